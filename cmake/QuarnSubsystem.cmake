@@ -1,0 +1,31 @@
+# One static library per subsystem folder under src/: every .cpp in the
+# folder belongs to it. Subsystem libraries may depend on each other in
+# cycles (static libraries; CMake repeats them on the link line).
+function(quarn_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER _sources EXCLUDE REGEX ".*/main\\.cpp$")
+  add_library(quarn_${name} STATIC ${_sources})
+  target_link_libraries(quarn_${name} PUBLIC quarn_config)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(quarn_${name} PUBLIC quarn_${dep})
+  endforeach()
+endfunction()
+
+# One GoogleTest binary per subsystem folder under tests/.
+function(quarn_unit_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT _sources)
+    return()
+  endif()
+  add_executable(test_${name} ${_sources})
+  target_link_libraries(test_${name} PRIVATE quarn_${name} GTest::gtest_main GTest::gmock)
+  foreach(dep IN LISTS ARG_DEPENDS)
+    target_link_libraries(test_${name} PRIVATE quarn_${dep})
+  endforeach()
+  target_compile_definitions(test_${name} PRIVATE
+    QUARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    QUARN_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+endfunction()

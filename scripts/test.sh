@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and tests every configuration: the one-process build (unit and
+# end-to-end tests), the MPI build (all tests, end-to-end also under
+# mpirun), and the sanitizer build (unit tests).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+export OMPI_MCA_rmaps_base_oversubscribe=1
+
+run() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+echo "== one-process build"
+run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_BUILD_BENCH=ON
+(cd build && ctest -j "$jobs" --output-on-failure)
+
+echo "== MPI build"
+run build-mpi -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_MPI=ON
+(cd build-mpi && ctest -j "$jobs" --output-on-failure)
+
+echo "== sanitizer build (unit tests)"
+run build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON
+(cd build-asan && ctest -j "$jobs" -L unit --output-on-failure)

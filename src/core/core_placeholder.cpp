@@ -1,0 +1,2 @@
+// The program core's library; its units arrive with the central data.
+namespace quarn {}

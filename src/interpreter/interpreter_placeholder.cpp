@@ -1,0 +1,2 @@
+// The interpreter's library; its units arrive with the command language.
+namespace quarn {}

@@ -1,0 +1,135 @@
+// Fixed-length text rules shared by the whole system.
+//
+// Every name, value and line has a declared length. Trailing blanks (code
+// 32) are insignificant: texts of different lengths compare as if the
+// shorter one were filled up with blanks. Assigning a text to a field cuts it
+// at the field's length; the blank filling is implied.
+//
+// Representation: a text is held in its canonical form, a std::string of at
+// most the declared length without trailing blanks. Str<N> enforces that
+// form on every assignment; the free functions below work on any
+// std::string_view and treat trailing blanks as insignificant, so they can be
+// used on canonical and padded texts alike. padded() gives the blank-filled
+// field where a routine works on positions past the trimmed end.
+#pragma once
+
+#include <cstddef>
+#include <algorithm>
+#include <compare>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// Trimmed length: position of the last character that is not a blank
+// (code 32), 0 for an all-blank text.
+inline std::size_t lenstr(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return n;
+}
+
+// The text without its trailing blanks.
+inline std::string_view trimr(std::string_view s) { return s.substr(0, lenstr(s)); }
+
+// The text without leading and trailing blanks.
+inline std::string_view trim(std::string_view s) {
+  s = trimr(s);
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return s.substr(i);
+}
+
+// Comparison as if both texts were filled with blanks to a common length;
+// by byte value, case-sensitive.
+inline int txtcmp(std::string_view a, std::string_view b) {
+  std::string_view ta = trimr(a), tb = trimr(b);
+  std::size_t n = std::min(ta.size(), tb.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(ta[i]);
+    unsigned char cb = static_cast<unsigned char>(tb[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  // The longer text goes on; compare its rest against blanks.
+  std::string_view rest = ta.size() > n ? ta.substr(n) : tb.substr(n);
+  int sign = ta.size() > n ? 1 : -1;
+  for (char c : rest) {
+    unsigned char cc = static_cast<unsigned char>(c);
+    if (cc != ' ') return cc > ' ' ? sign : -sign;
+  }
+  return 0;
+}
+inline bool txteq(std::string_view a, std::string_view b) { return trimr(a) == trimr(b); }
+
+// Assignment to a field of length len: cut, then drop trailing blanks
+// (canonical form).
+inline std::string fit(std::string_view s, std::size_t len) {
+  return std::string(trimr(s.substr(0, std::min(len, s.size()))));
+}
+
+// The field of exactly len characters: cut or filled up with blanks.
+inline std::string pad(std::string_view s, std::size_t len) {
+  std::string r(s.substr(0, std::min(len, s.size())));
+  r.resize(len, ' ');
+  return r;
+}
+
+// Character i (from 1) of a text; a blank beyond its end.
+inline char chr(std::string_view s, std::size_t i) { return i >= 1 && i <= s.size() ? s[i - 1] : ' '; }
+
+// Substring s(i:j) with positions from 1, both included. Positions past the
+// end read as blanks; j < i gives the empty text.
+inline std::string sub(std::string_view s, long i, long j) {
+  if (i < 1) i = 1;
+  if (j < i) return std::string();
+  std::string r;
+  r.reserve(static_cast<std::size_t>(j - i + 1));
+  for (long k = i; k <= j; ++k) r += chr(s, static_cast<std::size_t>(k));
+  return r;
+}
+
+// Position (from 1) of the first occurrence of pat in s, 0 when absent;
+// with back set, of the last occurrence. An empty pattern is found at 1
+// (at len+1 from the back), as the intrinsic does.
+inline std::size_t index(std::string_view s, std::string_view pat, bool back = false) {
+  std::size_t p = back ? s.rfind(pat) : s.find(pat);
+  return p == std::string_view::npos ? 0 : p + 1;
+}
+
+// A text field of declared length N, held in canonical form.
+template <std::size_t N>
+class Str {
+ public:
+  static constexpr std::size_t capacity = N;
+  Str() = default;
+  Str(std::string_view v) : s_(fit(v, N)) {}  // NOLINT: assignment semantics on purpose
+  Str(const char* v) : s_(fit(v, N)) {}       // NOLINT
+  Str(const std::string& v) : s_(fit(v, N)) {}  // NOLINT
+  Str& operator=(std::string_view v) {
+    s_ = fit(v, N);
+    return *this;
+  }
+  Str& operator=(const char* v) { return *this = std::string_view(v); }
+  Str& operator=(const std::string& v) { return *this = std::string_view(v); }
+
+  const std::string& str() const { return s_; }       // without trailing blanks
+  std::string padded() const { return pad(s_, N); }  // exactly N characters
+  std::size_t len() const { return s_.size(); }      // trimmed length
+  bool blank() const { return s_.empty(); }
+  const char* c_str() const { return s_.c_str(); }
+  char operator()(std::size_t i) const { return chr(s_, i); }
+  operator std::string_view() const { return s_; }  // NOLINT
+
+  friend bool operator==(const Str& a, const Str& b) { return a.s_ == b.s_; }
+  friend bool operator==(const Str& a, std::string_view b) { return txteq(a.s_, b); }
+  friend bool operator==(const Str& a, const char* b) { return txteq(a.s_, b); }
+  friend bool operator==(const Str& a, const std::string& b) { return txteq(a.s_, b); }
+  friend std::strong_ordering operator<=>(const Str& a, const Str& b) {
+    return txtcmp(a.s_, b.s_) <=> 0;
+  }
+
+ private:
+  std::string s_;
+};
+
+}  // namespace quarn

@@ -1,0 +1,50 @@
+// Number formatting and reading with the edit descriptors of the system's
+// file formats and messages: Iw, Iw.m, Fw.d, Ew.d, ESw.d, Gw.d, Aw, and
+// list-directed reading. Locale-independent (std::to_chars/from_chars).
+//
+// Output: a value that does not fit its field gives w asterisks; a width of
+// 0 (I0, F0.d) gives the shortest field. The optional leading zero before
+// the decimal point is dropped only when the field is too narrow for it.
+// Exponents print as E+dd, or as +ddd without the letter for three digits.
+//
+// Input: formatted fields ignore blanks (blank-null); an empty field reads
+// as zero; a real field without a decimal point takes the last d digits as
+// decimals; exponents may be written with E, D, e, d, or as a bare sign.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// Iw and Iw.m (at least m digits, zero-filled; m = 0 and value 0 give blanks).
+std::string fmt_i(long long v, int w, int m = -1);
+// Fw.d.
+std::string fmt_f(double v, int w, int d);
+// Ew.d (0.ddddE+ee) and Ew.dEe with e exponent digits.
+std::string fmt_e(double v, int w, int d, int e = 0);
+// ESw.d (d.dddE+ee).
+std::string fmt_es(double v, int w, int d, int e = 0);
+// Gw.d: Fw.d-style with four trailing blanks inside the F range, else Ew.d.
+std::string fmt_g(double v, int w, int d, int e = 0);
+// Aw for output: the first w characters, or right-justified in w when shorter.
+std::string fmt_a(std::string_view s, int w);
+
+// Formatted input of one field (blanks ignored). nullopt for an illegal field.
+std::optional<long long> read_i(std::string_view field);
+std::optional<double> read_f(std::string_view field, int d = 0);
+
+// List-directed input of one value (surrounding blanks allowed, no inner
+// blanks). An integer value rejects a decimal point or exponent; a real value
+// accepts integers, D exponents and forms like "5." and ".5".
+std::optional<long long> list_read_i(std::string_view token);
+std::optional<double> list_read_r(std::string_view token);
+
+// Writes v with at most `digits` significant digits in the shortest
+// round-trip-safe form ("%.{digits}g" without locale); helper for callers
+// that build their own layouts.
+std::string shortest(double v, int digits = 17);
+
+}  // namespace quarn

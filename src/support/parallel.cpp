@@ -1,0 +1,107 @@
+#include "support/parallel.h"
+
+#include <cstdlib>
+
+#ifdef QUARN_MPI
+#include <mpi.h>
+#endif
+
+namespace quarn::parallel {
+
+#ifdef QUARN_MPI
+
+namespace {
+bool started = false;
+}
+
+bool built_with_mpi() { return true; }
+
+bool init(int* argc, char*** argv) {
+  int flag = 0;
+  MPI_Initialized(&flag);
+  if (!flag && MPI_Init(argc, argv) != MPI_SUCCESS) return false;
+  started = true;
+  return true;
+}
+
+void finalize() {
+  if (!started) return;
+  int fin = 0;
+  MPI_Finalized(&fin);
+  if (fin) return;
+  MPI_Barrier(MPI_COMM_WORLD);
+  MPI_Finalize();
+  started = false;
+}
+
+void abort(int code) {
+  int flag = 0;
+  MPI_Initialized(&flag);
+  int fin = 0;
+  MPI_Finalized(&fin);
+  if (flag && !fin) MPI_Abort(MPI_COMM_WORLD, code);
+  std::exit(code);
+}
+
+int rank() {
+  if (!started) return 0;
+  int r = 0;
+  MPI_Comm_rank(MPI_COMM_WORLD, &r);
+  return r;
+}
+
+int size() {
+  if (!started) return 1;
+  int s = 1;
+  MPI_Comm_size(MPI_COMM_WORLD, &s);
+  return s;
+}
+
+bool barrier() { return !started || MPI_Barrier(MPI_COMM_WORLD) == MPI_SUCCESS; }
+
+bool bcast(std::string& text, int root) {
+  if (!started) return true;
+  int n = static_cast<int>(text.size());
+  if (MPI_Bcast(&n, 1, MPI_INT, root, MPI_COMM_WORLD) != MPI_SUCCESS) return false;
+  text.resize(static_cast<std::size_t>(n));
+  if (n == 0) return true;
+  return MPI_Bcast(text.data(), n, MPI_CHAR, root, MPI_COMM_WORLD) == MPI_SUCCESS;
+}
+
+bool bcast(int& value, int root) {
+  return !started || MPI_Bcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD) == MPI_SUCCESS;
+}
+
+bool send(int value, int dest, int tag) {
+  if (!started) return false;
+  return MPI_Send(&value, 1, MPI_INT, dest, tag, MPI_COMM_WORLD) == MPI_SUCCESS;
+}
+
+bool recv(int& value, int source, int tag, int& from) {
+  if (!started) return false;
+  MPI_Status st;
+  int rc = MPI_Recv(&value, 1, MPI_INT, source < 0 ? MPI_ANY_SOURCE : source, tag, MPI_COMM_WORLD, &st);
+  from = st.MPI_SOURCE;
+  return rc == MPI_SUCCESS;
+}
+
+#else
+
+bool built_with_mpi() { return false; }
+bool init(int*, char***) { return true; }
+void finalize() {}
+void abort(int code) { std::exit(code); }
+int rank() { return 0; }
+int size() { return 1; }
+bool barrier() { return true; }
+bool bcast(std::string&, int) { return true; }
+bool bcast(int&, int) { return true; }
+bool send(int, int, int) { return false; }
+bool recv(int&, int, int, int& from) {
+  from = -1;
+  return false;
+}
+
+#endif
+
+}  // namespace quarn::parallel

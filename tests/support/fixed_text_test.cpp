@@ -1,0 +1,46 @@
+#include "support/fixed_text.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+TEST(FixedText, TrailingBlanksAreInsignificant) {
+  EXPECT_EQ(lenstr("ab  "), 2u);
+  EXPECT_EQ(lenstr("   "), 0u);
+  EXPECT_EQ(lenstr(" a"), 2u);
+  EXPECT_TRUE(txteq("abc", "abc   "));
+  EXPECT_FALSE(txteq(" abc", "abc"));
+  EXPECT_EQ(txtcmp("ab", "ab  "), 0);
+  EXPECT_LT(txtcmp("ab", "abc"), 0);
+  // "ab\t" against "ab": the tab (9) is below the implied blank (32).
+  EXPECT_LT(txtcmp("ab\t", "ab"), 0);
+  EXPECT_GT(txtcmp("b", "abc"), 0);
+}
+
+TEST(FixedText, AssignmentCutsAndPads) {
+  Str<5> name = "CA";
+  EXPECT_EQ(name.str(), "CA");
+  EXPECT_EQ(name.padded(), "CA   ");
+  name = "HB2ABCDEF";
+  EXPECT_EQ(name.str(), "HB2AB");
+  name = "HB   X";  // cut at 5 leaves trailing blanks, which vanish
+  EXPECT_EQ(name.str(), "HB");
+  EXPECT_EQ(name.len(), 2u);
+  EXPECT_TRUE(name == "HB      ");
+  EXPECT_EQ(name(3), ' ');
+  EXPECT_EQ(fit("abcdef", 3), "abc");
+  EXPECT_EQ(pad("ab", 4), "ab  ");
+}
+
+TEST(FixedText, SubstringAndIndexCountFromOne) {
+  EXPECT_EQ(sub("abcdef", 2, 4), "bcd");
+  EXPECT_EQ(sub("abc", 2, 5), "bc  ");
+  EXPECT_EQ(sub("abc", 3, 2), "");
+  EXPECT_EQ(index("a.b.c", "."), 2u);
+  EXPECT_EQ(index("a.b.c", ".", true), 4u);
+  EXPECT_EQ(index("abc", "x"), 0u);
+}
+
+}  // namespace
+}  // namespace quarn

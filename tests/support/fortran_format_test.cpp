@@ -1,0 +1,102 @@
+#include "support/fortran_format.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "support/single_precision.h"
+
+namespace quarn {
+namespace {
+
+// Expected fields as gfortran writes them (exact binary ties round to even).
+TEST(FortranFormat, IntegerFields) {
+  struct Case { long long v; int w, m; const char* out; } cases[] = {
+      {42, 5, -1, "   42"}, {-42, 5, -1, "  -42"}, {123456, 5, -1, "*****"},
+      {7, 5, 3, "  007"},   {0, 4, 0, "    "},    {-7, 0, -1, "-7"},
+      {0, 3, -1, "  0"},    {-9223372036854775807LL - 1, 0, -1, "-9223372036854775808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fmt_i(c.v, c.w, c.m), c.out) << c.v;
+}
+
+TEST(FortranFormat, FixedFields) {
+  struct Case { double v; int w, d; const char* out; } cases[] = {
+      {3.14159, 8, 3, "   3.142"}, {-0.5, 6, 2, " -0.50"}, {0.5, 3, 2, ".50"},
+      {-0.5, 4, 2, "-.50"},        {123.0, 5, 0, " 123."}, {1234.5, 6, 2, "******"},
+      {2.5, 0, 1, "2.5"},          {-0.001, 6, 2, " -0.00"}, {1e10, 6, 1, "******"},
+      {0.125, 8, 2, "    0.12"}, {0.375, 8, 2, "    0.38"}, {2.25, 8, 1, "     2.2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fmt_f(c.v, c.w, c.d), c.out) << c.v;
+}
+
+TEST(FortranFormat, ExponentFields) {
+  EXPECT_EQ(fmt_e(1234.5, 12, 4), "  0.1234E+04");
+  EXPECT_EQ(fmt_e(1234.56, 12, 4), "  0.1235E+04");
+  EXPECT_EQ(fmt_e(-1234.56, 11, 4), "-0.1235E+04");
+  EXPECT_EQ(fmt_e(-1234.56, 10, 4), "-.1235E+04");
+  EXPECT_EQ(fmt_e(0.0, 10, 3), " 0.000E+00");
+  EXPECT_EQ(fmt_e(1.0e-120, 11, 4), " 0.1000-119");
+  EXPECT_EQ(fmt_e(1.0e5, 12, 3, 3), "  0.100E+006");
+  EXPECT_EQ(fmt_es(1234.5, 10, 3), " 1.234E+03");
+  EXPECT_EQ(fmt_es(-0.000123, 10, 2), " -1.23E-04");
+  EXPECT_EQ(fmt_e(1.0, 5, 4), "*****");
+}
+
+TEST(FortranFormat, GeneralFields) {
+  EXPECT_EQ(fmt_g(1.5, 10, 3), "  1.50    ");
+  EXPECT_EQ(fmt_g(123.4, 10, 3), "  123.    ");
+  EXPECT_EQ(fmt_g(1234.0, 10, 3), " 0.123E+04");
+  EXPECT_EQ(fmt_g(0.05, 10, 3), " 0.500E-01");
+  EXPECT_EQ(fmt_g(0.0, 10, 3), "  0.00    ");
+  EXPECT_EQ(fmt_g(0.09999, 10, 3), " 0.100    ");
+}
+
+TEST(FortranFormat, TextFields) {
+  EXPECT_EQ(fmt_a("abc", 5), "  abc");
+  EXPECT_EQ(fmt_a("abcdef", 4), "abcd");
+}
+
+TEST(FortranFormat, NonFiniteValues) {
+  EXPECT_EQ(fmt_f(INFINITY, 10, 2), "  Infinity");
+  EXPECT_EQ(fmt_f(-INFINITY, 5, 2), " -Inf");
+  EXPECT_EQ(fmt_e(NAN, 6, 2), "   NaN");
+}
+
+TEST(FortranFormat, FormattedReadsIgnoreBlanks) {
+  EXPECT_EQ(read_i(" 1 2 "), 12);
+  EXPECT_EQ(read_i("    "), 0);
+  EXPECT_EQ(read_i("-42"), -42);
+  EXPECT_FALSE(read_i("4x2"));
+  EXPECT_DOUBLE_EQ(*read_f(" 1.5 "), 1.5);
+  EXPECT_DOUBLE_EQ(*read_f("12345", 2), 123.45);  // implied decimals
+  EXPECT_DOUBLE_EQ(*read_f("1.5D3"), 1500.0);
+  EXPECT_DOUBLE_EQ(*read_f("1.5-3"), 1.5e-3);
+  EXPECT_DOUBLE_EQ(*read_f("-.5e1"), -5.0);
+  EXPECT_FALSE(read_f("1.5.3"));
+  EXPECT_FALSE(read_f("abc"));
+}
+
+TEST(FortranFormat, ListDirectedReads) {
+  EXPECT_EQ(list_read_i(" 17 "), 17);
+  EXPECT_FALSE(list_read_i("1.5"));
+  EXPECT_FALSE(list_read_i("1 5"));
+  EXPECT_DOUBLE_EQ(*list_read_r("3"), 3.0);
+  EXPECT_DOUBLE_EQ(*list_read_r("5."), 5.0);
+  EXPECT_DOUBLE_EQ(*list_read_r("2.5d-1"), 0.25);
+  EXPECT_FALSE(list_read_r(""));
+  EXPECT_FALSE(list_read_r("1e999"));
+}
+
+TEST(FortranFormat, FormatThenReadRoundTrips) {
+  for (double v : {0.0, 1.0, -2.5, 3.14159265358979, 1.0e-7, -6.02e23}) {
+    EXPECT_NEAR(*read_f(fmt_es(v, 25, 15)), v, std::fabs(v) * 1e-15);
+    EXPECT_NEAR(*read_f(fmt_e(v, 25, 16)), v, std::fabs(v) * 1e-15);
+  }
+}
+
+TEST(SinglePrecision, WidenKeepsTheSingleValue) {
+  EXPECT_EQ(widen(3e-7f), 3.000000106112566e-7);
+  EXPECT_EQ(widen(0.5f), 0.5);
+}
+
+}  // namespace
+}  // namespace quarn
