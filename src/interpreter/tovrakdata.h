@@ -1,0 +1,48 @@
+// Interpreter settings shared by the interpreter's units: the error flag,
+// information levels, echo and timing, redirection, restricted mode and the
+// block store of subroutines and command blocks. One copy per process;
+// every process of the parallel build changes it the same way.
+#pragma once
+
+#include <string>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+#include "support/single_precision.h"
+
+namespace quarn::tovrakdata {
+
+inline Str<100> prompt;          // written before a line is read from standard input
+inline bool safe = false;        // restricted mode; set by "safe", never cleared
+inline Str<200> safdir;          // directory under which restricted mode accepts files
+inline bool erflag = false;      // the global error flag
+inline int iecho = 0;            // echo mode (variable "echo")
+inline double timing = widen(1.0e20f);  // CPU seconds above which a command's time is shown
+inline int ndigit = 6;           // significant digits of reals turned into text
+inline int infos = 3, infof = 3;    // information levels of screen and protocol, this command
+inline int infos2 = 3, infof2 = 3;  // the levels set by the variable "info"
+inline int iured = 0;            // unit of the active output redirection, 0 = none
+inline int iured0 = 0;           // redirection unit active before the current command's own
+inline int iploop = 0;           // loop depth of the running parallel loop, 0 = none
+inline int icrank = 0;           // process number (0 in the one-process build)
+
+// Block store: block k has its name in sublin(isub(k)) and its body in the
+// lines up to isub(k+1)-1; isub(nsub+1) is where the next block starts.
+// Blocks are ordered by owning level (all level-10 blocks first).
+inline int nsub = 0;
+inline Array<int> isub;            // nsub+1 entries used; isub(1) = 1
+inline Array<Str<1000>> sublin;    // the blocks' lines
+inline Array<int> sublev;          // owning input level of each block
+inline Array<Str<1000>> subfil;    // file (level's filnam) that defined each block
+inline Array<Str<1000>> cmdln;     // queued input lines returned before standard input
+inline int ncmdln = 0;             // number of queued lines
+
+// Newest block named `name` (trailing blanks ignored), searching from block
+// nsub down to 1; 0 when there is none. With nsub <= 0 it returns nsub.
+int isubr(std::string_view name);
+
+}  // namespace quarn::tovrakdata
+
+namespace quarn {
+using tovrakdata::isubr;
+}

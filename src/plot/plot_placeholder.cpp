@@ -1,0 +1,2 @@
+// Plot output library; the plot command arrives with its own units.
+namespace quarn {}
