@@ -1,37 +1,95 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case: quarn reads the case's "input" on standard
-# input (in a scratch directory holding a copy of the case), and what it
-# prints must equal the case's "expected" file. The build's platform
-# identifier in the banner is written as PLATFORM in expected files.
-# With QUARN_UPDATE_REFERENCE=1 the expected file is rewritten instead.
+# input in a scratch directory that holds a copy of the case, and what it
+# prints must equal the case's "expected" file.
+#
+# A case directory may hold:
+#   input            standard input (none: empty input)
+#   expected         the whole transcript (standard output and error); the
+#                    build's platform identifier is written PLATFORM
+#   status           the expected exit status (default 0)
+#   expected-files/  files the run must leave behind, compared one by one
+#                    with the file of the same relative path in the scratch
+#                    directory (PLATFORM as in expected)
+#   lib/             a test library directory: QUARNLIB points to its copy
+#   env              extra environment, lines NAME=value (read by the shell
+#                    inside the scratch directory, so $PWD is that directory)
+#   one-process-only marker: the parallel build does not run the case
+#                    under mpirun (see CMakeLists.txt)
+#   any other file   fixtures (macros, data files), copied along
+#
+# With QUARN_UPDATE_REFERENCE=1 the references (expected, and the files
+# already under expected-files/) are rewritten from the run instead.
+# QUARN_LAUNCHER (e.g. "mpirun -np 3") starts the parallel build.
 set -u
 quarn=$1
-case_dir=$2
+case "$quarn" in
+  /*) ;;
+  */*) quarn="$PWD/$quarn" ;;  # the run happens elsewhere
+esac
+case_dir=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$case_dir"/. "$work"/
+rm -rf "$work/expected-files"
 cd "$work" || exit 2
+
+if [ -d lib ]; then
+  export QUARNLIB="$work/lib"
+fi
+if [ -f env ]; then
+  set -a
+  # shellcheck disable=SC1091
+  . ./env
+  set +a
+fi
+
 input=/dev/null
 [ -f input ] && input=input
 status=0
-# QUARN_LAUNCHER (e.g. "mpirun -np 2") runs the parallel build.
-${QUARN_LAUNCHER:-} "$quarn" < "$input" > actual.raw 2>&1 || status=$?
-sed -e 's/(linux64-intel-openmpi)/(PLATFORM)/' -e 's/(linux64-intel)/(PLATFORM)/' actual.raw > actual
-want_status=0
-[ -f status ] && want_status=$(cat status)
+${QUARN_LAUNCHER:-} "$quarn" < "$input" > "$work/.actual.raw" 2>&1 || status=$?
+
+platform() {
+  sed -e 's/(linux64-intel-openmpi)/(PLATFORM)/' -e 's/(linux64-intel)/(PLATFORM)/' "$1"
+}
+platform "$work/.actual.raw" > "$work/.actual"
+
 if [ "${QUARN_UPDATE_REFERENCE:-0}" = 1 ]; then
-  cp actual "$case_dir/expected"
+  cp "$work/.actual" "$case_dir/expected"
+  if [ -d "$case_dir/expected-files" ]; then
+    (cd "$case_dir/expected-files" && find . -type f) | while read -r f; do
+      if [ -f "$work/$f" ]; then platform "$work/$f" > "$case_dir/expected-files/$f"; fi
+    done
+  fi
   exit 0
 fi
-if [ ! -f expected ]; then
+
+failed=0
+if [ ! -f "$case_dir/expected" ]; then
   echo "missing reference: $case_dir/expected"
   exit 1
 fi
-if ! diff -u expected actual; then
+if ! diff -u "$case_dir/expected" "$work/.actual"; then
   echo "output of case $(basename "$case_dir") differs from its reference"
-  exit 1
+  failed=1
 fi
+
+if [ -d "$case_dir/expected-files" ]; then
+  while read -r f; do
+    if [ ! -f "$work/$f" ]; then
+      echo "file ${f#./} was not written"
+      failed=1
+    elif ! platform "$work/$f" | diff -u "$case_dir/expected-files/$f" - ; then
+      echo "file ${f#./} differs from its reference"
+      failed=1
+    fi
+  done < <(cd "$case_dir/expected-files" && find . -type f | sort)
+fi
+
+want_status=0
+[ -f "$case_dir/status" ] && want_status=$(cat "$case_dir/status")
 if [ "$status" != "$want_status" ]; then
   echo "exit status $status, expected $want_status"
-  exit 1
+  failed=1
 fi
+exit $failed

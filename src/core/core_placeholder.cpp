@@ -1,2 +1,0 @@
-// The program core's library; its units arrive with the central data.
-namespace quarn {}

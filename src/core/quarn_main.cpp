@@ -1,0 +1,152 @@
+// The main program (see quarn_main.h).
+#include "core/quarn_main.h"
+
+#include <cstdlib>
+
+#include "core/language_bridge.h"
+#include "core/version.h"
+#include "interpreter/messages.h"
+#include "interpreter/sysserv.h"
+#include "interpreter/tovrak.h"
+#include "interpreter/tovrakdata.h"
+#include "support/parallel.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+
+namespace {
+
+// Handler of a command whose implementation is not part of the program yet.
+template <int I>
+void not_available(Array<Str<1000>>& /*params*/, int& /*nparam*/) {
+  errmsg("Command " + strq(command(I).name) + " is not available yet.");
+}
+
+// The table; "append" runs the handler of "read" with the flag "append".
+const Command table[kCommands] = {
+    {"angles", 1, not_available<1>},       {"angstat", 1, not_available<2>},
+    {"atoms", 1, not_available<3>},        {"calibrate", 1, not_available<4>},
+    {"distances", 1, not_available<5>},    {"grid", 1, not_available<6>},
+    {"minimize", 1, not_available<7>},     {"peaks", 1, not_available<8>},
+    {"randomize", 1, not_available<9>},    {"read", 0, not_available<10>},
+    {"append", 0, not_available<10>},      {"shifts", 1, not_available<12>},
+    {"structures", 1, not_available<13>},  {"write", 0, not_available<14>},
+    {"md", 1, not_available<15>},          {"assign", 1, not_available<16>},
+    {"couplings", 1, not_available<17>},   {"gradient", 1, not_available<18>},
+    {"molecules", 1, not_available<19>},   {"library", 0, not_available<20>},
+    {"rdc", 1, not_available<21>},         {"pcs", 1, not_available<22>},
+    {"reinitialize", 0, not_available<23>}, {"spectrum", 1, not_available<24>},
+    {"assigncs", 1, not_available<25>},    {"csa", 1, not_available<26>},
+    {"fragment", 1, not_available<27>},    {"hbpot", 1, not_available<28>},
+    {"sasa", 1, not_available<29>},        {"hydphopot", 1, not_available<30>},
+    {"enoe", 1, not_available<31>},        {"distpot", 1, not_available<32>},
+};
+
+constexpr int kAppend = 11;
+// md and write also receive the version text; their handlers take it as a
+// third argument once they exist.
+
+}  // namespace
+
+const Command& command(int i) { return table[i - 1]; }
+
+const Array<Str<20>>& command_names() {
+  static const Array<Str<20>> names = [] {
+    Array<Str<20>> a(1, kCommands);
+    for (int i = 1; i <= kCommands; ++i) a(i) = table[i - 1].name;
+    return a;
+  }();
+  return names;
+}
+
+Environment environment(const char* quarnlib, const char* quarninit) {
+  Environment env;
+  env.libdir = fit(quarnlib ? quarnlib : "", 200);
+  if (trim(env.libdir).empty()) env.libdir = "LIBDIR";
+  const std::string lib(trimr(env.libdir));
+  std::string init = fit(quarninit ? quarninit : "", 1000);
+  if (trim(init).empty()) {
+    init = lib + "/macro/init";
+  } else if (init.find('/') == std::string::npos) {
+    init = lib + "/macro/" + init;
+  }
+  env.initmacro = fit(init, 1000);
+  env.helppath = lib + "/help/quarn";
+  return env;
+}
+
+bool molecule_present() {
+  // No command can build a molecule yet.
+  return false;
+}
+
+int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
+  const int k = icoman(word.str(), command_names(), kCommands);
+  if (k == 0) return 1;
+  if (k < 0) {
+    errmsg("Ambiguous command " + strq(word.str()) + ".");
+    return 0;
+  }
+  const Command& c = command(k);
+  if (c.req == 1 && !molecule_present()) {
+    errmsg("No data present.");
+    return 0;
+  }
+  if (c.handler == nullptr) fatmsg("Cannot call command " + strq(c.name) + ".");
+  if (k == kAppend) {
+    // The flag "append" needs a free entry of the parameter list.
+    if (nparam >= kMaxParam) {
+      errmsg("Too many parameters.");
+      return 0;
+    }
+    params(++nparam) = "append";
+  }
+  c.handler(params, nparam);
+  return 0;
+}
+
+void quarn_main(int argc, char** argv) {
+  const bool mpi = parallel::built_with_mpi();
+  if (mpi) {
+    if (!parallel::init(&argc, &argv)) fatmsg("Cannot initialize MPI.");
+    parallel::barrier();
+  }
+
+  // The environment is read by process 0 and sent to the others.
+  Environment env;
+  if (parallel::rank() == 0) env = environment(std::getenv("QUARNLIB"), std::getenv("QUARNINIT"));
+  if (mpi) {
+    if (!parallel::bcast(env.libdir)) fatmsg("Cannot broadcast QUARNLIB.");
+    if (!parallel::bcast(env.initmacro)) fatmsg("Cannot broadcast QUARNINIT.");
+  }
+  env.helppath = std::string(trimr(env.libdir)) + "/help/quarn";
+
+  int status = 0;
+  Str<1000> word;
+  Array<Str<1000>> params(1, kMaxParam);
+  int nparam = 0;
+  auto next = [&] {
+    tovrak(status, word, params, nparam, kMaxParam, kMacroExt, env.libdir, env.initmacro, env.helppath);
+  };
+
+  // First call: the interpreter only initialises itself. Its messages
+  // (a missing start-up macro) must come from process 0 alone, so the
+  // process number is known before the call.
+  tovrakdata::icrank = parallel::rank();
+  next();
+  inivar();
+
+  const std::string bar = std::string(67, '_') + "@/";
+  putlin(12, bar);
+  putlin(12, std::string("QUARN ") + kVersion + " (" + kPlatform + ")");
+  putlin(12, bar);
+
+  for (;;) {
+    next();
+    status = dispatch(word, params, nparam);
+    if (word.str() == "quit") break;
+  }
+  stopit(0);
+}
+
+}  // namespace quarn

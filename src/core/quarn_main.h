@@ -1,0 +1,52 @@
+// The main program: start-up (environment, interpreter, program variables,
+// banner), the table of the program's command words and the command loop
+// that hands each command to its handler.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn {
+
+inline constexpr int kMaxParam = 500;         // capacity of the parameter list
+inline constexpr const char* kMacroExt = ".qrn";
+inline constexpr int kCommands = 32;          // entries of the command table
+
+// Handler of a program command: the parameter list (1..nparam) and count.
+using CommandHandler = void (*)(Array<Str<1000>>& params, int& nparam);
+
+struct Command {
+  const char* name;         // command word, lower case
+  int req;                  // 1: needs a molecule
+  CommandHandler handler;
+};
+
+// The command table in its fixed order (the order in which abbreviations
+// are resolved).
+const Command& command(int i);        // i = 1..kCommands
+const Array<Str<20>>& command_names();
+
+// Library directory, start-up macro and help path from the values of the
+// environment variables QUARNLIB and QUARNINIT (null or blank: unset).
+struct Environment {
+  std::string libdir;     // at most 200 characters; "LIBDIR" when unset
+  std::string initmacro;  // at most 1000 characters
+  std::string helppath;
+};
+Environment environment(const char* quarnlib, const char* quarninit);
+
+// Looks the word up in the command table and runs it. Returns the status
+// for the next interpreter call: 1 when the word is no command of the
+// table (the interpreter then looks for a macro), else 0.
+int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam);
+
+// True while a molecule is present (the commands that need one may run).
+bool molecule_present();
+
+// The whole program; does not return (ends through stopit).
+[[noreturn]] void quarn_main(int argc, char** argv);
+
+}  // namespace quarn

@@ -1,0 +1,473 @@
+#include "interpreter/control.h"
+
+#include <cstdio>
+
+#include "interpreter/expressions.h"
+#include "interpreter/loopdata.h"
+#include "interpreter/messages.h"
+#include "interpreter/sysserv.h"
+#include "interpreter/tovrakdata.h"
+#include "interpreter/vardata.h"
+#include "interpreter/variables.h"
+#include "support/conversion.h"
+#include "support/parallel.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kParallelSkip = 12345;  // loop-skip count of a parallel body
+
+// Lines are read as blank-filled fields: "end" begins with "end ".
+bool begins(std::string_view s, std::string_view p) { return sub(s, 1, static_cast<long>(p.size())) == p; }
+bool ends(std::string_view s, std::string_view p) {
+  s = trimr(s);
+  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+bool ifthen(std::string_view s) { return (begins(s, "if ") || begins(s, "if(")) && ends(s, " then"); }
+
+void shift(Array<Str<1000>>& params, int& nparam, Array<int>& plen, int by) {
+  for (int i = 1; i + by <= nparam; ++i) {
+    params(i) = params(i + by);
+    plen(i) = plen(i + by);
+  }
+  nparam = std::max(nparam - by, 0);
+}
+
+void settaken(int depth, bool v) {
+  using loopdata::iftaken;
+  if (!iftaken.allocated() || depth > iftaken.ubound()) {
+    Array<bool> b(1, depth + 50);
+    b.fill(false);
+    if (iftaken.allocated())
+      for (long i = 1; i <= iftaken.ubound(); ++i) b(i) = iftaken(i);
+    iftaken.swap(b);
+  }
+  iftaken(depth) = v;
+}
+
+bool taken(int depth) {
+  using loopdata::iftaken;
+  return depth >= 1 && iftaken.allocated() && depth <= iftaken.ubound() && iftaken(depth);
+}
+
+void setcount(int k) { setvar(loopdata::lopvar(k), intstr(loopdata::lopcnt(k))); }
+
+}  // namespace
+
+bool cmdif(Str<1000>& word, Array<Str<1000>>& params, int& nparam, Array<int>& plen) {
+  using namespace loopdata;
+  if (nparam < 1) {
+    errmsg("Illegal number of parameters.");
+    return false;
+  }
+  if (params(1)(1) != '(') {
+    errmsg("Missing \"(\" after \"if\".");
+    return false;
+  }
+  std::string cond;
+  int depth = 0, closed = 0;
+  bool q = false;
+  for (int i = 1; i <= nparam && closed == 0; ++i) {
+    for (char c : params(i).str()) {
+      if (c == '\'') q = !q;
+      if (!q && c == '(') ++depth;
+      if (!q && c == ')' && --depth == 0) {
+        closed = i;
+        break;
+      }
+      cond += c;
+    }
+  }
+  if (closed == 0) {
+    errmsg("Missing \")\"");
+    return false;
+  }
+  cond.erase(0, 1);
+  bool err = false;
+  const bool value = leva(cond, err);
+  if (err) {
+    errmsg("Illegal logical expression " + strq(cond) + ".");
+    return false;
+  }
+  if (closed < nparam) {
+    word = params(closed + 1);
+    shift(params, nparam, plen, closed + 1);
+  } else {
+    word = "";
+    nparam = 0;
+  }
+  if (txteq(word, "then")) {
+    if (nparam > 0) {
+      errmsg("Illegal use of \"then\".");
+      return false;
+    }
+    ++nif;
+    settaken(nif, value);
+    if (!value) mif = 1;
+    return false;
+  }
+  return value && !word.blank();
+}
+
+void cmdels(Str<1000>& word, Array<Str<1000>>& params, int& nparam, Array<int>& plen) {
+  using namespace loopdata;
+  if (nif < 1) {
+    errmsg("\"else\" out of place.");
+    return;
+  }
+  if (nparam > 0) {
+    if (!txteq(params(1), "if")) {
+      errmsg("Illegal parameter " + strq(params(1)) + ".");
+      return;
+    }
+    if (mif == 1) {
+      mif = 0;
+      --nif;
+      word = "if";
+      shift(params, nparam, plen, 1);
+    } else if (mif == 0) {
+      mif = 1;
+    }
+    return;
+  }
+  if (mif == 0)
+    mif = 1;
+  else if (mif == 1)
+    mif = 0;
+}
+
+void cmdeif() {
+  using namespace loopdata;
+  if (nif < 1) {
+    errmsg("\"end if\" out of place.");
+    return;
+  }
+  if (mif >= 1) --mif;
+  if (mif == 0) --nif;
+}
+
+bool ifskip(std::string_view line) {
+  using namespace loopdata;
+  if (ifthen(line)) {
+    ++mif;
+    return false;
+  }
+  const bool isend = begins(line, "end "), iselse = begins(line, "else ");
+  if (!isend && !iselse) return false;
+  if (iselse && taken(nif)) return false;
+  if (isend && ends(line, "do")) return false;
+  if (mif == 1) return true;
+  if (isend && ends(line, "if")) --mif;
+  return false;
+}
+
+bool lopskip(std::string_view line) {
+  using namespace loopdata;
+  if (begins(line, "do ")) {
+    ++mlop;
+    return false;
+  }
+  return begins(line, "end ") && !ends(line, "if");
+}
+
+void labskip(std::string_view line) {
+  using namespace loopdata;
+  if (ifthen(line)) {
+    ++nif;
+  } else if (begins(line, "do ")) {
+    ++nlop;
+  } else if (begins(line, "subroutine") || begins(line, "command")) {
+    ++labsub;
+  } else if (begins(line, "end ")) {
+    if (txteq(line, "end"))
+      --labsub;
+    else if (ends(line, "if"))
+      --nif;
+    else if (ends(line, "do"))
+      --nlop;
+  }
+}
+
+void cmddo(Array<Str<1000>>& params, int nparam) {
+  using namespace loopdata;
+  using tovrakdata::iploop;
+  const int iunit = vardata::iunit;
+  wait = true;
+  int n = nparam;
+  for (int i = nparam; i >= 4; --i) {
+    if (txteq(params(i), "parallel") && iploop <= 0) {
+      if (parallel::built_with_mpi()) {
+        if (parallel::size() >= 2) iploop = nlop + 1;
+      } else {
+        maxrun = 1;
+        if (ivar("nproc", vardata::var, vardata::nvar) > 0) {
+          bool err = false;
+          maxrun = ieva("nproc", err);
+          if (err || maxrun < 1) {
+            errmsg("Illegal number of processors.");
+            return;
+          }
+        }
+        iploop = nlop + 1;
+      }
+      --n;
+    } else if (txteq(params(i), "continue")) {
+      if (parallel::built_with_mpi())
+        wrnmsg("Loop \"continue\" option not supported with MPI.");
+      else
+        wait = false;
+      --n;
+    }
+  }
+  auto fail = [&](std::string_view msg) {
+    errmsg(msg);
+    iploop = 0;
+  };
+  if (iunit < 11) return fail("Loops are only allowed in macros.");
+  if (nlop >= maxlop) return fail("Too many nested loops.");
+  if (n != 0 && n != 3 && n != 4) return fail("Illegal number of parameters.");
+  const int k = nlop + 1;
+  loopnr(k) = lineptr(iunit);
+  lopnif(k) = nif;
+  lopmif(k) = mif;
+  if (n == 0) {
+    lopcnt(k) = 0;
+    lopend(k) = 1;
+    lopinc(k) = 0;
+    if (iploop == k) iploop = 0;
+    nlop = k;
+    return;
+  }
+  lopvar(k) = params(1);
+  int v[3] = {0, 0, 1};
+  for (int j = 2; j <= n; ++j) {
+    bool err = false;
+    v[j - 2] = ieva(params(j), err);
+    if (err || (j == 4 && v[2] == 0)) return fail("Illegal expression " + strq(params(j)) + ".");
+  }
+  const int start = v[0], end = v[1], step = v[2];
+  lopcnt(k) = start;
+  lopinc(k) = step;
+  setcount(k);
+  if (haverr()) {
+    iploop = 0;
+    return;
+  }
+  const long long passes = (static_cast<long long>(end) - start + step) / step;
+  lopend(k) = static_cast<int>(passes);
+  if (k == iploop && (passes < 2 || (parallel::built_with_mpi() ? parallel::size() < 2 : maxrun < 2)))
+    iploop = 0;
+  if (passes < 1) {
+    mlop = 1;
+    if (iploop == k) iploop = 0;
+    return;
+  }
+  nlop = k;
+  if (k != iploop) return;
+
+  if (parallel::built_with_mpi()) {
+    // Process 0 hands out the passes; all processes then skip the body up
+    // to the loop's end, where the others ask for their passes.
+    if (parallel::rank() == 0) {
+      for (long long p = 0; p < passes; ++p) {
+        int req = 0, from = 0;
+        parallel::recv(req, -1, 70, from);
+        parallel::send(lopcnt(k), from, 80);
+        parallel::send(lopend(k), from, 80);
+        lopcnt(k) += step;
+        --lopend(k);
+        setcount(k);
+      }
+    }
+    mlop = kParallelSkip;
+    return;
+  }
+
+  // One-process build: passes in forked subprocesses.
+  int status = 0;
+  if (iwait(status) > 0 && nrun > 0) --nrun;
+  nrun = 0;
+  auto startpass = [&]() -> bool {
+    int pid = ifork();
+    if (pid < 0) {
+      errmsg("Cannot start subprocess.");
+      return false;
+    }
+    if (pid == 0) {
+      ipid = 0;
+      nrun = 0;
+      return true;
+    }
+    lopcnt(k) += step;
+    --lopend(k);
+    setcount(k);
+    if (++nrun >= maxrun) {
+      iwait(status);
+      --nrun;
+    }
+    return true;
+  };
+  if (wait) {
+    while (lopend(k) > 1) {
+      if (!startpass()) return;
+      if (ipid == 0) return;  // this subprocess runs the pass
+    }
+    return;  // the process itself runs the last pass
+  }
+  // "continue": one subprocess starts all passes; the process goes on
+  // after the loop at once.
+  int pid = ifork();
+  if (pid < 0) {
+    errmsg("Cannot start subprocess.");
+    return;
+  }
+  if (pid == 0) {
+    ipid = 1;
+    nrun = 0;
+    while (lopend(k) > 0) {
+      int c = ifork();
+      if (c < 0) {
+        errmsg("Cannot start subprocess.");
+        break;
+      }
+      if (c == 0) {
+        ipid = 0;
+        return;
+      }
+      lopcnt(k) += step;
+      --lopend(k);
+      if (++nrun >= maxrun) {
+        iwait(status);
+        --nrun;
+      }
+    }
+    while (nrun > 0 && iwait(status) > 0) --nrun;
+    std::fflush(nullptr);
+    uexit(0);
+  }
+  lopcnt(k) = static_cast<int>(start + passes * step);
+  lopend(k) = 0;
+  setcount(k);
+  --nlop;
+  iploop = 0;
+  mlop = 1;
+}
+
+void cmdedo() {
+  using namespace loopdata;
+  using tovrakdata::iploop;
+  if (nlop <= 0) {
+    if (mlop > 0)
+      --mlop;
+    else
+      errmsg("\"end do\" out of place.");
+    return;
+  }
+  if (mlop > 0 && mlop != kParallelSkip) {
+    --mlop;
+    return;
+  }
+  const int k = nlop;
+  if (k == iploop && parallel::built_with_mpi()) {
+    mlop = 0;
+    if (parallel::rank() != 0) {
+      int cnt = 0, from = 0;
+      parallel::send(1, 0, 70);
+      parallel::recv(cnt, 0, 80, from);
+      if (cnt >= 0) {
+        int rem = 0;
+        parallel::recv(rem, 0, 80, from);
+        lopcnt(k) = cnt;
+        lopend(k) = rem;
+        setcount(k);
+        lineptr(vardata::iunit) = loopnr(k);
+        return;
+      }
+    } else if (wait) {
+      for (int p = 1; p < parallel::size(); ++p) {
+        int req = 0, from = 0;
+        parallel::recv(req, -1, 70, from);
+        parallel::send(-1, from, 80);
+      }
+    }
+    iploop = 0;
+    --nlop;
+    parallel::barrier();
+    return;
+  }
+  if (k == iploop && ipid == 0) {
+    std::fflush(nullptr);
+    uexit(0);  // a subprocess has run its pass
+  }
+  if (lopinc(k) != 0) {
+    lopcnt(k) += lopinc(k);
+    --lopend(k);
+    setcount(k);
+  }
+  if (lopend(k) > 0) {
+    lineptr(vardata::iunit) = loopnr(k);
+    return;
+  }
+  --nlop;
+  if (k == iploop) {
+    if (wait) lopwait();
+    iploop = 0;
+  }
+}
+
+void lopwait() {
+  int status = 0;
+  while (loopdata::nrun > 0) {
+    if (iwait(status) < 0) {
+      loopdata::nrun = 0;
+      break;
+    }
+    --loopdata::nrun;
+  }
+}
+
+void cmdbrk(int nparam) {
+  using namespace loopdata;
+  if (nparam > 0) {
+    errmsg("\"break\" must not have parameters.");
+    return;
+  }
+  if (nlop < 1) {
+    errmsg("\"break\" can only stand within a loop.");
+    return;
+  }
+  if (nlop == tovrakdata::iploop) {
+    errmsg("\"break\" is not allowed in a parallel loop.");
+    return;
+  }
+  mlop = 1;
+  nif = lopnif(nlop);
+  mif = lopmif(nlop);
+  --nlop;
+}
+
+void cmdgot(const Array<Str<1000>>& params, int nparam) {
+  using namespace loopdata;
+  const int iunit = vardata::iunit;
+  if (nparam != 1) {
+    errmsg("Illegal number of labels.");
+    return;
+  }
+  if (iunit < 11) {
+    errmsg("Jumps are only allowed in macros.");
+    return;
+  }
+  labsea = true;
+  label = params(1);
+  labsub = 0;
+  lineptr(iunit) = 0;
+  pending(iunit) = "";
+  mif = 0;
+  mlop = 0;
+  nif = levnif(iunit);
+  nlop = levlop(iunit);
+  if (tovrakdata::iploop > nlop) tovrakdata::iploop = 0;
+}
+
+}  // namespace quarn

@@ -1,0 +1,336 @@
+#include "interpreter/input.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "interpreter/loopdata.h"
+#include "interpreter/messages.h"
+#include "interpreter/sysserv.h"
+#include "interpreter/tovrakdata.h"
+#include "interpreter/vardata.h"
+#include "interpreter/variables.h"
+#include "support/conversion.h"
+#include "support/parallel.h"
+#include "support/ranges.h"
+
+#include "support/allocation.h"
+
+namespace quarn {
+
+namespace {
+
+// Makes room for entry n of a growable array, keeping its contents.
+template <std::size_t N>
+void room(Array<Str<N>>& a, int n, int extra) { salo(a, n, extra); }
+void room(Array<int>& a, int n, int extra) { ialo(a, n, extra); }
+
+bool exists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Names of the parameter variables: "p1", "p2", ...
+std::string parnam(int i) { return "p" + intstr(i); }
+
+}  // namespace
+
+void addvar(std::string_view name, std::string_view value) {
+  using namespace vardata;
+  alovar(nvar + 1, 20);
+  ++nvar;
+  var(nvar) = name;
+  vardef(nvar) = value;
+}
+
+void getlin(std::string& line) {
+  using tovrakdata::cmdln;
+  using tovrakdata::ncmdln;
+  std::string text;
+  if (parallel::rank() == 0) {
+    if (ncmdln > 0) {
+      text = cmdln(1).str();
+      for (int i = 1; i < ncmdln; ++i) cmdln(i) = cmdln(i + 1);
+      --ncmdln;
+    } else {
+      std::string p = tovrakdata::prompt.str() + " ";
+      std::fwrite(p.data(), 1, p.size(), stdout);
+      std::fflush(stdout);
+      char* buf = nullptr;
+      std::size_t cap = 0;
+      ssize_t n = ::getline(&buf, &cap, stdin);
+      if (n < 0) {
+        std::free(buf);
+        // The prompt stays on its own line before the message.
+        std::fputc('\n', stdout);
+        fatmsg("Cannot read line from standard input.");
+      }
+      text.assign(buf, static_cast<std::size_t>(n));
+      std::free(buf);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+    }
+  }
+  parallel::bcast(text);
+  line = text;
+}
+
+void cmdlin(std::string_view line) {
+  using tovrakdata::cmdln;
+  using tovrakdata::ncmdln;
+  room(cmdln, ncmdln + 1, 10);
+  cmdln(++ncmdln) = line;
+}
+
+std::string macfnd(std::string_view word) {
+  std::string w(trim(word));
+  const std::string ext(trimr(vardata::extnsn.str()));
+  if (w.find('/') != std::string::npos || w.find(']') != std::string::npos) {
+    std::string f = w + ext;
+    return exists(f) ? f : std::string();
+  }
+  int k = ivar("path", vardata::var, vardata::nvar);
+  if (k <= 0) return {};
+  std::string list = vardata::vardef(k).str();
+  // A quoted list (an evaluated string) counts as its text.
+  if (list.size() >= 2 && list.front() == '\'' && list.back() == '\'') list = list.substr(1, list.size() - 2);
+  std::size_t p = 0;
+  while (p <= list.size()) {
+    std::size_t c = list.find(',', p);
+    std::string dir(trim(list.substr(p, c == std::string::npos ? std::string::npos : c - p)));
+    if (!dir.empty()) {
+      std::string f = dir + "/" + w + ext;
+      if (exists(f)) return f;
+    }
+    if (c == std::string::npos) break;
+    p = c + 1;
+  }
+  return {};
+}
+
+bool macbeg(const Array<Str<1000>>& params, int nparam) {
+  using namespace loopdata;
+  using vardata::iunit;
+  if (iunit >= maxlev) {
+    errmsg("Too many open macro files.");
+    return false;
+  }
+  macstart = true;
+  const int lev = iunit + 1;
+  levnif(lev) = nif;
+  levlop(lev) = nlop;
+  lineptr(lev) = 0;
+  pending(lev) = "";
+  levred(lev) = redclose ? -tovrakdata::iured : tovrakdata::iured;
+  linbeg(lev) = iunit <= 10 ? 0 : linend(iunit);
+  linend(lev) = linbeg(lev);
+  iunit = lev;
+  vardata::nlvar(lev) = vardata::nvar + 1;
+  addvar("nparam", intstr(nparam));
+  for (int i = 1; i <= nparam; ++i) addvar(parnam(i), params(i));
+  return true;
+}
+
+void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam) {
+  using namespace loopdata;
+  std::string name(trim(file));
+  chknam(name);
+  if (vardata::iunit >= maxlev) {
+    errmsg("Too many open macro files.");
+    return;
+  }
+  std::ifstream in(name);
+  if (!in) {
+    errmsg("Macro file " + strq(name) + " cannot be opened.");
+    return;
+  }
+  if (!macbeg(params, nparam)) return;
+  const int lev = vardata::iunit;
+  const std::string ext(trimr(vardata::extnsn.str()));
+  std::string base = name;
+  if (!ext.empty() && base.size() >= ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0)
+    base.resize(base.size() - ext.size());
+  vardata::filnam(lev) = base;
+  std::string text;
+  int n = linbeg(lev);
+  while (std::getline(in, text)) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    room(lines, n + 1, 1000);
+    lines(++n) = text;
+  }
+  if (in.bad()) errmsg("Macro file " + strq(name) + " cannot be opened.");
+  linend(lev) = n;
+}
+
+void macend() {
+  using namespace loopdata;
+  using tovrakdata::iploop;
+  using tovrakdata::nsub;
+  using vardata::iunit;
+  const bool all = iunit < 0;
+  iunit = std::abs(iunit);
+  if (iunit <= 10) stopit(0);
+  const int old = iunit;
+  const int lev = all ? 10 : iunit - 1;
+  int n = 0;
+  while (n < nsub && tovrakdata::sublev(n + 1) <= lev) ++n;
+  nsub = n;
+  const int ended = lev + 1;
+  nif = levnif(ended);
+  nlop = levlop(ended);
+  mif = 0;
+  mlop = 0;
+  vardata::nvar = vardata::nlvar(ended) - 1;
+  if (nlop < iploop) {
+    // A subprocess that runs one pass of a parallel loop is done.
+    if (ipid == 0 && !parallel::built_with_mpi()) uexit(0);
+    iploop = 0;
+  }
+  labsea = false;
+  redclose = levred(old) < 0;
+  iunit = lev;
+  for (const char* v : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(v);
+}
+
+void subrun(int k, const Array<Str<1000>>& params, int nparam) {
+  using namespace tovrakdata;
+  using loopdata::linbeg;
+  using loopdata::linend;
+  using loopdata::lines;
+  if (!macbeg(params, nparam)) return;
+  const int lev = vardata::iunit;
+  vardata::filnam(lev) = subfil(k).str() + ":" + sublin(isub(k)).str();
+  int n = linbeg(lev);
+  for (int i = isub(k) + 1; i < isub(k + 1); ++i) {
+    room(lines, n + 1, 1000);
+    lines(++n) = sublin(i);
+  }
+  linend(lev) = n;
+}
+
+void cmdsub(std::string_view word, const Array<Str<1000>>& params, int nparam) {
+  using namespace tovrakdata;
+  using namespace loopdata;
+  const bool command = txteq(word, "command");
+  if (command && nparam == 0) {
+    if (nsub < 1) {
+      putlin(2, "No user-defined commands.");
+      return;
+    }
+    putlin(2, "User-defined commands:");
+    auto shown = [&](int k) {
+      for (int j = k + 1; j <= nsub; ++j)
+        if (txteq(sublin(isub(j)), sublin(isub(k)))) return false;
+      return true;
+    };
+    int w = 0;
+    for (int k = 1; k <= nsub; ++k)
+      if (shown(k)) w = std::max<int>(w, static_cast<int>(sublin(isub(k)).len()));
+    for (int k = 1; k <= nsub; ++k)
+      if (shown(k)) putlin(2, strn(sublin(isub(k)), w) + " from macro " + strq(subfil(k)));
+    return;
+  }
+  if (vardata::iunit <= 10) {
+    errmsg("Subroutines are only allowed in macros.");
+    return;
+  }
+  if (nparam < 1) {
+    errmsg("Illegal number of parameters.");
+    return;
+  }
+  std::string gen;
+  if (nparam > 1) {
+    gen = "parameter";
+    for (int i = 2; i <= nparam; ++i) gen += " " + params(i).str();
+    gen = fit(gen, 1000);
+  }
+  colcmd = command;
+  colfil = vardata::filnam(vardata::iunit);
+  colcnt = 0;
+  colnest = 0;
+  auto store = [&](std::string_view text) {
+    ++colcnt;
+    if (colcmd) {
+      room(colbuf, colcnt, 50);
+      colbuf(colcnt) = text;
+    } else {
+      room(isub, nsub + 2, 20);
+      if (nsub == 0) isub(1) = 1;
+      int at = isub(nsub + 1) + colcnt - 1;
+      room(sublin, at, 200);
+      sublin(at) = text;
+    }
+  };
+  store(params(1));
+  if (nparam > 1) store(gen);
+  collect = true;
+}
+
+void loadln(std::string_view line) {
+  using namespace tovrakdata;
+  using namespace loopdata;
+  std::string test(line);
+  std::size_t h = test.find('#');
+  if (h != std::string::npos) test.resize(h);
+  test = std::string(trim(test));
+  if (colnest == 0 && test == "end") {
+    room(isub, nsub + 2, 20);
+    room(sublev, nsub + 1, 20);
+    room(subfil, nsub + 1, 20);
+    if (nsub == 0) isub(1) = 1;
+    if (!colcmd) {
+      isub(nsub + 2) = isub(nsub + 1) + colcnt;
+      sublev(nsub + 1) = vardata::iunit;
+      subfil(nsub + 1) = colfil;
+      ++nsub;
+    } else {
+      // A command block lives at level 10: it goes in front of the first
+      // block of a macro level.
+      int k = 1;
+      while (k <= nsub && sublev(k) <= 10) ++k;
+      const int at = isub(k);
+      const int last = isub(nsub + 1) - 1;
+      room(sublin, last + colcnt, 200);
+      for (int i = last; i >= at; --i) sublin(i + colcnt) = sublin(i);
+      for (int i = 1; i <= colcnt; ++i) sublin(at + i - 1) = colbuf(i);
+      for (int j = nsub + 1; j >= k; --j) isub(j + 1) = isub(j) + colcnt;
+      for (int j = nsub; j >= k; --j) {
+        sublev(j + 1) = sublev(j);
+        subfil(j + 1) = subfil(j);
+      }
+      isub(k) = at;
+      sublev(k) = 10;
+      subfil(k) = colfil;
+      ++nsub;
+    }
+    collect = false;
+    return;
+  }
+  ++colcnt;
+  if (colcmd) {
+    room(colbuf, colcnt, 50);
+    colbuf(colcnt) = line;
+  } else {
+    int at = isub(nsub + 1) + colcnt - 1;
+    room(sublin, at, 200);
+    sublin(at) = line;
+  }
+  if (test.rfind("subroutine", 0) == 0 || test.rfind("command", 0) == 0) ++colnest;
+  if (test == "end" && colnest > 0) --colnest;
+}
+
+void cmdpar(const Array<Str<1000>>& params, int nparam) {
+  if (nparam < 1) {
+    errmsg("Missing variable name.");
+    return;
+  }
+  const int first = vardata::nlvar(vardata::iunit);
+  for (int i = 1; i <= nparam; ++i)
+    if (first + i <= vardata::nvar) vardata::var(first + i) = params(i);
+}
+
+void cmdvar(const Array<Str<1000>>& params, int nparam) {
+  for (int i = 1; i <= nparam; ++i) addvar(params(i), "NULL");
+}
+
+}  // namespace quarn

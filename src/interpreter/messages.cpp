@@ -1,0 +1,471 @@
+#include "interpreter/messages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "interpreter/sysserv.h"
+#include "interpreter/tovrakdata.h"
+#include "support/conversion.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr std::size_t kMaxText = 1000;
+
+bool flush_on = true;  // the flush switch of the output files
+
+ScreenSink& screen_sink() {
+  static ScreenSink sink;
+  return sink;
+}
+
+void write_screen(std::string_view line) {
+  if (screen_sink()) {
+    screen_sink()(line);
+    return;
+  }
+  if (!line.empty()) std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+struct OutFile {
+  std::FILE* fp = nullptr;
+  std::string name;
+};
+
+std::map<int, OutFile>& units() {
+  static std::map<int, OutFile> u;
+  return u;
+}
+
+// Slot selected by the character after a "%": "A".."Z" are slots 1..26 and
+// the three characters after "Z" are slots 27..29 (the selectors that the
+// registering routines hand out beyond 26 arguments); 0 for no selector.
+int selector(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
+  if (c == '[' || c == '\\' || c == ']') return c - 'A' + 1;
+  return 0;
+}
+
+char slot_letter(int n) { return static_cast<char>(64 + n); }
+
+// Integer of a width or precision part: at most its first 5 characters,
+// blanks ignored, an optional sign and digits. Anything else (a part that
+// is not an integer) reads as 0.
+int read_part(std::string_view part) {
+  part = part.substr(0, std::min<std::size_t>(5, part.size()));
+  std::string s;
+  for (char c : part)
+    if (c != ' ') s += c;
+  if (s.empty()) return 0;
+  std::size_t i = 0;
+  bool neg = false;
+  if (s[0] == '+' || s[0] == '-') {
+    neg = s[0] == '-';
+    i = 1;
+  }
+  if (i >= s.size()) return 0;
+  int v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    v = v * 10 + (s[i] - '0');
+  }
+  return neg ? -v : v;
+}
+
+std::string ltrim(std::string s) {
+  std::size_t i = s.find_first_not_of(' ');
+  return i == std::string::npos ? std::string() : s.substr(i);
+}
+
+// Number of the real in general notation: fixed with prec significant
+// digits when 0.1 <= |x| < 10**prec (after rounding), else exponent form
+// with one digit before the decimal point.
+std::string general(double x, int prec) {
+  if (x != 0.0) {
+    std::string g = fmt_g(x, 20, prec);
+    if (g.find('E') == std::string::npos && g.find('*') == std::string::npos) return g;
+  }
+  return fmt_es(x, 20, prec);
+}
+
+// Significant-digit form of a real, as values of the language show it;
+// without a number of digits the "digits" setting applies.
+std::string digits_form(double x, int nd) { return numstr(x, nd > 0 ? nd : tovrakdata::ndigit); }
+
+void set_slot_text(int slot, const std::string& text) {
+  if (slot >= 1 && slot <= printdata::maxarg) printdata::sarg(slot) = text;
+}
+
+// Mask-aware form of squeezing blanks: leading blanks removed, every run of
+// blanks reduced to one; the literal marks travel with their characters.
+void squeeze_marked(std::string& s, std::string& lit) {
+  std::string o, m;
+  bool prev_blank = true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == ' ') {
+      if (prev_blank) continue;
+      prev_blank = true;
+    } else {
+      prev_blank = false;
+    }
+    o += s[i];
+    m += lit[i];
+  }
+  s = std::move(o);
+  lit = std::move(m);
+}
+
+struct Prefixes {
+  const char* first;
+  const char* rest;
+};
+
+Prefixes prefixes(int level) {
+  if (level <= -3) return {"*** FATAL ERROR: ", "                 "};
+  if (level == -2) return {"*** ERROR: ", "           "};
+  if (level == -1) return {"*** WARNING: ", "             "};
+  if (level < 10) return {"    ", "    "};
+  return {"", ""};
+}
+
+// One output line of effective level l to the destinations its level allows.
+void write_line(int l, std::string_view line) {
+  using namespace tovrakdata;
+  line = trimr(line);
+  if (iured > 0) {
+    if (l <= infos) {
+      outwrite(iured, line);
+      if (flush_on) outflush(iured);
+      if (l >= 0) return;
+      write_screen(line);
+    } else if (l >= 0) {
+      return;
+    }
+  } else if (l <= infos) {
+    write_screen(line);
+  }
+  if (l <= infof && outisopen(40)) {
+    outwrite(40, line);
+    if (flush_on) outflush(40);
+  }
+}
+
+void reg_fail_check(int need) {
+  if (printdata::narg + need > printdata::maxarg) fatmsg("Too many print arguments.");
+}
+
+}  // namespace
+
+// ---- Formatting -----------------------------------------------------------
+
+std::string fmtstr(std::string_view text) { return fmtstr(text, nullptr); }
+
+std::string fmtstr(std::string_view text, std::string* literal) {
+  using namespace printdata;
+  std::string_view t = trimr(text);
+  std::string out, lit;
+  int last = 0;
+  std::size_t i = 0;
+  auto emit = [&](std::string_view s, char mark) {
+    for (char c : s) {
+      if (out.size() >= kMaxText) return;
+      out += c;
+      lit += mark;
+    }
+  };
+  while (i < t.size() && out.size() < kMaxText) {
+    char c = t[i];
+    if (c != '%') {
+      emit(std::string_view(&t[i], 1), 1);
+      ++i;
+      continue;
+    }
+    std::size_t j = t.find_first_of("%drefgs", i + 1);
+    if (j == std::string_view::npos) break;  // the rest of the text is dropped
+    if (t[j] == '%') {
+      emit("%", 1);
+      i = j + 1;
+      continue;
+    }
+    char conv = t[j];
+    std::size_t k = i + 1;
+    int slot;
+    if (k < j && selector(t[k]) > 0) {
+      slot = selector(t[k]);
+      ++k;
+    } else {
+      slot = last + 1;
+    }
+    last = slot;
+    std::string_view spec = t.substr(k, std::min<std::size_t>(10, j - k));
+    int width = 0, prec = 0;
+    std::size_t dot = spec.find('.');
+    if (dot != std::string_view::npos) {
+      prec = read_part(spec.substr(dot + 1));
+      if (dot > 0) width = read_part(spec.substr(0, dot));
+    } else {
+      width = read_part(spec);
+    }
+    i = j + 1;
+
+    std::string value;
+    bool valid = slot >= 1 && slot <= maxarg;
+    if (valid) {
+      switch (conv) {
+        case 'd':
+          value = intstr(iarg(slot));
+          break;
+        case 'r':
+          value = ltrim(digits_form(rarg(slot), width));
+          width = 0;
+          break;
+        case 'e':
+          value = ltrim(fmt_es(rarg(slot), 20, prec));
+          break;
+        case 'f':
+          value = ltrim(fmt_f(rarg(slot), 20, prec));
+          break;
+        case 'g':
+          value = ltrim(general(rarg(slot), prec));
+          break;
+        default:  // 's'
+          value = sarg(slot).str();
+          break;
+      }
+      if (conv != 's') set_slot_text(slot, value);
+    }
+    value = std::string(trimr(value));
+    std::size_t tl = value.size();
+    std::size_t aw = static_cast<std::size_t>(width < 0 ? -width : width);
+    std::string field;
+    if (width == 0) {
+      field = value;
+    } else if (aw < tl) {
+      field = conv == 'd' ? value : value.substr(0, aw);
+    } else if (width > 0) {
+      field = std::string(aw - tl, ' ') + value;
+    } else {
+      field = value + std::string(aw - tl, ' ');
+    }
+    emit(field, 0);
+  }
+  std::size_t n = lenstr(out);
+  out.resize(n);
+  lit.resize(n);
+  if (literal) *literal = std::move(lit);
+  return out;
+}
+
+// ---- Printing -------------------------------------------------------------
+
+void putlin(int level, std::string_view text) {
+  using namespace tovrakdata;
+  printdata::narg = 0;
+  if (level == 0) {
+    flush_on = !txteq(text, "noflush");
+    return;
+  }
+  if (level < -3) level = -3;
+  // Every process sets the flag, printing or not: all processes run the
+  // same commands and must take the same road after an error.
+  if (level == -2) erflag = true;
+  bool prints = infos > 4 || iploop != 0 || icrank == 0 || level == -3;
+  if (!prints) return;
+
+  std::string lit, exp;
+  if (text.size() >= 2 && text.substr(0, 2) == "@_") {
+    exp = fmtstr(text.substr(2), &lit);
+    squeeze_marked(exp, lit);
+  } else {
+    exp = fmtstr(text, &lit);
+  }
+  int l = level < 10 ? level : level - 10;
+  Prefixes pre = prefixes(level);
+
+  // Cut at each "@/" of the message's own text; an "@/" that came in with
+  // a substituted value stays in the line.
+  std::size_t pos = 0;
+  bool first = true;
+  while (true) {
+    std::size_t brk = std::string::npos;
+    for (std::size_t p = pos; p + 1 < exp.size(); ++p) {
+      if (exp[p] == '@' && exp[p + 1] == '/' && lit[p] && lit[p + 1]) {
+        brk = p;
+        break;
+      }
+    }
+    std::string_view cur = std::string_view(exp).substr(pos, brk == std::string::npos ? std::string::npos : brk - pos);
+    std::string line = std::string(first ? pre.first : pre.rest);
+    line += cur;
+    write_line(l, line);
+    first = false;
+    if (brk == std::string::npos) break;
+    pos = brk + 2;
+  }
+}
+
+void putstr(int level, std::string_view text) { putlin(level > 0 ? level + 10 : level, text); }
+
+void errmsg(std::string_view text) { putlin(-2, text); }
+
+void wrnmsg(std::string_view text) { putlin(-1, text); }
+
+void fatmsg(std::string_view text) {
+  putlin(-3, text);
+  stopit(1);
+}
+
+bool haverr() { return tovrakdata::erflag; }
+
+void seterr() { tovrakdata::erflag = true; }
+
+int inflev() { return std::max(tovrakdata::infos, tovrakdata::infof); }
+
+// ---- Registering values ----------------------------------------------------
+
+namespace {
+
+int next_slot(int need = 1) {
+  reg_fail_check(need);
+  int n = printdata::narg + 1;
+  printdata::narg += need;
+  return n;
+}
+
+int clampi(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
+
+std::string ph(int n, std::string_view spec, char conv) {
+  std::string s = "%";
+  s += slot_letter(n);
+  s += spec;
+  s += conv;
+  return s;
+}
+
+}  // namespace
+
+std::string intp(int i) {
+  int n = next_slot();
+  printdata::iarg(n) = i;
+  return ph(n, "", 'd');
+}
+
+std::string intn(int i, int w) {
+  int n = next_slot();
+  printdata::iarg(n) = i;
+  return ph(n, fmt_i(clampi(w, -99, 999), 3), 'd');
+}
+
+std::string realp(double x, int nd) {
+  int n = next_slot();
+  printdata::rarg(n) = x;
+  return ph(n, fmt_i(clampi(nd, -99, 999), 3), 'r');
+}
+
+std::string realf(double x, int w, int d) {
+  int n = next_slot();
+  printdata::rarg(n) = x;
+  return ph(n, fmt_i(clampi(w, -99, 999), 3) + "." + fmt_i(clampi(d, 0, 9), 2), 'f');
+}
+
+std::string reale(double x, int w, int d) {
+  int n = next_slot();
+  printdata::rarg(n) = x;
+  return ph(n, fmt_i(clampi(w, -99, 999), 3) + "." + fmt_i(clampi(d, 0, 9), 2), 'e');
+}
+
+std::string strp(std::string_view s) {
+  int n = next_slot();
+  printdata::sarg(n) = s;
+  return ph(n, "", 's');
+}
+
+std::string strn(std::string_view s, int w) {
+  int n = next_slot();
+  printdata::sarg(n) = s;
+  return ph(n, fmt_i(clampi(w, -999, 9999), 4), 's');
+}
+
+std::string strq(std::string_view s) { return "\"" + strp(s) + "\""; }
+
+std::string plural(int k, std::string_view noun) {
+  int n = next_slot(2);
+  printdata::iarg(n) = k;
+  std::string form;
+  if (k == 1) {
+    form = std::string(noun);
+  } else {
+    form = std::string(trimr(noun)) + "s";
+    std::size_t p = form.find("entrys");
+    if (p != std::string::npos) form = form.substr(0, p) + "entries";
+    p = form.find("childs");
+    if (p != std::string::npos) form = form.substr(0, p) + "children";
+  }
+  printdata::sarg(n + 1) = form;
+  std::string s = "%";
+  s += slot_letter(n);
+  s += "d %";
+  s += slot_letter(n + 1);
+  s += "s";
+  return s;
+}
+
+// ---- Destinations ---------------------------------------------------------
+
+ScreenSink set_screen_sink(ScreenSink sink) {
+  ScreenSink old = std::move(screen_sink());
+  screen_sink() = std::move(sink);
+  return old;
+}
+
+bool outopen(int unit, std::string_view name, bool append) {
+  outclose(unit);
+  std::string fn(trimr(name));
+  std::FILE* fp = std::fopen(fn.c_str(), append ? "a" : "w");
+  if (!fp) return false;
+  units()[unit] = OutFile{fp, fn};
+  return true;
+}
+
+void outclose(int unit) {
+  auto it = units().find(unit);
+  if (it == units().end()) return;
+  std::fclose(it->second.fp);
+  units().erase(it);
+}
+
+bool outisopen(int unit) { return units().count(unit) != 0; }
+
+bool outrewind(int unit) {
+  auto it = units().find(unit);
+  if (it == units().end()) return false;
+  std::FILE* fp = std::freopen(it->second.name.c_str(), "w", it->second.fp);
+  if (!fp) {
+    units().erase(it);
+    return false;
+  }
+  it->second.fp = fp;
+  return true;
+}
+
+void outwrite(int unit, std::string_view line) {
+  auto it = units().find(unit);
+  if (it == units().end()) return;
+  line = trimr(line);
+  if (!line.empty()) std::fwrite(line.data(), 1, line.size(), it->second.fp);
+  std::fputc('\n', it->second.fp);
+}
+
+void outflush(int unit) {
+  auto it = units().find(unit);
+  if (it != units().end()) std::fflush(it->second.fp);
+}
+
+bool flushing() { return flush_on; }
+
+}  // namespace quarn

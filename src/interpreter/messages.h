@@ -1,0 +1,111 @@
+// Message output: every text the system shows goes through putlin.
+//
+// Values never enter a message as formatted text. Each value is registered
+// with one of the registering routines (intp, realf, strq, plural, ...),
+// which keeps it in the argument table of printdata and returns a short
+// placeholder; the caller joins literal text and placeholders and hands the
+// message to putlin or one of the shortcuts errmsg, wrnmsg, fatmsg. The next
+// putlin/putstr call consumes the registrations.
+//
+// Levels: -3 fatal, -2 error (sets the error flag), -1 warning, 0 flush
+// control only, 1..9 information indented by 4 blanks, 10 and above
+// information without indentation at level - 10.
+//
+// Line breaks: "@/" in the message's own literal text starts a new line.
+// An "@/" inside a registered value is printed as it stands, so user text
+// shown through a placeholder is never split.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn::printdata {
+
+inline constexpr int maxarg = 29;     // arguments of one message
+inline int narg = 0;                  // arguments registered for the message being built
+inline Array<int> iarg(1, maxarg);    // integer argument of slot n
+inline Array<double> rarg(1, maxarg); // real argument of slot n
+inline Array<Str<1000>> sarg(1, maxarg);  // string argument (or formatted number) of slot n
+
+}  // namespace quarn::printdata
+
+namespace quarn {
+
+// ---- Printing -------------------------------------------------------------
+
+// Prints a message at the given level (see above). The expansion is cut at
+// 1000 characters. A text beginning with "@_" is expanded from its third
+// character and then has its leading blanks removed and its runs of blanks
+// reduced to one.
+void putlin(int level, std::string_view text);
+// As putlin, but a positive level k prints as level k + 10 (no indentation).
+void putstr(int level, std::string_view text);
+// Error: putlin(-2, text); sets the error flag.
+void errmsg(std::string_view text);
+// Warning: putlin(-1, text).
+void wrnmsg(std::string_view text);
+// Fatal error: putlin(-3, text), then stopit(1); never returns.
+[[noreturn]] void fatmsg(std::string_view text);
+// The global error flag.
+bool haverr();
+// Sets the error flag without printing.
+void seterr();
+// The larger of the screen and protocol information levels.
+int inflev();
+
+// ---- Registering values (each returns its placeholder) ---------------------
+
+std::string intp(int i);                          // "%Ld"
+std::string intn(int i, int w);                   // "%Lwwwd": right-justified in w (left for w < 0)
+std::string realp(double x, int nd);              // "%Lnnnr": nd significant digits
+std::string realf(double x, int w, int d);        // "%Lwww.ddf": fixed, d decimals, field w
+std::string reale(double x, int w, int d);        // "%Lwww.dde": exponent form, d decimals
+std::string strp(std::string_view s);             // "%Ls"
+std::string strn(std::string_view s, int w);      // "%Lwwwws": right-justified in w (left for w < 0)
+std::string strq(std::string_view s);             // "\"%Ls\"": the string in double quotes
+std::string plural(int k, std::string_view noun); // "%Ld %Ms": count, blank, noun (plural unless k = 1)
+
+// ---- Formatting -----------------------------------------------------------
+
+// Expands the placeholders of text with the values of the printdata tables;
+// the result holds at most 1000 characters, without trailing blanks. The
+// numbers formatted for d, r, e, f and g are left in printdata::sarg.
+std::string fmtstr(std::string_view text);
+// As fmtstr; character i of *literal (from 0) is nonzero when character i
+// of the result comes from the text itself, zero when it comes from a
+// substituted value. putlin breaks lines only at literal "@/".
+std::string fmtstr(std::string_view text, std::string* literal);
+
+// ---- Destinations ---------------------------------------------------------
+//
+// The screen is standard output unless a sink is installed (tests, or a
+// caller that wants to collect the screen lines). Output files are kept on
+// numbered units: 40 the protocol file, 41..59 output redirection.
+
+using ScreenSink = std::function<void(std::string_view line)>;
+// Installs a sink for screen lines (each line without its end-of-line); an
+// empty function restores standard output. Returns the previous sink.
+ScreenSink set_screen_sink(ScreenSink sink);
+
+// Opens file `name` for writing on unit (closing what was open there);
+// with append the writing continues after the file's last line, else the
+// file is written from its start. False when the file cannot be opened.
+bool outopen(int unit, std::string_view name, bool append);
+// Closes the unit (nothing when it is not open).
+void outclose(int unit);
+// True when a file is open on the unit.
+bool outisopen(int unit);
+// Empties the file open on the unit and writes it again from its start.
+bool outrewind(int unit);
+// Writes one line (without its trailing blanks) to the unit, if open.
+void outwrite(int unit, std::string_view line);
+// Flushes the unit, if open.
+void outflush(int unit);
+// True while the flush switch is on ("noflush" turns it off for a command).
+bool flushing();
+
+}  // namespace quarn

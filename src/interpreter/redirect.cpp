@@ -1,0 +1,218 @@
+// Echo of commands, output redirection and the command history.
+#include "interpreter/redirect.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "interpreter/loopdata.h"
+#include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
+#include "interpreter/vardata.h"
+#include "support/conversion.h"
+#include "support/ranges.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kFirstUnit = 41;
+constexpr int kLastUnit = 59;
+
+// True when the file exists, is not empty and its last byte is not a
+// line end: output appended to it must first end that line.
+bool lacks_final_newline(const std::string& name) {
+  std::FILE* fp = std::fopen(name.c_str(), "rb");
+  if (!fp) return false;
+  bool lacks = false;
+  if (std::fseek(fp, -1, SEEK_END) == 0) {
+    int c = std::fgetc(fp);
+    lacks = c != EOF && c != '\n';
+  }
+  std::fclose(fp);
+  return lacks;
+}
+
+}  // namespace
+
+// ---- Echo -------------------------------------------------------------------
+
+void doecho(std::string_view word, const Array<Str<1000>>& params, int nparam,
+            const Array<int>& lineno, int iunit, const Array<Str<1000>>& filnam) {
+  using namespace tovrakdata;
+  const int mode = iecho < 0 ? -iecho : iecho;
+  std::string text;
+  if (iunit <= 10) {
+    text = std::string(trimr(word));
+  } else if (mode == 3) {
+    text = filnam(iunit).str() + "(" + intstr(lineno(iunit));
+    if (vardata::irank != 0) text += "#" + intstr(vardata::irank);
+    text += "): ";
+    text += trimr(word);
+  } else {
+    const std::string& f = filnam(iunit).str();
+    std::size_t cut = f.find_last_of("/]");
+    text = (cut == std::string::npos ? f : f.substr(cut + 1)) + ": ";
+    text += trimr(word);
+  }
+  for (int i = 1; i <= nparam; ++i) {
+    const std::string& p = params(i).str();
+    if (p.find(' ') != std::string::npos)
+      text += " \"" + p + "\"";
+    else
+      text += " " + p;
+  }
+  text = fit(text, 1000);
+
+  const int saved = iured;
+  iured = iured0;
+  if (mode == 4) putlin(11, "");
+  putlin(11, "  - " + strp(sub(text, 1, 79)));
+  for (long k = 80; k <= static_cast<long>(text.size()); k += 75)
+    putlin(2, "    " + strp(sub(text, k, k + 74)));
+  if (mode == 4) putlin(11, "");
+  iured = saved;
+  iured0 = saved;
+}
+
+// ---- Redirection ------------------------------------------------------------
+
+void redclo(int unit) {
+  if (unit < kFirstUnit || unit > kLastUnit) return;
+  outclose(unit);
+  loopdata::rnames(unit) = "";
+}
+
+void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit,
+           int& unit, bool& close, const Array<int>& levunit, Array<Str<1000>>& rnames) {
+  unit = 0;
+  const long m0 = plen(n) > 0 ? plen(n) : static_cast<long>(params(n).len());
+  const std::string p = sub(params(n), 1, m0);
+  long m = m0;
+  close = m >= 1 && p[static_cast<std::size_t>(m - 1)] == '.';
+  if (close) --m;
+  const bool append = m0 >= 2 && p[1] == '>';
+
+  std::string name(trim(sub(p, append ? 3 : 2, m)));
+  if (name.empty()) {
+    name = loopdata::levrnm(iunit).str();
+    if (name.empty()) {
+      errmsg("Missing name of output redirection file.");
+      return;
+    }
+  } else {
+    loopdata::levrnm(iunit) = name;
+  }
+
+  // A file that is open already: ">>" goes on writing, ">" starts it afresh.
+  for (int u = kFirstUnit; u <= kLastUnit; ++u) {
+    if (!txteq(rnames(u), name) || !outisopen(u)) continue;
+    if (!append && !outrewind(u)) {
+      rnames(u) = "";
+      errmsg("Cannot redirect output to " + strq(name) + ".");
+      return;
+    }
+    unit = u;
+    return;
+  }
+
+  int u = 0;
+  for (int k = kFirstUnit; k <= kLastUnit && u == 0; ++k)
+    if (!outisopen(k)) u = k;
+  if (u == 0) {
+    // All open: take the first unit that no input level writes to.
+    for (int k = kFirstUnit; k <= kLastUnit && u == 0; ++k) {
+      bool used = false;
+      for (int lev = 10; lev <= iunit && !used; ++lev) used = std::abs(levunit(lev)) == k;
+      if (!used) u = k;
+    }
+    if (u == 0) {
+      errmsg("Too many open files for output redirection.");
+      return;
+    }
+    outclose(u);
+    rnames(u) = "";
+  }
+
+  chknam(name);
+  const bool endline = append && lacks_final_newline(name);
+  if (!outopen(u, name, append)) {
+    rnames(u) = "";
+    errmsg("Cannot redirect output to " + strq(name) + ".");
+    return;
+  }
+  if (endline) outwrite(u, "");
+  rnames(u) = name;
+  unit = u;
+}
+
+// ---- History ----------------------------------------------------------------
+
+namespace {
+
+const Str<1000>& stored(int c) { return histdata::histor(c % histdata::maxhis); }
+
+void store_line(std::string_view line) {
+  using namespace histdata;
+  histor(nhist % maxhis) = line;
+  ++nhist;
+}
+
+}  // namespace
+
+void recall(std::string& line, int& length) {
+  using namespace histdata;
+  if (nhist < 0) {
+    for (int i = 0; i < maxhis; ++i) histor(i) = "";
+    nhist = 0;
+  }
+  std::string cur = fit(line, 1000);
+  if (cur == "!!" && nhist >= 1) cur = "!" + stored(nhist - 1).str();
+
+  if (!cur.empty() && cur[0] == '!') {
+    const std::string t = cur.substr(1);
+    if (t.empty()) {
+      errmsg("Illegal statement recall.");
+      return;
+    }
+    int found = -1;
+    for (int c = nhist - 1; c >= 0 && c >= nhist - maxhis && found < 0; --c)
+      if (stored(c).str().compare(0, t.size(), t) == 0) found = c;
+    if (found < 0) {
+      errmsg("No matching statement found.");
+      return;
+    }
+    cur = stored(found).str();
+    putlin(2, strp(cur));
+    length = static_cast<int>(cur.size());
+  } else if (!cur.empty() && cur[0] == '^') {
+    const std::size_t second = cur.find('^', 1);
+    if (second == std::string::npos || second == 1 || nhist < 1) {
+      errmsg("Modifier failed.");
+      return;
+    }
+    const std::string old = cur.substr(1, second - 1);
+    std::size_t third = cur.find('^', second + 1);
+    const std::string rep =
+        cur.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+    std::string last = stored(nhist - 1).str();
+    const std::size_t at = last.find(old);
+    if (at == std::string::npos) {
+      errmsg("Modifier failed.");
+      return;
+    }
+    last.replace(at, old.size(), rep);
+    cur = fit(last, 1000);
+    putlin(2, strp(cur));
+    length = static_cast<int>(cur.size());
+  }
+  store_line(cur);
+  line = cur;
+}
+
+void recall(Str<1000>& line, int& length) {
+  std::string s = line.str();
+  recall(s, length);
+  line = s;
+}
+
+}  // namespace quarn

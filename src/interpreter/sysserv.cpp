@@ -1,0 +1,97 @@
+#include "interpreter/sysserv.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "interpreter/vardata.h"
+#include "support/fixed_text.h"
+#include "support/parallel.h"
+
+namespace quarn {
+
+int ichdir(std::string_view path) {
+  std::string p(trimr(path));
+  return ::chdir(p.c_str()) == 0 ? 0 : 1;
+}
+
+void ugtcwd(std::string& buf) {
+  std::string b(4096, '\0');
+  if (::getcwd(b.data(), b.size()) == nullptr) {
+    buf.clear();
+    return;
+  }
+  nonull(b);
+  buf = std::string(trimr(b));
+}
+
+void nonull(std::string& text) {
+  std::size_t p = text.find('\0');
+  if (p != std::string::npos) std::fill(text.begin() + static_cast<long>(p), text.end(), ' ');
+}
+
+int ifork() {
+  std::fflush(nullptr);  // a buffer copied into the child would be written twice
+  pid_t pid = ::fork();
+  return pid < 0 ? -1 : static_cast<int>(pid);
+}
+
+int iwait(int& status) {
+  int st = 0;
+  pid_t pid = ::wait(&st);
+  status = st;
+  return pid < 0 ? -1 : static_cast<int>(pid);
+}
+
+int uxslip(int seconds) {
+  if (seconds <= 0) return 0;
+  return static_cast<int>(::sleep(static_cast<unsigned>(seconds)));
+}
+
+int isystm(std::string_view command) {
+  std::fflush(nullptr);  // keep our output ahead of the command's
+  std::string c(trimr(command));
+  return std::system(c.c_str());
+}
+
+int igtpid() { return static_cast<int>(::getpid()); }
+
+int igthid() { return static_cast<int>(::gethostid()); }
+
+long long istamp(std::string_view filename) {
+  std::string f(trimr(filename));
+  struct stat st {};
+  if (::stat(f.c_str(), &st) != 0) return -1;
+  return static_cast<long long>(st.st_mtime);
+}
+
+void stopit(int code) {
+  std::fflush(nullptr);
+  if (code != 0) {
+    // A failure ends every process and never reports success.
+    if (parallel::built_with_mpi()) parallel::abort(1);
+    std::exit(1);
+  }
+  parallel::finalize();  // waits for all processes, then shuts MPI down
+  std::exit(0);
+}
+
+void uexit(int status) { std::exit(status); }
+
+void getval(std::string_view name, std::string& value) {
+  int i = ivar(name, vardata::var, vardata::nvar);
+  value = i > 0 ? vardata::vardef(i).str() : std::string();
+}
+
+std::string getval(std::string_view name) {
+  std::string v;
+  getval(name, v);
+  return v;
+}
+
+}  // namespace quarn

@@ -1,0 +1,46 @@
+// Services of the operating system and of the process layer: working
+// directory, shell commands, sleeping, identifiers, file time stamps,
+// forking and waiting, the end of the program, and the lookup of variable
+// values by name. Texts come in blank-padded or canonical and go out in
+// canonical form (no trailing blanks).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// Changes the working directory; 0 on success, nonzero on failure.
+int ichdir(std::string_view path);
+// Fills buf with the current working directory (canonical form).
+void ugtcwd(std::string& buf);
+// Replaces the first null character and everything after it by blanks.
+void nonull(std::string& text);
+// Forks; 0 in the child, the child's process id in the parent, negative on
+// failure. Pending output is flushed first, so that it is not written twice.
+int ifork();
+// Waits for one child; returns its process id (negative when there is
+// none) and its raw wait status in status.
+int iwait(int& status);
+// Sleeps; returns the seconds not slept.
+int uxslip(int seconds);
+// Runs a command through the shell; returns the raw status.
+int isystm(std::string_view command);
+// Process id of the calling process.
+int igtpid();
+// Host identifier of the machine.
+int igthid();
+// Modification time of the file in seconds since 1970; -1 when the file
+// cannot be examined.
+long long istamp(std::string_view filename);
+// Ends the program: 0 is a normal end (in the parallel build after all
+// processes have arrived), any other code a failure that ends every
+// process with a non-zero exit status. Does not return.
+[[noreturn]] void stopit(int code);
+// Ends this process at once with the given exit status (no MPI shutdown).
+[[noreturn]] void uexit(int status);
+// Value of the newest language variable of that name; blank when none.
+void getval(std::string_view name, std::string& value);
+std::string getval(std::string_view name);
+
+}  // namespace quarn

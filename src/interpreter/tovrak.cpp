@@ -1,0 +1,702 @@
+#include "interpreter/tovrak.h"
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+#include "interpreter/builtins.h"
+#include "interpreter/control.h"
+#include "interpreter/input.h"
+#include "interpreter/loopdata.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "interpreter/process.h"
+#include "interpreter/redirect.h"
+#include "interpreter/results.h"
+#include "interpreter/setcmds.h"
+#include "interpreter/substitution.h"
+#include "interpreter/syscmds.h"
+#include "interpreter/sysserv.h"
+#include "interpreter/tovrakdata.h"
+#include "interpreter/vardata.h"
+#include "interpreter/variables.h"
+#include "plot/plot.h"
+#include "support/clocks.h"
+#include "support/parallel.h"
+#include "support/single_precision.h"
+#include "support/sorting.h"
+
+namespace quarn {
+
+namespace {
+
+// Alias expansions of one line before the expansion counts as endless.
+constexpr int kMaxAlias = 100;
+
+// State of the loop kept from call to call.
+struct LoopState {
+  bool first = true;
+  int maxparam = 0;
+  Array<int> plen;        // lengths of the parameters
+  Array<bool> pquote;     // parameter holds quoted characters
+  double cpu0 = 0.0;      // CPU time of the first call
+  double cpulast = 0.0;   // CPU time at the last return
+  bool inerract = false;  // the current text came from the error action
+};
+LoopState st;
+
+bool isid(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || c == '_';
+}
+
+bool fexists(const std::string& name) {
+  struct stat s;
+  return ::stat(name.c_str(), &s) == 0;
+}
+
+// The line read as a blank-filled field: "else" begins with "else ".
+bool starts(std::string_view s, std::string_view p) { return sub(s, 1, static_cast<long>(p.size())) == p; }
+
+std::string ladj(std::string_view s) {
+  std::size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(trimr(s.substr(b)));
+}
+
+// Where a line of the loop goes next.
+enum class Go { Next, Read, Process, Quotes, Dispatch, Empty };
+
+}  // namespace
+
+void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam, int maxparam,
+            std::string_view ext, std::string_view libdir, std::string_view initmacro,
+            std::string_view helppath) {
+  using namespace loopdata;
+  using namespace tovrakdata;
+  using vardata::iunit;
+
+  // ---- Entry --------------------------------------------------------------
+  if (status < 1 && st.first) {
+    st.first = false;
+    st.cpu0 = timnow();
+    st.cpulast = st.cpu0;
+    iwall();
+    safe = false;
+    safdir = ladj(libdir);
+    erflag = false;
+    st.maxparam = maxparam;
+    st.plen.allocate(1, std::max(maxparam, 1));
+    st.pquote.allocate(1, std::max(maxparam, 1));
+    if (!params.allocated() || params.lbound() > 1 || params.ubound() < maxparam)
+      params.allocate(1, std::max(maxparam, 1));
+    iunit = 10;
+    iploop = 0;
+    nsub = 0;
+    if (!isub.allocated()) isub.allocate(1, 20);
+    isub(1) = 1;
+    if (!sublev.allocated()) sublev.allocate(1, 20);
+    if (!subfil.allocated()) subfil.allocate(1, 20);
+    vardata::nvar = 0;
+    vardata::nalias = 0;
+    iecho = 0;
+    timing = widen(1.0e20f);
+    ndigit = 6;
+    prompt = "";
+    infos = infof = infos2 = infof2 = 3;
+    iured = 0;
+    levred(10) = 0;
+    for (int u = 41; u <= 59; ++u) rnames(u) = "";
+    putlin(0, " ");
+    setcmd(" ");
+    vardata::extnsn = ext;
+    if (!trim(initmacro).empty()) {
+      if (fexists(std::string(trim(initmacro)) + std::string(trimr(ext))))
+        startpend = true;
+      else
+        wrnmsg("Initialization macro not found.");
+    }
+    lineptr(10) = 0;
+    linbeg(10) = 0;
+    linend(10) = 0;
+    pending(10) = "";
+    blkcom = false;
+    ginit();
+    int iproc = 0, nproc = 1;
+    inimpi(iproc, vardata::npid, vardata::irank, nproc);
+    icrank = iproc;
+    return;
+  }
+
+  Array<Str<1000>>& par = params;
+  Array<int>& plen = st.plen;
+  Go go = Go::Next;
+  if (status < 1) {
+    askpend = false;
+    collect = false;
+    if (maxparam != st.maxparam) fatmsg("Maximal number of parameters changed.");
+    double now = timnow();
+    if (now - st.cpulast > timing) {
+      putlin(2, "(Times: CPU " + realf(now - st.cpulast, 0, 1) + " s, total CPU " +
+                    realf(now - st.cpu0, 0, 1) + " s, wallclock " + intp(iwall()) + " s)");
+    }
+  } else {
+    if (status != 2) status = 0;
+    std::string file = macfnd(word);
+    if (!file.empty()) {
+      status = 0;
+      macopn(file, par, nparam);
+    } else if (status == 2) {
+      erflag = false;
+      putlin(0, " ");
+      st.cpulast = timnow();
+      return;
+    } else {
+      errmsg("Illegal command " + strq(word) + ".");
+    }
+  }
+
+  std::string line, mask;
+  std::size_t col = 1;
+  int nalias = 0;  // alias expansions of the current line
+  bool quoted = false;  // the command word holds quoted characters
+
+  for (;;) {
+    switch (go) {
+      // ---- Next line --------------------------------------------------------
+      case Go::Next: {
+        line.clear();
+        nalias = 0;
+        infos = infos2;
+        infof = infof2;
+        if (iured >= 1 && redclose && iured != std::abs(levred(iunit))) {
+          redclo(iured);
+          redclose = false;
+        }
+        iured = std::abs(levred(iunit));
+        if (erflag && iunit >= 11) {
+          erflag = false;
+          askpend = false;
+          collect = false;
+          pending(iunit) = "";
+          int k = ivar("erract", vardata::var, vardata::nvar);
+          std::string action = k > 0 ? vardata::vardef(k).str() : std::string("exit");
+          // An error action that fails itself leaves the macros.
+          if (st.inerract) action = "exit";
+          if (!txteq(action, "NULL")) {
+            line = action;
+            st.inerract = true;
+            col = 1;
+            go = Go::Process;
+            break;
+          }
+        }
+        erflag = false;
+        if (askpend && prompt.len() >= 2 && prompt(prompt.len()) == '\\') {
+          putlin(2, strp(sub(prompt, 1, static_cast<long>(prompt.len()) - 1)));
+          prompt = "";
+        }
+        col = 1;
+        go = Go::Read;
+        break;
+      }
+      case Go::Read: {
+        std::string text;
+        if (!pending(iunit).blank()) {
+          text = pending(iunit).str();
+          pending(iunit) = "";
+        } else if (iunit < 11 || askpend) {
+          if (startpend) {
+            text = std::string(trim(initmacro));
+            startpend = false;
+          } else {
+            getlin(text);
+          }
+          st.inerract = false;
+          if (askpend) update("prompt");
+          macstart = false;
+        } else {
+          ++lineptr(iunit);
+          if (linbeg(iunit) + lineptr(iunit) > linend(iunit)) {
+            if (collect) {
+              errmsg("Missing \"end\".");
+              collect = false;
+            } else if (nif != levnif(iunit) || mif > 0) {
+              errmsg("Missing \"end if\".");
+            } else if (nlop != levlop(iunit) || mlop > 0) {
+              errmsg("Missing \"end do\".");
+            } else if (labsea) {
+              errmsg("Missing label " + strq(label) + ".");
+            }
+            blkcom = false;
+            macend();
+            if (erflag) {
+              go = Go::Next;
+              break;
+            }
+            line.clear();
+            go = Go::Process;
+            break;
+          }
+          text = lines(linbeg(iunit) + lineptr(iunit)).str();
+          st.inerract = false;
+        }
+        if (text.size() + col >= 1001) {
+          errmsg("Command line too long.");
+          go = Go::Next;
+          break;
+        }
+        line.resize(col - 1, ' ');
+        line += text;
+        go = Go::Process;
+        break;
+      }
+      // ---- Process line -----------------------------------------------------
+      case Go::Process: {
+        line.resize(lenstr(line));
+        setcmd(" ");
+        if (collect) {
+          loadln(line);
+          go = Go::Next;
+          break;
+        }
+        if (line.empty()) {
+          go = askpend ? Go::Quotes : Go::Empty;
+          break;
+        }
+        if (std::size_t p = line.find("exec "); p != std::string::npos && p >= 1 &&
+                                                line.find_first_not_of(' ') == p)
+          line = line.substr(p);
+        if (line.back() == '\\') {
+          line.back() = ' ';
+          col = line.size() + 1;
+          go = Go::Read;
+          break;
+        }
+        if (line[0] == '#' || starts(line, "exec ")) {
+          line.clear();
+        } else {
+          for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '#' && (i == 0 || line[i - 1] != '\\')) {
+              line.resize(i);
+              break;
+            }
+            if (static_cast<unsigned char>(line[i]) < 32) line[i] = ' ';
+          }
+          line = ladj(line);
+        }
+        if (line.size() >= 2 && starts(line, "/*")) {
+          blkcom = true;
+          line.clear();
+        } else if (blkcom) {
+          if (line.size() >= 2 && line.substr(line.size() - 2) == "*/") blkcom = false;
+          line.clear();
+        }
+        if (askpend) {
+          go = Go::Quotes;
+          break;
+        }
+        if (line.empty()) {
+          go = Go::Empty;
+          break;
+        }
+        // Labels.
+        {
+          std::size_t p = 0;
+          while (p < line.size() && isid(line[p])) ++p;
+          if (p < line.size() && line[p] == ':' && (p + 1 >= line.size() || line[p + 1] != '=')) {
+            if (p == 0) {
+              errmsg("Missing label.");
+              go = Go::Next;
+              break;
+            }
+            if (labsea && labsub == 0 && txteq(line.substr(0, p), label)) labsea = false;
+            line = ladj(line.substr(p + 1));
+            if (line.empty()) {
+              go = Go::Next;
+              break;
+            }
+          }
+        }
+        // Skipping.
+        if (mif > 0 && !ifskip(line)) {
+          go = Go::Next;
+          break;
+        }
+        if (starts(line, "if ") || starts(line, "if(")) {
+          if (iftaken.allocated() && nif + 1 <= iftaken.ubound()) iftaken(nif + 1) = false;
+        }
+        if (mlop > 0 && !lopskip(line)) {
+          go = Go::Next;
+          break;
+        }
+        if (labsea) {
+          labskip(line);
+          go = Go::Next;
+          break;
+        }
+        // History.
+        if (iunit < 11) {
+          int n = 0;
+          recall(line, n);
+          line.resize(lenstr(line));
+          if (haverr()) {
+            go = Go::Next;
+            break;
+          }
+        }
+        go = Go::Quotes;
+        break;
+      }
+      case Go::Quotes: {
+        // Quotes and escapes, building the character mask.
+        std::string out, m;
+        char pre = ' ';
+        bool q = false;
+        for (char c : line) {
+          if (c == '\\' && pre != 'E') {
+            pre = 'E';
+            continue;
+          }
+          if (c == '\'' && pre == ' ') {
+            out += c;
+            m += ' ';
+            q = !q;
+            pre = q ? 'e' : ' ';
+            continue;
+          }
+          if (c == '"' && pre == ' ') {
+            q = !q;
+            pre = q ? 'e' : ' ';
+            continue;
+          }
+          out += c;
+          m += pre == 'E' ? 'E' : (q ? 'e' : ' ');
+          pre = ' ';
+        }
+        if (q) {
+          errmsg("Missing ' or \".");
+          go = Go::Next;
+          break;
+        }
+        // ";" ends the command; the rest waits.
+        for (std::size_t i = 0; i < out.size(); ++i) {
+          if (out[i] == ';' && m[i] == ' ') {
+            std::string rest = out.substr(i + 1);
+            if (!pending(iunit).blank()) rest = rest + "; " + pending(iunit).str();
+            pending(iunit) = rest;
+            out.resize(i);
+            m.resize(i);
+            break;
+          }
+        }
+        if (out.empty() && !askpend) {
+          go = Go::Next;
+          break;
+        }
+        // Substitution.
+        if (!repvar(out, m) || (trim(out).empty() && !askpend)) {
+          go = Go::Next;
+          break;
+        }
+        line = out;
+        mask = m;
+        // Words.
+        std::vector<std::pair<std::size_t, std::size_t>> words;
+        for (std::size_t i = 0; i < out.size();) {
+          auto sep = [&](std::size_t k) { return static_cast<unsigned char>(out[k]) < 33 && m[k] == ' '; };
+          while (i < out.size() && sep(i)) ++i;
+          if (i >= out.size()) break;
+          std::size_t b = i;
+          while (i < out.size() && !sep(i)) ++i;
+          words.emplace_back(b, i);
+        }
+        int nw = static_cast<int>(words.size());
+        if (nw - 1 > maxparam) {
+          errmsg("Too many parameters.");
+          go = Go::Next;
+          break;
+        }
+        auto marked = [&](std::size_t b, std::size_t e) {
+          for (std::size_t k = b; k < e; ++k)
+            if (m[k] != ' ') return true;
+          return false;
+        };
+        word = nw > 0 ? out.substr(words[0].first, words[0].second - words[0].first) : std::string();
+        quoted = nw > 0 && marked(words[0].first, words[0].second);
+        nparam = std::max(nw - 1, 0);
+        for (int i = 1; i <= nparam; ++i) {
+          auto [b, e] = words[static_cast<std::size_t>(i)];
+          par(i) = out.substr(b, e - b);
+          plen(i) = static_cast<int>(e - b);
+          st.pquote(i) = marked(b, e);
+        }
+        // The command word ends here; what follows is the rest of the line.
+        col = nw > 0 ? words[0].second : 0;
+        if (askpend) {
+          int have = (word.blank() ? 0 : 1) + nparam;
+          if (have <= nasknam) {
+            int j = 1;
+            if (!word.blank()) setvar(asknam(j++), word);
+            for (int i = 1; i <= nparam; ++i) setvar(asknam(j++), par(i));
+            askpend = false;
+          } else {
+            // Ask again; no error action.
+            errmsg("Too many parameters. Try again.");
+            erflag = false;
+          }
+          go = Go::Next;
+          break;
+        }
+        int a = std::abs(iecho);
+        if (a == 2 || a == 4)
+          echoret = true;
+        else if (iecho == 0)
+          echoret = iunit >= 11;
+        else
+          echoret = false;
+        go = Go::Dispatch;
+        break;
+      }
+      // ---- Dispatch ---------------------------------------------------------
+      case Go::Dispatch: {
+        const bool immediate = std::abs(iecho) == 3;
+        if (word(1) == '@') {
+          word = sub(word, 2, 1000);
+          echoret = false;
+        }
+        if (immediate) doecho(word, par, nparam, lineptr, iunit, vardata::filnam);
+        // Alias.
+        if (!quoted && vardata::nalias > 0) {
+          int k = looks(word, vardata::alias, vardata::nalias, 0);
+          if (k >= 1 && k <= vardata::nalias && txteq(vardata::alias(k), word)) {
+            if (++nalias > kMaxAlias) {
+              errmsg("Alias " + strq(word) + " refers to itself.");
+              go = Go::Next;
+              break;
+            }
+            std::string def = vardata::alidef(k).str();
+            std::string rest = col <= line.size() ? line.substr(col) : std::string();
+            std::size_t star = std::string::npos;
+            for (std::size_t i = 0; i < def.size(); ++i)
+              if (def[i] == '*' && (i == 0 || def[i - 1] != '\\')) {
+                star = i;
+                break;
+              }
+            if (star != std::string::npos)
+              line = def.substr(0, star) + ladj(rest) + def.substr(star + 1);
+            else
+              line = def + rest;
+            line = fit(line, 1000);
+            col = 1;
+            go = Go::Process;
+            break;
+          }
+        }
+        setcmd(word);
+        quarn::params(par, nparam, "** info*==*=");
+        if (haverr()) {
+          go = Go::Next;
+          break;
+        }
+        if (havpar("info")) {
+          Str<1000> v = getpar("info");
+          updinf(v, 0);
+          if (haverr()) {
+            go = Go::Next;
+            break;
+          }
+        }
+        for (int i = 1; i <= nparam; ++i) plen(i) = static_cast<int>(par(i).len());
+        // Redirection.
+        if (nparam >= 2 && (txteq(par(nparam - 1), ">") || txteq(par(nparam - 1), ">>"))) {
+          par(nparam - 1) = par(nparam - 1).str() + par(nparam).str();
+          plen(nparam - 1) = static_cast<int>(par(nparam - 1).len());
+          --nparam;
+        }
+        iured0 = iured;
+        if (nparam >= 1 && par(nparam)(1) == '>') {
+          if (vardata::irank == 0 || iploop > 0) {
+            int unit = 0;
+            bool close = false;
+            redir(par, nparam, plen, iunit, unit, close, levred, rnames);
+            if (unit > 0) {
+              iured = unit;
+              redclose = close;
+            }
+          }
+          --nparam;
+          if (immediate) iured0 = iured;
+        }
+        if (haverr()) {
+          go = Go::Next;
+          break;
+        }
+        // Assignment.
+        {
+          const std::string w = word.str();
+          const std::size_t eq = w.find('=');
+          const bool p1assign = nparam >= 1 && (par(1)(1) == '=' || starts(par(1).str(), ":="));
+          if (!p1assign && eq != std::string::npos && eq >= 1) {
+            const bool text = w[eq - 1] == ':';
+            if (nparam == 0) {
+              par(1) = w;
+              nparam = 1;
+            } else {
+              par(1) = w + " " + par(1).str();
+            }
+            plen(1) = static_cast<int>(par(1).len());
+            word = text ? "set" : "eval";
+          } else if (p1assign) {
+            const bool text = par(1)(1) != '=';
+            par(1) = w + par(1).str();
+            plen(1) = static_cast<int>(par(1).len());
+            word = text ? "set" : "eval";
+          }
+        }
+        // Statements and built-in commands.
+        const std::string w = word.str();
+        bool handled = true;
+        if (w == "parameter" || w == "var") {
+          if (!macstart)
+            errmsg(w == "var" ? "Misplaced local variable declaration." : "Misplaced parameter statement.");
+          else if (w == "var")
+            cmdvar(par, nparam);
+          else
+            cmdpar(par, nparam);
+          go = Go::Next;
+          break;
+        }
+        macstart = false;
+        if (w == "end" && nparam == 1 && txteq(par(1), "if")) {
+          cmdeif();
+        } else if (w == "end" && nparam == 1 && txteq(par(1), "do")) {
+          cmdedo();
+        } else if (w == "else") {
+          cmdels(word, par, nparam, plen);
+          if (!haverr() && txteq(word, "if")) {
+            if (cmdif(word, par, nparam, plen)) {
+              go = Go::Dispatch;
+              break;
+            }
+          }
+        } else if (mif > 0 || mlop > 0) {
+          // Dropped while lines are skipped.
+        } else {
+          std::string ww = w;
+          if (ww == "go" && nparam >= 1 && txteq(par(1), "to")) {
+            for (int i = 1; i < nparam; ++i) {
+              par(i) = par(i + 1);
+              plen(i) = plen(i + 1);
+            }
+            --nparam;
+            ww = "goto";
+            word = ww;
+          }
+          if (ww == "quit") {
+            if (nparam > 0) {
+              errmsg("Illegal number of parameters.");
+            } else {
+              word = "quit";
+              nparam = 0;
+              return;
+            }
+          } else if (ww == "abort") {
+            fatmsg("Program aborted.");
+          } else if (ww == "safe") {
+            safe = true;
+            putlin(2, "Running in safe mode. File access restriced.");
+          } else if (ww == "if") {
+            if (cmdif(word, par, nparam, plen)) {
+              go = Go::Dispatch;
+              quoted = false;
+              break;
+            }
+          } else if (ww == "do") {
+            cmddo(par, nparam);
+          } else if (ww == "goto") {
+            cmdgot(par, nparam);
+          } else if (ww == "break") {
+            cmdbrk(nparam);
+          } else if (ww == "return" || ww == "exit") {
+            if (nparam > 0) {
+              errmsg(strq(ww) + " must not have parameters.");
+            } else {
+              if (ww == "exit") iunit = -iunit;
+              macend();
+            }
+          } else if (ww == "ask") {
+            if (nparam < 2) {
+              errmsg("Illegal number of parameters.");
+            } else {
+              prompt = par(1);
+              if (!asknam.allocated() || asknam.ubound() < nparam) asknam.allocate(1, std::max(nparam, 10));
+              nasknam = nparam - 1;
+              for (int i = 2; i <= nparam; ++i) asknam(i - 1) = par(i);
+              askpend = true;
+            }
+          } else if (ww == "command" || ww == "subroutine") {
+            cmdsub(ww, par, nparam);
+          } else if (ww == "eval" || ww == "set" || ww == "show" || ww == "unset" || ww == "external" ||
+                     ww == "global") {
+            cmdset(ww, par, nparam, plen);
+          } else if (ww == "syntax") {
+            cmdsyn(par, nparam, plen);
+          } else if (ww == "alias") {
+            cmdali(par, nparam);
+          } else if (ww == "print" || ww == "error") {
+            cmdpri(ww, par, nparam, plen, iunit);
+          } else if (ww == "readline") {
+            cmdrln(par, nparam, plen);
+          } else if (ww == "type") {
+            cmdtyp(par, nparam, plen);
+          } else if (ww == "remove") {
+            cmdrem(par, nparam);
+          } else if (ww == "help") {
+            cmdhlp(par, nparam, plen, "/]", helppath);
+          } else if (ww == "plot") {
+            cmdplo(par, nparam);
+            if (!haverr()) getgrf(par, nparam);
+          } else if (ww == "system") {
+            if (safe) fatmsg("Illegal system call in restriced mode.");
+            cmdsys(par, nparam, plen);
+          } else if (ww == "sleep") {
+            cmdslp(par, nparam);
+          } else if (ww == "chdir" || ww == "cd") {
+            if (safe) fatmsg("Illegal directory change in restriced mode.");
+            cmdcd(par, nparam);
+          } else if (ww == "synchronize") {
+            cmdsyc();
+          } else {
+            handled = false;
+          }
+        }
+        if (handled) {
+          go = Go::Next;
+          break;
+        }
+        // A stored block runs instead of a program command.
+        if (int k = isubr(word); k > 0) {
+          status = 0;
+          subrun(k, par, nparam);
+          go = Go::Next;
+          break;
+        }
+        // Return the command to the caller.
+        if (echoret) doecho(word, par, nparam, lineptr, iunit, vardata::filnam);
+        echoret = false;
+        inires();
+        erflag = false;
+        putlin(0, " ");
+        st.cpulast = timnow();
+        return;
+      }
+      case Go::Empty: {
+        if (iunit < 11 && prompt.blank()) putlin(2, "Ready.");
+        go = Go::Next;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace quarn

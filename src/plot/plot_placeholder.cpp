@@ -1,2 +1,0 @@
-// Plot output library; the plot command arrives with its own units.
-namespace quarn {}

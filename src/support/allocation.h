@@ -1,0 +1,293 @@
+// Allocation and growth of the offset arrays with surviving contents.
+//
+// One routine per element type and rank:
+//   ialo, ralo, lalo, salo        1-D (n, extra)
+//   ialol, ralol                  1-D with chosen lower bound (lower, upper, extra)
+//   ialo2, lalo2, ralo2, salo2    2-D (size1, size2, extra1, extra2)
+//   ialo3, ralo3, lalo3           3-D (size1..3, extra1..3)
+//   salloc                        1-D texts of run-time length (n, extra, length)
+//   alovar, aloali                the paired variable and alias stores
+//   aloerr                        fatal allocation-failure report
+//
+// Size rule (1-D; per dimension for 2-D and 3-D): the new size is n + extra
+// when extra > 0, else n (negative counts as 0). An unallocated array is
+// allocated with that size (size 0 gives an allocated, empty array). An
+// allocated array of size m is kept as it is when extra != 0 and m >= n, or
+// when extra = 0 and m = n; otherwise it is reallocated, and the elements
+// 1..min(m, n) survive at the same indices. So a positive extra gives head
+// room when growing, a negative extra grows to exactly n and never shrinks,
+// and 0 makes the size exactly n. Added elements have no defined value: the
+// caller initialises them. Every array made here has lower bound 1, except
+// for the lower-bound variants.
+//
+// A failed allocation never returns: it ends in aloerr("tovalo", line).
+//
+// The pointer-array variants of the design (ipalo, rpalo, lpalo, spalo,
+// spalob, ipalol, ipalo2, rpalo2, lpalo2, spalo2, spalo2b) have no caller
+// and are not provided.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn {
+
+// ---------------------------------------------------------------------------
+// TextArray: a 1-D array of texts whose element length is set at run time
+// (by salloc). Elements are held in canonical form, cut at the length;
+// a(i) reads as std::string_view and accepts assignment from any text.
+class TextArray {
+ public:
+  class Ref {
+   public:
+    Ref& operator=(std::string_view v) {
+      a_->set(i_, v);
+      return *this;
+    }
+    Ref& operator=(const Ref& o) { return *this = std::string_view(o); }
+    operator std::string_view() const { return a_->get(i_); }  // NOLINT
+    const std::string& str() const { return a_->get(i_); }
+
+   private:
+    friend class TextArray;
+    Ref(TextArray* a, long i) : a_(a), i_(i) {}
+    TextArray* a_;
+    long i_;
+  };
+
+  TextArray() = default;
+  TextArray(long n, std::size_t len) { allocate(n, len); }
+
+  void allocate(long n, std::size_t len) {
+    s_.allocate(1, n);
+    len_ = len;
+  }
+  void deallocate() {
+    s_.deallocate();
+    len_ = 0;
+  }
+  bool allocated() const { return s_.allocated(); }
+  long size() const { return s_.size(); }
+  long lbound() const { return 1; }
+  long ubound() const { return s_.size(); }
+  std::size_t len() const { return len_; }  // element length
+
+  const std::string& get(long i) const { return s_(i); }
+  void set(long i, std::string_view v) { s_(i) = fit(v, len_); }
+  Ref operator()(long i) {
+    (void)s_(i);  // index check
+    return Ref(this, i);
+  }
+  const std::string& operator()(long i) const { return s_(i); }
+  void swap(TextArray& o) noexcept {
+    s_.swap(o.s_);
+    std::swap(len_, o.len_);
+  }
+
+ private:
+  Array<std::string> s_;
+  std::size_t len_ = 0;
+};
+
+inline std::size_t text_length(const TextArray& a) { return a.len(); }
+
+// ---------------------------------------------------------------------------
+// Fatal allocation-failure report: prints
+//   Memory allocation error in line <line> of "<source>".
+// at the fatal level and stops the program with status 1. Other units call
+// it with their own source name after a failed allocation of their own.
+[[noreturn]] void aloerr(std::string_view source, int line);
+
+namespace detail {
+
+// Runs f(); an allocation failure inside ends in aloerr("tovalo", line).
+template <class F>
+void alo_guard(int line, F&& f) {
+  try {
+    f();
+  } catch (const std::bad_alloc&) {
+    aloerr("tovalo", line);
+  }
+}
+
+// Element count of an array of the given extents, -1 when its byte count
+// would overflow.
+long alo_count(std::size_t elem_size, long n1, long n2 = 1, long n3 = 1);
+
+inline long alo_size(int n, int extra) {
+  long s = extra > 0 ? static_cast<long>(n) + extra : static_cast<long>(n);
+  return std::max(s, 0L);
+}
+
+// The size test: true when an allocated array of size m is kept.
+inline bool alo_keep(long m, long n, int extra) { return extra != 0 ? m >= n : m == n; }
+
+template <class T>
+void alo1(Array<T>& a, int n, int extra, int line) {
+  const long s = alo_size(n, extra);
+  if (a.allocated() && alo_keep(a.size(), n, extra)) return;
+  if (alo_count(sizeof(T), s) < 0) aloerr("tovalo", line);
+  Array<T> b;
+  alo_guard(line, [&] { b.allocate(1, s); });
+  if (a.allocated()) {
+    const long hi = std::min(a.ubound(), static_cast<long>(n));
+    for (long i = std::max(a.lbound(), 1L); i <= hi; ++i) b(i) = std::move(a(i));
+  }
+  a.swap(b);
+}
+
+template <class T>
+void alol(Array<T>& a, int lower, int upper, int extra, int line) {
+  const long u = extra > 0 ? static_cast<long>(upper) + extra : static_cast<long>(upper);
+  // An empty allocated array counts as having bounds 1..0.
+  const long lb = a.size() == 0 ? 1 : a.lbound();
+  const long ub = a.size() == 0 ? 0 : a.ubound();
+  if (a.allocated() && lb == lower && alo_keep(ub, upper, extra)) return;
+  if (alo_count(sizeof(T), std::max(u - lower + 1, 0L)) < 0) aloerr("tovalo", line);
+  Array<T> b;
+  alo_guard(line, [&] { b.allocate(lower, u); });
+  if (a.allocated() && lb == lower) {
+    const long hi = std::min(ub, static_cast<long>(upper));
+    for (long i = lower; i <= hi; ++i) b(i) = std::move(a(i));
+  }
+  a.swap(b);
+}
+
+template <class T>
+void alo2(Array2<T>& a, int size1, int size2, int extra1, int extra2, int line) {
+  const long s1 = alo_size(size1, extra1), s2 = alo_size(size2, extra2);
+  if (a.allocated()) {
+    const long m1 = a.extent(1), m2 = a.extent(2);
+    const bool keep = (extra1 == 0 && extra2 == 0) ? (m1 == size1 && m2 == size2)
+                                                   : (m1 >= size1 && m2 >= size2);
+    if (keep) return;
+  }
+  if (alo_count(sizeof(T), s1, s2) < 0) aloerr("tovalo", line);
+  Array2<T> b;
+  alo_guard(line, [&] { b.allocate(1, s1, 1, s2); });
+  if (a.allocated()) {
+    const long c1 = std::min<long>(a.extent(1), size1), c2 = std::min<long>(a.extent(2), size2);
+    const long l1 = a.lbound(1), l2 = a.lbound(2);
+    for (long j = 1; j <= c2; ++j)
+      for (long i = 1; i <= c1; ++i) b(i, j) = std::move(a(l1 + i - 1, l2 + j - 1));
+  }
+  a.swap(b);
+}
+
+template <class T>
+void alo3(Array3<T>& a, int size1, int size2, int size3, int extra1, int extra2, int extra3,
+          int line) {
+  const long s1 = alo_size(size1, extra1), s2 = alo_size(size2, extra2),
+             s3 = alo_size(size3, extra3);
+  if (a.allocated()) {
+    const long m1 = a.extent(1), m2 = a.extent(2), m3 = a.extent(3);
+    const bool keep = (extra1 == 0 && extra2 == 0 && extra3 == 0)
+                          ? (m1 == size1 && m2 == size2 && m3 == size3)
+                          : (m1 >= size1 && m2 >= size2 && m3 >= size3);
+    if (keep) return;
+  }
+  if (alo_count(sizeof(T), s1, s2, s3) < 0) aloerr("tovalo", line);
+  Array3<T> b;
+  alo_guard(line, [&] { b.allocate(s1, s2, s3); });
+  if (a.allocated()) {
+    const long c1 = std::min<long>(a.extent(1), size1), c2 = std::min<long>(a.extent(2), size2),
+               c3 = std::min<long>(a.extent(3), size3);
+    for (long k = 1; k <= c3; ++k)
+      for (long j = 1; j <= c2; ++j)
+        for (long i = 1; i <= c1; ++i) b(i, j, k) = std::move(a(i, j, k));
+  }
+  a.swap(b);
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------------------
+// One-dimensional arrays with lower bound 1.
+inline void ialo(Array<int>& a, int n, int extra) { detail::alo1(a, n, extra, __LINE__); }
+inline void ralo(Array<double>& a, int n, int extra) { detail::alo1(a, n, extra, __LINE__); }
+inline void lalo(Array<bool>& a, int n, int extra) { detail::alo1(a, n, extra, __LINE__); }
+// Logical data held as 32-bit values.
+inline void lalo(Array<logical>& a, int n, int extra) { detail::alo1(a, n, extra, __LINE__); }
+// Texts of the array's own length; elements are copied whole.
+template <std::size_t N>
+void salo(Array<Str<N>>& a, int n, int extra) {
+  detail::alo1(a, n, extra, __LINE__);
+}
+
+// One-dimensional arrays with lower bound `lower` and requested last index
+// `upper` (new last index upper + extra when extra > 0). With the same lower
+// bound the size rule applies to the last index and the indices
+// lower..min(upper, old last) survive; with another lower bound the array is
+// made afresh and nothing is kept.
+inline void ialol(Array<int>& a, int lower, int upper, int extra) {
+  detail::alol(a, lower, upper, extra, __LINE__);
+}
+inline void ralol(Array<double>& a, int lower, int upper, int extra) {
+  detail::alol(a, lower, upper, extra, __LINE__);
+}
+
+// Two-dimensional arrays. With all extras 0 the array is kept only when
+// both extents equal the sizes; with any extra non-zero it is kept when both
+// extents are at least the sizes. A reallocation gives every dimension its
+// new extent (a dimension may shrink while another grows); the common block
+// survives.
+inline void ialo2(Array2<int>& a, int size1, int size2, int extra1, int extra2) {
+  detail::alo2(a, size1, size2, extra1, extra2, __LINE__);
+}
+inline void lalo2(Array2<bool>& a, int size1, int size2, int extra1, int extra2) {
+  detail::alo2(a, size1, size2, extra1, extra2, __LINE__);
+}
+inline void lalo2(Array2<logical>& a, int size1, int size2, int extra1, int extra2) {
+  detail::alo2(a, size1, size2, extra1, extra2, __LINE__);
+}
+inline void ralo2(Array2<double>& a, int size1, int size2, int extra1, int extra2) {
+  detail::alo2(a, size1, size2, extra1, extra2, __LINE__);
+}
+template <std::size_t N>
+void salo2(Array2<Str<N>>& a, int size1, int size2, int extra1, int extra2) {
+  detail::alo2(a, size1, size2, extra1, extra2, __LINE__);
+}
+
+// Three-dimensional arrays, the same rule over three dimensions.
+inline void ialo3(Array3<int>& a, int size1, int size2, int size3, int extra1, int extra2,
+                  int extra3) {
+  detail::alo3(a, size1, size2, size3, extra1, extra2, extra3, __LINE__);
+}
+inline void ralo3(Array3<double>& a, int size1, int size2, int size3, int extra1, int extra2,
+                  int extra3) {
+  detail::alo3(a, size1, size2, size3, extra1, extra2, extra3, __LINE__);
+}
+inline void lalo3(Array3<bool>& a, int size1, int size2, int size3, int extra1, int extra2,
+                  int extra3) {
+  detail::alo3(a, size1, size2, size3, extra1, extra2, extra3, __LINE__);
+}
+inline void lalo3(Array3<logical>& a, int size1, int size2, int size3, int extra1, int extra2,
+                  int extra3) {
+  detail::alo3(a, size1, size2, size3, extra1, extra2, extra3, __LINE__);
+}
+
+// Texts whose element length is chosen at run time:
+//   length > 0       that length
+//   length = 0       the current length
+//   length = -9999   the longest trimmed element, at least 1
+//   other length < 0 the larger of the current length and -length
+//   an unallocated array asked for a length <= 0 gets length 1
+// The size follows the 1-D rule. When only the length changes, the array
+// keeps its size and every element survives, cut or filled up to the new
+// length.
+void salloc(TextArray& a, int n, int extra, int length);
+
+// The variable store (vardata::var / vardata::vardef) and the alias store
+// (vardata::alias / vardata::alidef), resized in step. The size test is made
+// on the name array; a new size of 0 leaves both arrays unallocated.
+void alovar(int n, int extra);
+void aloali(int n, int extra);
+
+}  // namespace quarn

@@ -1,0 +1,24 @@
+// The system's pseudo-random generator: uniform deviates (ran1) and standard
+// normal deviates (gasdev) drawn from one process-wide state.
+//
+// The caller owns the seed variable and passes it by reference on every
+// call. A seed of 0 or less restarts the generator from its magnitude; on
+// return the seed holds the state of the first congruential component
+// (1..2147483562). The shuffle table and the second component are hidden
+// here, one instance per process; the routines are not reentrant.
+#pragma once
+
+#include <cstdint>
+
+namespace quarn {
+
+// Uniform deviate in [4.656613057391769e-10, 0.9999998800000043]; 0 and 1
+// never occur.
+double ran1(std::int32_t& seed);
+
+// Standard normal deviate (polar method). Every second call returns the
+// deviate saved by the call before without drawing; a negative seed drops a
+// saved deviate and restarts the generator.
+double gasdev(std::int32_t& seed);
+
+}  // namespace quarn

@@ -1,0 +1,113 @@
+#include "interpreter/sysserv.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "interpreter/vardata.h"
+
+namespace quarn {
+namespace {
+
+TEST(SysServ, FileStamp) {
+  std::string name = ::testing::TempDir() + "sysserv_stamp.txt";
+  std::FILE* f = std::fopen(name.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  long long now = static_cast<long long>(std::time(nullptr));
+  long long t = istamp(name + "   ");  // trailing blanks are not part of the name
+  EXPECT_GE(t, now - 60);
+  EXPECT_LE(t, now + 60);
+  std::remove(name.c_str());
+  EXPECT_EQ(istamp(name), -1);
+  EXPECT_EQ(istamp(""), -1);
+}
+
+TEST(SysServ, WorkingDirectory) {
+  std::string start;
+  ugtcwd(start);
+  ASSERT_FALSE(start.empty());
+  EXPECT_NE(ichdir("/nonexistent/directory/of/test"), 0);
+  std::string dir = ::testing::TempDir();
+  ASSERT_EQ(ichdir(dir + "  "), 0);
+  std::string here;
+  ugtcwd(here);
+  char buf[4096];
+  ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
+  EXPECT_EQ(here, buf);
+  ASSERT_EQ(ichdir(start), 0);
+}
+
+TEST(SysServ, NoNull) {
+  std::string s("abc\0def", 7);
+  nonull(s);
+  EXPECT_EQ(s, "abc    ");
+  std::string t = "plain";
+  nonull(t);
+  EXPECT_EQ(t, "plain");
+}
+
+TEST(SysServ, ShellCommandStatus) {
+  int st = isystm("exit 3   ");
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 3);
+  EXPECT_EQ(isystm("true"), 0);
+}
+
+TEST(SysServ, ForkAndWait) {
+  int pid = ifork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) uexit(7);
+  int status = 0;
+  EXPECT_EQ(iwait(status), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_LT(iwait(status), 0);  // no child left
+}
+
+TEST(SysServ, Identifiers) {
+  EXPECT_EQ(igtpid(), static_cast<int>(::getpid()));
+  (void)igthid();
+  EXPECT_EQ(uxslip(0), 0);
+}
+
+TEST(SysServDeath, StopStatus) {
+  EXPECT_EXIT(stopit(0), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(stopit(1), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(stopit(-5), ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(uexit(4), ::testing::ExitedWithCode(4), "");
+}
+
+TEST(SysServ, GetValFindsTheNewestVariable) {
+  using namespace vardata;
+  auto saved_var = var;
+  auto saved_def = vardef;
+  int saved_n = nvar;
+  var.allocate(1, 4);
+  vardef.allocate(1, 4);
+  var(1) = "x";
+  vardef(1) = "outer";
+  var(2) = "y";
+  vardef(2) = "'text'";
+  var(3) = "x";
+  vardef(3) = "local";
+  nvar = 3;
+  EXPECT_EQ(getval("x"), "local");
+  EXPECT_EQ(getval("y  "), "'text'");
+  EXPECT_EQ(getval("z"), "");
+  std::string v = "junk";
+  getval("X", v);  // case-sensitive
+  EXPECT_EQ(v, "");
+  nvar = 0;
+  EXPECT_EQ(getval("x"), "");
+  var = saved_var;
+  vardef = saved_def;
+  nvar = saved_n;
+}
+
+}  // namespace
+}  // namespace quarn
