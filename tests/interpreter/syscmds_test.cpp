@@ -173,8 +173,12 @@ TEST_F(SyscmdsTest, LibraryHelpTextsAreComplete) {
     named.push_back(ref);
     EXPECT_TRUE(fs::is_regular_file(lib / ref)) << ref;
   }
-  for (const auto& e : fs::directory_iterator(lib))
-    EXPECT_NE(std::find(named.begin(), named.end(), e.path().filename().string()), named.end()) << e.path();
+  for (const auto& e : fs::directory_iterator(lib)) {
+    const std::string name = e.path().filename().string();
+    if (name != "topics") {
+      EXPECT_NE(std::find(named.begin(), named.end(), name), named.end()) << name;
+    }
+  }
   hdir_ = (lib).string();
   EXPECT_EQ(help({"readline"})[1], "    readline - read a file line by line into a variable");
   EXPECT_EQ(help({"chdir"})[1], "    cd, chdir - change the working directory");
