@@ -4,6 +4,8 @@
 // is left.
 #include "interpreter/expressions.h"
 
+#include "interpreter/expression_tokens.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -42,76 +44,9 @@ bool two_argument(char code) { return std::string_view("vi%jkgh_").find(code) !=
 
 int wrap(long long v) { return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(v))); }
 
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ident(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-
-bool is_operator(char c) { return std::string_view("^#/|*~-+&0123456789?").find(c) != std::string_view::npos; }
-
-// Class of an operator token in the precedence step; 0 for other tokens.
-char op_class(char c) {
-  switch (c) {
-    case '+': case '-': return '+';
-    case '*': case '/': case '~': case '|': return '*';
-    case '^': case '#': return '^';
-    case '&': return '&';
-    case '0': case '1': case '2': case '3': case '4': case '5': return '0';
-    case '6': return '6';
-    case '7': case '8': case '9': case '?': return '7';
-    default: return 0;
-  }
-}
-
-bool is_slot_token(char c) { return c >= 'A' && c <= 'Z'; }
-int slot_of(char c) { return c - 'A' + 1; }
-char slot_token(int k) { return static_cast<char>('A' + k - 1); }
-
-// Function name k of the expression, written as the character 127 + k.
-bool is_name_token(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 128 && u <= 127 + kMaxFuncNames;
-}
-int name_of(char c) { return static_cast<unsigned char>(c) - 127; }
-char name_token(int k) { return static_cast<char>(static_cast<unsigned char>(127 + k)); }
+using namespace exprtok;
 
 bool is_function_token(char c) { return is_name_token(c) || is_builtin_code(c); }
-
-// Reads a real in decimal notation: digits with an optional point and an
-// optional exponent introduced by e, E, d or D. No sign, no blanks.
-bool parse_real(std::string_view t, double& v) {
-  std::string s(t);
-  std::size_t i = 0, nd = 0;
-  while (i < s.size() && is_digit(s[i])) ++i, ++nd;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && is_digit(s[i])) ++i, ++nd;
-  }
-  if (nd == 0) return false;
-  if (i < s.size()) {
-    char e = s[i];
-    if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
-    s[i] = 'e';
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t ne = 0;
-    while (i < s.size() && is_digit(s[i])) ++i, ++ne;
-    if (ne == 0 || i != s.size()) return false;
-  }
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
-}
-
-// Reads a text of digits as a 32-bit integer; false outside the range.
-bool parse_digits(std::string_view t, int& v) {
-  long long x = 0;
-  for (char c : t) {
-    x = 10 * x + (c - '0');
-    if (x > INT_MAX) return false;
-  }
-  v = static_cast<int>(x);
-  return !t.empty();
-}
 
 // The string between the outer quotes of a quoted text, doubled quotes made
 // single; a single quote inside ends it.
@@ -702,54 +637,9 @@ bool reduce_pass(Work& w) {
     return true;
   }
   // 8. operators at the greatest depth
-  std::vector<int> depth(tok.size());
-  int d = 0, maxd = 0;
-  for (std::size_t i = 0; i < tok.size(); ++i) {
-    if (tok[i] == '(') ++d;
-    if (tok[i] == ')') --d;
-    depth[i] = d;
-    maxd = std::max(maxd, d);
-  }
-  for (std::size_t i = 0; i < tok.size(); ++i)
-    if (is_operator(tok[i])) cls[i] = depth[i] == maxd ? op_class(tok[i]) : '@';
-
-  auto binary = [&](std::size_t at) {
-    char op = tok[at + 1];
-    if (!evaop(op, slot_of(tok[at]), slot_of(tok[at + 2]), s)) return false;
-    replace(at, 3, tok[at]);
-    return true;
-  };
-  auto unary = [&](std::size_t at) {
-    int k = slot_of(tok[at + 1]);
-    if (tok[at] == '-' && !evaneg(k, s)) return false;
-    replace(at, 2, tok[at + 1]);
-    return true;
-  };
-  auto find_unary = [&](std::initializer_list<std::string_view> contexts) -> std::size_t {
-    if (cls.compare(0, 2, "+A") == 0) return 0;
-    for (std::string_view ctx : contexts) {
-      std::size_t f = cls.find(ctx);
-      if (f != npos) return f + 1;
-    }
-    return npos;
-  };
-
-  if ((p = cls.rfind("A^A")) != npos) return binary(p);
-  if ((p = cls.find("A*A")) != npos) return binary(p);
-  if ((p = cls.find("A+A")) != npos) {
-    std::size_t u = find_unary({"(+A", ",+A"});
-    return u != npos ? unary(u) : binary(p);
-  }
-  if ((p = cls.find("A&A")) != npos) return binary(p);
-  if ((p = find_unary({"(+A", ",+A", "0+A", "6+A", "7+A"})) != npos) return unary(p);
-  if ((p = cls.find("A0A")) != npos) return binary(p);
-  if ((p = cls.find("6A")) != npos) {
-    if (!evanot(slot_of(tok[p + 1]), s)) return false;
-    replace(p, 2, tok[p + 1]);
-    return true;
-  }
-  if ((p = cls.find("A7A")) != npos) return binary(p);
-  return false;
+  return reduce_operators(
+      tok, cls, [&](char op, int a, int b) { return evaop(op, a, b, s); },
+      [&](int k) { return evaneg(k, s); }, [&](int k) { return evanot(k, s); }, replace);
 }
 
 }  // namespace

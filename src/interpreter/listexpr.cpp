@@ -5,6 +5,8 @@
 // scalar operation of expressions.h to every element of the block.
 #include "interpreter/listexpr.h"
 
+#include "interpreter/expression_tokens.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -34,76 +36,18 @@ char list_builtin_code(std::string_view name) {
   return c != '\0' && kListBuiltinCodes.find(c) != std::string_view::npos ? c : '\0';
 }
 
-bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ident(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-
-bool is_operator(char c) { return std::string_view("^#/|*~-+&0123456789?").find(c) != std::string_view::npos; }
-
-char op_class(char c) {
-  switch (c) {
-    case '+': case '-': return '+';
-    case '*': case '/': case '~': case '|': return '*';
-    case '^': case '#': return '^';
-    case '&': return '&';
-    case '0': case '1': case '2': case '3': case '4': case '5': return '0';
-    case '6': return '6';
-    case '7': case '8': case '9': case '?': return '7';
-    default: return 0;
-  }
-}
-
-bool is_slot_token(char c) { return c >= 'A' && c <= 'Z'; }
-int slot_of(char c) { return c - 'A' + 1; }
-char slot_token(int k) { return static_cast<char>('A' + k - 1); }
-
-bool is_name_token(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u >= 128 && u <= 127 + kMaxFuncNames;
-}
-int name_of(char c) { return static_cast<unsigned char>(c) - 127; }
-char name_token(int k) { return static_cast<char>(static_cast<unsigned char>(127 + k)); }
+using namespace exprtok;
 
 bool is_function_token(char c) {
   return is_name_token(c) || (c != '\0' && kListBuiltinCodes.find(c) != std::string_view::npos);
 }
 
 // A number token of digits only, read from its first 20 characters.
-bool read_integer(std::string_view t, int& v) {
-  t = t.substr(0, std::min<std::size_t>(t.size(), 20));
-  long long x = 0;
-  for (char c : t) {
-    x = 10 * x + (c - '0');
-    if (x > INT_MAX) return false;
-  }
-  v = static_cast<int>(x);
-  return !t.empty();
-}
+bool read_integer(std::string_view t, int& v) { return parse_digits(t.substr(0, std::min<std::size_t>(t.size(), 20)), v); }
 
-// Any other number token: a real in decimal notation (digits with an
-// optional point, an optional exponent after e, E, d or D), read from its
-// first 40 characters.
-bool read_real(std::string_view t, double& v) {
-  std::string s(t.substr(0, std::min<std::size_t>(t.size(), 40)));
-  std::size_t i = 0, digits = 0;
-  while (i < s.size() && is_digit(s[i])) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size()) {
-    if (std::string_view("eEdD").find(s[i]) == std::string_view::npos) return false;
-    s[i++] = 'e';
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    std::size_t e = 0;
-    while (i < s.size() && is_digit(s[i])) ++i, ++e;
-    if (e == 0 || i != s.size()) return false;
-  }
-  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
-}
+// Any other number token: a real in decimal notation, read from its first
+// 40 characters.
+bool read_real(std::string_view t, double& v) { return parse_real(t.substr(0, std::min<std::size_t>(t.size(), 40)), v); }
 
 // Working storage of one block. Slot k's values are column k of the work
 // array of its type: entries (k-1)*nb .. k*nb-1 (from 0).
@@ -549,55 +493,22 @@ bool reduce_pass(Block& b) {
     replace(p, 3, tok[p + 1]);
     return true;
   }
-  // 7. operators at the deepest level
-  std::vector<int> depth(tok.size());
-  int d = 0, maxd = 0;
-  for (std::size_t i = 0; i < tok.size(); ++i) {
-    if (tok[i] == '(') ++d;
-    if (tok[i] == ')') --d;
-    depth[i] = d;
-    maxd = std::max(maxd, d);
-  }
-  for (std::size_t i = 0; i < tok.size(); ++i)
-    if (is_operator(tok[i])) cls[i] = depth[i] == maxd ? op_class(tok[i]) : '@';
-
-  auto binary = [&](std::size_t at) {
-    const char op = tok[at + 1];
-    const int argv[2] = {slot_of(tok[at]), slot_of(tok[at + 2])};
-    if (!elementwise(b, argv, 2, [&] { return evaop(op, argv[0], argv[1], b.sc); })) return false;
-    replace(at, 3, tok[at]);
-    return true;
-  };
-  auto unary = [&](std::size_t at) {
-    const int argv[1] = {slot_of(tok[at + 1])};
-    if (tok[at] == '-' && !elementwise(b, argv, 1, [&] { return evaneg(argv[0], b.sc); })) return false;
-    replace(at, 2, tok[at + 1]);
-    return true;
-  };
-  auto find_unary = [&](std::initializer_list<std::string_view> contexts) -> std::size_t {
-    if (cls.compare(0, 2, "+A") == 0) return 0;
-    for (std::string_view ctx : contexts)
-      if (std::size_t f = cls.find(ctx); f != npos) return f + 1;
-    return npos;
-  };
-
-  if ((p = cls.rfind("A^A")) != npos) return binary(p);
-  if ((p = cls.find("A*A")) != npos) return binary(p);
-  if ((p = cls.find("A+A")) != npos) {
-    const std::size_t u = find_unary({"(+A", ",+A"});
-    return u != npos ? unary(u) : binary(p);
-  }
-  if ((p = cls.find("A&A")) != npos) return binary(p);
-  if ((p = find_unary({"(+A", ",+A", "0+A", "6+A", "7+A"})) != npos) return unary(p);
-  if ((p = cls.find("A0A")) != npos) return binary(p);
-  if ((p = cls.find("6A")) != npos) {
-    const int argv[1] = {slot_of(tok[p + 1])};
-    if (!elementwise(b, argv, 1, [&] { return evanot(argv[0], b.sc); })) return false;
-    replace(p, 2, tok[p + 1]);
-    return true;
-  }
-  if ((p = cls.find("A7A")) != npos) return binary(p);
-  return false;
+  // 7. operators at the deepest level, element by element
+  return reduce_operators(
+      tok, cls,
+      [&](char op, int a, int c) {
+        const int argv[2] = {a, c};
+        return elementwise(b, argv, 2, [&] { return evaop(op, a, c, b.sc); });
+      },
+      [&](int k) {
+        const int argv[1] = {k};
+        return elementwise(b, argv, 1, [&] { return evaneg(k, b.sc); });
+      },
+      [&](int k) {
+        const int argv[1] = {k};
+        return elementwise(b, argv, 1, [&] { return evanot(k, b.sc); });
+      },
+      replace);
 }
 
 // Writes the block's result (slot 1) to entries off+1..off+nb of the result

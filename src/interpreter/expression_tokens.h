@@ -1,0 +1,150 @@
+// Token alphabet of the compiled expression form, shared by the scalar and
+// the list evaluator: operand slots are the letters A..Z, operators and
+// comparison codes single characters, function names of an expression the
+// characters 128.. (one per distinct name), built-in functions their code
+// letters. Internal to the interpreter's evaluators.
+#pragma once
+
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "interpreter/expressions.h"
+
+namespace quarn::exprtok {
+
+inline bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+inline bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ident(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+
+inline bool is_operator(char c) { return std::string_view("^#/|*~-+&0123456789?").find(c) != std::string_view::npos; }
+
+// Class of an operator token in the precedence step; 0 for other tokens.
+inline char op_class(char c) {
+  switch (c) {
+    case '+': case '-': return '+';
+    case '*': case '/': case '~': case '|': return '*';
+    case '^': case '#': return '^';
+    case '&': return '&';
+    case '0': case '1': case '2': case '3': case '4': case '5': return '0';
+    case '6': return '6';
+    case '7': case '8': case '9': case '?': return '7';
+    default: return 0;
+  }
+}
+
+inline bool is_slot_token(char c) { return c >= 'A' && c <= 'Z'; }
+inline int slot_of(char c) { return c - 'A' + 1; }
+inline char slot_token(int k) { return static_cast<char>('A' + k - 1); }
+
+// Function name k of the expression, written as the character 127 + k.
+inline bool is_name_token(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u >= 128 && u <= 127 + kMaxFuncNames;
+}
+inline int name_of(char c) { return static_cast<unsigned char>(c) - 127; }
+inline char name_token(int k) { return static_cast<char>(static_cast<unsigned char>(127 + k)); }
+
+// Reads a real in decimal notation: digits with an optional point and an
+// optional exponent introduced by e, E, d or D. No sign, no blanks.
+inline bool parse_real(std::string_view t, double& v) {
+  std::string s(t);
+  std::size_t i = 0, nd = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++nd;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++nd;
+  }
+  if (nd == 0) return false;
+  if (i < s.size()) {
+    char e = s[i];
+    if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
+    s[i] = 'e';
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t ne = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++ne;
+    if (ne == 0 || i != s.size()) return false;
+  }
+  auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+// Reads a text of digits as a 32-bit integer; false outside the range.
+inline bool parse_digits(std::string_view t, int& v) {
+  long long x = 0;
+  for (char c : t) {
+    x = 10 * x + (c - '0');
+    if (x > INT_MAX) return false;
+  }
+  v = static_cast<int>(x);
+  return !t.empty();
+}
+
+// The operator step of one reduction pass: classifies the operators at the
+// deepest parenthesis level and applies the one of highest precedence
+// (** from the right, then *, /, then + and - with unary signs, //, unary
+// signs after an operator, comparisons, .not., .and./.or.). tok is the
+// token string and cls its class string (operands as 'A'); binary(op, a, b),
+// negate(k) and lnot(k) carry out the operation on slots, replace(p, len,
+// keep) rewrites tok. False when no operator applies or an operation fails.
+template <class Binary, class Negate, class Not, class Replace>
+bool reduce_operators(const std::string& tok, std::string& cls, Binary&& binary_op, Negate&& negate,
+                      Not&& lnot, Replace&& replace) {
+  const auto npos = std::string::npos;
+  std::vector<int> depth(tok.size());
+  int d = 0, maxd = 0;
+  for (std::size_t i = 0; i < tok.size(); ++i) {
+    if (tok[i] == '(') ++d;
+    if (tok[i] == ')') --d;
+    depth[i] = d;
+    maxd = std::max(maxd, d);
+  }
+  for (std::size_t i = 0; i < tok.size(); ++i)
+    if (is_operator(tok[i])) cls[i] = depth[i] == maxd ? op_class(tok[i]) : '@';
+
+  auto binary = [&](std::size_t at) {
+    const char op = tok[at + 1];
+    if (!binary_op(op, slot_of(tok[at]), slot_of(tok[at + 2]))) return false;
+    replace(at, 3, tok[at]);
+    return true;
+  };
+  auto unary = [&](std::size_t at) {
+    if (tok[at] == '-' && !negate(slot_of(tok[at + 1]))) return false;
+    replace(at, 2, tok[at + 1]);
+    return true;
+  };
+  auto find_unary = [&](std::initializer_list<std::string_view> contexts) -> std::size_t {
+    if (cls.compare(0, 2, "+A") == 0) return 0;
+    for (std::string_view ctx : contexts)
+      if (std::size_t f = cls.find(ctx); f != npos) return f + 1;
+    return npos;
+  };
+
+  std::size_t p;
+  if ((p = cls.rfind("A^A")) != npos) return binary(p);
+  if ((p = cls.find("A*A")) != npos) return binary(p);
+  if ((p = cls.find("A+A")) != npos) {
+    const std::size_t u = find_unary({"(+A", ",+A"});
+    return u != npos ? unary(u) : binary(p);
+  }
+  if ((p = cls.find("A&A")) != npos) return binary(p);
+  if ((p = find_unary({"(+A", ",+A", "0+A", "6+A", "7+A"})) != npos) return unary(p);
+  if ((p = cls.find("A0A")) != npos) return binary(p);
+  if ((p = cls.find("6A")) != npos) {
+    if (!lnot(slot_of(tok[p + 1]))) return false;
+    replace(p, 2, tok[p + 1]);
+    return true;
+  }
+  if ((p = cls.find("A7A")) != npos) return binary(p);
+  return false;
+}
+
+}  // namespace quarn::exprtok
