@@ -7,6 +7,9 @@ function(quarn_subsystem name)
   list(FILTER _sources EXCLUDE REGEX ".*/main\\.cpp$")
   add_library(quarn_${name} STATIC ${_sources})
   target_link_libraries(quarn_${name} PUBLIC quarn_config)
+  # The subsystem libraries call each other in cycles; repeat the cycle on
+  # the link line often enough for every reference to resolve.
+  set_property(TARGET quarn_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 6)
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(quarn_${name} PUBLIC quarn_${dep})
   endforeach()

@@ -4,8 +4,11 @@
 #include <cstdlib>
 
 #include "core/language_bridge.h"
+#include "core/quarndata.h"
 #include "core/version.h"
 #include "interpreter/messages.h"
+#include "io/read_command.h"
+#include "io/write_command.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrak.h"
 #include "interpreter/tovrakdata.h"
@@ -21,34 +24,55 @@ template <int I>
 void not_available(Array<Str<1000>>& /*params*/, int& /*nparam*/) {
   errmsg("Command " + strq(command(I).name) + " is not available yet.");
 }
+template <int I>
+void not_available_v(Array<Str<1000>>& /*params*/, int& /*nparam*/, std::string_view /*version*/) {
+  errmsg("Command " + strq(command(I).name) + " is not available yet.");
+}
 
-// The table; "append" runs the handler of "read" with the flag "append".
-const Command table[kCommands] = {
-    {"angles", 1, not_available<1>},       {"angstat", 1, not_available<2>},
-    {"atoms", 1, not_available<3>},        {"calibrate", 1, not_available<4>},
-    {"distances", 1, not_available<5>},    {"grid", 1, not_available<6>},
-    {"minimize", 1, not_available<7>},     {"peaks", 1, not_available<8>},
-    {"randomize", 1, not_available<9>},    {"read", 0, not_available<10>},
-    {"append", 0, not_available<10>},      {"shifts", 1, not_available<12>},
-    {"structures", 1, not_available<13>},  {"write", 0, not_available<14>},
-    {"md", 1, not_available<15>},          {"assign", 1, not_available<16>},
-    {"couplings", 1, not_available<17>},   {"gradient", 1, not_available<18>},
-    {"molecules", 1, not_available<19>},   {"library", 0, not_available<20>},
-    {"rdc", 1, not_available<21>},         {"pcs", 1, not_available<22>},
-    {"reinitialize", 0, not_available<23>}, {"spectrum", 1, not_available<24>},
-    {"assigncs", 1, not_available<25>},    {"csa", 1, not_available<26>},
-    {"fragment", 1, not_available<27>},    {"hbpot", 1, not_available<28>},
-    {"sasa", 1, not_available<29>},        {"hydphopot", 1, not_available<30>},
-    {"enoe", 1, not_available<31>},        {"distpot", 1, not_available<32>},
+// The table; "append" runs the handler of "read" with the flag "append",
+// "write" and "md" receive the version text.
+Command table[kCommands] = {
+    {"angles", 1, not_available<1>},
+    {"angstat", 1, not_available<2>},
+    {"atoms", 1, not_available<3>},
+    {"calibrate", 1, not_available<4>},
+    {"distances", 1, not_available<5>},
+    {"grid", 1, not_available<6>},
+    {"minimize", 1, not_available<7>},
+    {"peaks", 1, not_available<8>},
+    {"randomize", 1, not_available<9>},
+    {"read", 0, readf},
+    {"append", 0, readf},
+    {"shifts", 1, not_available<12>},
+    {"structures", 1, not_available<13>},
+    {"write", 0, nullptr, writef},
+    {"md", 1, nullptr, not_available_v<15>},
+    {"assign", 1, not_available<16>},
+    {"couplings", 1, not_available<17>},
+    {"gradient", 1, not_available<18>},
+    {"molecules", 1, not_available<19>},
+    {"library", 0, not_available<20>},
+    {"rdc", 1, not_available<21>},
+    {"pcs", 1, not_available<22>},
+    {"reinitialize", 0, reinit},
+    {"spectrum", 1, not_available<24>},
+    {"assigncs", 1, not_available<25>},
+    {"csa", 1, not_available<26>},
+    {"fragment", 1, not_available<27>},
+    {"hbpot", 1, not_available<28>},
+    {"sasa", 1, not_available<29>},
+    {"hydphopot", 1, not_available<30>},
+    {"enoe", 1, not_available<31>},
+    {"distpot", 1, not_available<32>},
 };
 
 constexpr int kAppend = 11;
-// md and write also receive the version text; their handlers take it as a
-// third argument once they exist.
 
 }  // namespace
 
 const Command& command(int i) { return table[i - 1]; }
+
+Command& command_entry(int i) { return table[i - 1]; }
 
 const Array<Str<20>>& command_names() {
   static const Array<Str<20>> names = [] {
@@ -75,10 +99,7 @@ Environment environment(const char* quarnlib, const char* quarninit) {
   return env;
 }
 
-bool molecule_present() {
-  // No command can build a molecule yet.
-  return false;
-}
+bool molecule_present() { return quarndata::nr >= 1; }
 
 int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
   const int k = icoman(word.str(), command_names(), kCommands);
@@ -92,7 +113,7 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
     errmsg("No data present.");
     return 0;
   }
-  if (c.handler == nullptr) fatmsg("Cannot call command " + strq(c.name) + ".");
+  if (c.handler == nullptr && c.versioned == nullptr) fatmsg("Cannot call command " + strq(c.name) + ".");
   if (k == kAppend) {
     // The flag "append" needs a free entry of the parameter list.
     if (nparam >= kMaxParam) {
@@ -101,7 +122,11 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
     }
     params(++nparam) = "append";
   }
-  c.handler(params, nparam);
+  if (c.versioned != nullptr) {
+    c.versioned(params, nparam, kVersion);
+  } else {
+    c.handler(params, nparam);
+  }
   return 0;
 }
 
@@ -114,12 +139,16 @@ void quarn_main(int argc, char** argv) {
 
   // The environment is read by process 0 and sent to the others.
   Environment env;
-  if (parallel::rank() == 0) env = environment(std::getenv("QUARNLIB"), std::getenv("QUARNINIT"));
+  if (parallel::rank() == 0) {
+    quarndata::im = 0;
+    env = environment(std::getenv("QUARNLIB"), std::getenv("QUARNINIT"));
+  }
   if (mpi) {
     if (!parallel::bcast(env.libdir)) fatmsg("Cannot broadcast QUARNLIB.");
     if (!parallel::bcast(env.initmacro)) fatmsg("Cannot broadcast QUARNINIT.");
   }
   env.helppath = std::string(trimr(env.libdir)) + "/help/quarn";
+  quarndata::libdir = env.libdir;
 
   int status = 0;
   Str<1000> word;

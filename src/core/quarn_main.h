@@ -17,20 +17,27 @@ inline constexpr int kCommands = 32;          // entries of the command table
 
 // Handler of a program command: the parameter list (1..nparam) and count.
 using CommandHandler = void (*)(Array<Str<1000>>& params, int& nparam);
+// Handler that also receives the program's version text (md, write).
+using VersionedHandler = void (*)(Array<Str<1000>>& params, int& nparam, std::string_view version);
 
 struct Command {
-  const char* name;         // command word, lower case
-  int req;                  // 1: needs a molecule
-  CommandHandler handler;
+  const char* name;                       // command word, lower case
+  int req;                                // 1: needs a molecule
+  CommandHandler handler;                 // one of the two handlers is set
+  VersionedHandler versioned = nullptr;
 };
 
 // The command table in its fixed order (the order in which abbreviations
 // are resolved).
 const Command& command(int i);        // i = 1..kCommands
+// The same entry, changeable (tests put recording handlers in).
+Command& command_entry(int i);
 const Array<Str<20>>& command_names();
 
 // Library directory, start-up macro and help path from the values of the
-// environment variables QUARNLIB and QUARNINIT (null or blank: unset).
+// environment variables QUARNLIB and QUARNINIT (null or blank: unset). A
+// start-up macro given without "/" is taken from the library's macro
+// directory, one with "/" is used as it stands.
 struct Environment {
   std::string libdir;     // at most 200 characters; "LIBDIR" when unset
   std::string initmacro;  // at most 1000 characters
@@ -43,7 +50,8 @@ Environment environment(const char* quarnlib, const char* quarninit);
 // table (the interpreter then looks for a macro), else 0.
 int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam);
 
-// True while a molecule is present (the commands that need one may run).
+// True while a molecule is present (nr >= 1): the commands that need one
+// may run.
 bool molecule_present();
 
 // The whole program; does not return (ends through stopit).

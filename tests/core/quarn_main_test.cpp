@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "support/text_utils.h"
@@ -68,7 +69,7 @@ TEST(CommandTable, Requirements) {
     bool needs = command(i).req == 1;
     bool listed = std::find(free.begin(), free.end(), command(i).name) != free.end();
     EXPECT_NE(needs, listed) << command(i).name;
-    EXPECT_NE(command(i).handler, nullptr);
+    EXPECT_NE(command(i).handler == nullptr, command(i).versioned == nullptr) << command(i).name;
   }
 }
 
@@ -82,6 +83,7 @@ class DispatchTest : public ::testing::Test {
   void TearDown() override {
     set_screen_sink(old_);
     tovrakdata::erflag = false;
+    quarndata::nr = 0;
   }
   int run(std::string_view w, std::vector<std::string> args = {}) {
     word = w;
@@ -120,22 +122,93 @@ TEST_F(DispatchTest, CommandsThatNeedAMolecule) {
   }
 }
 
+TEST_F(DispatchTest, WithAMoleculeEveryCommandReachesItsHandler) {
+  quarndata::nr = 1;
+  ASSERT_TRUE(molecule_present());
+  for (const char* w : {"angl", "md", "distp"}) {
+    EXPECT_EQ(run(w), 0);
+    ASSERT_EQ(lines_.size(), 1u) << w;
+    EXPECT_EQ(lines_[0].find("*** ERROR: No data present."), std::string::npos) << w;
+  }
+  EXPECT_EQ(run("angl"), 0);
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Command \"angles\" is not available yet."});
+  EXPECT_EQ(run("md"), 0);
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Command \"md\" is not available yet."});
+  quarndata::nr = 0;
+}
+
+// What the recording handlers saw.
+struct Seen {
+  int calls = 0;
+  std::vector<std::string> params;
+  std::string version;
+};
+Seen seen;
+
+void record(Array<Str<1000>>& params, int& nparam) {
+  ++seen.calls;
+  seen.params.clear();
+  for (int i = 1; i <= nparam; ++i) seen.params.push_back(params(i).str());
+}
+void record_versioned(Array<Str<1000>>& params, int& nparam, std::string_view version) {
+  record(params, nparam);
+  seen.version = version;
+}
+
+// Puts a recording handler into entry i for the lifetime of the object.
+class Recorder {
+ public:
+  explicit Recorder(int i) : entry_(command_entry(i)), saved_(entry_) {
+    seen = Seen{};
+    if (entry_.versioned != nullptr) {
+      entry_.versioned = record_versioned;
+    } else {
+      entry_.handler = record;
+    }
+  }
+  ~Recorder() { entry_ = saved_; }
+
+ private:
+  Command& entry_;
+  Command saved_;
+};
+
 TEST_F(DispatchTest, CommandsWithoutRequirementReachTheirHandler) {
-  EXPECT_EQ(run("rea", {"file.xyz"}), 0);
-  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Command \"read\" is not available yet."});
-  EXPECT_EQ(nparam, 1);
+  for (int i : {10, 14, 20, 23}) {
+    Recorder r(i);
+    std::string w = command(i).name;
+    EXPECT_EQ(run(w.substr(0, 3), {"file.xyz"}), 0) << w;
+    EXPECT_EQ(seen.calls, 1) << w;
+    EXPECT_EQ(seen.params, std::vector<std::string>{"file.xyz"}) << w;
+  }
+}
+
+TEST_F(DispatchTest, VersionTextForWriteAndMd) {
+  quarndata::nr = 1;
+  for (int i : {14, 15}) {
+    Recorder r(i);
+    run(command(i).name);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.version, "3.98.15");
+  }
 }
 
 TEST_F(DispatchTest, AppendAddsItsFlag) {
-  run("append", {"file.xyz"});
-  EXPECT_EQ(nparam, 2);
-  EXPECT_EQ(params(1).str(), "file.xyz");
-  EXPECT_EQ(params(2).str(), "append");
+  Recorder r(11);
+  run("app", {"file.xyz"});
+  EXPECT_EQ(seen.params, (std::vector<std::string>{"file.xyz", "append"}));
   // With a full parameter list there is no room for the flag.
   std::vector<std::string> many(kMaxParam, "x");
+  seen = Seen{};
   run("append", many);
+  EXPECT_EQ(seen.calls, 0);
   EXPECT_EQ(nparam, kMaxParam);
   EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Too many parameters."});
+}
+
+TEST(CommandTable, ReadAndAppendShareTheirHandler) {
+  EXPECT_EQ(command(10).handler, command(11).handler);
+  EXPECT_NE(command(10).handler, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,260 @@
+#include "calc/coordinates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "calc/geometry.h"
+#include "calc/tree.h"
+#include "core/quarndata.h"
+#include "core/quarndata_library.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_structures.h"
+#include "interpreter/messages.h"
+#include "support/allocation.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace qd = quarndata;
+
+namespace {
+
+// Working coordinates of gencor, atoms 0..n.
+struct Work {
+  std::vector<Vec3> x;
+  bool has(long a) const { return a >= 0 && a < static_cast<long>(x.size()); }
+  Vec3& operator()(long a) { return x[static_cast<std::size_t>(a)]; }
+};
+
+Vec3 sub3(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}  // namespace
+
+void renorm(int step) {
+  double q2 = 0.0;
+  for (int k = -3; k <= 0; ++k) q2 += qd::dval(k) * qd::dval(k);
+  double f = 1.0 / std::sqrt(q2);
+  if (std::fabs(f - 1.0) > widen(0.1f)) {
+    wrnmsg("Large quaternion renormalization " + realf(f, 0, 4) + " in step " + intp(step) + ".");
+  }
+  for (int k = -3; k <= 0; ++k) qd::dval(k) *= f;
+}
+
+void gencor(int mode) {
+  const int na = qd::na;
+  const int nfree = qd::ndfree;
+  const int nr = qd::nr;
+
+  // 1. Frames afresh.
+  try {
+    qd::r0.deallocate();
+    qd::r0.allocate(1, 12, 0, nfree);
+    if (!qd::coo0.allocated() || qd::coo0.lbound(2) != 0 || qd::coo0.ubound(2) != na)
+      qd::coo0.allocate(1, 3, 0, na);
+  } catch (const std::bad_alloc&) {
+    aloerr("gencor", __LINE__);
+  }
+
+  // 2. Rotatable angles to zero for the build; fixed angles keep their values.
+  std::vector<double> saved(static_cast<std::size_t>(nfree) + 1);
+  for (int k = 1; k <= nfree; ++k) {
+    saved[static_cast<std::size_t>(k)] = qd::dval(k);
+    qd::dval(k) = 0.0;
+  }
+
+  // 3. Working coordinates: atoms 0..na, plus the library atoms that the
+  // last residue's entry holds after its residue proper.
+  Work w;
+  long extra = 0;
+  if (nr >= 1) {
+    int dl = qd::irlib(nr);
+    extra = std::max(0, qd::nat(dl) - qd::lasat(dl));
+  }
+  w.x.assign(static_cast<std::size_t>(na + extra) + 1, Vec3{0.0, 0.0, 0.0});
+  if (mode == 0) {
+    for (int a = 0; a <= na; ++a) w(a) = acoor(a, 0);
+  }
+
+  // 4. Residue by residue.
+  for (int r = 1; r <= nr; ++r) {
+    const int d = qd::irlib(r);
+    const long c = qd::ifira(r) - qd::ifirat(d);
+    if (mode == 1) {
+      if (r == 1) {
+        for (int k = 1; k <= 3; ++k) {
+          w(0)[k - 1] = qd::coord(k, qd::mdihat, d);
+          qd::coo(k, 0) = qd::coord(k, qd::mdihat, d);
+        }
+        for (int j = qd::ifirat(d); j <= qd::nat(d); ++j) {
+          if (!w.has(c + j)) continue;
+          for (int k = 1; k <= 3; ++k) w(c + j)[k - 1] = qd::coord(k, j, d);
+        }
+      } else if (qd::nat(d) > 0) {
+        long p1 = qd::joffst(1, r);
+        long p2 = qd::joffst(2, r);
+        long p3 = qd::joffst(3, r);
+        if (w.has(p1) && w.has(p2) && w.has(p3)) {
+          Vec3 o = w(p1);
+          Vec3 ex = unit(sub3(w(p3), o));
+          Vec3 n = unit(cross(ex, sub3(w(p2), o)));
+          Vec3 m = cross(ex, n);
+          for (int j = 1; j <= qd::nat(d); ++j) {
+            if (!w.has(c + j)) continue;
+            double x = qd::coord(1, j, d);
+            double y = qd::coord(2, j, d);
+            double z = qd::coord(3, j, d);
+            for (int k = 0; k < 3; ++k) w(c + j)[k] = o[k] + x * ex[k] + y * n[k] + z * m[k];
+          }
+        }
+      }
+    }
+    if (mode != 1) continue;
+    // The residue's angles from the last to the first: rotatable ones to
+    // dihedral 0, fixed ones to their values.
+    const long top = c + qd::nat(d);
+    for (int p = qd::ifird(r + 1) - 1; p >= qd::ifird(r); --p) {
+      const int t = qd::idord(p);
+      double alpha = qd::dval(t) - qd::dval0(t);
+      if (alpha == 0.0) continue;
+      const int a2 = qd::ida(2, t);
+      const int a3 = qd::ida(3, t);
+      if (!w.has(a2) || !w.has(a3)) continue;
+      Vec3 pivot = w(a3);
+      Vec3 u = unit(sub3(pivot, w(a2)));
+      std::array<double, 9> rm = rotmat(u, alpha);
+      long last = std::min<long>(qd::lda(t), top);
+      for (long a = a3 + 1; a <= last; ++a) {
+        if (!w.has(a)) continue;
+        Vec3 v = sub3(w(a), pivot);
+        for (int i = 0; i < 3; ++i)
+          w(a)[i] = pivot[i] + rm[i] * v[0] + rm[i + 3] * v[1] + rm[i + 6] * v[2];
+      }
+    }
+  }
+
+  // 5. Atoms of the base body (and atoms 0 and 1) keep plain coordinates.
+  for (int a = 0; a <= na; ++a) {
+    if (qd::iaunit(a) <= 0)
+      for (int k = 1; k <= 3; ++k) qd::coo0(k, a) = w(a)[k - 1];
+  }
+
+  // 6. Global frame of each body and its atoms in that frame.
+  for (int k = 1; k <= nfree; ++k) qd::dval(k) = saved[static_cast<std::size_t>(k)];
+  std::vector<std::vector<int>> members(static_cast<std::size_t>(nfree) + 1);
+  for (int a = 1; a <= na; ++a) {
+    int b = qd::iaunit(a);
+    if (b >= 1) members[static_cast<std::size_t>(b)].push_back(a);
+  }
+  for (int k = 1; k <= nfree; ++k) {
+    Vec3 a1 = w(qd::ida(1, k));
+    Vec3 a2 = w(qd::ida(2, k));
+    Vec3 a3 = w(qd::ida(3, k));
+    Vec3 e1 = unit(sub3(a3, a2));
+    Vec3 n = unit(cross(e1, sub3(a1, a2)));
+    Vec3 m = cross(e1, n);
+    for (int i = 0; i < 3; ++i) {
+      qd::r0(1 + i, k) = e1[i];
+      qd::r0(4 + i, k) = n[i];
+      qd::r0(7 + i, k) = m[i];
+      qd::r0(10 + i, k) = a2[i];
+    }
+    for (int a : members[static_cast<std::size_t>(k)]) {
+      Vec3 v = sub3(w(a), a2);
+      qd::coo0(1, a) = dot3(e1, v);
+      qd::coo0(2, a) = dot3(n, v);
+      qd::coo0(3, a) = dot3(m, v);
+    }
+  }
+
+  // 7. Body 0: the identity frame.
+  for (int i = 1; i <= 12; ++i) qd::r0(i, 0) = 0.0;
+  qd::r0(1, 0) = 1.0;
+  qd::r0(5, 0) = 1.0;
+  qd::r0(9, 0) = 1.0;
+
+  // 8. Each frame in the frame of its parent (parents are still global).
+  for (int k = nfree; k >= 1; --k) {
+    const int p = qd::iprev(k);
+    Vec3 pe{qd::r0(1, p), qd::r0(2, p), qd::r0(3, p)};
+    Vec3 pn{qd::r0(4, p), qd::r0(5, p), qd::r0(6, p)};
+    Vec3 pm{qd::r0(7, p), qd::r0(8, p), qd::r0(9, p)};
+    Vec3 po{qd::r0(10, p), qd::r0(11, p), qd::r0(12, p)};
+    for (int base = 1; base <= 10; base += 3) {
+      Vec3 v{qd::r0(base, k), qd::r0(base + 1, k), qd::r0(base + 2, k)};
+      if (base == 10) v = sub3(v, po);
+      qd::r0(base, k) = dot3(pe, v);
+      qd::r0(base + 1, k) = dot3(pn, v);
+      qd::r0(base + 2, k) = dot3(pm, v);
+    }
+  }
+}
+
+void gener() {
+  if (qd::i0styp >= 2) return;
+  renorm(-9999);
+
+  // Base frame from the quaternion.
+  const double w = qd::dval(0);
+  const double x = qd::dval(-1);
+  const double y = qd::dval(-2);
+  const double z = qd::dval(-3);
+  const double h = w * w - 0.5;
+  const double base[3][4] = {
+      {2.0 * (x * x + h), 2.0 * (x * y - w * z), 2.0 * (x * z + w * y), qd::dval(-4)},
+      {2.0 * (x * y + w * z), 2.0 * (y * y + h), 2.0 * (y * z - w * x), qd::dval(-5)},
+      {2.0 * (x * z - w * y), 2.0 * (y * z + w * x), 2.0 * (z * z + h), qd::dval(-6)}};
+  for (int b = -1; b <= 0; ++b) {
+    for (int j = 1; j <= 4; ++j) {
+      qd::g1(j, b) = base[0][j - 1];
+      qd::g2(j, b) = base[1][j - 1];
+      qd::g3(j, b) = base[2][j - 1];
+    }
+  }
+
+  // Bodies in generation order: parent frame times local frame.
+  auto compose = [](int k) {
+    const int p = qd::iprev(k);
+    const double phi = qd::dval(k);
+    const double c = std::cos(phi);
+    const double s = std::sin(phi);
+    double loc[3][3];  // columns e1, n c + m s, m c - n s; loc[col][row]
+    for (int i = 0; i < 3; ++i) {
+      double e = qd::r0(1 + i, k);
+      double n = qd::r0(4 + i, k);
+      double m = qd::r0(7 + i, k);
+      loc[0][i] = e;
+      loc[1][i] = n * c + m * s;
+      loc[2][i] = m * c - n * s;
+    }
+    Array2<double>* rows[3] = {&qd::g1, &qd::g2, &qd::g3};
+    for (int r = 0; r < 3; ++r) {
+      Array2<double>& g = *rows[r];
+      const double pr0 = g(1, p);
+      const double pr1 = g(2, p);
+      const double pr2 = g(3, p);
+      for (int col = 0; col < 3; ++col)
+        g(col + 1, k) = pr0 * loc[col][0] + pr1 * loc[col][1] + pr2 * loc[col][2];
+      g(4, k) = pr0 * qd::r0(10, k) + pr1 * qd::r0(11, k) + pr2 * qd::r0(12, k) + g(4, p);
+    }
+  };
+  for (int g = 1; g <= qd::ngen; ++g) {
+    const int from = g == 1 ? 1 : qd::ndgen(g - 1) + 1;
+    for (int i = from; i <= qd::ndgen(g); ++i) compose(qd::idgen(i));
+  }
+
+  // Atoms of slot 0.
+  for (int a = 0; a <= qd::na; ++a) {
+    const int b = qd::iaunit(a);
+    const double u = qd::coo0(1, a);
+    const double v = qd::coo0(2, a);
+    const double t = qd::coo0(3, a);
+    qd::coo(1, a) = qd::g1(1, b) * u + qd::g1(2, b) * v + qd::g1(3, b) * t + qd::g1(4, b);
+    qd::coo(2, a) = qd::g2(1, b) * u + qd::g2(2, b) * v + qd::g2(3, b) * t + qd::g2(4, b);
+    qd::coo(3, a) = qd::g3(1, b) * u + qd::g3(2, b) * v + qd::g3(3, b) * t + qd::g3(4, b);
+  }
+}
+
+}  // namespace quarn

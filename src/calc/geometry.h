@@ -1,0 +1,81 @@
+// Geometric measures on atoms, points and angles: distances in one
+// structure or over the selected structures, r^-6 sums of ambiguous pairs,
+// bond angles, dihedral angles, circular statistics of angle values and
+// small 3-vector routines.
+//
+// Angles are in radians, distances in angstrom. Atom a of structure slot s
+// stands at column na*s + a of quarndata::coo (slot 0 the current
+// structure). All routines keep no state between calls.
+#pragma once
+
+#include <array>
+
+#include "support/offset_array.h"
+
+namespace quarn {
+
+using Vec3 = std::array<double, 3>;
+
+// Distance and squared distance of atoms i and j in slot s (a negative
+// squared distance, possible only by rounding, counts as 0).
+double cdist(int i, int j, int s);
+double cdist2(int i, int j, int s);
+
+// Mean, standard deviation, minimum and maximum of the distance of atoms i
+// and j over the selected structures isstr(1..nsstr). Without a selected
+// structure: 0, 0, widen(1e20f), 0.
+void mdist(int i, int j, double& mean, double& sd, double& dmin, double& dmax);
+
+// r^-6 summed distance of the n atom pairs in slot s: (sum d^-6)^(-1/6),
+// the exponent taken in single precision. pairs holds the pairs side by
+// side (pairs[0], pairs[1] the first pair). With perm set, the atoms are
+// read through the stereo permutation ias of the slot. n = 0, or a pair
+// naming one atom twice, gives 0.
+double dr6sum(const int* pairs, int n, int s, bool perm);
+// The same for pairs(1..2, 1..n).
+double dr6sum(const Array2<int>& pairs, int n, int s, bool perm);
+
+// Bond angle at atom j between atoms i and k in slot s.
+double bang(int i, int j, int k, int s);
+// Angle at b between a and c; 1e10 when an arm has zero length.
+double bangle(const Vec3& a, const Vec3& b, const Vec3& c);
+
+// Dihedral angle i computed from the coordinates of slot s, with the
+// substitute atoms of the terminal angles (ida1, ida4) and their offsets
+// (dcorr1, dcorr4); 1e10 when one of the four atoms is undefined (x exactly
+// 1e10).
+double calang(int i, int s);
+
+// Dihedral angle p1-p2-p3-p4 in [-pi, pi]; it increases when p4 turns
+// right-handedly about the axis from p2 to p3.
+double tor(const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& p4);
+
+// Circular mean and deviation of x(1..n) and a split into two clusters
+// (mean1, mean2, their deviation sd12 and the cluster of each value in
+// icl(1..n): 1, 2, or 0 when no split was found; 999 for the cluster
+// outputs then). With axial set, values closer to the reference when
+// turned by pi are turned, x receives the wrapped values and the analysis
+// runs again. n <= 0 writes nothing.
+void angave(Array<double>& x, int n, double& mean, double& sd, double& mean1, double& mean2,
+            double& sd12, Array<int>& icl, bool axial);
+
+// Shortest arc [start, end] that contains all values x(1..n) (end may
+// exceed pi). n < 2 writes nothing.
+void angrange(const Array<double>& x, int n, double& start, double& end);
+
+// x reduced to [-pi, pi).
+double angmod(double x);
+
+// a x b.
+Vec3 cross(const Vec3& a, const Vec3& b);
+void crossp(const Vec3& a, const Vec3& b, Vec3& c);
+// v / |v| (a zero vector is not tested).
+Vec3 unit(const Vec3& v);
+// Right-handed rotation by phi about the unit axis u, stored by columns
+// (R11, R21, R31, R12, ...).
+std::array<double, 9> rotmat(const Vec3& u, double phi);
+
+// Coordinates of atom a in slot s (column na*s + a of coo).
+Vec3 acoor(int a, int s);
+
+}  // namespace quarn

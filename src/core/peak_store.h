@@ -1,0 +1,22 @@
+// Storage routines of the peak entries and peak lists (quarndata_peaks.h).
+// The resize rule is that of restraint_store.h; no routine changes npeaks
+// or npkl.
+#pragma once
+
+namespace quarn {
+
+// Peak entries to n with extra room e, with the residue groups of the
+// expected-peak module and the saved peak selections.
+void alopik(int n, int e);
+// Entry i to its defaults (the picking-quality values are left alone).
+void inipik(int i);
+// Entry i into entry j (not the picking-quality values).
+void coppik(int i, int j);
+
+// Per-list arrays to exactly npkl lists and na atoms. When npkl has grown,
+// the new last list takes the tolerances, calibration factors and the
+// whole shift list of the previous last list, or, for the first list, the
+// empty values (shifts 999.0).
+void alopkl();
+
+}  // namespace quarn

@@ -1,0 +1,83 @@
+// Peaks and peak lists of the central data. All peaks of all lists are held
+// in one set of arrays (the peak entries, count npeaks): one entry per peak
+// and assignment, the entries of one peak consecutive. Each peak list (count
+// npkl) has its own attributes and one chemical-shift list with the same
+// number; arrays with an atom dimension have na rows. Resized, initialised
+// and copied by peak_store.h.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn::quarndata {
+
+// Fields of an NMRView peak list kept for rewriting it. The per-dimension
+// fields are indexed by the dimension 1..8 through the accessors.
+struct NvPeak {
+  std::array<float, 8> widths{};  // line width of each dimension ("W" columns)
+  std::array<float, 8> bounds{};  // bounds of each dimension ("B" columns)
+  // True: the "vol" column gave the peak's volume; false: the "int" column.
+  bool volcol = true;
+  Str<20> comment;
+  double volval = 0.0;  // the "vol" column as read
+  double intval = 0.0;  // the "int" column as read
+  int flag0 = 0;        // the "flag0" column
+
+  float& width(int k) { return widths[static_cast<std::size_t>(k - 1)]; }
+  float width(int k) const { return widths[static_cast<std::size_t>(k - 1)]; }
+  float& bound(int k) { return bounds[static_cast<std::size_t>(k - 1)]; }
+  float bound(int k) const { return bounds[static_cast<std::size_t>(k - 1)]; }
+};
+
+// Counts.
+inline std::int32_t npeaks = 0;  // peak entries
+inline std::int32_t npkl = 0;    // peak lists
+
+// Peak entries.
+inline Array<int> npk;         // peak number within its list
+inline Array<int> ipkl;        // peak list of the entry
+inline Array2<double> ppm;     // (8, entries) position in each dimension
+inline Array2<int> ipa;        // (8, entries) assigned atom (0 = none)
+inline Array2<int> iparef;     // (8, entries) reference assignment (0 = none)
+inline Array<double> vol;      // volume
+inline Array<int> icolor;      // colour code
+inline Array<int> ipmap;       // peak that this peak maps to
+inline Array<double> qf;       // quality factor
+inline Array<double> suppik;   // support of the assignment
+inline Array<double> pupl;     // upper distance limit (1.0e10 = none)
+inline Array<double> volcon;   // contribution of the assignment to the volume
+inline Array<Str<1>> intmod;   // integration-method letter
+// Pointer: on the first entry of a peak the number of its entries, on the
+// others the negative offset back to the first (rebuilt by pikpoi).
+inline Array<int> inpk;
+inline Array<bool> psel;       // selected
+inline Array<int> istat;       // NMRView status (-1 = deleted peak)
+inline Array<double> qabs;     // picking-quality values, set by the picker
+inline Array<double> qrad;
+inline Array<double> qcon;
+inline Array<NvPeak> nvpeak;   // NMRView fields
+
+// Peak lists and their chemical-shift lists.
+inline Array<int> ndim;          // number of dimensions (at most 8)
+inline Array2<int> iperm;        // (8, lists) dimension permutation
+inline Array2<int> ipel;         // (8, lists) nucleus code of each dimension
+inline Array2<double> tolpkl;    // (8, lists) chemical-shift tolerance
+inline Array3<bool> aobs;        // (atoms, lists, 8) observability slots
+inline Array2<double> acal;      // (atoms, lists) calibration factor
+inline Array2<int> iprot;        // (atoms, lists) shift-list entry (< 1 = none)
+inline Array2<double> shift;     // (atoms, lists) chemical shift (999.0 = none)
+inline Array2<double> dshift;    // (atoms, lists) spread of the shift
+inline Array2<int> iprotr;       // (atoms, lists) reference shift-list entry
+inline Array2<double> shiftr;    // (atoms, lists) reference shift (999.0 = none)
+inline Array<Str<200>> pklnam;   // name of the peak list
+inline Array<int> ipspec;        // spectrum type (< 1 = none)
+inline Array<Str<200>> cslnam;   // name of the list's chemical-shift list
+inline Array<Str<40>> specnam;   // spectrum-type text
+inline Array2<Str<20>> sw;       // (8, lists) sweep width text (NMRView header)
+inline Array2<Str<20>> sf;       // (8, lists) spectrometer frequency text
+inline Array2<Str<20>> lab;      // (8, lists) dimension label
+
+}  // namespace quarn::quarndata

@@ -1,0 +1,74 @@
+#include "core/reset.h"
+
+#include "core/peak_store.h"
+#include "core/quarndata.h"
+#include "core/quarndata_molecule.h"
+#include "core/restraint_store.h"
+#include "core/structure_store.h"
+#include "calc/coordinates.h"
+#include "calc/tree.h"
+#include "peaks/spectradata.h"
+
+namespace quarn {
+
+namespace {
+
+template <class A>
+void release(A& a) {
+  if (a.allocated()) a.deallocate();
+}
+
+template <class... A>
+void release_all(A&... a) {
+  (release(a), ...);
+}
+
+}  // namespace
+
+void dstroy() {
+  using namespace quarndata;
+  // Deallocation in this program cannot fail; the status word is kept for
+  // the callers that look at it.
+  im = 0;
+
+  // The built molecule.
+  release_all(adisp, admax, aocc, amass, achrg, anam, anaml, anamo, arad0, arad, asel, coo0,
+              cstat, dinvbl, dnam, dnaml, drigid, dsel, dval0, iasym, idsym, iael, iah, iap,
+              iap1, iapg, iaq, iar, iatyp, iaunit, ibond, icntct, ida, idord, idr, ihbond, iqa,
+              ichain, irlev, irmol, iamol, isbond, joffst, lda, nalik, nbond, ncstat, nqa, nqa1,
+              numpro, pacorr, rnaml, ipp);
+  // The torsion-angle tree and its reference frames.
+  deltree();
+  release(r0);
+  // Van der Waals atom lists.
+  release_all(iavdw, ifirav, iavgrp, iavtyp);
+
+  // Restraint and peak stores to zero entries.
+  alodco(0, 0);
+  aloaco(0, 0);
+  alocco(0, 0);
+  alordc(0, 0);
+  alopcs(0, 0);
+  alopik(0, 0);
+
+  // Structure store: only the slot of the current structure remains.
+  alostr(0, 0);
+
+  // Peak-list attributes and chemical-shift lists.
+  release_all(ndim, ipspec, iperm, ipel, tolpkl, aobs, acal, iprot, shift, dshift, iprotr, shiftr,
+              pklnam, cslnam, sw, sf, specnam, lab);
+
+  // Expected peaks and their per-atom companions.
+  spectradata::del_exppeakdata();
+  release_all(spectradata::pobs, spectradata::qasel);
+
+  // Relaxation data of the atoms.
+  release_all(arho, aizero, iaclass, aprotlev, atauc);
+
+  // Every emptied store has the count 0 (restraints, tensors, peaks, peak
+  // lists, selected structures).
+  zero_data_counts();
+  malik = 0;
+}
+
+}  // namespace quarn

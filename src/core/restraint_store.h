@@ -1,0 +1,39 @@
+// Storage routines of the restraint lists (quarndata_restraints.h).
+//
+// Every resize takes the item count n and an extra room e: the capacity is
+// n + e when e >= 0, n when e < 0; an array is reallocated only when e != 0
+// and its capacity is below n, or e == 0 and its capacity differs from n;
+// the first min(old, new) items keep their values. Dimensions other than
+// the item dimension are exact. No routine changes a count. The saved
+// selections of each kind are resized and copied with its items.
+#pragma once
+
+namespace quarn {
+
+// Distance restraints. The comment width is w when w != 0 (-9999: the
+// longest trimmed comment, at least 1), else the current width (1 at first).
+void alodco(int n, int e, int w = 0);
+// Entry i to its defaults: no atoms, bound 99999.9 (single precision),
+// weight, quality and population 1, no cap, pointer 1, selected, blank
+// comment, in no saved selection.
+void inidco(int i);
+// Entry i into entry j, comment and saved-selection flags included.
+void copdco(int i, int j);
+
+// Torsion-angle restraints.
+void aloaco(int n, int e);
+void copaco(int i, int j);
+
+// Scalar-coupling restraints.
+void alocco(int n, int e);
+void copcco(int i, int j);
+
+// RDC restraints.
+void alordc(int n, int e);
+void coprdc(int i, int j);
+
+// PCS restraints.
+void alopcs(int n, int e);
+void coppcs(int i, int j);
+
+}  // namespace quarn

@@ -1,0 +1,146 @@
+// The commands read, append and reinitialize.
+#include "io/read_command.h"
+
+#include <fstream>
+#include <string>
+
+#include "core/library_store.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/library_reader.h"
+#include "molecule/libchk.h"
+#include "peaks/spectradata.h"
+#include "support/ranges.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+
+namespace qd = quarndata;
+
+namespace {
+
+// The lib branch: reads a residue library, drops the molecule and checks
+// the library.
+void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file,
+                  int mode) {
+  params(args, nargs, "append check");
+  if (haverr()) return;
+  const bool append = option("append");
+  const bool check = option("check");
+  const int naa0 = append ? qd::naa : 0;
+  // A failed read without append puts the previous library back.
+  LibraryCopy previous;
+  if (!append) {
+    previous = save_library();
+    qd::naa = 0;
+    qd::nattyp = 0;
+    qd::maxdih = 0;
+    qd::maxat = 0;
+    spectradata::nspec = 0;
+  }
+  getlib(in, mode);
+  if (haverr()) {
+    if (previous) restore_library(std::move(previous));
+    return;
+  }
+  qd::nr = 0;
+  if (molecule_hooks.delseq != nullptr) molecule_hooks.delseq();
+  int chkmode = check ? 2 : 1;
+  libchk(chkmode);
+  putlin(2, "Library file " + strq(file) + " read, " + plural(qd::naa - naa0, "residue type") + ".");
+}
+
+// Kinds of file of the read command whose readers are not part of the
+// program yet.
+bool pending_kind(const std::string& k) {
+  static const char* const kinds[] = {"seq", "ang",   "cor",   "pdb",      "cif",  "upl",  "lol",  "aco",
+                                      "cco", "rdc",   "csa",   "dlst",     "dpot", "fra",  "pcs",  "xplor",
+                                      "peaks", "xpk", "prot",  "bmrb",     "nmrview", "nef", "spectrum",
+                                      "rho", "tab"};
+  for (const char* c : kinds) {
+    if (k == c) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void readf(Array<Str<1000>>& args, int& nargs) {
+  if (nargs < 1) {
+    errmsg("Missing parameter \"file\".");
+    return;
+  }
+  // Kind of file: the extension of the first parameter, or the action word.
+  const std::string first = args(1).str();
+  const std::size_t slash = first.rfind('/');
+  const std::size_t dot = first.rfind('.');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  Str<20> kind;
+  if (has_ext) {
+    kind = first.substr(dot + 1);
+    params(args, nargs, "file=* ** unknown=error|warning|skip=error");
+  } else {
+    params(args, nargs,
+           "action=lib|seq|ang|cor|pdb|cif|upl|lol|aco|cco|rdc|pcs|peaks|xpk|prot|bmrb|nmrview|xplor|csa|"
+           "spectrum|nef|fra|cells|rho|tab|dpot|dlst file=@f.$action ** unknown=error|warning|skip=error");
+  }
+  if (haverr()) return;
+  if (!has_ext) kind = getpar("action");
+  const std::string k = kind.str();
+  setcmd("read " + k);
+  std::string file = fit(getpar("file"), 200);
+  if (has_ext) {
+    const std::size_t d = file.rfind('.');
+    if (d != std::string::npos && file.substr(d) == ".spectrum") file.resize(d);
+  }
+  const int mode = iparam("unknown") - 1;
+
+  if (qd::naa == 0 && k != "lib") {
+    errmsg("No library present.");
+    return;
+  }
+  if (qd::nr == 0 && k != "lib" && k != "seq" && k != "ang" && k != "cor" && k != "pdb" && k != "cif" &&
+      k != "nef" && k != "spectrum") {
+    errmsg("No sequence present.");
+    return;
+  }
+  chknam(file);
+  std::ifstream in;
+  if (k != "spectrum" && k != "cells") {
+    in.open(file, std::ios::in | std::ios::binary);
+    if (!in) {
+      errmsg("Input file " + strq(file) + " cannot be opened.");
+      return;
+    }
+  }
+
+  if (k == "lib") {
+    read_library(args, nargs, in, file, mode);
+    return;
+  }
+  if (pending_kind(k)) {
+    errmsg("Reading of file type " + strq(k) + " is not available yet.");
+    return;
+  }
+  errmsg("Unknown file type " + strq(k) + ".");
+}
+
+void reinit(Array<Str<1000>>& args, int& nargs) {
+  params(args, nargs, " ");
+  if (haverr()) return;
+  if (qd::nr <= 0) return;
+  qd::nlink = qd::nlink0;
+  if (molecule_hooks.build == nullptr || molecule_hooks.iniseq == nullptr) {
+    errmsg("Molecule set-up is not available yet.");
+    return;
+  }
+  molecule_hooks.build();
+  if (haverr()) return;
+  qd::nlink = qd::nlink0;
+  molecule_hooks.iniseq();
+  if (haverr()) return;
+  putlin(2, "Sequence re-initialized, " + plural(qd::nr, "residue") + ".");
+}
+
+}  // namespace quarn

@@ -1,0 +1,26 @@
+// The commands read (also append) and reinitialize.
+#pragma once
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn {
+
+// Handler of the commands read and append (append adds the flag "append").
+void readf(Array<Str<1000>>& params, int& nparam);
+
+// Handler of the command reinitialize: rebuilds the molecule from the
+// sequence already read.
+void reinit(Array<Str<1000>>& params, int& nparam);
+
+// Molecule set-up from the sequence and the library, and dropping of the
+// sequence. The molecule model installs these; until then a missing entry
+// means there is no molecule to build or drop.
+struct MoleculeHooks {
+  void (*build)() = nullptr;   // atoms, angles and overlaps from the sequence
+  void (*iniseq)() = nullptr;  // completes the molecule after build
+  void (*delseq)() = nullptr;  // drops the sequence
+};
+inline MoleculeHooks molecule_hooks;
+
+}  // namespace quarn

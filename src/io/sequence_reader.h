@@ -1,0 +1,33 @@
+// Readers of the sequence: sequence files (read seq) and the sequence of a
+// coordinate or angle file; both build the molecule from it.
+#pragma once
+
+#include <istream>
+#include <string_view>
+
+namespace quarn {
+
+// Reads a sequence file: residue names (a leading "c" before an upper-case
+// letter marks a cis peptide bond), optional residue numbers and "link"
+// lines; then builds the molecule (build). mode: an unknown residue name is
+// 0 an error, 1 a warning (residue skipped), 2 skipped silently. On an
+// error the sequence is dropped and the error flag is set. The caller
+// completes the molecule (iniseq) when no error was reported.
+void getseq(std::istream& in, int mode);
+
+// Derives the sequence from a file of the given format: 0 angle file, 1 own
+// coordinate file, 2 and 3 PDB, 4 mmCIF; then builds the molecule. chains
+// selects the chains of PDB and mmCIF files ("*", "all", "first" or one
+// chain identifier); with hetatm, HETATM records count like ATOM records.
+// Stores the named result "ssbonds". Errors as for getseq; a format
+// outside 0..4 is fatal.
+void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, int mode);
+
+// Drops the sequence: nr = na = nd = 0, rnam, rnum and cis freed.
+void delseq();
+
+// Installs build, iniseq and delseq as the molecule hooks of the read
+// command (done when this unit is linked; callable again).
+void install_molecule_hooks();
+
+}  // namespace quarn

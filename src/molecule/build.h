@@ -1,0 +1,36 @@
+// Setting up the molecule from the sequence and the residue library:
+// build (atoms, dihedral angles, overlap joins, library values), iniseq
+// (working arrays, tree, links, coordinates, pseudo atoms, chains, empty
+// data sets) and setcha (chains and residue levels).
+#pragma once
+
+namespace quarn {
+
+// Builds the molecule's atoms and dihedral angles from the sequence (nr,
+// rnam, rnum, cis) and the library; runs the full reset. Errors ("No
+// residues in sequence.", "Illegal residue type ...", "Overlap atoms ...
+// not found ...", "Mismatch between residue ...") set the error flag and,
+// except the first, leave na = nd = 0 with all molecule arrays released.
+void build();
+
+// Completes the molecule that build has just made. On an error (tree,
+// links, pseudo atoms, terminal angles) the half-built molecule is dropped:
+// na = nd = 0, full reset, error flag set.
+void iniseq();
+
+// Chain numbers, residue levels, leveli, level and the language variable
+// "level" from the residue-number texts.
+void setcha();
+
+// Set-up steps of later parts of the program, called by build and iniseq
+// when installed: the van der Waals atom data and the contact-potential
+// lists (hydrogen bonds, hydrophobic contacts, solvent exposure).
+struct MoleculeSetupHooks {
+  void (*vdwatm)() = nullptr;
+  void (*hbond_lists)() = nullptr;
+  void (*hydrophobic_lists)() = nullptr;
+  void (*sasa_lists)() = nullptr;
+};
+inline MoleculeSetupHooks molecule_setup_hooks;
+
+}  // namespace quarn

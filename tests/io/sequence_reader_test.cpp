@@ -1,0 +1,129 @@
+// Sequence files: residue names and numbers, cis marks, links and errors,
+// read against the small test library of tests/molecule/data.
+#include "io/sequence_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "core/quarndata_molecule.h"
+#include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
+#include "io/library_reader.h"
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+
+class SequenceReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tovrakdata::erflag = false;
+    q::naa = 0;
+    q::nattyp = 0;
+    q::maxat = 0;
+    q::maxdih = 0;
+    std::ifstream in(std::string(QUARN_SOURCE_DIR) + "/tests/molecule/data/testres.lib");
+    ASSERT_TRUE(in);
+    getlib(in, 0);
+    ASSERT_FALSE(haverr());
+  }
+  void TearDown() override { tovrakdata::erflag = false; }
+
+  void read(const std::string& text, int mode = 0) {
+    std::istringstream in(text);
+    getseq(in, mode);
+  }
+  std::vector<std::string> numbers() {
+    std::vector<std::string> r;
+    for (int i = 1; i <= q::nr; ++i) r.push_back(std::string(q::rnum(i)));
+    return r;
+  }
+};
+
+TEST_F(SequenceReader, NamesAndNumbers) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {"ALX BLX ALX\n", {"1", "2", "3"}},
+      {"ALX 5\nBLX\n", {"5", "6"}},
+      {"ALX A12 ALX\n", {"A12", "A13"}},
+      {"# comment\n\nALX :7B BLX\n", {"7B", "8B"}},
+      {"ALX 3\nALX 1\nALX\n", {"3", "1", "2"}},
+  };
+  for (const Case& c : cases) {
+    tovrakdata::erflag = false;
+    read(c.text);
+    EXPECT_FALSE(haverr()) << c.text;
+    EXPECT_EQ(numbers(), c.numbers) << c.text;
+    EXPECT_EQ(q::na, q::nr * 11) << c.text;
+  }
+}
+
+// A second word that is no library name is a residue number, even when it
+// looks like a name.
+TEST_F(SequenceReader, SecondWordNumber) {
+  read("ALX XYZ BLX\n");
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(numbers(), (std::vector<std::string>{"XYZ", "XYZ1"}));
+}
+
+TEST_F(SequenceReader, CisMarkAndCase) {
+  read("ALX cBLX 7 alx\n");
+  ASSERT_FALSE(haverr());
+  ASSERT_EQ(q::nr, 3);
+  EXPECT_FALSE(q::cis(1));
+  EXPECT_TRUE(q::cis(2));
+  EXPECT_EQ(std::string(q::rnam(2)), "BLX");
+  EXPECT_EQ(std::string(q::rnum(2)), "7");
+  EXPECT_EQ(std::string(q::rnam(3)), "ALX");
+  EXPECT_FALSE(q::cis(3));
+}
+
+TEST_F(SequenceReader, Links) {
+  read("ALX ALX ALX\nlink CB 1 CB 3\n");
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(q::nlink, 1);
+  EXPECT_EQ(q::nlink0, 1);
+  EXPECT_EQ(q::ialink(1, 1), 5);
+  EXPECT_EQ(q::ialink(2, 1), 27);
+}
+
+TEST_F(SequenceReader, ErrorsDropTheSequence) {
+  const char* bad[] = {
+      "5 ALX\n",                        // number before any residue
+      "ALX 3\nALX 3\n",                 // duplicate number
+      "ALX BLX XYZ\n",                  // unknown residue (mode 0)
+      "ALX ALX\nlink CB 1 CB\n",        // link line with 4 words
+      "ALX ALX\nlink CB 1 CB 2\nALX\n", // residue after a link line
+      "ALX link\n",                     // "link" as a later word
+      "ALX ALX\nlink CB 1 XX 2\n",      // unknown atom
+      "",                               // no residues
+  };
+  for (const char* text : bad) {
+    tovrakdata::erflag = false;
+    read(text);
+    EXPECT_TRUE(haverr()) << text;
+    EXPECT_EQ(q::nr, 0) << text;
+    EXPECT_EQ(q::na, 0) << text;
+  }
+}
+
+TEST_F(SequenceReader, UnknownResidueSkippedByMode) {
+  for (int mode : {1, 2}) {
+    tovrakdata::erflag = false;
+    read("ALX BLX XYZ ALX\n", mode);
+    EXPECT_FALSE(haverr());
+    EXPECT_EQ(q::nr, 3);
+  }
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,134 @@
+// Residue, atom and angle descriptors, output names of atoms, pair order.
+#include "molecule/descriptors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_settings.h"
+
+namespace quarn {
+namespace {
+
+namespace qd = quarndata;
+
+void residue(const char* name, const char* number) {
+  qd::nr = 1;
+  qd::rnam.allocate(1, 1);
+  qd::rnum.allocate(1, 1);
+  qd::rnam(1) = name;
+  qd::rnum(1) = number;
+}
+
+TEST(Descriptors, ResidueDescriptor) {
+  struct Case {
+    const char* name;
+    const char* number;
+    const char* expect;
+  };
+  const std::vector<Case> cases = {
+      {"ALA", "15", "ALA   15"},
+      {"GLU", "A1015", "GLUA1015"},
+      {"ALA", "", "ALA     "},
+      {"CYSS", "B1234", "CYSB1234"},   // the number covers the name's end
+      {"ALA", "123456789", "23456789"},  // last 8 characters only
+      {"ALA", "AB12345678", "12345678"},
+  };
+  for (const Case& c : cases) {
+    residue(c.name, c.number);
+    EXPECT_EQ(rdescr(1), c.expect) << c.number;
+    EXPECT_EQ(rdesc(1), c.expect);
+  }
+}
+
+TEST(Descriptors, AtomAndAngleDescriptors) {
+  residue("ALA", "15");
+  qd::na = 1;
+  qd::anam.allocate(1, 1);
+  qd::iar.allocate(1, 1);
+  qd::anam(1) = "HA";
+  qd::iar(1) = 1;
+  qd::nd = 1;
+  qd::dnam.allocate(1, 1);
+  qd::idr.allocate(1, 1);
+  qd::dnam(1) = "PHI";
+  qd::idr(1) = 1;
+  EXPECT_EQ(adescr(1), "HA    ALA   15");
+  EXPECT_EQ(ddescr(1), "PHI   ALA   15");
+  EXPECT_EQ(addesc(1, 1), adescr(1));
+  EXPECT_EQ(addesc(1, 2), ddescr(1));
+  EXPECT_EQ(adesc(1), "HA ALA 15     ");
+  EXPECT_EQ(ddesc(1), "PHI ALA 15    ");
+}
+
+class PseutrTest : public ::testing::Test {
+ protected:
+  // Atoms: 1 HB2, 2 HB3 (stereo pair), 3 QB, 4 QQD, 5 QG1, 6 QG2 (pseudo
+  // atoms, QG1/QG2 a stereo pair), 7 HA.
+  void SetUp() override {
+    const std::vector<std::string> names = {"HB2", "HB3", "QB", "QQD", "QG1", "QG2", "HA"};
+    const std::vector<int> element = {1, 1, 0, 0, 0, 0, 1};
+    const std::vector<int> partner = {2, 1, 0, 0, 6, 5, 0};
+    qd::na = 7;
+    qd::anam.allocate(1, 7);
+    qd::iael.allocate(1, 7);
+    qd::iap.allocate(1, 7);
+    for (int a = 1; a <= 7; ++a) {
+      qd::anam(a) = names[a - 1];
+      qd::iael(a) = element[a - 1];
+      qd::iap(a) = partner[a - 1];
+    }
+  }
+  void TearDown() override { qd::ipseud = 0; }
+  static std::string out(int a) {
+    Str<5> s;
+    pseutr(a, s);
+    return s.str();
+  }
+};
+
+TEST_F(PseutrTest, NamesPerMode) {
+  const std::vector<std::vector<std::string>> expect = {
+      // HB2,  HB3,   QB,    QQD,   QG1,    QG2,    HA
+      {"HB2", "HB3", "QB", "QQD", "QG1", "QG2", "HA"},    // mode 0
+      {"HB2", "HB3", "QB", "QQD", "QG1", "QG2", "HA"},    // mode 1
+      {"HB2", "HB3", "HB", "HD", "HG1", "HG2", "HA"},     // mode 2
+      {"HB2", "HB3", "HB*", "HD*", "HG1*", "HG2*", "HA"}, // mode 3
+      {"HBx", "HBy", "HB%", "HD%", "HGx%", "HGy%", "HA"}, // mode 4
+  };
+  for (int mode = 0; mode <= 4; ++mode) {
+    qd::ipseud = mode;
+    for (int a = 1; a <= 7; ++a) EXPECT_EQ(out(a), expect[mode][a - 1]) << mode << " " << a;
+  }
+  // A stereospecifically assigned pair (negative partner) keeps its names.
+  qd::ipseud = 4;
+  qd::iap(1) = -2;
+  EXPECT_EQ(out(1), "HB2");
+  // No room for the mark in a full 5-character name.
+  qd::anam(3) = "QABCD";
+  EXPECT_EQ(out(3), "HABCD");
+}
+
+TEST(Sorta, OrderByUnitThenNumber) {
+  qd::na = 4;
+  qd::iaunit.allocate(0, 4);
+  const int unit[] = {-1, 2, 0, 2, 1};
+  for (int a = 0; a <= 4; ++a) qd::iaunit(a) = unit[a];
+  struct Case {
+    int i, j, ei, ej;
+  };
+  const std::vector<Case> cases = {
+      {1, 2, 2, 1}, {2, 1, 2, 1}, {3, 1, 1, 3}, {1, 3, 1, 3}, {4, 2, 2, 4}, {3, 3, 3, 3}};
+  for (const Case& c : cases) {
+    int i = c.i, j = c.j;
+    sorta(i, j);
+    EXPECT_EQ(i, c.ei) << c.i << "," << c.j;
+    EXPECT_EQ(j, c.ej) << c.i << "," << c.j;
+  }
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,988 @@
+#!/usr/bin/env python3
+"""Generate the standard residue library lib/standard.lib.
+
+Sources:
+  * wwPDB chemical components (chem-comp/*.cif): atoms, elements, bonds and
+    ideal coordinates of the amino acids (covalent geometry);
+  * BMRB shift statistics (shift-statistics/aa_filt.csv): the CSTABLE section;
+  * the tables in this file: atom types, radii, hydrogen-bond classes, masses,
+    atom order, dihedral angles, pseudo atoms, variants and spectrum types.
+
+Usage:
+  make_stdlib.py [--data DIR] [--output FILE]   write the library
+  make_stdlib.py [--data DIR] --check           self-checks, then compare a fresh
+                                                generation with the committed file
+
+The data directory defaults to ../shared/data relative to the repository root.
+Standard library only; the output is deterministic.
+"""
+
+import argparse
+import csv
+import math
+import os
+import sys
+import tempfile
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEFAULT_DATA = os.path.join(REPO, "..", "shared", "data")
+DEFAULT_OUTPUT = os.path.join(REPO, "lib", "standard.lib")
+
+CORR14 = 0.10
+
+# ---------------------------------------------------------------------------
+# Atom types. Radius = half of the closest approach allowed by the repulsion
+# check (lower limit of a pair = sum of the two radii). Hydrogen-bond class:
+# +1 polar (exchangeable) hydrogen, -1 acceptor, 0 none; a donor hydrogen and
+# an acceptor get a fixed lower limit of their own instead of the radius sum.
+# name, radius, hb class, element code, mass
+ATOM_TYPES = [
+    ("H_ALI", 1.00, 0, 1, 1.0080),    # hydrogen on aliphatic carbon
+    ("H_ARO", 1.00, 0, 1, 1.0080),    # hydrogen on aromatic carbon
+    ("H_AMI", 0.95, 1, 1, 1.0080),    # hydrogen on nitrogen
+    ("H_OXY", 0.95, 1, 1, 1.0080),    # hydroxyl hydrogen
+    ("H_SUL", 1.00, 1, 1, 1.0080),    # thiol hydrogen
+    ("C_ALI", 1.55, 0, 6, 12.0110),   # sp3 carbon
+    ("C_ARO", 1.55, 0, 6, 12.0110),   # aromatic carbon
+    ("C_BYL", 1.50, 0, 6, 12.0110),   # carbonyl, carboxyl, amide, guanidinium carbon
+    ("N_AMI", 1.45, 0, 7, 14.0070),   # amide nitrogen (backbone, Asn, Gln)
+    ("N_AMO", 1.45, 0, 7, 14.0070),   # amino / ammonium nitrogen
+    ("N_GUA", 1.45, 0, 7, 14.0070),   # guanidinium nitrogen
+    ("N_ARO", 1.45, 0, 7, 14.0070),   # aromatic nitrogen carrying a hydrogen
+    ("N_ACC", 1.45, -1, 7, 14.0070),  # aromatic nitrogen without hydrogen (acceptor)
+    ("O_BYL", 1.30, -1, 8, 15.9990),  # carbonyl and carboxylate oxygen
+    ("O_HYD", 1.30, -1, 8, 15.9990),  # hydroxyl oxygen
+    ("S_SUL", 1.65, 0, 16, 32.0600),  # sulfur
+    ("PSEUD", 0.00, 0, 0, 0.0000),    # pseudo atom
+    ("DUMMY", 0.00, 0, 200, 1.0000),  # dummy atom (linkers)
+]
+TYPE_INDEX = {t[0]: i + 1 for i, t in enumerate(ATOM_TYPES)}
+TYPE_ELEMENT = {t[0]: t[3] for t in ATOM_TYPES}
+
+# Bond lengths of hydrogens at nuclear (not X-ray) distances, by heavy element.
+XH_LENGTH = {"C": 1.08, "N": 1.01, "O": 0.96, "S": 1.34}
+TETRAHEDRAL = math.acos(-1.0 / 3.0)
+
+# Peptide-bond geometry not contained in the free amino acids (Engh & Huber).
+PEP_CN = 1.329
+PEP_CN_PRO = 1.341
+PEP_CA_C_N = 117.2
+PEP_C_N_CA = 121.7
+
+# ---------------------------------------------------------------------------
+# Residue side chains: atoms between HA (HA2/HA3/QA for glycine) and C, in the
+# order of the entry. Every rigid part moved by a dihedral angle follows its
+# axis atom as one contiguous run; pseudo atoms follow their members.
+SIDE = {
+    "ALA": "CB HB1 HB2 HB3 QB",
+    "ARG": "CB HB2 HB3 QB CG HG2 HG3 QG CD HD2 HD3 QD NE HE CZ "
+           "NH1 HH11 HH12 QH1 NH2 HH21 HH22 QH2 QQH",
+    "ASN": "CB HB2 HB3 QB CG OD1 ND2 HD21 HD22 QD2",
+    "ASP": "CB HB2 HB3 QB CG OD1 OD2",
+    "CYS": "CB HB2 HB3 QB SG HG",
+    "GLN": "CB HB2 HB3 QB CG HG2 HG3 QG CD OE1 NE2 HE21 HE22 QE2",
+    "GLU": "CB HB2 HB3 QB CG HG2 HG3 QG CD OE1 OE2",
+    "GLY": "",
+    "HIS": "CB HB2 HB3 QB CG ND1 HD1 CE1 HE1 NE2 HE2 CD2 HD2",
+    "ILE": "CB HB CG1 HG12 HG13 QG1 CD1 HD11 HD12 HD13 QD1 CG2 HG21 HG22 HG23 QG2",
+    "LEU": "CB HB2 HB3 QB CG HG CD1 HD11 HD12 HD13 QD1 CD2 HD21 HD22 HD23 QD2 QQD",
+    "LYS": "CB HB2 HB3 QB CG HG2 HG3 QG CD HD2 HD3 QD CE HE2 HE3 QE NZ HZ1 HZ2 HZ3 QZ",
+    "MET": "CB HB2 HB3 QB CG HG2 HG3 QG SD CE HE1 HE2 HE3 QE",
+    "PHE": "CB HB2 HB3 QB CG CD1 HD1 CE1 HE1 CZ HZ CE2 HE2 CD2 HD2 QD QE QR",
+    "PRO": "CB HB2 HB3 QB CG HG2 HG3 QG",
+    "SER": "CB HB2 HB3 QB OG HG",
+    "THR": "CB HB OG1 HG1 CG2 HG21 HG22 HG23 QG2",
+    "TRP": "CB HB2 HB3 QB CG CD1 HD1 NE1 HE1 CE2 CZ2 HZ2 CH2 HH2 CZ3 HZ3 CE3 HE3 CD2",
+    "TYR": "CB HB2 HB3 QB CG CD1 HD1 CE1 HE1 CZ OH HH CE2 HE2 CD2 HD2 QD QE QR",
+    "VAL": "CB HB CG1 HG11 HG12 HG13 QG1 CG2 HG21 HG22 HG23 QG2 QQG",
+}
+
+# Pseudo atoms: name -> members (atoms or pseudo atoms of the same residue).
+PSEUDO = {
+    "GLY": {"QA": "HA2 HA3"},
+    "ALA": {"QB": "HB1 HB2 HB3"},
+    "ARG": {"QB": "HB2 HB3", "QG": "HG2 HG3", "QD": "HD2 HD3",
+            "QH1": "HH11 HH12", "QH2": "HH21 HH22", "QQH": "QH1 QH2"},
+    "ASN": {"QB": "HB2 HB3", "QD2": "HD21 HD22"},
+    "ASP": {"QB": "HB2 HB3"},
+    "CYS": {"QB": "HB2 HB3"},
+    "GLN": {"QB": "HB2 HB3", "QG": "HG2 HG3", "QE2": "HE21 HE22"},
+    "GLU": {"QB": "HB2 HB3", "QG": "HG2 HG3"},
+    "HIS": {"QB": "HB2 HB3"},
+    "ILE": {"QG1": "HG12 HG13", "QD1": "HD11 HD12 HD13", "QG2": "HG21 HG22 HG23"},
+    "LEU": {"QB": "HB2 HB3", "QD1": "HD11 HD12 HD13", "QD2": "HD21 HD22 HD23",
+            "QQD": "QD1 QD2"},
+    "LYS": {"QB": "HB2 HB3", "QG": "HG2 HG3", "QD": "HD2 HD3", "QE": "HE2 HE3",
+            "QZ": "HZ1 HZ2 HZ3"},
+    "MET": {"QB": "HB2 HB3", "QG": "HG2 HG3", "QE": "HE1 HE2 HE3"},
+    "PHE": {"QB": "HB2 HB3", "QD": "HD1 HD2", "QE": "HE1 HE2", "QR": "QD QE HZ"},
+    "PRO": {"QB": "HB2 HB3", "QG": "HG2 HG3", "QD": "HD2 HD3"},
+    "SER": {"QB": "HB2 HB3"},
+    "THR": {"QG2": "HG21 HG22 HG23"},
+    "TRP": {"QB": "HB2 HB3"},
+    "TYR": {"QB": "HB2 HB3", "QD": "HD1 HD2", "QE": "HE1 HE2", "QR": "QD QE"},
+    "VAL": {"QG1": "HG11 HG12 HG13", "QG2": "HG21 HG22 HG23", "QQG": "QG1 QG2"},
+}
+
+# Side-chain dihedral angles (name, four atoms); the moved part is found from
+# the bonds and must be a contiguous run after the third atom.
+CHI = {
+    "ARG": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD"), ("CHI3", "CB CG CD NE"),
+            ("CHI4", "CG CD NE CZ"), ("CHI5", "CD NE CZ NH1")],
+    "ASN": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG OD1")],
+    "ASP": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG OD1")],
+    "CYS": [("CHI1", "N CA CB SG"), ("CHI2", "CA CB SG HG")],
+    "GLN": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD"), ("CHI3", "CB CG CD OE1")],
+    "GLU": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD"), ("CHI3", "CB CG CD OE1")],
+    "HIS": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG ND1")],
+    "ILE": [("CHI1", "N CA CB CG1"), ("CHI2", "CA CB CG1 CD1")],
+    "LEU": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD1")],
+    "LYS": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD"), ("CHI3", "CB CG CD CE"),
+            ("CHI4", "CG CD CE NZ"), ("CHI5", "CD CE NZ HZ1")],
+    "MET": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG SD"), ("CHI3", "CB CG SD CE")],
+    "PHE": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD1")],
+    "PRO": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD")],
+    "SER": [("CHI1", "N CA CB OG"), ("CHI2", "CA CB OG HG")],
+    "THR": [("CHI1", "N CA CB OG1"), ("CHI21", "CA CB OG1 HG1")],
+    "TRP": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD1")],
+    "TYR": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD1"), ("CHI6", "CE1 CZ OH HH")],
+    "VAL": [("CHI1", "N CA CB CG1")],
+}
+
+# Ring-closing bonds left open in the torsion-angle tree.
+OPEN_BONDS = {"PRO": [("CG", "CD")]}
+
+# Aromatic rings (planarity check): ring atoms plus their direct substituents.
+RINGS = {
+    "PHE": "CB CG CD1 CD2 CE1 CE2 CZ HD1 HD2 HE1 HE2 HZ",
+    "TYR": "CB CG CD1 CD2 CE1 CE2 CZ OH HD1 HD2 HE1 HE2",
+    "TRP": "CB CG CD1 CD2 NE1 CE2 CE3 CZ2 CZ3 CH2 HD1 HE1 HE3 HZ2 HZ3 HH2",
+    "HIS": "CB CG ND1 CD2 CE1 NE2 HD2 HE1",
+}
+
+# Shift-statistics rows of groups: CSV atom name -> library atom.
+CS_GROUPS = {
+    ("ALA", "MB"): "QB", ("ILE", "MG"): "QG2", ("ILE", "MD"): "QD1",
+    ("LEU", "MD1"): "QD1", ("LEU", "MD2"): "QD2", ("VAL", "MG1"): "QG1",
+    ("VAL", "MG2"): "QG2", ("THR", "MG"): "QG2", ("MET", "ME"): "QE",
+    ("LYS", "QZ"): "QZ",
+}
+
+STANDARD = sorted(SIDE)
+
+
+# ---------------------------------------------------------------------------
+# Vector helpers
+def add(a, b): return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
+def sub(a, b): return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
+def mul(a, s): return (a[0] * s, a[1] * s, a[2] * s)
+def dot(a, b): return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+def cross(a, b): return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+def norm(a): return math.sqrt(dot(a, a))
+def unit(a): return mul(a, 1.0 / norm(a))
+def dist(a, b): return norm(sub(a, b))
+
+
+def angle(a, b, c):
+    u, v = unit(sub(a, b)), unit(sub(c, b))
+    return math.degrees(math.acos(max(-1.0, min(1.0, dot(u, v)))))
+
+
+def torsion(a, b, c, d):
+    b1, b2, b3 = sub(b, a), sub(c, b), sub(d, c)
+    n1, n2 = cross(b1, b2), cross(b2, b3)
+    return math.degrees(math.atan2(dot(cross(n1, n2), unit(b2)), dot(n1, n2)))
+
+
+def place(a, b, c, length, ang, tor):
+    """Position of d with |cd| = length, angle bcd = ang, torsion abcd = tor."""
+    ang, tor = math.radians(ang), math.radians(tor)
+    bc = unit(sub(c, b))
+    n = unit(cross(sub(b, a), bc))
+    m = cross(n, bc)
+    d2 = (-length * math.cos(ang), length * math.sin(ang) * math.cos(tor),
+          length * math.sin(ang) * math.sin(tor))
+    return add(c, add(mul(bc, d2[0]), add(mul(m, d2[1]), mul(n, d2[2]))))
+
+
+def rotate(x, axis, phi):
+    """Right-handed rotation of vector x about unit axis by phi (radians)."""
+    c, s = math.cos(phi), math.sin(phi)
+    return add(add(mul(x, c), mul(cross(axis, x), s)), mul(axis, dot(axis, x) * (1 - c)))
+
+
+def xh3(a, c, r, d, theta):
+    """Symmetric XH3 group at c bonded to a: first hydrogen in the half plane
+    of r, the others turned by +-120 degrees about the a-c axis."""
+    e1 = unit(sub(c, a))
+    e2 = unit(cross(e1, sub(r, c)))
+    e3 = cross(e2, e1)
+    r1 = add(c, mul(add(mul(e3, math.sin(theta)), mul(e1, -math.cos(theta))), d))
+    return [r1, add(c, rotate(sub(r1, c), e1, 2 * math.pi / 3)),
+            add(c, rotate(sub(r1, c), e1, -2 * math.pi / 3))]
+
+
+def chiral(center, a, b, c):
+    return dot(sub(a, center), cross(sub(b, center), sub(c, center)))
+
+
+# ---------------------------------------------------------------------------
+# Chemical-component reader (only the two loops needed)
+def read_cif(path):
+    atoms, bonds = {}, []
+    with open(path) as f:
+        lines = f.read().split("\n")
+    i = 0
+    while i < len(lines):
+        if lines[i].strip() == "loop_":
+            cols = []
+            i += 1
+            while i < len(lines) and lines[i].startswith("_"):
+                cols.append(lines[i].strip())
+                i += 1
+            rows = []
+            while i < len(lines) and lines[i].strip() and not lines[i].startswith(("#", "loop_", "_")):
+                rows.append(lines[i].split())
+                i += 1
+            if cols and cols[0].startswith("_chem_comp_atom."):
+                c = {n.split(".")[1]: k for k, n in enumerate(cols)}
+                for r in rows:
+                    atoms[r[c["atom_id"]].strip('"')] = (
+                        r[c["type_symbol"]],
+                        tuple(float(r[c["pdbx_model_Cartn_%s_ideal" % x]]) for x in "xyz"))
+            elif cols and cols[0].startswith("_chem_comp_bond."):
+                c = {n.split(".")[1]: k for k, n in enumerate(cols)}
+                for r in rows:
+                    bonds.append((r[c["atom_id_1"]].strip('"'), r[c["atom_id_2"]].strip('"')))
+            continue
+        i += 1
+    return atoms, bonds
+
+
+# ---------------------------------------------------------------------------
+# Entry construction
+class Entry:
+    def __init__(self, name):
+        self.name = name
+        self.atoms = []      # dicts: name, type, xyz, bonds (names with -/+), pseudo
+        self.angles = []     # (name, [refs], last ref or None)
+        self.first = self.last = 0
+        self.parent = None   # residue whose shift statistics apply
+
+    def index(self, ref):
+        """1-based position of an atom reference (-X leading, +X trailing)."""
+        if ref.startswith("-"):
+            rng = range(0, self.first - 1)
+            ref = ref[1:]
+        elif ref.startswith("+"):
+            rng = range(self.last, len(self.atoms))
+            ref = ref[1:]
+        else:
+            rng = range(self.first - 1, self.last)
+        for k in rng:
+            if self.atoms[k]["name"] == ref:
+                return k + 1
+        raise KeyError("%s: no atom %s" % (self.name, ref))
+
+
+def atom_type(name, elem, res, bonded, variant_acceptors):
+    if elem == "H":
+        h = bonded[0]
+        if h["elem"] == "N": return "H_AMI"
+        if h["elem"] == "O": return "H_OXY"
+        if h["elem"] == "S": return "H_SUL"
+        return "H_ARO" if h["type"] == "C_ARO" else "H_ALI"
+    if elem == "S": return "S_SUL"
+    if elem == "O":
+        return "O_HYD" if name in ("OG", "OG1", "OH") else "O_BYL"
+    if elem == "N":
+        if name in variant_acceptors: return "N_ACC"
+        if res == "HIS" or name == "NE1": return "N_ARO"
+        if res == "ARG" and name in ("NE", "NH1", "NH2"): return "N_GUA"
+        if name == "NZ" or name == "N*": return "N_AMO"
+        return "N_AMI"
+    if elem == "C":
+        if name == "C" or (res in ("ASP", "ASN") and name == "CG") or \
+           (res in ("GLU", "GLN") and name == "CD") or (res == "ARG" and name == "CZ"):
+            return "C_BYL"
+        if res in ("PHE", "TYR", "TRP", "HIS") and name not in ("CA", "CB"):
+            return "C_ARO"
+        return "C_ALI"
+    raise ValueError(name)
+
+
+def carbonyl_standard(cifs):
+    """Common CA-C, C=O and CA-C-O of all residues (mean of the ideal values),
+    so that consecutive residues share one carbonyl geometry."""
+    lca, lco, aco = [], [], []
+    for res in STANDARD:
+        at = cifs[res][0]
+        ca, c, o = at["CA"][1], at["C"][1], at["O"][1]
+        lca.append(dist(ca, c)); lco.append(dist(c, o)); aco.append(angle(ca, c, o))
+    return sum(lca) / len(lca), sum(lco) / len(lco), sum(aco) / len(aco)
+
+
+def build_entry(res, cifs, carb, name=None, nterm=False, cterm=False, drop=(), acceptors=()):
+    cif_atoms, cif_bonds = cifs[res]
+    e = Entry(name or res)
+    e.parent = res
+    L_CAC, L_CO, A_CACO = carb
+    pseudo = PSEUDO.get(res, {})
+    side = [a for a in SIDE[res].split() if a not in drop]
+    # drop pseudo atoms that lost members
+    for q, mem in list(pseudo.items()):
+        if any(m in drop for m in mem.split()):
+            side.remove(q)
+            pseudo = dict(pseudo); del pseudo[q]
+    if res == "GLY":
+        core = ["HA2", "HA3", "QA"]
+    else:
+        core = ["HA"]
+    if res == "PRO":
+        nside = (["H2", "H3"] if nterm else []) + ["CD", "HD2", "HD3", "QD"]
+        proper = ["N"] + nside + ["CA"] + core + side + ["C", "O"]
+    else:
+        nh = ["H1", "H2", "H3"] if nterm else ["H"]
+        proper = ["N"] + nh + ["CA"] + core + side + ["C", "O"]
+    if cterm:
+        proper.append("OXT")
+
+    xyz = {a: cif_atoms[a][1] for a in proper if a in cif_atoms}
+    elem = {a: cif_atoms[a][0] for a in proper if a in cif_atoms}
+    bonds = set()
+    for a, b in cif_bonds:
+        if a in xyz and b in xyz:
+            bonds.add((a, b))
+    # peptide hydrogens are rebuilt below
+    for h in ("H", "H1", "H2", "H3"):
+        if h in proper:
+            elem[h] = "H"
+            bonds.add(("N", h))
+
+    # standard carbonyl: C on the CA-C line, O in the CA-C-O plane
+    ca, c0 = xyz["CA"], xyz["C"]
+    c = add(ca, mul(unit(sub(c0, ca)), L_CAC))
+    xyz["C"] = c
+    # keep the ideal O orientation: torsion of O about CA-C measured from N
+    tor_o = torsion(cif_atoms["N"][1], ca, c0, cif_atoms["O"][1])
+    xyz["O"] = place(xyz["N"], ca, c, L_CO, A_CACO, tor_o)
+    if cterm:
+        tor_x = torsion(cif_atoms["N"][1], ca, c0, cif_atoms["OXT"][1])
+        xyz["OXT"] = place(xyz["N"], ca, c, dist(c0, cif_atoms["OXT"][1]),
+                           angle(ca, c0, cif_atoms["OXT"][1]), tor_x)
+
+    n = xyz["N"]
+    lead = {}
+    if not nterm:
+        if res == "PRO":
+            u = unit(add(unit(sub(xyz["CA"], n)), unit(sub(xyz["CD"], n))))
+            cm = sub(n, mul(u, PEP_CN_PRO))
+        else:
+            cm = place(xyz["C"], xyz["CA"], n, PEP_CN, PEP_C_N_CA, -120.0)
+            xyz["H"] = sub(n, mul(unit(add(unit(sub(cm, n)), unit(sub(xyz["CA"], n)))), XH_LENGTH["N"]))
+        cam = place(xyz["CA"], n, cm, L_CAC, PEP_CA_C_N, 180.0)
+        om = place(xyz["CA"], n, cm, L_CO, 360.0 - A_CACO - PEP_CA_C_N, 0.0)
+        lead = {"CA": cam, "C": cm, "O": om}
+    else:
+        # NH3+ (NH2+ for proline), staggered to the ideal hydrogen position
+        ref = cif_atoms["H"][1]
+        hs = xh3(xyz["CA"], n, ref, XH_LENGTH["N"], TETRAHEDRAL)
+        names = ["H2", "H3"] if res == "PRO" else ["H1", "H2", "H3"]
+        if res == "PRO":
+            # the two hydrogens away from CD
+            hs = sorted(hs, key=lambda p: -dist(p, xyz["CD"]))[:2]
+        for h, p in zip(names, hs):
+            xyz[h] = p
+    trail = {}
+    if not cterm:
+        trail = {"N": place(xyz["O"], xyz["CA"], xyz["C"], PEP_CN, PEP_CA_C_N, 180.0)}
+
+    # hydrogens at nuclear distances along the ideal directions
+    nbr = {}
+    for a, b in bonds:
+        nbr.setdefault(a, []).append(b)
+        nbr.setdefault(b, []).append(a)
+    for a in proper:
+        if elem.get(a) == "H" and a not in ("H", "H1", "H2", "H3"):
+            x = nbr[a][0]
+            xyz[a] = add(xyz[x], mul(unit(sub(xyz[a], xyz[x])), XH_LENGTH[elem[x]]))
+    # symmetric XH3 groups (methyl, ammonium)
+    for x in proper:
+        hs = [h for h in nbr.get(x, []) if elem.get(h) == "H"]
+        heavy = [h for h in nbr.get(x, []) if elem.get(h) != "H"]
+        if len(hs) == 3 and len(heavy) == 1 and not (nterm and x == "N"):
+            hs.sort(key=lambda h: proper.index(h))
+            new = xh3(xyz[heavy[0]], xyz[x], xyz[hs[0]], XH_LENGTH[elem[x]], TETRAHEDRAL)
+            # keep each name at the nearest generated place
+            for h in hs:
+                xyz[h] = min(new, key=lambda p: dist(p, xyz[h]))
+                new.remove(xyz[h])
+
+    # assemble atom list: leading overlap, proper, trailing overlap
+    def mk(nm, tp, p):
+        return {"name": nm, "type": tp, "xyz": p, "bonds": [], "pseudo": None}
+    if not nterm:
+        e.atoms += [mk("CA", "C_ALI", lead["CA"]), mk("C", "C_BYL", lead["C"]), mk("O", "O_BYL", lead["O"])]
+    e.first = len(e.atoms) + 1
+    info = {}
+    for a in proper:
+        if a in pseudo:
+            continue
+        info[a] = {"elem": elem[a]}
+    # types: heavy atoms first, then hydrogens (need the heavy atom's type)
+    for a in proper:
+        if a in pseudo or elem[a] == "H":
+            continue
+        info[a]["type"] = atom_type(a if not (nterm and a == "N") else "N*", elem[a], res, None, acceptors)
+    for a in proper:
+        if a in pseudo or elem[a] != "H":
+            continue
+        info[a]["type"] = atom_type(a, "H", res, [info[nbr[a][0]]], acceptors)
+    for a in proper:
+        if a in pseudo:
+            e.atoms.append(mk(a, "PSEUD", None))
+        else:
+            e.atoms.append(mk(a, info[a]["type"], xyz[a]))
+    e.last = len(e.atoms)
+    if not cterm:
+        e.atoms.append(mk("N", "PRO" == res and "N_AMI" or "N_AMI", trail["N"]))
+
+    # connectivity: heavy neighbours first, hydrogens after
+    byname = {a["name"]: a for a in e.atoms[e.first - 1:e.last]}
+    order = {a: i for i, a in enumerate(proper)}
+    for a, b in sorted(bonds, key=lambda p: (order[p[0]], order[p[1]])):
+        byname[a]["bonds"].append(b)
+        byname[b]["bonds"].append(a)
+    if not nterm:
+        e.atoms[0]["bonds"] = ["-C"]
+        e.atoms[1]["bonds"] = ["-CA", "-O", "N"]
+        e.atoms[2]["bonds"] = ["-C"]
+        byname["N"]["bonds"].insert(0, "-C")
+    if not cterm:
+        byname["C"]["bonds"].append("+N")
+        e.atoms[-1]["bonds"] = ["C"]
+    for a in e.atoms[e.first - 1:e.last]:
+        a["bonds"].sort(key=lambda r: (TYPE_ELEMENT[e.atoms[e.index(r) - 1]["type"]] == 1,))
+    for q, mem in pseudo.items():
+        for m in mem.split():
+            byname[m]["pseudo"] = q
+    # pseudo-atom positions: mean of the members, inner groups first
+    def pos(q):
+        ms = [byname[m] for m in pseudo[q].split()]
+        ps = [m["xyz"] if m["xyz"] is not None else pos(m["name"]) for m in ms]
+        return mul((sum(p[0] for p in ps), sum(p[1] for p in ps), sum(p[2] for p in ps)), 1.0 / len(ps))
+    for q in pseudo:
+        byname[q]["xyz"] = pos(q)
+    order_hydrogens(e)
+
+    # dihedral angles
+    if not nterm:
+        e.angles.append(("OMEGA", ["-CA", "-C", "N", "CA"], None))
+        e.angles.append(("PHI", ["-C", "N", "CA", "C"], None))
+    else:
+        e.angles.append(("PHI", ["H2" if res == "PRO" else "H1", "N", "CA", "C"], None))
+    for nm, defs in CHI.get(res, []):
+        refs = defs.split()
+        if any(r in drop for r in refs):
+            continue
+        e.angles.append((nm, refs, moved_last(e, refs, OPEN_BONDS.get(res, []))))
+    e.angles.append(("PSI", ["N", "CA", "C", "OXT" if cterm else "+N"], None))
+    to_frame(e)
+    return e
+
+
+def order_hydrogens(e):
+    """Order the hydrogens of tetrahedral centres so that, seen along B-A-C,
+    the second slot hydrogen lies at +120 and the third at -120 degrees from
+    the reference atom."""
+    for a in e.atoms:
+        if len(a["bonds"]) != 4:
+            continue
+        nb = [e.atoms[e.index(r) - 1] for r in a["bonds"]]
+        el = [TYPE_ELEMENT[x["type"]] for x in nb]
+        nh = el.count(1)
+        if nh not in (2, 3):
+            continue
+        heavy = [x for x, t in zip(nb, el) if t != 1]
+        hyd = [x for x, t in zip(nb, el) if t == 1]
+        A = heavy[0]
+        B = None
+        for r in A["bonds"]:
+            x = e.atoms[index_from(e, A, r) - 1]
+            if x is not a and TYPE_ELEMENT[x["type"]] > 1:
+                B = x
+                break
+        if B is None:
+            continue
+        if nh == 3:
+            R, rest = hyd[0], hyd[1:]
+        else:
+            R, rest = heavy[1], hyd
+        t0 = torsion(B["xyz"], A["xyz"], a["xyz"], R["xyz"])
+        def rel(x):
+            return (torsion(B["xyz"], A["xyz"], a["xyz"], x["xyz"]) - t0 + 540.0) % 360.0 - 180.0
+        rest.sort(key=lambda x: -rel(x))
+        names = [x["name"] for x in heavy] + ([R["name"]] if nh == 3 else []) + [x["name"] for x in rest]
+        # keep the prefixes of the references
+        refmap = {}
+        for r in a["bonds"]:
+            refmap[r.lstrip("+-")] = r
+        a["bonds"] = [refmap[nm] for nm in names]
+
+
+def index_from(e, atom, ref):
+    """Position of a reference made in the bond list of 'atom'."""
+    k = e.atoms.index(atom) + 1
+    if k < e.first:       # leading overlap atom: plain names are its neighbours
+        if ref == "N":
+            return e.index("N")
+        return e.index(ref if ref.startswith("-") else "-" + ref)
+    if k > e.last:
+        return e.index(ref if ref.startswith("+") else ref)
+    return e.index(ref)
+
+
+def moved_last(e, refs, open_bonds):
+    """Last atom moved by a side-chain angle; the moved part must be the
+    contiguous run after the third atom."""
+    a2, a3 = e.index(refs[1]), e.index(refs[2])
+    cut = {(e.index(x), e.index(y)) for x, y in open_bonds}
+    cut |= {(y, x) for x, y in cut}
+    seen, stack = {a3}, [a3]
+    while stack:
+        k = stack.pop()
+        for r in e.atoms[k - 1]["bonds"]:
+            j = index_from(e, e.atoms[k - 1], r)
+            if j == a2 or j in seen or (k, j) in cut:
+                continue
+            seen.add(j)
+            stack.append(j)
+    seen.discard(a3)
+    for k, a in enumerate(e.atoms, 1):
+        if a["type"] == "PSEUD":
+            mem = [i for i, b in enumerate(e.atoms, 1) if b["pseudo"] == a["name"]]
+            if mem and all(i in seen for i in mem):
+                seen.add(k)
+    last = max(seen)
+    if set(range(a3 + 1, last + 1)) != seen:
+        raise ValueError("%s %s: moved atoms not contiguous" % (e.name, refs))
+    return last
+
+
+def to_frame(e):
+    """Entry frame: atom 1 at the origin, atom 3 on +x, atom 2 in the x-z
+    plane with z < 0 (the frame in which the reader keeps entries)."""
+    r1 = e.atoms[0]["xyz"]
+    r2 = sub(e.atoms[1]["xyz"], r1)
+    r3 = sub(e.atoms[2]["xyz"], r1)
+    u = unit(r3)
+    w = unit(cross(u, r2))
+    v = cross(u, w)
+    for a in e.atoms:
+        p = sub(a["xyz"], r1)
+        a["xyz"] = tuple(round(x, 4) + 0.0 for x in (dot(u, p), dot(w, p), dot(v, p)))
+
+
+def linker_entry(gly):
+    """Linker residue of dummy atoms with backbone geometry, for joining the
+    chains of a multimer; no repulsion, no hydrogens."""
+    e = Entry("LL")
+    keep = ["N", "CA", "C", "O"]
+    e.atoms = [dict(a) for a in gly.atoms[:3]]
+    e.first = 4
+    for a in gly.atoms[gly.first - 1:gly.last]:
+        if a["name"] in keep:
+            b = dict(a)
+            b["type"] = "DUMMY"
+            b["bonds"] = [r for r in a["bonds"] if r.lstrip("+-") in keep]
+            b["pseudo"] = None
+            e.atoms.append(b)
+    e.last = len(e.atoms)
+    e.atoms.append(dict(gly.atoms[-1]))
+    e.angles = [("LNK1", ["-CA", "-C", "N", "CA"], None), ("LNK2", ["-C", "N", "CA", "C"], None),
+                ("LNK3", ["N", "CA", "C", "+N"], None)]
+    e.parent = None
+    return e
+
+
+# ---------------------------------------------------------------------------
+# Spectrum types: name, dimensions, transfer paths (probability, path text).
+# Atom words are atom-type patterns, "dim:" marks the atom measured in a
+# dimension, "~" the through-space step, "(...)" a branch.
+SPECTRA = [
+    ("NOESY", "H1 H2", [(1.0, "H1:H* ~ H2:H*")]),
+    ("N15NOESY", "H1 H2 N2", [(1.0, "H1:H* ~ H2:H_AMI N2:N*")]),
+    ("C13NOESY", "H1 H2 C2", [(1.0, "H1:H* ~ H2:H_ALI C2:C_ALI")]),
+    ("C13AROMNOESY", "H1 H2 C2", [(1.0, "H1:H* ~ H2:H_ARO C2:C_ARO")]),
+    ("N15HSQC", "H N", [(1.0, "H:H_AMI N:N*")]),
+    ("C13HSQC", "H C", [(1.0, "H:H_ALI C:C_ALI"), (1.0, "H:H_ARO C:C_ARO")]),
+    ("HNCO", "H N C", [(1.0, "H:H_AMI N:N_AMI C:C_BYL")]),
+    ("HNCA", "H N C", [(1.0, "H:H_AMI N:N_AMI C:C_ALI"),
+                       (0.8, "H:H_AMI N:N_AMI C_BYL C:C_ALI")]),
+    ("HN(CO)CA", "H N C", [(1.0, "H:H_AMI N:N_AMI C_BYL C:C_ALI")]),
+    ("HN(CA)CO", "H N C", [(1.0, "H:H_AMI N:N_AMI C_ALI C:C_BYL")]),
+    ("HNCACB", "H N C", [(1.0, "H:H_AMI N:N_AMI C:C_ALI"),
+                         (1.0, "H:H_AMI N:N_AMI C_ALI C:C_ALI"),
+                         (0.8, "H:H_AMI N:N_AMI C_BYL C:C_ALI"),
+                         (0.8, "H:H_AMI N:N_AMI C_BYL C_ALI C:C_ALI")]),
+    ("CBCA(CO)NH", "C N H", [(1.0, "C:C_ALI C_BYL N:N_AMI H:H_AMI"),
+                             (1.0, "C:C_ALI C_ALI C_BYL N:N_AMI H:H_AMI")]),
+    ("HBHA(CO)NH", "HC N H", [(1.0, "HC:H_ALI C_ALI C_BYL N:N_AMI H:H_AMI"),
+                              (1.0, "HC:H_ALI C_ALI C_ALI C_BYL N:N_AMI H:H_AMI")]),
+    ("C(CO)NH", "C N H", [(1.0, "C:C_ALI C_BYL N:N_AMI H:H_AMI"),
+                          (1.0, "C:C_ALI C_ALI C_BYL N:N_AMI H:H_AMI"),
+                          (1.0, "C:C_ALI C_ALI C_ALI C_BYL N:N_AMI H:H_AMI"),
+                          (1.0, "C:C_ALI C_ALI C_ALI C_ALI C_BYL N:N_AMI H:H_AMI")]),
+    ("H(CCO)NH", "HC N H", [(1.0, "HC:H_ALI C_ALI C_BYL N:N_AMI H:H_AMI"),
+                            (1.0, "HC:H_ALI C_ALI C_ALI C_BYL N:N_AMI H:H_AMI"),
+                            (1.0, "HC:H_ALI C_ALI C_ALI C_ALI C_BYL N:N_AMI H:H_AMI"),
+                            (1.0, "HC:H_ALI C_ALI C_ALI C_ALI C_ALI C_BYL N:N_AMI H:H_AMI")]),
+    ("HNHA", "H N HA", [(1.0, "H:H_AMI N:N_AMI C_ALI HA:H_ALI")]),
+    ("HCCH-TOCSY", "H1 C1 H2", [(1.0, "H1:H_ALI C1:C_ALI H2:H_ALI"),
+                                (1.0, "H1:H_ALI C1:C_ALI C_ALI H2:H_ALI"),
+                                (1.0, "H1:H_ALI C1:C_ALI C_ALI C_ALI H2:H_ALI"),
+                                (1.0, "H1:H_ALI C1:C_ALI C_ALI C_ALI C_ALI H2:H_ALI")]),
+    ("TOCSY", "H1 H2", [(1.0, "H1:H* C* H2:H*"), (1.0, "H1:H* C* C* H2:H*"),
+                        (1.0, "H1:H* C* C* C* H2:H*"), (1.0, "H1:H* N* C* H2:H*")]),
+]
+
+
+# ---------------------------------------------------------------------------
+def build_library(data):
+    cifs = {r: read_cif(os.path.join(data, "chem-comp", r + ".cif")) for r in STANDARD}
+    carb = carbonyl_standard(cifs)
+    entries = [build_entry(r, cifs, carb) for r in STANDARD]
+    entries.append(build_entry("CYS", cifs, carb, name="CYSS", drop=("HG",)))
+    entries.append(build_entry("HIS", cifs, carb, name="HISD", drop=("HE2",), acceptors=("NE2",)))
+    entries.append(build_entry("HIS", cifs, carb, name="HISE", drop=("HD1",), acceptors=("ND1",)))
+    for r in STANDARD:
+        entries.append(build_entry(r, cifs, carb, name=r + "+", nterm=True))
+    for r in STANDARD:
+        entries.append(build_entry(r, cifs, carb, name=r + "-", cterm=True))
+    gly = [e for e in entries if e.name == "GLY"][0]
+    entries.append(linker_entry(gly))
+    stats = read_shifts(os.path.join(data, "shift-statistics", "aa_filt.csv"))
+    return entries, stats, cifs, carb
+
+
+def read_shifts(path):
+    stats = {}
+    with open(path) as f:
+        for row in csv.DictReader(f):
+            res, at = row["comp_id"], row["atom_id"]
+            at = CS_GROUPS.get((res, at), at)
+            sd = float(row["std"]) if row["std"] else 0.0
+            stats[(res, at)] = (int(row["count"]), float(row["avg"]), sd,
+                                float(row["min"]), float(row["max"]))
+    return stats
+
+
+def write_library(path, entries, stats):
+    out = []
+    out.append("# Standard residue library: the 20 amino acids with all hydrogens, their")
+    out.append("# variants, a linker residue, chemical-shift statistics and spectrum types.")
+    out.append("# Generated by tools/make_stdlib.py from wwPDB chemical components and BMRB")
+    out.append("# shift statistics. Do not edit; change the generator and regenerate.")
+    out.append("")
+    out.append("ATOMTYPES %5d%10.2f" % (len(ATOM_TYPES), CORR14))
+    for i, (nm, rad, hb, el, mass) in enumerate(ATOM_TYPES, 1):
+        out.append("%4d %-5s%10.2f%5d%5d%10.4f" % (i, nm, rad, hb, el, mass))
+    out.append("")
+    for e in entries:
+        out.append("")
+        out.append("RESIDUE   %-5s%5d%5d%5d%5d" % (e.name, len(e.angles), len(e.atoms), e.first, e.last))
+        for j, (nm, refs, last) in enumerate(e.angles, 1):
+            idx = [e.index(r) for r in refs]
+            out.append("%4d %-5s%5d%5d%10.4f%5d%5d%5d%5d%5d" % (j, nm, 0, 0, 0.0, *idx, last or 0))
+        for i, a in enumerate(e.atoms, 1):
+            con = [index_from(e, a, r) for r in a["bonds"]] + [0] * (4 - len(a["bonds"]))
+            pa = e.index(a["pseudo"]) if a["pseudo"] else 0
+            x, y, z = a["xyz"]
+            out.append("%4d %-5s%-5s%5d%10.4f%10.4f%10.4f%10.4f%5d%5d%5d%5d%5d" %
+                       (i, a["name"], a["type"], 0, 0.0, x, y, z, *con, pa))
+    rows = []
+    for e in entries:
+        if not e.parent:
+            continue
+        for a in e.atoms[e.first - 1:e.last]:
+            s = stats.get((e.parent, a["name"]))
+            if s:
+                rows.append((e.name, a["name"]) + s)
+    out.append("")
+    out.append("")
+    out.append("CSTABLE   %5d" % len(rows))
+    for k, (res, at, n, mean, sd, lo, hi) in enumerate(rows, 1):
+        out.append("%4d %-5s %-5s%8d%9.3f%9.3f%9.3f%9.3f" % (k, res, at, n, mean, sd, lo, hi))
+    out.append("")
+    for nm, dims, paths in SPECTRA:
+        out.append("")
+        out.append("SPECTRUM " + nm + " " + dims)
+        for p, text in paths:
+            out.append("%6.3f %s" % (p, text))
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+# ---------------------------------------------------------------------------
+# Self-checks
+class Checker:
+    def __init__(self):
+        self.faults = []
+
+    def fail(self, text):
+        self.faults.append(text)
+
+
+REF_BOND = {frozenset(("H", "C")): 1.08, frozenset(("C",)): 1.48, frozenset(("H", "N")): 1.00,
+            frozenset(("C", "N")): 1.37, frozenset(("H", "O")): 0.96, frozenset(("C", "O")): 1.31,
+            frozenset(("H", "S")): 1.33, frozenset(("C", "S")): 1.81}
+ELSYM = {1: "H", 6: "C", 7: "N", 8: "O", 16: "S"}
+
+
+def check_library(entries, stats, cifs, carb, csv_path, ck):
+    names = [e.name for e in entries]
+    if len(set(names)) != len(names):
+        ck.fail("duplicate residue names")
+    ca_sign = None
+    for e in entries:
+        at = e.atoms
+        pos = lambda r: at[e.index(r) - 1]["xyz"]
+        el = lambda a: TYPE_ELEMENT[a["type"]]
+        # names, connectivity, pseudo pointers
+        proper = [a["name"] for a in at[e.first - 1:e.last]]
+        if len(set(proper)) != len(proper):
+            ck.fail("%s: duplicate atom names" % e.name)
+        angn = [a[0] for a in e.angles]
+        if len(set(angn)) != len(angn):
+            ck.fail("%s: duplicate angle names" % e.name)
+        con = {}
+        for i, a in enumerate(at, 1):
+            con[i] = [index_from(e, a, r) for r in a["bonds"]]
+            if len(con[i]) > 4:
+                ck.fail("%s %s: more than 4 bonds" % (e.name, a["name"]))
+        for i in con:
+            for j in con[i]:
+                if i not in con[j]:
+                    ck.fail("%s: inconsistent connectivity %s-%s" % (e.name, at[i - 1]["name"], at[j - 1]["name"]))
+        for i, a in enumerate(at, 1):
+            if a["pseudo"]:
+                p = e.index(a["pseudo"])
+                pa = at[p - 1]
+                if not (e.first <= p <= e.last) or el(pa) != 0 or (pa["pseudo"] and el(at[e.index(pa["pseudo"]) - 1]) != 0):
+                    ck.fail("%s: wrong pseudo pointer of %s" % (e.name, a["name"]))
+            if el(a) == 0:
+                mem = [b for b in at if b["pseudo"] == a["name"]]
+                if not mem:
+                    ck.fail("%s: pseudo atom %s without members" % (e.name, a["name"]))
+                else:
+                    m = mul(tuple(map(sum, zip(*[b["xyz"] for b in mem]))), 1.0 / len(mem))
+                    if max(abs(m[k] - a["xyz"][k]) for k in range(3)) > 0.001:
+                        ck.fail("%s: pseudo atom %s off its members' mean" % (e.name, a["name"]))
+        # angle order
+        for j, (nm, refs, last) in enumerate(e.angles):
+            a3 = e.index(refs[2])
+            hi = last and e.index(last) if isinstance(last, str) else (last or len(at))
+            moved = set(range(a3 + 1, hi + 1))
+            for nm2, refs2, _ in e.angles[:j]:
+                if any(e.index(r) in moved for r in refs2):
+                    ck.fail("%s: angle %s affects %s" % (e.name, nm, nm2))
+        # geometry of the consistency check
+        for i in con:
+            for j in con[i]:
+                if i < j:
+                    ei, ej = el(at[i - 1]), el(at[j - 1])
+                    if ei in ELSYM and ej in ELSYM:
+                        ref = REF_BOND.get(frozenset((ELSYM[ei], ELSYM[ej])))
+                        if ref and abs(dist(at[i - 1]["xyz"], at[j - 1]["xyz"]) - ref) > 0.2 * ref:
+                            ck.fail("%s: unusual bond %s-%s" % (e.name, at[i - 1]["name"], at[j - 1]["name"]))
+            for x in range(len(con[i])):
+                for y in range(x + 1, len(con[i])):
+                    g = angle(at[con[i][x] - 1]["xyz"], at[i - 1]["xyz"], at[con[i][y] - 1]["xyz"])
+                    if not 90.0 <= g <= 140.0:
+                        ck.fail("%s: unusual angle at %s = %.1f" % (e.name, at[i - 1]["name"], g))
+            # tetrahedral hydrogens
+            if len(con[i]) == 4:
+                nb = [at[j - 1] for j in con[i]]
+                hs = [b for b in nb if el(b) == 1]
+                if len(hs) in (2, 3):
+                    heavy = [b for b in nb if el(b) != 1]
+                    A = heavy[0]
+                    B = None
+                    for j in con[at.index(A) + 1]:
+                        b = at[j - 1]
+                        if j != i and el(b) > 1:
+                            B = b
+                            break
+                    if B is None:
+                        continue
+                    R, H2, H3 = (hs[0], hs[1], hs[2]) if len(hs) == 3 else (heavy[1], hs[0], hs[1])
+                    c = at[i - 1]["xyz"]
+                    t0 = torsion(B["xyz"], A["xyz"], c, R["xyz"])
+                    rel = [(torsion(B["xyz"], A["xyz"], c, X["xyz"]) - t0 + 540) % 360 - 180 for X in (H2, H3)]
+                    tol = 0.5 if len(hs) == 3 else 5.0
+                    for r, X in zip(rel, (H2, H3)):
+                        if min(abs(r - 120), abs(r + 120)) > tol:
+                            ck.fail("%s: relative torsion of %s = %.1f" % (e.name, X["name"], r))
+                    if rel[1] > rel[0]:
+                        ck.fail("%s: %s and %s in wrong order" % (e.name, H2["name"], H3["name"]))
+                    if len(hs) == 3 and at[i - 1]["type"].startswith("C"):
+                        new = xh3(A["xyz"], c, R["xyz"], 1.08, TETRAHEDRAL)
+                        dev = max(dist(p, q["xyz"]) for p, q in zip(new, (R, H2, H3)))
+                        if dev > 0.001:
+                            ck.fail("%s: %s group not symmetric (%.4f)" % (e.name, at[i - 1]["name"], dev))
+        if not e.parent:
+            continue
+        # comparison with the ideal geometry of the chemical component
+        cat, cbonds = cifs[e.parent]
+        lookup = {a["name"]: a for a in at[e.first - 1:e.last]}
+        rebuilt = {"H", "H1", "H2", "H3", "OXT"}
+        nb = {}
+        for a, b in cbonds:
+            if a in lookup and b in lookup:
+                nb.setdefault(a, []).append(b)
+                nb.setdefault(b, []).append(a)
+                if cat[a][0] != "H" and cat[b][0] != "H":
+                    d0, d1 = dist(cat[a][1], cat[b][1]), dist(lookup[a]["xyz"], lookup[b]["xyz"])
+                    if abs(d0 - d1) > 0.02:
+                        ck.fail("%s: bond %s-%s %.3f, ideal %.3f" % (e.name, a, b, d1, d0))
+                else:
+                    h, x = (a, b) if cat[a][0] == "H" else (b, a)
+                    if h not in rebuilt and abs(dist(lookup[h]["xyz"], lookup[x]["xyz"]) - XH_LENGTH[cat[x][0]]) > 1e-3:
+                        ck.fail("%s: bond %s-%s not at nuclear distance" % (e.name, x, h))
+        for b in nb:
+            for x in range(len(nb[b])):
+                for y in range(x + 1, len(nb[b])):
+                    a, c = nb[b][x], nb[b][y]
+                    if rebuilt & {a, c} and b == "N" or "OXT" in (a, c):
+                        continue
+                    if b == "C" and "O" in (a, c):
+                        continue    # peptide carbonyl, not the free acid (checked below)
+                    g0 = angle(cat[a][1], cat[b][1], cat[c][1])
+                    g1 = angle(lookup[a]["xyz"], lookup[b]["xyz"], lookup[c]["xyz"])
+                    if abs(g0 - g1) > 2.0:
+                        ck.fail("%s: angle %s-%s-%s %.1f, ideal %.1f" % (e.name, a, b, c, g1, g0))
+        # chirality: same hand as the component (L), also CB of ILE and THR
+        if e.parent != "GLY":
+            s0 = chiral(cat["CA"][1], cat["N"][1], cat["C"][1], cat["CB"][1])
+            s1 = chiral(lookup["CA"]["xyz"], lookup["N"]["xyz"], lookup["C"]["xyz"], lookup["CB"]["xyz"])
+            if s0 * s1 <= 0:
+                ck.fail("%s: wrong hand at CA" % e.name)
+            if ca_sign is None:
+                ca_sign = s1 > 0
+            elif (s1 > 0) != ca_sign:
+                ck.fail("%s: CA hand differs from the other residues" % e.name)
+        for cb, sub3 in (("ILE", ("CA", "CG1", "CG2")), ("THR", ("CA", "OG1", "CG2"))):
+            if e.parent == cb:
+                s0 = chiral(cat["CB"][1], *[cat[x][1] for x in sub3])
+                s1 = chiral(lookup["CB"]["xyz"], *[lookup[x]["xyz"] for x in sub3])
+                if s0 * s1 <= 0:
+                    ck.fail("%s: wrong hand at CB" % e.name)
+        # common peptide carbonyl
+        L_CAC, L_CO, A_CACO = carb
+        if abs(angle(lookup["CA"]["xyz"], lookup["C"]["xyz"], lookup["O"]["xyz"]) - A_CACO) > 0.01 or \
+           abs(dist(lookup["C"]["xyz"], lookup["O"]["xyz"]) - L_CO) > 0.001:
+            ck.fail("%s: carbonyl geometry" % e.name)
+        # planarity of rings and peptide groups
+        groups = []
+        if e.parent in RINGS:
+            groups.append([r for r in RINGS[e.parent].split() if r in lookup])
+        if e.first > 1:
+            groups.append(["-CA", "-C", "-O", "N", "CA", "CD" if e.parent == "PRO" else "H"])
+        if e.last < len(at):
+            groups.append(["CA", "C", "O", "+N"])
+        for grp in groups:
+            pts = [pos(r) for r in grp]
+            if planarity(pts) > 0.02:
+                ck.fail("%s: group %s not planar (%.3f)" % (e.name, " ".join(grp), planarity(pts)))
+    # shift statistics: backbone means equal to the averages of the data
+    with open(csv_path) as f:
+        for row in csv.DictReader(f):
+            if row["atom_id"] in ("N", "CA", "C", "H", "HA") and row["comp_id"] in STANDARD:
+                s = stats.get((row["comp_id"], row["atom_id"]))
+                if s is None or abs(s[1] - float(row["avg"])) > 1e-9:
+                    ck.fail("shift mean of %s %s" % (row["comp_id"], row["atom_id"]))
+
+
+def planarity(pts):
+    """Largest distance from the least-squares plane (smallest-eigenvalue normal)."""
+    n = len(pts)
+    cen = mul(tuple(map(sum, zip(*pts))), 1.0 / n)
+    q = [sub(p, cen) for p in pts]
+    m = [[sum(p[i] * p[j] for p in q) for j in range(3)] for i in range(3)]
+    # inverse iteration for the smallest eigenvector
+    v = (1.0, 1.0, 1.0)
+    for _ in range(200):
+        v = solve3(m, v)
+        v = unit(v)
+    return max(abs(dot(p, v)) for p in q)
+
+
+def solve3(m, b):
+    eps = 1e-9
+    a = [[m[i][j] + (eps if i == j else 0.0) for j in range(3)] for i in range(3)]
+    det = (a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0])
+           + a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]))
+    res = []
+    for k in range(3):
+        c = [row[:] for row in a]
+        for i in range(3):
+            c[i][k] = b[i]
+        res.append((c[0][0] * (c[1][1] * c[2][2] - c[1][2] * c[2][1]) - c[0][1] * (c[1][0] * c[2][2] - c[1][2] * c[2][0])
+                    + c[0][2] * (c[1][0] * c[2][1] - c[1][1] * c[2][0])) / det)
+    return tuple(res)
+
+
+# ---------------------------------------------------------------------------
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--data", default=DEFAULT_DATA, help="reference data directory")
+    ap.add_argument("--output", default=DEFAULT_OUTPUT, help="library file to write")
+    ap.add_argument("--check", action="store_true",
+                    help="run the self-checks and compare a fresh generation with the output file")
+    args = ap.parse_args()
+    entries, stats, cifs, carb = build_library(args.data)
+    ck = Checker()
+    check_library(entries, stats, cifs, carb, os.path.join(args.data, "shift-statistics", "aa_filt.csv"), ck)
+    for f in ck.faults:
+        print("make_stdlib: " + f, file=sys.stderr)
+    if ck.faults:
+        return 1
+    if not args.check:
+        write_library(args.output, entries, stats)
+        return 0
+    with tempfile.TemporaryDirectory() as tmp:
+        fresh = os.path.join(tmp, "standard.lib")
+        write_library(fresh, entries, stats)
+        with open(fresh) as f1:
+            new = f1.read()
+    # the written CSTABLE: backbone means of the standard residues as in the data
+    table = {}
+    lines = new.split("\n")
+    k = lines.index([l for l in lines if l.startswith("CSTABLE")][0])
+    for l in lines[k + 1:k + 1 + int(lines[k].split()[1])]:
+        w = l.split()
+        table[(w[1], w[2])] = float(w[4])
+    with open(os.path.join(args.data, "shift-statistics", "aa_filt.csv")) as f:
+        for row in csv.DictReader(f):
+            if row["atom_id"] in ("N", "CA", "C", "H", "HA") and row["comp_id"] in STANDARD:
+                key = (row["comp_id"], row["atom_id"])
+                if key[0] == "PRO" and key[1] == "H":
+                    continue
+                if key not in table or abs(table[key] - float(row["avg"])) > 1e-9:
+                    print("make_stdlib: CSTABLE mean of %s %s differs from the data" % key, file=sys.stderr)
+                    return 1
+    try:
+        with open(args.output) as f2:
+            old = f2.read()
+    except OSError:
+        old = None
+    if new != old:
+        print("make_stdlib: %s is not what the generator writes; run tools/make_stdlib.py"
+              % os.path.relpath(args.output), file=sys.stderr)
+        return 1
+    print("make_stdlib: %d residue types checked, library up to date" % len(entries))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
