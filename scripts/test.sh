@@ -15,6 +15,9 @@ run() {
   cmake --build "$dir" -j "$jobs"
 }
 
+echo "== standard residue library is up to date with its generator"
+bash tools/check_stdlib.sh
+
 echo "== one-process build"
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_BUILD_BENCH=ON
 (cd build && ctest -j "$jobs" --output-on-failure)
