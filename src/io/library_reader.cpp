@@ -3,7 +3,8 @@
 // The file is read twice: the first pass counts atom types, entries with
 // their atoms and angles, shift-table lines and spectrum types with their
 // paths, so that the library arrays are sized once; the second pass fills
-// them. Any error restores the library as it was before the call.
+// them. Any error restores the library (and the setting corr14 of its
+// ATOMTYPES line) as it was before the call.
 #include "io/library_reader.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ class LibraryReader {
     maxdih0_ = qd::maxdih;
     maxat0_ = qd::maxat;
     nspec0_ = sd::nspec;
+    corr140_ = qd::corr14;
     bool ok = count();
     if (ok) {
       size();
@@ -78,6 +80,11 @@ class LibraryReader {
       sd::nspec = nspec0_;
       qd::naa = naa0_;
       for (int i : renamed_) sd::spec(i).name = sub(sd::spec(i).name.str(), 3, 200);
+      // The setting read from the failed file goes too.
+      if (qd::corr14 != corr140_) {
+        qd::corr14 = corr140_;
+        impr("corr14", qd::corr14);
+      }
     }
     finish();
   }
@@ -569,6 +576,7 @@ class LibraryReader {
   std::string hint_text_;
 
   int naa0_ = 0, nattyp0_ = 0, maxdih0_ = 0, maxat0_ = 0, nspec0_ = 0;
+  double corr140_ = 0.0;
   int ntyp_ = 0;                    // atom-type lines of the last ATOMTYPES section
   int ncs_ = 0;                     // table lines of the last CSTABLE section
   std::vector<int> cnat_, cndih_;   // atoms and angles per entry of the file

@@ -9,6 +9,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/library_reader.h"
+#include "io/sequence_reader.h"
 #include "molecule/libchk.h"
 #include "peaks/spectradata.h"
 #include "support/ranges.h"
@@ -51,10 +52,26 @@ void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const st
   putlin(2, "Library file " + strq(file) + " read, " + plural(qd::naa - naa0, "residue type") + ".");
 }
 
+// The seq branch: reads a sequence file and builds the molecule from it.
+void read_sequence(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file,
+                   int mode) {
+  params(args, nargs, " ");
+  if (haverr()) return;
+  getseq(in, mode);
+  if (haverr()) return;
+  if (molecule_hooks.iniseq == nullptr) {
+    errmsg("Molecule set-up is not available yet.");
+    return;
+  }
+  molecule_hooks.iniseq();
+  if (haverr()) return;
+  putlin(2, "Sequence file " + strq(file) + " read, " + plural(qd::nr, "residue") + ".");
+}
+
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"seq", "ang",   "cor",   "pdb",      "cif",  "upl",  "lol",  "aco",
+  static const char* const kinds[] = {"ang",   "cor",   "pdb",      "cif",  "upl",  "lol",  "aco",
                                       "cco", "rdc",   "csa",   "dlst",     "dpot", "fra",  "pcs",  "xplor",
                                       "peaks", "xpk", "prot",  "bmrb",     "nmrview", "nef", "spectrum",
                                       "rho", "tab"};
@@ -117,6 +134,10 @@ void readf(Array<Str<1000>>& args, int& nargs) {
 
   if (k == "lib") {
     read_library(args, nargs, in, file, mode);
+    return;
+  }
+  if (k == "seq") {
+    read_sequence(args, nargs, in, file, mode);
     return;
   }
   if (pending_kind(k)) {

@@ -57,11 +57,6 @@ class Library : public ::testing::Test {
     putlib(out, form);
     return out.str();
   }
-  // The same without the first line, which holds the setting corr14.
-  static std::string body() {
-    const std::string t = dump();
-    return t.substr(t.find('\n'));
-  }
   static int entry(const char* name) {
     for (int k = 1; k <= qd::naa; ++k) {
       if (txteq(qd::aanam(k), name)) return k;
@@ -250,7 +245,7 @@ std::string cont(const std::string& line) { return std::string(11, ' ') + line; 
 TEST_F(Library, ErrorPathsKeepLibrary) {
   read_file(kSmall);
   ASSERT_FALSE(haverr());
-  const std::string before = body();
+  const std::string before = dump();
   const int nspec = sd::nspec;
   const std::string types = "ATOMTYPES 2 0.3\n 1 H 1.0 0 1\n 2 C 1.5 0 6\n";
   const std::string res = "RESIDUE   TST      0    3    1    3\n";
@@ -303,7 +298,7 @@ TEST_F(Library, ErrorPathsKeepLibrary) {
     EXPECT_TRUE(haverr()) << c.text;
     EXPECT_EQ(screen, c.messages) << c.text;
     EXPECT_EQ(sd::nspec, nspec);
-    EXPECT_EQ(body(), before) << c.text;
+    EXPECT_EQ(dump(), before) << c.text;
   }
   // Older spectrum types renamed during the failed read get their names back.
   EXPECT_EQ(sd::spec(1).name.str(), "N15HSQC");

@@ -1,0 +1,250 @@
+#include "molecule/lookup.h"
+
+#include <string>
+
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "support/conversion.h"
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+// iresid's memory of the previous call (text and name, 10 characters
+// each); unset at program start, so that the first call counts as new.
+bool have_previous = false;
+Str<10> previous_text;
+Str<10> previous_name;
+
+bool same_as_previous(std::string_view text, std::string_view name) {
+  return have_previous && previous_text == fit(text, 10) && previous_name == fit(name, 10);
+}
+
+void remember(std::string_view text, std::string_view name) {
+  have_previous = true;
+  previous_text = fit(text, 10);
+  previous_name = fit(name, 10);
+}
+
+// First residue whose number text equals text, or text without a leading
+// "A"; 0 when none.
+int find_residue(std::string_view text) {
+  const bool chain_a = !text.empty() && text[0] == 'A';
+  for (int i = 1; i <= q::nr; ++i) {
+    if (txteq(q::rnum(i).str(), text)) return i;
+    if (chain_a && txteq(q::rnum(i).str(), text.substr(1))) return i;
+  }
+  return 0;
+}
+
+// Residue name and number of residue r for messages.
+std::string residue_words(int r) { return strp(q::rnam(r).str()) + " " + strp(q::rnum(r).str()); }
+
+// The stereo-suffix rule for the 5-character name w among the atoms
+// first..last: "x" gives the first atom whose name begins with the rest,
+// "y" the last one. 0 when the rule does not apply or finds nothing.
+int stereo_suffix(const std::string& w, int first, int last) {
+  const std::size_t l = lenstr(w);
+  if (l == 0) return 0;
+  const std::string prefix = w.substr(0, l - 1);
+  auto begins = [&](int k) { return pad(q::anam(k).str(), 5).compare(0, prefix.size(), prefix) == 0; };
+  if (l > 1 && w[l - 1] == 'x') {
+    for (int k = first; k <= last; ++k)
+      if (begins(k)) return k;
+  } else if (w[l - 1] == 'y') {
+    for (int k = last; k >= first; --k)
+      if (begins(k)) return k;
+  }
+  return 0;
+}
+
+bool is_wild(char c) { return c == '#' || c == '%' || c == '*'; }
+
+void report(int mode, const std::string& message) {
+  if (mode == 0)
+    errmsg(message);
+  else if (mode == 1)
+    wrnmsg(message);
+}
+
+}  // namespace
+
+std::int32_t iresid(std::string_view text, std::string_view name, int mode) {
+  const int i = find_residue(text);
+  const bool repeated = same_as_previous(text, name);
+  if (i > 0) {
+    if (mode < 2 && !txteq(name, q::rnam(i).str()) && !txteq(name, "*") && !repeated)
+      wrnmsg("Wrong name " + strq(trimr(name)) + " for residue " + residue_words(i) + ".");
+  } else if (mode == 0) {
+    errmsg("Illegal residue number " + strp(trimr(text)) + ".");
+  } else if (mode == 1 && !(have_previous && previous_text == fit(text, 10))) {
+    wrnmsg("Illegal residue number " + strp(trimr(text)) + ".");
+  }
+  remember(text, name);
+  return i;
+}
+
+std::int32_t iatom(std::string_view name, int r, int mode) {
+  const int first = q::ifira(r);
+  const int last = q::ifira(r + 1) - 1;
+  // Exact name.
+  const std::string w = pad(fit(name, 5), 5);
+  for (int k = first; k <= last; ++k)
+    if (txteq(q::anam(k).str(), w)) return k;
+  // Stereo suffix.
+  if (int k = stereo_suffix(w, first, last); k > 0) return k;
+  // H-names of pseudo atoms and Q-names of their members.
+  if (w[0] == 'H' || w[0] == 'Q') {
+    std::string v = w;
+    for (int pass = 0; pass < 2; ++pass) {
+      const std::size_t l = lenstr(v);
+      if (l > 0 && is_wild(v[l - 1])) v[l - 1] = ' ';
+    }
+    std::string a1, a2;
+    if (v[0] == 'H') {
+      a1 = "Q" + v.substr(1, 4);
+      a2 = fit("QQ" + v.substr(1, 4), 5);
+    } else if (v[1] == 'Q') {
+      a1 = "H" + v.substr(2, 3);
+      a2 = "-";
+    } else {
+      a1 = "H" + v.substr(1, 4);
+      a2 = "-";
+    }
+    a1 = pad(a1, 5);
+    a2 = pad(a2, 5);
+    for (int k = first; k <= last; ++k)
+      if (txteq(q::anam(k).str(), a1) || txteq(q::anam(k).str(), a2)) return k;
+    if (int k = stereo_suffix(a1, first, last); k > 0) return k;
+    if (int k = stereo_suffix(a2, first, last); k > 0) return k;
+  }
+  // "#" and "%" as one-character wildcards.
+  std::string p = w.substr(0, lenstr(w));
+  for (char& c : p)
+    if (c == '#' || c == '%') c = '?';
+  for (int k = first; k <= last; ++k)
+    if (match(q::anam(k).str(), p)) return k;
+  report(mode, "Illegal atom name " + strq(trimr(name)) + " for residue " + residue_words(r) + ".");
+  return 0;
+}
+
+std::int32_t iangle(std::string_view name, int r, int mode) {
+  for (int p = q::ifird(r); p <= q::ifird(r + 1) - 1; ++p) {
+    const int k = q::idord(p);
+    if (txteq(q::dnam(k).str(), name)) return k;
+  }
+  report(mode, "Illegal angle name " + strq(trimr(name)) + " for residue " + residue_words(r) + ".");
+  return 0;
+}
+
+namespace {
+
+constexpr int kMaxWords = 20;
+constexpr int kMaxNames = 10;
+constexpr int kMaxAtoms = 10;
+constexpr int kMaxMembers = 100;
+
+// The atom named by the selection, 0 when the selection names none.
+int xplor_atom(std::string_view text) {
+  std::string s = fit(text, 200);
+  upcase(s);
+  // An empty quoted segment identifier stands for chain A; then quotes and
+  // parentheses become blanks.
+  const std::size_t l = lenstr(s);
+  std::size_t open = std::string::npos;
+  for (std::size_t i = 0; i < l; ++i) {
+    if (s[i] != '"') continue;
+    if (open == std::string::npos) {
+      open = i;
+      continue;
+    }
+    if (lenstr(std::string_view(s).substr(open + 1, i - open - 1)) == 0) {
+      s.replace(open, i - open + 1, pad("A", i - open + 1));
+    }
+    open = std::string::npos;
+  }
+  for (char& c : s)
+    if (c == '"' || c == '(' || c == ')') c = ' ';
+
+  Array<Str<20>> words(1, kMaxWords);
+  int nw = 0;
+  ssplit(s, words, nw, kMaxWords);
+  if (nw == 0) return 0;
+
+  bool have_residue = false, have_segid = false;
+  int resnum = 0;
+  std::string segid;
+  std::vector<std::string> names;
+  for (int i = 1; i <= nw; ++i) {
+    const std::string& word = words(i).str();
+    if (!have_residue && word.size() >= 5 && index("RESIDUE", word) > 0) {
+      if (i == nw) return 0;
+      bool err = false;
+      resnum = ival(fit(words(i + 1).str(), 10), err);
+      if (err) return 0;
+      have_residue = true;
+      ++i;
+    } else if (word == "NAME") {
+      if (i == nw || static_cast<int>(names.size()) == kMaxNames) return 0;
+      names.push_back(fit(words(i + 1).str(), 5));
+      ++i;
+    } else if (!have_segid && word == "SEGID") {
+      if (i == nw) return 0;
+      segid = fit(words(i + 1).str(), 10);
+      have_segid = true;
+      ++i;
+    }
+  }
+  if (!have_residue) return 0;
+
+  const std::string number = fit(std::string(trimr(segid)) + intstr(resnum), 10);
+  const int r = find_residue(number);
+  remember(number, "*");
+  if (r == 0 || names.empty()) return 0;
+
+  for (std::string& n : names)
+    for (char& c : n) {
+      if (c == '#') c = '*';
+      if (c == '%' || c == '+') c = '?';
+    }
+  std::vector<int> found;
+  for (int k = q::ifira(r); k <= q::ifira(r + 1) - 1; ++k) {
+    bool hit = false;
+    for (const std::string& n : names) hit = hit || match(q::anam(k).str(), trimr(n));
+    if (!hit) continue;
+    if (static_cast<int>(found.size()) == kMaxAtoms) return 0;
+    found.push_back(k);
+  }
+  if (found.empty()) return 0;
+  if (found.size() == 1) return found[0];
+
+  // Several atoms: the smallest pseudo atom of the residue holding them all.
+  int best = 0;
+  for (int k = q::ifira(r); k <= q::ifira(r + 1) - 1; ++k) {
+    const int m = q::nqa(k);
+    if (m < 1 || m >= kMaxMembers) continue;
+    bool all = true;
+    for (int a : found) {
+      bool member = false;
+      for (int j = 1; j <= m && !member; ++j) member = q::iqa(j, k) == a;
+      all = all && member;
+    }
+    if (all && (best == 0 || m < q::nqa(best))) best = k;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::int32_t iaxp(std::string_view text, int mode) {
+  const int a = xplor_atom(text);
+  if (a == 0) report(mode, "Illegal atom selection " + strq(trimr(text)) + ".");
+  return a;
+}
+
+}  // namespace quarn
