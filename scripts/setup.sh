@@ -4,7 +4,8 @@
 set -euo pipefail
 need=()
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
-           libopenmpi-dev openmpi-bin libeigen3-dev gfortran python3; do
+           libopenmpi-dev openmpi-bin libeigen3-dev gfortran python3 \
+           python3-gemmi python3-biopython python3-numpy; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
