@@ -585,9 +585,11 @@ def to_frame(e):
 
 def linker_entry(gly):
     """Linker residue of dummy atoms with backbone geometry, for joining the
-    chains of a multimer; no repulsion, no hydrogens."""
+    chains of a multimer; no repulsion. The dummy H on N stays in the base
+    body when the linker is the first residue, so that the first angle's
+    value can still be taken from coordinates."""
     e = Entry("LL")
-    keep = ["N", "CA", "C", "O"]
+    keep = ["N", "H", "CA", "C", "O"]
     e.atoms = [dict(a) for a in gly.atoms[:3]]
     e.first = 4
     for a in gly.atoms[gly.first - 1:gly.last]:

@@ -101,12 +101,17 @@ void gencor(int mode) {
           Vec3 ex = unit(sub3(w(p3), o));
           Vec3 n = unit(cross(ex, sub3(w(p2), o)));
           Vec3 m = cross(ex, n);
+          // Each library position goes to the molecule atom it stands for:
+          // the leading overlap positions to the atoms of the preceding
+          // residue that the join matched (not to the atoms just before
+          // this residue, which need not be the same ones).
           for (int j = 1; j <= qd::nat(d); ++j) {
-            if (!w.has(c + j)) continue;
+            const long t = qd::joffst(j, r);
+            if (!w.has(t)) continue;
             double x = qd::coord(1, j, d);
             double y = qd::coord(2, j, d);
             double z = qd::coord(3, j, d);
-            for (int k = 0; k < 3; ++k) w(c + j)[k] = o[k] + x * ex[k] + y * n[k] + z * m[k];
+            for (int k = 0; k < 3; ++k) w(t)[k] = o[k] + x * ex[k] + y * n[k] + z * m[k];
           }
         }
       }

@@ -8,6 +8,7 @@
 #include <complex>
 
 #include "core/language_bridge.h"
+#include "core/geometry_functions.h"
 #include "core/molecule_functions.h"
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
@@ -178,6 +179,7 @@ void sysfun(std::string_view name, const Array<int>& args, int nargs, Array<int>
   // functions join them as their data come into the program; until then
   // they are declined.
   if (molfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
+  if (geofun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
 
   bool done = false;
   if (nargs == 0) {

@@ -9,6 +9,7 @@
 #include "interpreter/messages.h"
 #include "io/read_command.h"
 #include "io/write_command.h"
+#include "molecule/atoms_command.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrak.h"
 #include "interpreter/tovrakdata.h"
@@ -34,7 +35,7 @@ void not_available_v(Array<Str<1000>>& /*params*/, int& /*nparam*/, std::string_
 Command table[kCommands] = {
     {"angles", 1, not_available<1>},
     {"angstat", 1, not_available<2>},
-    {"atoms", 1, not_available<3>},
+    {"atoms", 1, atoms},
     {"calibrate", 1, not_available<4>},
     {"distances", 1, not_available<5>},
     {"grid", 1, not_available<6>},

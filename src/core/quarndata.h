@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "support/fixed_text.h"
+#include "support/offset_array.h"
 #include "support/single_precision.h"
 
 namespace quarn::quarndata {
@@ -68,6 +69,24 @@ inline std::int32_t nsel = 0;
 inline std::int32_t im = 0;
 // The library directory.
 inline Str<200> libdir;
+
+// Element symbols in order of atomic number, elnam(1) = "H" to
+// elnam(110) = "Ds" (two-character fields: one-letter symbols end in a
+// blank, which the canonical form drops).
+inline const Array<Str<2>> elnam = [] {
+  static const char* const symbols[] = {
+      "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si",
+      "P",  "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni",
+      "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo",
+      "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba",
+      "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb",
+      "Lu", "Hf", "Ta", "W",  "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po",
+      "At", "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf",
+      "Es", "Fm", "Md", "No", "Lr", "Rf", "Db", "Sg", "Bh", "Hs", "Mt", "Ds"};
+  Array<Str<2>> a(110);
+  for (long k = 1; k <= 110; ++k) a(k) = symbols[k - 1];
+  return a;
+}();
 
 }  // namespace quarn::quarndata
 

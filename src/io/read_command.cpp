@@ -10,6 +10,7 @@
 #include "interpreter/options.h"
 #include "io/library_reader.h"
 #include "io/sequence_reader.h"
+#include "io/structure_reader.h"
 #include "molecule/libchk.h"
 #include "peaks/spectradata.h"
 #include "support/ranges.h"
@@ -71,7 +72,7 @@ void read_sequence(Array<Str<1000>>& args, int& nargs, std::istream& in, const s
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"ang",   "cor",   "pdb",      "cif",  "upl",  "lol",  "aco",
+  static const char* const kinds[] = {"upl",  "lol",  "aco",
                                       "cco", "rdc",   "csa",   "dlst",     "dpot", "fra",  "pcs",  "xplor",
                                       "peaks", "xpk", "prot",  "bmrb",     "nmrview", "nef", "spectrum",
                                       "rho", "tab"};
@@ -138,6 +139,10 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   }
   if (k == "seq") {
     read_sequence(args, nargs, in, file, mode);
+    return;
+  }
+  if (k == "ang" || k == "cor" || k == "pdb" || k == "cif") {
+    read_structures(args, nargs, in, k, file, mode);
     return;
   }
   if (pending_kind(k)) {

@@ -1,5 +1,6 @@
 #include "io/sequence_reader.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "interpreter/results.h"
+#include "io/coordinate_reader.h"
 #include "io/read_command.h"
 #include "molecule/build.h"
 #include "molecule/resnum.h"
@@ -24,7 +26,8 @@ using namespace quarndata;
 
 // Reads the next line as the readers hold it: cut to 200 characters,
 // control characters as blanks, "#" and what follows as blanks.
-bool next_line(std::istream& in, std::string& line, int& count) {
+// hashed tells whether the line held a "#".
+bool next_line(std::istream& in, std::string& line, int& count, bool* hashed = nullptr) {
   if (!std::getline(in, line)) return false;
   ++count;
   if (line.size() > 200) line.resize(200);
@@ -32,6 +35,7 @@ bool next_line(std::istream& in, std::string& line, int& count) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
   }
   const auto hash = line.find('#');
+  if (hashed != nullptr) *hashed = hash != std::string::npos;
   if (hash != std::string::npos) line.replace(hash, std::string::npos, line.size() - hash, ' ');
   return true;
 }
@@ -188,6 +192,253 @@ void getseq(std::istream& in, int mode) {
   cut_sequence();
   if (!linked && !build_sequence()) return;
   nlink0 = nlink;
+}
+
+namespace {
+
+// Residue key of a coordinate record: the chain character followed by the
+// residue number as left-adjusted text of at most 4 characters.
+std::string residue_key(char chain, long long number) {
+  return fit(std::string(1, chain) + fit(intstr(static_cast<int>(number)), 4), 5);
+}
+
+bool in_keys(const std::vector<std::string>& keys, const std::string& key) {
+  for (const std::string& k : keys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+// Reading state of extseq for the record formats (PDB, mmCIF).
+struct Extract {
+  std::string_view chains;
+  int mode = 0;
+  bool pdb = true;
+  char chain0 = 0;  // the first chain met (0: none yet)
+  bool all_a = true;
+  std::vector<std::string> cispep, ssbond;
+};
+
+enum class Step { next, stop, error };
+
+// Residue steps of one ATOM record: chain, selection, key, repetition and
+// library check.
+Step add_residue(Extract& x, char chain, long long number, std::string_view rname, int count,
+                 const std::string& line) {
+  const bool alnum = (chain >= 'A' && chain <= 'Z') || (chain >= 'a' && chain <= 'z') ||
+                     (chain >= '0' && chain <= '9');
+  if (!alnum) {
+    line_error(count, line);
+    return Step::error;
+  }
+  if (x.chain0 == 0) x.chain0 = chain;
+  const std::string_view sel = trimr(x.chains);
+  if (sel == "first") {
+    if (chain != x.chain0) return Step::stop;
+  } else if (sel != "*" && sel != "all") {
+    if (sel != std::string_view(&chain, 1)) return Step::next;
+  }
+  const std::string key = residue_key(chain, number);
+  if (nr > 0) {
+    if (txteq(rnum(nr), key)) return Step::next;
+    if (txteq(rnum(1), key)) return Step::stop;
+  }
+  const std::string name = fit(rname, 4);
+  if (residue_type(name) == 0) {
+    if (x.mode == 0) {
+      errmsg("Illegal residue name " + strq(name) + ".");
+      line_error(count, line);
+      return Step::error;
+    }
+    if (x.mode == 1) wrnmsg("Illegal residue name " + strq(name) + ".");
+    return Step::next;
+  }
+  ++nr;
+  grow_sequence();
+  rnum(nr) = key;
+  rnam(nr) = name;
+  cis(nr) = false;
+  if (x.pdb) {
+    if (in_keys(x.ssbond, key)) rnam(nr) = "CYSS";
+    cis(nr) = in_keys(x.cispep, key);
+  }
+  if (chain != 'A') x.all_a = false;
+  return Step::next;
+}
+
+// Integer of a fixed-column field.
+bool field_int(std::string_view line, long from, long to, long long& v) {
+  const auto r = read_i(sub(line, from, to));
+  if (!r) return false;
+  v = *r;
+  return true;
+}
+
+// One PDB record.
+Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
+  const std::string rec = pad(sub(line, 1, 6), 6);
+  auto chain_at = [&](long col) {
+    const char c = chr(line, static_cast<std::size_t>(col));
+    return c == ' ' ? 'A' : c;
+  };
+  if (rec == "ENDMDL") return Step::stop;
+  if (rec == "CISPEP") {
+    long long number = 0, model = 0;
+    if (!field_int(line, 31, 35, number) || !field_int(line, 43, 46, model)) {
+      line_error(count, line);
+      return Step::error;
+    }
+    if (model <= 1) x.cispep.push_back(residue_key(chain_at(30), number));
+    return Step::next;
+  }
+  if (rec == "SSBOND") {
+    long long n1 = 0, n2 = 0;
+    if (!field_int(line, 17, 21, n1) || !field_int(line, 31, 35, n2)) {
+      line_error(count, line);
+      return Step::error;
+    }
+    x.ssbond.push_back(residue_key(chain_at(16), n1));
+    x.ssbond.push_back(residue_key(chain_at(30), n2));
+    return Step::next;
+  }
+  if (rec == "ATOM  " || (hetatm && rec == "HETATM")) {
+    long long number = 0;
+    if (!field_int(line, 23, 26, number)) {
+      line_error(count, line);
+      return Step::error;
+    }
+    return add_residue(x, chain_at(22), number, trim(sub(line, 18, 21)), count, line);
+  }
+  return Step::next;
+}
+
+// Integer word of an mmCIF row (at most 10 digits).
+bool word_int(const std::string& w, long long& v) {
+  if (w.size() > 11) return false;
+  const auto r = list_read_i(w);
+  if (!r || *r > 2147483647LL || *r < -2147483647LL) return false;
+  v = *r;
+  return true;
+}
+
+}  // namespace
+
+void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, int mode) {
+  if (format < 0 || format > 4) fatmsg("Illegal file format.");
+  nr = 0;
+  nlink = 0;
+  Extract x;
+  x.chains = chains;
+  x.mode = mode;
+  x.pdb = format == 2 || format == 3;
+  x.all_a = format >= 2;
+  std::string line;
+  int count = 0;
+  bool hashed = false;
+  // mmCIF loop state.
+  bool in_loop = false;
+  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0;
+  bool have_model = false;
+  long long model0 = 0;
+  Array<Str<20>> words(1, 7);
+
+  while (next_line(in, line, count, &hashed)) {
+    if (format == 0) {
+      if (count > 1 && hashed) break;
+      int n = 0;
+      ssplit(line, words, n, 2);
+      if (n < 2) continue;
+      const std::string_view w1 = words(1);
+      bool numeric = false;
+      for (std::size_t i = 0; i < 3 && i < w1.size(); ++i) {
+        if (std::string_view("0123456789+-").find(w1[i]) != std::string_view::npos) numeric = true;
+      }
+      if (!numeric) continue;
+      ++nr;
+      grow_sequence();
+      rnum(nr) = w1;
+      rnam(nr) = fit(words(2), 5);
+      cis(nr) = false;
+    } else if (format == 1) {
+      if (count <= 3) continue;
+      int n = 0;
+      ssplit(line, words, n, 7);
+      if (n < 7) continue;
+      if (nr > 0) {
+        if (txteq(rnum(nr), fit(words(3), 10))) continue;
+        if (txteq(rnum(1), fit(words(3), 10))) break;
+      }
+      ++nr;
+      grow_sequence();
+      rnum(nr) = words(3);
+      rnam(nr) = fit(words(4), 5);
+      cis(nr) = false;
+    } else if (format == 2 || format == 3) {
+      const Step s = pdb_record(x, hetatm, count, line);
+      if (s == Step::error) return;
+      if (s == Step::stop) break;
+    } else {
+      const std::string text(trim(line));
+      if (text.empty()) {
+        if (ncol > 0) break;
+        in_loop = false;
+        continue;
+      }
+      if (text == "loop_") {
+        in_loop = true;
+        ncol = 0;
+        continue;
+      }
+      if (in_loop && text.rfind("_atom_site.", 0) == 0) {
+        ++ncol;
+        const std::string item = text.substr(11);
+        if (item == "label_comp_id") col_comp = ncol;
+        if (item == "label_asym_id") col_asym = ncol;
+        if (item == "label_seq_id") col_seq = ncol;
+        if (item == "pdbx_PDB_model_num") col_model = ncol;
+        continue;
+      }
+      const bool row = text.rfind("ATOM ", 0) == 0 || (hetatm && text.rfind("HETATM", 0) == 0);
+      if (!row || ncol == 0) continue;
+      if (col_comp == 0 || col_seq == 0) return line_error(count, line);
+      // Quoted words are unquoted, so that the column count holds for them.
+      const std::vector<std::string> w = cif_words(text);
+      const int largest = std::max({col_comp, col_asym, col_seq, col_model});
+      if (static_cast<int>(w.size()) < largest) return line_error(count, line);
+      long long number = 0, model = 1;
+      if (!word_int(w[col_seq - 1], number)) return line_error(count, line);
+      if (col_model > 0 && !word_int(w[col_model - 1], model)) return line_error(count, line);
+      if (!have_model) {
+        have_model = true;
+        model0 = model;
+      } else if (model != model0) {
+        break;
+      }
+      const char chain = col_asym > 0 && !w[col_asym - 1].empty() ? w[col_asym - 1][0] : 'A';
+      const Step s = add_residue(x, chain, number, w[col_comp - 1], count, line);
+      if (s == Step::error) return;
+      if (s == Step::stop) break;
+    }
+  }
+  if (in.bad()) return line_error(count + 1, "");
+
+  cut_sequence();
+  if (x.all_a) {
+    for (int i = 1; i <= nr; ++i) rnum(i) = sub(rnum(i), 2, 10);
+  }
+  if (!build_sequence()) return;
+  nlink0 = nlink;
+  std::string bonds;
+  for (std::size_t i = 0; i + 1 < x.ssbond.size(); i += 2) {
+    std::string a = x.ssbond[i], b = x.ssbond[i + 1];
+    if (x.all_a) {
+      a = a.substr(1);
+      b = b.substr(1);
+    }
+    if (!bonds.empty()) bonds += ' ';
+    bonds += std::string(trimr(a)) + "-" + std::string(trimr(b));
+  }
+  sresul("ssbonds", fit(bonds, 200));
 }
 
 }  // namespace quarn

@@ -24,6 +24,13 @@ inline constexpr std::size_t max_selection_length = 1000;
 // report it) and the flags are partly built.
 void select(std::string_view text, Array<bool>& flags, int mode, bool& error);
 
+// Random subset of the set flags(1..n) when 0 <= fraction < 1: the seed
+// iseed restarts from -|iseed|, one random number is drawn per set flag,
+// and the nint(fraction * count) flags with the smallest numbers stay set.
+// The language variable seed receives the new seed. Other fractions leave
+// the flags alone.
+void random_subset(Array<bool>& flags, int n, double fraction);
+
 // Element code of a symbol: -1 for "X" (any element), 1..110 when it
 // equals an entry of the element table (case-sensitive), -2 otherwise.
 std::int32_t ielnum(std::string_view symbol);

@@ -160,10 +160,12 @@ bool terminal_corrections() {
   return true;
 }
 
-// Fails the completion: the half-built molecule is dropped.
+// Fails the completion: the half-built molecule is dropped together with
+// its sequence, so that no later command finds a sequence without atoms.
 void fail_iniseq() {
   if (!haverr()) seterr();
   drop_molecule();
+  nr = 0;
 }
 
 }  // namespace
@@ -299,7 +301,9 @@ void build() {
         const int b = joffst(kc, i);
         if (b > 0 && b <= na) list[n++] = b;
       }
-      std::sort(list, list + n);
+      // At most four partners: a plain insertion sort.
+      for (int x = 1; x < n; ++x)
+        for (int y = x; y > 0 && list[y - 1] > list[y]; --y) std::swap(list[y - 1], list[y]);
       nbond(a) = n;
       for (int c = 1; c <= 4; ++c) ibond(c, a) = list[c - 1];
       const int pa = ipatom(k, v);

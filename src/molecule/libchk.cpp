@@ -52,9 +52,7 @@ double reference_length(int c1, int c2) {
 
 // Element symbol of the centre of an XH3 group, without trailing blank.
 std::string element_symbol(int el) {
-  static const char* const symbols[] = {"H", "He", "Li", "Be", "B", "C", "N", "O", "F", "Ne", "Na", "Mg", "Al",
-                                        "Si", "P", "S", "Cl"};
-  if (el >= 1 && el <= 17) return symbols[el - 1];
+  if (el >= 1 && el <= quarndata::elnam.ubound()) return quarndata::elnam(el).str();
   return "X";
 }
 

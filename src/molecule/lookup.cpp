@@ -1,6 +1,7 @@
 #include "molecule/lookup.h"
 
 #include <string>
+#include <vector>
 
 #include "core/quarndata.h"
 #include "interpreter/messages.h"

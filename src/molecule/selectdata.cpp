@@ -35,11 +35,13 @@ Store store_of(int kind) {
   }
 }
 
-// Saved name s equals the given name: both equal once the shorter is filled
-// up with blanks (the whole given name counts, also beyond 20 characters).
+// Saved name s equals the given name, compared in the stored length: a
+// name longer than that is cut as it is when saved, so that saving and
+// recalling one long name always meet the same entry.
 int find(std::string_view name, const Array<sd::SelName>& names, std::int32_t count) {
+  const std::string key = fit(name, sd::SelName::capacity);
   for (int s = 1; s <= count; ++s)
-    if (txteq(names(s).str(), name)) return s;
+    if (txteq(names(s).str(), key)) return s;
   return 0;
 }
 

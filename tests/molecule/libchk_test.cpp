@@ -30,12 +30,15 @@ const std::string kTypes = "ATOMTYPES 4 0.2\n 1 H 1.0 0 1\n 2 C 1.5 0 6\n 3 Q 0.
 class LibChk : public ::testing::Test {
  protected:
   void SetUp() override {
+    empty_library();
+    old_ = set_screen_sink([this](std::string_view l) { screen.emplace_back(l); });
+  }
+  void empty_library() {
     tovrakdata::erflag = false;
     tovrakdata::infos = tovrakdata::infof = 2;
     qd::naa = qd::nattyp = qd::maxat = qd::maxdih = 0;
     spectradata::nspec = 0;
     alolib(0, 0, 0, 0, 0);
-    old_ = set_screen_sink([this](std::string_view l) { screen.emplace_back(l); });
   }
   void TearDown() override {
     set_screen_sink(old_);
@@ -82,7 +85,7 @@ TEST_F(LibChk, ConsistentLibrary) {
 // 1.29 A is not; S-S bonds have no reference length.
 TEST_F(LibChk, BondLengths) {
   for (const char* d : {"1.30", "1.29"}) {
-    SetUp();
+    empty_library();
     read(kTypes + "RESIDUE   X        0    4    1    4\n"
                   "   1 C1   C  0 0.0   0.0 0.0 0.0   2 3\n"
                   "   2 H1   H  0 0.0   " + std::string(d) + " 0.0 0.0   1\n"

@@ -64,7 +64,17 @@ void special_link(int a, int b) {
   q::nlink0 = q::nlink;
 }
 
-TEST(Links, NothingToLink) {
+// Leaves no hand-made molecule or special link behind for later tests.
+class Links : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    q::nlink = q::nlink0 = q::malik = 0;
+    q::na = q::nd = q::nr = 0;
+    tovrakdata::erflag = false;
+  }
+};
+
+TEST_F(Links, NothingToLink) {
   make({6, 6, 6}, {{1, 2}, {2, 3}});
   links();
   EXPECT_EQ(q::nlink, 0);
@@ -72,7 +82,7 @@ TEST(Links, NothingToLink) {
   EXPECT_FALSE(excluded_pair(1, 3));
 }
 
-TEST(Links, RingClosingBond) {
+TEST_F(Links, RingClosingBond) {
   // Ring 1-2-3-4-5-1 built open: atoms 4 and 5 move with angle 1 (axis
   // 2-3), so the bond 5-1 is not fixed by the tree.
   make({6, 6, 6, 6, 6, 1, 1}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 1}, {1, 6}, {5, 7}},
@@ -90,7 +100,7 @@ TEST(Links, RingClosingBond) {
   EXPECT_FALSE(excluded_pair(6, 7));  // two neighbours stay checked
 }
 
-TEST(Links, SpecialLinksEnterTheBondLists) {
+TEST_F(Links, SpecialLinksEnterTheBondLists) {
   // Atom 2 has partners 1 and 3; the link 2-9 goes after them, the link
   // 7-2 ... in between. A duplicate of an existing bond changes nothing.
   make({6, 6, 6, 16, 6, 6, 6, 6, 16}, {{1, 2}, {2, 3}, {3, 4}, {5, 6}, {6, 7}, {8, 9}});
@@ -110,7 +120,7 @@ TEST(Links, SpecialLinksEnterTheBondLists) {
   EXPECT_TRUE(excluded_pair(8, 2));
 }
 
-TEST(Links, FullBondListIsAnError) {
+TEST_F(Links, FullBondListIsAnError) {
   make({6, 6, 6, 6, 6, 6}, {{1, 2}, {1, 3}, {1, 4}, {1, 5}});
   special_link(1, 6);
   links();
@@ -119,7 +129,7 @@ TEST(Links, FullBondListIsAnError) {
   EXPECT_EQ(q::nbond(6), 1);
 }
 
-TEST(Links, FreeSulfursShareOneSlot) {
+TEST_F(Links, FreeSulfursShareOneSlot) {
   // Two cysteine-like sulfurs 2 and 4 with one bond each.
   make({6, 16, 6, 16}, {{1, 2}, {3, 4}});
   links();
@@ -132,7 +142,7 @@ TEST(Links, FreeSulfursShareOneSlot) {
   tovrakdata::erflag = false;
 }
 
-TEST(Links, FreeSulfurKeepsEarlierExclusions) {
+TEST_F(Links, FreeSulfurKeepsEarlierExclusions) {
   // The link 3-6 lies in slot 1, where carbon 5, a neighbour of its end 6,
   // holds an entry. Sulfur 10 hangs on carbon 5: the free sulfurs must not
   // overwrite that entry, or the pair 5-3 would be checked again.

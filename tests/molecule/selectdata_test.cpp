@@ -73,14 +73,17 @@ TEST_F(SelectDataTest, SaveAndRecallByExactName) {
   EXPECT_EQ(sd::asl.extent(2), 2);
 }
 
-TEST_F(SelectDataTest, LongNamesAreCutButCompareWhole) {
+// A name longer than the stored 20 characters is stored cut and compared
+// cut: saving it again replaces the entry, recalling it finds it.
+TEST_F(SelectDataTest, LongNamesAreStoredAndComparedCut) {
   const std::string name = "a_rather_long_selection_name";  // 28 characters
   savsel(name, flags({1}, 6), 1);
   EXPECT_EQ(sd::aslnam(1).str(), name.substr(0, 20));
-  EXPECT_EQ(recall(name, 1, 6), std::vector<int>{-1});
+  EXPECT_EQ(recall(name, 1, 6), std::vector<int>{1});
   EXPECT_EQ(recall(name.substr(0, 20), 1, 6), std::vector<int>{1});
   savsel(name, flags({2}, 6), 1);
-  EXPECT_EQ(sd::nasl, 2);
+  EXPECT_EQ(sd::nasl, 1);
+  EXPECT_EQ(recall(name, 1, 6), std::vector<int>{2});
 }
 
 TEST_F(SelectDataTest, Delete) {

@@ -1,0 +1,558 @@
+// Coordinate reader (read cor, pdb, cif).
+//
+// Formats followed:
+// - own coordinate format: three header lines (the first may carry the
+//   target-function value as "f ="), then one atom per line: atom name in
+//   columns 7-11, residue number 13-17, residue name 19-23, x, y, z in
+//   24-34, 35-45, 46-56 (four implied decimals);
+// - PDB format version 3.3 ATOM/HETATM, MODEL/ENDMDL, HEADER and REMARK
+//   records; optionally the B-factor columns 61-66 carry one more decimal
+//   of each coordinate (declared by a REMARK line);
+// - PDBx/mmCIF (dictionary version 5): the _atom_site loop.
+//
+// Deliberate deviations from a literal column-by-column reading:
+// - mmCIF words in quotes ('C1'' or "C1'") are unquoted, and a quoted word
+//   may hold blanks;
+// - mmCIF rows are split into up to 100 words, so that the used columns may
+//   stand anywhere in the loop;
+// - without hetatm, mmCIF HETATM rows are skipped (and counted in a
+//   warning) instead of ending the structure, so that the models after a
+//   ligand or ion are still read.
+#include "io/coordinate_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "analysis/superpose.h"
+#include "calc/coordinates.h"
+#include "calc/geometry.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "molecule/descriptors.h"
+#include "molecule/lookup.h"
+#include "support/allocation.h"
+#include "support/conversion.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace {
+
+namespace q = quarndata;
+
+constexpr double undefined = 1.0e10;
+constexpr int linelen = 200;
+
+// mmCIF columns that the reader uses.
+enum CifColumn {
+  atom_id,
+  alt_id,
+  comp_id,
+  asym_id,
+  entity_id,
+  seq_id,
+  cartn_x,
+  cartn_y,
+  cartn_z,
+  occupancy,
+  b_iso,
+  ncolumns
+};
+constexpr const char* cif_tags[ncolumns] = {
+    "_atom_site.label_atom_id",  "_atom_site.label_alt_id",   "_atom_site.label_comp_id",
+    "_atom_site.label_asym_id",  "_atom_site.label_entity_id", "_atom_site.label_seq_id",
+    "_atom_site.Cartn_x",        "_atom_site.Cartn_y",        "_atom_site.Cartn_z",
+    "_atom_site.occupancy",      "_atom_site.B_iso_or_equiv"};
+
+// State of the file being read, kept from the first call (next = 0) to the
+// last.
+struct FileState {
+  std::string line;      // held line: the first line of the next structure
+  int counter = 0;       // structure number within the file
+  int ntags = 0;         // _atom_site tags of the current loop
+  int column[ncolumns] = {};
+  Array<double> tftab;   // target-function values from REMARK lines (-1 none)
+  int ntftab = 0;
+  int nhetskip = 0;      // mmCIF HETATM rows skipped in the first structure
+};
+FileState file;
+
+// Reads the next line into the buffer as the reader holds it. Returns false
+// at the end of the file; bad is set when the line cannot be read.
+bool read_line(std::istream& in, std::string& line, bool& bad) {
+  bad = false;
+  if (!std::getline(in, line)) {
+    bad = in.bad();
+    return false;
+  }
+  if (line.size() > linelen) line.resize(linelen);
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  }
+  return true;
+}
+
+void read_error(int count, std::string_view line) {
+  errmsg("Cannot read line " + intp(count) + ":@/" + strp(trimr(line)));
+}
+
+std::string left_adjust(std::string_view s) { return std::string(trim(s)); }
+
+// Fixed-column real with d implied decimals.
+bool fixed_real(std::string_view line, int from, int to, int d, double& x) {
+  const auto v = read_f(sub(line, from, to), d);
+  if (!v) return false;
+  x = *v;
+  return true;
+}
+
+// One atom line, whatever its format.
+struct AtomLine {
+  std::string name;   // atom name
+  char alt = ' ';     // alternate-location character
+  std::string rname;  // residue name
+  char chain = ' ';   // chain identifier for the chain filter
+  std::string rnum;   // residue-number text for the lookup
+  double x = 0, y = 0, z = 0;
+  double occ = 1.0;
+};
+
+// Parses an own-format atom line.
+bool parse_own(std::string_view line, AtomLine& a) {
+  a.name = std::string(trimr(sub(line, 7, 11)));
+  std::string num = left_adjust(sub(line, 13, 17));
+  if (!num.empty() && (std::isdigit(static_cast<unsigned char>(num[0])) || num[0] == '-')) {
+    num = fit(" " + num, 5);
+  }
+  a.chain = num.empty() ? ' ' : num[0];
+  a.rnum = left_adjust(num);
+  a.rname = left_adjust(sub(line, 19, 23));
+  return fixed_real(line, 24, 34, 4, a.x) && fixed_real(line, 35, 45, 4, a.y) &&
+         fixed_real(line, 46, 56, 4, a.z);
+}
+
+// Parses a PDB ATOM/HETATM line; extra: add the digits of columns 61-66.
+bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
+  const std::string name4 = pad(sub(line, 13, 16), 4);
+  if (std::isdigit(static_cast<unsigned char>(name4[0]))) {
+    a.name = std::string(trimr(name4.substr(1))) + name4[0];
+  } else {
+    a.name = left_adjust(name4);
+  }
+  a.alt = chr(line, 17);
+  a.rname = left_adjust(sub(line, 18, 21));
+  a.chain = chr(line, 22);
+  const auto number = read_i(sub(line, 23, 26));
+  if (!number) return false;
+  a.rnum = std::string(trimr(std::string(1, a.chain))) + intstr(static_cast<int>(*number));
+  if (!fixed_real(line, 31, 38, 3, a.x) || !fixed_real(line, 39, 46, 3, a.y) ||
+      !fixed_real(line, 47, 54, 3, a.z) || !fixed_real(line, 55, 60, 2, a.occ)) {
+    return false;
+  }
+  if (extra) {
+    const auto s = read_i(sub(line, 61, 62));
+    const auto dx = read_i(sub(line, 63, 63));
+    const auto dy = read_i(sub(line, 65, 65));
+    const auto dz = read_i(sub(line, 66, 66));
+    if (!s || !dx || !dy || !dz) return false;
+    const float unit = 0.0001f;
+    const double cx = static_cast<double>(unit * static_cast<float>(*dx));
+    const double cy = static_cast<double>(unit * static_cast<float>(*dy));
+    const double cz = static_cast<double>(unit * static_cast<float>(*dz));
+    a.x += (*s % 2 == 1) ? -cx : cx;
+    a.y += ((*s / 2) % 2 == 1) ? -cy : cy;
+    a.z += ((*s / 4) % 2 == 1) ? -cz : cz;
+  }
+  return true;
+}
+
+// Parses an mmCIF data row (all columns known, enough words).
+bool parse_cif(const std::vector<std::string>& w, AtomLine& a) {
+  auto word = [&](CifColumn c) -> const std::string& { return w[file.column[c] - 1]; };
+  a.name = fit(word(atom_id), 5);
+  const std::string& alt = word(alt_id);
+  a.alt = (alt == "." || alt.empty()) ? ' ' : alt[0];
+  a.rname = word(comp_id);
+  const std::string& asym = word(asym_id);
+  a.chain = (asym == "." || asym.empty()) ? ' ' : asym[0];
+  bool err = false;
+  const int number = ival(word(seq_id), err);
+  if (err) return false;
+  a.rnum = std::string(trimr(std::string(1, a.chain))) + intstr(number);
+  a.x = rval(word(cartn_x), err);
+  if (err) return false;
+  a.y = rval(word(cartn_y), err);
+  if (err) return false;
+  a.z = rval(word(cartn_z), err);
+  if (err) return false;
+  a.occ = rval(word(occupancy), err);
+  if (err) return false;
+  rval(word(b_iso), err);
+  return !err;
+}
+
+// The chain filter: true when the atom is taken; stop is set when the
+// atom ends the structure ("first" and another chain).
+bool chain_taken(std::string_view chains, char chain, char& remembered, bool& stop) {
+  const bool nothing_before = remembered == ' ';
+  if (nothing_before) remembered = chain;
+  const std::string_view sel = trimr(chains);
+  if (sel == "first") {
+    if (nothing_before || chain == remembered) return true;
+    stop = true;
+    return false;
+  }
+  if (sel == "*" || sel == "all") return true;
+  return match(chains, std::string(1, chain));
+}
+
+// Pseudo atoms: mean of their members when all are defined.
+void place_pseudo_atoms() {
+  const double limit = widen(0.001f);
+  for (int i = 1; i <= q::na; ++i) {
+    const int m = q::nqa1(i);
+    if (m < 1) continue;
+    double s[3] = {0, 0, 0};
+    bool all = true;
+    for (int k = 1; k <= m && all; ++k) {
+      const int a = q::iqa(k, i);
+      if (q::coo(1, a) == undefined) {
+        all = false;
+      } else {
+        for (int c = 0; c < 3; ++c) s[c] += q::coo(c + 1, a);
+      }
+    }
+    if (!all) continue;
+    const bool had = q::coo(1, i) != undefined;
+    bool moved = false;
+    for (int c = 0; c < 3; ++c) {
+      const double mean = s[c] / m;
+      if (std::abs(mean - q::coo(c + 1, i)) > limit) moved = true;
+      q::coo(c + 1, i) = mean;
+    }
+    if (had && moved) wrnmsg("@_Inaccurate position for " + strp(adescr(i)) + " corrected.");
+  }
+}
+
+// Missing coordinates, reported for the first structure and whenever the
+// count changes.
+void report_missing(int mode, int& nmiss) {
+  if (mode != 0 && mode != 1) return;
+  int k = 0;
+  for (int i = 1; i <= q::na; ++i) {
+    if (q::coo(1, i) == undefined) ++k;
+  }
+  if ((k <= 10 && k != nmiss) || inflev() > 3) {
+    for (int i = 1; i <= q::na; ++i) {
+      if (q::coo(1, i) == undefined) wrnmsg("@_Coordinates of " + strp(adescr(i)) + " missing.");
+    }
+  }
+  if (k >= 1 && k != nmiss) wrnmsg("Coordinates of " + plural(k, "atom") + " missing.");
+  if (nmiss < 0) nmiss = k;
+}
+
+// Dihedral angles from the coordinates; a structure with an undefined free
+// angle becomes rigid.
+void angles_from_coordinates(int mode, int& nfree) {
+  const double twopi = 6.283185307179586;
+  const double changed = widen(0.0001f);
+  int c = 0;
+  for (int j = 1; j <= q::nd; ++j) {
+    const double t = calang(j, 0);
+    const bool defined = t <= twopi;
+    if (j <= q::ndfree) {
+      if (defined) {
+        q::dval(j) = t;
+        ++c;
+      } else {
+        q::dval(j) = 0.0;
+      }
+    } else if (defined && std::abs(t - q::dval(j)) > changed) {
+      q::dval(j) = t;
+    }
+  }
+  if (c < q::ndfree) {
+    q::i0styp = 2;
+    if ((mode == 0 || mode == 1) && c != nfree) {
+      wrnmsg(plural(q::ndfree - c, "free angle") + " not defined.");
+    }
+    if (nfree < 0) nfree = c;
+  }
+}
+
+// Reference geometry again, then coordinates by the structure type; the
+// automatic type rebuilds the structure and keeps it flexible when the
+// rebuilt coordinates agree with those read.
+void settle_type(int format) {
+  gencor(1);
+  if (q::i0styp == 1) {
+    gener();
+    return;
+  }
+  if (q::i0styp != 0) return;
+  Array2<double> saved(3, std::max(q::na, 1));
+  for (int i = 1; i <= q::na; ++i) {
+    for (int c = 1; c <= 3; ++c) saved(c, i) = q::coo(c, i);
+  }
+  q::i0styp = 1;
+  gener();
+  int n = 0;
+  for (int i = 1; i <= q::na; ++i) {
+    if (std::abs(saved(1, i)) < 1.0e8) ++n;
+  }
+  double cutoff = widen(0.003f) * std::sqrt(static_cast<double>(q::nr));
+  if (format == 2) cutoff *= 10.0;
+  if (n < 4) {
+    wrnmsg("Too few atoms. Assuming a rigid structure.");
+    q::i0styp = 2;
+  } else {
+    Array2<double> x(3, n), y(3, n), z(3, 1);
+    int k = 0;
+    for (int i = 1; i <= q::na; ++i) {
+      if (std::abs(saved(1, i)) >= 1.0e8) continue;
+      ++k;
+      for (int c = 1; c <= 3; ++c) {
+        x(c, k) = saved(c, i);
+        y(c, k) = q::coo(c, i);
+      }
+    }
+    const double r = rmsd(x, y, n, 0, z, 0);
+    if (r > cutoff) {
+      q::i0styp = 2;
+      putlin(4, "Structure treated as rigid because RMSD(rebuild) = " + realf(r, 0, 3) +
+                    " A > cutoff = " + realf(cutoff, 0, 3) + " A");
+    }
+  }
+  if (q::i0styp == 2) {
+    for (int i = 1; i <= q::na; ++i) {
+      for (int c = 1; c <= 3; ++c) q::coo(c, i) = saved(c, i);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> cif_words(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  while (i < n) {
+    while (i < n && blank(line[i])) ++i;
+    if (i >= n) break;
+    const char q = line[i];
+    if (q == '\'' || q == '"') {
+      // Runs to the closing quote that a blank or the end of the line follows.
+      std::size_t j = i + 1;
+      while (j < n && !(line[j] == q && (j + 1 == n || blank(line[j + 1])))) ++j;
+      if (j < n) {
+        words.emplace_back(line.substr(i + 1, j - i - 1));
+        i = j + 1;
+        continue;
+      }
+    }
+    std::size_t j = i;
+    while (j < n && !blank(line[j])) ++j;
+    words.emplace_back(line.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+double gettf(std::string_view line) {
+  std::size_t p = line.find("f=");
+  std::size_t start;
+  if (p != std::string_view::npos) {
+    start = p + 2;
+  } else {
+    p = line.find("f =");
+    if (p == std::string_view::npos) return 0.0;
+    start = p + 3;
+  }
+  std::string text = left_adjust(line.substr(start, std::min<std::size_t>(20, line.size() - start)));
+  const std::size_t stop = text.find_first_not_of("+-0123456789.eEdD");
+  if (stop != std::string::npos) text.resize(stop);
+  if (text.empty()) return 0.0;
+  const auto v = list_read_r(text);
+  return v ? *v : 0.0;
+}
+
+void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm, double& tf,
+            int& next, int mode, int& nmiss, int& nfree) {
+  for (int i = 1; i <= q::na; ++i) {
+    q::coo(1, i) = undefined;
+    q::coo(2, i) = undefined;
+    q::coo(3, i) = undefined;
+  }
+  Array<bool> seen(1, std::max(q::nr, 1));
+  for (int r = 1; r <= q::nr; ++r) seen(r) = false;
+  const bool first_call = next == 0;
+  if (first_call) {
+    file.ntags = 0;
+    for (int& c : file.column) c = 0;
+    file.ntftab = 0;
+    file.counter = 1;
+    file.nhetskip = 0;
+  } else {
+    ++file.counter;
+  }
+  int count = first_call ? 0 : next;
+  next = -1;
+  tf = 0.0;
+  char remembered = ' ';
+  int previous = 0;
+  bool endmdl = false;
+  bool extra = false;
+  std::string line;
+  bool use_held = !first_call;
+
+  while (true) {
+    if (use_held) {
+      line = file.line;
+      use_held = false;
+    } else {
+      bool bad = false;
+      if (!read_line(in, line, bad)) {
+        if (bad) {
+          read_error(count + 1, "");
+          return;
+        }
+        break;
+      }
+      ++count;
+    }
+    if (lenstr(line) == 0) continue;
+
+    AtomLine a;
+    bool atom = false;
+    if (format == 1) {
+      if (count == 1) tf = gettf(line);
+      if (count <= 3) continue;
+      if (!parse_own(line, a)) return read_error(count, line);
+      atom = true;
+    } else if (format == 2 || format == 3) {
+      const std::string rec = pad(sub(line, 1, 6), 6);
+      if (rec == "HEADER") {
+        tf = gettf(line);
+      } else if (rec == "REMARK") {
+        if (line.find("B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS") != std::string::npos) {
+          extra = true;
+        }
+        const double v = gettf(line);
+        const std::size_t w = line.find("Structure");
+        if (w != std::string::npos) {
+          std::string text = line;
+          const std::size_t comma = text.find(',');
+          if (comma != std::string::npos && comma > w) {
+            text.replace(comma, std::string::npos, text.size() - comma, ' ');
+          }
+          bool err = false;
+          const int n = ival(trim(sub(text, static_cast<long>(w) + 10, static_cast<long>(w) + 19)), err);
+          if (!err && n > 0) {
+            if (n > file.ntftab) {
+              ralo(file.tftab, n, 0);
+              for (int k = file.ntftab + 1; k <= n; ++k) file.tftab(k) = -1.0;
+              file.ntftab = n;
+            }
+            file.tftab(n) = v;
+          }
+        }
+      } else if (rec == "ENDMDL") {
+        endmdl = true;
+      } else if (rec == "ATOM  " || (hetatm && rec == "HETATM")) {
+        if (file.counter == 1 && !extra) format = 2;
+        if (!parse_pdb(line, format == 3, a)) return read_error(count, line);
+        atom = true;
+      }
+    } else {
+      const std::string text = left_adjust(line);
+      if (text == "loop_") {
+        file.ntags = 0;
+        continue;
+      }
+      if (text.rfind("_atom_site.", 0) == 0) {
+        ++file.ntags;
+        for (int c = 0; c < ncolumns; ++c) {
+          if (text == cif_tags[c]) file.column[c] = file.ntags;
+        }
+        continue;
+      }
+      if (file.ntags == 0) continue;
+      const std::vector<std::string> w = cif_words(text);
+      if (w.empty()) continue;
+      if (w[0] != "ATOM" && !(hetatm && w[0] == "HETATM")) {
+        if (w[0] == "HETATM") {
+          // A ligand or ion of this model: skipped, the models after it are
+          // still read.
+          if (file.counter == 1) ++file.nhetskip;
+          continue;
+        }
+        break;
+      }
+      int largest = 0;
+      bool missing = false;
+      for (int c : file.column) {
+        if (c == 0) missing = true;
+        largest = std::max(largest, c);
+      }
+      if (missing || static_cast<int>(w.size()) < largest || !parse_cif(w, a)) {
+        return read_error(count, line);
+      }
+      atom = true;
+    }
+    if (!atom) continue;
+
+    // Taking the atom.
+    bool stop = false;
+    if (!chain_taken(chains, a.chain, remembered, stop)) {
+      if (stop) break;
+      continue;
+    }
+    int r = iresid(a.rnum, a.rname, mode);
+    if (haverr()) return;
+    if (r == 0) continue;
+    int molecule = 0;
+    if (q::nmol > 1 && a.alt != ' ') {
+      molecule = a.alt - 'A' + 1;
+      if (molecule < 1 || molecule > q::nmol) return read_error(count, line);
+      if (q::irmol(r) > 0) r = q::iar(q::iasym(q::ifira(r), molecule));
+    }
+    if (endmdl || (r != previous && seen(r) && a.alt == ' ')) {
+      next = count;
+      file.line = line;
+      break;
+    }
+    previous = r;
+    seen(r) = true;
+    int at = iatom(a.name, r, mode);
+    if (haverr()) return;
+    if (at == 0) continue;
+    if (a.alt >= 'B' && a.alt <= 'Z' && (q::nmol == 1 || q::iamol(at) < 1)) continue;
+    if (q::nmol > 1 && a.alt != ' ' && q::iamol(at) >= 1) {
+      if (molecule < 1 || molecule > q::nmol) return read_error(count, line);
+      at = q::iasym(at, molecule);
+    }
+    if (q::ipseud != 0 || q::iael(at) != 0) {
+      q::coo(1, at) = a.x;
+      q::coo(2, at) = a.y;
+      q::coo(3, at) = a.z;
+      q::aocc(at) = a.occ;
+    }
+  }
+
+  // End of the structure.
+  if (file.counter <= file.ntftab && file.tftab(file.counter) >= 0.0) tf = file.tftab(file.counter);
+  if (file.counter == 1 && file.nhetskip > 0 && mode != 2) {
+    wrnmsg(plural(file.nhetskip, "HETATM row") + " of the first structure skipped.");
+  }
+  place_pseudo_atoms();
+  report_missing(mode, nmiss);
+  angles_from_coordinates(mode, nfree);
+  settle_type(format);
+}
+
+}  // namespace quarn

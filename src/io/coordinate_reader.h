@@ -1,0 +1,42 @@
+// Reader of coordinate files: the program's own coordinate format, PDB and
+// mmCIF. One call reads one structure into the current structure.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarn {
+
+// Reads the next structure of the coordinate file open on `in` into slot 0:
+// coordinates and occupancies of the atoms of the molecule, the dihedral
+// angles computed from them, and the structure type (i0styp: 1 built from
+// the angles, 2 rigid; 0 on entry lets the reader decide).
+//
+// format: 1 own format, 2 PDB, 3 PDB whose B-factor column may carry extra
+// coordinate digits (turned into 2 on the first structure when the file
+// does not declare them), 4 mmCIF. chains: "*" or "all" every chain,
+// "first" the first chain met, else a chain identifier (wildcards allowed).
+// hetatm: HETATM records count like ATOM records. tf: the structure's
+// target-function value (0 when the file gives none). next: 0 for the
+// first structure of a file, else the value the previous call returned;
+// on return -1 when no structure follows, else the line number where the
+// next one starts. mode: a name not in the molecule is 0 an error, 1 a
+// warning, 2 skipped silently. nmiss and nfree carry the counts of missing
+// atoms and defined free angles of the first structure (-1 before the
+// first call) so that a bundle reports only what changes.
+// Errors set the error flag.
+void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm, double& tf,
+            int& next, int mode, int& nmiss, int& nfree);
+
+// Target-function value written as "f=" or "f =" in a header line; 0 when
+// the line has none or it does not read.
+double gettf(std::string_view line);
+
+// Words of an mmCIF line: blank-separated, a word that begins with a single
+// or double quote runs to the matching quote followed by a blank or the end
+// of the line and is returned without its quotes.
+std::vector<std::string> cif_words(std::string_view line);
+
+}  // namespace quarn

@@ -1,0 +1,182 @@
+// Writer of distance-restraint files.
+//
+// Own format, one line per atom pair: residue number, residue name and atom
+// name of both atoms, the bound (F7.2; 0.00 on the further lines of an
+// ambiguous restraint), then an optional weight field (ES10.2, present on
+// every line once any restraint has a weight other than 1) and the tags
+// "#peak", "#plist", "#SUP", "#QF", "#CAP", "#POP" and the row's comment.
+// X-PLOR form: "assign (...) (...) d d- d+" with "or" lines for further
+// pairs.
+//
+// Deviations: rows whose atoms are not set are left out; on lines of weight 1 in a file with a weight field the tags
+// start in the same column as on the weighted lines; a tag value too wide
+// for six columns is written in full rather than as asterisks.
+#include "io/distance_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/quarndata.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_restraints.h"
+#include "core/quarndata_structures.h"
+#include "molecule/descriptors.h"
+#include "molecule/resnum.h"
+#include "support/conversion.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/sorting.h"
+
+namespace quarn {
+
+namespace qd = quarndata;
+
+namespace {
+
+int first_row(int i) { return i + std::min(qd::indco(i), 0); }
+
+std::string number(double v) {
+  std::string s = fmt_f(v, 6, 2);
+  if (s.find('*') != std::string::npos) s = fmt_f(v, 24, 2);
+  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+}
+
+std::string xplor_atom(int a) {
+  Str<5> chain, insertion;
+  int num = 0;
+  rsplit(qd::rnum(qd::iar(a)).str(), chain, num, insertion, 0);
+  const std::string resid = pad(intstr(num) + insertion.padded(), 5).substr(0, 5);
+  const std::string name = qd::anamo(a).padded();
+  if (chain.str().empty()) return "(resid " + resid + " and name " + name + ")";
+  return "(segid " + chain.padded() + " and resid " + resid + " and name " + name + ")";
+}
+
+}  // namespace
+
+void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped, bool xplor,
+            bool nocomments, int& nrestraints, int& nlines) {
+  nrestraints = 0;
+  nlines = 0;
+  const int ndco = qd::ndco;
+  if (ndco < 1) return;
+  // 1. Selection.
+  Array<int> rows(1, ndco);
+  int n = 0;
+  for (int i = 1; i <= ndco; ++i) {
+    if (!qd::dcosel(i)) continue;
+    if ((qd::dco(first_row(i)) >= 0.0) != upper) continue;
+    // A row whose atoms are not set yet cannot be written.
+    const int a = qd::idcoa(1, i), b = qd::idcoa(2, i);
+    if (a < 1 || a > qd::na || b < 1 || b > qd::na) continue;
+    rows(++n) = i;
+  }
+  nlines = n;
+  if (n == 0) return;
+  // 2. Atom map.
+  auto map = [&](int a) {
+    if (swapped && a >= 1 && a <= qd::na && qd::ias.allocated()) return qd::ias(a);
+    return a;
+  };
+  // 3. Sorting.
+  if (sorted) {
+    int maxind = 0;
+    for (int k = 1; k <= n; ++k) maxind = std::max(maxind, qd::indco(rows(k)));
+    auto opening_key = [&](int f, int& k1, int& k2) {
+      int lo = qd::na + 1, hi = qd::na + 1;
+      for (int j = f; j <= f + std::max(qd::indco(f), 1) - 1 && j <= ndco; ++j) {
+        int a = map(qd::idcoa(1, j)), b = map(qd::idcoa(2, j));
+        if (a > b) std::swap(a, b);
+        if (a < lo || (a == lo && b < hi)) {
+          lo = a;
+          hi = b;
+        }
+      }
+      k1 = lo * (maxind + 1);
+      k2 = hi;
+    };
+    Array2<int> keys(2, n);
+    Array<int> perm(1, n);
+    for (int k = 1; k <= n; ++k) {
+      const int i = rows(k);
+      if (qd::indco(i) >= 1 || k == 1) {
+        opening_key(first_row(i), keys(1, k), keys(2, k));
+      } else {
+        keys(1, k) = keys(1, k - 1);
+        keys(2, k) = keys(2, k - 1) + 1;
+      }
+    }
+    isort2(keys, perm, n, 0);
+    Array<int> sorted_rows(1, n);
+    for (int k = 1; k <= n; ++k) sorted_rows(k) = rows(perm(k));
+    rows = sorted_rows;
+  }
+  // 4. Residue-number width.
+  std::size_t w = 3;
+  for (int r = 1; r <= qd::nr; ++r) w = std::max(w, trimr(qd::rnum(r).str()).size());
+  const int width = static_cast<int>(w);
+  // Weight field present?
+  bool weights = false;
+  for (int k = 1; k <= n; ++k) {
+    const int i = rows(k);
+    if (qd::indco(i) >= 1 && qd::weidco(i) != 1.0) weights = true;
+  }
+
+  int previous = 0;  // first row of the previously written line
+  for (int k = 1; k <= n; ++k) {
+    const int i = rows(k);
+    const int f = first_row(i);
+    int a1 = map(qd::idcoa(1, i));
+    int a2 = map(qd::idcoa(2, i));
+    if (order != 0) sorta(a1, a2);
+    const bool opening = !(qd::indco(i) < 1 && f == previous);
+    if (opening) ++nrestraints;
+    previous = f;
+    const double bound = qd::dco(f);
+    if (xplor) {
+      std::string line = opening ? "assign" : "    or";
+      line += " " + xplor_atom(a1);
+      line = std::string(trimr(line)) + " " + xplor_atom(a2);
+      line = std::string(trimr(line));
+      if (opening) {
+        const double b = std::fabs(bound);
+        if (bound > 0.0) {
+          line += fmt_f(b, 8, 2) + fmt_f(b, 8, 2) + fmt_f(0.0, 8, 2);
+        } else {
+          line += fmt_f(b, 8, 2) + fmt_f(0.0, 8, 2) + fmt_f(990.0 - b, 8, 2);
+        }
+      }
+      out << line << '\n';
+      continue;
+    }
+    const int r1 = qd::iar(a1), r2 = qd::iar(a2);
+    std::string line = fmt_a(trimr(qd::rnum(r1).str()), width) + " " + qd::rnam(r1).padded() +
+                       qd::anamo(a1).padded() + fmt_a(trimr(qd::rnum(r2).str()), width + 1) + " " +
+                       qd::rnam(r2).padded() + qd::anamo(a2).padded() +
+                       fmt_f(opening ? std::fabs(bound) : 0.0, 7, 2);
+    // Comment field.
+    std::string buffer;
+    if (weights) buffer = qd::weidco(f) != 1.0 ? fmt_es(qd::weidco(f), 10, 2) : std::string(10, ' ');
+    std::string tags;
+    if (!nocomments) {
+      auto tag = [&](const std::string& t) { tags += (tags.empty() ? "" : " ") + t; };
+      if (opening && qd::idcpk.allocated() && qd::idcpk(f) > 0) tag("#peak " + intstr(qd::idcpk(f)));
+      if (opening && qd::idcpkl.allocated() && qd::idcpkl(f) > 0) tag("#plist " + intstr(qd::idcpkl(f)));
+      if (qd::supdco(f) != 0.0) tag("#SUP " + number(qd::supdco(f)));
+      if (opening && qd::qfdco(f) != 1.0) tag("#QF " + number(qd::qfdco(f)));
+      if (opening && qd::dcocap(f) < 1.0e10) tag("#CAP " + number(qd::dcocap(f)));
+      if (qd::dcopop(f) != 1.0) tag("#POP " + number(qd::dcopop(f)));
+      std::string comment;
+      if (qd::dcocmt.allocated() && i <= qd::dcocmt.ubound()) comment = trimr(qd::dcocmt.get(i));
+      if (!comment.empty()) tags += (tags.empty() ? "# " : " ## ") + comment;
+    }
+    if (!tags.empty()) {
+      buffer = pad(buffer, 1 + (weights ? 10 : 0));  // the tags start one blank after the weight field
+      buffer += std::string(opening ? 1 : 3, ' ') + tags;
+    }
+    line += trimr(buffer);
+    out << std::string(trimr(line)) << '\n';
+  }
+}
+
+}  // namespace quarn

@@ -1,0 +1,287 @@
+// Header and trailer records of PDB and mmCIF coordinate files.
+//
+// PDB: HEADER, EXPDTA and REMARK 99 always; with details also AUTHOR, JRNL,
+// REMARK 1 to 4, 210 and 215, SEQRES, SSBOND and the unit-cell records of
+// the PDB format version 3.20, and CONECT records of disulfide bridges in
+// the trailer. mmCIF: the data block line, with details the keywords,
+// entity_poly_seq and atom_type categories, then the head of the atom_site
+// loop.
+//
+// Deviations: no HELIX, SHEET or TURN records are written. Disulfide
+// bridges are found on the mean distances over the selected structures, or
+// on the current structure when none is selected. CONECT records name the
+// serial numbers that the atoms received in the atom records (a bridge with
+// an atom that was not written gets no CONECT record).
+#include "io/pdb_header.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calc/geometry.h"
+#include "core/quarndata.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_settings.h"
+#include "core/quarndata_structures.h"
+#include "io/coordinate_writer.h"
+#include "io/residue_ids.h"
+#include "molecule/resnum.h"
+#include "support/clocks.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace qd = quarndata;
+
+namespace {
+
+bool is_pdb(int form) { return form >= form_pdb_bvalue && form <= form_pdb_occupancy; }
+bool is_cif(int form) { return form == form_cif_bvalue || form == form_cif_occupancy; }
+
+void line(std::ostream& out, std::string_view text) { out << text << '\n'; }
+
+// Sulfur atoms with exactly one covalent bond.
+bool ss_candidate(int a, bool molecule_rule) {
+  if (qd::iael(a) != 16 || qd::nbond(a) != 1) return false;
+  if (molecule_rule && qd::iamol.allocated() && qd::iamol(a) >= 2) return false;
+  return true;
+}
+
+double mean_distance(int i, int j) {
+  if (qd::nsstr < 1) return cdist(i, j, 0);
+  double mean = 0, sd = 0, dmin = 0, dmax = 0;
+  mdist(i, j, mean, sd, dmin, dmax);
+  return mean;
+}
+
+// Disulfide pairs (i, j), i < j: the nearest later candidate when it is
+// closer than 2.5 A.
+std::vector<std::pair<int, int>> disulfides(bool molecule_rule) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int i = 1; i <= qd::na; ++i) {
+    if (!ss_candidate(i, molecule_rule)) continue;
+    double best = 1e10;
+    int partner = 0;
+    for (int j = i + 1; j <= qd::na; ++j) {
+      if (!ss_candidate(j, molecule_rule)) continue;
+      const double d = mean_distance(i, j);
+      if (d < best) {
+        best = d;
+        partner = j;
+      }
+    }
+    if (partner > 0 && best < 2.5) pairs.emplace_back(i, partner);
+  }
+  return pairs;
+}
+
+std::string chain_of(int r) {
+  Str<5> chain, insertion;
+  int number = 0;
+  rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+  return chain.str();
+}
+
+void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_view version,
+                int form, bool details, bool states) {
+  static constexpr std::string_view months = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
+  const std::string date = uxdate();  // dd-mm-yyyy
+  const int month = std::clamp((date[3] - '0') * 10 + (date[4] - '0'), 1, 12);
+  const std::string pdbdate = date.substr(0, 2) + "-" +
+                              std::string(months.substr(static_cast<std::size_t>(month - 1) * 3, 3)) +
+                              "-" + date.substr(8, 2);
+  const std::string vers(trimr(version));
+  const std::string classification = details ? std::string("PROTEIN") : "STRUCTURE FROM QUARN " + vers;
+  line(out, "HEADER    " + pad(classification, 40).substr(0, 40) + pdbdate + "   1PDB");
+  if (n < 1) {
+    line(out, "EXPDTA    NMR");
+  } else if (n == 1) {
+    line(out, "EXPDTA    NMR, 1 STRUCTURE");
+  } else {
+    line(out, "EXPDTA    NMR, " + std::to_string(n) + " STRUCTURES");
+  }
+  const std::string conformers = n >= 2 ? std::to_string(n) : std::string("1");
+  if (details) {
+    for (const char* text :
+         {"AUTHOR    N.N.", "JRNL        AUTH   N.N.", "JRNL        TITL   NULL",
+          "JRNL        REF    TO BE PUBLISHED", "JRNL        REFN", "REMARK   1", "REMARK   2",
+          "REMARK   2 RESOLUTION. NOT APPLICABLE.", "REMARK   3", "REMARK   3 REFINEMENT."}) {
+      line(out, text);
+    }
+    line(out, "REMARK   3   PROGRAM     : QUARN " + vers);
+    line(out, "REMARK   3   AUTHORS     : THE QUARN DEVELOPERS");
+    for (const char* text : {"REMARK   3", "REMARK   3  OTHER REFINEMENT REMARKS: NULL", "REMARK   4",
+                             "REMARK   4 1PDB COMPLIES WITH FORMAT V. 3.20, 01-DEC-08"}) {
+      line(out, text);
+    }
+    if (form == form_pdb_digits || form == form_pdb_occupancy) line(out, "REMARK  99 ");
+  }
+  if (form == form_pdb_digits) line(out, "REMARK  99 B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS.");
+  if (form == form_pdb_occupancy) line(out, "REMARK  99 B-FACTOR COLUMN STORES OCCUPANCY.");
+  if (!details) return;
+
+  const std::vector<std::string> remarks = {
+      "REMARK 210",
+      "REMARK 210 EXPERIMENTAL DETAILS",
+      "REMARK 210  EXPERIMENT TYPE                : NMR",
+      "REMARK 210  TEMPERATURE           (KELVIN) : NULL",
+      "REMARK 210  PH                             : NULL",
+      "REMARK 210  IONIC STRENGTH                 : NULL",
+      "REMARK 210  PRESSURE                       : AMBIENT",
+      "REMARK 210  SAMPLE CONTENTS                : NULL",
+      "REMARK 210",
+      "REMARK 210  NMR EXPERIMENTS CONDUCTED      : NOESY",
+      "REMARK 210  SPECTROMETER FIELD STRENGTH    : NULL",
+      "REMARK 210  SPECTROMETER MODEL             : NULL",
+      "REMARK 210  SPECTROMETER MANUFACTURER      : NULL",
+      "REMARK 210",
+      "REMARK 210  STRUCTURE DETERMINATION.",
+      "REMARK 210   SOFTWARE USED                 : QUARN " + vers,
+      "REMARK 210   METHOD USED                   : TORSION ANGLE DYNAMICS",
+      "REMARK 210",
+      "REMARK 210 CONFORMERS, NUMBER CALCULATED   : NULL",
+      "REMARK 210 CONFORMERS, NUMBER SUBMITTED    : " + conformers,
+      "REMARK 210 CONFORMERS, SELECTION CRITERIA  : STRUCTURES WITH THE LEAST",
+      "REMARK 210                                   RESTRAINT VIOLATIONS",
+      "REMARK 210",
+      "REMARK 210 BEST REPRESENTATIVE CONFORMER IN THIS ENSEMBLE : 1",
+      "REMARK 210",
+      "REMARK 210 REMARK: NULL",
+      "REMARK 215",
+      "REMARK 215 NMR STUDY",
+      "REMARK 215 THE COORDINATES IN THIS ENTRY WERE GENERATED FROM SOLUTION",
+      "REMARK 215 NMR DATA.  PROTEIN DATA BANK CONVENTIONS REQUIRE THAT",
+      "REMARK 215 CRYST1 AND SCALE RECORDS BE INCLUDED, BUT THE VALUES ON",
+      "REMARK 215 THESE RECORDS ARE MEANINGLESS."};
+  for (const std::string& text : remarks) line(out, text);
+
+  // SEQRES, one segment per run of residues with the same chain text.
+  const bool molecule_rule = states && qd::nmol >= 2;
+  std::vector<int> residues;
+  for (int r = 1; r <= qd::nr; ++r) {
+    if (molecule_rule && qd::irmol.allocated() && qd::irmol(r) >= 2) continue;
+    for (int i = qd::ifira(r); i < qd::ifira(r + 1); ++i) {
+      if (flags(i)) {
+        residues.push_back(r);
+        break;
+      }
+    }
+  }
+  for (std::size_t b = 0; b < residues.size();) {
+    const std::string chain = chain_of(residues[b]);
+    std::size_t e = b;
+    while (e < residues.size() && chain_of(residues[e]) == chain) ++e;
+    const int count = static_cast<int>(e - b);
+    int record = 0;
+    for (std::size_t k = b; k < e; k += 13) {
+      std::string text = "SEQRES" + fmt_i(++record, 4) + " " + pad(chain, 1).substr(0, 1) +
+                         fmt_i(count, 5) + "  ";
+      for (std::size_t q = k; q < std::min(e, k + 13); ++q) {
+        text += pad(qd::rnam(residues[q]).str(), 3).substr(0, 3) + " ";
+      }
+      line(out, text);
+    }
+    b = e;
+  }
+
+  // SSBOND.
+  int number = 0;
+  for (const auto& [i, j] : disulfides(molecule_rule)) {
+    const std::string ri = pdbrid(qd::rnum(qd::iar(i)).str(), 6);
+    const std::string rj = pdbrid(qd::rnum(qd::iar(j)).str(), 6);
+    line(out, "SSBOND" + fmt_i(++number, 4) + " CYS " + ri.substr(0, 1) + " " + ri.substr(1, 4) +
+                  "    CYS " + rj.substr(0, 1) + " " + rj.substr(1, 4));
+  }
+
+  for (const char* text : {"CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1",
+                           "ORIGX1      1.000000  0.000000  0.000000        0.00000",
+                           "ORIGX2      0.000000  1.000000  0.000000        0.00000",
+                           "ORIGX3      0.000000  0.000000  1.000000        0.00000",
+                           "SCALE1      1.000000  0.000000  0.000000        0.00000",
+                           "SCALE2      0.000000  1.000000  0.000000        0.00000",
+                           "SCALE3      0.000000  0.000000  1.000000        0.00000"}) {
+    line(out, text);
+  }
+}
+
+void cif_header(std::ostream& out, const Array<bool>& flags, std::string_view version,
+                bool details, std::string_view file) {
+  line(out, "data_" + cif_block_name(file));
+  if (details) {
+    const std::string date = uxdate();  // dd-mm-yyyy
+    line(out, "#");
+    line(out, "_struct_keywords.pdbx_keywords   'Structure from QUARN " + std::string(trimr(version)) + "'");
+    line(out, "_pdbx_database_status.recvd_initial_deposition_date   " + date.substr(6, 4) + "-" +
+                  date.substr(3, 2) + "-" + date.substr(0, 2));
+    for (const char* text : {"#", "loop_", "_entity_poly_seq.entity_id", "_entity_poly_seq.num",
+                             "_entity_poly_seq.mon_id", "_entity_poly_seq.hetero"}) {
+      line(out, text);
+    }
+    for (int r = 1; r <= qd::nr; ++r) {
+      line(out, fmt_i(1, 5) + fmt_i(r, 5) + " " + qd::rnam(r).padded() + " n");
+    }
+    line(out, "#");
+    line(out, "loop_");
+    line(out, "_atom_type.symbol");
+    std::set<std::string> symbols;
+    for (int a = 1; a <= qd::na; ++a) {
+      if (flags(a)) symbols.insert(element_symbol(qd::iael(a)));
+    }
+    for (const std::string& s : symbols) line(out, s);
+  }
+  for (const char* text :
+       {"#", "loop_", "_atom_site.group_PDB", "_atom_site.id", "_atom_site.type_symbol",
+        "_atom_site.label_atom_id", "_atom_site.label_alt_id", "_atom_site.label_comp_id",
+        "_atom_site.label_asym_id", "_atom_site.label_entity_id", "_atom_site.label_seq_id",
+        "_atom_site.pdbx_PDB_ins_code", "_atom_site.Cartn_x", "_atom_site.Cartn_y",
+        "_atom_site.Cartn_z", "_atom_site.occupancy", "_atom_site.B_iso_or_equiv",
+        "_atom_site.pdbx_formal_charge", "_atom_site.auth_seq_id", "_atom_site.auth_comp_id",
+        "_atom_site.auth_asym_id", "_atom_site.auth_atom_id", "_atom_site.pdbx_PDB_model_num"}) {
+    line(out, text);
+  }
+}
+
+}  // namespace
+
+std::string cif_block_name(std::string_view file) {
+  std::string name(trimr(file.substr(0, std::min<std::size_t>(file.size(), 500))));
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < '!') c = '_';
+  }
+  return name;
+}
+
+void pdbhed(std::ostream& out, int n, const Array<bool>& flags, std::string_view version,
+            int form, bool details, bool states, std::string_view file) {
+  if (is_pdb(form)) pdb_header(out, n, flags, version, form, details, states);
+  if (is_cif(form)) cif_header(out, flags, version, details, file);
+}
+
+void pdbend(std::ostream& out, int form, bool details) {
+  if (is_cif(form)) {
+    line(out, "#");
+    return;
+  }
+  if (!is_pdb(form)) return;
+  if (details) {
+    std::vector<std::pair<int, int>> bonds;
+    for (const auto& [i, j] : disulfides(false)) {
+      const int si = written_serial(i);
+      const int sj = written_serial(j);
+      if (si < 1 || sj < 1) continue;
+      bonds.emplace_back(si, sj);
+      bonds.emplace_back(sj, si);
+    }
+    std::stable_sort(bonds.begin(), bonds.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [a, b] : bonds) line(out, "CONECT" + fmt_i(a, 5) + fmt_i(b, 5));
+  }
+  line(out, "END   ");
+}
+
+}  // namespace quarn

@@ -1,0 +1,23 @@
+// Residue identifiers in PDB records: the fixed-width residue field made
+// from a residue-number text (pdbrid) and the composition of a
+// residue-number text from a chain character and a number (genid).
+// Splitting a residue-number text is rsplit (molecule/resnum.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+// The residue field of n characters (n >= 5; a shorter field stops the
+// program with "Residue id string too short."): the number right-aligned in
+// the first 5 characters, the chain part (rsplit mode 1, "A" when none) in
+// the leading blanks before it, the insertion text from position 6 on.
+// For n = 6 that is columns 22 to 27 of a PDB atom record.
+std::string pdbrid(std::string_view id, int n);
+
+// Residue-number text from a chain character and a number: "A" and 12
+// give A12, a digit chain "1" gives 1_12, a blank chain 12.
+std::string genid(char chain, int number);
+
+}  // namespace quarn

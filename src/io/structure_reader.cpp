@@ -1,0 +1,149 @@
+// Reading coordinate and angle files into the structure store (read ang,
+// cor, pdb, cif): one chosen structure into the current structure, or the
+// whole bundle of the file into the store.
+//
+// Deviation: with "structure", every structure read on the way to the
+// chosen one starts from the type that the options give (flexible, rigid
+// or automatic), as in a bundle read, instead of inheriting the type that
+// the reader decided for the structure before it.
+#include "io/structure_reader.h"
+
+#include "analysis/structure_copy.h"
+#include "core/quarndata.h"
+#include "core/structure_store.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/angle_file_reader.h"
+#include "io/coordinate_reader.h"
+#include "io/sequence_reader.h"
+#include "molecule/build.h"
+
+namespace quarn {
+
+namespace {
+
+namespace q = quarndata;
+
+}  // namespace
+
+void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, std::string_view kind,
+                     const std::string& file, int mode) {
+  const bool angles = kind == "ang";
+  params(args, nargs,
+         angles ? "structure=0<@i=1 append new"
+                : "structure=0<@i=1 chains=*=* hetatm rigid flexible bfactor append new");
+  if (haverr()) return;
+
+  std::string name;
+  int format = 0;
+  int type = 1;
+  Str<80> chains("*");
+  bool hetatm = false;
+  if (angles) {
+    name = "Angle file";
+  } else {
+    if (kind == "cor") {
+      name = "DG coordinate file";
+      format = 1;
+    } else if (kind == "pdb") {
+      name = "PDB coordinate file";
+      format = option("bfactor") ? 2 : 3;
+      hetatm = option("hetatm");
+    } else {
+      name = "mmCIF coordinate file";
+      format = 4;
+    }
+    type = option("rigid") ? 2 : option("flexible") ? 1 : 0;
+    getpar("chains", chains);
+  }
+  const bool append = option("append");
+  const bool chosen = havpar("structure");
+  const int wanted = chosen ? iparam("structure") : 0;
+
+  // A new sequence from the file itself.
+  if (q::nr == 0 || option("new")) {
+    extseq(in, format, chains, hetatm, mode);
+    if (haverr()) return;
+    iniseq();
+    if (haverr()) return;
+    putlin(2, "Sequence read from file " + strq(file) + ", " + plural(q::nr, "residue") + ".");
+    in.clear();
+    in.seekg(0);
+  }
+  q::i0styp = type;
+
+  int kept = 0;
+  if (append) {
+    for (int s = 1; s <= nstored(); ++s) {
+      if (q::target(s) >= 0.0) ++kept;
+    }
+  }
+  if (kept == 0 && q::istyp.allocated()) q::istyp(0) = 1;
+
+  int next = 0;
+  int nmiss = -1;
+  int nfree = -1;
+  auto read_one = [&] {
+    if (angles) {
+      getang(in, q::tf, next, mode);
+    } else {
+      q::i0styp = type;
+      getcor(in, format, chains, hetatm, q::tf, next, mode, nmiss, nfree);
+    }
+  };
+
+  if (chosen) {
+    for (int j = 1; j <= wanted; ++j) {
+      if (next < 0) {
+        errmsg(name + " does not contain enough structures.");
+        return;
+      }
+      read_one();
+      if (haverr()) return;
+    }
+    putlin(2, std::string(q::i0styp == 1 ? "Flexible structure " : "Rigid structure ") + strq(file) +
+                  " read, f = " + realp(q::tf, 5) + ".");
+    return;
+  }
+
+  // The whole bundle: the selection keeps only the kept structures.
+  for (int p = 1; p <= q::nsstr; ++p) {
+    if (q::isstr(p) > kept) {
+      q::nsstr = p - 1;
+      break;
+    }
+  }
+  for (int s = kept + 1; s <= nstored(); ++s) {
+    q::target(s) = -1.0;
+    q::istyp(s) = 1;
+  }
+  int flexible = 0;
+  int rigid = 0;
+  for (int k = kept + 1;; ++k) {
+    read_one();
+    if (haverr()) return;
+    copstr(0, k);
+    ++q::nsstr;
+    q::isstr(q::nsstr) = k;
+    if (q::i0styp == 1) {
+      ++flexible;
+      putlin(4, "Flexible structure " + intp(k) + " read, f = " + realp(q::tf, 5) + ".");
+    } else {
+      ++rigid;
+      putlin(4, "Rigid structure " + intp(k) + " read, f = " + realp(q::tf, 5) + ".");
+    }
+    if (next < 0) break;
+  }
+  copstr(1, 0);
+  std::string counts;
+  if (flexible == 0) {
+    counts = plural(rigid, "rigid conformer");
+  } else if (rigid > 0) {
+    counts = intp(flexible) + " flexible, " + plural(rigid, "rigid conformer");
+  } else {
+    counts = plural(flexible, "flexible conformer");
+  }
+  putlin(2, name + " " + strq(file) + " read, " + counts + ".");
+}
+
+}  // namespace quarn

@@ -1,0 +1,148 @@
+#include "molecule/atoms_command.h"
+
+#include <string>
+
+#include "core/quarn_main.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/descriptors.h"
+#include "molecule/selectdata.h"
+#include "molecule/selection.h"
+#include "peaks/spectradata.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr const char* kActions =
+    "action=select|count|set|list|stereo|swap|shifts|stavex|calibrate|observable|attach|substitute|"
+    "gyration|accessibility=select **";
+
+constexpr std::size_t kLineLength = 200;
+
+// Writes text into line at the 1-based column col.
+void put(std::string& line, std::size_t col, std::string_view text) {
+  if (col - 1 + text.size() > line.size()) line.resize(col - 1 + text.size(), ' ');
+  line.replace(col - 1, text.size(), text);
+}
+
+// Actions select and count: make the selection current (select only),
+// save it under a name, report the count.
+void select_or_count(Array<Str<1000>>& params, int& nparam, bool make_current) {
+  quarn::params(params, nparam, "selection=*= save=*=");
+  if (haverr()) return;
+  const std::string save(trim(getpar("save")));
+  if (save.size() > selectdata::name_length) {
+    errmsg("Selection name " + strq(save) + " is longer than " + intp(selectdata::name_length) +
+           " characters.");
+    return;
+  }
+  Array<bool> flags(1, q::na);
+  getsel("selection", 1, flags);
+  if (haverr()) return;
+  if (make_current)
+    for (int i = 1; i <= q::na; ++i) q::asel(i) = flags(i);
+  if (!save.empty()) savsel(save, flags, 1);
+
+  if (inflev() >= 4) {
+    for (int r = 1; r <= q::nr; ++r) {
+      std::string text;
+      bool any = false;
+      for (int k = q::ifira(r); k <= q::ifira(r + 1) - 1; ++k) {
+        if (!flags(k)) continue;
+        any = true;
+        const std::string word = " " + q::anam(k).str();
+        if (text.size() + word.size() <= kLineLength) text += word;
+      }
+      if (any)
+        putlin(4, strn(q::rnam(r).str(), -5) + strn(q::rnum(r).str(), 5) + ":" + strp(text));
+    }
+  }
+  putlin(2, intp(q::nsel) + " out of " + plural(q::na, "atom") + " selected.");
+}
+
+// One line of the atom list for atom k.
+std::string list_line(int k) {
+  std::string line(kLineLength, ' ');
+  put(line, 1, adescr(k));
+  if (q::anaml(k) != q::anam(k)) put(line, 17, pad(q::anaml(k).str(), 5));
+  const int partner = q::iap(k);
+  if (partner > 0) {
+    put(line, 24, pad(q::anam(partner).str(), 5));
+  } else if (q::iapg(k) > 0) {
+    put(line, 23, "(" + q::anam(q::iapg(k)).str() + ")");
+  }
+  if (q::iaq(k) > 0) put(line, 31, pad(q::anam(q::iaq(k)).str(), 5));
+  if (q::iah(k) > 0) put(line, 38, pad(q::anam(q::iah(k)).str(), 5));
+  const int type = q::iatyp(k);
+  if (type >= 1 && type <= q::nattyp) put(line, 45, pad(q::attyp(type).str(), 5));
+  if (q::arad(k) > 0.0) put(line, 52, fmt_f(q::arad(k), 6, 2));
+  put(line, 58, fmt_f(q::amass(k), 8, 2));
+  if (q::achrg(k) != 0.0) put(line, 66, fmt_f(q::achrg(k), 8, 3));
+  if (q::iprot.allocated() && q::iprot.ubound(2) >= 1 && q::iprot(k, 1) > 0)
+    put(line, 74, fmt_f(q::shift(k, 1), 8, 3));
+  if (q::acal.allocated() && q::acal.ubound(2) >= 1 && q::acal(k, 1) > 0.0)
+    put(line, 82, fmt_es(q::acal(k, 1), 10, 2));
+  namespace sp = spectradata;
+  if (sp::pobs.allocated() && sp::pobs.ubound() >= k && sp::pobs(k) != 1.0)
+    put(line, 92, fmt_f(sp::pobs(k), 5, 2));
+  return std::string(trimr(line));
+}
+
+// Action list: a table of per-atom data for the selected atoms.
+void list(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*=");
+  if (haverr()) return;
+  Array<bool> flags(1, q::na);
+  getsel("selection", 1, flags);
+  if (haverr()) return;
+  int c = 0;
+  for (int k = 1; k <= q::na; ++k)
+    if (flags(k)) ++c;
+  if (c > 0)
+    putlin(2, strp("Atom  Residue   Lib    Stereo Pseudo Heavy  Type   Radius    Mass  Charge   Shift     Calib"));
+  for (int k = 1; k <= q::na; ++k)
+    if (flags(k)) putlin(2, strp(list_line(k)));
+  putlin(2, plural(c, "atom") + " listed.");
+}
+
+// Action shifts: the remaining parameters go unchanged to the command
+// "shifts".
+void shifts(Array<Str<1000>>& params, int& nparam) {
+  for (int i = 1; i <= kCommands; ++i) {
+    const Command& c = command(i);
+    if (std::string_view(c.name) == "shifts" && c.handler != nullptr) {
+      c.handler(params, nparam);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void atoms(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, kActions);
+  if (haverr()) return;
+  const Str<20> action = getpar("action");
+  setcmd("atoms " + action.str());
+
+  if (action == "select") {
+    select_or_count(params, nparam, true);
+  } else if (action == "count") {
+    select_or_count(params, nparam, false);
+  } else if (action == "list") {
+    list(params, nparam);
+  } else if (action == "shifts") {
+    shifts(params, nparam);
+  } else {
+    // set, calibrate, stereo, swap, stavex, observable, attach, substitute,
+    // gyration and accessibility are not part of the program yet.
+    errmsg("Command " + strq("atoms " + action.str()) + " is not available yet.");
+  }
+}
+
+}  // namespace quarn

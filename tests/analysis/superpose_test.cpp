@@ -1,0 +1,116 @@
+// Least-squares superposition: exact fits, the moved point set, mirror
+// images, too few atoms and planar sets. The comparison with an independent
+// Kabsch fit is made on real data by tests/tools/check_coordinates.py.
+#include "analysis/superpose.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "interpreter/tovrakdata.h"
+
+namespace quarn {
+namespace {
+
+Array2<double> points() {
+  const double p[6][3] = {{0, 0, 0}, {1.5, 0.2, -0.3}, {2.1, 1.4, 0.5},
+                          {0.4, 2.2, 1.1}, {-1.0, 1.0, 2.0}, {0.3, -1.2, 0.8}};
+  Array2<double> a(3, 6);
+  for (int j = 1; j <= 6; ++j) {
+    for (int l = 1; l <= 3; ++l) a(l, j) = p[j - 1][l - 1];
+  }
+  return a;
+}
+
+// Turns a about the axis (1, 2, 2)/3 by 1.1 rad and shifts it.
+Array2<double> moved(const Array2<double>& a) {
+  const double u[3] = {1.0 / 3, 2.0 / 3, 2.0 / 3};
+  const double t = 1.1, c = std::cos(t), s = std::sin(t);
+  Array2<double> b(3, a.ubound(2));
+  for (int j = 1; j <= a.ubound(2); ++j) {
+    const double v[3] = {a(1, j), a(2, j), a(3, j)};
+    const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    const double cr[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                          u[0] * v[1] - u[1] * v[0]};
+    const double shift[3] = {4.0, -1.0, 2.5};
+    for (int l = 0; l < 3; ++l) {
+      b(l + 1, j) = v[l] * c + cr[l] * s + u[l] * dot * (1 - c) + shift[l];
+    }
+  }
+  return b;
+}
+
+TEST(Superpose, RigidMotionGivesZeroAndMovesPointsOntoTarget) {
+  Array2<double> y = points();
+  Array2<double> x = moved(y);
+  Array2<double> z = x;  // all points follow the fit
+  EXPECT_NEAR(rmsd(x, y, 6, 1, z, 6), 0.0, 1e-10);
+  for (int j = 1; j <= 6; ++j) {
+    for (int l = 1; l <= 3; ++l) EXPECT_NEAR(z(l, j), y(l, j), 1e-10);
+  }
+  Array2<double> x2 = moved(y);
+  Array2<double> none;
+  EXPECT_NEAR(rmsd(x2, y, 6, -1, none, 0), 0.0, 1e-10);
+  EXPECT_NEAR(x2(2, 4), y(2, 4), 1e-10);  // x overwritten with the fit
+}
+
+TEST(Superpose, ModeZeroAndTooFewAtomsChangeNothing) {
+  Array2<double> y = points();
+  Array2<double> x = moved(y);
+  Array2<double> z = x;
+  const double before = x(1, 2);
+  EXPECT_EQ(rmsd(x, y, 3, 1, z, 6), 0.0);
+  EXPECT_EQ(z(1, 2), before);
+  rmsd(x, y, 6, 0, z, 6);
+  EXPECT_EQ(x(1, 2), before);
+  EXPECT_EQ(z(1, 2), before);
+}
+
+TEST(Superpose, MirrorImageIsNotFittedByAReflection) {
+  Array2<double> y = points();
+  Array2<double> x = y;
+  for (int j = 1; j <= 6; ++j) x(3, j) = -x(3, j);
+  Array2<double> none;
+  EXPECT_GT(rmsd(x, y, 6, 0, none, 0), 0.1);
+}
+
+// A perturbed copy: the returned value is the RMSD of the moved points.
+TEST(Superpose, ReturnedValueIsRmsdOfMovedPoints) {
+  Array2<double> y = points();
+  Array2<double> x = moved(y);
+  const double noise[6][3] = {{0.1, -0.05, 0.02}, {-0.03, 0.08, 0.0}, {0.02, 0.02, -0.1},
+                              {0.0, -0.07, 0.04}, {0.05, 0.0, 0.03}, {-0.06, 0.03, 0.0}};
+  for (int j = 1; j <= 6; ++j) {
+    for (int l = 1; l <= 3; ++l) x(l, j) += noise[j - 1][l - 1];
+  }
+  Array2<double> z = x;
+  const double r = rmsd(x, y, 6, 1, z, 6);
+  // RMSD of the moved points themselves equals the returned value.
+  double ss = 0.0;
+  for (int j = 1; j <= 6; ++j) {
+    for (int l = 1; l <= 3; ++l) ss += (z(l, j) - y(l, j)) * (z(l, j) - y(l, j));
+  }
+  EXPECT_NEAR(std::sqrt(ss / 6), r, 1e-12);
+  EXPECT_GT(r, 0.01);
+  EXPECT_LT(r, 0.1);
+}
+
+TEST(Superpose, CoplanarSetWarnsAndStillFits) {
+  tovrakdata::erflag = false;
+  Array2<double> y(3, 4);
+  const double p[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  for (int j = 1; j <= 4; ++j) {
+    y(1, j) = p[j - 1][0];
+    y(2, j) = p[j - 1][1];
+    y(3, j) = 0.0;
+  }
+  Array2<double> x = y;
+  Array2<double> none;
+  testing::internal::CaptureStdout();
+  EXPECT_NEAR(rmsd(x, y, 4, 0, none, 0), 0.0, 1e-10);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("detu="), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,34 @@
+// PDB residue fields and composed residue-number texts.
+#include "io/residue_ids.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn {
+namespace {
+
+TEST(ResidueIds, PdbResidueField) {
+  struct Case {
+    const char* id;
+    int n;
+    const char* field;
+  } cases[] = {
+      {"A12", 6, "A  12 "},   {"1234", 6, "A1234 "}, {"12345", 6, "12345 "},
+      {"AB7", 6, "AB  7 "},   {"12", 6, "A  12 "},   {"B105XY", 6, "B 105X"},
+      {"100AB", 10, "A 100AB   "}, {"100A", 6, "A 100A"}, {"-5", 5, "A  -5"},
+      {"B_7", 6, "B   7 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pdbrid(c.id, c.n), c.field) << c.id;
+}
+
+TEST(ResidueIds, TooShortFieldStops) {
+  EXPECT_DEATH(pdbrid("A12", 4), "");
+}
+
+TEST(ResidueIds, ComposedIdentifier) {
+  EXPECT_EQ(genid('A', 12), "A12");
+  EXPECT_EQ(genid('1', 12), "1_12");
+  EXPECT_EQ(genid(' ', 7), "7");
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,135 @@
+// The atoms command: select, count and list, saved selections and the
+// actions that are not part of the program yet, on a molecule built from
+// the standard library (PHE 1, LEU 2).
+#include "molecule/atoms_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "interpreter/tovrakdata.h"
+#include "standard_molecule.h"
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+using testing_molecule::atom_named;
+using testing_molecule::ScreenCapture;
+
+class AtomsCommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(testing_molecule::build_standard({"PHE", "LEU"}, {"1", "2"}));
+  }
+  void SetUp() override {
+    tovrakdata::erflag = false;
+    q::asel.fill(true);
+  }
+  void TearDown() override { tovrakdata::erflag = false; }
+
+  // Runs the command with the given parameters; returns the screen lines.
+  static std::vector<std::string> run(const std::vector<std::string>& words) {
+    Array<Str<1000>> p(1, 20);
+    int n = static_cast<int>(words.size());
+    for (int i = 1; i <= n; ++i) p(i) = words[i - 1];
+    ScreenCapture screen;
+    atoms(p, n);
+    return screen.lines;
+  }
+  static int selected() {
+    int c = 0;
+    for (int a = 1; a <= q::na; ++a) c += q::asel(a) ? 1 : 0;
+    return c;
+  }
+  static int named(const char* name) {
+    int c = 0;
+    for (int a = 1; a <= q::na; ++a) c += q::anam(a) == name ? 1 : 0;
+    return c;
+  }
+};
+
+std::string counted(int c, int n) { return "    " + std::to_string(c) + " out of " + std::to_string(n) + " atoms selected."; }
+
+TEST_F(AtomsCommandTest, SelectAndCount) {
+  const int n = q::na;
+  EXPECT_EQ(run({"select", "HA"}), std::vector<std::string>{counted(named("HA"), n)});
+  EXPECT_EQ(selected(), 2);
+  // count reports without changing the current selection.
+  EXPECT_EQ(run({"count", "CA"}), std::vector<std::string>{counted(2, n)});
+  EXPECT_EQ(selected(), 2);
+  // The command word alone keeps the current selection.
+  EXPECT_EQ(run({}), std::vector<std::string>{counted(2, n)});
+  // An abbreviated action.
+  EXPECT_EQ(run({"co", "*"}), std::vector<std::string>{counted(n, n)});
+  EXPECT_EQ(run({"select", "-*"}), std::vector<std::string>{counted(0, n)});
+  EXPECT_EQ(selected(), 0);
+  EXPECT_FALSE(haverr());
+}
+
+TEST_F(AtomsCommandTest, ResidueLinesFromInformationLevelFour) {
+  tovrakdata::infos = 4;
+  const std::vector<std::string> lines = run({"count", "CA C 1 + HA 2"});
+  tovrakdata::infos = 3;
+  const std::vector<std::string> expected = {"    PHE      1: CA C", "    LEU      2: HA",
+                                             counted(3, q::na)};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(AtomsCommandTest, SavedSelections) {
+  run({"select", "CA", "save=core"});
+  run({"select", "*"});
+  EXPECT_EQ(run({"count", "core"}), std::vector<std::string>{counted(2, q::na)});
+  EXPECT_EQ(selected(), q::na);
+  // A name longer than a saved name can hold is refused, nothing changed.
+  const std::vector<std::string> lines = run({"select", "HA", "save=a_name_of_21_chars_xx"});
+  EXPECT_TRUE(haverr());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Selection name \"a_name_of_21_chars_xx\" is longer than 20 characters."),
+            std::string::npos) << lines[0];
+  EXPECT_EQ(selected(), q::na);
+  tovrakdata::erflag = false;
+  run({"count", "HA", "save=a_name_of_20_chars_x"});
+  EXPECT_EQ(run({"count", "a_name_of_20_chars_x"}), std::vector<std::string>{counted(2, q::na)});
+}
+
+TEST_F(AtomsCommandTest, ListLayout) {
+  const int ca = atom_named(2, "CA");
+  q::achrg(ca) = -0.125;
+  q::anam(ca) = "CAX";
+  const std::vector<std::string> lines = run({"list", "HB2 1 + CAX 2"});
+  q::anam(ca) = "CA";
+  q::achrg(ca) = 0.0;
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0],
+            "    Atom  Residue   Lib    Stereo Pseudo Heavy  Type   Radius    Mass  Charge   Shift     Calib");
+  // Columns: descriptor 1-14, library name 17-21, partner 24-28, pseudo
+  // atom 31-35, heavy atom 38-42, type 45-49, radius 52-57, mass 58-65,
+  // charge 66-73. The heavy atom of CA is itself.
+  EXPECT_EQ(lines[1].substr(4, 49), "HB2   PHE    1         HB3    QB     CB     H_ALI");
+  EXPECT_EQ(lines[1].substr(4 + 57, 8), "    1.01");
+  EXPECT_EQ(lines[2].substr(4, 49), "CAX   LEU    2  CA                   CAX    C_ALI");
+  EXPECT_EQ(lines[2].substr(4 + 57, 16), "   12.01  -0.125");
+  EXPECT_EQ(lines[3], "    2 atoms listed.");
+  // No selected atom: no header.
+  EXPECT_EQ(run({"list", "-*"}), std::vector<std::string>{"    0 atoms listed."});
+}
+
+TEST_F(AtomsCommandTest, ActionsNotYetAvailable) {
+  for (const char* action : {"set", "stereo", "swap", "stavex", "calibrate", "observable", "attach",
+                             "substitute", "gyration", "accessibility"}) {
+    const std::vector<std::string> lines = run({action});
+    EXPECT_TRUE(haverr()) << action;
+    ASSERT_EQ(lines.size(), 1u) << action;
+    EXPECT_NE(lines[0].find("Command \"atoms " + std::string(action) + "\" is not available yet."),
+              std::string::npos) << lines[0];
+    tovrakdata::erflag = false;
+  }
+  const std::vector<std::string> lines = run({"list", "bogus=1"});
+  EXPECT_TRUE(haverr());
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,177 @@
+// Finding residues, atoms and dihedral angles by name in a molecule built
+// from the standard library: PHE 15, LEU 16, VAL 17, GLY 18.
+#include "molecule/lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/quarndata.h"
+#include "interpreter/tovrakdata.h"
+#include "standard_molecule.h"
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+using testing_molecule::atom_named;
+using testing_molecule::ScreenCapture;
+
+class LookupTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(testing_molecule::build_standard({"PHE", "LEU", "VAL", "GLY"}, {"15", "16", "17", "18"}));
+  }
+  void SetUp() override { tovrakdata::erflag = false; }
+  void TearDown() override { tovrakdata::erflag = false; }
+};
+
+// Residue, name as written, expected atom name ("" = not found).
+struct AtomCase {
+  int r;
+  const char* name;
+  const char* expected;
+};
+
+TEST_F(LookupTest, AtomNameForms) {
+  const AtomCase cases[] = {
+      {1, "HB2", "HB2"},   {1, "HBx", "HB2"},  {1, "HBy", "HB3"},  {1, "HB", "QB"},
+      {1, "HB#", "QB"},    {1, "HB%", "QB"},   {1, "HB*", "QB"},   {1, "HB##", "QB"},
+      {1, "QB", "QB"},     {1, "HD", "QD"},    {1, "HDx", "HD1"},  {1, "HDy", "HD2"},
+      {1, "C%", "CA"},     {1, "C*", "CA"},    {1, "CD#", "CD1"},  {1, "HB###", ""},
+      {2, "HD1", "QD1"},   {2, "HD1#", "QD1"}, {2, "HD", "QQD"},   {2, "QQD", "QQD"},
+      {2, "HD2%", "QD2"},  {2, "QD1", "QD1"},  {2, "HD11", "HD11"},
+      {3, "QQG", "QQG"},   {3, "HG", "QQG"},   {3, "HG#", "QQG"},  {3, "HG1", "QG1"},
+      {3, "HG2x", "HG21"}, {3, "HG2y", "HG23"}, {3, "QGx", "QG1"}, {3, "QGy", "QG2"},
+      {4, "HA#", "QA"},    {4, "HAx", "HA2"},  {4, "x", ""},       {4, "hb2", ""},
+  };
+  for (const auto& c : cases) {
+    const int k = iatom(c.name, c.r, 2);
+    if (*c.expected == '\0') {
+      EXPECT_EQ(k, 0) << c.name;
+    } else {
+      ASSERT_GT(k, 0) << c.name;
+      EXPECT_EQ(q::anam(k).str(), c.expected) << c.name;
+      EXPECT_EQ(q::iar(k), c.r) << c.name;
+    }
+  }
+  // A one-character y takes the last atom of the residue (empty prefix).
+  EXPECT_EQ(iatom("y", 4, 2), q::ifira(5) - 1);
+}
+
+TEST_F(LookupTest, ExactNameComesBeforeStereoSuffix) {
+  const int ha = atom_named(1, "HA");
+  q::anam(ha) = "HBx";
+  EXPECT_EQ(iatom("HBx", 1, 2), ha);
+  q::anam(ha) = "HA";
+}
+
+TEST_F(LookupTest, FailureModes) {
+  const std::string message = "Illegal atom name \"HZ9\" for residue PHE 15.";
+  {
+    ScreenCapture screen;
+    EXPECT_EQ(iatom("HZ9", 1, 0), 0);
+    EXPECT_TRUE(haverr());
+    EXPECT_NE(screen.text().find(message), std::string::npos) << screen.text();
+  }
+  tovrakdata::erflag = false;
+  {
+    ScreenCapture screen;
+    EXPECT_EQ(iatom("HZ9", 1, 1), 0);
+    EXPECT_FALSE(haverr());
+    EXPECT_NE(screen.text().find(message), std::string::npos) << screen.text();
+  }
+  {
+    ScreenCapture screen;
+    EXPECT_EQ(iatom("HZ9", 1, 2), 0);
+    EXPECT_EQ(iangle("CHI9", 1, 2), 0);
+    EXPECT_EQ(iaxp("resid 99 and name CA", 2), 0);
+    EXPECT_FALSE(haverr());
+    EXPECT_TRUE(screen.lines.empty());
+  }
+  {
+    ScreenCapture screen;
+    EXPECT_EQ(iangle("CHI3", 2, 0), 0);
+    EXPECT_TRUE(haverr());
+    EXPECT_NE(screen.text().find("Illegal angle name \"CHI3\" for residue LEU 16."), std::string::npos);
+  }
+}
+
+TEST_F(LookupTest, Angles) {
+  const int k = iangle("CHI2", 2, 0);
+  ASSERT_GT(k, 0);
+  EXPECT_EQ(q::dnam(k).str(), "CHI2");
+  EXPECT_EQ(q::idr(k), 2);
+  EXPECT_EQ(iangle("CHI2", 3, 2), 0);
+  // No wildcard or suffix rule for angles.
+  EXPECT_EQ(iangle("CHI*", 2, 2), 0);
+}
+
+TEST_F(LookupTest, ResiduesAndTheirWarnings) {
+  EXPECT_EQ(iresid("16", "LEU", 0), 2);
+  EXPECT_EQ(iresid("A16", "*", 0), 2);
+  EXPECT_EQ(iresid("B16", "*", 2), 0);
+  EXPECT_FALSE(haverr());
+
+  auto warns = [](const char* text, const char* name, int mode) {
+    ScreenCapture screen;
+    iresid(text, name, mode);
+    return screen.text();
+  };
+  const std::string wrong = "Wrong name \"ALA\" for residue LEU 16.";
+  EXPECT_NE(warns("16", "ALA", 1).find(wrong), std::string::npos);
+  EXPECT_EQ(warns("16", "ALA", 1), "");  // same text and name: no repetition
+  EXPECT_EQ(warns("17", "VAL", 1), "");
+  EXPECT_NE(warns("16", "ALA", 0).find(wrong), std::string::npos);
+  EXPECT_EQ(warns("16", "ALA", 2), "");
+  EXPECT_FALSE(haverr());
+
+  // Missing numbers: mode 1 warns once per text, mode 0 every time.
+  EXPECT_NE(warns("99", "*", 1).find("Illegal residue number 99."), std::string::npos);
+  EXPECT_EQ(warns("99", "*", 1), "");
+  EXPECT_FALSE(haverr());
+  EXPECT_NE(warns("99", "*", 0).find("Illegal residue number 99."), std::string::npos);
+  EXPECT_TRUE(haverr());
+}
+
+TEST_F(LookupTest, XplorSelections) {
+  struct Case {
+    const char* text;
+    int r;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"( resid 15 and name HB* )", 1, "QB"},
+      {"( resid 15 and name HB2 )", 1, "HB2"},
+      {"(resid 15 and name hb#)", 1, "QB"},
+      {"( segid \"\" and resid 15 and name HB3 )", 1, "HB3"},
+      {"( segid \"A\" and residue 16 and name HD1% )", 2, "QD1"},
+      {"( resid 16 and (name HD1# or name HD2#) )", 2, "QQD"},
+      {"( resid 17 and name HG1+ )", 3, "QG1"},
+      {"( resid 15 and name CA )", 1, "CA"},
+      {"( resid 15 and name HB2 and name HA )", 0, ""},
+      {"( resid 15A and name CA )", 0, ""},
+      {"( segid \"B\" and resid 15 and name CA )", 0, ""},
+      {"( resid 15 )", 0, ""},
+      {"( name CA )", 0, ""},
+      {"( resid 15 and name XX )", 0, ""},
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const int k = iaxp(c.text, 2);
+    if (c.r == 0) {
+      EXPECT_EQ(k, 0) << c.text;
+    } else {
+      ASSERT_GT(k, 0) << c.text;
+      EXPECT_EQ(q::anam(k).str(), c.expected) << c.text;
+      EXPECT_EQ(q::iar(k), c.r) << c.text;
+    }
+  }
+  ScreenCapture screen;
+  EXPECT_EQ(iaxp("( resid 15 and name XX )", 1), 0);
+  EXPECT_NE(screen.text().find("Illegal atom selection \"( resid 15 and name XX )\"."), std::string::npos);
+  EXPECT_FALSE(haverr());
+}
+
+}  // namespace
+}  // namespace quarn
