@@ -39,7 +39,16 @@ void abort(int code) {
   MPI_Initialized(&flag);
   int fin = 0;
   MPI_Finalized(&fin);
-  if (flag && !fin) MPI_Abort(MPI_COMM_WORLD, code);
+  if (flag && !fin) {
+    // A single process ends MPI in order; only several need the abort that
+    // takes the others down (and that the runtime reports on its own).
+    if (size() <= 1) {
+      MPI_Finalize();
+      started = false;
+    } else {
+      MPI_Abort(MPI_COMM_WORLD, code);
+    }
+  }
   std::exit(code);
 }
 
