@@ -130,7 +130,7 @@ std::int32_t iatom(std::string_view name, int r, int mode) {
     if (c == '#' || c == '%') c = '?';
   for (int k = first; k <= last; ++k)
     if (match(q::anam(k).str(), p)) return k;
-  report(mode, "Illegal atom name " + strq(trimr(name)) + " for residue " + residue_words(r) + ".");
+  if (mode < 2) report(mode, "Illegal atom name " + strq(trimr(name)) + " for residue " + residue_words(r) + ".");
   return 0;
 }
 
@@ -139,7 +139,7 @@ std::int32_t iangle(std::string_view name, int r, int mode) {
     const int k = q::idord(p);
     if (txteq(q::dnam(k).str(), name)) return k;
   }
-  report(mode, "Illegal angle name " + strq(trimr(name)) + " for residue " + residue_words(r) + ".");
+  if (mode < 2) report(mode, "Illegal angle name " + strq(trimr(name)) + " for residue " + residue_words(r) + ".");
   return 0;
 }
 
@@ -244,7 +244,7 @@ int xplor_atom(std::string_view text) {
 
 std::int32_t iaxp(std::string_view text, int mode) {
   const int a = xplor_atom(text);
-  if (a == 0) report(mode, "Illegal atom selection " + strq(trimr(text)) + ".");
+  if (a == 0 && mode < 2) report(mode, "Illegal atom selection " + strq(trimr(text)) + ".");
   return a;
 }
 

@@ -90,6 +90,18 @@ TEST_F(LookupTest, FailureModes) {
     EXPECT_TRUE(screen.lines.empty());
   }
   {
+    // Many silent misses (a file full of unknown names read with
+    // unknown=skip) leave nothing pending for the next message.
+    ScreenCapture screen;
+    for (int i = 0; i < 100; ++i) {
+      EXPECT_EQ(iatom("HZ9", 1, 2), 0);
+      EXPECT_EQ(iangle("CHI9", 1, 2), 0);
+      EXPECT_EQ(iaxp("resid 99 and name CA", 2), 0);
+    }
+    EXPECT_EQ(iatom("HZ9", 1, 1), 0);
+    EXPECT_NE(screen.text().find(message), std::string::npos) << screen.text();
+  }
+  {
     ScreenCapture screen;
     EXPECT_EQ(iangle("CHI3", 2, 0), 0);
     EXPECT_TRUE(haverr());
