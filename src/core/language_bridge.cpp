@@ -10,6 +10,7 @@
 #include "core/quarndata_settings.h"
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
+#include "calc/target_lists.h"
 #include "molecule/build.h"
 #include "support/allocation.h"
 
@@ -184,9 +185,9 @@ const SystemVariable* system_variables(int& n) {
 
 void rerun_vdw_setup() {
   // The van der Waals atom data, through the set-up step the molecule
-  // build also calls. Re-activating the restraints of the current level
-  // (setlev) follows here once the target function provides it.
+  // build also calls, then the restraints active at the current level.
   if (molecule_setup_hooks.vdwatm != nullptr) molecule_setup_hooks.vdwatm();
+  setlev();
 }
 
 void expsys(std::string_view name, Str<1000>& value) {

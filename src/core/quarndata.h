@@ -105,6 +105,9 @@ namespace quarn::quarndata {
 // that no count is left pointing past the emptied arrays.
 inline void zero_data_counts() {
   ndco = 0;
+  ndcl = 0;
+  indcap = false;
+  indpop = false;
   naco = 0;
   ncco = 0;
   nrdc = 0;

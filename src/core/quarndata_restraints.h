@@ -23,6 +23,11 @@ inline std::int32_t nrten = 0;  // RDC alignment tensors
 inline std::int32_t npten = 0;  // PCS tensors
 inline std::int32_t ncsa = 0;  // CSA restraints
 inline std::int32_t ntensor = 0;  // CSA tensors
+inline std::int32_t ndcl = 0;  // distance-restraint lists read (raised by the read command)
+// Some distance restraint has a cap below 1.0E10; some has a population
+// other than 1.
+inline bool indcap = false;
+inline bool indpop = false;
 
 // Distance restraints. An ambiguous restraint occupies consecutive entries:
 // its first entry carries the bound, each further entry the bound 0. A

@@ -7,6 +7,8 @@
 #include "core/structure_store.h"
 #include "calc/coordinates.h"
 #include "calc/tree.h"
+#include "calc/vdw_atoms.h"
+#include "calc/vdw_lists.h"
 #include "peaks/spectradata.h"
 
 namespace quarn {
@@ -40,8 +42,13 @@ void dstroy() {
   // The torsion-angle tree and its reference frames.
   deltree();
   release(r0);
-  // Van der Waals atom lists.
+  // Van der Waals atom lists and the short-range pair list.
   release_all(iavdw, ifirav, iavgrp, iavtyp);
+  navdw = 0;
+  nsvw = 0;
+  nsvw0 = 0;
+  release(isvwa);
+  release(svw);
 
   // Restraint and peak stores to zero entries.
   alodco(0, 0);

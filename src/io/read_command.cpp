@@ -5,9 +5,11 @@
 #include <string>
 
 #include "core/library_store.h"
+#include "core/restraint_store.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "io/distance_reader.h"
 #include "io/library_reader.h"
 #include "io/sequence_reader.h"
 #include "io/structure_reader.h"
@@ -69,10 +71,49 @@ void read_sequence(Array<Str<1000>>& args, int& nargs, std::istream& in, const s
   putlin(2, "Sequence file " + strq(file) + " read, " + plural(qd::nr, "residue") + ".");
 }
 
+// The upl and lol branches: upper or lower distance limits. Without append
+// and add the restraints of the kind read are removed first, those of the
+// other kind kept.
+void read_distances(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file,
+                    int mode, int sign) {
+  params(args, nargs, "ordered append add");
+  if (haverr()) return;
+  const bool append = option("append");
+  const bool add = option("add");
+  if (!append && !add) {
+    const int old = qd::ndco;
+    qd::ndco = 0;
+    for (int e = 1; e <= old; ++e) {
+      if (qd::indco(e) <= 0 || qd::dco(e) * sign >= 0.0) continue;
+      for (int r = 0; r < qd::indco(e); ++r) copdco(e + r, ++qd::ndco);
+    }
+    qd::ndcl = 1;
+  } else {
+    ++qd::ndcl;
+  }
+  const int k = qd::ndco;
+  getdco(in, sign, mode, option("ordered"), add);
+  if (haverr()) return;
+  int restraints = 0;
+  for (int e = k + 1; e <= qd::ndco; ++e)
+    if (qd::indco(e) > 0) ++restraints;
+  putlin(2, "Distance restraint file " + strq(file) + " read, " +
+                plural(restraints, sign > 0 ? "upper limit" : "lower limit") + ", " +
+                plural(qd::ndco - k, "assignment") + ".");
+  int total = 0;
+  int single = 0;
+  for (int e = 1; e <= qd::ndco; ++e) {
+    if (qd::indco(e) > 0) ++total;
+    if (qd::indco(e) == 1) ++single;
+  }
+  putlin(4, "Total: " + plural(total, "distance restraint") + ", " + plural(qd::ndco, "assignment") + ".");
+  putlin(4, "Total: " + plural(single, "unambiguous distance restraint") + ".");
+}
+
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"upl",  "lol",  "aco",
+  static const char* const kinds[] = {"aco",
                                       "cco", "rdc",   "csa",   "dlst",     "dpot", "fra",  "pcs",  "xplor",
                                       "peaks", "xpk", "prot",  "bmrb",     "nmrview", "nef", "spectrum",
                                       "rho", "tab"};
@@ -143,6 +184,10 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   }
   if (k == "ang" || k == "cor" || k == "pdb" || k == "cif") {
     read_structures(args, nargs, in, k, file, mode);
+    return;
+  }
+  if (k == "upl" || k == "lol") {
+    read_distances(args, nargs, in, file, mode, k == "upl" ? 1 : -1);
     return;
   }
   if (pending_kind(k)) {

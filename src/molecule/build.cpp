@@ -7,6 +7,7 @@
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/tree.h"
+#include "calc/vdw_atoms.h"
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
 #include "core/reset.h"
@@ -363,6 +364,7 @@ void iniseq() {
     arad(a) = arad0(a);
     iavgrp(a) = 1;
   }
+  if (!molecule_setup_hooks.vdwatm) molecule_setup_hooks.vdwatm = &vdwatm;
   if (molecule_setup_hooks.vdwatm) molecule_setup_hooks.vdwatm();
 
   dsel.fill(true);

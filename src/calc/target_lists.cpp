@@ -1,0 +1,217 @@
+// The active pair list of a calculation and the start of a target-function
+// calculation.
+#include "calc/target_lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "calc/vdw_atoms.h"
+#include "calc/vdw_lists.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "molecule/descriptors.h"
+#include "peaks/pointers.h"
+#include "support/allocation.h"
+#include "support/random.h"
+#include "support/single_precision.h"
+#include "support/sorting.h"
+
+namespace quarn {
+
+namespace qd = quarndata;
+
+namespace {
+
+// Growth step of the pair arrays while the list is built.
+constexpr int growth = 5000;
+
+// True when atom a has a defined x coordinate in the current structure.
+inline bool defined(int a) { return std::fabs(qd::coo(1, a)) < 1.0e8; }
+
+inline bool valid_atom(int a) { return a >= 1 && a <= qd::na; }
+
+// Room for entry n in every pair array.
+void room_for(int n, bool restraint) {
+  ialo(qd::ia1, n, growth);
+  ialo(qd::ia2, n, growth);
+  ralo(qd::bound, n, growth);
+  ralo(qd::weight, n, growth);
+  if (restraint) {
+    ialo(qd::inbd, n, growth);
+    ialo(qd::idco, n, growth);
+  }
+}
+
+// True when every stored pair of the restraint starting at row i may enter
+// the list at the level.
+bool restraint_qualifies(int i, int lev, const Array<bool>& mask) {
+  for (int j = i; j < i + qd::indco(i); ++j) {
+    const int a = qd::idcoa(1, j), b = qd::idcoa(2, j);
+    if (!valid_atom(a) || !valid_atom(b)) return false;
+    const int ra = qd::iar(a), rb = qd::iar(b);
+    if (!mask(ra) || !mask(rb)) return false;
+    if (std::abs(qd::irlev(ra) - qd::irlev(rb)) > lev) return false;
+    if (!defined(a) || !defined(b)) return false;
+  }
+  return true;
+}
+
+// Appends the entries of the restraint starting at row i; returns their
+// number.
+int append_restraint(int i, Array2<int>& pairs) {
+  const int first = qd::nvdws + 1;
+  int added = 0;
+  for (int j = i; j < i + qd::indco(i); ++j) {
+    int np = 0;
+    expand(qd::idcoa(1, j), qd::idcoa(2, j), pairs, np);
+    for (int k = 1; k <= np; ++k) {
+      const int p = pairs(1, k), q = pairs(2, k);
+      if (!valid_atom(p) || !valid_atom(q) || !defined(p) || !defined(q)) continue;
+      const int e = ++qd::nvdws;
+      room_for(e, true);
+      qd::ia1(e) = p;
+      qd::ia2(e) = q;
+      qd::bound(e) = k == 1 ? std::fabs(qd::dco(j)) : 0.0;
+      qd::weight(e) = qd::weidco(j);
+      qd::idco(e) = j;
+      qd::inbd(e) = first - e;
+      ++qd::inbd(first);
+      ++added;
+    }
+  }
+  return added;
+}
+
+}  // namespace
+
+void setdco(int level_upl, int level_lol, int level_vdw, const Array<bool>& mask) {
+  qd::nvdws = 0;
+  qd::mupl = 0;
+  int nheads = 0;
+  std::vector<int> count;  // entries of each head
+  Array2<int> pairs;
+
+  for (int pass = 1; pass <= 2; ++pass) {
+    const bool upper = pass == 1;
+    const int lev = upper ? level_upl : level_lol;
+    const double w = upper ? qd::wupl : qd::wlol;
+    const int h0 = nheads;
+    int single = 0;
+    if (lev >= 0 && w > 0.0) {
+      for (int i = 1; i <= qd::ndco; ++i) {
+        if (qd::indco(i) <= 0) continue;
+        if (upper ? !(qd::dco(i) > 0.0) : !(qd::dco(i) <= 0.0)) continue;
+        if (!qd::dcosel(i)) continue;
+        if (!restraint_qualifies(i, lev, mask)) continue;
+        const int first = qd::nvdws + 1;
+        const int n = append_restraint(i, pairs);
+        // A restraint whose expanded pairs all lack coordinates adds no
+        // entry and gets no head.
+        if (n == 0) continue;
+        ++nheads;
+        ialo(qd::iac, nheads, growth);
+        qd::iac(nheads) = first;
+        count.push_back(n);
+        if (n == 1) ++single;
+      }
+    }
+    // Heads of the pass by ascending number of entries.
+    const int nh = nheads - h0;
+    if (nh > 0) isort(count.data() + h0, &qd::iac(h0 + 1), nh, 1);
+    if (upper) {
+      qd::nupl = qd::nvdws;
+      qd::mupl = nheads;
+      qd::mupl1 = single;
+    } else {
+      qd::nlol = qd::nvdws;
+      qd::mlol = nheads;
+      qd::mlol1 = qd::mupl + single;
+    }
+  }
+  ialo(qd::inbd, qd::nlol, 0);
+  ialo(qd::idco, qd::nlol, 0);
+  ialo(qd::iac, qd::mlol, 0);
+
+  // Short-range van der Waals pairs.
+  if (level_vdw >= 0 && qd::wvdw > 0.0) {
+    const int n = level_vdw == 0 ? qd::nsvw0 : qd::nsvw;
+    for (int i = 1; i <= n; ++i) {
+      const int a = qd::isvwa(1, i), c = qd::isvwa(2, i);
+      if (!mask(qd::iar(a)) || !mask(qd::iar(c)) || !defined(a) || !defined(c)) continue;
+      const int e = ++qd::nvdws;
+      room_for(e, false);
+      qd::ia1(e) = a;
+      qd::ia2(e) = c;
+      qd::bound(e) = qd::svw(i);
+      qd::weight(e) = 1.0;
+    }
+  }
+
+  const int n = qd::nvdws;
+  ialo(qd::ia1, n, 0);
+  ialo(qd::ia2, n, 0);
+  ralo(qd::bound, n, 0);
+  ralo(qd::weight, n, 0);
+  ralo(qd::bound2, n, 0);
+  for (int e = 1; e <= n; ++e) {
+    sorta(qd::ia1(e), qd::ia2(e));
+    qd::bound2(e) = qd::bound(e) * qd::bound(e);
+  }
+  qd::nvdw = n;
+}
+
+void setlev() {
+  Array<bool> all(1, qd::nr);
+  all.fill(true);
+  setdco(qd::level, qd::level, qd::level, all);
+  qd::irvdw = std::min(qd::lrvdw, qd::level);
+}
+
+void inifcn(int mode) {
+  qd::nfcn = 0;
+  qd::nswa = 0;
+  qd::nlvw = 0;
+  setlev();
+  if (mode == 1) {
+    if (qd::nlol < qd::nvdw) {
+      int check = 0;
+      updvdw(check);
+    }
+  } else if (mode == 2) {
+    alllvw();
+  }
+  if (qd::iswap == 0 && qd::ias.allocated())
+    for (int i = 1; i <= std::min<long>(qd::na, qd::ias.ubound()); ++i) qd::ias(i) = i;
+
+  // Coupling restraints without a Karplus curve.
+  const double tiny = widen(1.0e-4f);
+  int nokar = 0;
+  for (int i = 1; i <= qd::ncco; ++i)
+    if (std::fabs(qd::ckar(1, i)) < tiny && std::fabs(qd::ckar(2, i)) < tiny &&
+        std::fabs(qd::ckar(3, i)) < tiny)
+      ++nokar;
+  if (nokar > 0) wrnmsg("No Karplus curve defined for " + plural(nokar, "coupling") + ".");
+  if (target_hooks::violation_work_arrays) target_hooks::violation_work_arrays();
+
+  if (target_hooks::setswa) target_hooks::setswa(mode > 0 ? 5 : -5);
+}
+
+void ransel(Array<int>& mask, int n, int k) {
+  // The draws use a seed of their own, started once from the system seed.
+  static std::int32_t seed = 0;
+  static bool started = false;
+  if (!started) {
+    seed = std::max<std::int32_t>(1, qd::iseed);
+    started = true;
+  }
+  if (n <= 0) return;
+  Array<double> r(1, n);
+  Array<int> perm(1, n);
+  for (int i = 1; i <= n; ++i) r(i) = ran1(seed);
+  rsort(r, perm, n, 0);
+  for (int i = 1; i <= n; ++i) mask(i) = perm(i) <= k ? 1 : 0;
+}
+
+}  // namespace quarn

@@ -1,0 +1,59 @@
+// Van der Waals pair lists: the short-range list of near pairs (built once
+// from the covalent geometry) and the long-range entries of the active
+// pair list (far pairs within the cut-off in the current coordinates, or in
+// any selected structure of a bundle), with the rule that decides when the
+// long-range entries are rebuilt during a run.
+//
+// The long-range entries are entries nvdws+1 .. nvdw of the active pair
+// list (ia1, ia2, bound, bound2; calc/target_lists.h). They are appended in
+// the order: first atom by van der Waals index, partner by van der Waals
+// index within the residue window irvdw.
+//
+// The target function applies the power vdw_power to the magnitude of the
+// violation |d - bound|, so an odd power never rewards a deeper overlap.
+#pragma once
+
+#include <cstdint>
+
+#include "core/quarndata.h"
+#include "support/offset_array.h"
+
+namespace quarn::quarndata {
+
+// Short-range list: atoms (1..2, 1..nsvw) in sorta order, lower limits.
+inline Array2<int> isvwa;
+inline Array<double> svw;
+inline std::int32_t nsvw = 0;
+// Leading short-range pairs that lie within one residue.
+inline std::int32_t nsvw0 = 0;
+
+// Refresh state of the long-range entries.
+inline std::int32_t nvfcn = 0;    // nfcn at the last long-range rebuild
+inline std::int32_t nvrep = 0;    // evaluations after which a rebuild is due
+inline std::int32_t minrep = 0;   // evaluations before an angle test is made
+inline double ddev = 0.0;         // angle movement (rad) that forces a rebuild
+inline std::int32_t nlvw = 0;     // long-range rebuilds since inifcn
+
+}  // namespace quarn::quarndata
+
+namespace quarn {
+
+// Rebuilds the short-range list (called by vdwatm).
+void setsvw();
+
+// Rebuilds the long-range entries when van der Waals entries are active
+// and check is 0 or the refresh rule says so (regenerating the coordinates
+// first).
+void updvdw(int& check);
+
+// Rebuilds the long-range entries for the current structure.
+void setlvw();
+
+// Rebuilds the long-range entries for the selected structures.
+void alllvw();
+
+// Resizes the pair arrays to nvdw and sets bound, bound2 of the long-range
+// entries.
+void lvwlol();
+
+}  // namespace quarn

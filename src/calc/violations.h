@@ -1,0 +1,62 @@
+// Restraint violations of the current structure: squared distances of the
+// active pair list (calc/target_lists.h), r^-6 sums of ambiguous restraints
+// with caps and populations, the violated entries by class and their
+// violation values in the form of tf_type.
+//
+// Restraint atoms are read through the stereo permutation ias of slot 0,
+// van der Waals atoms directly. Coordinates are never regenerated here: the
+// caller runs gener first (except during a swap test).
+#pragma once
+
+#include <cstdint>
+
+#include "support/offset_array.h"
+
+namespace quarn::quarndata {
+
+// Squared distance of every evaluated pair; on the first pair of every
+// restraint whose r^-6 sum was formed, the effective squared distance of
+// the restraint, and in dsq0 that pair's own squared distance.
+inline Array<double> dsq;
+inline Array<double> dsq0;
+// Violation entries 1..jvdw: the active pair (first pair of a restraint),
+// the violation value in the form of tf_type and the auxiliary values of
+// the forms (sviol: forms 2..5; qviol, tviol: form 5).
+inline Array<int> iviol;
+inline Array<double> viol;
+inline Array<double> sviol;
+inline Array<double> qviol;
+inline Array<double> tviol;
+// Ends of the classes of the violation entries: violated one-pair upper
+// restraints 1..jupl1, all upper entries ..jupl, one-pair lower ..jlol1,
+// all lower ..jlol, van der Waals pairs ..jvdw.
+inline std::int32_t jupl1 = 0;
+inline std::int32_t jupl = 0;
+inline std::int32_t jlol1 = 0;
+inline std::int32_t jlol = 0;
+inline std::int32_t jvdw = 0;
+
+// Stereo pair under test by the swap routine (0 = none) and, per swappable
+// pair p, the first pairs it affects: iacsw(niacsw(p) .. niacsw(p+1)-1).
+inline std::int32_t jaswap = 0;
+inline Array<int> iacsw;
+inline Array<int> niacsw;
+
+}  // namespace quarn::quarndata
+
+namespace quarn {
+
+namespace target_hooks {
+// Violations of the angle, coupling, RDC, PCS, CSA, identity, symmetry,
+// gyration and accessibility restraints, run at the end of violat.
+inline void (*violat_other)() = nullptr;
+}  // namespace target_hooks
+
+// Violations of the current structure against the active pair list.
+// tf_type outside 1..5 is a fatal error.
+void violat();
+
+// Stops with "Illegal target function mode <n>." unless tf_type is 1..5.
+void check_tf_type();
+
+}  // namespace quarn

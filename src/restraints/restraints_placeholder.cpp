@@ -1,2 +1,0 @@
-// Library of this subsystem; its units are added file by file.
-namespace quarn {}

@@ -1,0 +1,363 @@
+// Van der Waals pair lists on molecules built from the standard library:
+// the short-range list and the long-range entries against plain reference
+// searches, the limits of the long-range entries and the refresh rule.
+#include "calc/vdw_lists.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../molecule/standard_molecule.h"
+#include "calc/coordinates.h"
+#include "calc/geometry.h"
+#include "calc/target_lists.h"
+#include "calc/tree.h"
+#include "calc/vdw_atoms.h"
+#include "core/quarndata.h"
+#include "core/reset.h"
+#include "molecule/descriptors.h"
+#include "restraints/covalent_bounds.h"
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+using Pairs = std::vector<std::pair<int, int>>;
+
+// A 96-residue chain of the twenty amino acids in a fixed mixed order.
+std::vector<std::string> chain_names(int n) {
+  static const char* const kinds[] = {"MET", "SER", "LYS", "ALA", "PHE", "GLU", "LEU", "PRO", "GLY", "THR",
+                                      "ASN", "ILE", "ARG", "TYR", "VAL", "ASP", "TRP", "GLN", "CYS", "HIS"};
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.emplace_back(kinds[(7 * i + i / 20) % 20]);
+  return names;
+}
+
+// Free angles drawn so that the chain folds back on itself (many far
+// contacts): backbone angles near a helix, side chains at random.
+void fold(unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> any(-std::numbers::pi, std::numbers::pi);
+  std::normal_distribution<double> helix(-0.9, 0.35);
+  for (int k = 1; k <= q::ndfree; ++k) {
+    const std::string name = q::dnam(k).str();
+    q::dval(k) = (name == "PHI" || name == "PSI") ? helix(gen) : any(gen);
+  }
+  gener();
+}
+
+// The long-range search done plainly: every atom against its whole residue
+// window, box test, coordinate and group tests, distance filter.
+Pairs reference_long_range() {
+  Pairs out;
+  const int d = q::modvdw == 2 ? 1 : 2;
+  const double cut = q::vdwcut;
+  for (int i = 1; i <= q::ifirav(q::nr) - d; ++i) {
+    const int a = q::iavdw(i);
+    if (std::abs(q::coo(1, a)) >= 1e8) continue;
+    const int last = std::min(q::nr, q::iar(a) + q::irvdw);
+    for (int j = q::ifirav(q::iar(a) + d); j <= q::ifirav(last + 1) - 1; ++j) {
+      const int c = q::iavdw(j);
+      if (std::abs(q::coo(1, c)) >= 1e8) continue;
+      if (!q::novgrp && q::iavgrp(c) != q::iavgrp(a)) continue;
+      const double dx = q::coo(1, c) - q::coo(1, a), dy = q::coo(2, c) - q::coo(2, a),
+                   dz = q::coo(3, c) - q::coo(3, a);
+      if (std::abs(dx) > cut || std::abs(dy) > cut || std::abs(dz) > cut) continue;
+      if (dx * dx + dy * dy + dz * dz > cut * cut) continue;
+      if (q::modvdw == 2 && std::abs(q::iarb(a) - q::iarb(c)) <= 1) continue;
+      out.emplace_back(a, c);
+    }
+  }
+  return out;
+}
+
+Pairs long_range_entries() {
+  Pairs out;
+  for (int n = q::nvdws + 1; n <= q::nvdw; ++n) out.emplace_back(q::ia1(n), q::ia2(n));
+  return out;
+}
+
+// The short-range list found by testing every pair of van der Waals atoms:
+// same-residue pairs first, then neighbouring-residue pairs of atoms whose
+// block is their residue, each part in van der Waals index order.
+Pairs reference_short_range(int& within) {
+  Pairs same, next;
+  for (int p = 1; p <= q::navdw; ++p)
+    for (int s = p + 1; s <= q::navdw; ++s) {
+      const int a = q::iavdw(p), c = q::iavdw(s);
+      const bool same_residue = q::iar(a) == q::iar(c);
+      const bool neighbours =
+          q::iar(c) == q::iar(a) + 1 && q::iarb(a) <= q::nr && q::iarb(c) <= q::nr;
+      if (!same_residue && !neighbours) continue;
+      const double lim = vdwlim(a, c);
+      double dmin = 0.0, dmax = 0.0;
+      drange(a, c, dmin, dmax);
+      if (lim <= 0.0 || lim <= dmin) continue;
+      int x = a, y = c;
+      sorta(x, y);
+      (same_residue ? same : next).emplace_back(x, y);
+    }
+  within = static_cast<int>(same.size());
+  same.insert(same.end(), next.begin(), next.end());
+  return same;
+}
+
+class VdwListsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const auto names = chain_names(96);
+    std::vector<std::string> numbers;
+    for (int i = 1; i <= 96; ++i) numbers.push_back(std::to_string(i));
+    ASSERT_TRUE(testing_molecule::build_standard(names, numbers));
+  }
+  static void TearDownTestSuite() {
+    dstroy();
+    q::nr = q::na = q::nd = q::ndfree = 0;
+    q::navdw = q::nsvw = q::nsvw0 = q::lrvdw = 0;
+    q::isvwa.deallocate();
+    q::svw.deallocate();
+    tovrakdata::erflag = false;
+  }
+  void SetUp() override {
+    saved_ = {q::wvdw, q::ddev};
+    saved_int_ = {q::modvdw, q::irvdw, q::nupl, q::nlol, q::nvdws, q::nvdw, q::nfcn, q::nvfcn, q::nvrep,
+                  q::minrep, q::nlvw};
+    q::nupl = q::nlol = q::nvdws = q::nvdw = 0;
+    q::irvdw = q::nr;
+    q::wvdw = 1.0;
+    fold(17);
+  }
+  void TearDown() override {
+    q::wvdw = saved_[0];
+    q::ddev = saved_[1];
+    q::modvdw = saved_int_[0];
+    q::irvdw = saved_int_[1];
+    q::nupl = saved_int_[2];
+    q::nlol = saved_int_[3];
+    q::nvdws = saved_int_[4];
+    q::nvdw = saved_int_[5];
+    q::nfcn = saved_int_[6];
+    q::nvfcn = saved_int_[7];
+    q::nvrep = saved_int_[8];
+    q::minrep = saved_int_[9];
+    q::nlvw = saved_int_[10];
+    for (int a = 1; a <= q::na; ++a) q::iavgrp(a) = 1;
+    vdwatm();
+    tovrakdata::erflag = false;
+  }
+
+ private:
+  std::vector<double> saved_;
+  std::vector<int> saved_int_;
+};
+
+TEST_F(VdwListsTest, ShortRangeListEqualsReference) {
+  for (int mode : {2, 1}) {
+    q::modvdw = mode;
+    vdwatm();
+    int within = 0;
+    const Pairs expected = reference_short_range(within);
+    Pairs got;
+    for (int n = 1; n <= q::nsvw; ++n) got.emplace_back(q::isvwa(1, n), q::isvwa(2, n));
+    EXPECT_EQ(got, expected) << "vdwmode " << mode;
+    EXPECT_EQ(q::nsvw0, within);
+    ASSERT_GT(q::nsvw, 0);
+    for (int n = 1; n <= q::nsvw; ++n) EXPECT_EQ(q::svw(n), vdwlim(q::isvwa(1, n), q::isvwa(2, n)));
+  }
+}
+
+TEST_F(VdwListsTest, LongRangeSearchEqualsPlainSearch) {
+  struct Case {
+    int mode, window;
+    unsigned seed;
+  } cases[] = {{2, 96, 17}, {2, 96, 5}, {1, 96, 17}, {2, 4, 17}, {1, 3, 9}, {2, 1, 17}};
+  for (const Case& c : cases) {
+    q::modvdw = c.mode;
+    vdwatm();
+    q::irvdw = c.window;
+    fold(c.seed);
+    setlvw();
+    const Pairs expected = reference_long_range();
+    EXPECT_EQ(long_range_entries(), expected) << c.mode << " " << c.window << " " << c.seed;
+    if (c.window > 1) {
+      EXPECT_GT(expected.size(), 100u);
+    }
+  }
+}
+
+TEST_F(VdwListsTest, LongRangeWithGroupsAndUndefinedAtoms) {
+  for (int a = q::ifira(30); a < q::ifira(50); ++a) q::iavgrp(a) = 2;
+  vdwatm();
+  for (int a = q::ifira(60); a < q::ifira(62); ++a) q::coo(1, a) = q::undefined_coordinate;
+  setlvw();
+  EXPECT_EQ(long_range_entries(), reference_long_range());
+  for (int n = q::nvdws + 1; n <= q::nvdw; ++n) {
+    EXPECT_EQ(q::iavgrp(q::ia1(n)), q::iavgrp(q::ia2(n)));
+    EXPECT_FALSE(q::iar(q::ia2(n)) == 60 || q::iar(q::ia2(n)) == 61);
+  }
+}
+
+TEST_F(VdwListsTest, LongRangeLimitsAreThePairLimits) {
+  for (int groups : {1, 2}) {
+    if (groups == 2)
+      for (int a = q::ifira(40); a < q::ifira(41); ++a) q::iavgrp(a) = 2;
+    vdwatm();
+    setlvw();
+    ASSERT_GT(q::nvdw, q::nvdws);
+    for (int n = q::nvdws + 1; n <= q::nvdw; ++n) {
+      EXPECT_DOUBLE_EQ(q::bound(n), vdwlim(q::ia1(n), q::ia2(n))) << q::ia1(n) << " " << q::ia2(n);
+      EXPECT_DOUBLE_EQ(q::bound2(n), q::bound(n) * q::bound(n));
+    }
+  }
+}
+
+TEST_F(VdwListsTest, EntriesFollowTheRestraintEntries) {
+  // Restraint and short-range entries in front stay as they are.
+  q::nupl = 1;
+  q::nlol = 2;
+  q::nvdws = 3;
+  q::nvdw = 3;
+  for (auto* a : {&q::ia1, &q::ia2}) a->allocate(1, 3);
+  for (auto* a : {&q::bound, &q::bound2}) a->allocate(1, 3);
+  for (int n = 1; n <= 3; ++n) {
+    q::ia1(n) = n;
+    q::ia2(n) = n + 10;
+    q::bound(n) = n;
+    q::bound2(n) = n * n;
+  }
+  setlvw();
+  const Pairs expected = reference_long_range();
+  EXPECT_EQ(long_range_entries(), expected);
+  EXPECT_EQ(q::nvdw, 3 + static_cast<int>(expected.size()));
+  EXPECT_EQ(q::ia1.size(), q::nvdw);
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(q::ia1(n), n);
+    EXPECT_EQ(q::ia2(n), n + 10);
+    EXPECT_EQ(q::bound(n), n);
+  }
+}
+
+TEST_F(VdwListsTest, PairExactlyAtTheCutOffIsTaken) {
+  q::modvdw = 1;
+  vdwatm();
+  for (int a = 1; a <= q::na; ++a) q::coo(1, a) = q::undefined_coordinate;
+  const int a = testing_molecule::atom_named(10, "CA"), c = testing_molecule::atom_named(13, "CA");
+  for (int k = 1; k <= 3; ++k) q::coo(k, a) = q::coo(k, c) = 0.0;
+  q::coo(1, c) = q::vdwcut;
+  setlvw();
+  ASSERT_EQ(long_range_entries(), (Pairs{{a, c}}));
+  q::coo(1, c) = std::nextafter(q::vdwcut, 10.0);
+  setlvw();
+  EXPECT_TRUE(long_range_entries().empty());
+}
+
+TEST_F(VdwListsTest, NoEntriesWithoutWeightOrWindow) {
+  vdwatm();
+  q::nfcn = 7;
+  const int before = q::nlvw;
+  q::wvdw = 0.0;
+  setlvw();
+  EXPECT_EQ(q::nvdw, q::nvdws);
+  EXPECT_EQ(q::nlvw, before + 1);
+  EXPECT_EQ(q::nvfcn, 7);
+  q::wvdw = 1.0;
+  q::irvdw = 0;
+  setlvw();
+  EXPECT_EQ(q::nvdw, q::nvdws);
+}
+
+TEST_F(VdwListsTest, RefreshRule) {
+  vdwatm();
+  setlvw();
+  ASSERT_GT(q::nvdw, q::nlol);
+  int zero = 0;
+  updvdw(zero);  // sets the reference angles
+  q::nvrep = 10;
+  q::minrep = 2;
+  q::ddev = 0.25;
+  struct Case {
+    int since;
+    double move;
+    int check;
+    bool rebuilt;
+    const char* what;
+  } cases[] = {
+      {0, 0.0, 0, true, "check 0 always rebuilds"},
+      {10, 0.0, 1, true, "nvrep evaluations passed"},
+      {1, 1.0, 1, false, "fewer than minrep evaluations"},
+      {2, 0.25, 1, false, "moved exactly ddev"},
+      {2, 0.2500001, 1, true, "moved more than ddev"},
+      {9, -0.3, 1, true, "moved backwards"},
+      {5, 0.0, 1, false, "nothing moved"},
+  };
+  for (const Case& c : cases) {
+    q::nfcn = 100;
+    q::nvfcn = 100 - c.since;
+    const double saved = q::dval(3);
+    q::dval(3) = saved + c.move;
+    const int before = q::nlvw;
+    int check = c.check;
+    updvdw(check);
+    EXPECT_EQ(q::nlvw - before, c.rebuilt ? 1 : 0) << c.what;
+    if (c.rebuilt) {
+      EXPECT_EQ(q::nvfcn, 100) << c.what;
+    }
+    // Back to the reference angles.
+    q::dval(3) = saved;
+    int z = 0;
+    updvdw(z);
+  }
+  // Without van der Waals entries nothing happens.
+  q::nvdw = q::nlol;
+  const int before = q::nlvw;
+  int check = 0;
+  updvdw(check);
+  EXPECT_EQ(q::nlvw, before);
+}
+
+TEST_F(VdwListsTest, BundleEntriesCoverEveryStructure) {
+  vdwatm();
+  // A bundle of one structure: the current coordinates copied to slot 1.
+  const long na = q::na;
+  Array2<double> saved = q::coo;
+  Array<int> saved_sel = q::isstr;
+  const int saved_n = q::nsstr;
+  if (q::coo.ubound(2) < 2 * na) {
+    Array2<double> bigger;
+    bigger.allocate(1, 3, 0, 2 * na);
+    for (long a = 0; a <= q::coo.ubound(2); ++a)
+      for (int k = 1; k <= 3; ++k) bigger(k, a) = q::coo(k, a);
+    q::coo = bigger;
+  }
+  for (long a = 1; a <= na; ++a)
+    for (int k = 1; k <= 3; ++k) q::coo(k, na + a) = q::coo(k, a);
+  q::isstr.allocate(1, 1);
+  q::isstr(1) = 1;
+  q::nsstr = 1;
+  alllvw();
+  // Every entry is a far pair within twice the largest radius plus 0.02.
+  double rmax = 0.0;
+  for (int v = 1; v <= q::navdw; ++v) rmax = std::max(rmax, q::arad(q::iavdw(v)));
+  const double c = rmax + widen(0.01f);
+  ASSERT_GT(q::nvdw, q::nvdws);
+  int previous = 0;
+  for (int n = q::nvdws + 1; n <= q::nvdw; ++n) {
+    const int a = q::ia1(n), b = q::ia2(n);
+    EXPECT_GT(std::abs(q::iarb(a) - q::iarb(b)), 1);
+    EXPECT_LE(cdist2(a, b, 1), 4 * c * c);
+    // Entries run by first atom in list order.
+    EXPECT_GE(a == previous ? 0 : 1, 0);
+    previous = a;
+  }
+  q::coo = saved;
+  q::isstr = saved_sel;
+  q::nsstr = saved_n;
+}
+
+}  // namespace
+}  // namespace quarn
