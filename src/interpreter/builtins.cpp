@@ -15,6 +15,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/redirect.h"
+#include "interpreter/sysserv.h"
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
 #include "support/allocation.h"
@@ -22,24 +23,14 @@
 
 namespace quarn {
 
-namespace {
-
-// Parameter i with its length (a quoted parameter may end in blanks).
 std::string param_text(const Array<Str<1000>>& params, const Array<int>& plen, int i) {
   long n = plen.allocated() && i >= plen.lbound() && i <= plen.ubound() ? plen(i) : 0;
   if (n < static_cast<long>(params(i).len())) n = static_cast<long>(params(i).len());
   return sub(params(i), 1, n);
 }
 
-bool is_regular(const std::string& name) {
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+namespace {
 
-bool exists(const std::string& name) {
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0;
-}
 
 // Files of readline, one per unit 32..39.
 struct RlnFile {
@@ -123,7 +114,7 @@ void cmdpri(std::string_view word, const Array<Str<1000>>& params, int nparam,
       const std::string name(trim(getpar("file")));
       chknam(name);
       std::ifstream in(name);
-      if (!in || !is_regular(name)) {
+      if (!in || !regular_file(name)) {
         errmsg("Cannot read file " + strq(name) + ".");
         return;
       }
@@ -155,7 +146,7 @@ void cmdrem(const Array<Str<1000>>& params, int nparam, int /*unit*/) {
   }
   for (int i = 1; i <= nparam; ++i) {
     const std::string name(trimr(params(i).str()));
-    if (name.empty() || !exists(name)) continue;
+    if (name.empty() || !file_exists(name)) continue;
     chknam(name);
     for (int u = 41; u <= 59; ++u)
       if (txteq(loopdata::rnames(u), name) && outisopen(u)) redclo(u);
@@ -213,7 +204,7 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
     }
     chknam(name);
     auto in = std::make_unique<std::ifstream>(name);
-    if (!*in || !is_regular(name)) {
+    if (!*in || !regular_file(name)) {
       errmsg("File " + strq(name) + " cannot be opened.");
       return;
     }
@@ -266,7 +257,7 @@ void cmdtyp(const Array<Str<1000>>& params, int nparam, const Array<int>& /*plen
   std::string file;
   if (name.find_first_of(dirchars) != std::string::npos) {
     file = name + ext;
-    if (!exists(file)) {
+    if (!file_exists(file)) {
       errmsg("Macro file " + strq(file) + " cannot be opened.");
       return;
     }
@@ -282,7 +273,7 @@ void cmdtyp(const Array<Str<1000>>& params, int nparam, const Array<int>& /*plen
       std::size_t comma = path.find(',', pos);
       if (comma == std::string::npos) comma = path.size();
       const std::string dir(trim(std::string_view(path).substr(pos, comma - pos)));
-      if (!dir.empty() && is_regular(dir + "/" + name + ext)) file = dir + "/" + name + ext;
+      if (!dir.empty() && regular_file(dir + "/" + name + ext)) file = dir + "/" + name + ext;
       pos = comma + 1;
     }
     if (file.empty()) {
@@ -296,7 +287,7 @@ void cmdtyp(const Array<Str<1000>>& params, int nparam, const Array<int>& /*plen
   }
   chknam(file);
   std::ifstream in(file);
-  if (!in || !is_regular(file)) {
+  if (!in || !regular_file(file)) {
     errmsg("Macro file " + strq(file) + " cannot be opened.");
     return;
   }

@@ -25,6 +25,10 @@ namespace quarn {
 
 // alias                 lists the aliases ("No aliases." when there are none)
 // alias name definition defines or replaces an alias (vardata::alias, alidef)
+// Parameter i of a command line with its length from plen (a quoted
+// parameter may end in blanks that the text field does not keep).
+std::string param_text(const Array<Str<1000>>& params, const Array<int>& plen, int i);
+
 void cmdali(const Array<Str<1000>>& params, int nparam);
 
 // print [words...] [level=minimal|normal|full|debug]

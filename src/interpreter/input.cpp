@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
@@ -25,11 +24,6 @@ namespace {
 template <std::size_t N>
 void room(Array<Str<N>>& a, int n, int extra) { salo(a, n, extra); }
 void room(Array<int>& a, int n, int extra) { ialo(a, n, extra); }
-
-bool exists(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Names of the parameter variables: "p1", "p2", ...
 std::string parnam(int i) { return "p" + intstr(i); }
@@ -87,7 +81,7 @@ std::string macfnd(std::string_view word) {
   const std::string ext(trimr(vardata::extnsn.str()));
   if (w.find('/') != std::string::npos || w.find(']') != std::string::npos) {
     std::string f = w + ext;
-    return exists(f) ? f : std::string();
+    return regular_file(f) ? f : std::string();
   }
   int k = ivar("path", vardata::var, vardata::nvar);
   if (k <= 0) return {};
@@ -100,7 +94,7 @@ std::string macfnd(std::string_view word) {
     std::string dir(trim(list.substr(p, c == std::string::npos ? std::string::npos : c - p)));
     if (!dir.empty()) {
       std::string f = dir + "/" + w + ext;
-      if (exists(f)) return f;
+      if (regular_file(f)) return f;
     }
     if (c == std::string::npos) break;
     p = c + 1;

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -101,11 +100,6 @@ int list_length(std::string_view v) {
     if (c == ',' && !quoted) ++n;
   }
   return n;
-}
-
-bool file_exists(std::string_view name) {
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(std::string(trimr(name))), ec);
 }
 
 // A macro file name is a candidate path; like the macro loader, a file found

@@ -1,13 +1,13 @@
 // Built-in commands help, cd/chdir, sleep and system.
 #include "interpreter/syscmds.h"
 
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "interpreter/builtins.h"
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
 #include "interpreter/sysserv.h"
@@ -18,16 +18,6 @@ namespace quarn {
 
 namespace {
 
-std::string param_text(const Array<Str<1000>>& params, const Array<int>& plen, int i) {
-  long n = plen.allocated() && i >= plen.lbound() && i <= plen.ubound() ? plen(i) : 0;
-  if (n < static_cast<long>(params(i).len())) n = static_cast<long>(params(i).len());
-  return sub(params(i), 1, n);
-}
-
-bool is_regular(const std::string& name) {
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // ---- help -------------------------------------------------------------------
 
@@ -61,7 +51,7 @@ struct Help {
     return false;
   }
 
-  bool openable(const std::string& file) const { return allowed(file) && is_regular(file); }
+  bool openable(const std::string& file) const { return allowed(file) && regular_file(file); }
 };
 
 // The first line of a help text loses a leading part up to a ":" that comes
@@ -142,7 +132,7 @@ Found direct(const Help& h, const std::string& topic) {
     return macro_help(h, file) ? Found::shown : Found::missing;
   }
   std::ifstream list(h.topics());
-  if (!list || !is_regular(h.topics())) {
+  if (!list || !regular_file(h.topics())) {
     errmsg("Help topics list cannot be opened.");
     return Found::failed;
   }
@@ -192,7 +182,7 @@ Found direct(const Help& h, const std::string& topic) {
   if (!path_dirs(dirs)) return Found::missing;
   for (const std::string& dir : dirs) {
     const std::string file = dir + "/" + topic + h.ext;
-    if (is_regular(file)) return macro_help(h, file) ? Found::shown : Found::missing;
+    if (regular_file(file)) return macro_help(h, file) ? Found::shown : Found::missing;
   }
   return Found::missing;
 }
@@ -203,7 +193,7 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 // the number of matches (-1 after an error) and the first match's topic.
 int listing(const Help& h, const std::vector<std::string>& words, std::string& first_topic) {
   std::ifstream list(h.topics());
-  if (!list || !is_regular(h.topics())) {
+  if (!list || !regular_file(h.topics())) {
     errmsg("Help topics list cannot be opened.");
     return -1;
   }

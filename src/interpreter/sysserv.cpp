@@ -15,6 +15,16 @@
 
 namespace quarn {
 
+bool file_exists(std::string_view name) {
+  struct stat st {};
+  return ::stat(std::string(trimr(name)).c_str(), &st) == 0;
+}
+
+bool regular_file(std::string_view name) {
+  struct stat st {};
+  return ::stat(std::string(trimr(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int ichdir(std::string_view path) {
   std::string p(trimr(path));
   return ::chdir(p.c_str()) == 0 ? 0 : 1;

@@ -24,6 +24,11 @@ int ifork();
 int iwait(int& status);
 // Sleeps; returns the seconds not slept.
 int uxslip(int seconds);
+// File status: the name (trailing blanks ignored) exists at all / is a
+// regular file (following links).
+bool file_exists(std::string_view name);
+bool regular_file(std::string_view name);
+
 // Runs a command through the shell; returns the raw status.
 int isystm(std::string_view command);
 // Process id of the calling process.
