@@ -8,38 +8,16 @@
 #include <vector>
 
 #include "interpreter/vardata.h"
+#include "evaluation_helpers.h"
 
 namespace quarn {
 namespace {
 
 using C = std::complex<double>;
 
-struct Value {
-  int type = 0;
-  int i = -999;
-  double r = -999.0;
-  C c{-999.0, -999.0};
-  std::string s = "untouched";
-};
-
-Value ev(std::string_view text, int want = 0) {
-  Value v;
-  v.type = want;
-  eva(text, v.i, v.r, v.c, v.s, v.type);
-  return v;
-}
-
-// Replaces the variable store by the given name/value pairs (oldest first).
-void set_variables(const std::vector<std::pair<std::string, std::string>>& vars) {
-  int n = static_cast<int>(vars.size());
-  vardata::var.allocate(1, std::max(n, 1));
-  vardata::vardef.allocate(1, std::max(n, 1));
-  for (int k = 1; k <= n; ++k) {
-    vardata::var(k) = vars[static_cast<std::size_t>(k - 1)].first;
-    vardata::vardef(k) = vars[static_cast<std::size_t>(k - 1)].second;
-  }
-  vardata::nvar = n;
-}
+using testing_eval::ev;
+using testing_eval::set_variables;
+using testing_eval::Value;
 
 class Expressions : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
+#include "evaluation_helpers.h"
 #include "plot/grafdata.h"
 #include "support/random.h"
 
@@ -27,30 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Value {
-  int type = 0;
-  int i = 0;
-  double r = 0;
-  std::complex<double> c;
-  std::string s;
-};
-
-Value ev(std::string_view text) {
-  Value v;
-  eva(text, v.i, v.r, v.c, v.s, v.type);
-  return v;
-}
-
-void set_variables(const std::vector<std::pair<std::string, std::string>>& vars) {
-  int n = static_cast<int>(vars.size());
-  vardata::var.allocate(1, std::max(n, 1));
-  vardata::vardef.allocate(1, std::max(n, 1));
-  for (int k = 1; k <= n; ++k) {
-    vardata::var(k) = vars[static_cast<std::size_t>(k - 1)].first;
-    vardata::vardef(k) = vars[static_cast<std::size_t>(k - 1)].second;
-  }
-  vardata::nvar = n;
-}
+using testing_eval::ev;
+using testing_eval::set_variables;
+using testing_eval::Value;
 
 class Intrinsics : public ::testing::Test {
  protected:

@@ -12,23 +12,14 @@
 
 #include "interpreter/expressions.h"
 #include "interpreter/vardata.h"
+#include "evaluation_helpers.h"
 
 namespace quarn {
 namespace {
 
 using C = std::complex<double>;
 
-// Replaces the variable store by the given name/value pairs (oldest first).
-void set_variables(const std::vector<std::pair<std::string, std::string>>& vars) {
-  int n = static_cast<int>(vars.size());
-  vardata::var.allocate(1, std::max(n, 1));
-  vardata::vardef.allocate(1, std::max(n, 1));
-  for (int k = 1; k <= n; ++k) {
-    vardata::var(k) = vars[static_cast<std::size_t>(k - 1)].first;
-    vardata::vardef(k) = vars[static_cast<std::size_t>(k - 1)].second;
-  }
-  vardata::nvar = n;
-}
+using testing_eval::set_variables;
 
 // One bound name with its values.
 struct Binding {
