@@ -27,6 +27,7 @@ function(quarn_unit_tests name)
   foreach(dep IN LISTS ARG_DEPENDS)
     target_link_libraries(test_${name} PRIVATE quarn_${dep})
   endforeach()
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE
     QUARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUARN_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/interpreter_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -20,28 +22,17 @@ namespace {
 
 using namespace quarndata;
 
-class LanguageBridgeTest : public ::testing::Test {
+class LanguageBridgeTest : public testing_interp::InterpreterTest {
  protected:
   void SetUp() override {
-    vardata::var.deallocate();
-    vardata::vardef.deallocate();
-    vardata::nvar = 0;
-    vardata::iunit = 10;
-    tovrakdata::erflag = false;
-    tovrakdata::ndigit = 6;
+    InterpreterTest::SetUp();
     nr = 0;
-    old_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
     inivar();
   }
   void TearDown() override {
-    set_screen_sink(old_);
-    tovrakdata::erflag = false;
+    InterpreterTest::TearDown();
     nr = 0;
     inivar();
-  }
-  static std::string val(std::string_view name) {
-    const int i = ivar(name, vardata::var, vardata::nvar);
-    return i > 0 ? vardata::vardef(i).str() : "<none>";
   }
   // Assigns a value as the assignment statement does; true when accepted.
   bool assign(std::string_view name, std::string_view value) {
@@ -53,8 +44,6 @@ class LanguageBridgeTest : public ::testing::Test {
   static std::string illegal(std::string_view value, std::string_view name) {
     return "*** ERROR: Illegal value \"" + std::string(value) + "\" for the variable \"" + std::string(name) + "\".";
   }
-  std::vector<std::string> lines_;
-  ScreenSink old_;
 };
 
 // Each default as the stored 64-bit value (single-precision defaults

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/interpreter_fixture.h"
+
 #include <string>
 #include <vector>
 
@@ -14,28 +16,10 @@
 namespace quarn {
 namespace {
 
-class ImpExpTest : public ::testing::Test {
+class ImpExpTest : public testing_interp::InterpreterTest {
  protected:
-  void SetUp() override {
-    vardata::var.deallocate();
-    vardata::vardef.deallocate();
-    vardata::nvar = 0;
-    vardata::iunit = 10;
-    tovrakdata::erflag = false;
-    tovrakdata::ndigit = 6;
-    old_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-  }
-  void TearDown() override {
-    set_screen_sink(old_);
-    tovrakdata::erflag = false;
-    tovrakdata::ndigit = 6;
-  }
-  static std::string val(std::string_view name) {
-    const int i = ivar(name, vardata::var, vardata::nvar);
-    return i > 0 ? vardata::vardef(i).str() : "<none>";
-  }
-  std::vector<std::string> lines_;
-  ScreenSink old_;
+  void SetUp() override { InterpreterTest::SetUp(); }
+  void TearDown() override { InterpreterTest::TearDown(); }
 };
 
 TEST_F(ImpExpTest, ExpiAcceptsExactlyOneInteger) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/interpreter_fixture.h"
+
 #include <sys/wait.h>
 
 #include <string>
@@ -17,21 +19,14 @@
 namespace quarn {
 namespace {
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public testing_interp::InterpreterTest {
  protected:
   void SetUp() override {
-    tovrakdata::erflag = false;
-    tovrakdata::ndigit = 6;
-    tovrakdata::infos = tovrakdata::infof = 3;
-    vardata::nvar = 0;
-    vardata::iunit = 10;
+    InterpreterTest::SetUp();
     setcmd(" ");
-    old_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
   }
   void TearDown() override {
-    set_screen_sink(old_);
-    vardata::nvar = 0;
-    vardata::iunit = 10;
+    InterpreterTest::TearDown();
     setcmd(" ");
   }
 
@@ -56,8 +51,6 @@ class OptionsTest : public ::testing::Test {
     vardata::vardef(vardata::nvar) = value;
   }
 
-  std::vector<std::string> lines_;
-  ScreenSink old_;
 };
 
 using V = std::vector<std::string>;

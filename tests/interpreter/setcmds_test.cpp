@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/interpreter_fixture.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,21 +17,10 @@
 namespace quarn {
 namespace {
 
-class SetCmdsTest : public ::testing::Test {
+class SetCmdsTest : public testing_interp::InterpreterTest {
  protected:
-  void SetUp() override {
-    tovrakdata::erflag = false;
-    tovrakdata::ndigit = 6;
-    tovrakdata::infos = tovrakdata::infof = 3;
-    vardata::nvar = 0;
-    vardata::iunit = 10;
-    old_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-  }
-  void TearDown() override {
-    set_screen_sink(old_);
-    vardata::nvar = 0;
-    vardata::iunit = 10;
-  }
+  void SetUp() override { InterpreterTest::SetUp(); }
+  void TearDown() override { InterpreterTest::TearDown(); }
   // Runs the command on the blank-separated words of line.
   std::vector<std::string> run(std::string_view word, const std::string& line) {
     Array<Str<1000>> w(1, 20);
@@ -63,8 +54,6 @@ class SetCmdsTest : public ::testing::Test {
     for (const auto& [n, v] : locals) addvar(n, v);
   }
 
-  std::vector<std::string> lines_;
-  ScreenSink old_;
 };
 
 using V = std::vector<std::string>;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/interpreter_fixture.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,32 +18,20 @@
 namespace quarn {
 namespace {
 
-class VariablesTest : public ::testing::Test {
+class VariablesTest : public testing_interp::InterpreterTest {
  protected:
   void SetUp() override {
-    vardata::var.deallocate();
-    vardata::vardef.deallocate();
-    vardata::nvar = 0;
-    vardata::iunit = 10;
-    tovrakdata::erflag = false;
+    InterpreterTest::SetUp();
     tovrakdata::iecho = 0;
-    tovrakdata::ndigit = 6;
     tovrakdata::timing = widen(1.0e20f);
     tovrakdata::prompt = "";
     std::string blank = " ";
     updinf(blank, -1);
     tovrakdata::infos2 = tovrakdata::infof2 = 3;
-    old_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
   }
   void TearDown() override {
-    set_screen_sink(old_);
     outclose(40);
-    tovrakdata::erflag = false;
-  }
-  // Value of the visible variable, "<none>" when there is none.
-  static std::string val(std::string_view name) {
-    const int i = ivar(name, vardata::var, vardata::nvar);
-    return i > 0 ? vardata::vardef(i).str() : "<none>";
+    InterpreterTest::TearDown();
   }
   // Assignment that must succeed.
   void set(std::string_view name, std::string_view value, int mode = kSetNormal) {
@@ -49,8 +39,6 @@ class VariablesTest : public ::testing::Test {
     setvar(name, value, mode);
     ASSERT_FALSE(tovrakdata::erflag) << name << " = " << value;
   }
-  std::vector<std::string> lines_;
-  ScreenSink old_;
 };
 
 TEST_F(VariablesTest, CreatesAndReplacesWholeValues) {
