@@ -11,6 +11,7 @@
 #include "core/geometry_functions.h"
 #include "core/molecule_functions.h"
 #include "core/restraint_functions.h"
+#include "core/structure_functions.h"
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
 
@@ -182,6 +183,7 @@ void sysfun(std::string_view name, const Array<int>& args, int nargs, Array<int>
   if (molfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
   if (geofun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
   if (resfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
+  if (strfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
 
   bool done = false;
   if (nargs == 0) {

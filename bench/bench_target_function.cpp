@@ -1,0 +1,161 @@
+// Target-function evaluations per second on a real-size protein: the
+// 96-residue protein 2kpu (first model of its deposited bundle, standard
+// library) with its 841 distance restraints (converted from the NEF file
+// into an upper-limit file by tests/tools/nef_to_upl.py in a temporary
+// directory), at full level.
+//
+//   BM_TargetFunction/rigid     the deposited coordinates as they are (the
+//                               violation routine and the sums)
+//   BM_TargetFunction/flexible  coordinates regenerated from the torsion
+//                               angles at every evaluation, as in a
+//                               structure calculation
+//   BM_TargetFunctionStart      the start of a calculation (inifcn 1: pair
+//                               lists of the level, long-range van der
+//                               Waals search)
+//
+// Counters: restraints (active restraints), upl_pairs (their atom pairs
+// after pseudo-atom expansion), vdw_pairs (short- and
+// long-range van der Waals pairs), unmapped (restraints the conversion
+// dropped), tf (the value).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "calc/target_function.h"
+#include "calc/target_lists.h"
+#include "calc/violations.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "io/distance_reader.h"
+#include "io/library_reader.h"
+#include "io/structure_reader.h"
+
+namespace {
+
+namespace qd = quarn::quarndata;
+
+struct Setup {
+  bool ok = false;
+  std::string why;
+  int unmapped = -1;
+  quarn::Array2<double> coo;  // deposited coordinates of the current structure
+};
+
+// Puts the deposited coordinates back (a flexible run regenerates them).
+void restore(const Setup& s) {
+  for (int i = 0; i <= qd::na; ++i)
+    for (int c = 1; c <= 3; ++c) qd::coo(c, i) = s.coo(c, i);
+}
+
+// Reads the protein once: library, first model as a rigid structure, the
+// converted restraints; full level.
+const Setup& setup() {
+  static const Setup s = [] {
+    Setup r;
+    const std::string src = QUARN_SOURCE_DIR;
+    const std::string data = std::string(QUARN_DATA_DIR) + "/real/2kpu";
+    const std::filesystem::path tmp =
+        std::filesystem::temp_directory_path() / ("quarn-bench-tf-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(tmp);
+    const std::string upl = (tmp / "2kpu.upl").string();
+    const std::string report = (tmp / "convert.out").string();
+    const std::string cmd = "python3 " + src + "/tests/tools/nef_to_upl.py " + data + "/2kpu.nef " + src +
+                            "/lib/standard.lib " + upl + " > " + report;
+    if (std::system(cmd.c_str()) != 0) {
+      r.why = "conversion failed: " + cmd;
+      return r;
+    }
+    {
+      std::ifstream rep(report);
+      std::string w;
+      while (rep >> w)
+        if (w == "unmapped") rep >> r.unmapped;
+    }
+
+    quarn::set_screen_sink([](std::string_view) {});
+    std::ifstream lib(src + "/lib/standard.lib");
+    std::ifstream pdb(data + "/2kpu.pdb");
+    quarn::Array<quarn::Str<1000>> args(1, 4);
+    args(1) = "rigid";
+    args(2) = "structure=1";
+    int n = 2;
+    if (!lib || !pdb) {
+      r.why = "no data in " + data;
+    } else {
+      quarn::getlib(lib, 0);
+      if (!quarn::haverr()) quarn::read_structures(args, n, pdb, "pdb", "2kpu.pdb", 1);
+      std::ifstream in(upl);
+      if (!quarn::haverr()) quarn::getdco(in, 1, 1, false, false);
+      if (quarn::haverr()) r.why = "reading the protein or its restraints failed";
+    }
+    quarn::set_screen_sink({});
+    std::filesystem::remove_all(tmp);
+    if (!r.why.empty()) return r;
+    qd::level = qd::leveli;  // full level: every residue span of a chain
+    r.coo.allocate(1, 3, 0, qd::na);
+    for (int i = 0; i <= qd::na; ++i)
+      for (int c = 1; c <= 3; ++c) r.coo(c, i) = qd::coo(c, i);
+    r.ok = true;
+    return r;
+  }();
+  return s;
+}
+
+void counters(benchmark::State& state, double tf) {
+  state.counters["restraints"] = qd::mlol;
+  state.counters["upl_pairs"] = qd::nlol;
+  state.counters["vdw_pairs"] = qd::nvdw - qd::nlol;
+  state.counters["unmapped"] = setup().unmapped;
+  state.counters["tf"] = tf;
+  state.counters["evaluations"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
+}
+
+void BM_TargetFunction(benchmark::State& state) {
+  const Setup& s = setup();
+  if (!s.ok) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  restore(s);
+  const std::int32_t kept = qd::i0styp;
+  qd::i0styp = state.range(0) == 0 ? 2 : 1;
+  quarn::set_screen_sink([](std::string_view) {});
+  quarn::inifcn(1);
+  quarn::set_screen_sink({});
+  double tf = 0.0;
+  for (auto _ : state) {
+    quarn::fcn(tf);
+    benchmark::DoNotOptimize(tf);
+  }
+  counters(state, tf);
+  qd::i0styp = kept;
+}
+BENCHMARK(BM_TargetFunction)->Arg(0)->Arg(1)->ArgName("flexible")->Unit(benchmark::kMicrosecond);
+
+void BM_TargetFunctionStart(benchmark::State& state) {
+  const Setup& s = setup();
+  if (!s.ok) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  restore(s);
+  qd::i0styp = 2;
+  quarn::set_screen_sink([](std::string_view) {});
+  for (auto _ : state) quarn::inifcn(1);
+  quarn::set_screen_sink({});
+  double tf = 0.0;
+  quarn::fcn(tf);
+  counters(state, tf);
+}
+BENCHMARK(BM_TargetFunctionStart)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
