@@ -21,6 +21,10 @@ bash tools/check_stdlib.sh
 echo "== one-process build"
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_BUILD_BENCH=ON
 (cd build && ctest -j "$jobs" --output-on-failure)
+echo "== benchmarks, short mode"
+for b in build/bench/bench_*; do
+  "$b" --benchmark_min_time=0.1
+done
 
 echo "== MPI build"
 run build-mpi -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_MPI=ON
