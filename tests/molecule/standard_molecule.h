@@ -28,6 +28,7 @@ inline bool build_standard(const std::vector<std::string>& names, const std::vec
   q::maxat = 0;
   q::maxdih = 0;
   spectradata::nspec = 0;
+  q::nlink = q::nlink0 = 0;
   std::ifstream in(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
   if (!in) return false;
   getlib(in, 0);
