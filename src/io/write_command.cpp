@@ -1,13 +1,26 @@
 // The command write.
+//
+// The output goes to a temporary file beside the target, which replaces the
+// target only when the whole command succeeded: a bad option, an unknown
+// file type or a writer's error leaves an existing file as it was. The
+// options of the file type are checked before anything is opened.
 #include "io/write_command.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "io/angle_writer.h"
+#include "io/coordinate_writer.h"
+#include "io/distance_writer.h"
 #include "io/library_writer.h"
+#include "io/sequence_writer.h"
+#include "molecule/descriptors.h"
 #include "support/ranges.h"
 
 namespace quarn {
@@ -18,9 +31,8 @@ namespace {
 
 // Actions of the write command whose writers are not part of the program yet.
 bool pending_action(const std::string& a) {
-  static const char* const actions[] = {"seq",  "rho",   "rdc",    "csa",  "dpot",   "dlst",  "fra",
-                                        "pcs",  "aco",   "cco",    "cor",  "pdb",    "cif",   "ang",
-                                        "upl",  "lol",   "peaks",  "xpk",  "sparky", "assign", "prot",
+  static const char* const actions[] = {"rho",   "rdc",    "csa",  "dpot",   "dlst",  "fra",
+                                        "pcs",  "aco",   "cco",   "peaks",  "xpk",  "sparky", "assign", "prot",
                                         "bmrb", "nef",   "peak_ovw", "spectrum"};
   for (const char* c : actions) {
     if (a == c) return true;
@@ -28,9 +40,24 @@ bool pending_action(const std::string& a) {
   return false;
 }
 
+// Option definition of the second parse of a written kind; nullptr for a
+// kind that is not written.
+const char* kind_options(const std::string& a) {
+  if (a == "lib") return "names";
+  if (a == "cor") return "all connect selected";
+  if (a == "pdb" || a == "cif") return "bfactor=@r=0.0 details selected all old ter ssf occupancy multistates states";
+  if (a == "seq") return "pure";
+  if (a == "ang") return "fixed all selected";
+  if (a == "upl" || a == "lol") return "sorted swapped xplor nocomments";
+  return nullptr;
+}
+
+// Temporary file beside the target.
+std::string temporary_name(const std::string& file) { return file + ".quarn-partial"; }
+
 }  // namespace
 
-void writef(Array<Str<1000>>& args, int& nargs, std::string_view /*version*/) {
+void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   if (nargs < 1) {
     errmsg("Missing parameter \"file\".");
     return;
@@ -59,33 +86,64 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view /*version*/) {
   chknam(file);
   const bool append = option("append");
 
-  std::ofstream out;
-  if (action != "spectrum") {
-    out.open(file, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    if (!out) {
-      errmsg("Output file " + strq(file) + " cannot be opened.");
-      return;
-    }
-  }
-
-  if (action == "lib") {
-    params(args, nargs, "names");
-    if (haverr()) return;
-    putlib(out, option("names") ? 0 : 1);
-    out.flush();
-    if (!out) {
-      errmsg("Output file " + strq(file) + " cannot be written.");
-      return;
-    }
-    if (haverr()) return;
-    putlin(2, "Library file " + strq(file) + " written, " + plural(qd::naa, "residue type") + ".");
-    return;
-  }
+  // Everything that can be refused is refused before a file is touched.
   if (pending_action(action)) {
     errmsg("Writing of file type " + strq(action) + " is not available yet.");
     return;
   }
-  errmsg("Unknown file type " + strq(action) + ".");
+  const char* options = kind_options(action);
+  if (options == nullptr) {
+    errmsg("Unknown file type " + strq(action) + ".");
+    return;
+  }
+  params(args, nargs, options);
+  if (haverr()) return;
+
+  const std::string partial = temporary_name(file);
+  std::error_code ec;
+  if (append && std::filesystem::exists(file, ec)) {
+    std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing, ec);
+  }
+  std::ofstream out;
+  if (!ec) out.open(partial, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  if (ec || !out) {
+    std::remove(partial.c_str());
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+    return;
+  }
+  for (int i = 1; i <= qd::na; ++i) pseutr(i, qd::anamo(i));
+
+  std::string report;
+  if (action == "lib") {
+    putlib(out, option("names") ? 0 : 1);
+    report = "Library file " + strq(file) + " written, " + plural(qd::naa, "residue type") + ".";
+  } else if (action == "cor" || action == "pdb" || action == "cif") {
+    wrtcor(out, action, file, version);  // reports itself
+  } else if (action == "seq") {
+    putseq(out, option("pure"));
+    report = "Sequence file " + strq(file) + " written, " + plural(qd::nr, "residue") + ".";
+  } else if (action == "ang") {
+    const bool all = option("all");
+    wrtang(out, all, option("fixed"), option("selected"));
+    report = "Angle file " + strq(file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
+  } else {
+    int n = 0, m = 0;
+    const bool upper = action == "upl";
+    putdco(out, upper, 1, option("sorted"), option("swapped"), option("xplor"), option("nocomments"), n, m);
+    report = "Distance restraint file " + strq(file) + " written, " +
+             plural(n, upper ? "upper limit" : "lower limit") + ", " + plural(m, "assignment") + ".";
+  }
+  out.close();
+  if (!haverr() && !out) errmsg("Output file " + strq(file) + " cannot be written.");
+  if (!haverr()) {
+    std::filesystem::rename(partial, file, ec);
+    if (ec) errmsg("Output file " + strq(file) + " cannot be written.");
+  }
+  if (haverr()) {
+    std::remove(partial.c_str());
+    return;
+  }
+  if (!report.empty()) putlin(2, report);
 }
 
 }  // namespace quarn
