@@ -1,5 +1,7 @@
 #include "core/geometry_functions.h"
 
+#include "core/function_call.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -19,29 +21,7 @@ namespace {
 constexpr double degree = 57.29577951308232;  // degrees per radian
 constexpr double two_pi = 6.283185307179586;
 
-struct Call {
-  const Array<int>& args;
-  Array<int>& itab;
-  Array<double>& rtab;
-  Array<Str<1000>>& stab;
-  Array<int>& ttab;
-  int r() const { return args(1); }
-  void real(double v) {
-    rtab(r()) = v;
-    ttab(r()) = 2;
-  }
-  void integer(int v) {
-    itab(r()) = v;
-    ttab(r()) = 1;
-  }
-  void decline() { ttab(r()) = 0; }
-  // Integer argument k within lo..hi.
-  bool index(int k, long lo, long hi, int& v) const {
-    const int s = args(k);
-    if (ttab(s) != 1) return false;
-    v = itab(s);
-    return v >= lo && v <= hi;
-  }
+struct Call : FunctionCall {
   // Atom argument k: a number or an atom text.
   bool atom(int k, int& v) const {
     const int s = args(k);
@@ -180,7 +160,7 @@ bool geofun(std::string_view name, const Array<int>& args, int nargs, Array<int>
             Array<int>& ttab) {
   if (nargs < 1) return false;
   const std::string_view n = trimr(name);
-  Call c{args, itab, rtab, stab, ttab};
+  Call c{{args, itab, rtab, stab, ttab}};
   return geometry(n, c, nargs) || statistics(n, c, nargs) || displacements(n, c, nargs);
 }
 

@@ -1,5 +1,7 @@
 #include "core/molecule_functions.h"
 
+#include "core/function_call.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -20,27 +22,7 @@ namespace {
 
 constexpr double degree = 57.29577951308232;  // degrees per radian
 
-struct Call {
-  int r;
-  Array<int>& itab;
-  Array<double>& rtab;
-  Array<Str<1000>>& stab;
-  Array<int>& ttab;
-  void integer(int v) {
-    itab(r) = v;
-    ttab(r) = 1;
-  }
-  void real(double v) {
-    rtab(r) = v;
-    ttab(r) = 2;
-  }
-  void text(std::string_view v) {
-    stab(r) = v;
-    itab(r) = static_cast<int>(stab(r).str().size());
-    ttab(r) = 4;
-  }
-  void decline() { ttab(r) = 0; }
-};
+using Call = FunctionCall;
 
 // Integer argument in slot k within lo..hi.
 bool index_arg(const Array<int>& itab, const Array<int>& ttab, int k, long lo, long hi, int& v) {
@@ -264,7 +246,7 @@ bool molfun(std::string_view name, const Array<int>& args, int nargs, Array<int>
             Array<double>& rtab, Array<std::complex<double>>& /*ctab*/, Array<Str<1000>>& stab,
             Array<int>& ttab) {
   const std::string_view n = trimr(name);
-  Call c{args(1), itab, rtab, stab, ttab};
+  Call c{args, itab, rtab, stab, ttab};
   if (nargs == 0) return no_argument(n, c);
   if (nargs == 1) {
     const int k = args(1);

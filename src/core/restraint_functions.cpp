@@ -1,5 +1,7 @@
 #include "core/restraint_functions.h"
 
+#include "core/function_call.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -20,29 +22,7 @@ constexpr double kDegree = 57.29577951308232;  // degrees per radian
 constexpr double kTwoPi = 2.0 * 3.141592653589793;
 constexpr double kPi = 3.141592653589793;
 
-struct Call {
-  const Array<int>& args;
-  Array<int>& itab;
-  Array<double>& rtab;
-  Array<int>& ttab;
-  int r() const { return args(1); }
-  void integer(int v) {
-    itab(r()) = v;
-    ttab(r()) = 1;
-  }
-  void real(double v) {
-    rtab(r()) = v;
-    ttab(r()) = 2;
-  }
-  void decline() { ttab(r()) = 0; }
-  // Integer argument k within lo..hi.
-  bool index(int k, long lo, long hi, int& v) const {
-    const int s = args(k);
-    if (ttab(s) != 1) return false;
-    v = itab(s);
-    return v >= lo && v <= hi;
-  }
-};
+using Call = FunctionCall;
 
 template <class A>
 bool has(const A& a, long i) {
@@ -247,10 +227,10 @@ double acoviol(int a, double x) {
 }
 
 bool resfun(std::string_view name, const Array<int>& args, int nargs, Array<int>& itab,
-            Array<double>& rtab, Array<std::complex<double>>& /*ctab*/, Array<Str<1000>>& /*stab*/,
+            Array<double>& rtab, Array<std::complex<double>>& /*ctab*/, Array<Str<1000>>& stab,
             Array<int>& ttab) {
   const std::string_view n = trimr(name);
-  Call c{args, itab, rtab, ttab};
+  Call c{args, itab, rtab, stab, ttab};
   if (nargs == 0) return no_argument(n, c);
   if (nargs == 1) return one_argument(n, c);
   if (nargs == 2) return two_arguments(n, c);

@@ -1,5 +1,7 @@
 #include "core/structure_functions.h"
 
+#include "core/function_call.h"
+
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "core/quarndata.h"
@@ -11,21 +13,7 @@ namespace qd = quarndata;
 
 namespace {
 
-struct Call {
-  const Array<int>& args;
-  Array<int>& itab;
-  Array<double>& rtab;
-  Array<int>& ttab;
-  int r() const { return args(1); }
-  void integer(int v) {
-    itab(r()) = v;
-    ttab(r()) = 1;
-  }
-  void real(double v) {
-    rtab(r()) = v;
-    ttab(r()) = 2;
-  }
-  void decline() { ttab(r()) = 0; }
+struct Call : FunctionCall {
   // Integer argument 1; false when it is of another type.
   bool argument(int& v) const {
     if (ttab(args(1)) != 1) return false;
@@ -87,10 +75,10 @@ bool one_argument(std::string_view n, Call& c) {
 }  // namespace
 
 bool strfun(std::string_view name, const Array<int>& args, int nargs, Array<int>& itab,
-            Array<double>& rtab, Array<std::complex<double>>& /*ctab*/, Array<Str<1000>>& /*stab*/,
+            Array<double>& rtab, Array<std::complex<double>>& /*ctab*/, Array<Str<1000>>& stab,
             Array<int>& ttab) {
   const std::string_view n = trimr(name);
-  Call c{args, itab, rtab, ttab};
+  Call c{{args, itab, rtab, stab, ttab}};
   if (nargs == 0) return no_argument(n, c);
   if (nargs == 1) return one_argument(n, c);
   return false;
