@@ -1,6 +1,8 @@
 #include "core/molecule_functions.h"
 
 #include "core/function_call.h"
+#include "interpreter/messages.h"
+#include "molecule/atom_selection.h"
 
 #include <algorithm>
 #include <array>
@@ -234,6 +236,25 @@ bool two_arguments(std::string_view n, Call& c, const Array<int>& args) {
       c.integer(qd::ida(j, i));
     else
       c.decline();
+  } else if (n == "matchatom" || n == "matchangle") {
+    // Membership of one atom or angle in what a selection text selects,
+    // evaluated into work flags: the stored selections stay as they are.
+    const bool atoms = n == "matchatom";
+    const int count = atoms ? qd::na : qd::nd;
+    if (!index_arg(c.itab, c.ttab, k1, 1, count, i) || c.ttab(k2) != 4) {
+      c.decline();
+      return true;
+    }
+    const std::string text = c.stab(k2).str().substr(0, std::clamp(c.itab(k2), 0, 1000));
+    Array<bool> flags(count);
+    bool error = false;
+    select(text, flags, atoms ? 1 : 2, error);
+    if (error) {
+      errmsg("Illegal selection " + strq(text) + ".");
+      c.decline();
+    } else {
+      c.integer(flags(i) ? 1 : 0);
+    }
   } else {
     return false;
   }
