@@ -8,6 +8,8 @@
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
 #include "core/quarndata_structures.h"
+#include "peaks/pointers.h"
+#include "support/allocation.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
 
@@ -289,6 +291,27 @@ std::array<double, 9> rotmat(const Vec3& u, double phi) {
   return {c + t * u[0] * u[0],        t * u[0] * u[1] + s * u[2], t * u[0] * u[2] - s * u[1],
           t * u[0] * u[1] - s * u[2], c + t * u[1] * u[1],        t * u[1] * u[2] + s * u[0],
           t * u[0] * u[2] + s * u[1], t * u[1] * u[2] - s * u[0], c + t * u[2] * u[2]};
+}
+
+void distab(int i, int j, Array<double>& values, double& mean, double& sd, double& dmin, double& dmax) {
+  mean = sd = dmin = dmax = 0.0;
+  const int n = quarndata::nsstr;
+  if (i == j || n < 1) return;
+  Array2<int> pairs;
+  int npairs = 0;
+  expand(i, j, pairs, npairs);
+  if (!values.allocated() || values.ubound() < n) ralo(values, n, 0);
+  double sum = 0.0, sum2 = 0.0;
+  for (int m = 1; m <= n; ++m) {
+    const double v = npairs > 0 ? dr6sum(pairs, npairs, quarndata::isstr(m), true) : 0.0;
+    values(m) = v;
+    sum += v;
+    sum2 += v * v;
+    dmin = m == 1 ? v : std::min(dmin, v);
+    dmax = m == 1 ? v : std::max(dmax, v);
+  }
+  mean = sum / n;
+  sd = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
 }
 
 }  // namespace quarn

@@ -35,6 +35,13 @@ double dr6sum(const int* pairs, int n, int s, bool perm);
 // The same for pairs(1..2, 1..n).
 double dr6sum(const Array2<int>& pairs, int n, int s, bool perm);
 
+// r^-6 summed distance of the atom pair i, j (pseudo atoms expanded, stereo
+// partners as the variable expand says) in every selected structure:
+// values(m) for m = 1..nsstr and their mean, standard deviation, minimum and
+// maximum. With i = j or no selected structure all four are 0 and values
+// is left alone.
+void distab(int i, int j, Array<double>& values, double& mean, double& sd, double& dmin, double& dmax);
+
 // Bond angle at atom j between atoms i and k in slot s.
 double bang(int i, int j, int k, int s);
 // Angle at b between a and c; 1e10 when an arm has zero length.

@@ -79,6 +79,34 @@ TEST_F(GeometryTest, R6Sums) {
   EXPECT_NEAR(dr6sum(one, 1, 1, false), std::pow(10.0, 6.0 * e), 1e-9);
 }
 
+TEST_F(GeometryTest, R6SumsOverTheSelectedStructures) {
+  const double e = 0.1666666716337204;
+  const int expand_before = qd::iexpnd;
+  qd::iexpnd = 0;  // the pair itself, no pseudo-atom or stereo expansion
+  Array<double> values(1, 2);
+  values.fill(-1.0);
+  double mean = -1, sd = -1, dmin = -1, dmax = -1;
+  distab(1, 3, values, mean, sd, dmin, dmax);  // no selected structure
+  EXPECT_EQ(mean, 0.0);
+  EXPECT_EQ(dmax, 0.0);
+  EXPECT_EQ(values(1), -1.0);
+  qd::isstr(1) = 0;
+  qd::isstr(2) = 1;
+  qd::nsstr = 2;
+  distab(1, 1, values, mean, sd, dmin, dmax);  // one atom with itself
+  EXPECT_EQ(values(1), -1.0);
+  EXPECT_EQ(sd, 0.0);
+  distab(1, 3, values, mean, sd, dmin, dmax);  // 5 and 10 in the two slots
+  const double v1 = std::pow(5.0, 6.0 * e), v2 = std::pow(10.0, 6.0 * e);
+  EXPECT_DOUBLE_EQ(values(1), v1);
+  EXPECT_DOUBLE_EQ(values(2), v2);
+  EXPECT_DOUBLE_EQ(mean, (v1 + v2) / 2);
+  EXPECT_NEAR(sd, (v2 - v1) / 2, 1e-12);
+  EXPECT_DOUBLE_EQ(dmin, v1);
+  EXPECT_DOUBLE_EQ(dmax, v2);
+  qd::iexpnd = expand_before;
+}
+
 TEST_F(GeometryTest, BondAngles) {
   EXPECT_NEAR(bang(1, 2, 3, 0), pi / 2, 1e-15);
   EXPECT_NEAR(bang(2, 1, 3, 0), std::atan2(4.0, 3.0), 1e-15);
