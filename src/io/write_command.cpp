@@ -15,6 +15,7 @@
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "interpreter/sysserv.h"
 #include "io/angle_writer.h"
 #include "io/coordinate_writer.h"
 #include "io/distance_writer.h"
@@ -52,8 +53,11 @@ const char* kind_options(const std::string& a) {
   return nullptr;
 }
 
-// Temporary file beside the target.
-std::string temporary_name(const std::string& file) { return file + ".quarn-partial"; }
+// Temporary file beside the target, one per process: the processes of a
+// parallel run that all write the same file do not share it.
+std::string temporary_name(const std::string& file) {
+  return file + ".quarn-partial." + std::to_string(igtpid());
+}
 
 }  // namespace
 
