@@ -121,6 +121,7 @@ TEST_F(VariablesTest, SelectorAndNameErrorsLeaveTheStoreAlone) {
     const char* target;
     const char* message;
   };
+  const std::string long_name(65, 'v');  // one character over the name length
   const Case cases[] = {
       {"(2)", "*** ERROR: Missing variable name."},
       {"x(0)", "*** ERROR: Illegal selection \"x(0)\"."},
@@ -137,7 +138,7 @@ TEST_F(VariablesTest, SelectorAndNameErrorsLeaveTheStoreAlone) {
       {"q(1)(2)", "*** ERROR: Illegal selection \"q(1)(2)\"."},
       // a ":" between quotes does not make a substring selector
       {"x(':')", "*** ERROR: Illegal selection \"x(':')\"."},
-      {std::string(65, 'v').c_str(), nullptr},
+      {long_name.c_str(), nullptr},
   };
   for (const Case& c : cases) {
     lines_.clear();
