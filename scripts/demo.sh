@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds quarn and runs the demo.
+# Builds quarn and runs the demo in a scratch directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-QUARNLIB="$PWD/lib" ./build/src/core/quarn < demo/demo.qrn
+root=$PWD
+work=$(mktemp -d)
+cp demo/demo.seq demo/demo.qrn "$work"/
+cd "$work"
+printf 'demo\nquit\n' | QUARNLIB="$root/lib" "$root/build/src/core/quarn"
+echo "Demo files are in $work"
