@@ -44,16 +44,6 @@ namespace qd = quarndata;
 
 namespace {
 
-constexpr std::array<const char*, 110> elements = {
-    "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si",
-    "P",  "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni",
-    "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo",
-    "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba",
-    "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb",
-    "Lu", "Hf", "Ta", "W",  "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po",
-    "At", "Rn", "Fr", "Ra", "Ac", "Th", "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf",
-    "Es", "Fm", "Md", "No", "Lr", "Rf", "Db", "Sg", "Bh", "Hs", "Mt", "Ds"};
-
 int serial = 0;  // record serial counter, kept between the models of a file
 Array<int> serials;  // serial of each atom in the last model written (0 none)
 
@@ -103,8 +93,8 @@ std::string_view coordinate_options(std::string_view action) {
 }
 
 std::string element_symbol(int code) {
-  if (code < 1 || code > 110) return "?";
-  std::string s = elements[static_cast<std::size_t>(code - 1)];
+  if (code < 1 || code > qd::elnam.ubound()) return "?";
+  std::string s = qd::elnam(code).str();
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
