@@ -18,7 +18,6 @@
 #include "io/coordinate_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <string>
 
