@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 #include <string>
 #include <string_view>
@@ -51,6 +52,17 @@ inline bool is_name_token(char c) {
 }
 inline int name_of(char c) { return static_cast<unsigned char>(c) - 127; }
 inline char name_token(int k) { return static_cast<char>(static_cast<unsigned char>(127 + k)); }
+
+// Token of a two-character operator sequence ("**", "//", a sign after an
+// operator such as "*-"); 0 for any other pair.
+inline char operator_pair_token(std::string_view pair) {
+  static constexpr std::pair<std::string_view, char> kPairs[] = {
+      {"++", '+'}, {"+-", '-'}, {"-+", '-'}, {"--", '+'}, {"*+", '*'},
+      {"*-", '~'}, {"/+", '/'}, {"/-", '|'}, {"**", '^'}, {"//", '&'}};
+  for (const auto& [pr, tk] : kPairs)
+    if (pair == pr) return tk;
+  return 0;
+}
 
 // Reads a real in decimal notation: digits with an optional point and an
 // optional exponent introduced by e, E, d or D. No sign, no blanks.

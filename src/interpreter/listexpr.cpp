@@ -300,13 +300,7 @@ int read_tokens(std::string_view text, const Bound& v, Block& b, int& lastpos) {
         i += 3;
         continue;
       }
-      static constexpr std::pair<std::string_view, char> kPairs[] = {
-          {"++", '+'}, {"+-", '-'}, {"-+", '-'}, {"--", '+'}, {"*+", '*'},
-          {"*-", '~'}, {"/+", '/'}, {"/-", '|'}, {"**", '^'}, {"//", '&'}};
-      std::string_view pair = text.substr(i, 2);
-      char t = 0;
-      for (const auto& [pr, tk] : kPairs)
-        if (pair == pr) t = tk;
+      const char t = operator_pair_token(text.substr(i, 2));
       if (!t) return -p;
       b.tok += t;
       i += 2;
