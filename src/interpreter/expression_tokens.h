@@ -53,6 +53,21 @@ inline bool is_name_token(char c) {
 inline int name_of(char c) { return static_cast<unsigned char>(c) - 127; }
 inline char name_token(int k) { return static_cast<char>(static_cast<unsigned char>(127 + k)); }
 
+// Token of a comparison or logical operator starting with c (one of
+// "=!<>&|", d the next character) and its length; token 0 when c and d make
+// no operator.
+inline char comparison_token(char c, char d, std::size_t& len) {
+  len = 1;
+  switch (c) {
+    case '=': if (d == '=') { len = 2; return '0'; } return 0;
+    case '!': if (d == '=') { len = 2; return '1'; } return '6';
+    case '<': if (d == '=') { len = 2; return '3'; } return '2';
+    case '>': if (d == '=') { len = 2; return '5'; } return '4';
+    case '&': if (d == '&') { len = 2; return '7'; } return 0;
+    default: if (d == '|') { len = 2; return '8'; } return 0;
+  }
+}
+
 // Token of a two-character operator sequence ("**", "//", a sign after an
 // operator such as "*-"); 0 for any other pair.
 inline char operator_pair_token(std::string_view pair) {

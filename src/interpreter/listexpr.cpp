@@ -270,17 +270,8 @@ int read_tokens(std::string_view text, const Bound& v, Block& b, int& lastpos) {
 
     if (std::string_view("=!<>&|").find(c) != std::string_view::npos) {
       if (i + 1 >= n) return -p;
-      const char d = text[i + 1];
-      char t = 0;
       std::size_t len = 1;
-      switch (c) {
-        case '=': if (d == '=') t = '0', len = 2; break;
-        case '!': if (d == '=') t = '1', len = 2; else t = '6'; break;
-        case '<': if (d == '=') t = '3', len = 2; else t = '2'; break;
-        case '>': if (d == '=') t = '5', len = 2; else t = '4'; break;
-        case '&': if (d == '&') t = '7', len = 2; break;
-        default: if (d == '|') t = '8', len = 2; break;
-      }
+      const char t = comparison_token(c, text[i + 1], len);
       if (!t) return -p;
       b.tok += t;
       i += len;
