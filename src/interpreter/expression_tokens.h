@@ -68,6 +68,17 @@ inline char comparison_token(char c, char d, std::size_t& len) {
   }
 }
 
+// Token of a dotted operator word such as ".eq." or ".and."; 0 for any
+// other word.
+inline char dotted_token(std::string_view word) {
+  static constexpr std::pair<std::string_view, char> kDotted[] = {
+      {".eq.", '0'},  {".ne.", '1'},  {".lt.", '2'}, {".le.", '3'},  {".gt.", '4'},  {".ge.", '5'},
+      {".not.", '6'}, {".and.", '7'}, {".or.", '8'}, {".eqv.", '9'}, {".neqv.", '?'}};
+  for (const auto& [wd, tk] : kDotted)
+    if (word == wd) return tk;
+  return 0;
+}
+
 // Token of a two-character operator sequence ("**", "//", a sign after an
 // operator such as "*-"); 0 for any other pair.
 inline char operator_pair_token(std::string_view pair) {

@@ -375,18 +375,10 @@ int read_tokens(std::string_view text, Work& w, int& lastpos) {
       if (j >= n || text[j] != '.') return -p;
       std::string_view word = text.substr(i, j - i + 1);
       i = j + 1;
-      static constexpr std::pair<std::string_view, char> kDotted[] = {
-          {".eq.", '0'},  {".ne.", '1'}, {".lt.", '2'},  {".le.", '3'},   {".gt.", '4'}, {".ge.", '5'},
-          {".not.", '6'}, {".and.", '7'}, {".or.", '8'}, {".eqv.", '9'}, {".neqv.", '?'}};
-      bool found = false;
-      for (const auto& [wd, t] : kDotted) {
-        if (word == wd) {
-          w.tok += t;
-          found = true;
-          break;
-        }
+      if (const char t = dotted_token(word)) {
+        w.tok += t;
+        continue;
       }
-      if (found) continue;
       if (word == ".true." || word == ".false.") {
         int k;
         if (!new_slot(w, k)) return -p;

@@ -249,12 +249,7 @@ int read_tokens(std::string_view text, const Bound& v, Block& b, int& lastpos) {
       if (j >= n || text[j] != '.') return -p;
       std::string_view word = text.substr(i, j - i + 1);
       i = j + 1;
-      static constexpr std::pair<std::string_view, char> kDotted[] = {
-          {".eq.", '0'},  {".ne.", '1'},  {".lt.", '2'}, {".le.", '3'},  {".gt.", '4'},  {".ge.", '5'},
-          {".not.", '6'}, {".and.", '7'}, {".or.", '8'}, {".eqv.", '9'}, {".neqv.", '?'}};
-      char t = 0;
-      for (const auto& [wd, tk] : kDotted)
-        if (word == wd) t = tk;
+      const char t = dotted_token(word);
       if (t) {
         b.tok += t;
         continue;
