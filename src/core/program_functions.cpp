@@ -10,6 +10,7 @@
 #include "core/language_bridge.h"
 #include "core/geometry_functions.h"
 #include "core/molecule_functions.h"
+#include "core/peak_functions.h"
 #include "core/restraint_functions.h"
 #include "core/structure_functions.h"
 #include "core/quarndata.h"
@@ -184,6 +185,7 @@ void sysfun(std::string_view name, const Array<int>& args, int nargs, Array<int>
   if (geofun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
   if (resfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
   if (strfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
+  if (pkfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
 
   bool done = false;
   if (nargs == 0) {

@@ -3,6 +3,10 @@
 
 #include <cstdlib>
 
+#include "analysis/random_structures.h"
+#include "calc/dynamics_command.h"
+#include "calc/gradient_check.h"
+#include "calc/minimize_command.h"
 #include "core/language_bridge.h"
 #include "core/quarndata.h"
 #include "core/version.h"
@@ -25,10 +29,6 @@ template <int I>
 void not_available(Array<Str<1000>>& /*params*/, int& /*nparam*/) {
   errmsg("Command " + strq(command(I).name) + " is not available yet.");
 }
-template <int I>
-void not_available_v(Array<Str<1000>>& /*params*/, int& /*nparam*/, std::string_view /*version*/) {
-  errmsg("Command " + strq(command(I).name) + " is not available yet.");
-}
 
 // The table; "append" runs the handler of "read" with the flag "append",
 // "write" and "md" receive the version text.
@@ -39,18 +39,18 @@ Command table[kCommands] = {
     {"calibrate", 1, not_available<4>},
     {"distances", 1, not_available<5>},
     {"grid", 1, not_available<6>},
-    {"minimize", 1, not_available<7>},
+    {"minimize", 1, minim},
     {"peaks", 1, not_available<8>},
-    {"randomize", 1, not_available<9>},
+    {"randomize", 1, ranstr},
     {"read", 0, readf},
     {"append", 0, readf},
     {"shifts", 1, not_available<12>},
     {"structures", 1, not_available<13>},
     {"write", 0, nullptr, writef},
-    {"md", 1, nullptr, not_available_v<15>},
+    {"md", 1, nullptr, moldyn},
     {"assign", 1, not_available<16>},
     {"couplings", 1, not_available<17>},
-    {"gradient", 1, not_available<18>},
+    {"gradient", 1, chkgrd},
     {"molecules", 1, not_available<19>},
     {"library", 0, not_available<20>},
     {"rdc", 1, not_available<21>},

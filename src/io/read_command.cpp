@@ -10,6 +10,11 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/distance_reader.h"
+#include "io/nef_reader.h"
+#include "io/peak_list_commands.h"
+#include "io/restraint_file_readers.h"
+#include "io/shift_list_commands.h"
+#include "io/xplor_reader.h"
 #include "io/library_reader.h"
 #include "io/sequence_reader.h"
 #include "io/structure_reader.h"
@@ -113,10 +118,7 @@ void read_distances(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"aco",
-                                      "cco", "rdc",   "csa",   "dlst",     "dpot", "fra",  "pcs",  "xplor",
-                                      "peaks", "xpk", "prot",  "bmrb",     "nmrview", "nef", "spectrum",
-                                      "rho", "tab"};
+  static const char* const kinds[] = {"csa", "dlst", "dpot", "fra", "rho", "tab", "cells"};
   for (const char* c : kinds) {
     if (k == c) return true;
   }
@@ -188,6 +190,26 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   }
   if (k == "upl" || k == "lol") {
     read_distances(args, nargs, in, file, mode, k == "upl" ? 1 : -1);
+    return;
+  }
+  if (k == "aco" || k == "cco" || k == "rdc" || k == "pcs") {
+    read_restraints(args, nargs, in, k, file, mode);
+    return;
+  }
+  if (k == "peaks" || k == "xpk" || k == "spectrum") {
+    read_peak_list(args, nargs, in, k, file, mode);
+    return;
+  }
+  if (k == "prot" || k == "bmrb" || k == "nmrview") {
+    read_shift_list(args, nargs, in, k, file, mode);
+    return;
+  }
+  if (k == "nef") {
+    read_nef(args, nargs, in, k, file, mode);
+    return;
+  }
+  if (k == "xplor") {
+    read_xplor(args, nargs, in, k, file, mode);
     return;
   }
   if (pending_kind(k)) {

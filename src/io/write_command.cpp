@@ -20,6 +20,7 @@
 #include "io/coordinate_writer.h"
 #include "io/distance_writer.h"
 #include "io/library_writer.h"
+#include "io/restraint_file_writers.h"
 #include "io/sequence_writer.h"
 #include "molecule/descriptors.h"
 #include "support/ranges.h"
@@ -32,8 +33,8 @@ namespace {
 
 // Actions of the write command whose writers are not part of the program yet.
 bool pending_action(const std::string& a) {
-  static const char* const actions[] = {"rho",   "rdc",    "csa",  "dpot",   "dlst",  "fra",
-                                        "pcs",  "aco",   "cco",   "peaks",  "xpk",  "sparky", "assign", "prot",
+  static const char* const actions[] = {"rho",   "csa",  "dpot",   "dlst",  "fra",
+                                        "peaks",  "xpk",  "sparky", "assign", "prot",
                                         "bmrb", "nef",   "peak_ovw", "spectrum"};
   for (const char* c : actions) {
     if (a == c) return true;
@@ -50,7 +51,7 @@ const char* kind_options(const std::string& a) {
   if (a == "seq") return "pure";
   if (a == "ang") return "fixed all selected";
   if (a == "upl" || a == "lol") return "sorted swapped xplor nocomments";
-  return nullptr;
+  return restraint_write_options(a);
 }
 
 // Temporary file beside the target, one per process: the processes of a
@@ -130,6 +131,8 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     const bool all = option("all");
     wrtang(out, all, option("fixed"), option("selected"));
     report = "Angle file " + strq(file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
+  } else if (action == "aco" || action == "cco" || action == "rdc" || action == "pcs") {
+    report = write_restraints(out, action, file);
   } else {
     int n = 0, m = 0;
     const bool upper = action == "upl";

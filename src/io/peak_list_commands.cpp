@@ -1,0 +1,12 @@
+#include "io/peak_list_commands.h"
+
+#include "interpreter/messages.h"
+
+namespace quarn {
+
+void read_peak_list(Array<Str<1000>>& /*args*/, int& /*nargs*/, std::istream& /*in*/, const std::string& kind,
+                    const std::string& /*file*/, int /*mode*/) {
+  errmsg("Reading of file type " + strq(kind) + " is not available yet.");
+}
+
+}  // namespace quarn

@@ -1,0 +1,12 @@
+#include "io/restraint_file_readers.h"
+
+#include "interpreter/messages.h"
+
+namespace quarn {
+
+void read_restraints(Array<Str<1000>>& /*args*/, int& /*nargs*/, std::istream& /*in*/, const std::string& kind,
+                     const std::string& /*file*/, int /*mode*/) {
+  errmsg("Reading of file type " + strq(kind) + " is not available yet.");
+}
+
+}  // namespace quarn

@@ -1,0 +1,15 @@
+// Branch of the read command for X-PLOR restraint files.
+#pragma once
+
+#include <istream>
+#include <string>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn {
+
+void read_xplor(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
+                const std::string& file, int mode);
+
+}  // namespace quarn
