@@ -93,6 +93,7 @@ inline const Array<Str<2>> elnam = [] {
 #include "core/quarndata_peaks.h"
 #include "core/quarndata_restraints.h"
 #include "core/quarndata_structures.h"
+#include "core/quarndata_dynamics.h"
 #include "core/quarndata_molecule.h"
 #include "core/quarndata_library.h"
 #include "core/quarndata_settings.h"
