@@ -20,15 +20,9 @@ inline double ekmean = 0.0;  // mean kinetic energy
 inline double ekrms = 0.0;   // rms fluctuation of the kinetic energy
 inline double derms = 0.0;   // rms relative energy error per step
 
-// Angle change (rad) that triggers a van der Waals list update, and the
-// update interval in evaluations with its counter.
-inline double ddev = 0.0;
-inline std::int32_t minrep = 0;
-inline std::int32_t nvrep = 0;
-
-// Mass of the molecule and its inertia tensor (set with the velocities).
-inline double totmas = 0.0;
-inline double tinert[3][3] = {};
+// The van der Waals update settings (ddev, minrep, nvrep) are with the
+// lists in calc/vdw_lists.h, the masses (tinert) with the tree in
+// calc/tree.h.
 
 // Radius of gyration from the last structure analysis.
 inline double radgyr = 0.0;
