@@ -68,6 +68,12 @@ PEP_CN = 1.329
 PEP_CN_PRO = 1.341
 PEP_CA_C_N = 117.2
 PEP_C_N_CA = 121.7
+PEP_C_N_CA_PRO = 122.6
+# Backbone N-CA-C of residues in proteins (the free amino acids' ideal
+# coordinates give smaller values), kept within TAU_SPAN of the ideal value.
+TAU = {"GLY": 113.1, "PRO": 112.1}
+TAU_DEFAULT = 111.0
+TAU_SPAN = 1.9
 
 # ---------------------------------------------------------------------------
 # Residue side chains: atoms between HA (HA2/HA3/QA for glycine) and C, in the
@@ -78,10 +84,10 @@ SIDE = {
     "ARG": "CB HB2 HB3 QB CG HG2 HG3 QG CD HD2 HD3 QD NE HE CZ "
            "NH1 HH11 HH12 QH1 NH2 HH21 HH22 QH2 QQH",
     "ASN": "CB HB2 HB3 QB CG OD1 ND2 HD21 HD22 QD2",
-    "ASP": "CB HB2 HB3 QB CG OD1 OD2",
+    "ASP": "CB HB2 HB3 QB CG OD1 OD2 HD2",
     "CYS": "CB HB2 HB3 QB SG HG",
     "GLN": "CB HB2 HB3 QB CG HG2 HG3 QG CD OE1 NE2 HE21 HE22 QE2",
-    "GLU": "CB HB2 HB3 QB CG HG2 HG3 QG CD OE1 OE2",
+    "GLU": "CB HB2 HB3 QB CG HG2 HG3 QG CD OE1 OE2 HE2",
     "GLY": "",
     "HIS": "CB HB2 HB3 QB CG ND1 HD1 CE1 HE1 NE2 HE2 CD2 HD2",
     "ILE": "CB HB CG1 HG12 HG13 QG1 CD1 HD11 HD12 HD13 QD1 CG2 HG21 HG22 HG23 QG2",
@@ -130,10 +136,11 @@ CHI = {
     "ARG": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD"), ("CHI3", "CB CG CD NE"),
             ("CHI4", "CG CD NE CZ"), ("CHI5", "CD NE CZ NH1")],
     "ASN": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG OD1")],
-    "ASP": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG OD1")],
+    "ASP": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG OD1"), ("CHI3", "CB CG OD2 HD2")],
     "CYS": [("CHI1", "N CA CB SG"), ("CHI2", "CA CB SG HG")],
     "GLN": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD"), ("CHI3", "CB CG CD OE1")],
-    "GLU": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD"), ("CHI3", "CB CG CD OE1")],
+    "GLU": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD"), ("CHI3", "CB CG CD OE1"),
+            ("CHI4", "CG CD OE2 HE2")],
     "HIS": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG ND1")],
     "ILE": [("CHI1", "N CA CB CG1"), ("CHI2", "CA CB CG1 CD1")],
     "LEU": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD1")],
@@ -148,6 +155,10 @@ CHI = {
     "TYR": [("CHI1", "N CA CB CG"), ("CHI2", "CA CB CG CD1"), ("CHI6", "CE1 CZ OH HH")],
     "VAL": [("CHI1", "N CA CB CG1")],
 }
+
+# Atoms of the chemical component that the standard form of the residue
+# lacks (the carboxylate groups are charged; ASPH and GLUH keep the proton).
+DEFAULT_DROP = {"ASP": ("HD2",), "GLU": ("HE2",)}
 
 # Ring-closing bonds left open in the torsion-angle tree.
 OPEN_BONDS = {"PRO": [("CG", "CD")]}
@@ -322,7 +333,9 @@ def carbonyl_standard(cifs):
     return sum(lca) / len(lca), sum(lco) / len(lco), sum(aco) / len(aco)
 
 
-def build_entry(res, cifs, carb, name=None, nterm=False, cterm=False, drop=(), acceptors=()):
+def build_entry(res, cifs, carb, name=None, nterm=False, cterm=False, drop=None, acceptors=()):
+    if drop is None:
+        drop = DEFAULT_DROP.get(res, ())
     cif_atoms, cif_bonds = cifs[res]
     e = Entry(name or res)
     e.parent = res
@@ -361,7 +374,10 @@ def build_entry(res, cifs, carb, name=None, nterm=False, cterm=False, drop=(), a
 
     # standard carbonyl: C on the CA-C line, O in the CA-C-O plane
     ca, c0 = xyz["CA"], xyz["C"]
-    c = add(ca, mul(unit(sub(c0, ca)), L_CAC))
+    # C in the plane of N, CA and the ideal C, at the protein N-CA-C angle
+    side_ref = xyz["CB"] if "CB" in xyz else xyz["HA3"]
+    tau = min(TAU.get(res, TAU_DEFAULT), angle(xyz["N"], ca, c0) + TAU_SPAN)
+    c = place(side_ref, xyz["N"], ca, L_CAC, tau, torsion(side_ref, xyz["N"], ca, c0))
     xyz["C"] = c
     # keep the ideal O orientation: torsion of O about CA-C measured from N
     tor_o = torsion(cif_atoms["N"][1], ca, c0, cif_atoms["O"][1])
@@ -375,8 +391,8 @@ def build_entry(res, cifs, carb, name=None, nterm=False, cterm=False, drop=(), a
     lead = {}
     if not nterm:
         if res == "PRO":
-            u = unit(add(unit(sub(xyz["CA"], n)), unit(sub(xyz["CD"], n))))
-            cm = sub(n, mul(u, PEP_CN_PRO))
+            # planar imide nitrogen: the preceding C in the CD-N-CA plane
+            cm = place(xyz["CD"], xyz["CA"], n, PEP_CN_PRO, PEP_C_N_CA_PRO, 180.0)
         else:
             cm = place(xyz["C"], xyz["CA"], n, PEP_CN, PEP_C_N_CA, -120.0)
             xyz["H"] = sub(n, mul(unit(add(unit(sub(cm, n)), unit(sub(xyz["CA"], n)))), XH_LENGTH["N"]))
@@ -434,6 +450,8 @@ def build_entry(res, cifs, carb, name=None, nterm=False, cterm=False, drop=(), a
         if a in pseudo or elem[a] == "H":
             continue
         info[a]["type"] = atom_type(a if not (nterm and a == "N") else "N*", elem[a], res, None, acceptors)
+        if elem[a] == "O" and any(elem.get(b) == "H" for b in nbr.get(a, [])):
+            info[a]["type"] = "O_HYD"  # protonated carboxyl oxygen
     for a in proper:
         if a in pseudo or elem[a] != "H":
             continue
@@ -657,10 +675,18 @@ def build_library(data):
     entries.append(build_entry("CYS", cifs, carb, name="CYSS", drop=("HG",)))
     entries.append(build_entry("HIS", cifs, carb, name="HISD", drop=("HE2",), acceptors=("NE2",)))
     entries.append(build_entry("HIS", cifs, carb, name="HISE", drop=("HD1",), acceptors=("ND1",)))
+    entries.append(build_entry("ASP", cifs, carb, name="ASPH", drop=()))
+    entries.append(build_entry("GLU", cifs, carb, name="GLUH", drop=()))
+    variants = [("CYSS", "CYS", ("HG",), ()), ("HISD", "HIS", ("HE2",), ("NE2",)),
+                ("HISE", "HIS", ("HD1",), ("ND1",)), ("ASPH", "ASP", (), ()), ("GLUH", "GLU", (), ())]
     for r in STANDARD:
         entries.append(build_entry(r, cifs, carb, name=r + "+", nterm=True))
+    for v, r, drop, acc in variants:
+        entries.append(build_entry(r, cifs, carb, name=v + "+", nterm=True, drop=drop, acceptors=acc))
     for r in STANDARD:
         entries.append(build_entry(r, cifs, carb, name=r + "-", cterm=True))
+    for v, r, drop, acc in variants:
+        entries.append(build_entry(r, cifs, carb, name=v + "-", cterm=True, drop=drop, acceptors=acc))
     gly = [e for e in entries if e.name == "GLY"][0]
     entries.append(linker_entry(gly))
     stats = read_shifts(os.path.join(data, "shift-statistics", "aa_filt.csv"))

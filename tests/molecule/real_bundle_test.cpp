@@ -38,7 +38,7 @@ namespace {
 namespace q = quarndata;
 
 constexpr double undefined_limit = 1.0e8;
-constexpr double local_limit = 0.4;  // A, largest seen 0.31
+constexpr double local_limit = 0.4;  // A, largest seen 0.30
 
 // Figures of one model.
 struct ModelFigures {
@@ -220,10 +220,10 @@ TEST_F(RealBundle, ModelsRebuiltFromTheirAnglesMatchTheDeposited) {
     // Locally the library geometry reproduces the deposited structure.
     EXPECT_LT(fig[m].local, local_limit) << "model " << m + 1 << " residue " << fig[m].local_residue;
     // Over the whole chain the bond-angle scatter of the Cartesian-refined
-    // models (N-CA-C about 110.3 +- 0.9 degrees against 109.5 in the
-    // library) adds up along 96 residues: even the bundle's own mean
-    // backbone geometry rebuilds these models only to about 3 A, so 0.3 A
-    // is out of reach for any fixed geometry. A wrong angle definition or
+    // models (N-CA-C about 110.2 +- 0.9 degrees, residue by residue) adds
+    // up along 96 residues: the library's protein values (111.0) and the
+    // bundle's own mean values alike rebuild these models only to about
+    // 3 A, so 0.3 A is out of reach for any fixed geometry. A wrong angle definition or
     // chirality would give far more than this guard.
     EXPECT_LT(fig[m].rmsd, 5.0) << "model " << m + 1;
     mx = std::max(mx, fig[m].rmsd);

@@ -230,6 +230,8 @@ std::string parent_code(std::string name) {
   if (!name.empty() && (name.back() == '+' || name.back() == '-')) name.pop_back();
   if (name == "CYSS") return "CYS";
   if (name == "HISD" || name == "HISE") return "HIS";
+  if (name == "ASPH") return "ASP";
+  if (name == "GLUH") return "GLU";
   return name;
 }
 
