@@ -1,11 +1,36 @@
 #include "analysis/random_structures.h"
 
+#include <cstdlib>
+#include <numbers>
+
+#include "calc/coordinates.h"
+#include "core/quarndata.h"
+#include "interpreter/impexp.h"
 #include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "support/random.h"
 
 namespace quarn {
 
-void ranstr(Array<Str<1000>>& /*params*/, int& /*nparam*/) {
-  errmsg("Command \"randomize\" is not available yet.");
+namespace qd = quarndata;
+
+void ranstr(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "seed=@i=3771");
+  if (haverr()) return;
+  const int s = havpar("seed") ? iparam("seed") : qd::iseed;
+  const int m = s < 0 ? -s : s;
+  qd::iseed = -m;
+
+  for (int i = -6; i <= -1; ++i) qd::dval(i) = 0.0;
+  qd::dval(0) = 1.0;
+  constexpr double pi = std::numbers::pi;
+  for (int k = 1; k <= qd::ndfree; ++k) qd::dval(k) = 2.0 * pi * ran1(qd::iseed) - pi;
+  qd::i0styp = 1;
+  qd::tf = 0.0;
+  gener();
+
+  impi("seed", qd::iseed);
+  putlin(2, "Random structure generated with seed " + intp(m) + ".");
 }
 
 }  // namespace quarn

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calc/geometry.h"
+#include "calc/inertia.h"
 #include "calc/tree.h"
 #include "core/quarndata.h"
 #include "core/quarndata_library.h"
@@ -195,6 +196,9 @@ void gencor(int mode) {
       qd::r0(base + 2, k) = dot3(pm, v);
     }
   }
+
+  // 9. Masses and inertia of the bodies.
+  inerta();
 }
 
 void gener() {

@@ -1,11 +1,275 @@
+// The command md: torsion-angle dynamics of the current structure with
+// schedules of the target temperature and the energy accuracy over the
+// fraction s of the steps done, a progress table, an optional PDB
+// trajectory and run statistics. The run state stays for a later md with
+// the flag continue (calc/dynamics_step.h).
 #include "calc/dynamics_command.h"
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "calc/coordinates.h"
+#include "calc/dynamics_step.h"
+#include "calc/vdw_lists.h"
+#include "calc/target_lists.h"
+#include "core/quarndata.h"
+#include "core/quarndata_dynamics.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_settings.h"
+#include "core/quarndata_structures.h"
+#include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/coordinate_writer.h"
+#include "io/pdb_header.h"
+#include "molecule/descriptors.h"
+#include "support/allocation.h"
+#include "support/fortran_format.h"
+#include "support/ranges.h"
 
 namespace quarn {
 
-void moldyn(Array<Str<1000>>& /*params*/, int& /*nparam*/, std::string_view /*version*/) {
-  errmsg("Command \"md\" is not available yet.");
+namespace qd = quarndata;
+namespace mr = mdrun;
+
+namespace {
+
+constexpr double kDegree = 57.29577951308232;
+
+constexpr const char* kOptions =
+    "steps=@i dt=@r=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=@r=0.0 nprint=@i=0 ** "
+    "angdev=0.0<@r=10.0 vdwupdate=0<@i=100 trajectory=@f.pdb= exact continue";
+constexpr const char* kNewRunOptions = "tinit=@r=0.0 estart=@r=0.01";
+
+// Per-step values of one command.
+struct Schedules {
+  Array<double> target;    // kinetic-energy target
+  Array<double> accuracy;  // relative energy accuracy
+  Array<double> ek;        // kinetic energy
+  Array<double> etot;      // total energy
+};
+
+// Fills values(1..steps) with a schedule expression of s, the fraction of
+// the steps done (in single precision). False after reporting a bad
+// expression.
+bool schedule(const std::string& what, Array<double>& values, int steps) {
+  const std::string expr = fit(getpar(what), 200);
+  for (int i = 1; i <= steps; ++i) {
+    const float s = steps > 1 ? static_cast<float>(i - 1) / static_cast<float>(steps - 1) : 0.0f;
+    values(i) = static_cast<double>(s);
+  }
+  bool err = false;
+  funcr(expr, "s", values, steps, err);
+  if (err) {
+    errmsg("Illegal " + what + " expression " + strq(expr) + ".");
+    return false;
+  }
+  return true;
+}
+
+void illegal(const std::string& name) {
+  errmsg("Illegal value " + strq(getpar(name)) + " for parameter " + strq(name) + ".");
+}
+
+// One table row of step i (with the row accumulators) or of step 0.
+void table_row(int i, const RowAccumulators& row, int nup, int nf) {
+  const std::string energies = realf(mr::time, 9, 3) + realf(mr::epot, 10, 3) +
+                               realf(qd::ek, 10, 3) + realf(mr::epot + qd::ek, 10, 3);
+  if (i == 0) {
+    putlin(3, intn(0, 5) + energies + intn(1, 21) + intn(1, 6));
+    return;
+  }
+  const double rms = row.steps > 0 ? row.rms_sum / row.steps : 0.0;
+  putlin(3, intn(i, 5) + energies + realf(rms * kDegree, 8, 3) + realf(row.max_change * kDegree, 8, 3) +
+                intn(nup, 5) + intn(nf, 6));
+}
+
+// The trajectory file of one command.
+struct Trajectory {
+  std::ofstream out;
+  Array<bool> flags;
+  bool created = false;
+
+  void model(int number) {
+    gener();
+    out << "MODEL" << fmt_i(number, 9) << '\n';
+    putcor(out, form_pdb_digits, number, flags, 0.0, false, false, false, false);
+    out << "ENDMDL\n";
+  }
+};
+
+// Opens the trajectory (appending to an existing file), writes the header
+// of a new file and the starting model. False after reporting an error.
+bool open_trajectory(Trajectory& t, std::string_view version) {
+  const std::string name(trimr(mr::trajectory.str()));
+  chknam(name);
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(name, ec);
+  t.out.open(name, std::ios::out | std::ios::binary | (exists ? std::ios::app : std::ios::trunc));
+  if (!t.out) {
+    errmsg("Output file " + strq(name) + " cannot be opened.");
+    return false;
+  }
+  t.created = !exists;
+  if (t.created) mr::model = 1;
+  const int na = qd::na;
+  try {
+    t.flags.allocate(1, std::max(1, na));
+  } catch (const std::bad_alloc&) {
+    aloerr("moldyn", __LINE__);
+  }
+  t.flags.fill(false);
+  for (int a = 1; a <= na; ++a) {
+    t.flags(a) = std::fabs(qd::coo(1, a)) < 1e8 && (qd::ipseud != 0 || qd::iael(a) > 0);
+    pseutr(a, qd::anamo(a));
+  }
+  if (t.created) pdbhed(t.out, 0, t.flags, version, form_pdb_digits, false, false, name);
+  t.model(mr::model);
+  return true;
+}
+
+// The command after the first parse; the caller restores the level.
+void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
+  const int steps = iparam("steps");
+  if (steps < 1) {
+    illegal("steps");
+    return;
+  }
+  const bool cont = option("continue");
+  if (cont && !mdrun_usable()) {
+    errmsg("No dynamics run to continue.");
+    return;
+  }
+  if ((!cont || havpar("dt")) && !(rparam("dt") > 0.0)) {
+    illegal("dt");
+    return;
+  }
+  Schedules sch;
+  try {
+    for (Array<double>* a : {&sch.target, &sch.accuracy, &sch.ek, &sch.etot}) a->allocate(1, steps);
+  } catch (const std::bad_alloc&) {
+    aloerr("moldyn", __LINE__);
+  }
+
+  // Options: given ones always, the others only in a new run.
+  if (havpar("level")) qd::level = iparam("level");
+  auto take = [cont](std::string_view name) { return !cont || havpar(name); };
+  if (take("dt")) qd::dt = rparam("dt");
+  if (take("nprint")) mr::nprint = iparam("nprint");
+  if (take("tau")) mr::tau = rparam("tau");
+  if (take("angdev")) qd::ddev = rparam("angdev") / kDegree;
+  if (take("vdwupdate")) qd::nvrep = iparam("vdwupdate");
+  if (take("trajectory")) mr::trajectory = fit(getpar("trajectory"), 200);
+  if (!cont || option("exact")) mr::exact = option("exact");
+
+  // Schedules.
+  if (take("temperature")) {
+    if (!schedule("temperature", sch.target, steps)) return;
+    for (int i = 1; i <= steps; ++i) sch.target(i) *= qd::ndfree;
+  } else {
+    sch.target.fill(mr::last_target);
+  }
+  if (take("accuracy")) {
+    if (!schedule("accuracy", sch.accuracy, steps)) return;
+  } else {
+    sch.accuracy.fill(mr::last_accuracy);
+  }
+  mr::last_target = sch.target(steps);
+  mr::last_accuracy = sch.accuracy(steps);
+
+  // The remaining parameters, before the run state is touched.
+  quarn::params(params, nparam, cont ? " " : kNewRunOptions);
+  if (haverr()) return;
+
+  if (!cont) {
+    const double estart = havpar("estart") ? qd::ndfree * rparam("estart") : sch.target(1);
+    mdstart(estart, rparam("tinit"));
+    putlin(3, " step     time      Epot      Ekin      Etot  rmsdev  maxdev  #up    #f");
+    table_row(0, RowAccumulators{}, 1, 1);
+  }
+
+  Trajectory traj;
+  const bool writing = !trim(mr::trajectory.str()).empty();
+  if (writing && !open_trajectory(traj, version)) return;
+
+  // Steps.
+  const int every = mr::nprint != 0 ? std::abs(mr::nprint) : steps;
+  qd::stpmax = 0.0;
+  qd::stprms = 0.0;
+  int nfcn0 = qd::nfcn;
+  int nlvw0 = qd::nlvw;
+  RowAccumulators row;
+  for (int i = 1; i <= steps; ++i) {
+    StepRecord rec;
+    const bool ok = mdstep(i, sch.target(i), row, rec);
+    sch.ek(i) = rec.ek;
+    sch.etot(i) = rec.etot;
+    if (!ok) return;
+    if (i % every == 0 || i == steps) {
+      if (inflev() > 2) table_row(i, row, qd::nlvw - nlvw0, qd::nfcn - nfcn0);
+      row = RowAccumulators{};
+      nfcn0 = qd::nfcn;
+      nlvw0 = qd::nlvw;
+      if (writing) traj.model(++mr::model);
+    }
+    mdadapt(sch.accuracy(i), rec.err);
+    mdswap(i, steps);
+  }
+
+  // Completion.
+  if (writing) {
+    putcor(traj.out, form_pdb_digits, mr::model, traj.flags, 0.0, false, false, false, false);
+    pdbend(traj.out, form_pdb_digits, false);
+    traj.out.close();
+    const std::string name(trimr(mr::trajectory.str()));
+    if (!traj.out) {
+      errmsg("Output file " + strq(name) + " cannot be written.");
+      return;
+    }
+    putlin(2, "PDB trajectory file " + strq(name) + (traj.created ? " written, " : " extended, ") +
+                  plural(mr::model, "conformer") + ".");
+  }
+
+  // Statistics of this command.
+  const double n = steps;
+  double em = 0.0, ekm = 0.0;
+  for (int i = 1; i <= steps; ++i) {
+    em += sch.etot(i);
+    ekm += sch.ek(i);
+  }
+  em /= n;
+  ekm /= n;
+  double ev = 0.0, ekv = 0.0, de = 0.0;
+  for (int i = 1; i <= steps; ++i) {
+    ev += (sch.etot(i) - em) * (sch.etot(i) - em);
+    ekv += (sch.ek(i) - ekm) * (sch.ek(i) - ekm);
+    if (i >= 2) de += (sch.etot(i) - sch.etot(i - 1)) * (sch.etot(i) - sch.etot(i - 1));
+  }
+  qd::stprms /= n;
+  qd::emean = em;
+  qd::ekmean = ekm;
+  qd::erms = std::sqrt(ev / n);
+  qd::ekrms = std::sqrt(ekv / n);
+  qd::derms = std::sqrt(de / std::max(steps - 1, 1));
+}
+
+}  // namespace
+
+void moldyn(Array<Str<1000>>& params, int& nparam, std::string_view version) {
+  if (qd::i0styp > 1) {
+    errmsg("No molecular dynamics for rigid structure.");
+    return;
+  }
+  const int level = qd::level;
+  qd::minrep = 1;
+  quarn::params(params, nparam, kOptions);
+  if (haverr()) return;
+  run(params, nparam, version);
+  qd::level = level;
 }
 
 }  // namespace quarn

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "calc/coordinates.h"
+#include "calc/gradient.h"
+#include "calc/restraint_violations.h"
 #include "calc/target_lists.h"
 #include "calc/violations.h"
 #include "core/quarndata.h"
@@ -84,13 +86,11 @@ double vdw_sum(int i0, int i1) {
   }
 }
 
-double hook_value(double (*f)()) { return f ? f() : 0.0; }
+}  // namespace
 
 bool present(const target_hooks::Potential& p) {
   return p.value && (!p.present || p.present());
 }
-
-}  // namespace
 
 void fcn(double& tf) {
   ++qd::nfcn;
@@ -103,17 +103,16 @@ void fcn(double& tf) {
   d.lol = restraint_sum(qd::jupl + 1, qd::jlol);
   d.vdw = vdw_sum(qd::jlol + 1, qd::jvdw);
 
-  const auto& r = target_hooks::restraint_terms;
   double t = qd::wupl * d.upl + qd::wlol * d.lol + qd::wvdw * d.vdw;
-  t += qd::waco * hook_value(r.angle);
-  t += qd::wcco * hook_value(r.coupling);
-  t += qd::wrdc * hook_value(r.rdc);
-  t += qd::wcsa * hook_value(r.csa);
-  t += qd::wpcs * hook_value(r.pcs);
-  t += qd::wide * hook_value(r.identity);
-  t += qd::wsyd * hook_value(r.symmetry);
-  t += qd::wgyr * hook_value(r.gyration);
-  t += qd::wacs * hook_value(r.accessibility);
+  t += qd::waco * angle_term();
+  t += qd::wcco * coupling_term();
+  t += qd::wrdc * rdc_term();
+  t += qd::wcsa * (target_hooks::csa_term ? target_hooks::csa_term() : 0.0);
+  t += qd::wpcs * pcs_term();
+  t += qd::wide * identity_term();
+  t += qd::wsyd * symmetry_term();
+  t += qd::wgyr * gyration_term();
+  t += qd::wacs * accessibility_term();
 
   using namespace target_hooks;
   if (qd::wfra > 0.0 && present(fragment)) t += fragment.value();
@@ -129,7 +128,7 @@ void fcn(double& tf) {
 double target_energy(Array<double>* gradient) {
   double tf = 0.0;
   fcn(tf);
-  if (gradient && target_hooks::grad) target_hooks::grad(*gradient);
+  if (gradient) grad(*gradient);
   return tf;
 }
 

@@ -23,40 +23,26 @@
 namespace quarn {
 
 namespace target_hooks {
-// Unweighted sums of the other restraint kinds, each over the violation
-// entries its violation routine left (faco already holds weight and square
-// for the angle restraints). An empty hook contributes 0.
-struct RestraintTerms {
-  double (*angle)() = nullptr;          // weight_aco
-  double (*coupling)() = nullptr;       // weight_cco
-  double (*rdc)() = nullptr;            // weight_rdc
-  double (*csa)() = nullptr;            // weight_csa
-  double (*pcs)() = nullptr;            // weight_pcs
-  double (*identity)() = nullptr;       // weight_ide
-  double (*symmetry)() = nullptr;       // weight_sym
-  double (*gyration)() = nullptr;       // weight_gyr
-  double (*accessibility)() = nullptr;  // weight_acs
-};
-inline RestraintTerms restraint_terms;
-
 // A potential of another part of the program: present() tells whether its
-// list is non-empty, value() computes its term.
+// list is non-empty, value() computes its term and keeps what gradient()
+// needs; gradient() adds the term's weighted derivative to g(1..ndfree)
+// through its own pass over the tree.
 struct Potential {
   bool (*present)() = nullptr;
   double (*value)() = nullptr;
+  void (*gradient)(Array<double>& g) = nullptr;
 };
 // Fragment restraints (weighted by the routine itself; called while
 // weight_fra > 0), hydrogen bonds (weight_hbond > 0), hydrophobic contacts
 // (weight_hydrophobic > 0), solvent exposure (weight_sasa > 0) and distance
-// potentials (no weight test; weight_distpot applied).
+// potentials (no weight test; weight_distpot applied). The gradient calls
+// gradient() under the same conditions.
 inline Potential fragment;
 inline Potential hbond;
 inline Potential hydrophobic;
 inline Potential sasa;
 inline Potential distpot;
 
-// Gradient in torsion-angle space at the angles of the last fcn call.
-inline void (*grad)(Array<double>& g) = nullptr;
 }  // namespace target_hooks
 
 // Target function of the current structure into tf and quarndata::tf;
@@ -65,10 +51,13 @@ inline void (*grad)(Array<double>& g) = nullptr;
 void fcn(double& tf);
 
 // Target function of the current structure; with a gradient array, also
-// its gradient (entries 1..ndfree) where the gradient routine is present.
+// its gradient (entries 1..ndfree, calc/gradient.h).
 double target_energy(Array<double>* gradient = nullptr);
 
 // n-th power of x by repeated squaring (n may be negative).
 double ipow(double x, int n);
+
+// True when the potential has a value routine and its list is not empty.
+bool present(const target_hooks::Potential& p);
 
 }  // namespace quarn

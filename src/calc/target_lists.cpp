@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "calc/restraint_violations.h"
+#include "calc/swapping.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
 #include "core/quarndata.h"
@@ -193,9 +195,9 @@ void inifcn(int mode) {
         std::fabs(qd::ckar(3, i)) < tiny)
       ++nokar;
   if (nokar > 0) wrnmsg("No Karplus curve defined for " + plural(nokar, "coupling") + ".");
-  if (target_hooks::violation_work_arrays) target_hooks::violation_work_arrays();
+  violation_work_arrays();
 
-  if (target_hooks::setswa) target_hooks::setswa(mode > 0 ? 5 : -5);
+  setswa(mode > 0 ? 5 : -5);
 }
 
 void ransel(Array<int>& mask, int n, int k) {

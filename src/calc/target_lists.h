@@ -62,17 +62,6 @@ inline std::int32_t irvdw = 0;
 
 namespace quarn {
 
-// Hooks of the restraint kinds and procedures that live in other parts of
-// the program. A hook left empty does nothing.
-namespace target_hooks {
-// Stereospecific swapping at the start of a calculation (mode 5 after a
-// fresh list build, -5 with the swap lists of the last full start).
-inline void (*setswa)(int mode) = nullptr;
-// Re-creates the violation work arrays of the angle, coupling, RDC, CSA and
-// PCS restraints for the current restraint counts.
-inline void (*violation_work_arrays)() = nullptr;
-}  // namespace target_hooks
-
 // Rebuilds the active pair list for the levels of upper limits, lower limits
 // and van der Waals pairs, over the residues whose mask flag (1..nr) is set.
 // Drops the long-range van der Waals entries (nvdw = nvdws).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "calc/restraint_violations.h"
 #include "calc/target_lists.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -237,7 +238,7 @@ void violat() {
   else
     full_evaluation(list);
   violation_values(list);
-  if (target_hooks::violat_other) target_hooks::violat_other();
+  violat_other();
 }
 
 }  // namespace quarn

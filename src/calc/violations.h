@@ -46,14 +46,9 @@ inline Array<int> niacsw;
 
 namespace quarn {
 
-namespace target_hooks {
-// Violations of the angle, coupling, RDC, PCS, CSA, identity, symmetry,
-// gyration and accessibility restraints, run at the end of violat.
-inline void (*violat_other)() = nullptr;
-}  // namespace target_hooks
-
-// Violations of the current structure against the active pair list.
-// tf_type outside 1..5 is a fatal error.
+// Violations of the current structure against the active pair list, then
+// those of the other restraint kinds (violat_other,
+// calc/restraint_violations.h). tf_type outside 1..5 is a fatal error.
 void violat();
 
 // Stops with "Illegal target function mode <n>." unless tf_type is 1..5.

@@ -118,6 +118,7 @@ inline void zero_data_counts() {
   nrten = 0;
   npten = 0;
   npeaks = 0;
+  ncu = 0;
   npkl = 0;
   nsstr = 0;
 }

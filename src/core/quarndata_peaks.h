@@ -80,4 +80,13 @@ inline Array2<Str<20>> sw;       // (8, lists) sweep width text (NMRView header)
 inline Array2<Str<20>> sf;       // (8, lists) spectrometer frequency text
 inline Array2<Str<20>> lab;      // (8, lists) dimension label
 
+// A reference shift list was read (iprotr, shiftr hold it).
+inline bool refcsl = false;
+// Individual shift entries (several values per atom allowed): count,
+// shift, spread and atom of each entry.
+inline std::int32_t ncu = 0;
+inline Array<double> cu;
+inline Array<double> dcu;
+inline Array<int> iacu;
+
 }  // namespace quarn::quarndata

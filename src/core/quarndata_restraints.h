@@ -86,6 +86,13 @@ inline Array<double> rdcsca;  // scale factor
 inline Array<int> irdct;      // alignment tensor
 inline Array<bool> rdcsel;    // selected
 
+// RDC alignment tensors, per slot 1..nrten (grown by the RDC reader; irten
+// is unallocated until a tensor has been stored).
+inline Array<int> irten;       // tensor number used in files and commands
+inline Array<double> rdcmag;   // magnitude, Hz
+inline Array<double> rdcrho;   // rhombicity
+inline Array2<int> irtena;     // (4, tensors) X, Y, Z axis atoms, origin
+
 // PCS restraints.
 inline Array<int> ipcsid;     // restraint identifier
 inline Array<int> ipcsa;      // the atom
@@ -96,5 +103,11 @@ inline Array<double> weipcs;  // weight
 inline Array<double> pcssca;  // scale factor
 inline Array<int> ipcst;      // sample number
 inline Array<bool> pcssel;    // selected
+
+// PCS metal-centre tensors, per slot 1..npten.
+inline Array<int> ipgrp;       // sample number
+inline Array<double> pcsmag;   // magnitude
+inline Array<double> pcsrho;   // rhombicity
+inline Array2<int> iptena;     // (4, tensors) X, Y, Z axis atoms, origin
 
 }  // namespace quarn::quarndata

@@ -30,4 +30,10 @@ inline std::int32_t nsstr = 0;   // entries of isstr in use
 inline std::int32_t i0styp = 1;  // type of the current structure
 inline double tf = 0.0;          // target-function value of the current structure
 
+// Angle statistics of the selected structures, (bins, 1 .. ndfree): per
+// free dihedral angle the number of structures whose value falls into each
+// bin of 360/bins degrees from -180. Unallocated until statistics are made;
+// released when the angle numbering changes.
+inline Array2<int> iallow;
+
 }  // namespace quarn::quarndata

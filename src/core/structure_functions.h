@@ -1,15 +1,22 @@
-// Functions of the command language that read the structure store and the
-// target function of the current structure: nstruct, nstructall, istruct,
-// selected, tf (current value or a stored slot) and tfcalc (the target
-// function evaluated now).
-//
-// Not served yet (the call is declined): tfcalcfra (no fragment energy
-// without the fragment module), the per-residue shares tfres, tfresnorm
-// and sres, the RMSD functions, the run results and the residue-range
-// texts, whose routines the program does not hold yet.
+// Functions of the command language over structures and results:
+//   structure store   nstruct, nstructall, istruct, selected, tf (current
+//                     value or a stored slot)
+//   target function   tfcalc (evaluated now), tfcalcfra (fragment energy
+//                     now), tfres, tfresnorm, sres (per-residue shares,
+//                     calc/residue_target.h)
+//   RMSD of the bundle over the selected atoms (analysis/bundle_rmsd.h)
+//                     rmsdmean, rmsdcurr, rmsdpair, rmsdstd, rmsdmin,
+//                     rmsdmax, narmsd
+//   run results       ekin, timestep, drms, dmax, emean, erms, ekmean,
+//                     ekrms, derms (dynamics), nconf, tfmin, tfmax (grid
+//                     search), radgyr, csavg
+//   residue ranges    selrange, selrangeshort, selrangecompact
+// and rrstr, the residue ranges of flagged residues as text, which the
+// structure comparison also uses.
 #pragma once
 
 #include <complex>
+#include <string>
 #include <string_view>
 
 #include "support/fixed_text.h"
@@ -24,5 +31,12 @@ namespace quarn {
 bool strfun(std::string_view name, const Array<int>& args, int nargs, Array<int>& itab,
             Array<double>& rtab, Array<std::complex<double>>& ctab, Array<Str<1000>>& stab,
             Array<int>& ttab);
+
+// The residues r whose flag flags(r) is set (r = 1..nr) as residue ranges
+// "first..last" (residue-number texts) separated by ", ": a range runs over
+// consecutive residues of one chain with consecutive numbers. text receives
+// at most length characters (without trailing blanks); gaps the number of
+// separators, also of those that did not fit.
+void rrstr(const Array<bool>& flags, std::string& text, int& gaps, int length);
 
 }  // namespace quarn

@@ -1,12 +1,160 @@
+// The peaks, xpk and spectrum branches of the read command.
 #include "io/peak_list_commands.h"
 
+#include <algorithm>
+#include <string>
+
+#include "core/peak_store.h"
+#include "core/quarndata.h"
 #include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/peak_list_reader.h"
+#include "peaks/pikpeak_data.h"
+#include "peaks/spectradata.h"
+#include "support/fortran_format.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
-void read_peak_list(Array<Str<1000>>& /*args*/, int& /*nargs*/, std::istream& /*in*/, const std::string& kind,
-                    const std::string& /*file*/, int /*mode*/) {
-  errmsg("Reading of file type " + strq(kind) + " is not available yet.");
+namespace q = quarndata;
+namespace sd = spectradata;
+
+namespace {
+
+// Peaks (entries that begin a peak) and assignments (entries whose first
+// two dimensions are assigned) among the entries first..last.
+void count_peaks(int first, int last, int& peaks, int& assignments) {
+  peaks = 0;
+  assignments = 0;
+  for (int e = first; e <= last; ++e) {
+    if (q::inpk(e) > 0) ++peaks;
+    if (q::ipa(1, e) > 0 && q::ipa(2, e) > 0) ++assignments;
+  }
+}
+
+// Spectrum type of the list just read and, per file column, the dimension
+// it holds with the range of the new positions.
+void describe_list(int l, int first) {
+  const int t = q::ipspec(l);
+  const bool typed = t >= 1 && t <= sd::nspec;
+  putlin(4, "Spectrum type: " + strp(typed ? sd::spec(t).name.str() : std::string()));
+  if (q::npeaks >= first) {
+    for (int d = 1; d <= q::ndim(l); ++d) {
+      const int p = q::iperm(d, l);
+      const std::string name = typed && p >= 1 && p <= 8 ? sd::spec(t).dimnam(p).str() : std::string();
+      const int i = p >= 1 && p <= 8 ? p : d;
+      double lo = q::ppm(i, first), hi = q::ppm(i, first);
+      for (int e = first + 1; e <= q::npeaks; ++e) {
+        lo = std::min(lo, q::ppm(i, e));
+        hi = std::max(hi, q::ppm(i, e));
+      }
+      putlin(4, "Dimension " + intp(d) + ": " + strp(name) + " (" + realf(lo, 0, 2) + ".." + realf(hi, 0, 2) +
+                    " ppm)");
+    }
+  }
+  int peaks = 0, assignments = 0;
+  count_peaks(1, q::npeaks, peaks, assignments);
+  putlin(4, "Total: " + plural(peaks, "peak") + ", " + plural(assignments, "assignment") + ".");
+}
+
+void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file, int mode) {
+  params(args, nargs, "weight=@r>=0.0=1.0 filter=*= format=*= append integrated assigned intensity killed");
+  if (haverr()) return;
+  const double weight = rparam("weight");
+  const Str<200> filter = getpar("filter");
+  Str<200> format = getpar("format");
+  if (!option("append")) {
+    q::npeaks = 0;
+    q::npkl = 0;
+  }
+  const int first = q::npeaks + 1;
+  ++q::npkl;
+  alopkl();
+  getpik(in, mode, filter, format, weight, option("integrated"), option("assigned"), option("intensity"),
+         option("killed"));
+  if (haverr()) {
+    --q::npkl;
+    return;
+  }
+  const int l = q::npkl;
+  q::pklnam(l) = file;
+  for (int s = 1; s <= 8; ++s)
+    for (int a = 1; a <= q::na; ++a) q::aobs(a, l, s) = true;
+  int peaks = 0, assignments = 0;
+  count_peaks(first, q::npeaks, peaks, assignments);
+  putlin(2, "Peak list " + strq(file) + " read, " + plural(peaks, "peak") + ", " +
+                plural(assignments, "assignment") + ".");
+  if (inflev() > 3) describe_list(l, first);
+}
+
+// Up to 8 reals of a ";"-separated text; entries not given are -999.0.
+bool split_widths(std::string_view text, double (&widths)[8]) {
+  std::fill(std::begin(widths), std::end(widths), -999.0);
+  std::size_t p = 0;
+  for (int k = 0; k < 8 && p <= text.size(); ++k) {
+    std::size_t c = text.find(';', p);
+    if (c == std::string_view::npos) c = text.size();
+    const std::string_view item = trim(text.substr(p, c - p));
+    if (!item.empty()) {
+      const auto v = list_read_r(item);
+      if (!v) {
+        errmsg("Illegal line width " + strq(item) + ".");
+        return false;
+      }
+      widths[k] = *v;
+    }
+    p = c + 1;
+  }
+  return true;
+}
+
+void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& /*file*/) {
+  double widths[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  params(args, nargs,
+         "type=ucsf|bruker|azara|xeasy=xeasy format=*=none scale=@r=1.0 lwidth=*= lshape=lorentz|gauss=lorentz "
+         "water=*= noise=@r=-999.9 same_side append debug nobyteswap headers validate");
+  if (haverr()) return;
+  bool headers = option("headers");
+  const int type = iparam("type");
+  std::string format = fit(getpar("format"), 200);
+  if (!headers && (lenstr(format) == 0 || format == "none")) {
+    errmsg("Format parameter is missing. Please specify the peak list type of the spectrum.");
+    headers = true;
+  }
+  if (!headers) {
+    if (!format.empty() && (format.front() == '\'' || format.front() == '"')) format.erase(0, 1);
+    format = std::string(trimr(format));
+    if (!format.empty() && (format.back() == '\'' || format.back() == '"')) format.pop_back();
+    format = std::string(trimr(format));
+    pikpeak::spec_format = format;
+    Array<Str<200>> w(1, 9);
+    int n = 0;
+    ssplit(format, w, n, 9);
+    if (n == 0) wrnmsg("Inconsistent format specification: " + strq(format) + " format used.");
+    // The first word names the peak-list type; labels beyond the fourth
+    // have no place.
+    for (int k = 2; k <= std::min(n, 5); ++k) pikpeak::sp_dims(k - 1) = std::string(trim(w(k).str()));
+  }
+  const std::string lwidth = getpar("lwidth");
+  if (lenstr(lwidth) > 0) {
+    if (!split_widths(lwidth, widths)) return;
+  } else {
+    std::fill(std::begin(widths), std::end(widths), -999.0);
+  }
+  static const char* const names[] = {"UCSF", "Bruker", "Azara", "XEASY"};
+  const char* name = type >= 1 && type <= 4 ? names[type - 1] : "XEASY";
+  errmsg(std::string("Reading of ") + name + " spectra is not available yet.");
+}
+
+}  // namespace
+
+void read_peak_list(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
+                    const std::string& file, int mode) {
+  if (kind == "spectrum") {
+    read_spectrum(args, nargs, file);
+    return;
+  }
+  read_peaks(args, nargs, in, file, mode);
 }
 
 }  // namespace quarn

@@ -1,13 +1,55 @@
+// The aco, cco, rdc and pcs branches of the write command.
 #include "io/restraint_file_writers.h"
 
+#include <vector>
+
+#include "core/quarndata.h"
+#include "core/quarndata_restraints.h"
 #include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/angle_restraint_writer.h"
+#include "io/coupling_writers.h"
 
 namespace quarn {
 
-const char* restraint_write_options(const std::string& /*action*/) { return nullptr; }
+namespace qd = quarndata;
 
-std::string write_restraints(std::ostream& /*out*/, const std::string& action, const std::string& /*file*/) {
-  errmsg("Writing of file type " + strq(action) + " is not available yet.");
+const char* restraint_write_options(const std::string& action) {
+  if (action == "aco") return "structures=@i=10 maxwidth=@r=270.0 redac xplor";
+  if (action == "cco") return "karpluscurves";
+  if (action == "rdc") return "xplor";
+  if (action == "pcs") return " ";
+  return nullptr;
+}
+
+std::string write_restraints(std::ostream& out, const std::string& action, const std::string& file) {
+  int n = 0;
+  if (action == "aco") {
+    const bool redac = option("redac");
+    putaco(out, option("xplor"), redac ? iparam("structures") : -1, redac ? rparam("maxwidth") : 270.0, n);
+    if (haverr()) return {};
+    std::vector<char> restrained(static_cast<std::size_t>(std::max(qd::nd, 0)) + 1, 0);
+    int angles = 0;
+    for (int k = 1; k <= qd::naco; ++k) {
+      char& f = restrained[static_cast<std::size_t>(qd::iacod(k))];
+      if (f == 0) ++angles;
+      f = 1;
+    }
+    return "Angle restraint file " + strq(file) + " written, " + plural(n, "restraint") + " for " +
+           plural(angles, "angle") + ".";
+  }
+  if (action == "cco") {
+    putcco(out, option("karpluscurves"), n);
+    return "Coupling constant file " + strq(file) + " written, " + plural(n, "coupling") + ".";
+  }
+  if (action == "rdc") {
+    putrdc(out, option("xplor"), n);
+    return "Residual dipolar coupling restraint file " + strq(file) + " written, " + plural(n, "restraint") + ".";
+  }
+  if (action == "pcs") {
+    putpcs(out, n);
+    return "Pseudocontact shift restraint file " + strq(file) + " written, " + plural(n, "restraint") + ".";
+  }
   return {};
 }
 

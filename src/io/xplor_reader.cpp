@@ -1,12 +1,489 @@
+// X-PLOR restraint tables: "assign" statements with atom selections in
+// parentheses followed by numbers. The number of selections tells the kind:
+//   2  distance   ASSIGN (sel) (sel) d d-minus d-plus, further atom pairs
+//                 of the same restraint by OR (sel) (sel)
+//   4  dihedral   ASSIGN (sel)x4 force-constant centre range exponent
+//   6  RDC        ASSIGN (tensor sel)x4 (sel) (sel) coupling error
+//   7  CSA        ASSIGN (tensor sel)x4 (sel) (sel) (sel) csa error x
+// Statements may span lines; "!" starts a comment; text in braces may stand
+// between selections; every other statement (SET, END, CLASS ...) is
+// skipped. Case does not matter.
+//
+// Deliberate deviations:
+// - The entries read are collected first and enter the stores only when
+//   the whole file was read without error, so a failed read leaves every
+//   store as it was.
+// - OR statements after an ASSIGN that was ignored (unknown atom, limits
+//   out of range) are ignored with it instead of joining the restraint
+//   before.
+// - An OR statement of a CSA restraint waits for its three values like an
+//   ASSIGN.
+// - CSA restraints are read and checked, but this program has no CSA
+//   store yet: they are reported with a warning and not kept.
 #include "io/xplor_reader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "calc/coordinates.h"
+#include "calc/geometry.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
 #include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/descriptors.h"
+#include "molecule/lookup.h"
+#include "molecule/selectdata.h"
+#include "restraints/covalent_bounds.h"
+#include "restraints/rdc_scale.h"
+#include "support/fortran_format.h"
+#include "support/single_precision.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
-void read_xplor(Array<Str<1000>>& /*args*/, int& /*nargs*/, std::istream& /*in*/, const std::string& kind,
-                const std::string& /*file*/, int /*mode*/) {
-  errmsg("Reading of file type " + strq(kind) + " is not available yet.");
+namespace q = quarndata;
+
+namespace {
+
+constexpr double kDegree = 57.29577951308232;
+constexpr double kTwoPi = 2.0 * 3.141592653589793;
+constexpr double kNoLower = widen(0.001f);
+
+struct Distance {
+  int a1 = 0, a2 = 0;
+  double bound = 0.0;  // upper limit, -lower limit, or 0 for a further pair
+  int first = 0;       // index (from 0) of the restraint's first entry
+  int line = 0;        // line on which the statement ended
+  double lower = -1.0;  // lower limit still to be added (first entries)
+};
+
+struct Angle {
+  int angle = 0;
+  double lo = 0.0, hi = 0.0, width = 0.0;
+};
+
+struct Coupling {
+  int a1 = 0, a2 = 0;
+  double value = 0.0, tol = 0.0, scale = 0.0;
+};
+
+struct Csa {
+  int a[3] = {0, 0, 0};
+  double value = 0.0, tol = 0.0;
+};
+
+// Outcome of scanning the statement buffer.
+enum class Scan { more, complete, drop, error };
+
+class XplorReader {
+ public:
+  explicit XplorReader(int mode) : mode_(mode) {}
+
+  // Reads the file; false after a read error (error flag set).
+  bool read(std::istream& in);
+
+  std::vector<Distance> dist;
+  std::vector<Angle> angles;
+  std::vector<Coupling> couplings;
+  std::vector<Csa> csas;
+  bool rdc_seen = false;
+  bool csa_seen = false;
+
+ private:
+  bool error();
+  Scan scan();
+  bool statement();
+  bool distance(const std::vector<int>& atoms, const double* v);
+  bool dihedral(const std::vector<int>& atoms, const double* v);
+  bool rigid_pair(int a, int b, bool& ignore);
+
+  int mode_;
+  int count_ = 0;
+  std::string shown_;    // the current line as read, for messages
+  std::string buffer_;   // statement being collected
+  bool collecting_ = false;
+  bool is_or_ = false;
+  std::size_t kwlen_ = 0;
+  std::vector<std::string> sels_;
+  std::vector<std::string> values_;
+  int assign_state_ = 0;  // last distance ASSIGN: 0 none, 1 stored, -1 ignored
+  int current_ = -1;      // first entry of the current distance restraint
+  bool generated_ = false;
+};
+
+bool XplorReader::error() {
+  errmsg("Cannot read line " + intp(count_) + ":@/" + strp(shown_));
+  return false;
+}
+
+// Finds the selections and value words of the buffer.
+Scan XplorReader::scan() {
+  sels_.clear();
+  values_.clear();
+  const std::string& b = buffer_;
+  int depth = 0, braces = 0;
+  std::size_t start = 0, last_end = kwlen_;
+  bool junk = false;
+  for (std::size_t i = kwlen_; i < b.size(); ++i) {
+    const char c = b[i];
+    if (depth == 0) {
+      if (braces > 0) {
+        if (c == '{') ++braces;
+        if (c == '}') --braces;
+        continue;
+      }
+      if (c == '{') {
+        ++braces;
+      } else if (c == '(') {
+        if (junk) return Scan::error;
+        depth = 1;
+        start = i + 1;
+      } else if (c == ')') {
+        return Scan::error;
+      } else if (c != ' ') {
+        junk = true;
+      }
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c != ')') continue;
+    if (--depth > 0) continue;
+    std::string sel(trim(std::string_view(b).substr(start, i - start)));
+    if (sel.empty() || sels_.size() >= 7) return Scan::error;
+    while (!sel.empty() && sel.front() == '(') {
+      if (sel.back() != ')') return Scan::error;
+      sel = std::string(trim(std::string_view(sel).substr(1, sel.size() - 2)));
+    }
+    sels_.push_back(sel);
+    last_end = i + 1;
+    junk = false;
+  }
+  if (depth > 0) return Scan::more;
+  Array<Str<20>> w(1, 5);
+  int n = 0;
+  ssplit(std::string_view(b).substr(std::min(last_end, b.size())), w, n, 5);
+  for (int k = 1; k <= n; ++k) values_.emplace_back(w(k).str());
+  const std::size_t nv = values_.size();
+  switch (sels_.size()) {
+    case 2: return is_or_ || nv >= 3 ? Scan::complete : Scan::more;
+    case 3: return nv > 0 ? Scan::error : Scan::more;
+    case 4: return nv >= 4 ? Scan::complete : Scan::more;
+    case 5: return Scan::drop;
+    case 6: return nv >= 2 ? Scan::complete : Scan::more;
+    case 7: return nv >= 3 ? Scan::complete : Scan::more;
+    default: return Scan::more;
+  }
+}
+
+// Rigid connection of a coupling's or CSA restraint's atoms; false for a
+// read error, ignore set when the statement is to be skipped.
+bool XplorReader::rigid_pair(int a, int b, bool& ignore) {
+  if (!vardis(a, b)) return true;
+  if (mode_ >= 2) {
+    ignore = true;
+    return true;
+  }
+  const std::string text = "Atoms " + strp(adesc(a)) + " and " + strp(adesc(b)) + " are not rigidly connected.";
+  if (mode_ == 0) {
+    errmsg(text);
+    return error();
+  }
+  wrnmsg(text);
+  ignore = true;
+  return true;
+}
+
+bool XplorReader::distance(const std::vector<int>& atoms, const double* v) {
+  if (is_or_) {
+    if (assign_state_ != 1 || atoms[0] == 0 || atoms[1] == 0) return true;
+    Distance d;
+    d.first = current_;
+    d.bound = 0.0;
+    d.a1 = atoms[0];
+    d.a2 = atoms[1];
+    sorta(d.a1, d.a2);
+    d.line = count_;
+    dist.push_back(d);
+    return true;
+  }
+  const double upper = v[0] + v[2];
+  const double lower = v[0] - v[1];
+  if (atoms[0] == 0 || atoms[1] == 0 || !(upper < 900.0 || lower > kNoLower)) {
+    assign_state_ = -1;
+    return true;
+  }
+  assign_state_ = 1;
+  Distance d;
+  if (upper < 900.0) {
+    d.bound = upper;
+    if (lower > kNoLower) d.lower = lower;
+  } else {
+    d.bound = -lower;
+  }
+  d.a1 = atoms[0];
+  d.a2 = atoms[1];
+  sorta(d.a1, d.a2);
+  d.line = count_;
+  current_ = static_cast<int>(dist.size());
+  d.first = current_;
+  dist.push_back(d);
+  return true;
+}
+
+bool XplorReader::dihedral(const std::vector<int>& a, const double* v) {
+  if (vardis(a[0], a[2]) || vardis(a[1], a[3])) return error();
+  int angle = 0;
+  for (int d = 1; d <= q::ndfree && angle == 0; ++d) {
+    const int p = q::ida(2, d), r = q::ida(3, d);
+    if ((p == a[1] && r == a[2]) || (p == a[2] && r == a[1])) angle = d;
+  }
+  if (angle == 0) {
+    if (mode_ == 0) return error();
+    if (mode_ == 1) wrnmsg("Unknown angle on line " + intp(count_) + ".");
+    return true;
+  }
+  if (!generated_) {
+    gener();
+    generated_ = true;
+  }
+  Vec3 x[4];
+  for (int k = 0; k < 4; ++k) x[k] = {q::coo(1, a[k]), q::coo(2, a[k]), q::coo(3, a[k])};
+  const double phi = tor(x[0], x[1], x[2], x[3]);
+  const double centre = v[1] + (q::dval(angle) - phi) * kDegree;
+  const auto wrap = [](double degrees) {
+    double t = std::fmod(degrees / kDegree, kTwoPi);
+    if (t < 0.0) t += kTwoPi;
+    return t;
+  };
+  Angle g;
+  g.angle = angle;
+  g.lo = wrap(centre - v[2]);
+  g.hi = wrap(centre + v[2]);
+  if (g.lo == g.hi) {
+    errmsg("Upper and lower limit are equal for " + strq(ddescr(angle)) + ".");
+    return error();
+  }
+  g.width = g.hi > g.lo ? 2.0 / (kTwoPi - g.hi + g.lo) : 2.0 / (g.lo - g.hi);
+  angles.push_back(g);
+  return true;
+}
+
+// Handles a complete statement; false after a read error.
+bool XplorReader::statement() {
+  const std::size_t n = sels_.size();
+  // Selections used and values needed per kind.
+  std::vector<std::size_t> used;
+  std::size_t needed = 0;
+  if (n == 2) {
+    used = {0, 1};
+    needed = is_or_ ? 0 : 3;
+  } else if (n == 4) {
+    used = {0, 1, 2, 3};
+    needed = 4;
+  } else if (n == 6) {
+    used = {4, 5};
+    needed = 2;
+  } else {
+    used = {4, 6, 5};
+    needed = 3;
+  }
+  std::vector<int> atoms;
+  for (std::size_t s : used) {
+    const int a = iaxp(sels_[s], mode_);
+    if (haverr()) return error();
+    atoms.push_back(a);
+  }
+  double v[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+  for (std::size_t k = 0; k < needed; ++k) {
+    const auto x = list_read_r(values_[k]);
+    if (!x) {
+      errmsg("Illegal value " + strq(values_[k]) + ".");
+      return error();
+    }
+    v[k] = *x;
+  }
+  if (n == 2) return distance(atoms, v);
+  for (int a : atoms) {
+    if (a == 0) return true;
+  }
+  if (n == 4) return dihedral(atoms, v);
+  bool ignore = false;
+  if (n == 6) {
+    rdc_seen = true;
+    if (!rigid_pair(atoms[0], atoms[1], ignore)) return false;
+    if (ignore) return true;
+    Coupling c;
+    c.a1 = atoms[0];
+    c.a2 = atoms[1];
+    sorta(c.a1, c.a2);
+    c.value = v[0];
+    c.tol = v[1];
+    c.scale = scardc(c.a1, c.a2, 0.0);
+    if (haverr()) return error();
+    couplings.push_back(c);
+    return true;
+  }
+  csa_seen = true;
+  if (!rigid_pair(atoms[0], atoms[1], ignore)) return false;
+  if (!ignore && !rigid_pair(atoms[0], atoms[2], ignore)) return false;
+  if (ignore) return true;
+  Csa c;
+  for (int k = 0; k < 3; ++k) c.a[k] = atoms[static_cast<std::size_t>(k)];
+  c.value = v[0];
+  c.tol = v[1];
+  csas.push_back(c);
+  return true;
+}
+
+bool XplorReader::read(std::istream& in) {
+  std::string raw;
+  while (std::getline(in, raw)) {
+    ++count_;
+    for (char& c : raw) {
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    }
+    shown_ = std::string(trimr(raw));
+    const std::size_t bang = raw.find('!');
+    if (bang != std::string::npos) raw.resize(bang);
+    std::string line(trim(raw));
+    if (line.empty()) continue;
+    for (char& c : line) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (!collecting_) {
+      std::size_t k = 0;
+      while (k < line.size() && line[k] >= 'A' && line[k] <= 'Z') ++k;
+      const std::string kw = line.substr(0, k);
+      const bool assign = kw.size() >= 2 && std::string_view("ASSIGN").substr(0, kw.size()) == kw;
+      if (kw != "OR" && !assign) continue;
+      is_or_ = kw == "OR";
+      if (is_or_ && assign_state_ == 0) return error();
+      buffer_ = line;
+      kwlen_ = k;
+      collecting_ = true;
+    } else {
+      buffer_ += " " + line;
+    }
+    switch (scan()) {
+      case Scan::error: return error();
+      case Scan::more: continue;
+      case Scan::drop: collecting_ = false; continue;
+      case Scan::complete: break;
+    }
+    collecting_ = false;
+    if (!statement()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void getxpl(std::istream& in, bool append, int mode, int& ndist, int& nangle, int& nrdc, int& ncsa) {
+  ndist = nangle = nrdc = ncsa = 0;
+  XplorReader r(mode);
+  if (!r.read(in)) return;
+
+  // Lower limits: a copy of each restraint that has one, as a lower-limit
+  // restraint with the same atom pairs.
+  std::vector<Distance>& d = r.dist;
+  const std::size_t read = d.size();
+  for (std::size_t i = 0; i < read; ++i) {
+    if (d[i].first != static_cast<int>(i) || d[i].lower <= kNoLower) continue;
+    const int first = static_cast<int>(d.size());
+    for (std::size_t j = i; j < read && d[j].first == static_cast<int>(i); ++j) {
+      Distance c = d[j];
+      c.first = first;
+      c.bound = j == i ? -d[i].lower : 0.0;
+      c.lower = -1.0;
+      d.push_back(c);
+    }
+  }
+
+  if (!d.empty()) {
+    const int base = append ? q::ndco : 0;
+    const int n = base + static_cast<int>(d.size());
+    alodco(n, 0);
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      const int k = base + static_cast<int>(i) + 1;
+      inidco(k);
+      q::idcoa(1, k) = d[i].a1;
+      q::idcoa(2, k) = d[i].a2;
+      q::dco(k) = d[i].bound;
+      q::weidco(k) = 1.0;
+      q::idcpk(k) = d[i].line;
+      const int first = base + d[i].first + 1;
+      if (first == k) {
+        q::indco(k) = 1;
+      } else {
+        ++q::indco(first);
+        q::indco(k) = first - k;
+      }
+    }
+    q::ndco = n;
+    ndist = static_cast<int>(d.size());
+  }
+  if (!r.angles.empty()) {
+    const int base = append ? q::naco : 0;
+    const int n = base + static_cast<int>(r.angles.size());
+    aloaco(n, 0);
+    for (std::size_t i = 0; i < r.angles.size(); ++i) {
+      const int k = base + static_cast<int>(i) + 1;
+      const Angle& g = r.angles[i];
+      q::iacoid(k) = k;
+      q::iacod(k) = g.angle;
+      q::aco(1, k) = g.lo;
+      q::aco(2, k) = g.hi;
+      q::acowid(k) = g.width;
+      q::iactyp(k) = 1;
+      q::inaco(k) = 1;
+      q::weiaco(k) = 1.0;
+    }
+    q::naco = n;
+    nangle = static_cast<int>(r.angles.size());
+  }
+  if (r.rdc_seen) q::nrten = 0;
+  if (!r.couplings.empty()) {
+    const int base = append ? q::nrdc : 0;
+    const int n = base + static_cast<int>(r.couplings.size());
+    alordc(n, 0);
+    for (std::size_t i = 0; i < r.couplings.size(); ++i) {
+      const int k = base + static_cast<int>(i) + 1;
+      const Coupling& c = r.couplings[i];
+      q::irdcid(k) = k;
+      q::irdca(1, k) = c.a1;
+      q::irdca(2, k) = c.a2;
+      q::rdc(k) = c.value;
+      q::tolrdc(k) = c.tol;
+      q::weirdc(k) = 1.0;
+      q::irdct(k) = 1;
+      q::inrdc(k) = 1;
+      q::rdcsca(k) = c.scale;
+      q::rdcsel(k) = true;
+      for (int s = 1; s <= selectdata::nrsl; ++s) selectdata::rsl(k, s) = false;
+    }
+    q::nrdc = n;
+    nrdc = static_cast<int>(r.couplings.size());
+  }
+  if (!r.csas.empty()) {
+    wrnmsg("CSA restraints cannot be stored yet: " + plural(static_cast<int>(r.csas.size()), "restraint") +
+           " not kept.");
+  }
+}
+
+void read_xplor(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& /*kind*/,
+                const std::string& file, int mode) {
+  params(args, nargs, "append");
+  if (haverr()) return;
+  int n[4] = {0, 0, 0, 0};
+  getxpl(in, option("append"), mode, n[0], n[1], n[2], n[3]);
+  if (haverr()) return;
+  static const char* const nouns[] = {"distance restraint", "angle restraint", "rdc restraint", "csa restraint"};
+  for (int k = 0; k < 4; ++k) {
+    if (n[k] > 0) putlin(2, "XPLOR restraint file " + strq(file) + " read, " + plural(n[k], nouns[k]) + ".");
+  }
 }
 
 }  // namespace quarn

@@ -214,12 +214,27 @@ int xplor_atom(std::string_view text) {
       if (c == '%' || c == '+') c = '?';
     }
   std::vector<int> found;
-  for (int k = q::ifira(r); k <= q::ifira(r + 1) - 1; ++k) {
-    bool hit = false;
-    for (const std::string& n : names) hit = hit || match(q::anam(k).str(), trimr(n));
-    if (!hit) continue;
-    if (static_cast<int>(found.size()) == kMaxAtoms) return 0;
-    found.push_back(k);
+  auto collect = [&] {
+    for (int k = q::ifira(r); k <= q::ifira(r + 1) - 1; ++k) {
+      bool hit = false;
+      for (const std::string& n : names) hit = hit || match(q::anam(k).str(), trimr(n));
+      if (!hit) continue;
+      if (static_cast<int>(found.size()) == kMaxAtoms) return false;
+      found.push_back(k);
+    }
+    return true;
+  };
+  if (!collect()) return 0;
+  // X-PLOR tables call the amide proton HN; the library calls it H.
+  if (found.empty()) {
+    bool renamed = false;
+    for (std::string& n : names) {
+      if (trimr(n) == "HN") {
+        n = "H";
+        renamed = true;
+      }
+    }
+    if (renamed && !collect()) return 0;
   }
   if (found.empty()) return 0;
   if (found.size() == 1) return found[0];

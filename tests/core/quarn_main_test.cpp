@@ -133,7 +133,7 @@ TEST_F(DispatchTest, WithAMoleculeEveryCommandReachesItsHandler) {
   EXPECT_EQ(run("angl"), 0);
   EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Command \"angles\" is not available yet."});
   EXPECT_EQ(run("md"), 0);
-  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Command \"md\" is not available yet."});
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Missing parameter \"steps\"."});
   quarndata::nr = 0;
 }
 

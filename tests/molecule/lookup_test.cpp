@@ -161,6 +161,8 @@ TEST_F(LookupTest, XplorSelections) {
       {"( resid 16 and (name HD1# or name HD2#) )", 2, "QQD"},
       {"( resid 17 and name HG1+ )", 3, "QG1"},
       {"( resid 15 and name CA )", 1, "CA"},
+      {"( resid 16 and name HN )", 2, "H"},  // the X-PLOR name of the amide proton
+      {"( resid 16 and name hn )", 2, "H"},
       {"( resid 15 and name HB2 and name HA )", 0, ""},
       {"( resid 15A and name CA )", 0, ""},
       {"( segid \"B\" and resid 15 and name CA )", 0, ""},

@@ -1,0 +1,23 @@
+// Equations of motion of torsion-angle dynamics for one instant: the
+// accelerations of all generalised coordinates (the seven base-body
+// coordinates and the torsion angles) from the gradient of the target
+// function and the current velocities, by the recursive articulated-body
+// method over the torsion-angle tree (linear in the number of bodies).
+//
+// The potential acts on the torsion angles only (generalised force -g(k));
+// the base body receives no external force, so the total momentum of the
+// molecule is conserved.
+#pragma once
+
+#include "support/offset_array.h"
+
+namespace quarn {
+
+// acc(-6..ndfree) for the gradient g(1..ndfree) and the velocities
+// vel(-6..ndfree). veloc(vel) must have been called last, at the current
+// coordinates; in mass mode 1 veloc must run again before the next call
+// (the rotational inertia in mddata::p is overwritten). A torsion whose
+// subtree has no inertia about its axis does not accelerate.
+void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc);
+
+}  // namespace quarn

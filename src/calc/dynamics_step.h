@@ -1,0 +1,85 @@
+// Integration of torsion-angle dynamics: the start of a run and one step.
+//
+// A step is a leap-frog integration of the dihedral angles and the seven
+// base-body coordinates with a variable time step: optional weak coupling
+// of the kinetic energy to a target, a kick and a drift in two halves, an
+// energy test that redoes a bad step as two half steps, momentum removal
+// every tenth step and an abort on an angle change above 90 degrees. The
+// time-step adaptation and the swap test follow the step (after the
+// caller's output).
+//
+// The run state lives in mdrun between commands, so that a later md with
+// the flag continue resumes the same trajectory.
+#pragma once
+
+#include <array>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn::mdrun {
+
+// Velocity table: three vectors (-6..ndfree). Column a holds the velocities
+// extrapolated to the current time, column b those of the last half step;
+// the third is scratch for the exact mode.
+inline std::array<Array<double>, 3> vel;
+inline int ia = 1;
+inline int ib = 2;
+inline Array<double> g;          // (1..ndfree) gradient at the current angles
+inline double epot = 0.0;        // target function at the current angles
+inline double dtprev = 0.0;      // length of the previous step
+inline double time = 0.0;        // simulation time
+inline double tau = 0.0;         // coupling time in steps (0: no coupling)
+inline int nprint = 0;           // row and model interval (0: last step only)
+inline bool exact = false;       // velocity-dependent accelerations once more per step
+inline double last_target = 0.0;    // kinetic-energy target of the last step
+inline double last_accuracy = 0.0;  // accuracy of the last step
+inline Str<200> trajectory;      // trajectory file name (blank: none)
+inline int model = 0;            // number of the last trajectory model written
+// The run that the state belongs to: valid after a complete start, for
+// this number of torsions and atoms.
+inline bool valid = false;
+inline int run_ndfree = -1;
+inline int run_na = -1;
+
+}  // namespace quarn::mdrun
+
+namespace quarn {
+
+// Accumulators of the steps since the last table row.
+struct RowAccumulators {
+  int steps = 0;          // accepted steps
+  double rms_sum = 0.0;   // sum of the per-step rms angle changes (rad)
+  double max_change = 0.0;  // largest angle change (rad)
+};
+
+// What one step leaves for the statistics: the kinetic and total energy of
+// the full-length attempt and its relative energy error.
+struct StepRecord {
+  double ek = 0.0;
+  double etot = 0.0;
+  double err = 0.0;
+};
+
+// True when the run state belongs to the current molecule.
+bool mdrun_usable();
+
+// Starts a new run at the current angles: allocates the run state, sets
+// the time, evaluates the target function and its gradient (inifcn mode 1
+// first), draws random velocities, removes the momentum and scales them to
+// the kinetic energy estart.
+void mdstart(double estart, double tinit);
+
+// Step i with the kinetic-energy target target (used when tau > 0).
+// Returns false after reporting an angle change above 90 degrees; the
+// angles of the failed step stay.
+bool mdstep(int i, double target, RowAccumulators& row, StepRecord& rec);
+
+// Time-step adaptation after step i toward the relative energy accuracy
+// (nothing when accuracy <= 0); err from the step's record.
+void mdadapt(double accuracy, double err);
+
+// Stereospecific swap test when step i of steps is due for one.
+void mdswap(int i, int steps);
+
+}  // namespace quarn

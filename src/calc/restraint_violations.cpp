@@ -1,0 +1,289 @@
+// Violations of the restraints other than distance limits.
+#include "calc/restraint_violations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "calc/geometry.h"
+#include "calc/shape_restraints.h"
+#include "calc/tree.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace qd = quarndata;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double twopi = 2.0 * std::numbers::pi;
+
+// Makes a(1..n) available, keeping an array that is large enough.
+template <class T>
+void room(Array<T>& a, int n) {
+  if (!a.allocated() || a.lbound() != 1 || a.ubound() < n) a.allocate(1, std::max(n, 0));
+}
+
+// Angle brought into 0..2pi.
+double one_turn(double x) {
+  double r = std::fmod(x, twopi);
+  if (r < 0.0) r += twopi;
+  return r;
+}
+
+inline bool angle_defined(int k) { return k >= 1 && k <= qd::nd; }
+
+// True when angle restraint i takes part at the current aco_type.
+inline bool takes_part(int i) { return qd::iactyp(i) <= qd::nactyp && angle_defined(qd::iacod(i)); }
+
+void angle_violations() {
+  qd::jaco = 0;
+  if (!(qd::waco > 0.0) || qd::naco <= 0) return;
+  const int naco = qd::naco;
+  room(qd::idviol, naco);
+  room(qd::faco, naco);
+  room(qd::dviol, naco);
+  room(qd::dviopr, naco);
+  room(qd::gaco, naco);
+  int count = 0, open = 0;
+  for (int i = 1; i <= naco; ++i) {
+    if (!takes_part(i)) continue;
+    const double x = one_turn(qd::dval(qd::iacod(i)));
+    const double lo = qd::aco(1, i), hi = qd::aco(2, i);
+    const bool satisfied = lo <= hi ? (lo <= x && x <= hi) : (x >= lo || x <= hi);
+    if (!satisfied) {
+      if (qd::inaco(i) > 0) {
+        ++count;
+        qd::idviol(count) = i;
+        open = i;
+      }
+      const double v = angle_violation(x, lo, hi);
+      qd::dviol(i) = v;
+      qd::dviopr(i) = (qd::acowid(i) * v) * (qd::acowid(i) * v);
+    } else if (open != 0 && i + qd::inaco(i) == open) {
+      --count;
+      open = 0;
+    }
+  }
+  qd::jaco = count;
+  // Group values over the members that take part; a member left out by its
+  // type holds no violation of this structure.
+  for (int j = 1; j <= count; ++j) {
+    const int f = qd::idviol(j);
+    const int last = std::min(naco, f + std::max(qd::inaco(f), 1) - 1);
+    double product = 1.0;
+    int n = 0;
+    for (int m = f; m <= last; ++m) {
+      if (!takes_part(m)) continue;
+      const double v = qd::dviol(m);
+      qd::gaco(m) = (1.0 - qd::dviopr(m) / 2.0) * qd::weiaco(m) * v * v;
+      product *= qd::gaco(m);
+      ++n;
+    }
+    qd::faco(j) = std::pow(product, widen(1.0f / static_cast<float>(n)));
+  }
+}
+
+void coupling_violations() {
+  qd::jcco = 0;
+  if (!(qd::wcco > 0.0) || qd::ncco <= 0) return;
+  const int ncco = qd::ncco;
+  room(qd::icviol, ncco);
+  room(qd::cviol, ncco);
+  room(qd::coscco, ncco);
+  room(qd::sincco, ncco);
+  double sum = 0.0;
+  for (int i = ncco; i >= 1; --i) {
+    const int a1 = qd::ias(qd::iccoa(1, i)), a2 = qd::ias(qd::iccoa(2, i));
+    // Atoms 0 and 1 lie on no body; their angle is taken about the base.
+    const int u = std::max(qd::iaunit(a2), 0);
+    const double t =
+        tor(acoor(a1, 0), acoor(qd::ida(2, u), 0), acoor(qd::ida(3, u), 0), acoor(a2, 0));
+    const double c = std::cos(t);
+    qd::coscco(i) = c;
+    qd::sincco(i) = std::sin(t);
+    sum += qd::ckar(1, i) + c * (qd::ckar(2, i) + c * qd::ckar(3, i));
+    if (qd::incco(i) >= 0) {
+      const double mean = sum / std::max(qd::incco(i), 1);
+      const double diff = mean - qd::cco(i);
+      const double v = std::max(std::fabs(diff) - qd::tolcco(i), 0.0);
+      if (v > 0.0) {
+        ++qd::jcco;
+        qd::icviol(qd::jcco) = i;
+        qd::cviol(qd::jcco) = diff < 0.0 ? -v : v;
+      }
+      sum = 0.0;
+    }
+  }
+}
+
+void rdc_violations() {
+  qd::jrdc = 0;
+  if (qd::nrdc <= 0 || !(qd::wrdc > 0.0)) return;
+  qd::useten = qd::irsvd == 0;
+  if (!target_hooks::rdcval) return;
+  const int nrdc = qd::nrdc;
+  room(qd::irviol, nrdc);
+  room(qd::rviol, nrdc);
+  Array<double> value(1, nrdc);
+  target_hooks::rdcval(value);
+  if (haverr()) return;
+  for (int i = 1; i <= nrdc; ++i) {
+    if (qd::inrdc(i) < 0) continue;
+    const double diff = value(i) - qd::rdc(i);
+    const double v = std::max(std::fabs(diff) - qd::tolrdc(i), 0.0);
+    if (v > 0.0) {
+      ++qd::jrdc;
+      qd::irviol(qd::jrdc) = i;
+      qd::rviol(qd::jrdc) = diff < 0.0 ? -v : v;
+    }
+  }
+}
+
+void pcs_violations() {
+  qd::jpcs = 0;
+  if (qd::npcs <= 0 || !(qd::wpcs > 0.0) || !target_hooks::pcsval) return;
+  const int npcs = qd::npcs;
+  room(qd::ipviol, npcs);
+  room(qd::pviol, npcs);
+  Array<double> value(1, npcs);
+  target_hooks::pcsval(value);
+  if (haverr()) {
+    errmsg("Cannot calculate pseudocontact shifts.");
+    return;
+  }
+  for (int i = npcs; i >= 1; --i) {
+    if (qd::inpcs(i) < 0) continue;
+    const double diff = value(i) - qd::pcs(i);
+    const double v = std::max(std::fabs(diff) - qd::tolpcs(i), 0.0);
+    if (v > 0.0) {
+      ++qd::jpcs;
+      qd::ipviol(qd::jpcs) = i;
+      qd::pviol(qd::jpcs) = diff < 0.0 ? -v : v;
+    }
+  }
+}
+
+void csa_violations() {
+  qd::jcsa = 0;
+  if (qd::ncsa > 0 && qd::wcsa > 0.0 && target_hooks::violcsa) target_hooks::violcsa();
+}
+
+void identity_violations() {
+  qd::jide = 0;
+  if (qd::nide <= 0 || !(qd::wide > 0.0)) return;
+  room(qd::diviol, qd::nide);
+  for (int i = 1; i <= qd::nide; ++i) {
+    const double a = one_turn(qd::dval(qd::ided(1, i)));
+    const double b = one_turn(qd::dval(qd::ided(2, i)));
+    double w = a - b;
+    if (std::fabs(w) > pi) w = w < 0.0 ? w + twopi : w - twopi;
+    qd::diviol(i) = w;
+  }
+  qd::jide = qd::nide;
+}
+
+void symmetry_violations() {
+  qd::jsyd = 0;
+  if (qd::nsyd <= 0 || !(qd::wsyd > 0.0)) return;
+  if (!qd::dsyd.allocated() || qd::dsyd.ubound(2) < qd::nsyd) qd::dsyd.allocate(1, 2, 1, qd::nsyd);
+  room(qd::syviol, qd::nsyd);
+  for (int i = 1; i <= qd::nsyd; ++i) {
+    const double d1 = cdist(qd::isyda(1, i), qd::isyda(2, i), 0);
+    const double d2 = cdist(qd::isyda(3, i), qd::isyda(4, i), 0);
+    qd::dsyd(1, i) = d1;
+    qd::dsyd(2, i) = d2;
+    qd::syviol(i) = d1 - d2;
+  }
+  qd::jsyd = qd::nsyd;
+}
+
+// Sum of w(r) v^2 over the entries 1..n of a list of restraints r and
+// violations v.
+double weighted_squares(int n, const Array<int>& r, const Array<double>& v, const Array<double>& w) {
+  double s = 0.0;
+  for (int i = 1; i <= n; ++i) s += w(r(i)) * v(i) * v(i);
+  return s;
+}
+
+double squares(int n, const Array<double>& v) {
+  double s = 0.0;
+  for (int i = 1; i <= n; ++i) s += v(i) * v(i);
+  return s;
+}
+
+}  // namespace
+
+double angle_violation(double x, double lo, double hi) {
+  x = one_turn(x);
+  const bool satisfied = lo <= hi ? (lo <= x && x <= hi) : (x >= lo || x <= hi);
+  if (satisfied) return 0.0;
+  double dlo = std::fabs(lo - x);
+  if (dlo > pi) dlo = twopi - dlo;
+  double dhi = std::fabs(hi - x);
+  if (dhi > pi) dhi = twopi - dhi;
+  return dhi >= dlo ? -dlo : dhi;
+}
+
+void violat_other() {
+  angle_violations();
+  coupling_violations();
+  rdc_violations();
+  pcs_violations();
+  csa_violations();
+  identity_violations();
+  symmetry_violations();
+  violgyr();
+  violacs();
+}
+
+double angle_term() {
+  double s = 0.0;
+  for (int j = 1; j <= qd::jaco; ++j) s += qd::faco(j);
+  return s;
+}
+
+double coupling_term() { return weighted_squares(qd::jcco, qd::icviol, qd::cviol, qd::weicco); }
+double rdc_term() { return weighted_squares(qd::jrdc, qd::irviol, qd::rviol, qd::weirdc); }
+double pcs_term() { return weighted_squares(qd::jpcs, qd::ipviol, qd::pviol, qd::weipcs); }
+double identity_term() { return qd::nide > 0 ? squares(qd::jide, qd::diviol) : 0.0; }
+double symmetry_term() { return qd::nsyd > 0 ? squares(qd::jsyd, qd::syviol) : 0.0; }
+double gyration_term() { return squares(qd::jgyr, qd::gyviol); }
+double accessibility_term() { return squares(qd::jacs, qd::acviol); }
+
+void violation_work_arrays() {
+  const int naco = std::max(qd::naco, 0), ncco = std::max(qd::ncco, 0);
+  const int nrdc = std::max(qd::nrdc, 0), nrten = std::max(qd::nrten, 0);
+  const int ncsa = std::max(qd::ncsa, 0), ntensor = std::max(qd::ntensor, 0);
+  const int npcs = std::max(qd::npcs, 0), npten = std::max(qd::npten, 0);
+  qd::idviol.allocate(1, naco);
+  qd::dviol.allocate(1, naco);
+  qd::dviopr.allocate(1, naco);
+  qd::faco.allocate(1, naco);
+  qd::gaco.allocate(1, naco);
+  qd::icviol.allocate(1, ncco);
+  qd::cviol.allocate(1, ncco);
+  qd::coscco.allocate(1, ncco);
+  qd::sincco.allocate(1, ncco);
+  qd::irviol.allocate(1, nrdc);
+  qd::rviol.allocate(1, nrdc);
+  qd::rdce.allocate(1, 3, 1, nrdc);
+  qd::rdcf.allocate(1, 3, 1, nrdc);
+  qd::rtene.allocate(3, 3, nrten);
+  qd::iaviol.allocate(1, ncsa);
+  qd::aviol.allocate(1, ncsa);
+  qd::csae.allocate(3, 3, ncsa);
+  qd::csaf.allocate(3, 3, ncsa);
+  qd::tennormals.allocate(3, 3, ntensor);
+  qd::ipviol.allocate(1, npcs);
+  qd::pviol.allocate(1, npcs);
+  qd::pcsd.allocate(1, npten, 1, npcs);
+  qd::pcse.allocate(3, npcs, npten);
+  qd::pcsf.allocate(3, npcs, npten);
+  qd::ptene.allocate(3, 3, npten);
+}
+
+}  // namespace quarn

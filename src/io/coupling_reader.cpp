@@ -1,0 +1,145 @@
+// Scalar-coupling restraint files (read cco).
+//
+// Deviation: a restraint line of exactly seven words read while an "&"
+// group is open ends that group (it never joins it), so that the members
+// of every group stay consecutive in the store.
+#include "io/coupling_reader.h"
+
+#include <string>
+
+#include "core/quarndata.h"
+#include "core/quarndata_restraints.h"
+#include "core/restraint_store.h"
+#include "interpreter/messages.h"
+#include "io/restraint_lines.h"
+#include "molecule/descriptors.h"
+#include "molecule/lookup.h"
+#include "molecule/selectdata.h"
+#include "support/conversion.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+namespace sd = selectdata;
+namespace rl = restraint_lines;
+
+namespace {
+
+bool bonded(int a, int b) {
+  for (int i = 1; i <= q::nbond(a); ++i) {
+    if (q::ibond(i, a) == b) return true;
+  }
+  return false;
+}
+
+constexpr int kMaxWords = 13;
+
+}  // namespace
+
+bool coupld(int a, int b) {
+  if (a <= 0 || b <= 0 || a > q::na || b > q::na) return false;
+  sorta(a, b);
+  const int d = q::iaunit(b);
+  return bonded(a, q::ida(2, d)) && bonded(b, q::ida(3, d));
+}
+
+void getcco(std::istream& in, int mode) {
+  int n = q::ncco;
+  rl::Groups groups;
+  Array<Str<20>> w(1, kMaxWords + 2);
+  std::string raw;
+  int count = 0;
+
+  while (rl::next_line(in, raw, count)) {
+    const std::string_view data = rl::data_part(raw);
+    if (lenstr(data) == 0) continue;
+    int nw = 0;
+    ssplit(data, w, nw, kMaxWords);
+    if (nw < 5) return rl::read_error(count, raw);
+    const bool short_form = rl::numeric_start(w(5).str());
+    if (short_form) {
+      for (int i = nw; i >= 4; --i) w(i + 2) = w(i);
+      nw = std::min(nw + 2, kMaxWords);
+    }
+    if (nw < 7) return rl::read_error(count, raw);
+
+    const int k = n + 1;
+    alocco(k, 1000);
+    q::iccoid(k) = k;
+    const int r1 = iresid(w(1).str(), w(2).str(), mode);
+    if (haverr()) return rl::read_error(count, raw);
+    if (r1 == 0) continue;
+    int a1 = iatom(w(3).str(), r1, mode);
+    if (haverr()) return rl::read_error(count, raw);
+    if (a1 == 0) continue;
+    int a2 = 0;
+    if (short_form) {
+      const std::string_view name = w(6).str();
+      for (int a = a1 + 1; a <= q::na && a2 == 0; ++a) {
+        if (q::anam(a).str() == name && coupld(a1, a)) a2 = a;
+      }
+      for (int a = a1 - 1; a >= 1 && a2 == 0; --a) {
+        if (q::anam(a).str() == name && coupld(a1, a)) a2 = a;
+      }
+      if (a2 == 0) continue;
+    } else {
+      const int r2 = iresid(w(4).str(), w(5).str(), mode);
+      if (haverr()) return rl::read_error(count, raw);
+      if (r2 == 0) continue;
+      a2 = iatom(w(6).str(), r2, mode);
+      if (haverr()) return rl::read_error(count, raw);
+      if (a2 == 0) continue;
+    }
+    if (!coupld(a1, a2)) {
+      const std::string text = "Atoms " + std::string(trimr(adesc(a1))) + " and " +
+                               std::string(trimr(adesc(a2))) + " are not scalar coupled.";
+      if (mode == 0) {
+        errmsg(text);
+        return rl::read_error(count, raw);
+      }
+      if (mode == 1) wrnmsg(text);
+      continue;
+    }
+    sorta(a1, a2);
+    q::iccoa(1, k) = a1;
+    q::iccoa(2, k) = a2;
+    const auto j = list_read_r(w(7).str());
+    if (!j) return rl::read_error(count, raw);
+    q::cco(k) = *j;
+    q::incco(k) = 1;
+
+    rl::Groups::Action action;
+    if (nw > 7) {
+      upcase(w(nw));
+      action.active = true;
+      action.ampersand = w(nw).str() == "&" || w(nw).str() == "AND";
+      if (action.ampersand) --nw;
+    }
+    groups.apply(action, k, q::incco);
+
+    q::tolcco(k) = 2.0;
+    q::weicco(k) = 1.0;
+    for (int c = 1; c <= 3; ++c) q::ckar(c, k) = 0.0;
+    for (int i = 8; i <= std::min(nw, 12); ++i) {
+      const auto v = list_read_r(w(i).str());
+      if (!v) return rl::read_error(count, raw);
+      if (i == 8) {
+        q::tolcco(k) = *v;
+      } else if (i == 9) {
+        q::weicco(k) = *v;
+      } else {
+        q::ckar(i - 9, k) = *v;
+      }
+    }
+    q::ccosel(k) = true;
+    for (int s = 1; s <= sd::njsl; ++s) sd::jsl(k, s) = false;
+    n = k;
+  }
+  q::ncco = n;
+  alocco(n, 0);
+}
+
+}  // namespace quarn

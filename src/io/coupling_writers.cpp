@@ -1,0 +1,185 @@
+// Scalar-coupling, PCS and RDC restraint files in the form their readers
+// take back.
+//
+// An atom is written as residue number (right-aligned in 4 columns), a
+// blank, the residue name (5 columns; a further blank in coupling files)
+// and the output atom name (5 columns). Restraints joined into a group end
+// with "&". Tensors come first, as lines "number magnitude rhombicity
+// residue" followed by the names of the origin and the X, Y and Z axis
+// atoms when these are not A0, AX, AY and AZ.
+//
+// Deviations: residue numbers longer than four characters are written in
+// full with a blank before them; a value too wide for its column is
+// written in full instead of asterisks; the RDC tensor numbers count as
+// missing whenever no tensor is stored.
+#include "io/coupling_writers.h"
+
+#include <string>
+
+#include "core/quarndata.h"
+#include "core/quarndata_restraints.h"
+#include "interpreter/messages.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+// Appends text; when the line ends in a non-blank and text begins with
+// one, a blank keeps the two words apart.
+void put(std::string& line, const std::string& text) {
+  if (!line.empty() && !text.empty() && line.back() != ' ' && text.front() != ' ') line += ' ';
+  line += text;
+}
+
+std::string right(std::string_view s, std::size_t w) {
+  s = trim(s);
+  return s.size() >= w ? std::string(s) : std::string(w - s.size(), ' ') + std::string(s);
+}
+
+// Fixed-point number in w columns with d decimals, in full when too wide.
+std::string fixed(double v, int w, int d) {
+  std::string s = fmt_f(v, w, d);
+  if (s.find('*') != std::string::npos) s = " " + fmt_f(v, 0, d);
+  return s;
+}
+
+std::string scientific(double v, int w, int d) {
+  std::string s = fmt_es(v, w, d);
+  if (s.find('*') != std::string::npos) s = " " + fmt_es(v, 0, d);
+  return s;
+}
+
+std::string integer(long long v, int w) {
+  std::string s = fmt_i(v, w);
+  if (s.find('*') != std::string::npos) s = " " + fmt_i(v, 0);
+  return s;
+}
+
+void atom_field(std::string& line, int a, bool wide) {
+  const int r = q::iar(a);
+  put(line, right(q::rnum(r).str(), 4));
+  line += " " + q::rnam(r).padded() + (wide ? " " : "") + q::anamo(a).padded();
+}
+
+// " &" after a restraint whose successor in the store is a further member
+// of its group.
+void group_mark(std::string& line, int k, int n, const Array<int>& ptr) {
+  line = std::string(trimr(line));
+  if (k < n && ptr(k + 1) < 0) line += " &";
+}
+
+// Standard tensor line; empty when an atom of the tensor is not defined.
+std::string tensor_line(long long number, double magnitude, double rhombicity, const Array2<int>& atoms, int t) {
+  for (int i = 1; i <= 4; ++i) {
+    if (atoms(i, t) <= 0) return {};
+  }
+  std::string line = integer(number, 7) + scientific(magnitude, 11, 3) + fixed(rhombicity, 11, 3);
+  put(line, right(q::rnum(q::iar(atoms(4, t))).str(), 8));
+  const bool standard = q::anam(atoms(1, t)).str() == "AX" && q::anam(atoms(2, t)).str() == "AY" &&
+                        q::anam(atoms(3, t)).str() == "AZ" && q::anam(atoms(4, t)).str() == "A0";
+  if (!standard) {
+    for (int i : {4, 1, 2, 3}) line += " " + std::string(trimr(q::anam(atoms(i, t)).str()));
+  }
+  return line;
+}
+
+// First four characters of the residue-number text of atom a.
+std::string resid4(int a) {
+  if (a < 1 || a > q::na) return "    ";
+  return pad(q::rnum(q::iar(a)).str(), 4).substr(0, 4);
+}
+
+}  // namespace
+
+void putcco(std::ostream& out, bool karpluscurves, int& count) {
+  count = 0;
+  for (int k = 1; k <= q::ncco; ++k) {
+    if (!q::ccosel(k)) continue;
+    std::string line;
+    atom_field(line, q::iccoa(1, k), true);
+    atom_field(line, q::iccoa(2, k), true);
+    line += fixed(q::cco(k), 8, 2) + fixed(q::tolcco(k), 8, 2);
+    if (q::weicco(k) != 1.0 || karpluscurves) line = std::string(trimr(line)) + scientific(q::weicco(k), 10, 2);
+    if (karpluscurves) {
+      line = std::string(trimr(line));
+      for (int c = 1; c <= 3; ++c) line += fixed(q::ckar(c, k), 8, 3);
+    }
+    group_mark(line, k, q::ncco, q::incco);
+    out << line << '\n';
+    ++count;
+  }
+}
+
+void putpcs(std::ostream& out, int& count) {
+  count = 0;
+  out << "#Sample  Magnitude Rhombicity Residue\n";
+  for (int t = 1; t <= q::npten; ++t) {
+    const std::string line = tensor_line(q::ipgrp(t), q::pcsmag(t), q::pcsrho(t), q::iptena, t);
+    if (!line.empty()) out << line << '\n';
+  }
+  out << "#      Atom         PCS   Error    Weight Sample\n";
+  for (int k = 1; k <= q::npcs; ++k) {
+    if (!q::pcssel(k)) continue;
+    std::string line;
+    atom_field(line, q::ipcsa(k), false);
+    line += fixed(q::pcs(k), 8, 3) + fixed(q::tolpcs(k), 8, 3) + scientific(q::weipcs(k), 10, 2) +
+            integer(q::ipcst(k), 7);
+    group_mark(line, k, q::npcs, q::inpcs);
+    out << line << '\n';
+    ++count;
+  }
+}
+
+void putrdc(std::ostream& out, bool xplor, int& count) {
+  count = 0;
+  const bool numbers = q::nrten > 0 && q::irten.allocated();
+  // Tensor number under which restraint k's tensor is written.
+  auto number = [&](int k) {
+    const int t = q::irdct(k);
+    if (!numbers) return 1;
+    return t >= 1 && t <= q::nrten ? q::irten(t) : t;
+  };
+  if (xplor) {
+    if (!numbers) wrnmsg("No tensor parameter available");
+    for (int k = 1; k <= q::nrdc; ++k) {
+      if (!q::rdcsel(k)) continue;
+      const int t = q::irdct(k);
+      const int origin = numbers && t >= 1 && t <= q::nrten ? q::irtena(4, t) : 0;
+      const std::string tres = resid4(origin);
+      out << "assign ( resid " << tres << " and name OO   )\n";
+      for (const char* axis : {"Z    ", "X    ", "Y    "}) {
+        out << "       ( resid " << tres << " and name " << axis << ")\n";
+      }
+      const int a1 = q::irdca(1, k), a2 = q::irdca(2, k);
+      out << "       ( resid " << resid4(a1) << " and name " << q::anamo(a1).padded() << ")\n";
+      out << "       ( resid " << resid4(a2) << " and name " << q::anamo(a2).padded() << ")"
+          << fixed(q::rdc(k), 9, 3) << fixed(q::tolrdc(k), 9, 3) << fixed(q::tolrdc(k), 9, 3) << "\n\n";
+      ++count;
+    }
+    return;
+  }
+  out << "#Tensor  Magnitude Rhombicity Residue\n";
+  for (int t = 1; t <= q::nrten; ++t) {
+    const std::string line = tensor_line(q::irten(t), q::rdcmag(t), q::rdcrho(t), q::irtena, t);
+    if (!line.empty()) out << line << '\n';
+  }
+  out << "#First atom    Second atom         RDC   Error    Weight Tensor    Scale\n";
+  if (!numbers) wrnmsg("No tensor parameter available");
+  for (int k = 1; k <= q::nrdc; ++k) {
+    if (!q::rdcsel(k)) continue;
+    std::string line;
+    atom_field(line, q::irdca(1, k), false);
+    atom_field(line, q::irdca(2, k), false);
+    line += fixed(q::rdc(k), 8, 3) + fixed(q::tolrdc(k), 8, 3) + scientific(q::weirdc(k), 10, 2) +
+            integer(number(k), 7) + fixed(q::rdcsca(k), 9, 4);
+    group_mark(line, k, q::nrdc, q::inrdc);
+    out << line << '\n';
+    ++count;
+  }
+}
+
+}  // namespace quarn

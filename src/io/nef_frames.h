@@ -1,0 +1,98 @@
+// Internal to the NEF reader (nef_reader.cpp, nef_restraints.cpp): the
+// state of one reading pass and the frame handlers of the restraint and
+// spectrum frames. Not for use outside these two units.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/offset_array.h"
+
+namespace quarn::nef {
+
+// State of one pass over a NEF file.
+struct Reader {
+  int mode = 0;          // names not in the molecule: 0 error, 1 warning, 2 skip
+  int line_no = 0;       // lines read so far
+  std::string line;      // the current line after quote and comment handling
+  std::vector<std::string> words;  // the current line split into words
+
+  std::string frame_name;  // name given on the frame's "save_" line
+  std::string frame_cat;   // category of the frame's first item
+  std::string loop_cat;    // category of the current loop's tags
+  std::vector<std::string> tags;  // tag names of the current loop
+  bool first_row = false;  // the next data row is the loop's first
+  std::string item_tag;    // tag of the current frame item
+  std::string item_value;  // its value (rest of the line, left-adjusted)
+
+  bool stop = false;  // the reading ends (bad line in error mode, tensor failure)
+  bool report = true;  // the final report follows the end of the reading
+
+  // Column numbers (into words) of the current loop, found on its first row;
+  // 0 for an absent column. Their meaning depends on the loop.
+  std::vector<int> col;
+  bool columns_ok = false;
+
+  // Chemical-shift lists and peak lists.
+  int nshift = 0;  // shift lists read
+  int nslots = 0;  // per-list slots in use (the larger of shift and peak lists)
+  int shift_list = 0;  // list the current shift frame writes (0 before its first row)
+
+  // Molecular system.
+  bool seq_built = false;      // the sequence loop of this frame built the molecule
+  bool links_read = false;     // a covalent-links loop was read in this frame
+  bool rebuild = false;        // a residue became the disulfide form after the build
+  std::vector<std::pair<int, std::string>> link_atoms;  // (residue, atom name), two per link
+
+  // Restraint frames.
+  int distance_lists = 0;  // distance frames met
+  int dist_list = 0;       // list number of the current distance frame
+  bool in_run = false;     // run_id holds the id of the rows before
+  int run_id = 0;          // restraint id of the current run of rows
+  int run_first = 0;       // first entry stored for the run (0: none yet)
+  int tensor = 0;          // tensor slot of the current RDC frame
+  std::string tensor_chain;  // chain code remembered for the tensor residue
+
+  // Spectrum frame.
+  int peak_list = 0;  // list of the current spectrum frame (0: none yet)
+  int nef_dims = 0;   // dimensions of the current peak loop
+  bool assigned = false;  // the peak loop has assignment columns
+};
+
+// Column lookup in the current loop's tags: the tag equal to name, else the
+// only tag beginning with it; 0 when none or several.
+int column(const Reader& r, std::string_view name);
+// Word of column c of the current row (empty when c is out of range).
+std::string_view word(const Reader& r, int c);
+// Reports the current line as bad by mode (0: error and stop, 1: warning,
+// 2: nothing).
+void bad_line(Reader& r);
+
+// Makes per-list slot s (at most one beyond those in use) exist in the
+// per-list arrays without changing the peak-list count.
+void make_slot(Reader& r, int s);
+
+// Numbers read from words: an integer, a real. "." and empty words are not
+// numbers.
+bool int_word(std::string_view w, int& v);
+bool real_word(std::string_view w, double& v);
+
+// Restraint and spectrum frames (nef_restraints.cpp).
+void distance_item(Reader& r);
+void distance_row(Reader& r);
+void dihedral_row(Reader& r);
+void rdc_item(Reader& r);
+void rdc_row(Reader& r);
+void spectrum_item(Reader& r);
+void spectrum_row(Reader& r);
+
+// Grouping by restraint id: rows with equal ids in a row form one
+// restraint. next_id is called with the id of each row as soon as it is
+// read (a row whose id cannot be read ends the run: end_run); join stores
+// the group pointer of the entry k just made for the row.
+void next_id(Reader& r, int id);
+void end_run(Reader& r);
+void join(Reader& r, Array<int>& pointer, int k);
+
+}  // namespace quarn::nef

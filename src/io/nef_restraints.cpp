@@ -1,0 +1,425 @@
+// NEF reader, continued: the frames of distance, dihedral-angle and RDC
+// restraint lists and of spectra with their peak lists (see nef_reader.cpp
+// for the file structure and the deviations from the format).
+//
+// Rows with equal restraint_id in a row form one restraint (an ambiguous
+// distance restraint, or a group of angle or RDC restraints). Every
+// distance frame is a restraint list of its own (idcl, ndcl). Of a
+// distance row with both limits the upper limit is kept. Every RDC frame
+// defines one alignment tensor numbered by the trailing digits of its
+// name; a tensor whose residue is not in the molecule, or lacks the tensor
+// atoms, keeps no tensor atoms (0), and the reading goes on.
+//
+// Peak positions: the dimension loop gives each NEF dimension d the
+// spectrum-type dimension i whose name is its axis_code (iperm(d) = i);
+// stored column j takes the values of the NEF dimension d with
+// iperm(d) = j (for orders that exchange at most two dimensions this is
+// NEF dimension iperm(j)).
+#include <cmath>
+#include <string>
+
+#include "core/peak_store.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/messages.h"
+#include "io/nef_frames.h"
+#include "io/nef_reader.h"
+#include "io/rdc_pcs_reader.h"
+#include "molecule/lookup.h"
+#include "molecule/selectdata.h"
+#include "peaks/spectradata.h"
+#include "restraints/covalent_bounds.h"
+#include "restraints/rdc_scale.h"
+#include "support/allocation.h"
+
+namespace quarn::nef {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr double kDegree = 57.29577951308232;
+constexpr double kTwoPi = 2.0 * 3.141592653589793;
+
+// Looks up the columns of names; false when one of the first `required`
+// is absent.
+bool lookup(Reader& r, const std::vector<std::string>& names, std::size_t required) {
+  r.col.clear();
+  for (const std::string& n : names) r.col.push_back(column(r, n));
+  for (std::size_t i = 0; i < required; ++i) {
+    if (r.col[i] == 0) return false;
+  }
+  return true;
+}
+
+// The four column names of atom reference s ("1", "2", ...).
+void atom_columns(std::vector<std::string>& names, const std::string& s) {
+  for (const char* c : {"chain_code_", "sequence_code_", "residue_name_", "atom_name_"}) names.push_back(c + s);
+}
+
+// Atom of the reference whose four columns start at col[c]; 0 with or
+// without a message (mode) when it is not found.
+int atom_at(Reader& r, std::size_t c) {
+  const int a = ianef(word(r, r.col[c]), word(r, r.col[c + 1]), word(r, r.col[c + 3]), r.mode);
+  return haverr() ? 0 : a;
+}
+
+// Reads the restraint id of the row (column col[0]) and follows the runs of
+// equal ids; false (run ended) when it does not read.
+bool row_id(Reader& r, int& id) {
+  if (!int_word(word(r, r.col[0]), id)) {
+    end_run(r);
+    return false;
+  }
+  next_id(r, id);
+  return true;
+}
+
+// An angle in degrees as radians in [0, 2 pi).
+double wrap(double degrees) {
+  double x = std::fmod(degrees / kDegree, kTwoPi);
+  if (x < 0.0) x += kTwoPi;
+  return x;
+}
+
+}  // namespace
+
+// ---- Distance restraints -----------------------------------------------
+
+void distance_item(Reader& r) {
+  if (r.item_tag == "sf_framecode") {
+    r.dist_list = ++r.distance_lists;
+    q::ndcl = r.distance_lists;
+  }
+}
+
+void distance_row(Reader& r) {
+  if (!r.columns_ok) {
+    std::vector<std::string> names{"restraint_id"};
+    atom_columns(names, "1");
+    atom_columns(names, "2");
+    for (const char* n : {"lower_limit", "upper_limit", "weight", "quarn_peak_id"}) names.emplace_back(n);
+    if (!lookup(r, names, 9) || (r.col[9] == 0 && r.col[10] == 0)) return bad_line(r);
+    r.columns_ok = true;
+  }
+  if (q::na <= 0) return bad_line(r);
+  if (r.dist_list == 0) {
+    r.dist_list = ++r.distance_lists;
+    q::ndcl = r.distance_lists;
+  }
+  const int k = q::ndco + 1;
+  alodco(k, 1000);
+  inidco(k);
+  int id = 0;
+  if (!row_id(r, id)) return bad_line(r);
+  const int a1 = atom_at(r, 1);
+  if (a1 <= 0) return bad_line(r);
+  const int a2 = atom_at(r, 5);
+  if (a2 <= 0) return bad_line(r);
+  double lower = 0.0, upper = 0.0;
+  const bool has_lower = r.col[9] != 0 && real_word(word(r, r.col[9]), lower);
+  if (r.col[10] == 0) {
+    if (!has_lower) return bad_line(r);
+    q::dco(k) = -lower;
+  } else if (real_word(word(r, r.col[10]), upper)) {
+    if (r.col[9] != 0 && !has_lower && word(r, r.col[9]) != ".") return bad_line(r);
+    q::dco(k) = upper;
+  } else if (word(r, r.col[10]) == "." && has_lower) {
+    q::dco(k) = -lower;  // a lower limit alone
+  } else {
+    return bad_line(r);
+  }
+  if (r.col[11] != 0 && word(r, r.col[11]) != ".") {
+    double w = 0.0;
+    if (!real_word(word(r, r.col[11]), w)) return bad_line(r);
+    q::weidco(k) = w;
+  }
+  if (r.col[12] != 0 && word(r, r.col[12]) != ".") {
+    int p = 0;
+    if (!int_word(word(r, r.col[12]), p)) return bad_line(r);
+    q::idcpk(k) = p;
+  }
+  q::idcoid(k) = id;
+  q::idcoa(1, k) = a1;
+  q::idcoa(2, k) = a2;
+  q::idcl(k) = r.dist_list;
+  q::ndco = k;
+  join(r, q::indco, k);
+}
+
+// ---- Dihedral-angle restraints -----------------------------------------
+
+void dihedral_row(Reader& r) {
+  if (!r.columns_ok) {
+    std::vector<std::string> names{"restraint_id"};
+    for (const char* s : {"1", "2", "3", "4"}) atom_columns(names, s);
+    for (const char* n : {"lower_limit", "upper_limit", "weight"}) names.emplace_back(n);
+    if (!lookup(r, names, 19)) return bad_line(r);
+    r.columns_ok = true;
+  }
+  if (q::na <= 0) return bad_line(r);
+  int id = 0;
+  if (!row_id(r, id)) return bad_line(r);
+  int atoms[4];
+  for (std::size_t i = 0; i < 4; ++i) {
+    atoms[i] = atom_at(r, 1 + 4 * i);
+    if (atoms[i] <= 0) return bad_line(r);
+  }
+  int angle = 0;
+  for (int d = 1; d <= q::nd && angle == 0; ++d) {
+    bool forward = true, backward = true;
+    for (int i = 0; i < 4; ++i) {
+      forward = forward && q::ida(i + 1, d) == atoms[i];
+      backward = backward && q::ida(4 - i, d) == atoms[i];
+    }
+    if (forward || backward) angle = d;
+  }
+  if (angle == 0) return bad_line(r);
+  double lo = 0.0, hi = 0.0;
+  if (!real_word(word(r, r.col[17]), lo) || !real_word(word(r, r.col[18]), hi)) return bad_line(r);
+  lo = wrap(lo);
+  hi = wrap(hi);
+  // Equal limits would leave no allowed interval to measure against.
+  if (lo == hi) return bad_line(r);
+  double weight = 1.0;
+  if (r.col[19] != 0 && word(r, r.col[19]) != "." && !real_word(word(r, r.col[19]), weight)) return bad_line(r);
+  const int k = q::naco + 1;
+  aloaco(k, 500);
+  q::iacoid(k) = id;
+  q::iacod(k) = angle;
+  q::aco(1, k) = lo;
+  q::aco(2, k) = hi;
+  q::acowid(k) = lo < hi ? 2.0 / (kTwoPi - hi + lo) : 2.0 / (lo - hi);
+  q::weiaco(k) = weight;
+  q::iactyp(k) = 1;
+  q::naco = k;
+  join(r, q::inaco, k);
+}
+
+// ---- RDC restraints ----------------------------------------------------
+
+namespace {
+
+// Room for tensor slot n in the tensor arrays (values kept).
+void grow_tensors(int n) {
+  if (q::irten.allocated() && q::irten.size() >= n) return;
+  ialo(q::irten, n, 10);
+  ralo(q::rdcmag, n, 10);
+  ralo(q::rdcrho, n, 10);
+  ialo2(q::irtena, 4, n, 0, 10);
+}
+
+}  // namespace
+
+void rdc_item(Reader& r) {
+  const std::string& tag = r.item_tag;
+  const std::string& v = r.item_value;
+  if (tag == "sf_framecode") {
+    r.tensor = 0;
+    std::size_t p = v.size();
+    while (p > 0 && v[p - 1] >= '0' && v[p - 1] <= '9') --p;
+    int number = 0;
+    if (p == 0 || p == v.size() || !int_word(std::string_view(v).substr(p), number)) return bad_line(r);
+    r.tensor = ++q::nrten;
+    grow_tensors(r.tensor);
+    q::irten(r.tensor) = number;
+    q::rdcmag(r.tensor) = 0.0;
+    q::rdcrho(r.tensor) = 0.0;
+    for (int i = 1; i <= 4; ++i) q::irtena(i, r.tensor) = 0;
+    return;
+  }
+  if (r.tensor == 0) return;
+  if (tag == "tensor_magnitude" || tag == "tensor_rhombicity") {
+    if (v == ".") return;
+    double x = 0.0;
+    if (!real_word(v, x)) return bad_line(r);
+    (tag == "tensor_magnitude" ? q::rdcmag : q::rdcrho)(r.tensor) = x;
+  } else if (tag == "tensor_chain_code") {
+    r.tensor_chain = v == "." ? std::string() : std::string(trimr(v));
+  } else if (tag == "tensor_sequence_code") {
+    if (v == ".") return;
+    const int res = iresid(r.tensor_chain + v, "*", r.mode);
+    if (haverr()) return bad_line(r);
+    if (res < 1) return;  // reported by mode; the tensor has no atoms
+    const std::array<int, 4> atoms = tenatm(res);
+    if (atoms[3] < 1) return bad_line(r);
+    for (int i = 1; i <= 4; ++i) q::irtena(i, r.tensor) = atoms[static_cast<std::size_t>(i - 1)];
+  }
+}
+
+void rdc_row(Reader& r) {
+  if (!r.columns_ok) {
+    std::vector<std::string> names{"restraint_id"};
+    atom_columns(names, "1");
+    atom_columns(names, "2");
+    for (const char* n : {"weight", "target_value", "target_value_uncertainty", "scale", "restraint_combination_id"})
+      names.emplace_back(n);
+    if (!lookup(r, names, names.size())) return bad_line(r);
+    r.columns_ok = true;
+  }
+  if (q::na <= 0 || r.tensor == 0) return bad_line(r);
+  int id = 0;
+  if (!row_id(r, id)) return bad_line(r);
+  const int a1 = atom_at(r, 1);
+  if (a1 <= 0) return bad_line(r);
+  const int a2 = atom_at(r, 5);
+  if (a2 <= 0) return bad_line(r);
+  if (vardis(a1, a2)) return bad_line(r);
+  double value = 0.0, tol = 0.0, weight = 1.0, scale = 0.0;
+  if (!real_word(word(r, r.col[10]), value) || !real_word(word(r, r.col[11]), tol)) return bad_line(r);
+  if (word(r, r.col[9]) != "." && !real_word(word(r, r.col[9]), weight)) return bad_line(r);
+  if (word(r, r.col[12]) == ".") {
+    scale = scardc(a1, a2, 0.0);
+    if (haverr()) return bad_line(r);
+  } else if (!real_word(word(r, r.col[12]), scale)) {
+    return bad_line(r);
+  }
+  const int k = q::nrdc + 1;
+  alordc(k, 500);
+  q::irdcid(k) = id;
+  q::irdca(1, k) = a1;
+  q::irdca(2, k) = a2;
+  q::rdc(k) = value;
+  q::tolrdc(k) = tol;
+  q::weirdc(k) = weight;
+  q::rdcsca(k) = scale;
+  q::rdcsel(k) = true;
+  q::irdct(k) = r.tensor;
+  for (int s = 1; s <= selectdata::nrsl; ++s) selectdata::rsl(k, s) = false;
+  q::nrdc = k;
+  join(r, q::inrdc, k);
+}
+
+// ---- Spectra and peaks -------------------------------------------------
+
+void spectrum_item(Reader& r) {
+  const std::string& tag = r.item_tag;
+  const std::string& v = r.item_value;
+  if (tag == "sf_framecode") {
+    const int l = q::npkl + 1;
+    make_slot(r, l);
+    q::npkl = l;
+    r.peak_list = l;
+    q::pklnam(l) = v.size() > 17 ? v.substr(17) : std::string();
+    q::ndim(l) = 0;
+    q::ipspec(l) = 0;
+    q::specnam(l) = "";
+    for (int k = 1; k <= 8; ++k) {
+      q::iperm(k, l) = k;
+      q::ipel(k, l) = 0;
+      q::sw(k, l) = "";
+      q::sf(k, l) = "";
+      q::lab(k, l) = "";
+    }
+    return;
+  }
+  const int l = r.peak_list;
+  if (l == 0) return;
+  if (tag == "num_dimensions") {
+    int n = 0;
+    if (!int_word(v, n) || n < 2 || n > 8) return bad_line(r);
+    q::ndim(l) = n;
+  } else if (tag == "chemical_shift_list") {
+    constexpr std::string_view prefix = "nef_chemical_shift_list_";
+    bool known = false;
+    if (v.substr(0, prefix.size()) == prefix) {
+      for (int s = 1; s <= r.nshift && !known; ++s) known = txteq(q::cslnam(s), v.substr(prefix.size()));
+    }
+    if (!known) return bad_line(r);
+  } else if (tag == "experiment_type") {
+    int t = 0;
+    for (int k = 1; k <= spectradata::nspec && t == 0; ++k) {
+      if (txteq(spectradata::spec(k).name, v)) t = k;
+    }
+    if (t == 0) return bad_line(r);
+    q::ipspec(l) = t;
+  }
+}
+
+namespace {
+
+void dimension_row(Reader& r) {
+  if (!r.columns_ok) {
+    if (!lookup(r, {"dimension_id", "axis_code"}, 2)) return bad_line(r);
+    r.columns_ok = true;
+  }
+  const int l = r.peak_list;
+  if (l == 0 || q::ipspec(l) < 1) return bad_line(r);
+  const spectradata::spectrum_type& t = spectradata::spec(q::ipspec(l));
+  const int n = std::min(q::ndim(l), t.ndim);
+  int dim = 0;
+  for (int i = 1; i <= n && dim == 0; ++i) {
+    if (txteq(t.dimnam(i), word(r, r.col[1]))) dim = i;
+  }
+  if (dim == 0) return bad_line(r);
+  int d = 0;
+  if (!int_word(word(r, r.col[0]), d) || d < 1 || d > q::ndim(l)) return bad_line(r);
+  q::iperm(d, l) = dim;
+}
+
+// NEF dimension whose values go to stored column j of list l.
+int nef_dimension(int l, int j) {
+  for (int d = 1; d <= q::ndim(l); ++d) {
+    if (q::iperm(d, l) == j) return d;
+  }
+  return j;
+}
+
+void peak_row(Reader& r) {
+  const int l = r.peak_list;
+  if (l == 0 || q::ndim(l) < 1) return bad_line(r);
+  const int n = q::ndim(l);
+  if (!r.columns_ok) {
+    std::vector<std::string> names{"peak_id", "volume", "quarn_color"};
+    for (int j = 1; j <= n; ++j) {
+      const std::string k = std::to_string(nef_dimension(l, j));
+      names.push_back("position_" + k);
+      atom_columns(names, k);
+    }
+    if (!lookup(r, names, 2)) return bad_line(r);
+    int present = 0;
+    for (int j = 1; j <= n; ++j) {
+      const std::size_t c = 3 + 5 * static_cast<std::size_t>(j - 1);
+      if (r.col[c] == 0) return bad_line(r);
+      for (std::size_t i = 1; i <= 4; ++i) present += r.col[c + i] != 0 ? 1 : 0;
+    }
+    if (present != 0 && present != 4 * n) return bad_line(r);
+    r.assigned = present != 0;
+    r.columns_ok = true;
+  }
+  const int e = q::npeaks + 1;
+  alopik(e, 5000);
+  inipik(e);
+  q::ipkl(e) = l;
+  int id = 0;
+  if (!int_word(word(r, r.col[0]), id)) return bad_line(r);
+  q::npk(e) = id;
+  double v = 0.0;
+  if (word(r, r.col[1]) != "." && !real_word(word(r, r.col[1]), v)) return bad_line(r);
+  q::vol(e) = v;
+  if (r.col[2] != 0 && word(r, r.col[2]) != ".") {
+    int c = 0;
+    if (!int_word(word(r, r.col[2]), c)) return bad_line(r);
+    q::icolor(e) = c;
+  }
+  for (int j = 1; j <= n; ++j) {
+    const std::size_t c = 3 + 5 * static_cast<std::size_t>(j - 1);
+    if (!real_word(word(r, r.col[c]), v)) return bad_line(r);
+    q::ppm(j, e) = v;
+    if (r.assigned) {
+      const int a = ianef(word(r, r.col[c + 1]), word(r, r.col[c + 2]), word(r, r.col[c + 4]), r.mode);
+      if (haverr()) return bad_line(r);
+      q::ipa(j, e) = a;
+    }
+  }
+  q::npeaks = e;
+}
+
+}  // namespace
+
+void spectrum_row(Reader& r) {
+  if (r.loop_cat == "nef_spectrum_dimension") dimension_row(r);
+  else peak_row(r);
+}
+
+}  // namespace quarn::nef

@@ -1,0 +1,374 @@
+// Peak-list reader: the ANSIG and NMRView forms.
+//
+// ANSIG cross-peak export: line 1 begins with "ANSIG", line 2 holds the
+// number of dimensions in its columns 7-26; every further line is one peak
+// in fixed columns, for n = 2, 3 or 4 dimensions the layout
+// (<n+1>E13.6, <12n+30>X, <3n>A4): positions, volume, a gap, then the
+// residue numbers, an unused group and the atom names, 4 characters each.
+// The peak number is the line number minus 2.
+//
+// NMRView peak list (.xpk):
+//   label dataset sw sf
+//   H1 H2                                  dimension labels
+//   noesy.nv                               data-set name
+//   {6000.0} {6000.0}                      sweep widths
+//   {600.0} {600.0}                        spectrometer frequencies
+//   H1.L H1.P H1.W H1.B H2.L ... vol int stat comment flag0
+//   1 {12.HA} 4.512 0.020 0.040 {13.H} 8.231 ... 1.2e5 1.1e5 0 {} 0
+// The column line names the fields of the peak lines after the leading
+// peak number: column c of that line is field c + 1 of a peak line, brace
+// groups counting as one field. A label field may name several atoms
+// ("{12.HA 13.HA}"), one assignment possibility each.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/peak_store.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "io/peak_list_reader.h"
+#include "io/peak_list_reader_impl.h"
+#include "molecule/lookup.h"
+#include "peaks/spectradata.h"
+#include "support/fortran_format.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+namespace sd = spectradata;
+
+void naked(std::string& text, std::string_view chars) {
+  for (char& c : text)
+    if (chars.find(c) != std::string_view::npos) c = ' ';
+}
+
+namespace peak_reader {
+
+namespace {
+
+constexpr int kMaxFields = 36;
+
+// The atom bonded to atom a: for a hydrogen or pseudo atom its heavy atom,
+// otherwise its first covalent partner of element el; 0 when none.
+int bonded_atom(int a, int el) {
+  if (a < 1) return 0;
+  if (q::iael(a) < 2) return q::iah(a);
+  for (int b = 1; b <= q::nbond(a); ++b) {
+    const int p = q::ibond(b, a);
+    if (p >= 1 && q::iael(p) == el) return p;
+  }
+  return 0;
+}
+
+// The first integer word of a text.
+std::optional<long long> first_int(std::string_view text) {
+  Array<Str<20>> w(1, 1);
+  int n = 0;
+  ssplit(text, w, n, 1);
+  if (n < 1) return std::nullopt;
+  return list_read_i(w(1));
+}
+
+}  // namespace
+
+// ---- ANSIG ------------------------------------------------------------------
+
+Outcome Reader::ansig_header(const std::string& line) {
+  const auto v = first_int(sub(line, 7, 26));
+  if (!v || *v < -99999999 || *v > 99999999) return line_error();
+  ndim_ = static_cast<int>(*v);
+  return Outcome::next;
+}
+
+Outcome Reader::ansig_line(const std::string& line) {
+  if (ndim_ < 2 || ndim_ > 4) {
+    errmsg("Illegal number of dimensions for ANSIG peak list.");
+    return Outcome::error;
+  }
+  const int n = ndim_;
+  const int s = open_slot();
+  std::array<double, kMaxDims> pos{};
+  for (int k = 1; k <= n + 1; ++k) {
+    const auto v = read_f(sub(line, 13 * (k - 1) + 1, 13 * k), 6);
+    if (!v) return line_error();
+    if (k <= n) {
+      pos[static_cast<std::size_t>(k - 1)] = *v;
+    } else {
+      q::vol(s) = *v;
+    }
+  }
+  const int residues = 13 * (n + 1) + 12 * n + 30;  // columns before the residue numbers
+  const int names = residues + 8 * n;
+  std::array<int, kMaxDims> atoms{};
+  for (int k = 1; k <= n; ++k) {
+    const std::string residue = sub(line, residues + 4 * (k - 1) + 1, residues + 4 * k);
+    const std::string name = sub(line, names + 4 * (k - 1) + 1, names + 4 * k);
+    if (lenstr(residue) == 0 || lenstr(name) == 0) continue;
+    const int a = iaxp(pad("residue " + residue + " and name " + name, 100), mode_);
+    if (haverr()) return line_error();
+    if (a == 0) return Outcome::next;
+    atoms[static_cast<std::size_t>(k - 1)] = a;
+  }
+  q::npk(s) = line_no_ - 2;
+  q::ipkl(s) = list_;
+  if (guessing_) {
+    if (guess(atoms)) rewind_to_data();
+    return Outcome::next;
+  }
+  store_positions(s, pos);
+  store_atoms(s, atoms);
+  if (assigned_ && !passes_assigned(s)) return Outcome::next;
+  accept(s, true);
+  peak_first_ = s;
+  return Outcome::next;
+}
+
+// ---- NMRView ----------------------------------------------------------------
+
+Outcome Reader::nmrview_header(const std::string& line) {
+  if (line_no_ == 2) {
+    Array<Str<20>> w(1, 4);
+    int n = 0;
+    ssplit(line, w, n, 4);
+    for (int k = 1; k <= n; ++k) q::lab(k, list_) = w(k);
+    ndim_ = n;
+    if (!format_.blank()) {
+      if (!resolve_format()) return line_error();
+      return Outcome::next;
+    }
+    for (int i = 1; i <= sd::nspec; ++i) {
+      const sd::spectrum_type& t = sd::spec(i);
+      if (t.ndim != n) continue;
+      bool all = true;
+      for (int j = 1; j <= t.ndim && all; ++j) {
+        bool found = false;
+        for (int k = 1; k <= n && !found; ++k) found = txteq(t.dimnam(j), w(k));
+        all = found;
+      }
+      if (!all) continue;
+      guessed_ = std::string(trimr(t.name.str())) + " " + line;
+      break;
+    }
+    return Outcome::next;
+  }
+  if (line_no_ == 3) {
+    q::specnam(list_) = line;
+    return Outcome::next;
+  }
+  if (line_no_ == 4 || line_no_ == 5) {
+    std::string text = line;
+    naked(text, "{}");
+    Array<Str<20>> w(1, 4);
+    int n = 0;
+    ssplit(text, w, n, 4);
+    Array2<Str<20>>& field = line_no_ == 4 ? q::sw : q::sf;
+    for (int k = 1; k <= n; ++k) field(k, list_) = w(k);
+    return Outcome::next;
+  }
+  Array<Str<200>> w(1, kMaxFields);
+  int n = 0;
+  ssplit(line, w, n, kMaxFields);
+  for (int c = 1; c <= n; ++c) {
+    const std::string& word = w(c).str();
+    const std::size_t dot = word.find('.');
+    const std::string kind = dot == std::string::npos ? word : word.substr(dot + 1);
+    const int field = c + 1;
+    if (kind == "L") col_l_.push_back(field);
+    if (kind == "P") col_p_.push_back(field);
+    if (kind == "W") col_w_.push_back(field);
+    if (kind == "B") col_b_.push_back(field);
+    if (kind == "vol") col_vol_ = field;
+    if (kind == "int") col_int_ = field;
+    if (kind == "stat") col_stat_ = field;
+    if (kind == "comment") col_comment_ = field;
+    if (kind == "flag0") col_flag0_ = field;
+  }
+  return Outcome::next;
+}
+
+Outcome Reader::nmrview_line(const std::string& line) {
+  // Fields: the words, brace groups merged into one.
+  Array<Str<200>> w(1, kMaxFields);
+  int nw = 0;
+  ssplit(line, w, nw, kMaxFields);
+  std::vector<std::string> fields;
+  for (int i = 1; i <= nw;) {
+    std::string f = w(i++).str();
+    if (f.find('{') != std::string::npos && f.find('}') == std::string::npos) {
+      while (i <= nw) {
+        f += " " + w(i++).str();
+        if (f.find('}') != std::string::npos) break;
+      }
+    }
+    if (lenstr(f) > 0) fields.push_back(f);
+  }
+  const auto field = [&](int c) -> std::string {
+    return c >= 1 && c <= static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(c - 1)] : std::string();
+  };
+  const auto column = [](const std::vector<int>& cols, int k) {
+    return k <= static_cast<int>(cols.size()) ? cols[static_cast<std::size_t>(k - 1)] : 0;
+  };
+  // A number of a column; a column the header does not name reads as 0.
+  const auto real_of = [&](int c, double& v) {
+    if (c == 0) {
+      v = 0.0;
+      return true;
+    }
+    const auto r = list_read_r(sub(field(c), 1, 20));
+    if (r) v = *r;
+    return r.has_value();
+  };
+  const auto int_of = [&](int c, int& v) {
+    if (c == 0) {
+      v = 0;
+      return true;
+    }
+    const auto r = list_read_i(sub(field(c), 1, 10));
+    if (!r || *r < -2147483647LL || *r > 2147483647LL) return false;
+    v = static_cast<int>(*r);
+    return true;
+  };
+
+  const int s = open_slot();
+  const int n = ndim_;
+
+  // Labels: per dimension the atoms of the words of its label field.
+  std::vector<std::vector<int>> labels(static_cast<std::size_t>(n));
+  for (int k = 1; k <= n; ++k) {
+    Array<Str<20>> lw(1, kMaxFields);
+    int nl = 0;
+    ssplit(field(column(col_l_, k)), lw, nl, kMaxFields);
+    std::vector<int>& atoms = labels[static_cast<std::size_t>(k - 1)];
+    for (int j = 1; j <= nl; ++j) {
+      std::string t = lw(j).str();
+      naked(t, "{}");
+      t = std::string(trim(t));
+      const std::size_t dot = t.find('.');
+      if (t == "?" || dot == std::string::npos) {
+        atoms.push_back(0);
+        continue;
+      }
+      const std::string residue = t.substr(0, dot);
+      if (!list_read_i(residue)) return line_error();
+      const int r = iresid(residue, "*", mode_);
+      if (haverr()) return Outcome::error;
+      const int a = r > 0 ? iatom(t.substr(dot + 1), r, mode_) : 0;
+      if (haverr()) return Outcome::error;
+      atoms.push_back(a);
+    }
+    if (atoms.empty()) atoms.push_back(0);
+  }
+
+  int status = 0;
+  if (!int_of(col_stat_, status)) return line_error();
+  q::istat(s) = status;
+  if (killed_ && status == -1) {
+    ++filtered_;
+    return Outcome::next;
+  }
+  int number = 0;
+  if (!int_of(1, number) || number < 0) return line_error();
+  q::npk(s) = number;
+  std::array<double, kMaxDims> pos{};
+  for (int k = 1; k <= n; ++k) {
+    const int c = column(col_p_, k);
+    const auto v = list_read_r(sub(field(c), 1, 20));
+    if (c == 0 || !v) return line_error();
+    pos[static_cast<std::size_t>(k - 1)] = *v;
+  }
+  double volval = 0.0, intval = 0.0;
+  int flag0 = 0;
+  if (!real_of(col_vol_, volval) || !real_of(col_int_, intval) || !int_of(col_flag0_, flag0))
+    return line_error();
+  q::NvPeak& nv = q::nvpeak(s);
+  nv.volval = volval;
+  nv.intval = intval;
+  nv.flag0 = flag0;
+  nv.volcol = !intensity_;
+  for (int k = 1; k <= n; ++k) {
+    double width = 0.0, bound = 0.0;
+    if (!real_of(column(col_w_, k), width) || !real_of(column(col_b_, k), bound)) return line_error();
+    nv.width(k) = static_cast<float>(width);
+    nv.bound(k) = static_cast<float>(bound);
+  }
+  const double volume = intensity_ ? intval : volval;
+
+  if (col_comment_ > 0) {
+    std::string comment = field(col_comment_);
+    naked(comment, "{}");
+    std::size_t key = std::string::npos;
+    if (guessing_) {
+      key = comment.find("QUARNFORMAT");
+      if (key == std::string::npos) key = comment.find("PELTOFORMAT");
+    }
+    const std::string after = key == std::string::npos ? std::string() : std::string(trim(comment.substr(key + 11)));
+    if (!after.empty()) {
+      format_ = after;
+      return Outcome::restart;
+    }
+    if (key == std::string::npos && comment.find("TOLERANCE") != std::string::npos) {
+      Array<Str<200>> cw(1, kMaxDims + 1);
+      int nc = 0;
+      ssplit(comment, cw, nc, n + 1);
+      if (nc != n + 1) return line_error();
+      for (int k = 2; k <= nc; ++k) {
+        const auto v = list_read_r(sub(cw(k), 1, 20));
+        if (!v) return line_error();
+        tol_[static_cast<std::size_t>(k - 2)] = *v;
+      }
+    }
+  }
+
+  q::ipkl(s) = list_;
+  std::size_t possibilities = labels.empty() ? 1 : labels[0].size();
+  bool single = true;
+  for (const auto& l : labels) {
+    possibilities = std::min(possibilities, l.size());
+    single = single && l.size() == 1;
+  }
+  const auto atoms_of = [&](std::size_t i) {
+    std::array<int, kMaxDims> atoms{};
+    for (int k = 0; k < n; ++k) atoms[static_cast<std::size_t>(k)] = labels[static_cast<std::size_t>(k)][i];
+    return atoms;
+  };
+  if (guessing_) {
+    if (guess(atoms_of(0))) rewind_to_data();
+    return Outcome::next;
+  }
+  q::vol(s) = volume * weight_;
+  store_positions(s, pos);
+  if (single) {
+    store_atoms(s, atoms_of(0));
+    if (assigned_ && !passes_assigned(s)) return Outcome::next;
+    accept(s, false);
+    peak_first_ = s;
+    return Outcome::next;
+  }
+  int first = 0;
+  for (std::size_t i = 0; i < possibilities; ++i) {
+    const int slot = count_ + 1;
+    if (slot != s) {
+      alopik(slot, 5000);
+      coppik(s, slot);
+    }
+    store_atoms(slot, atoms_of(i));
+    for (int d = 3; d <= std::min(n, 4); ++d) {
+      const int h = q::ipa(d == 3 ? 2 : 1, slot);
+      if (h >= 1 && bonded_atom(h, q::ipel(d, list_)) != q::ipa(d, slot))
+        wrnmsg("Inconsistency for assignment possibility " + intp(static_cast<int>(i + 1)) + " of peak " +
+               intp(number) + ".");
+    }
+    if (assigned_ && !passes_assigned(slot)) continue;
+    accept(slot, false);
+    if (first == 0) first = slot;
+  }
+  if (first > 0) peak_first_ = first;
+  return Outcome::next;
+}
+
+}  // namespace peak_reader
+
+}  // namespace quarn

@@ -1,0 +1,102 @@
+// Internal to the peak-list reader (peak_list_reader.cpp for the frame and
+// the XEASY form, peak_list_foreign.cpp for the ANSIG and NMRView forms).
+#pragma once
+
+#include <array>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn::peak_reader {
+
+enum class Form { xeasy, ansig, nmrview };
+
+// How a line ended the handling of the pass.
+enum class Outcome {
+  next,     // go on with the next line
+  error,    // the call ends with an error
+  restart,  // a new pass starts (a format was found)
+};
+
+constexpr int kMaxDims = 8;
+constexpr int kUnassignedCode = 10000000;
+
+class Reader {
+ public:
+  Reader(std::istream& in, int mode, std::string_view filter, Str<200>& format, double weight,
+         bool integrated, bool assigned, bool intensity, bool killed);
+  void run();
+
+ private:
+  // ---- frame (peak_list_reader.cpp)
+  void begin_pass();
+  Outcome read_pass();
+  Outcome header_line(const std::string& line);
+  Outcome xeasy_tag(const std::string& line);
+  Outcome first_data_line();
+  Outcome data_line(const std::string& line);
+  void comment_line(const std::string& line);
+  Outcome xeasy_line(const std::string& line);
+  Outcome xeasy_assignment(std::string_view word, int k, int slot, long& code);
+  Outcome line_error();
+  bool resolve_format();
+  void codes_to_atoms(int slot, const std::array<long, kMaxDims>& codes, std::array<int, kMaxDims>& atoms);
+  bool guess(const std::array<int, kMaxDims>& atoms);
+  void rewind_to_data();
+  int perm(int k) const;
+  void store_positions(int slot, const std::array<double, kMaxDims>& pos);
+  void store_atoms(int slot, const std::array<int, kMaxDims>& atoms);
+  bool passes_assigned(int slot) const;
+  void accept(int slot, bool weigh);
+  int open_slot();
+  void finish();
+  void fail();
+
+  // ---- ANSIG and NMRView (peak_list_foreign.cpp)
+  Outcome ansig_header(const std::string& line);
+  Outcome ansig_line(const std::string& line);
+  Outcome nmrview_header(const std::string& line);
+  Outcome nmrview_line(const std::string& line);
+
+  // Arguments.
+  std::istream& in_;
+  int mode_;
+  Str<200>& format_;
+  double weight_;
+  bool integrated_, assigned_, intensity_, killed_;
+  std::vector<std::string> patterns_;
+  std::unordered_map<int, int> shift_atom_;  // shift-list number -> first atom
+
+  // State of the call and of the current pass.
+  int list_ = 0;                // the new list
+  int start_ = 0;               // entries at the call
+  int count_ = 0;               // running entry count
+  int line_no_ = 0;             // physical line number
+  int ndim_ = 0;                // dimensions of the file
+  Form form_ = Form::xeasy;
+  bool header_ = true;          // still in the header
+  int nheader_ = 0;             // header lines before the first data line
+  bool guessing_ = false;       // the format is still to be found
+  bool colorder_ = false;       // the column order is to be found at the end
+  bool defaulted_ = false;      // the format is the 2-dimensional default
+  bool resolved_ = false;       // the format was resolved in this pass
+  bool last_gave_entry_ = false;
+  bool peak_alive_ = false;     // the last peak line gave an entry
+  int peak_first_ = 0;          // first entry of the last peak stored
+  int filtered_ = 0;
+  int notfound_ = 0;
+  Str<100> guessed_;
+  std::string line_;            // the current line as read
+  std::array<double, kMaxDims> tol_{};  // tolerances, file column order
+
+  // NMRView column map: data-line fields of the columns (0 = none).
+  std::vector<int> col_l_, col_p_, col_w_, col_b_;
+  int col_vol_ = 0, col_int_ = 0, col_stat_ = 0, col_comment_ = 0, col_flag0_ = 0;
+};
+
+}  // namespace quarn::peak_reader

@@ -1,0 +1,477 @@
+// Chemical-shift lists (read actions prot, bmrb and nmrview).
+//
+// XEASY: one shift per line, "entry shift spread atom residue-number".
+// NMRView: "residue.atom shift" per line; the entry number of a line is the
+// atom's own index (negated for an unassigned shift), so that repeated atoms
+// and additions follow the rules of the other kinds.
+// NMR-STAR: the tags of a loop fix the columns of the values; only complete
+// shift loops (entry, shift, spread, atom and a residue column) and, for
+// version 2.1, residue loops (sequence code, label and author code, which
+// map sequence codes to author numbers) are read; everything else is passed
+// over.
+//
+// A shift above 900 ppm in magnitude marks an unassigned entry: it is stored
+// with a negative entry number and its names are looked up silently.
+// Repeated shifts of one atom are compared and summarised per element; a
+// pseudo atom whose members all carry one entry number takes over their
+// shift.
+//
+// Deliberate choices:
+// - Repeated shifts of hydrogens, like those of pseudo atoms, are compared
+//   with the proton tolerances (values 1 and 2 of "tolerance"); other
+//   nuclei with the heteronuclear ones (3 and 4).
+// - An unassigned NMRView shift is stored with the negated atom index, so
+//   that it never counts as a shift.
+// - Members of a pseudo atom that all have no entry leave the pseudo atom
+//   as it is.
+// - Enclosing double quotes are removed from an NMR-STAR atom name before
+//   it is cut to 8 characters.
+#include "io/shift_list_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "molecule/descriptors.h"
+#include "molecule/lookup.h"
+#include "restraints/shift_check.h"
+#include "support/allocation.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/offset_array.h"
+#include "support/sorting.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr int kCleared = -999999;   // entry number of an atom without entry
+constexpr double kNoDifference = 1.0e10;
+constexpr int kMaxWords = 25;
+constexpr int kEntryChunk = 5000;   // growth of the individual-entry arrays
+constexpr int kElements = 110;
+
+using Word = Str<80>;
+
+// The next line as the reader holds it: at most 200 characters, control
+// characters as blanks, "#" and what follows as blanks. raw keeps the line
+// before the comment is removed, for messages.
+bool next_line(std::istream& in, std::string& raw, std::string& line, int& count) {
+  if (!std::getline(in, raw)) return false;
+  ++count;
+  if (raw.size() > 200) raw.resize(200);
+  for (char& c : raw) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  }
+  line = raw;
+  const std::size_t hash = line.find('#');
+  if (hash != std::string::npos) line.replace(hash, std::string::npos, line.size() - hash, ' ');
+  return true;
+}
+
+// Reports a line that breaks the rules by the mode; true when the reading
+// must stop.
+bool bad_line(int count, std::string_view raw, int unknown) {
+  const std::string text = "Cannot read line " + intp(count) + ":@/" + strp(trimr(raw));
+  if (unknown <= 0) {
+    errmsg(text);
+    return true;
+  }
+  if (unknown == 1) wrnmsg(text);
+  return false;
+}
+
+std::string unquoted(std::string_view w) {
+  if (w.size() >= 2 && w.front() == '"' && w.back() == '"') w = w.substr(1, w.size() - 2);
+  return std::string(w);
+}
+
+// Residue and atom of a line; 0 when the line is to be skipped. stop is
+// set when a lookup reported an error, which ends the reading.
+int find_atom(std::string_view residue, std::string_view name, int mode, bool& stop) {
+  stop = false;
+  const int r = iresid(residue, "*", mode);
+  if (r == 0) {
+    stop = mode == 0;
+    return 0;
+  }
+  const int a = iatom(name, r, mode);
+  if (a == 0) stop = mode == 0;
+  return a;
+}
+
+// ---------------------------------------------------------------------------
+// Individual entries: every line "entry shift spread atom residue" adds one
+// entry, whatever the kind of file.
+void read_entries(std::istream& in, int unknown, int& count) {
+  q::ncu = 0;
+  Array<Word> w(1, 8);
+  std::string raw, line;
+  int nline = 0;
+  while (next_line(in, raw, line, nline)) {
+    if (lenstr(line) == 0) continue;
+    int nw = 0;
+    ssplit(line, w, nw, 8);
+    const auto value = nw >= 5 ? list_read_r(w(2).str()) : std::nullopt;
+    const auto spread = nw >= 5 ? list_read_r(w(3).str()) : std::nullopt;
+    if (!value || !spread) {
+      if (bad_line(nline, raw, unknown)) break;
+      continue;
+    }
+    bool stop = false;
+    const int a = find_atom(w(5).str(), fit(w(4).str(), 5), unknown, stop);
+    if (stop) break;
+    if (a == 0) continue;
+    ++q::ncu;
+    ralo(q::cu, q::ncu, kEntryChunk);
+    ralo(q::dcu, q::ncu, kEntryChunk);
+    ialo(q::iacu, q::ncu, kEntryChunk);
+    q::cu(q::ncu) = *value;
+    q::dcu(q::ncu) = *spread;
+    q::iacu(q::ncu) = a;
+  }
+  ralo(q::cu, q::ncu, 0);
+  ralo(q::dcu, q::ncu, 0);
+  ialo(q::iacu, q::ncu, 0);
+  count = q::ncu;
+}
+
+// ---------------------------------------------------------------------------
+// Columns of the values of a data line (0: not given).
+struct Columns {
+  int entry = 0;
+  int value = 0;
+  int spread = 0;
+  int atom = 0;
+  int author = 0;    // author residue number
+  int sequence = 0;  // sequence index
+  int chain = 0;
+  int label = 0;     // residue label of a residue loop
+};
+
+// NMR-STAR tags and the column each one fixes.
+struct Tag {
+  std::string_view text;
+  int Columns::*column;
+};
+constexpr Tag kTags[] = {
+    {"_Atom_shift_assign_ID", &Columns::entry},
+    {"_Chem_shift_value", &Columns::value},
+    {"_Chem_shift_value_error", &Columns::spread},
+    {"_Atom_name", &Columns::atom},
+    {"_Residue_author_seq_code", &Columns::author},
+    {"_Residue_seq_code", &Columns::sequence},
+    {"_Residue_label", &Columns::label},
+    {"_Atom_chem_shift.ID", &Columns::entry},
+    {"_Atom_chem_shift.Val", &Columns::value},
+    {"_Atom_chem_shift.Chem_shift_val", &Columns::value},
+    {"_Atom_chem_shift.Val_err", &Columns::spread},
+    {"_Atom_chem_shift.Chem_shift_val_err", &Columns::spread},
+    {"_Atom_chem_shift.Atom_ID", &Columns::atom},
+    {"_Atom_chem_shift.Auth_seq_ID", &Columns::author},
+    {"_Atom_chem_shift.Seq_ID", &Columns::sequence},
+    {"_Atom_chem_shift.Comp_index_ID", &Columns::sequence},
+    {"_Atom_chem_shift.Auth_asym_ID", &Columns::chain},
+};
+
+class ShiftListReader {
+ public:
+  ShiftListReader(int kind, bool add, double deviation, int unknown, int list, bool index)
+      : kind_(kind), add_(add), deviation_(deviation), unknown_(unknown), l_(list), index_(index),
+        diff_(1, std::max<int>(q::na, 1)), tol_(1, std::max<int>(q::na, 1)) {
+    diff_.fill(kNoDifference);
+    tol_.fill(0.0);
+    if (kind_ != kShiftNmrStar) {
+      cols_ = Columns{1, 2, 3, 4, 5, 5, 0, 0};
+      ntag_ = 1;
+    }
+  }
+
+  void read(std::istream& in, int& count) {
+    count = 0;
+    start();
+    Array<Word> w(1, kMaxWords);
+    std::string raw, line;
+    int nline = 0;
+    while (next_line(in, raw, line, nline)) {
+      if (kind_ == kShiftNmrStar) {
+        const std::size_t p = line.find_first_not_of(' ');
+        line.erase(0, p == std::string::npos ? line.size() : p);
+        if (!star_data_line(line)) continue;
+      }
+      if (lenstr(line) == 0) continue;
+      int nw = 0;
+      ssplit(line, w, nw, kMaxWords);
+      const bool residues = kind_ == kShiftNmrStar && cols_.value == 0;
+      const Outcome o = residues ? residue_pair(w, nw) : shift_line(w, nw, count);
+      if (o == Outcome::stop) return;
+      if (o == Outcome::bad && bad_line(nline, raw, unknown_)) return;
+    }
+    statistics();
+    pseudo_atoms();
+    chkcsl(l_, [](std::string_view t) { wrnmsg(t); });
+  }
+
+ private:
+  enum class Outcome { done, bad, stop };
+
+  void start() {
+    if (add_) {
+      for (int a = 1; a <= q::na; ++a) {
+        const int e = q::iprot(a, l_);
+        if (e == kCleared || e == 0) continue;
+        largest_ = std::max(largest_, e);
+        owner_[std::abs(e)] = a;
+      }
+      return;
+    }
+    for (int a = 1; a <= q::na; ++a) {
+      q::iprot(a, l_) = kCleared;
+      q::shift(a, l_) = q::no_shift;
+      q::dshift(a, l_) = 0.0;
+    }
+  }
+
+  // NMR-STAR loop structure; true when the line is a data row of a loop
+  // that the reader uses.
+  bool star_data_line(std::string_view line) {
+    const std::string_view first = line.substr(0, line.find(' '));
+    if (first == "loop_") {
+      cols_ = Columns{};
+      ntag_ = 0;
+      return false;
+    }
+    if (first == "stop_") {
+      ntag_ = -1;
+      return false;
+    }
+    if (ntag_ < 0 || lenstr(line) == 0) return false;
+    if (line[0] == '_') {
+      ++ntag_;
+      for (const Tag& t : kTags)
+        if (trimr(line) == t.text) cols_.*t.column = ntag_;
+      return false;
+    }
+    if (ntag_ == 0) return false;
+    const bool residues = cols_.sequence > 0 && cols_.label > 0 && cols_.author > 0;
+    const bool shifts = cols_.entry > 0 && cols_.value > 0 && cols_.spread > 0 && cols_.atom > 0 &&
+                        (cols_.author > 0 || cols_.sequence > 0);
+    return (residues && cols_.value == 0) || shifts;
+  }
+
+  // A row of an NMR-STAR 2.1 residue loop.
+  Outcome residue_pair(const Array<Word>& w, int nw) {
+    if (nw < std::max(cols_.sequence, cols_.author)) return Outcome::bad;
+    resmap_.emplace_back(fit(w(cols_.sequence).str(), 6), fit(w(cols_.author).str(), 6));
+    return Outcome::done;
+  }
+
+  // Residue-number text of a shift row; empty when the row gives none.
+  std::string residue_text(const Array<Word>& w) const {
+    const int col = index_ ? cols_.sequence : cols_.author;
+    std::string res;
+    if (col > 0 && w(col).str() != ".") {
+      res = w(col).str();
+    } else {
+      if (cols_.sequence == 0) return {};
+      res = w(cols_.sequence).str();
+      for (const auto& [code, author] : resmap_) {
+        if (txteq(code.str(), fit(res, 6))) {
+          res = author.str();
+          break;
+        }
+      }
+      return res;
+    }
+    if (cols_.chain > 0 && w(cols_.chain).str() != ".") res = std::string(trimr(w(cols_.chain).str())) + res;
+    return res;
+  }
+
+  Outcome shift_line(const Array<Word>& w, int nw, int& count) {
+    int entry = 0;
+    double value = 0.0;
+    double spread = 0.0;
+    std::string name;
+    std::string residue;
+    if (kind_ == kShiftNmrView) {
+      if (nw < 2) return Outcome::bad;
+      const std::string_view w1 = w(1).str();
+      const std::size_t dot = w1.find('.');
+      if (dot == std::string_view::npos) return Outcome::bad;
+      residue = w1.substr(0, dot);
+      name = fit(w1.substr(dot + 1), 8);
+      const auto v = list_read_r(w(2).str());
+      if (!v) return Outcome::bad;
+      value = *v;
+    } else {
+      const int col = index_ ? cols_.sequence : cols_.author;
+      const int last = std::max({cols_.entry, cols_.value, cols_.spread, cols_.atom, col, cols_.chain,
+                                 col > 0 ? 0 : cols_.sequence});
+      if (nw < last) return Outcome::bad;
+      const auto e = list_read_i(fit(w(cols_.entry).str(), 10));
+      const auto v = list_read_r(w(cols_.value).str());
+      const bool dot = w(cols_.spread).str() == ".";
+      const auto d = dot ? std::optional<double>(0.0) : list_read_r(w(cols_.spread).str());
+      if (!e || !v || !d || std::llabs(*e) > 2147483647LL) return Outcome::bad;
+      entry = static_cast<int>(*e);
+      value = *v;
+      spread = *d;
+      name = fit(unquoted(w(cols_.atom).str()), 8);
+      residue = residue_text(w);
+      if (residue.empty()) return Outcome::bad;
+    }
+
+    // An unassigned shift: negative entry number, names looked up silently.
+    const bool unassigned = std::fabs(value) > 900.0;
+    if (unassigned) entry = -std::abs(entry);
+    bool stop = false;
+    const int a = find_atom(residue, name, unassigned ? 2 : unknown_, stop);
+    if (stop) return Outcome::stop;
+    if (a == 0) return Outcome::done;
+    if (kind_ == kShiftNmrView) entry = unassigned ? -a : a;
+
+    const int old = q::iprot(a, l_);
+    if (old > 0 && !add_) {
+      if (entry < 0) return Outcome::done;
+      const int r = q::iar(a);
+      const std::string text = "Atom " + strp(q::anam(a).str()) + " of " + strp(q::rnam(r).str()) + " " +
+                               strp(q::rnum(r).str()) + " occurs twice in the proton list.";
+      if (unknown_ >= 1) {
+        wrnmsg(text);
+        return Outcome::done;
+      }
+      errmsg(text);
+    }
+    if (old > 0 && entry > 0) compare(a, value, spread);
+    if (add_) {
+      if (old > 0) return Outcome::done;
+      const auto it = owner_.find(std::abs(entry));
+      if (it != owner_.end() && it->second != a) entry = entry < 0 ? -(largest_ + 1) : largest_ + 1;
+      largest_ = std::max(largest_, std::abs(entry));
+      owner_[std::abs(entry)] = a;
+    }
+    q::iprot(a, l_) = entry;
+    q::shift(a, l_) = value;
+    q::dshift(a, l_) = spread;
+    if (entry > 0) ++count;
+    return Outcome::done;
+  }
+
+  // Difference of a repeated shift against the atom's stored one.
+  void compare(int a, double value, double spread) {
+    const double d = q::shift(a, l_) - value;
+    double t = deviation_;
+    if (deviation_ >= 1.0e9) {
+      // Protons and proton groups take the proton tolerances, every other
+      // nucleus the heteronuclear ones.
+      const bool proton = q::iael(a) <= 1;
+      const double byelement =
+          proton ? std::max(q::tolppm(1), q::tolppm(2)) : std::max(q::tolppm(3), q::tolppm(4));
+      t = std::max({q::dshift(a, l_), spread, byelement});
+    }
+    diff_(a) = d;
+    tol_(a) = t;
+    ++ncomp_;
+    sum_ += std::fabs(d);
+    if (std::fabs(d) > t) {
+      ++nsig_;
+      putlin(3, "Deviation of " + realf(d, 8, 3) + " ppm in atom " + strp(adescr(a)));
+    }
+  }
+
+  void statistics() {
+    if (ncomp_ == 0) return;
+    putlin(3, intp(nsig_) + " significant deviations, average deviation " + realf(sum_ / ncomp_, 0, 3) +
+                  " ppm.");
+    for (int el = 1; el <= kElements; ++el) {
+      std::vector<int> atoms;
+      for (int a = 1; a <= q::na; ++a) {
+        const int code = q::iael(a) == 0 ? 1 : q::iael(a);
+        if (code == el && diff_(a) < 0.5 * kNoDifference) atoms.push_back(a);
+      }
+      const int n = static_cast<int>(atoms.size());
+      if (n == 0) continue;
+      Array<double> d(1, n);
+      Array<int> perm(1, n);
+      for (int k = 1; k <= n; ++k) d(k) = diff_(atoms[static_cast<std::size_t>(k - 1)]);
+      rsort(d, perm, n, 0);
+      const double median = n % 2 == 1 ? d(n / 2 + 1) : 0.5 * (d(n / 2) + d(n / 2 + 1));
+      int outside = 0;
+      for (const int a : atoms)
+        if (std::fabs(diff_(a) - median) > tol_(a)) ++outside;
+      // The percent sign goes in as an argument: in a message text it would
+      // start a placeholder.
+      putlin(3, "Median deviation for " + intp(n) + " " + strp(q::elnam(el).str()) + " shifts: " +
+                    realf(median, 0, 3) + " ppm (" + realf(100.0 * outside / n, 0, 1) + strp("%") +
+                    " outside)");
+    }
+  }
+
+  // Members of a pseudo atom listed under one entry number hand their shift
+  // to the pseudo atom.
+  void pseudo_atoms() {
+    for (int p = 1; p <= q::na; ++p) {
+      if (q::nqa(p) <= 1 || q::iprot(p, l_) > 0) continue;
+      const int first = q::iqa(1, p);
+      const int e = q::iprot(first, l_);
+      if (e == kCleared) continue;
+      bool same = true;
+      for (int k = 2; k <= q::nqa(p) && same; ++k) same = q::iprot(q::iqa(k, p), l_) == e;
+      if (!same) continue;
+      q::iprot(p, l_) = e;
+      q::shift(p, l_) = q::shift(first, l_);
+      q::dshift(p, l_) = q::dshift(first, l_);
+      for (int k = 1; k <= q::nqa(p); ++k) {
+        const int m = q::iqa(k, p);
+        q::iprot(m, l_) = kCleared;
+        q::shift(m, l_) = q::no_shift;
+        q::dshift(m, l_) = 0.0;
+      }
+    }
+  }
+
+  int kind_;
+  bool add_;
+  double deviation_;
+  int unknown_;
+  int l_;
+  bool index_;
+  Columns cols_;
+  int ntag_ = -1;
+  std::vector<std::pair<Str<6>, Str<6>>> resmap_;
+  Array<double> diff_;
+  Array<double> tol_;
+  int ncomp_ = 0;
+  int nsig_ = 0;
+  double sum_ = 0.0;
+  int largest_ = 0;
+  std::unordered_map<int, int> owner_;  // atom holding each entry number (with add)
+};
+
+}  // namespace
+
+void getpro(std::istream& in, int kind, bool add, double deviation, int unknown, int list, bool multiple,
+            bool index, int& count) {
+  count = 0;
+  if (multiple) {
+    read_entries(in, unknown, count);
+    return;
+  }
+  if (!q::iprot.allocated() || list < 1 || list > q::iprot.ubound(2) || q::iprot.ubound(1) < q::na ||
+      q::shift.ubound(2) < list || q::dshift.ubound(2) < list) {
+    errmsg("Chemical shift list " + intp(list) + " does not exist.");
+    return;
+  }
+  ShiftListReader reader(kind, add, deviation, unknown, list, index);
+  reader.read(in, count);
+}
+
+}  // namespace quarn

@@ -1,0 +1,548 @@
+// Reading NEF files: file structure, molecular system, shift lists,
+// restraint lists, spectra and peaks; the real data sets of the project.
+#include "io/nef_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
+#include "restraints/rdc_scale.h"
+#include "writer_molecule.h"
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+
+// A molecular system of chain A: 1 ALA, 2 CYS, 3 GLY, 4 CYS, 5 VAL, 6 LYS,
+// followed by whatever frames a test adds.
+std::string system_frame(const std::string& extra_loops = "", const std::string& variant4 = ".") {
+  return "save_nef_molecular_system\n"
+         "  _nef_molecular_system.sf_category nef_molecular_system\n"
+         "  _nef_molecular_system.sf_framecode nef_molecular_system\n"
+         "  loop_\n"
+         "    _nef_sequence.index\n    _nef_sequence.chain_code\n    _nef_sequence.sequence_code\n"
+         "    _nef_sequence.residue_name\n    _nef_sequence.linking\n    _nef_sequence.residue_variant\n"
+         "    1 A 1 ALA start .\n    2 A 2 CYS middle .\n    3 A 3 GLY middle .\n"
+         "    4 A 4 CYS middle " + variant4 + "\n    5 A 5 VAL middle .\n    6 A 6 LYS end .\n"
+         "  stop_\n" + extra_loops + "save_\n";
+}
+
+std::string header() {
+  return "data_test\n"
+         "save_nef_nmr_meta_data\n"
+         "  _nef_nmr_meta_data.sf_category nef_nmr_meta_data\n"
+         "  _nef_nmr_meta_data.sf_framecode nef_nmr_meta_data\n"
+         "  _nef_nmr_meta_data.format_version 0.91\n"
+         "save_\n";
+}
+
+// A frame of category cat named cat + "_" + name with items and one loop
+// of category loop with the given tags and rows.
+std::string frame(const std::string& cat, const std::string& name, const std::string& items,
+                  const std::string& loop, const std::vector<std::string>& tags, const std::string& rows) {
+  std::string t = "save_" + cat + "_" + name + "\n  _" + cat + ".sf_category " + cat + "\n  _" + cat +
+                  ".sf_framecode " + cat + "_" + name + "\n" + items + "  loop_\n";
+  for (const auto& g : tags) t += "    _" + loop + "." + g + "\n";
+  return t + rows + "  stop_\nsave_\n";
+}
+
+std::vector<std::string> atom_tags(const std::vector<std::string>& suffixes) {
+  std::vector<std::string> t;
+  for (const auto& s : suffixes)
+    for (const char* c : {"chain_code_", "sequence_code_", "residue_name_", "atom_name_"}) t.push_back(c + s);
+  return t;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class NefReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
+    writertest::make_molecule("ALA\n");
+    lines_.clear();
+  }
+  void TearDown() override {
+    set_screen_sink(previous_);
+    tovrakdata::erflag = false;
+  }
+
+  void read(const std::string& text, int mode = 0, const std::string& take = "", const std::string& skip = "") {
+    lines_.clear();
+    std::istringstream in(text);
+    getnef(in, "t.nef", mode, take, skip);
+  }
+
+  std::string screen() const {
+    std::string t;
+    for (const auto& l : lines_) t += l + "\n";
+    return t;
+  }
+  int count(const std::string& text) const {
+    int n = 0;
+    for (const auto& l : lines_) n += l.find(text) != std::string::npos ? 1 : 0;
+    return n;
+  }
+  static int atom(int r, const std::string& name) {
+    for (int a = q::ifira(r); a < q::ifira(r + 1); ++a)
+      if (txteq(q::anam(a), name)) return a;
+    return 0;
+  }
+
+  std::vector<std::string> lines_;
+
+ private:
+  ScreenSink previous_;
+};
+
+TEST_F(NefReader, MolecularSystemAndReport) {
+  read(header() + system_frame());
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::nr, 6);
+  const char* names[] = {"ALA", "CYS", "GLY", "CYS", "VAL", "LYS"};
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_TRUE(txteq(q::rnam(i), names[i - 1])) << i << " " << q::rnam(i).str();
+    EXPECT_TRUE(txteq(q::rnum(i), "A" + std::to_string(i)));
+  }
+  // Free cysteines keep their SG hydrogen.
+  EXPECT_GT(atom(2, "HG"), 0);
+  EXPECT_GT(q::na, 0);
+  EXPECT_EQ(count("NEF file \"t.nef\" read:"), 1) << screen();
+  EXPECT_EQ(count("  Sequence              : 6 residues"), 1) << screen();
+  EXPECT_EQ(lines_.size(), 2u) << screen();
+}
+
+TEST_F(NefReader, ResidueNamesVariantsAndCisFlags) {
+  const std::string seq =
+      "save_nef_molecular_system\n"
+      " _nef_molecular_system.sf_category nef_molecular_system\n"
+      " loop_\n"
+      "  _nef_sequence.chain_code\n  _nef_sequence.sequence_code\n  _nef_sequence.residue_name\n"
+      "  _nef_sequence.residue_variant\n  _nef_sequence.cis_peptide\n"
+      "  . 12 CYS . .\n"           // free cysteine
+      "  B 13 CYS -HG .\n"         // sulfur bonded: disulfide form
+      "  B 14 CYS CYS_LL .\n"
+      "  B 15 PRO cispeptide .\n"
+      "  B 16 PRO . true\n"
+      "  B 17 ALA . false\n"
+      "  B 18 HIS -HD1 .\n"       // protonation variants
+      "  B 19 HIS -HE2 .\n"
+      "  B 20 HIS . .\n"
+      "  B 21 ASP +HD2 .\n"
+      "  B 22 GLU +HE2 .\n"
+      "  B 23 GLU . .\n"
+      " stop_\n"
+      "save_\n";
+  read("data_x\n" + seq);
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::nr, 12);
+  const char* names[] = {"CYS", "CYSS", "CYS", "PRO", "PRO", "ALA", "HISE", "HISD", "HIS", "ASPH", "GLUH", "GLU"};
+  const char* numbers[] = {"12", "B13", "B14", "B15", "B16", "B17", "B18", "B19", "B20", "B21", "B22", "B23"};
+  const bool cis[] = {false, false, false, true, true, false, false, false, false, false, false, false};
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_TRUE(txteq(q::rnam(i), names[i - 1])) << i;
+    EXPECT_TRUE(txteq(q::rnum(i), numbers[i - 1])) << i;
+    EXPECT_EQ(q::cis(i), cis[i - 1]) << i;
+  }
+
+  // The program's own residue name wins; "c" marks a cis peptide bond.
+  read("data_x\nsave_s\n _nef_molecular_system.sf_category nef_molecular_system\n loop_\n"
+       "  _nef_sequence.chain_code\n  _nef_sequence.sequence_code\n  _nef_sequence.residue_name\n"
+       "  _nef_sequence.quarn_residue_name\n"
+       "  A 1 ALA .\n  A 2 PRO cPRO\n  A 3 CYS CYSS\n stop_\nsave_\n");
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::nr, 3);
+  EXPECT_TRUE(q::cis(2));
+  EXPECT_TRUE(txteq(q::rnam(2), "PRO"));
+  EXPECT_TRUE(txteq(q::rnam(3), "CYSS"));
+}
+
+TEST_F(NefReader, DisulfideLinkMakesBothCysteinesBonded) {
+  const std::string links =
+      "  loop_\n"
+      "    _nef_covalent_links.chain_code_1\n    _nef_covalent_links.sequence_code_1\n"
+      "    _nef_covalent_links.residue_name_1\n    _nef_covalent_links.atom_name_1\n"
+      "    _nef_covalent_links.chain_code_2\n    _nef_covalent_links.sequence_code_2\n"
+      "    _nef_covalent_links.residue_name_2\n    _nef_covalent_links.atom_name_2\n"
+      "    A 2 CYS SG A 4 CYS SG\n"
+      "  stop_\n";
+  read(header() + system_frame(links));
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_TRUE(txteq(q::rnam(2), "CYSS"));
+  EXPECT_TRUE(txteq(q::rnam(4), "CYSS"));
+  EXPECT_EQ(atom(2, "HG"), 0);
+  ASSERT_EQ(q::nlink0, 1);
+  // The link names the atoms of the rebuilt molecule.
+  EXPECT_EQ(q::ialink(1, 1), atom(2, "SG"));
+  EXPECT_EQ(q::ialink(2, 1), atom(4, "SG"));
+  EXPECT_EQ(count("  Special covalent links: 1"), 1) << screen();
+}
+
+TEST_F(NefReader, TakeAndSkipChooseFrames) {
+  const std::string shifts = frame("nef_chemical_shift_list", "a", "", "nef_chemical_shift",
+                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                    "value_uncertainty"},
+                                   "    A 1 ALA HA 4.1 .\n");
+  const std::string upl = frame("nef_distance_restraint_list", "d", "", "nef_distance_restraint",
+                                std::vector<std::string>{"restraint_id"} + atom_tags({"1", "2"}) +
+                                    std::vector<std::string>{"upper_limit"},
+                                "    1 A 1 ALA HA A 2 CYS H 5.0\n");
+  const std::string text = header() + system_frame() + shifts + upl;
+  struct Case {
+    std::string take, skip;
+    int nshift_lists_with_values, ndco;
+  };
+  const Case cases[] = {{"", "", 1, 1},
+                        {"nef_molecular_system nef_chemical_shift_list", "", 1, 0},
+                        {"", "nef_distance_restraint_list", 1, 0},
+                        {"", "nef_chemical_shift_list", 0, 1}};
+  for (const Case& c : cases) {
+    read(text, 0, c.take, c.skip);
+    ASSERT_FALSE(haverr()) << screen();
+    EXPECT_EQ(q::nr, 6) << c.take << "|" << c.skip;
+    EXPECT_EQ(q::ndco, c.ndco) << c.take << "|" << c.skip;
+    EXPECT_EQ(count("Chemical shift list 1"), c.nshift_lists_with_values) << c.take << "|" << c.skip;
+  }
+}
+
+TEST_F(NefReader, BadLinesFollowTheMode) {
+  // "#" after data stays part of the row, which then has too many words.
+  const std::string shifts = frame("nef_chemical_shift_list", "a", "", "nef_chemical_shift",
+                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                    "value_uncertainty"},
+                                   "# a whole-line comment\n"
+                                   "    A 1 ALA HA 4.1 . # not a comment\n"
+                                   "    A 1 ALA QB 1.4 0.02\n"
+                                   "    A 1 ALA HX 9.9 .\n"
+                                   "    A 2 CYS H 8.3 .\n");
+  const std::string text = header() + system_frame() + shifts;
+  // Error mode: the first bad line ends the reading without the report.
+  read(text, 0);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(count("*** ERROR: Cannot read line"), 1) << screen();
+  EXPECT_EQ(count("nef_chemical_shift_list_a"), 1) << screen();
+  EXPECT_EQ(count("NEF file"), 0);
+  tovrakdata::erflag = false;
+
+  // Warning mode: both bad rows are reported and skipped.
+  read(text, 1);
+  EXPECT_FALSE(haverr()) << screen();
+  EXPECT_EQ(count("*** WARNING: Cannot read line"), 2) << screen();
+  EXPECT_EQ(count("Illegal atom name"), 1) << screen();
+  EXPECT_EQ(count("(2 shifts)"), 1) << screen();
+
+  // Skip mode: silence.
+  read(text, 2);
+  EXPECT_FALSE(haverr());
+  EXPECT_EQ(count("WARNING"), 0) << screen();
+  EXPECT_EQ(count("(2 shifts)"), 1) << screen();
+}
+
+TEST_F(NefReader, StructureErrors) {
+  const std::string cases[] = {
+      "  loop_\n",                                   // loop_ outside a frame
+      "  stray text\n",                              // data outside a loop
+      "save_f\n _nef_x.sf_category nef_x\n _nef_y.tag 1\nsave_\n",  // mixed categories
+      "save_f\n _nef_x.sf_category nef_x\n _nef_x.item first\n  second\nsave_\n",  // continued value
+      "save_f\n _nef_x.sf_category nef_x\n _nef_x.sf_framecode other\nsave_\n",
+  };
+  for (const std::string& c : cases) {
+    read(header() + c, 1);
+    EXPECT_EQ(count("Cannot read line"), 1) << c << screen();
+    EXPECT_FALSE(haverr());
+  }
+  read("data_x\nsave_nef_nmr_meta_data\n _nef_nmr_meta_data.sf_category nef_nmr_meta_data\n"
+       " _nef_nmr_meta_data.format_version 1.0\nsave_\n");
+  EXPECT_EQ(count("*** WARNING: Unsupported NEF format version \"1.0\"."), 1) << screen();
+}
+
+TEST_F(NefReader, ShiftListsCopyTheirPredecessor) {
+  const std::vector<std::string> tags{"chain_code", "sequence_code", "residue_name", "atom_name",
+                                      "value",      "value_uncertainty", "quarn_shift_number"};
+  const std::string a = frame("nef_chemical_shift_list", "first", "", "nef_chemical_shift", tags,
+                              "    A 1 ALA HA 4.10 0.02 .\n    A 2 CYS H 8.30 . 17\n");
+  const std::string b = frame("nef_chemical_shift_list", "second", "", "nef_chemical_shift", tags,
+                              "    A 1 ALA HA 4.20 . .\n");
+  read(header() + system_frame() + a + b);
+  ASSERT_FALSE(haverr()) << screen();
+  const int ha = atom(1, "HA"), h = atom(2, "H");
+  EXPECT_TRUE(txteq(q::cslnam(1), "first"));
+  EXPECT_TRUE(txteq(q::cslnam(2), "second"));
+  EXPECT_DOUBLE_EQ(q::shift(ha, 1), 4.10);
+  EXPECT_DOUBLE_EQ(q::dshift(ha, 1), 0.02);
+  EXPECT_EQ(q::iprot(ha, 1), ha);
+  EXPECT_EQ(q::iprot(h, 1), 17);
+  EXPECT_DOUBLE_EQ(q::shift(ha, 2), 4.20);
+  EXPECT_DOUBLE_EQ(q::shift(h, 2), 8.30);  // kept from the first list
+  EXPECT_EQ(q::npkl, 0);
+  EXPECT_EQ(count("  Chemical shift list 2 : second (2 shifts)"), 1) << screen();
+}
+
+TEST_F(NefReader, DistanceRestraints) {
+  const std::vector<std::string> both = std::vector<std::string>{"index", "restraint_id"} +
+                                        atom_tags({"1", "2"}) +
+                                        std::vector<std::string>{"weight", "lower_limit", "upper_limit",
+                                                                 "quarn_peak_id"};
+  const std::string d1 = frame("nef_distance_restraint_list", "one", "", "nef_distance_restraint", both,
+                               "  1 7 A 1 ALA HA A 2 CYS H 1.0 1.8 5.0 12\n"
+                               "  2 7 A 1 ALA QB A 2 CYS H 1.0 1.8 5.0 12\n"
+                               "  3 8 A 2 CYS H A 3 GLY H 2.5 . 4.0 .\n"
+                               "  4 7 A 3 GLY H A 4 CYS H 1.0 2.0 . .\n");
+  const std::vector<std::string> lower = std::vector<std::string>{"restraint_id"} + atom_tags({"1", "2"}) +
+                                         std::vector<std::string>{"lower_limit"};
+  const std::string d2 = frame("nef_distance_restraint_list", "two", "", "nef_distance_restraint", lower,
+                               "  1 A 5 VAL H A 6 LYS H 3.0\n");
+  read(header() + system_frame() + d1 + d2);
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::ndco, 5);
+  const int pointers[] = {2, -1, 1, 1, 1};
+  const double bounds[] = {5.0, 5.0, 4.0, -2.0, -3.0};
+  const int ids[] = {7, 7, 8, 7, 1};
+  const int lists[] = {1, 1, 1, 1, 2};
+  for (int e = 1; e <= 5; ++e) {
+    EXPECT_EQ(q::indco(e), pointers[e - 1]) << e;
+    EXPECT_DOUBLE_EQ(q::dco(e), bounds[e - 1]) << e;
+    EXPECT_EQ(q::idcoid(e), ids[e - 1]) << e;
+    EXPECT_EQ(q::idcl(e), lists[e - 1]) << e;
+  }
+  EXPECT_EQ(q::ndcl, 2);
+  EXPECT_EQ(q::idcoa(1, 1), atom(1, "HA"));
+  EXPECT_EQ(q::idcoa(2, 2), atom(2, "H"));
+  EXPECT_EQ(q::idcoa(1, 2), atom(1, "QB"));
+  EXPECT_EQ(q::idcpk(1), 12);
+  EXPECT_EQ(q::idcpk(3), 0);
+  EXPECT_DOUBLE_EQ(q::weidco(3), 2.5);
+}
+
+TEST_F(NefReader, DihedralRestraints) {
+  const std::vector<std::string> tags = std::vector<std::string>{"restraint_id"} +
+                                        atom_tags({"1", "2", "3", "4"}) +
+                                        std::vector<std::string>{"lower_limit", "upper_limit"};
+  const std::string d = frame("nef_dihedral_restraint_list", "a", "", "nef_dihedral_restraint", tags,
+                              "  1 A 1 ALA C A 2 CYS N A 2 CYS CA A 2 CYS C -170 170\n"
+                              "  2 A 3 GLY N A 2 CYS C A 2 CYS CA A 2 CYS N -60 -20\n"   // reversed psi
+                              "  3 A 1 ALA C A 2 CYS CA A 2 CYS N A 2 CYS C -60 -20\n"   // no angle
+                              "  4 A 2 CYS N A 2 CYS CA A 2 CYS CB A 2 CYS SG 30 30\n");  // equal limits
+  read(header() + system_frame() + d, 1);
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(count("Cannot read line"), 2) << screen();
+  ASSERT_EQ(q::naco, 2);
+  const double lo = 2.0 * M_PI - 170.0 / 57.29577951308232, hi = 170.0 / 57.29577951308232;
+  EXPECT_NEAR(q::aco(1, 1), lo, 1e-12);
+  EXPECT_NEAR(q::aco(2, 1), hi, 1e-12);
+  EXPECT_NEAR(q::acowid(1), 2.0 / (lo - hi), 1e-9);
+  EXPECT_TRUE(txteq(q::dnam(q::iacod(1)), "PHI"));
+  EXPECT_EQ(q::idr(q::iacod(1)), 2);
+  EXPECT_TRUE(txteq(q::dnam(q::iacod(2)), "PSI"));
+  EXPECT_NEAR(q::acowid(2), 2.0 / (2.0 * M_PI - 40.0 / 57.29577951308232), 1e-9);
+  EXPECT_DOUBLE_EQ(q::weiaco(2), 1.0);
+  EXPECT_EQ(q::iactyp(2), 1);
+  EXPECT_EQ(q::inaco(1), 1);
+}
+
+TEST_F(NefReader, RdcRestraintsAndTensors) {
+  const std::vector<std::string> tags = std::vector<std::string>{"restraint_id", "restraint_combination_id"} +
+                                        atom_tags({"1", "2"}) +
+                                        std::vector<std::string>{"weight", "target_value",
+                                                                 "target_value_uncertainty", "scale"};
+  const std::string items =
+      "  _nef_rdc_restraint_list.tensor_magnitude 13.5\n"
+      "  _nef_rdc_restraint_list.tensor_rhombicity 0.25\n"
+      "  _nef_rdc_restraint_list.tensor_chain_code .\n"
+      "  _nef_rdc_restraint_list.tensor_sequence_code 99\n";
+  const std::string rows =
+      "  1 . A 2 CYS H A 2 CYS N 1 3.5 0.5 1\n"
+      "  1 . A 3 GLY H A 3 GLY N 2 -4.0 0.5 .\n"
+      "  2 . A 1 ALA HA A 2 CYS H 1 1.0 0.5 1\n";  // not rigidly connected
+  const std::string r2 = frame("nef_rdc_restraint_list", "gel_2", items, "nef_rdc_restraint", tags, rows);
+  const std::string bad = frame("nef_rdc_restraint_list", "gel", "", "nef_rdc_restraint", tags, "");
+  read(header() + system_frame() + r2 + bad, 2);
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::nrten, 1);
+  EXPECT_EQ(q::irten(1), 2);
+  EXPECT_DOUBLE_EQ(q::rdcmag(1), 13.5);
+  EXPECT_DOUBLE_EQ(q::rdcrho(1), 0.25);
+  EXPECT_EQ(q::irtena(4, 1), 0);  // residue 99 is not in the molecule
+  ASSERT_EQ(q::nrdc, 2);
+  EXPECT_EQ(q::inrdc(1), 2);
+  EXPECT_EQ(q::inrdc(2), -1);
+  EXPECT_DOUBLE_EQ(q::rdc(2), -4.0);
+  EXPECT_DOUBLE_EQ(q::weirdc(2), 2.0);
+  EXPECT_DOUBLE_EQ(q::rdcsca(1), 1.0);
+  const int h = atom(3, "H"), n = atom(3, "N");
+  EXPECT_DOUBLE_EQ(q::rdcsca(2), scardc(h, n, 0.0));
+  EXPECT_EQ(q::irdct(2), 1);
+  EXPECT_TRUE(q::rdcsel(2));
+  EXPECT_EQ(count("  RDC restraints        : 2"), 1) << screen();
+}
+
+// A two-dimensional NOESY whose NEF dimensions are given in the other
+// order than the spectrum type's.
+std::string noesy(const std::string& type, int ndim, const std::string& peaks, bool assigned) {
+  std::string t =
+      "save_nef_nmr_spectrum_noesy\n"
+      "  _nef_nmr_spectrum.sf_category nef_nmr_spectrum\n"
+      "  _nef_nmr_spectrum.sf_framecode nef_nmr_spectrum_noesy\n"
+      "  _nef_nmr_spectrum.num_dimensions " + std::to_string(ndim) + "\n"
+      "  _nef_nmr_spectrum.chemical_shift_list nef_chemical_shift_list_s\n"
+      "  _nef_nmr_spectrum.experiment_type " + type + "\n"
+      "  loop_\n    _nef_spectrum_dimension.dimension_id\n    _nef_spectrum_dimension.axis_code\n"
+      "    1 H2\n    2 H1\n  stop_\n"
+      "  loop_\n    _nef_peak.index\n    _nef_peak.peak_id\n    _nef_peak.volume\n"
+      "    _nef_peak.position_1\n    _nef_peak.position_2\n";
+  if (assigned) {
+    for (const char* d : {"1", "2"})
+      for (const char* c : {"chain_code_", "sequence_code_", "residue_name_", "atom_name_"})
+        t += std::string("    _nef_peak.") + c + d + "\n";
+  }
+  return t + peaks + "  stop_\nsave_\n";
+}
+
+TEST_F(NefReader, SpectraAndPeaks) {
+  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
+                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                    "value_uncertainty"},
+                                   "    A 1 ALA HA 4.1 .\n");
+  const std::string peaks =
+      "    1 10 2.5e5 4.10 8.30 A 1 ALA HA A 2 CYS H\n"
+      "    2 11 . 4.20 8.40 . . . . A 2 CYS H\n"
+      "    3 11 1.0 4.20 8.40 A 1 ALA HQ . . . .\n";
+  read(header() + system_frame() + shifts + noesy("NOESY", 2, peaks, true), 1);
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::npkl, 1);
+  EXPECT_TRUE(txteq(q::pklnam(1), "noesy"));
+  EXPECT_EQ(q::ndim(1), 2);
+  ASSERT_GT(q::ipspec(1), 0);
+  EXPECT_EQ(q::iperm(1, 1), 2);
+  EXPECT_EQ(q::iperm(2, 1), 1);
+  ASSERT_EQ(q::npeaks, 3);
+  // Stored column 1 holds the values of NEF dimension 2, and back.
+  EXPECT_DOUBLE_EQ(q::ppm(1, 1), 8.30);
+  EXPECT_DOUBLE_EQ(q::ppm(2, 1), 4.10);
+  EXPECT_EQ(q::ipa(1, 1), atom(2, "H"));
+  EXPECT_EQ(q::ipa(2, 1), atom(1, "HA"));
+  EXPECT_EQ(q::npk(1), 10);
+  EXPECT_DOUBLE_EQ(q::vol(1), 2.5e5);
+  EXPECT_DOUBLE_EQ(q::vol(2), 0.0);
+  EXPECT_EQ(q::ipa(2, 2), 0);
+  EXPECT_EQ(q::ipa(1, 3), 0);  // unknown atom: unassigned, with the warning
+  EXPECT_EQ(count("Illegal atom name"), 1) << screen();
+  EXPECT_EQ(q::ipkl(3), 1);
+  EXPECT_EQ(count("  Peak list 1           : noesy (3 peaks)"), 1) << screen();
+
+  // Bad items: nine dimensions, an unknown spectrum type.
+  read(header() + system_frame() + shifts + noesy("NOESY", 9, "", false), 1);
+  EXPECT_EQ(count("num_dimensions"), 1) << screen();
+  read(header() + system_frame() + shifts + noesy("XYZ", 2, "    1 10 1.0 4.1 8.3\n", false), 1);
+  EXPECT_EQ(count("experiment_type"), 1) << screen();
+  EXPECT_EQ(count("Cannot read line"), 3) << screen();  // the item and both dimension rows
+  ASSERT_EQ(q::npeaks, 1);
+  EXPECT_DOUBLE_EQ(q::ppm(1, 1), 4.1);
+}
+
+// Rows of every loop of the given tag category, counted without the
+// reader: lines after the tag lines up to "stop_".
+std::map<std::string, std::vector<int>> loop_rows(const std::string& path) {
+  std::ifstream in(path);
+  std::map<std::string, std::vector<int>> rows;
+  std::string line, category;
+  bool in_loop = false, in_tags = false;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string w;
+    if (!(s >> w)) continue;
+    if (w == "loop_") {
+      in_loop = in_tags = true;
+      category.clear();
+      continue;
+    }
+    if (!in_loop) continue;
+    if (w == "stop_") {
+      in_loop = false;
+      continue;
+    }
+    if (w[0] == '_') {
+      if (category.empty()) {
+        category = w.substr(1, w.find('.') - 1);
+        rows[category].push_back(0);
+      }
+      continue;
+    }
+    in_tags = false;
+    ++rows[category].back();
+  }
+  return rows;
+}
+
+int sum(const std::vector<int>& v) {
+  int n = 0;
+  for (int x : v) n += x;
+  return n;
+}
+
+TEST_F(NefReader, Real2kpu) {
+  const std::string path = std::string(QUARN_DATA_DIR) + "/real/2kpu/2kpu.nef";
+  std::ifstream in(path);
+  if (!in) GTEST_SKIP() << "no " << path;
+  auto rows = loop_rows(path);
+  lines_.clear();
+  getnef(in, path, 0, "", "");
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(q::nr, sum(rows["nef_sequence"]));
+  EXPECT_EQ(q::nr, 96);
+  EXPECT_EQ(q::ndco, sum(rows["nef_distance_restraint"]));
+  EXPECT_EQ(q::naco, sum(rows["nef_dihedral_restraint"]));
+  EXPECT_EQ(q::ndco, 841);
+  EXPECT_EQ(q::naco, 66);
+  int shifts = 0;
+  for (int a = 1; a <= q::na; ++a) shifts += q::iprot(a, 1) > 0 ? 1 : 0;
+  // Two rows (MET 25 and 27, HEx) name a methyl proton that an earlier row
+  // of the residue gave as HE1.
+  EXPECT_EQ(shifts, sum(rows["nef_chemical_shift"]) - 2);
+  EXPECT_DOUBLE_EQ(q::shift(atom(1, "HA"), 1), 4.21);
+  EXPECT_DOUBLE_EQ(q::shift(atom(2, "HB3"), 1), 3.88);  // HBy: the higher number
+  EXPECT_EQ(count("  Chemical shift list 1 : 2kpu.mr (1163 shifts)"), 1) << screen();
+}
+
+TEST_F(NefReader, Real2l9r) {
+  const std::string path = std::string(QUARN_DATA_DIR) + "/real/2l9r/2l9r.nef";
+  std::ifstream in(path);
+  if (!in) GTEST_SKIP() << "no " << path;
+  auto rows = loop_rows(path);
+  lines_.clear();
+  // The tensor residues and experiment types of the file are not in the
+  // molecule and library: skip mode.
+  getnef(in, path, 2, "", "");
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(q::nr, sum(rows["nef_sequence"]));
+  EXPECT_EQ(q::ndco, sum(rows["nef_distance_restraint"]));
+  EXPECT_EQ(q::ndcl, 2);
+  EXPECT_EQ(q::naco, sum(rows["nef_dihedral_restraint"]));
+  EXPECT_EQ(q::nrdc, sum(rows["nef_rdc_restraint"]));
+  EXPECT_EQ(q::nrten, 2);
+  const std::vector<int>& peaks = rows["nef_peak"];
+  ASSERT_EQ(q::npkl, static_cast<int>(peaks.size()));
+  for (int l = 1; l <= q::npkl; ++l) {
+    int n = 0;
+    for (int e = 1; e <= q::npeaks; ++e) n += q::ipkl(e) == l ? 1 : 0;
+    EXPECT_EQ(n, peaks[static_cast<std::size_t>(l - 1)]) << l;
+  }
+  int shifts = 0;
+  for (int a = 1; a <= q::na; ++a) shifts += q::iprot(a, 1) > 0 ? 1 : 0;
+  EXPECT_EQ(shifts, sum(rows["nef_chemical_shift"]));
+}
+
+}  // namespace
+}  // namespace quarn
