@@ -7,7 +7,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 root=$PWD
 work=$(mktemp -d)
-cp demo/demo.seq demo/demo.qrn "$work"/
+cp demo/demo.seq demo/demo.upl demo/demo.aco demo/demo.qrn "$work"/
 cd "$work"
 printf 'demo\nquit\n' | QUARNLIB="$root/lib" "$root/build/src/core/quarn"
 echo "Demo files are in $work"

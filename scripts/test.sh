@@ -23,7 +23,7 @@ run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_BUILD_BENCH=ON
 (cd build && ctest -j "$jobs" --output-on-failure)
 echo "== benchmarks, short mode"
 for b in build/bench/bench_*; do
-  "$b" --benchmark_min_time=0.1
+  QUARN_BENCH_STEPS=300 "$b" --benchmark_min_time=0.1
 done
 
 echo "== MPI build"

@@ -106,7 +106,11 @@ class SwappingKeeps : public Swapping, public ::testing::WithParamInterface<Keep
 TEST_P(SwappingKeeps, OriginalAssignment) {
   const KeepCase c = GetParam();
   restraint({{c.a, c.b}}, c.bound);
+  // The value of the original assignment, from lists of this molecule.
+  qd::iswap = 0;
+  inifcn(1);
   const double before = value();
+  qd::iswap = 1;
   inifcn(1);
   EXPECT_EQ(qd::ias(1), 1) << c.what;
   EXPECT_EQ(qd::ias(2), 2) << c.what;

@@ -1,0 +1,65 @@
+// Seconds per conformer of a structure calculation: the 96-residue protein
+// 2kpu from ../shared/data/real/2kpu with the restraints of its NEF file
+// (841 distance and 66 dihedral restraints), one conformer by the protocol
+// macro anneal (random start, minimisation over growing sequence ranges,
+// torsion-angle dynamics at high temperature and slow cooling, final
+// minimisation). Each iteration runs the quarn binary of this build on a
+// fresh seed and is timed from start to end, reading of the NEF file
+// included. QUARN_BENCH_STEPS sets the dynamics steps (default 10000;
+// the short mode of the test script uses fewer).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void BM_Conformer(benchmark::State& state) {
+  const std::string nef = std::string(QUARN_DATA_DIR) + "/real/2kpu/2kpu.nef";
+  if (!std::ifstream(nef)) {
+    state.SkipWithError("no data set 2kpu");
+    return;
+  }
+  const char* env = std::getenv("QUARN_BENCH_STEPS");
+  const int steps = env != nullptr ? std::atoi(env) : 10000;
+  const auto dir = std::filesystem::temp_directory_path() / ("quarn-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  int seed = 0;
+  double tf = 0.0;
+  for (auto _ : state) {
+    ++seed;
+    std::ofstream(dir / "conformer.qrn") << "read nef " << nef << " info=none\n"
+                                         << "anneal seed=" << seed << " steps=" << steps << "\n"
+                                         << "print \"tf=$tf_value\"\n";
+    const std::string command = "cd '" + dir.string() + "' && printf 'conformer\\nquit\\n' | QUARNLIB='" +
+                                QUARN_SOURCE_DIR + "/lib' '" + QUARN_BINARY + "' > out.txt 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const auto end = std::chrono::steady_clock::now();
+    if (status != 0) {
+      state.SkipWithError("quarn failed");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    const std::string out = read_file(dir / "out.txt");
+    const std::size_t p = out.find("tf=");
+    if (p != std::string::npos) tf = std::atof(out.c_str() + p + 3);
+  }
+  std::filesystem::remove_all(dir);
+  state.counters["steps"] = steps;
+  state.counters["tf"] = tf;
+}
+BENCHMARK(BM_Conformer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
+}  // namespace

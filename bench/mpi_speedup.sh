@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Speed-up of the MPI build: the same structure calculation (2kpu with the
+# restraints of its NEF file, N conformers by the macro calc, best half
+# kept) under mpirun with 1 and with P processes. With P processes P-1 of
+# them calculate conformers and the first hands them out.
+#
+#   bash bench/mpi_speedup.sh build-mpi/src/core/quarn [N=16] [P=8] [steps=10000]
+set -euo pipefail
+quarn=$(realpath "$1")
+n=${2:-16}
+p=${3:-8}
+steps=${4:-10000}
+root=$(cd "$(dirname "$0")/.." && pwd)
+nef="$root/../shared/data/real/2kpu/2kpu.nef"
+[ -f "$nef" ] || { echo "no data set $nef"; exit 77; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat > "$work/speedup.qrn" <<EOM
+echo := off
+read nef $nef info=none
+calc structures=$n keep=$((n / 2)) steps=$steps name=bundle
+EOM
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+for np in 1 "$p"; do
+  start=$(date +%s.%N)
+  (cd "$work" && printf 'speedup\nquit\n' | QUARNLIB="$root/lib" mpirun --oversubscribe -np "$np" "$quarn" > "out-$np.txt" 2>&1)
+  end=$(date +%s.%N)
+  t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  awk -v np="$np" -v t="$t" -v n="$n" 'BEGIN { printf "processes %2d: %8.1f s for %d conformers (%.1f s per conformer)\n", np, t, n, t / n }'
+  eval "t$np=$t"
+  cp "$work/bundle.ang" "$work/bundle-$np.ang"
+done
+awk -v p="$p" -v a="$t1" -v b="$(eval echo "\$t$p")" 'BEGIN { printf "speed-up with %d processes over 1: %.2f\n", p, a / b }'
+if cmp -s "$work/bundle-1.ang" "$work/bundle-$p.ang"; then
+  echo "the bundles are identical"
+else
+  echo "the bundles differ"
+  exit 1
+fi

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Upper-limit violations of a bundle against the distance restraints of a
+NEF file, computed independently of quarn.
+
+Atom names of the restraints expand to the atoms of the model: "%" stands
+for any trailing characters and the stereo-unspecific suffixes "x" and "y"
+for any one character. All atom pairs of the rows of one restraint_id
+combine by r^-6 summation, d = (sum r^-6)^(-1/6). A restraint is violated
+by d - upper_limit when that is positive.
+
+Prints per conformer the number of violations above 0.1, 0.3 and 0.5 A and
+the largest one; then the number of restraints violated by more than the
+cut-off (default 0.5 A) in more than a given number of conformers. With
+--max-conformers N exits 1 when some restraint is violated by more than the
+cut-off in more than N conformers.
+"""
+import argparse
+import re
+import sys
+from collections import defaultdict
+
+import gemmi
+
+
+def nef_upper_limits(path):
+    """restraint key -> (upper limit, [(res1, name1, res2, name2), ...])"""
+    tags, rows, in_loop, reading = [], [], False, False
+    out = defaultdict(lambda: [None, []])
+    frame = None
+    with open(path) as f:
+        for line in f:
+            w = line.split()
+            if not w:
+                continue
+            if w[0].startswith("save_nef_distance_restraint_list"):
+                frame = w[0]
+            elif w[0] == "loop_":
+                tags, in_loop, reading = [], True, False
+            elif in_loop and w[0].startswith("_nef_distance_restraint."):
+                tags.append(w[0].split(".", 1)[1])
+            elif in_loop and w[0] == "stop_":
+                in_loop = False
+            elif in_loop and tags and not w[0].startswith("_"):
+                if len(w) != len(tags):
+                    continue
+                row = dict(zip(tags, w))
+                if row.get("upper_limit", ".") == ".":
+                    continue
+                key = (frame, row["restraint_id"])
+                out[key][0] = float(row["upper_limit"])
+                out[key][1].append((int(row["sequence_code_1"]), row["atom_name_1"],
+                                    int(row["sequence_code_2"]), row["atom_name_2"]))
+    return dict(out)
+
+
+def pattern(name):
+    rx = ""
+    for i, c in enumerate(name):
+        if c == "%":
+            rx += ".*"
+        elif c in "xy" and i == len(name) - 1:
+            rx += "."
+        else:
+            rx += re.escape(c)
+    return re.compile("^" + rx + "$")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("bundle")
+    ap.add_argument("nef")
+    ap.add_argument("--cutoff", type=float, default=0.5)
+    ap.add_argument("--max-conformers", type=int)
+    args = ap.parse_args()
+    restraints = nef_upper_limits(args.nef)
+    st = gemmi.read_structure(args.bundle)
+    per_restraint = defaultdict(int)
+    nmodels = 0
+    for model in st:
+        nmodels += 1
+        atoms = defaultdict(list)
+        for res in model[0]:
+            for a in res:
+                atoms[res.seqid.num].append((a.name, a.pos))
+        viol = []
+        for key, (upper, pairs) in restraints.items():
+            s = 0.0
+            for r1, n1, r2, n2 in pairs:
+                p1, p2 = pattern(n1), pattern(n2)
+                for na, pa in atoms.get(r1, []):
+                    if not p1.match(na):
+                        continue
+                    for nb, pb in atoms.get(r2, []):
+                        if p2.match(nb) and (r1 != r2 or na != nb):
+                            s += pa.dist(pb) ** -6
+            if s == 0.0:
+                continue
+            v = s ** (-1.0 / 6.0) - upper
+            if v > 0.0:
+                viol.append(v)
+                if v > args.cutoff:
+                    per_restraint[key] += 1
+        print("conformer %2d: %3d > 0.1 A, %3d > 0.3 A, %3d > 0.5 A, largest %.2f A"
+              % (nmodels, sum(v > 0.1 for v in viol), sum(v > 0.3 for v in viol),
+                 sum(v > 0.5 for v in viol), max(viol, default=0.0)))
+    worst = max(per_restraint.values(), default=0)
+    print("restraints: %d; violated by more than %.2f A in some conformer: %d; "
+          "largest number of conformers with such a violation of one restraint: %d of %d"
+          % (len(restraints), args.cutoff, len(per_restraint), worst, nmodels))
+    if args.max_conformers is not None and worst > args.max_conformers:
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
