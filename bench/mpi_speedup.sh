@@ -34,6 +34,7 @@ awk -v p="$p" -v a="$t1" -v b="$(eval echo "\$t$p")" 'BEGIN { printf "speed-up w
 if cmp -s "$work/bundle-1.ang" "$work/bundle-$p.ang"; then
   echo "the bundles are identical"
 else
-  echo "the bundles differ"
+  echo "the bundles differ:"
+  diff "$work/bundle-1.ang" "$work/bundle-$p.ang" | head -20
   exit 1
 fi

@@ -78,6 +78,16 @@ void cgmin(int n, Array<double>& x, Array<double>& g, double& f, int maxfn, doub
 
   enum Step { descent, process, after, trial, line, end, more, stuck, done };
   Step next = process;
+
+  // Evaluates at x = xbest + step d and goes on to process it; stuck when x
+  // does not move.
+  auto evaluate_step = [&](double step) -> Step {
+    if (!new_point(step)) return stuck;
+    ++nfev;
+    evaluate(x, f, g);
+    return process;
+  };
+
   for (int i = 1; i <= n; ++i) d(i) = -g(i);
 
   while (next != done) {
@@ -171,13 +181,7 @@ void cgmin(int n, Array<double>& x, Array<double>& g, double& f, int maxfn, doub
         const double p = gdbest + ds * curv;
         if (gdbest * p < 0.0) ds = gdbest * ds / (gdbest - p);
         scur = sbest + ds;
-        if (!new_point(ds)) {
-          next = stuck;
-          break;
-        }
-        ++nfev;
-        evaluate(x, f, g);
-        next = process;
+        next = evaluate_step(ds);
         break;
       }
 
@@ -196,13 +200,7 @@ void cgmin(int n, Array<double>& x, Array<double>& g, double& f, int maxfn, doub
         scur = ds;
         gdbest = gd0;
         linestart = nfev;
-        if (!new_point(ds)) {
-          next = stuck;
-          break;
-        }
-        ++nfev;
-        evaluate(x, f, g);
-        next = process;
+        next = evaluate_step(ds);
         break;
 
       case end: {  // end of a line search

@@ -49,12 +49,9 @@ void getaco(std::istream& in, int mode, int type) {
   Array<Str<20>> w(1, 8);
   std::string raw;
   int count = 0;
+  int nw = 0;
 
-  while (rl::next_line(in, raw, count)) {
-    const std::string_view data = rl::data_part(raw);
-    if (lenstr(data) == 0) continue;
-    int nw = 0;
-    ssplit(data, w, nw, 8);
+  while (rl::next_words(in, raw, count, w, nw, 8)) {
     if (nw < 5) return rl::read_error(count, raw);
     const int r = iresid(w(1).str(), w(2).str(), mode);
     if (haverr()) return rl::read_error(count, raw);

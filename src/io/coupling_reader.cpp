@@ -52,12 +52,9 @@ void getcco(std::istream& in, int mode) {
   Array<Str<20>> w(1, kMaxWords + 2);
   std::string raw;
   int count = 0;
+  int nw = 0;
 
-  while (rl::next_line(in, raw, count)) {
-    const std::string_view data = rl::data_part(raw);
-    if (lenstr(data) == 0) continue;
-    int nw = 0;
-    ssplit(data, w, nw, kMaxWords);
+  while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
     if (nw < 5) return rl::read_error(count, raw);
     const bool short_form = rl::numeric_start(w(5).str());
     if (short_form) {
@@ -69,10 +66,7 @@ void getcco(std::istream& in, int mode) {
     const int k = n + 1;
     alocco(k, 1000);
     q::iccoid(k) = k;
-    const int r1 = iresid(w(1).str(), w(2).str(), mode);
-    if (haverr()) return rl::read_error(count, raw);
-    if (r1 == 0) continue;
-    int a1 = iatom(w(3).str(), r1, mode);
+    int a1 = rl::atom_at(w, 1, mode);
     if (haverr()) return rl::read_error(count, raw);
     if (a1 == 0) continue;
     int a2 = 0;
@@ -86,21 +80,14 @@ void getcco(std::istream& in, int mode) {
       }
       if (a2 == 0) continue;
     } else {
-      const int r2 = iresid(w(4).str(), w(5).str(), mode);
-      if (haverr()) return rl::read_error(count, raw);
-      if (r2 == 0) continue;
-      a2 = iatom(w(6).str(), r2, mode);
+      a2 = rl::atom_at(w, 4, mode);
       if (haverr()) return rl::read_error(count, raw);
       if (a2 == 0) continue;
     }
     if (!coupld(a1, a2)) {
       const std::string text = "Atoms " + std::string(trimr(adesc(a1))) + " and " +
                                std::string(trimr(adesc(a2))) + " are not scalar coupled.";
-      if (mode == 0) {
-        errmsg(text);
-        return rl::read_error(count, raw);
-      }
-      if (mode == 1) wrnmsg(text);
+      if (rl::reject(text, mode, count, raw)) return;
       continue;
     }
     sorta(a1, a2);
@@ -111,14 +98,7 @@ void getcco(std::istream& in, int mode) {
     q::cco(k) = *j;
     q::incco(k) = 1;
 
-    rl::Groups::Action action;
-    if (nw > 7) {
-      upcase(w(nw));
-      action.active = true;
-      action.ampersand = w(nw).str() == "&" || w(nw).str() == "AND";
-      if (action.ampersand) --nw;
-    }
-    groups.apply(action, k, q::incco);
+    groups.apply(rl::Groups::trailing(w, nw, 7), k, q::incco);
 
     q::tolcco(k) = 2.0;
     q::weicco(k) = 1.0;

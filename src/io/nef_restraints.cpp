@@ -16,6 +16,7 @@
 // iperm(d) = j (for orders that exchange at most two dimensions this is
 // NEF dimension iperm(j)).
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "core/peak_store.h"
@@ -75,6 +76,17 @@ bool row_id(Reader& r, int& id) {
   return true;
 }
 
+// Reads the restraint id of the row and its atoms, one reference of four
+// columns after another from col[1] on; false when one does not read.
+bool row_atoms(Reader& r, int& id, std::span<int> atoms) {
+  if (!row_id(r, id)) return false;
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    atoms[i] = atom_at(r, 1 + 4 * i);
+    if (atoms[i] <= 0) return false;
+  }
+  return true;
+}
+
 // An angle in degrees as radians in [0, 2 pi).
 double wrap(double degrees) {
   double x = std::fmod(degrees / kDegree, kTwoPi);
@@ -111,11 +123,9 @@ void distance_row(Reader& r) {
   alodco(k, 1000);
   inidco(k);
   int id = 0;
-  if (!row_id(r, id)) return bad_line(r);
-  const int a1 = atom_at(r, 1);
-  if (a1 <= 0) return bad_line(r);
-  const int a2 = atom_at(r, 5);
-  if (a2 <= 0) return bad_line(r);
+  int pair[2];
+  if (!row_atoms(r, id, pair)) return bad_line(r);
+  const int a1 = pair[0], a2 = pair[1];
   double lower = 0.0, upper = 0.0;
   const bool has_lower = r.col[9] != 0 && real_word(word(r, r.col[9]), lower);
   if (r.col[10] == 0) {
@@ -159,12 +169,8 @@ void dihedral_row(Reader& r) {
   }
   if (q::na <= 0) return bad_line(r);
   int id = 0;
-  if (!row_id(r, id)) return bad_line(r);
   int atoms[4];
-  for (std::size_t i = 0; i < 4; ++i) {
-    atoms[i] = atom_at(r, 1 + 4 * i);
-    if (atoms[i] <= 0) return bad_line(r);
-  }
+  if (!row_atoms(r, id, atoms)) return bad_line(r);
   int angle = 0;
   for (int d = 1; d <= q::nd && angle == 0; ++d) {
     bool forward = true, backward = true;
@@ -259,11 +265,9 @@ void rdc_row(Reader& r) {
   }
   if (q::na <= 0 || r.tensor == 0) return bad_line(r);
   int id = 0;
-  if (!row_id(r, id)) return bad_line(r);
-  const int a1 = atom_at(r, 1);
-  if (a1 <= 0) return bad_line(r);
-  const int a2 = atom_at(r, 5);
-  if (a2 <= 0) return bad_line(r);
+  int pair[2];
+  if (!row_atoms(r, id, pair)) return bad_line(r);
+  const int a1 = pair[0], a2 = pair[1];
   if (vardis(a1, a2)) return bad_line(r);
   double value = 0.0, tol = 0.0, weight = 1.0, scale = 0.0;
   if (!real_word(word(r, r.col[10]), value) || !real_word(word(r, r.col[11]), tol)) return bad_line(r);

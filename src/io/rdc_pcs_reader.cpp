@@ -119,26 +119,6 @@ void grow_pcs_tensors(int n) {
   ialo2(q::iptena, 4, n, 0, 0);
 }
 
-// The trailing word of a restraint line with more than `fixed` words:
-// "&" or "AND" is dropped and joins; anything else closes an open group.
-rl::Groups::Action trailing(Array<Str<20>>& w, int& nw, int fixed) {
-  rl::Groups::Action action;
-  if (nw <= fixed) return action;
-  upcase(w(nw));
-  action.active = true;
-  action.ampersand = w(nw).str() == "&" || w(nw).str() == "AND";
-  if (action.ampersand) --nw;
-  return action;
-}
-
-// Residue and atom of words i..i+2; 0 when not found (error flag set in
-// mode 0).
-int lookup_atom(const Array<Str<20>>& w, int i, int mode) {
-  const int r = iresid(w(i).str(), w(i + 1).str(), mode);
-  if (haverr() || r == 0) return 0;
-  return iatom(w(i + 2).str(), r, mode);
-}
-
 }  // namespace
 
 std::array<int, 4> tenatm(int r) {
@@ -160,13 +140,9 @@ void getrdc(std::istream& in, bool notensor, int mode) {
   Array<Str<20>> w(1, kMaxWords);
   std::string raw;
   int count = 0;
+  int nw = 0;
 
-  while (rl::next_line(in, raw, count)) {
-    const std::string_view data = rl::data_part(raw);
-    if (lenstr(data) == 0) continue;
-    int nw = 0;
-    ssplit(data, w, nw, kMaxWords);
-
+  while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
     if (tensor_line(w, nw)) {
       if (notensor) continue;
       Tensor t;
@@ -194,20 +170,16 @@ void getrdc(std::istream& in, bool notensor, int mode) {
     const int k = n + 1;
     alordc(k, 1000);
     q::irdcid(k) = k;
-    int a1 = lookup_atom(w, 1, mode);
+    int a1 = rl::atom_at(w, 1, mode);
     if (haverr()) return rl::read_error(count, raw);
     if (a1 == 0) continue;
-    int a2 = lookup_atom(w, 4, mode);
+    int a2 = rl::atom_at(w, 4, mode);
     if (haverr()) return rl::read_error(count, raw);
     if (a2 == 0) continue;
     if (vardis(a1, a2)) {
       const std::string text = "Atoms " + std::string(trimr(adesc(a1))) + " and " +
                                std::string(trimr(adesc(a2))) + " are not rigidly connected.";
-      if (mode == 0) {
-        errmsg(text);
-        return rl::read_error(count, raw);
-      }
-      if (mode == 1) wrnmsg(text);
+      if (rl::reject(text, mode, count, raw)) return;
       continue;
     }
     sorta(a1, a2);
@@ -219,7 +191,7 @@ void getrdc(std::istream& in, bool notensor, int mode) {
     q::rdc(k) = *value;
     q::tolrdc(k) = *tolerance;
     q::inrdc(k) = 1;
-    const rl::Groups::Action action = trailing(w, nw, 8);
+    const rl::Groups::Action action = rl::Groups::trailing(w, nw, 8);
 
     q::weirdc(k) = 1.0;
     if (nw > 8) {
@@ -237,12 +209,7 @@ void getrdc(std::istream& in, bool notensor, int mode) {
       }
       if (slot == 0 && q::nrten == 0 && *num == 1) slot = 1;
       if (slot == 0) {
-        const std::string text = "Illegal tensor number " + intp(static_cast<int>(*num)) + ".";
-        if (mode == 0) {
-          errmsg(text);
-          return rl::read_error(count, raw);
-        }
-        if (mode == 1) wrnmsg(text);
+        if (rl::reject("Illegal tensor number " + intp(static_cast<int>(*num)) + ".", mode, count, raw)) return;
         continue;
       }
       q::irdct(k) = slot;
@@ -270,13 +237,9 @@ void getpcs(std::istream& in, int mode) {
   Array<Str<20>> w(1, kMaxWords);
   std::string raw;
   int count = 0;
+  int nw = 0;
 
-  while (rl::next_line(in, raw, count)) {
-    const std::string_view data = rl::data_part(raw);
-    if (lenstr(data) == 0) continue;
-    int nw = 0;
-    ssplit(data, w, nw, kMaxWords);
-
+  while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
     if (tensor_line(w, nw)) {
       Tensor t;
       bool skip = false;
@@ -297,7 +260,7 @@ void getpcs(std::istream& in, int mode) {
     const int k = n + 1;
     alopcs(k, 1000);
     q::ipcsid(k) = k;
-    const int a = lookup_atom(w, 1, mode);
+    const int a = rl::atom_at(w, 1, mode);
     if (haverr()) return rl::read_error(count, raw);
     if (a == 0) continue;
     q::ipcsa(k) = a;
@@ -307,7 +270,7 @@ void getpcs(std::istream& in, int mode) {
     q::pcs(k) = *value;
     q::tolpcs(k) = *tolerance;
     q::inpcs(k) = 1;
-    groups.apply(trailing(w, nw, 5), k, q::inpcs);
+    groups.apply(rl::Groups::trailing(w, nw, 5), k, q::inpcs);
     q::weipcs(k) = 1.0;
     if (nw > 5) {
       const auto v = list_read_r(w(6).str());

@@ -1,6 +1,7 @@
 // Line handling shared by the readers of angle, coupling, RDC and PCS
 // restraint files: lines of up to 200 characters with control characters
-// turned into blanks, "#" comments, the read error, and the "&" groups.
+// turned into blanks, "#" comments, the read error, rejected lines, atom
+// look-up, and the "&" groups.
 #pragma once
 
 #include <istream>
@@ -8,8 +9,11 @@
 #include <string_view>
 
 #include "interpreter/messages.h"
+#include "molecule/lookup.h"
+#include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
+#include "support/text_utils.h"
 
 namespace quarn::restraint_lines {
 
@@ -28,9 +32,43 @@ inline bool next_line(std::istream& in, std::string& raw, int& count) {
 // The line without its comment (from the first "#" on).
 inline std::string_view data_part(std::string_view raw) { return raw.substr(0, raw.find('#')); }
 
+// Reads lines up to the next one with data (not blank once its comment is
+// cut) and splits that data into w(1..nw), at most maxw words; false at
+// the end of the file.
+inline bool next_words(std::istream& in, std::string& raw, int& count, Array<Str<20>>& w, int& nw, int maxw) {
+  while (next_line(in, raw, count)) {
+    const std::string_view data = data_part(raw);
+    if (lenstr(data) == 0) continue;
+    ssplit(data, w, nw, maxw);
+    return true;
+  }
+  return false;
+}
+
 // "Cannot read line n:" with the line on the next line; sets the error flag.
 inline void read_error(int count, std::string_view raw) {
   errmsg("Cannot read line " + intp(count) + ":@/" + strp(trimr(raw)));
+}
+
+// A restraint line that cannot be stored, reported by mode: in mode 0 an
+// error followed by the read error, and true (the reading ends); in mode 1
+// a warning, in mode 2 nothing, and false (the line is skipped).
+inline bool reject(const std::string& text, int mode, int count, std::string_view raw) {
+  if (mode == 0) {
+    errmsg(text);
+    read_error(count, raw);
+    return true;
+  }
+  if (mode == 1) wrnmsg(text);
+  return false;
+}
+
+// The atom named by words i..i+2 (residue number, residue name, atom name);
+// 0 when not found (error flag set in mode 0).
+inline int atom_at(const Array<Str<20>>& w, int i, int mode) {
+  const int r = iresid(w(i).str(), w(i + 1).str(), mode);
+  if (haverr() || r == 0) return 0;
+  return iatom(w(i + 2).str(), r, mode);
 }
 
 // A word that begins like a number.
@@ -74,6 +112,18 @@ struct Groups {
   void join(int k, Array<int>& ptr) {
     ptr(k) = open - k;
     ptr(open) += 1;
+  }
+
+  // The trailing word of a restraint line with more than `fixed` words:
+  // "&" or "AND" is dropped and joins; anything else closes an open group.
+  static Action trailing(Array<Str<20>>& w, int& nw, int fixed) {
+    Action action;
+    if (nw <= fixed) return action;
+    upcase(w(nw));
+    action.active = true;
+    action.ampersand = w(nw).str() == "&" || w(nw).str() == "AND";
+    if (action.ampersand) --nw;
+    return action;
   }
 };
 

@@ -15,7 +15,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "restraints/rdc_scale.h"
-#include "writer_molecule.h"
+#include "reader_fixture.h"
 
 namespace quarn {
 namespace {
@@ -67,46 +67,18 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
-class NefReader : public ::testing::Test {
+// Residue 1 ALA of the standard library until a test reads a molecular
+// system.
+class NefReader : public readertest::ReaderTest {
  protected:
-  void SetUp() override {
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    writertest::make_molecule("ALA\n");
-    lines_.clear();
-  }
-  void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-  }
+  NefReader() : ReaderTest("ALA\n") {}
 
   void read(const std::string& text, int mode = 0, const std::string& take = "", const std::string& skip = "") {
     lines_.clear();
     std::istringstream in(text);
     getnef(in, "t.nef", mode, take, skip);
   }
-
-  std::string screen() const {
-    std::string t;
-    for (const auto& l : lines_) t += l + "\n";
-    return t;
-  }
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : lines_) n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  static int atom(int r, const std::string& name) {
-    for (int a = q::ifira(r); a < q::ifira(r + 1); ++a)
-      if (txteq(q::anam(a), name)) return a;
-    return 0;
-  }
-
-  std::vector<std::string> lines_;
-
- private:
-  ScreenSink previous_;
 };
-
 TEST_F(NefReader, MolecularSystemAndReport) {
   read(header() + system_frame());
   ASSERT_FALSE(haverr()) << screen();

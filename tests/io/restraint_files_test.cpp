@@ -21,7 +21,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"
 #include "restraints/rdc_scale.h"
-#include "writer_molecule.h"
+#include "reader_fixture.h"
 
 namespace quarn {
 namespace {
@@ -33,11 +33,12 @@ constexpr double kDeg = 57.29577951308232;
 // Residues 1 GLY, 2 ALA, 3 LYS, 4 ALA of the standard library; in residue
 // 5 (ALA) the atoms HB1, HB2, HB3 and CB are renamed AX, AY, AZ and A0, so
 // that it serves as a tensor residue.
-class RestraintFiles : public ::testing::Test {
+class RestraintFiles : public readertest::ReaderTest {
  protected:
+  RestraintFiles() : ReaderTest("GLY 1\nALA\nLYS\nALA\nALA\n") {}
+
   void SetUp() override {
-    previous_sink_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    writertest::make_molecule("GLY 1\nALA\nLYS\nALA\nALA\n");
+    ReaderTest::SetUp();
     const char* from[] = {"HB1", "HB2", "HB3", "CB"};
     const char* to[] = {"AX", "AY", "AZ", "A0"};
     for (int i = 0; i < 4; ++i) q::anam(atom(5, from[i])) = to[i];
@@ -47,8 +48,7 @@ class RestraintFiles : public ::testing::Test {
   }
   void TearDown() override {
     clear();
-    set_screen_sink(previous_sink_);
-    tovrakdata::erflag = false;
+    ReaderTest::TearDown();
   }
   static void clear() {
     q::naco = q::ncco = q::nrdc = q::npcs = q::nrten = q::npten = 0;
@@ -56,18 +56,7 @@ class RestraintFiles : public ::testing::Test {
     tovrakdata::erflag = false;
   }
 
-  static int atom(int r, const std::string& name) {
-    for (int a = q::ifira(r); a < q::ifira(r + 1); ++a)
-      if (q::anam(a) == name) return a;
-    return 0;
-  }
   static int angle(int r, const std::string& name) { return iangle(name, r, 2); }
-
-  std::string screen() const {
-    std::string t;
-    for (const auto& l : lines_) t += l + "\n";
-    return t;
-  }
 
   static void aco(const std::string& text, int mode = 0, int type = 1) {
     std::istringstream in(text);
@@ -90,11 +79,6 @@ class RestraintFiles : public ::testing::Test {
     for (int i = 1; i <= n; ++i) v.push_back(p(i));
     return v;
   }
-
-  std::vector<std::string> lines_;
-
- private:
-  ScreenSink previous_sink_;
 };
 
 // --- Angle restraints -------------------------------------------------------

@@ -13,7 +13,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "restraints/rdc_scale.h"
-#include "writer_molecule.h"
+#include "reader_fixture.h"
 
 namespace quarn {
 namespace {
@@ -23,17 +23,16 @@ namespace q = quarndata;
 constexpr double kDegree = 57.29577951308232;
 
 // Residues 1 GLY, 2 ALA, 3 LYS, 4 ALA of the standard library.
-class XplorReader : public ::testing::Test {
+class XplorReader : public readertest::ReaderTest {
  protected:
+  XplorReader() : ReaderTest("GLY 1\nALA\nLYS\nALA\n") {}
+
   void SetUp() override {
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    writertest::make_molecule("GLY 1\nALA\nLYS\nALA\n");
+    ReaderTest::SetUp();
     q::ndco = q::naco = q::nrdc = 0;
-    lines_.clear();
   }
   void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
+    ReaderTest::TearDown();
     q::ndco = q::naco = q::nrdc = 0;
   }
 
@@ -43,28 +42,7 @@ class XplorReader : public ::testing::Test {
     std::istringstream in(text);
     getxpl(in, append, mode, n_[0], n_[1], n_[2], n_[3]);
   }
-  std::string screen() const {
-    std::string t;
-    for (const auto& l : lines_) t += l + "\n";
-    return t;
-  }
-  int count(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : lines_) n += l.find(text) != std::string::npos ? 1 : 0;
-    return n;
-  }
-  static int atom(int r, const std::string& name) {
-    for (int a = q::ifira(r); a < q::ifira(r + 1); ++a)
-      if (txteq(q::anam(a), name)) return a;
-    return 0;
-  }
-
-  std::vector<std::string> lines_;
-
- private:
-  ScreenSink previous_;
 };
-
 TEST_F(XplorReader, DistancesWithBothLimitsGetALowerLimitCopy) {
   read("set echo off end\n"
        "assi (resid 2 and name HA) {a comment} (resid 3 and name H)\n"
