@@ -28,13 +28,13 @@ for np in 1 "$p"; do
   t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   awk -v np="$np" -v t="$t" -v n="$n" 'BEGIN { printf "processes %2d: %8.1f s for %d conformers (%.1f s per conformer)\n", np, t, n, t / n }'
   eval "t$np=$t"
-  cp "$work/bundle.ang" "$work/bundle-$np.ang"
+  cp "$work/bundle.ang" "$work/result-np$np.ang"
 done
 awk -v p="$p" -v a="$t1" -v b="$(eval echo "\$t$p")" 'BEGIN { printf "speed-up with %d processes over 1: %.2f\n", p, a / b }'
-if cmp -s "$work/bundle-1.ang" "$work/bundle-$p.ang"; then
+if cmp -s "$work/result-np1.ang" "$work/result-np$p.ang"; then
   echo "the bundles are identical"
 else
   echo "the bundles differ:"
-  diff "$work/bundle-1.ang" "$work/bundle-$p.ang" | head -20
+  diff "$work/result-np1.ang" "$work/result-np$p.ang" | head -20
   exit 1
 fi
