@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_library.h"
 #include "analysis/bundle_rmsd.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -40,11 +41,7 @@ TEST(BundleRmsd2kpu, MatchesNumpy) {
   tovrakdata::erflag = false;
   vardata::nvar = 0;
   setcmd(" ");
-  q::naa = q::nattyp = q::maxat = q::maxdih = 0;
-  std::ifstream lib(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-  ASSERT_TRUE(lib);
-  getlib(lib, 0);
-  ASSERT_FALSE(haverr());
+  ASSERT_TRUE(testing_library::read_standard_library());
   q::nr = 0;
   Array<Str<1000>> args(1, 1);
   args(1) = "rigid";

@@ -32,21 +32,6 @@ class ResidueTarget : public TargetTest {
     TargetTest::TearDown();
   }
 
-  // Six atoms in four residues with upper limits 1-4 (weight 2), 2-3 (kept)
-  // and the ambiguous 1-5 | 3-6, lower limits 2-6 and 1-2 (kept), and the
-  // short-range pairs 3-4, 4-6 (kept) and 2-3.
-  void known_structure() {
-    molecule({{0, 0, 0}, {1.5, 0, 0}, {3.0, 1.0, 0}, {4.0, 3.0, 1.0}, {6.0, 3.0, 2.0},
-              {2.0, 4.0, 0.5}},
-             {1, 1, 2, 3, 4, 4});
-    restraint({{1, 4}}, 3.5, 2.0);
-    restraint({{2, 3}}, 2.0);
-    restraint({{1, 5}, {3, 6}}, 3.0);
-    restraint({{2, 6}}, -5.0);
-    restraint({{1, 2}}, -1.0);
-    short_range({{3, 4, 2.6}, {4, 6, 2.0}, {2, 3, 2.0}}, 0);
-  }
-
   // nd angles, angle k in residue res[k-1] at the value 0.
   void angles(const std::vector<int>& res) {
     qd::nd = static_cast<int>(res.size());

@@ -13,24 +13,7 @@
 namespace quarn::tftest {
 namespace {
 
-class TargetFunction : public TargetTest {
- protected:
-  // Six atoms in four residues; upper limits 1-4 (3.5 A, weight 2), 2-3
-  // (2.0 A, kept) and the ambiguous 1-5 | 3-6 (3.0 A); lower limits 2-6
-  // (5.0 A) and 1-2 (1.0 A, kept); short-range pairs 3-4 (2.6 A), 4-6
-  // (2.0 A, kept) and 2-3 (2.0 A).
-  void known_structure() {
-    molecule({{0, 0, 0}, {1.5, 0, 0}, {3.0, 1.0, 0}, {4.0, 3.0, 1.0}, {6.0, 3.0, 2.0},
-              {2.0, 4.0, 0.5}},
-             {1, 1, 2, 3, 4, 4});
-    restraint({{1, 4}}, 3.5, 2.0);
-    restraint({{2, 3}}, 2.0);
-    restraint({{1, 5}, {3, 6}}, 3.0);
-    restraint({{2, 6}}, -5.0);
-    restraint({{1, 2}}, -1.0);
-    short_range({{3, 4, 2.6}, {4, 6, 2.0}, {2, 3, 2.0}}, 0);
-  }
-};
+class TargetFunction : public TargetTest {};
 
 // Values from a short script: the squared distances of the coordinates,
 // (sum d^-6)^(-1/3) for the ambiguous restraint, then the forms of each

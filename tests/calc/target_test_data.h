@@ -130,6 +130,22 @@ class TargetTest : public ::testing::Test {
     qd::nsvw0 = n_within;
   }
 
+  // Six atoms in four residues; upper limits 1-4 (3.5 A, weight 2), 2-3
+  // (2.0 A, kept) and the ambiguous 1-5 | 3-6 (3.0 A); lower limits 2-6
+  // (5.0 A) and 1-2 (1.0 A, kept); short-range pairs 3-4 (2.6 A), 4-6
+  // (2.0 A, kept) and 2-3 (2.0 A).
+  void known_structure() {
+    molecule({{0, 0, 0}, {1.5, 0, 0}, {3.0, 1.0, 0}, {4.0, 3.0, 1.0}, {6.0, 3.0, 2.0},
+              {2.0, 4.0, 0.5}},
+             {1, 1, 2, 3, 4, 4});
+    restraint({{1, 4}}, 3.5, 2.0);
+    restraint({{2, 3}}, 2.0);
+    restraint({{1, 5}, {3, 6}}, 3.0);
+    restraint({{2, 6}}, -5.0);
+    restraint({{1, 2}}, -1.0);
+    short_range({{3, 4, 2.6}, {4, 6, 2.0}, {2, 3, 2.0}}, 0);
+  }
+
  private:
   double wupl_ = 0, wlol_ = 0, wvdw_ = 0, tfasym_ = 0, tfoffs_ = 0, viocap_ = 0;
   int modetf_ = 0, nvpowr_ = 0, level_ = 0, iswap_ = 0, iexpnd_ = 0, i0styp_ = 0;

@@ -1,6 +1,7 @@
 // Coordinate reader: target values from header lines, mmCIF words, and
 // structures of PDB, mmCIF and own-format files written here from a
 // molecule of the standard library and read back.
+#include "common/standard_library.h"
 #include "io/coordinate_reader.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +59,7 @@ TEST(CifWords, QuotesAreRemoved) {
 class CoordinateReader : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tovrakdata::erflag = false;
-    q::naa = q::nattyp = q::maxat = q::maxdih = 0;
-    std::ifstream in(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-    ASSERT_TRUE(in);
-    getlib(in, 0);
-    ASSERT_FALSE(haverr());
+    ASSERT_TRUE(testing_library::read_standard_library());
   }
   void SetUp() override {
     tovrakdata::erflag = false;

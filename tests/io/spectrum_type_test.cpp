@@ -1,5 +1,6 @@
 // Resolving the format text of a peak list into spectrum type, column
 // order and nuclei, on the spectrum types of the standard library.
+#include "common/standard_library.h"
 #include "io/spectrum_type.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,7 @@ namespace sd = spectradata;
 class SpectrumType : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tovrakdata::erflag = false;
-    q::naa = q::nattyp = q::maxat = q::maxdih = 0;
-    sd::nspec = 0;
-    std::ifstream lib(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-    getlib(lib, 0);
+    testing_library::read_standard_library();
   }
   void SetUp() override {
     ASSERT_GT(sd::nspec, 0);

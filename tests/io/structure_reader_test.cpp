@@ -1,6 +1,7 @@
 // The sequence from coordinate files (extseq) and reading structures into
 // the structure store, with the standard library; the real bundle 2kpu
 // from the shared data.
+#include "common/standard_library.h"
 #include "io/structure_reader.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,7 @@ namespace q = quarndata;
 class StructureReader : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tovrakdata::erflag = false;
-    q::naa = q::nattyp = q::maxat = q::maxdih = 0;
-    std::ifstream in(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-    ASSERT_TRUE(in);
-    getlib(in, 0);
-    ASSERT_FALSE(haverr());
+    ASSERT_TRUE(testing_library::read_standard_library());
   }
   void SetUp() override {
     tovrakdata::erflag = false;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/standard_library.h"
 #include "core/quarndata.h"
 #include "core/quarndata_library.h"
 #include "core/quarndata_molecule.h"
@@ -27,15 +28,7 @@ namespace q = quarndata;
 // Reads the standard library and builds the molecule of the sequence file
 // text seq.
 inline void make_molecule(const std::string& seq) {
-  tovrakdata::erflag = false;
-  q::naa = 0;
-  q::nattyp = 0;
-  q::maxat = 0;
-  q::maxdih = 0;
-  std::ifstream lib(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-  ASSERT_TRUE(lib);
-  getlib(lib, 0);
-  ASSERT_FALSE(haverr());
+  ASSERT_TRUE(testing_library::read_standard_library());
   std::istringstream in(seq);
   getseq(in, 0);
   ASSERT_FALSE(haverr());

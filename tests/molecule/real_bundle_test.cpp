@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_library.h"
 #include "analysis/superpose.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
@@ -89,13 +90,7 @@ class RealBundle : public ::testing::Test {
 
   // Standard library, then the molecule from the file's sequence.
   bool molecule_from_file() {
-    tovrakdata::erflag = false;
-    q::naa = q::nattyp = q::maxat = q::maxdih = 0;
-    spectradata::nspec = 0;
-    std::ifstream lib(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-    if (!lib) return false;
-    getlib(lib, 0);
-    if (haverr()) return false;
+    if (!testing_library::read_standard_library()) return false;
     q::nr = 0;
     std::ifstream in(path_);
     extseq(in, 2, "*", false, 1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_library.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
@@ -22,15 +23,7 @@ inline const std::vector<std::string> kSequence = {"ALA", "GLY", "PHE", "ALA", "
 // Reads the library and builds the peptide; true on success.
 inline bool build_peptide() {
   namespace q = quarndata;
-  tovrakdata::erflag = false;
-  q::naa = 0;
-  q::nattyp = 0;
-  q::maxat = 0;
-  q::maxdih = 0;
-  std::ifstream in(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-  if (!in) return false;
-  getlib(in, 0);
-  if (haverr()) return false;
+  if (!testing_library::read_standard_library()) return false;
   q::nr = static_cast<int>(kSequence.size());
   q::rnam.allocate(1, q::nr);
   q::rnum.allocate(1, q::nr);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/standard_library.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
@@ -22,17 +23,8 @@ namespace q = quarndata;
 // Reads lib/standard.lib and builds the sequence names(i) numbered
 // numbers(i). Returns false on any error.
 inline bool build_standard(const std::vector<std::string>& names, const std::vector<std::string>& numbers) {
-  tovrakdata::erflag = false;
-  q::naa = 0;
-  q::nattyp = 0;
-  q::maxat = 0;
-  q::maxdih = 0;
-  spectradata::nspec = 0;
+  if (!testing_library::read_standard_library()) return false;
   q::nlink = q::nlink0 = 0;
-  std::ifstream in(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-  if (!in) return false;
-  getlib(in, 0);
-  if (haverr()) return false;
   q::nr = static_cast<int>(names.size());
   q::rnam.allocate(1, q::nr);
   q::rnum.allocate(1, q::nr);
