@@ -10,6 +10,7 @@
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
 #include "peaks/spectradata.h"
+#include "spectra/spectrum_store.h"
 
 namespace quarn {
 
@@ -67,6 +68,7 @@ void dstroy() {
 
   // Expected peaks and their per-atom companions.
   spectradata::del_exppeakdata();
+  spectrum_util::del_spectra();
   release_all(spectradata::pobs, spectradata::qasel);
 
   // Relaxation data of the atoms.

@@ -323,6 +323,8 @@ void spectrum_item(Reader& r) {
     int n = 0;
     if (!int_word(v, n) || n < 2 || n > 8) return bad_line(r);
     q::ndim(l) = n;
+  } else if (v == ".") {
+    return;  // not given (no shift list or spectrum type was known)
   } else if (tag == "chemical_shift_list") {
     constexpr std::string_view prefix = "nef_chemical_shift_list_";
     bool known = false;
@@ -348,6 +350,8 @@ void dimension_row(Reader& r) {
     r.columns_ok = true;
   }
   const int l = r.peak_list;
+  // Without spectrum type the axis code "." stands for "not given".
+  if (l != 0 && q::ipspec(l) < 1 && word(r, r.col[1]) == ".") return;
   if (l == 0 || q::ipspec(l) < 1) return bad_line(r);
   const spectradata::spectrum_type& t = spectradata::spec(q::ipspec(l));
   const int n = std::min(q::ndim(l), t.ndim);

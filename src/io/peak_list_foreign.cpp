@@ -30,6 +30,7 @@
 #include "interpreter/messages.h"
 #include "io/peak_list_reader.h"
 #include "io/peak_list_reader_impl.h"
+#include "io/peak_list_writer.h"
 #include "molecule/lookup.h"
 #include "peaks/spectradata.h"
 #include "support/fortran_format.h"
@@ -50,18 +51,6 @@ namespace peak_reader {
 namespace {
 
 constexpr int kMaxFields = 36;
-
-// The atom bonded to atom a: for a hydrogen or pseudo atom its heavy atom,
-// otherwise its first covalent partner of element el; 0 when none.
-int bonded_atom(int a, int el) {
-  if (a < 1) return 0;
-  if (q::iael(a) < 2) return q::iah(a);
-  for (int b = 1; b <= q::nbond(a); ++b) {
-    const int p = q::ibond(b, a);
-    if (p >= 1 && q::iael(p) == el) return p;
-  }
-  return 0;
-}
 
 // The first integer word of a text.
 std::optional<long long> first_int(std::string_view text) {
@@ -357,7 +346,7 @@ Outcome Reader::nmrview_line(const std::string& line) {
     store_atoms(slot, atoms_of(i));
     for (int d = 3; d <= std::min(n, 4); ++d) {
       const int h = q::ipa(d == 3 ? 2 : 1, slot);
-      if (h >= 1 && bonded_atom(h, q::ipel(d, list_)) != q::ipa(d, slot))
+      if (h >= 1 && iaob(h, q::ipel(d, list_)) != q::ipa(d, slot))
         wrnmsg("Inconsistency for assignment possibility " + intp(static_cast<int>(i + 1)) + " of peak " +
                intp(number) + ".");
     }

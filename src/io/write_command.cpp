@@ -17,11 +17,16 @@
 #include "interpreter/options.h"
 #include "interpreter/sysserv.h"
 #include "io/angle_writer.h"
+#include "io/assignment_writer.h"
 #include "io/coordinate_writer.h"
 #include "io/distance_writer.h"
 #include "io/library_writer.h"
+#include "io/nef_writer.h"
+#include "io/peak_list_writer.h"
 #include "io/restraint_file_writers.h"
 #include "io/sequence_writer.h"
+#include "io/shift_list_writer.h"
+#include "io/xeasy_spectrum_writer.h"
 #include "molecule/descriptors.h"
 #include "support/ranges.h"
 
@@ -33,9 +38,7 @@ namespace {
 
 // Actions of the write command whose writers are not part of the program yet.
 bool pending_action(const std::string& a) {
-  static const char* const actions[] = {"rho",   "csa",  "dpot",   "dlst",  "fra",
-                                        "peaks",  "xpk",  "sparky", "assign", "prot",
-                                        "bmrb", "nef",   "peak_ovw", "spectrum"};
+  static const char* const actions[] = {"rho", "csa", "dpot", "dlst", "fra", "peak_ovw"};
   for (const char* c : actions) {
     if (a == c) return true;
   }
@@ -51,6 +54,11 @@ const char* kind_options(const std::string& a) {
   if (a == "seq") return "pure";
   if (a == "ang") return "fixed all selected";
   if (a == "upl" || a == "lol") return "sorted swapped xplor nocomments";
+  if (a == "peaks" || a == "xpk" || a == "sparky") return "format=*= reference names short";
+  if (a == "assign") return " ";
+  if (a == "prot" || a == "bmrb") return "list=@i=1 nmrstar=*=3.1 details multiple";
+  if (a == "nef") return "data=*=all version=*=0.7";
+  if (a == "spectrum") return "type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap";
   return restraint_write_options(a);
 }
 
@@ -58,6 +66,21 @@ const char* kind_options(const std::string& a) {
 // parallel run that all write the same file do not share it.
 std::string temporary_name(const std::string& file) {
   return file + ".quarn-partial." + std::to_string(igtpid());
+}
+
+// The action spectrum: the writers name and open their files themselves;
+// the name loses ".spectrum" and what follows it.
+void write_spectrum(const std::string& file) {
+  std::string name = file;
+  const std::size_t p = name.find(".spectrum");
+  if (p != std::string::npos) name.resize(p);
+  const std::string type(trimr(getpar("type")));
+  if (type != "xeasy") {
+    errmsg("Writing of spectrum type " + strq(type) + " is not available yet.");
+    return;
+  }
+  putspc(iparam("specnum"), name, type, rparam("scale"), !option("nobyteswap"));
+  if (!haverr()) putlin(2, "Spectrum file " + strq(name) + " written.");
 }
 
 }  // namespace
@@ -103,6 +126,18 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   }
   params(args, nargs, options);
   if (haverr()) return;
+  if (action == "spectrum") {
+    write_spectrum(file);
+    return;
+  }
+  if (action == "prot" || action == "bmrb") {
+    const int list = iparam("list");
+    const int lists = qd::iprot.allocated() ? static_cast<int>(qd::iprot.ubound(2)) : 0;
+    if (list < 1 || list > lists) {
+      errmsg("Illegal chemical shift list number " + intp(list) + ".");
+      return;
+    }
+  }
 
   const std::string partial = temporary_name(file);
   std::error_code ec;
@@ -133,6 +168,24 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     report = "Angle file " + strq(file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
   } else if (action == "aco" || action == "cco" || action == "rdc" || action == "pcs") {
     report = write_restraints(out, action, file);
+  } else if (action == "peaks" || action == "xpk" || action == "sparky") {
+    const int form = action == "peaks" ? 0 : action == "xpk" ? 1 : 2;
+    int n = 0, m = 0;
+    putpik(out, form, fit(getpar("format"), 40), option("reference"), option("names"), option("short"), n, m);
+    static const char* const forms[] = {"XEASY", "NMRView", "Sparky"};
+    report = std::string(forms[form]) + " peak list " + strq(file) + " written, " + plural(n, "peak") + ", " +
+             plural(m, "assignment") + ".";
+  } else if (action == "assign") {
+    int n = 0, m = 0;
+    putass(out, n, m);
+    report = "Assignment list " + strq(file) + " written, " + plural(n, "peak") + ", " + plural(m, "assignment") + ".";
+  } else if (action == "prot" || action == "bmrb") {
+    int n = 0;
+    const int mode = action == "prot" ? 1 : option("details") ? 3 : 2;
+    putpro(out, iparam("list"), mode, fit(getpar("nmrstar"), 200), option("multiple"), n);
+    report = "Chemical shift list " + strq(file) + " written, " + plural(n, "chemical shift") + ".";
+  } else if (action == "nef") {
+    putnef(out, fit(getpar("data"), 200), version, file);  // reports itself
   } else {
     int n = 0, m = 0;
     const bool upper = action == "upl";

@@ -1,0 +1,606 @@
+// Writer of NMR Exchange Format (NEF) files, format version 0.91.
+//
+// One data block "data_nef_file": meta data, molecular system, one frame
+// per distinct chemical-shift list, the upper and lower distance-limit
+// lists, the dihedral-angle list, one RDC list per alignment tensor with an
+// origin atom, and one spectrum frame per peak list with selected peaks.
+// Frame items: tag from column 4, value from column 45 (meta data and
+// molecular system) or 55 (all other frames). Missing values are ".".
+//
+// Choices:
+// - The data option restricts the kinds written: meta data and the
+//   molecular system are always written (the kinds "metadata", "quarndata"
+//   and "sequence" are accepted and change nothing), the others (shifts,
+//   upl, lol, aco, rdc, peaks) only when selected.
+// - Every chemical-shift list is written (not only those of peak lists),
+//   identical lists once. Frame codes are unique: a blank list or peak-list
+//   name is replaced by the list number, a name used before gets "_" and
+//   the list number appended, and blanks in names become "_".
+// - Restraint ids are numbered by the writer, one for all rows of a
+//   distance restraint, an angle OR group or an RDC group, a new one for
+//   each restraint; the reader joins consecutive rows with equal ids.
+// - An alignment tensor without origin atom (its residue is not in the
+//   molecule) is written with "." for its residue when it has restraints.
+// - A peak list without spectrum type or without written shift list gets
+//   "." for its experiment type, axis codes or shift-list reference.
+// - The residue name is the first three characters of the program's name,
+//   cut at the first character that is not a letter or digit (ALA+ gives
+//   ALA, DA+ gives DA); the program's name is kept in the column
+//   quarn_residue_name whenever the two differ, and a cis residue as "c"
+//   followed by its name. A disulfide cysteine (CYSS) has the variant
+//   "-HG" (the thiol proton removed).
+// - The unique identifier draws its ten digits from a generator of its own,
+//   so the program's random-number sequence is not disturbed.
+#include "io/nef_writer.h"
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "io/angle_restraint_writer.h"
+#include "molecule/atomproperties.h"
+#include "molecule/resnum.h"
+#include "peaks/spectradata.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/conversion.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr double kDegree = 57.29577951308232;
+
+// Kinds of data, in the order of their names in the data option.
+enum Kind { kMeta, kQuarn, kSequence, kShifts, kUpl, kLol, kAco, kRdc, kPeaks, kKinds };
+const char* const kKindNames[kKinds] = {"metadata", "quarndata", "sequence", "shifts", "upl",
+                                        "lol",      "aco",       "rdc",      "peaks"};
+
+// Line shapes.
+std::string tag_line(std::string_view tag, std::string_view value, std::size_t column) {
+  std::string s = "   " + std::string(tag);
+  s = s.size() + 1 < column ? pad(s, column - 1) : s + ' ';
+  // A value with blanks is quoted so that it stays one value.
+  if (value.find(' ') != std::string_view::npos) return s + "'" + std::string(value) + "'";
+  return s + std::string(value);
+}
+
+class NefOut {
+ public:
+  explicit NefOut(std::ostream& out) : out_(out) {}
+  void line(std::string_view s) { out_ << trimr(s) << '\n'; }
+  void tag45(std::string_view tag, std::string_view value) { line(tag_line(tag, value, 45)); }
+  void tag55(std::string_view tag, std::string_view value) { line(tag_line(tag, value, 55)); }
+  void loop_start() {
+    line("");
+    line("   loop_");
+  }
+  void loop_tag(std::string_view tag) { line("      " + std::string(tag)); }
+  void loop_end() { line("   stop_"); }
+
+ private:
+  std::ostream& out_;
+};
+
+// Parses the data option into kind flags; false after an error.
+bool data_kinds(std::string_view data, bool (&on)[kKinds]) {
+  for (bool& b : on) b = true;
+  const std::string_view v = trim(data);
+  if (v.empty() || v == "all" || v == "*") return true;
+  std::string text(v);
+  for (char& c : text) {
+    if (c == ',') c = ' ';
+  }
+  Array<Str<20>> words(1, 20);
+  int n = 0;
+  ssplit(text, words, n, 20);
+  if (text[0] != '-') {
+    for (bool& b : on) b = false;
+  }
+  for (int i = 1; i <= n; ++i) {
+    std::string w(trimr(words(i).str()));
+    const bool off = !w.empty() && w[0] == '-';
+    if (off) w.erase(0, 1);
+    const int k = w.empty() ? 0 : detail::icoman_scan(w, 20, kKinds, [](int i) -> std::string_view { return kKindNames[i - 1]; });
+    if (k <= 0) {
+      errmsg("Illegal NEF data type " + strq(w) + ".");
+      return false;
+    }
+    on[k - 1] = !off;
+  }
+  return true;
+}
+
+// Creation date: local time with milliseconds and three further zeros.
+std::string creation_date() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  return fmt_i(tm.tm_year + 1900, 4) + "-" + fmt_i(tm.tm_mon + 1, 2, 2) + "-" + fmt_i(tm.tm_mday, 2, 2) + "T" +
+         fmt_i(tm.tm_hour, 2, 2) + ":" + fmt_i(tm.tm_min, 2, 2) + ":" + fmt_i(tm.tm_sec, 2, 2) + "." +
+         fmt_i(ms, 3, 3) + "000";
+}
+
+// Ten random digits from a generator of this writer's own.
+std::string uuid_digits() {
+  std::random_device device;
+  std::mt19937 gen(device() ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::string s;
+  for (int i = 0; i < 10; ++i) s += static_cast<char>('0' + digit(gen));
+  return s;
+}
+
+// Integer or real written without blanks.
+std::string bare(const std::string& s) { return std::string(trim(s)); }
+
+// Atom reference: residue identifier, a blank and the output name.
+std::string atom_ref(int a) { return nefrid(q::iar(a)) + " " + pad(trimr(q::anamo(a).str()), 5); }
+
+// Frame-code suffix from a name: blanks become "_", a blank name the list
+// number, a name used before gets "_" and the number; the result is
+// remembered in used.
+std::string unique_name(std::string_view name, int list, std::set<std::string>& used) {
+  std::string s(trim(name));
+  for (char& c : s) {
+    if (c == ' ') c = '_';
+  }
+  if (s.empty()) s = intstr(list);
+  std::string base = s;
+  for (int n = 1; used.count(s) != 0; ++n) s = base + "_" + intstr(list) + (n > 1 ? "_" + intstr(n) : "");
+  used.insert(s);
+  return s;
+}
+
+// ---- Meta data and molecular system ------------------------------------
+
+void meta_data(NefOut& o, std::string_view version) {
+  o.line("data_nef_file");
+  o.line(" ");
+  o.line("# NMR meta data");
+  o.line("");
+  o.line("save_nef_nmr_meta_data");
+  const std::string date = creation_date();
+  const std::string uuid = "QUARN-" + date + "-" + uuid_digits();
+  o.tag45("_nef_nmr_meta_data.sf_category", "nef_nmr_meta_data");
+  o.tag45("_nef_nmr_meta_data.sf_framecode", "nef_nmr_meta_data");
+  o.tag45("_nef_nmr_meta_data.format_name", "nmr_exchange_format");
+  o.tag45("_nef_nmr_meta_data.format_version", "0.91");
+  o.tag45("_nef_nmr_meta_data.program_name", "QUARN");
+  o.tag45("_nef_nmr_meta_data.program_version", trim(version));
+  o.tag45("_nef_nmr_meta_data.creation_date", date);
+  o.tag45("_nef_nmr_meta_data.uuid", uuid);
+  o.line("save_");
+}
+
+void molecular_system(NefOut& o) {
+  o.line("");
+  o.line("");
+  o.line("# Molecular system");
+  o.line("");
+  o.line("save_nef_molecular_system");
+  o.tag45("_nef_molecular_system.sf_category", "nef_molecular_system");
+  o.tag45("_nef_molecular_system.sf_framecode", "nef_molecular_system");
+
+  const int nr = q::nr;
+  std::vector<std::string> linking(static_cast<std::size_t>(nr) + 1, "."), variant = linking, own = linking;
+  bool has_link = false, has_var = false, has_cis = false, has_own = false;
+  std::size_t wlink = 1, wvar = 1;
+  for (int i = 1; i <= nr; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    bool dummy = true;
+    for (int a = q::ifira(i); a < q::ifira(i + 1) && dummy; ++a) dummy = atomproperties::adummy(a);
+    if (dummy) {
+      linking[u] = "dummy";
+    } else {
+      const int t = q::irlib(i);
+      if (q::ifirat(t) == 1) linking[u] = q::lasat(t) == q::nat(t) ? "single" : "begin";
+      else if (q::lasat(t) == q::nat(t)) linking[u] = "end";
+    }
+    const std::string name(trimr(q::rnam(i).str()));
+    if (name == "CYSS") variant[u] = "-HG";
+    if (name != nef_residue_name(name)) own[u] = name;
+    const bool cis = q::cis.allocated() && q::cis(i);
+    if (cis) own[u] = "c" + name;
+    has_link = has_link || linking[u] != ".";
+    has_var = has_var || variant[u] != ".";
+    has_cis = has_cis || cis;
+    has_own = has_own || own[u] != ".";
+    wlink = std::max(wlink, linking[u].size());
+    wvar = std::max(wvar, variant[u].size());
+  }
+  o.loop_start();
+  o.loop_tag("_nef_sequence.chain_code");
+  o.loop_tag("_nef_sequence.sequence_code");
+  o.loop_tag("_nef_sequence.residue_name");
+  if (has_link) o.loop_tag("_nef_sequence.linking");
+  if (has_var) o.loop_tag("_nef_sequence.residue_variant");
+  if (has_cis) o.loop_tag("_nef_sequence.cis_peptide");
+  if (has_own) o.loop_tag("_nef_sequence.quarn_residue_name");
+  o.line("");
+  for (int i = 1; i <= nr; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    std::string row = "    " + std::string(trimr(nefrid(i)));
+    std::string sep = " ";
+    auto add = [&](const std::string& v, std::size_t w) {
+      row += sep + pad(v, w);
+      sep = "  ";
+    };
+    if (has_link) add(linking[u], wlink);
+    if (has_var) add(variant[u], wvar);
+    if (has_cis) add(q::cis(i) ? "true" : ".", 4);
+    if (has_own) add(own[u], own[u].size());
+    o.line(row);
+  }
+  o.loop_end();
+
+  if (q::nlink0 > 0) {
+    o.loop_start();
+    for (const char* s : {"1", "2"}) {
+      for (const char* c : {"chain_code_", "sequence_code_", "residue_name_", "atom_name_"})
+        o.loop_tag(std::string("_nef_covalent_links.") + c + s);
+    }
+    o.line("");
+    for (int k = 1; k <= q::nlink0; ++k)
+      o.line("      " + atom_ref(q::ialink(1, k)) + "  " + atom_ref(q::ialink(2, k)));
+    o.loop_end();
+  }
+  o.line("save_");
+}
+
+// ---- Chemical-shift lists ----------------------------------------------
+
+int shift_lists() { return q::iprot.allocated() ? static_cast<int>(q::iprot.ubound(2)) : 0; }
+
+bool shift_written(int a, int l) { return q::asel(a) && q::iprot(a, l) >= -999998 && q::shift(a, l) < 990.0; }
+
+// Writes the shift lists; code(l) receives the frame-code suffix of the
+// frame list l refers to (empty: none).
+void shifts(NefOut& o, std::vector<std::string>& code, std::set<std::string>& used) {
+  const int nl = shift_lists();
+  code.assign(static_cast<std::size_t>(std::max(nl, q::npkl)) + 1, std::string());
+  bool heading = false;
+  for (int l = 1; l <= nl; ++l) {
+    bool any = false;
+    for (int a = 1; a <= q::na && !any; ++a) any = shift_written(a, l);
+    if (!any) continue;
+    int ref = l;
+    for (int m = 1; m < l && ref == l; ++m) {
+      if (code[static_cast<std::size_t>(m)].empty()) continue;
+      bool same = true;
+      for (int a = 1; a <= q::na && same; ++a)
+        same = q::shift(a, m) == q::shift(a, l) && q::dshift(a, m) == q::dshift(a, l);
+      if (same) ref = m;
+    }
+    if (ref != l) {
+      code[static_cast<std::size_t>(l)] = code[static_cast<std::size_t>(ref)];
+      continue;
+    }
+    if (!heading) {
+      o.line("");
+      o.line("");
+      o.line("# Chemical shifts");
+      heading = true;
+    }
+    const std::string name = unique_name(q::cslnam(l).str(), l, used);
+    code[static_cast<std::size_t>(l)] = name;
+    o.line("");
+    o.line("save_nef_chemical_shift_list_" + name);
+    o.tag55("_nef_chemical_shift_list.sf_category", "nef_chemical_shift_list");
+    o.tag55("_nef_chemical_shift_list.sf_framecode", "nef_chemical_shift_list_" + name);
+    bool numbers = false;
+    for (int a = 1; a <= q::na && !numbers; ++a) numbers = shift_written(a, l) && q::iprot(a, l) != a;
+    o.loop_start();
+    for (const char* t : {"chain_code", "sequence_code", "residue_name", "atom_name", "value", "value_uncertainty"})
+      o.loop_tag(std::string("_nef_chemical_shift.") + t);
+    if (numbers) o.loop_tag("_nef_chemical_shift.quarn_shift_number");
+    o.line("");
+    for (int a = 1; a <= q::na; ++a) {
+      if (!shift_written(a, l)) continue;
+      std::string row = "    " + atom_ref(a) + fmt_f(q::shift(a, l), 8, 3) + fmt_f(q::dshift(a, l), 8, 3);
+      if (numbers) row += fmt_i(q::iprot(a, l), 8);
+      o.line(row);
+    }
+    o.loop_end();
+    o.line("save_");
+  }
+}
+
+// ---- Restraint lists ---------------------------------------------------
+
+void distances(NefOut& o, const bool (&on)[kKinds]) {
+  auto selected_row = [](int f) {
+    for (int r = f; r < f + q::indco(f); ++r) {
+      if (q::dcosel(r)) return true;
+    }
+    return false;
+  };
+  bool any[2] = {false, false};
+  bool peaks = false;
+  for (int f = 1; f <= q::ndco; ++f) {
+    if (q::dcosel(f) && q::idcpk(f) >= 1) peaks = true;
+    if (q::indco(f) <= 0 || !selected_row(f)) continue;
+    any[q::dco(f) >= 0.0 ? 0 : 1] = true;
+  }
+  if (!on[kUpl]) any[0] = false;
+  if (!on[kLol]) any[1] = false;
+  if (!any[0] && !any[1]) return;
+  o.line("");
+  o.line("");
+  o.line("# Distance restraints");
+  int list = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (!any[pass]) continue;
+    const std::string kind = pass == 0 ? "upper" : "lower";
+    const std::string n = intstr(++list);
+    o.line("");
+    o.line("save_nef_distance_restraint_list_" + n);
+    o.tag55("_nef_distance_restraint_list.sf_category", "nef_distance_restraint_list");
+    o.tag55("_nef_distance_restraint_list.sf_framecode", "nef_distance_restraint_list_" + n);
+    o.tag55("_nef_distance_restraint_list.potential_type", kind + "-bound-parabolic");
+    o.loop_start();
+    for (const char* t : {"index_id", "restraint_id", "restraint_combination_id", "chain_code_1", "sequence_code_1",
+                          "residue_name_1", "atom_name_1", "chain_code_2", "sequence_code_2", "residue_name_2",
+                          "atom_name_2", "weight"})
+      o.loop_tag(std::string("_nef_distance_restraint.") + t);
+    o.loop_tag("_nef_distance_restraint." + kind + "_limit");
+    if (peaks) o.loop_tag("_nef_distance_restraint.quarn_peak_id");
+    o.line("");
+    int c = 0, id = 0;
+    for (int f = 1; f <= q::ndco; ++f) {
+      if (q::indco(f) <= 0 || (q::dco(f) >= 0.0) != (pass == 0) || !selected_row(f)) continue;
+      ++id;
+      for (int r = f; r < f + q::indco(f); ++r) {
+        if (!q::dcosel(r)) continue;
+        std::string row = fmt_i(++c, 6) + fmt_i(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
+                          atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2) + fmt_f(std::fabs(q::dco(f)), 8, 2);
+        if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_i(q::idcpk(f), 7) : "      .");
+        o.line(row);
+      }
+    }
+    o.loop_end();
+    o.line("save_");
+  }
+}
+
+void dihedrals(NefOut& o) {
+  if (q::naco <= 0) return;
+  o.line("");
+  o.line("");
+  o.line("# Dihedral angle restraints");
+  o.line("");
+  o.line("save_nef_dihedral_restraint_list_1");
+  o.tag55("_nef_dihedral_restraint_list.sf_category", "nef_dihedral_restraint_list");
+  o.tag55("_nef_dihedral_restraint_list.sf_framecode", "nef_dihedral_restraint_list_1");
+  o.tag55("_nef_dihedral_restraint_list.potential_type", "square-well-parabolic");
+  o.loop_start();
+  for (const char* t : {"index_id", "restraint_id", "restraint_combination_id"})
+    o.loop_tag(std::string("_nef_dihedral_restraint.") + t);
+  for (const char* j : {"1", "2", "3", "4"}) {
+    for (const char* t : {"chain_code_", "sequence_code_", "residue_name_", "atom_name_"})
+      o.loop_tag(std::string("_nef_dihedral_restraint.") + t + j);
+  }
+  for (const char* t : {"weight", "lower_limit", "upper_limit", "name"})
+    o.loop_tag(std::string("_nef_dihedral_restraint.") + t);
+  o.line("");
+  int c = 0, id = 0;
+  std::map<int, int> group_id;  // first restraint of a group -> its id
+  for (int k = 1; k <= q::naco; ++k) {
+    const int g = q::iacod(k);
+    bool ok = true;
+    for (int i = 1; i <= 4; ++i) ok = ok && q::ida(i, g) >= 1 && q::ida(i, g) <= q::na;
+    if (!ok) {
+      const int r = q::idr(g);
+      wrnmsg("Restraint on " + strp(q::dnam(g).str()) + " of " + strp(q::rnam(r).str()) + " " +
+             strp(q::rnum(r).str()) + " skipped.");
+      continue;
+    }
+    const int first = q::inaco(k) < 0 ? k + q::inaco(k) : k;
+    auto it = group_id.find(first);
+    const int rid = it != group_id.end() ? it->second : (group_id[first] = ++id);
+    double lo = q::aco(1, k), hi = q::aco(2, k);
+    aconor(lo, hi);
+    std::string row = fmt_i(++c, 6) + fmt_i(rid, 6) + (q::inaco(k) == 1 ? " ." : " 1");
+    for (int i = 1; i <= 4; ++i) row += " " + atom_ref(q::ida(i, g));
+    row += fmt_g(q::weiaco(k), 9, 2) + fmt_f(lo * kDegree, 7, 1) + fmt_f(hi * kDegree, 7, 1) + " " +
+           std::string(trimr(q::dnam(g).str()));
+    o.line(row);
+  }
+  o.loop_end();
+  o.line("save_");
+}
+
+void rdcs(NefOut& o) {
+  // A tensor is written when it has an origin atom or restraints; one
+  // without origin (its residue is not in the molecule) gets "." for the
+  // tensor residue, so that its restraints are kept.
+  auto has_rows = [](int t) {
+    for (int k = 1; k <= q::nrdc; ++k) {
+      if (q::rdcsel(k) && q::irdct(k) == t) return true;
+    }
+    return false;
+  };
+  bool any = false;
+  for (int t = 1; t <= q::nrten; ++t) any = any || q::irtena(4, t) >= 1 || has_rows(t);
+  if (!any) return;
+  o.line("");
+  o.line("");
+  o.line("# Residual dipolar couplings");
+  for (int t = 1; t <= q::nrten; ++t) {
+    const int origin = q::irtena(4, t);
+    const bool rows = has_rows(t);
+    if (origin < 1 && !rows) continue;
+    const std::string m = intstr(q::irten(t));
+    const int r = origin >= 1 ? q::iar(origin) : 0;
+    Str<5> chain = ".", insertion;
+    int number = 0;
+    if (r >= 1) rsplit(q::rnum(r).str(), chain, number, insertion, 2);
+    const std::string seq = r >= 1 ? intstr(number) + std::string(trimr(insertion.str())) : ".";
+    o.line("");
+    o.line("save_nef_rdc_restraint_list_" + m);
+    o.tag55("_nef_rdc_restraint_list.sf_category", "nef_rdc_restraint_list");
+    o.tag55("_nef_rdc_restraint_list.sf_framecode", "nef_rdc_restraint_list_" + m);
+    o.tag55("_nef_rdc_restraint_list.potential_type", "parabolic");
+    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", bare(fmt_f(q::rdcmag(t), 11, 4)));
+    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", bare(fmt_f(q::rdcrho(t), 11, 4)));
+    o.tag55("_nef_rdc_restraint_list.tensor_chain_code", trimr(chain.str()));
+    o.tag55("_nef_rdc_restraint_list.tensor_sequence_code", seq);
+    o.tag55("_nef_rdc_restraint_list.tensor_residue_name", r >= 1 ? std::string(trimr(q::rnam(r).str())) : ".");
+    if (rows) {
+      o.loop_start();
+      for (const char* s : {"index_id", "restraint_id", "restraint_combination_id", "chain_code_1", "sequence_code_1",
+                            "residue_name_1", "atom_name_1", "chain_code_2", "sequence_code_2", "residue_name_2",
+                            "atom_name_2", "weight", "target_value", "target_value_uncertainty", "scale"})
+        o.loop_tag(std::string("_nef_rdc_restraint.") + s);
+      o.line("");
+      int c = 0, id = 0;
+      std::map<int, int> group_id;
+      for (int k = 1; k <= q::nrdc; ++k) {
+        if (!q::rdcsel(k) || q::irdct(k) != t) continue;
+        const int first = q::inrdc(k) < 0 ? k + q::inrdc(k) : k;
+        auto it = group_id.find(first);
+        const int rid = it != group_id.end() ? it->second : (group_id[first] = ++id);
+        o.line(fmt_i(++c, 6) + fmt_i(rid, 9) + (q::inrdc(k) == 1 ? " ." : " 1") + " " + atom_ref(q::irdca(1, k)) +
+               " " + atom_ref(q::irdca(2, k)) + fmt_g(q::weirdc(k), 9, 2) + fmt_f(q::rdc(k), 8, 3) +
+               fmt_f(q::tolrdc(k), 8, 3) + fmt_g(q::rdcsca(k), 12, 4));
+      }
+      o.loop_end();
+    }
+    o.line("save_");
+  }
+}
+
+// ---- Spectra and peaks -------------------------------------------------
+
+void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::string>& used) {
+  bool any = false;
+  for (int e = 1; e <= q::npeaks && !any; ++e) any = q::psel(e);
+  if (!any) return;
+  o.line("");
+  o.line("");
+  o.line("# Peaks");
+  for (int p = 1; p <= q::npkl; ++p) {
+    bool has = false, assigned = false, colour = false;
+    const int d = q::ndim(p);
+    for (int e = 1; e <= q::npeaks; ++e) {
+      if (!q::psel(e) || q::ipkl(e) != p) continue;
+      has = true;
+      for (int k = 1; k <= d; ++k) assigned = assigned || q::ipa(k, e) >= 1;
+      colour = colour || q::icolor(e) != 1;
+    }
+    if (!has) continue;
+    const int t = q::ipspec(p);
+    const std::string name = unique_name(q::pklnam(p).str(), p, used);
+    const std::string& ref = code[static_cast<std::size_t>(p)];
+    o.line("");
+    o.line("save_nef_nmr_spectrum_" + name);
+    o.tag55("_nef_nmr_spectrum.sf_category", "nef_nmr_spectrum");
+    o.tag55("_nef_nmr_spectrum.sf_framecode", "nef_nmr_spectrum_" + name);
+    o.tag55("_nef_nmr_spectrum.num_dimensions", intstr(d));
+    o.tag55("_nef_nmr_spectrum.chemical_shift_list", ref.empty() ? "." : "nef_chemical_shift_list_" + ref);
+    o.tag55("_nef_nmr_spectrum.experiment_type", t >= 1 ? trimr(spectradata::spec(t).name.str()) : ".");
+
+    std::vector<std::string> axis(static_cast<std::size_t>(d) + 1, ".");
+    std::size_t w = 1;
+    for (int k = 1; k <= d; ++k) {
+      if (t >= 1 && q::iperm(k, p) >= 1 && q::iperm(k, p) <= spectradata::spec(t).ndim)
+        axis[static_cast<std::size_t>(k)] = std::string(trimr(spectradata::spec(t).dimnam(q::iperm(k, p)).str()));
+      if (axis[static_cast<std::size_t>(k)].empty()) axis[static_cast<std::size_t>(k)] = ".";
+      w = std::max(w, axis[static_cast<std::size_t>(k)].size());
+    }
+    o.loop_start();
+    o.loop_tag("_nef_spectrum_dimension.dimension_id");
+    o.loop_tag("_nef_spectrum_dimension.axis_unit");
+    o.loop_tag("_nef_spectrum_dimension.axis_code");
+    for (int k = 1; k <= d; ++k) o.line(fmt_i(k, 6) + " ppm " + pad(axis[static_cast<std::size_t>(k)], w));
+    o.loop_end();
+
+    o.loop_start();
+    for (const char* s : {"index_id", "peak_id", "volume", "height"}) o.loop_tag(std::string("_nef_peak.") + s);
+    for (int k = 1; k <= d; ++k) o.loop_tag("_nef_peak.position_" + intstr(k));
+    if (assigned) {
+      for (int k = 1; k <= d; ++k) {
+        for (const char* s : {"chain_code_", "sequence_code_", "residue_name_", "atom_name_"})
+          o.loop_tag(std::string("_nef_peak.") + s + intstr(k));
+      }
+    }
+    if (colour) o.loop_tag("_nef_peak.quarn_color");
+    o.line("");
+    int c = 0;
+    for (int e = 1; e <= q::npeaks; ++e) {
+      if (!q::psel(e) || q::ipkl(e) != p) continue;
+      const int f = q::inpk(e) < 0 ? e + q::inpk(e) : e;
+      std::string row = fmt_i(++c, 7) + fmt_i(q::npk(f), 7) + fmt_es(q::vol(f), 11, 3) + fmt_es(q::vol(f), 11, 3);
+      for (int k = 1; k <= d; ++k) row += fmt_f(q::ppm(q::iperm(k, p), e), 9, 3);
+      const std::size_t positions = row.size();
+      if (assigned) {
+        for (int k = 1; k <= d; ++k) {
+          const int a = q::ipa(q::iperm(k, p), e);
+          row = std::string(trimr(row)) + "  " + pad(a < 1 ? ".    . .   ." : atom_ref(a), 15);
+        }
+      }
+      if (colour) {
+        const std::size_t at = assigned ? positions + 17 * static_cast<std::size_t>(d) : positions;
+        row = std::string(trimr(row));
+        if (row.size() < at) row = pad(row, at);
+        row += fmt_i(q::icolor(e), 4);
+      }
+      o.line(row);
+    }
+    o.loop_end();
+    o.line("save_");
+  }
+}
+
+}  // namespace
+
+std::string nef_residue_name(std::string_view name) {
+  std::string s(name.substr(0, std::min<std::size_t>(3, name.size())));
+  std::size_t i = 0;
+  while (i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]))) ++i;
+  s.resize(i);
+  return s.empty() ? "." : s;
+}
+
+std::string nefrid(int r) {
+  if (r < 1) return ".  .      .";
+  Str<5> chain, insertion;
+  int number = 0;
+  rsplit(q::rnum(r).str(), chain, number, insertion, 2);
+  const std::string seq = intstr(number) + std::string(trimr(insertion.str()));
+  const std::string name = pad(nef_residue_name(trimr(q::rnam(r).str())), 3);
+  if (seq.size() <= 4) return std::string(trimr(chain.str())) + " " + fmt_a(seq, 4) + " " + name;
+  return pad(trimr(chain.str()), 5) + " " + pad(seq, 20) + " " + name;
+}
+
+void putnef(std::ostream& out, std::string_view data, std::string_view version, std::string_view file) {
+  bool on[kKinds];
+  if (!data_kinds(data, on)) return;
+  NefOut o(out);
+  meta_data(o, version);
+  molecular_system(o);
+  std::vector<std::string> code;
+  std::set<std::string> shift_codes, spectrum_codes;
+  if (on[kShifts]) shifts(o, code, shift_codes);
+  else code.assign(static_cast<std::size_t>(q::npkl) + 1, std::string());
+  distances(o, on);
+  if (on[kAco]) dihedrals(o);
+  if (on[kRdc]) rdcs(o);
+  if (on[kPeaks]) spectra(o, code, spectrum_codes);
+  putlin(2, "NMR exchange format file " + strq(file) + " written.");
+}
+
+}  // namespace quarn

@@ -1,0 +1,273 @@
+// Writers of peak lists.
+//
+// The column order of every form is that of the chosen list: the first
+// peak list with a selected entry among those of the fewest dimensions, or
+// the order given by the format text. XEASY: a header ("# Number of
+// dimensions", "#FORMAT", "#INAME", "#SPECTRUM", "#TOLERANCE") and one line
+// per entry with its assignments and the tags "#VC", "#QU", "#SUP", "#MAP".
+// NMRView: a header of six lines and one line per peak with the
+// assignments of all its selected entries; the line widths, bounds and kept
+// columns are the NMRView record of the peak's first entry. Sparky: one
+// line per entry, labelled by residue codes and atom names.
+//
+// Choice: a list without spectrum type (and no format text) gets no
+// "#INAME" and "#SPECTRUM" lines.
+#include "io/peak_list_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "io/shift_list_writer.h"
+#include "io/spectrum_type.h"
+#include "peaks/spectradata.h"
+#include "support/conversion.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+struct Columns {
+  int n = 0;               // number of columns
+  int list = 0;            // chosen list (0 when there is none)
+  int type = 0;            // spectrum type (0 when none)
+  std::vector<int> order;  // order[k-1]: internal dimension of column k
+  int dim(int k) const { return order[static_cast<std::size_t>(k - 1)]; }
+};
+
+int first_entry(int e) { return q::inpk(e) < 0 ? e + q::inpk(e) : e; }
+
+int assigned_atom(int d, int e, bool reference) { return reference ? q::iparef(d, e) : q::ipa(d, e); }
+
+std::string dim_name(const Columns& c, int k) {
+  if (c.type < 1) return "";
+  return std::string(trimr(spectradata::spec(c.type).dimnam(c.dim(k)).str()));
+}
+
+void xeasy_header(std::ostream& out, const Columns& c) {
+  out << "# Number of dimensions" << fmt_i(c.n, 2) << '\n';
+  out << "#FORMAT xeasy" << fmt_i(c.n, 1) << "D\n";
+  if (c.type >= 1) {
+    for (int k = 1; k <= c.n; ++k) out << "#INAME" << fmt_i(k, 2) << ' ' << dim_name(c, k) << '\n';
+    out << "#SPECTRUM " << trimr(spectradata::spec(c.type).name.str());
+    for (int k = 1; k <= c.n; ++k) out << ' ' << dim_name(c, k);
+    out << '\n';
+  }
+  if (c.list >= 1) {
+    bool any = false;
+    for (int k = 1; k <= c.n; ++k) any = any || q::tolpkl(c.dim(k), c.list) > 0.0;
+    if (any) {
+      out << "#TOLERANCE";
+      for (int k = 1; k <= c.n; ++k) out << fmt_f(q::tolpkl(c.dim(k), c.list), 9, 4);
+      out << '\n';
+    }
+  }
+}
+
+// Assignment text with tags of entry e (XEASY form).
+std::string xeasy_assignment(const Columns& c, int e, bool reference, bool names) {
+  std::string text;
+  if (names) {
+    std::string buffer(200, ' ');
+    for (int k = 1; k <= c.n; ++k) {
+      const int a = assigned_atom(c.dim(k), e, reference);
+      const auto at = static_cast<std::size_t>(10 * k - 9);
+      if (at + 11 > buffer.size()) break;
+      if (a >= 1) {
+        const std::string t = pad(std::string(trimr(q::anamo(a).str())) + "." + std::string(trimr(q::rnum(q::iar(a)).str())), 11);
+        buffer.replace(at, 11, t.substr(0, 11));
+      } else {
+        buffer[at] = '-';
+      }
+    }
+    text = std::string(trimr(buffer));
+  } else {
+    for (int k = 1; k <= c.n; ++k) {
+      const int a = assigned_atom(c.dim(k), e, reference);
+      const int number = a >= 1 ? q::iprot(a, q::ipkl(e)) : 0;
+      text += fmt_i(std::max(number, 0), 6);
+    }
+  }
+  if (!reference && std::fabs(q::volcon(e) - 1.0) > widen(1e-4f)) text += " #VC" + fmt_f(q::volcon(e), 8, 5);
+  if (q::qf(e) != 1.0) text += " #QU" + fmt_f(q::qf(e), 6, 3);
+  if (q::suppik(e) != 0.0) text += " #SUP" + fmt_f(q::suppik(e), 6, 2);
+  if (q::ipmap(e) != 0) text += " #MAP" + fmt_i(q::ipmap(e), 7);
+  return text.substr(0, 200);
+}
+
+// NMRView label text of atom a: residue number, ".", atom name; "?" for none.
+std::string nmrview_atom(int a) {
+  if (a < 1) return "?";
+  return std::string(trimr(q::rnum(q::iar(a)).str())) + "." + std::string(trimr(q::anamo(a).str()));
+}
+
+void nmrview_header(std::ostream& out, const Columns& c) {
+  const int l = c.list;
+  auto text = [l](const Array2<Str<20>>& a, int d) { return std::string(trimr(a(d, l).str())); };
+  out << "label dataset sw sf\n";
+  for (int k = 1; k <= c.n; ++k) out << text(q::lab, c.dim(k)) << ' ';
+  out << '\n' << trimr(q::specnam(l).str()) << '\n';
+  for (int k = 1; k <= c.n; ++k) out << '{' << text(q::sw, c.dim(k)) << "} ";
+  out << '\n';
+  for (int k = 1; k <= c.n; ++k) out << '{' << text(q::sf, c.dim(k)) << "} ";
+  out << '\n';
+  for (int k = 1; k <= c.n; ++k) {
+    for (const char* letter : {"L", "P", "W", "B"}) out << text(q::lab, c.dim(k)) << '.' << letter << "  ";
+  }
+  out << "vol  int  stat  flag0  \n";
+}
+
+void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference) {
+  const int f = first_entry(e);
+  int last = f + std::max(q::inpk(f), 1) - 1;
+  if (reference) last = f;
+  const q::NvPeak& rec = q::nvpeak(f);
+  std::string line = fmt_i(q::npk(e), 7);
+  for (int k = 1; k <= c.n; ++k) {
+    std::string labels;
+    for (int g = f; g <= last; ++g) {
+      if (!q::psel(g)) continue;
+      if (!labels.empty()) labels += ' ';
+      labels += nmrview_atom(assigned_atom(c.dim(k), g, reference));
+    }
+    line += " {" + labels.substr(0, 200) + "}" + fmt_f(q::ppm(c.dim(k), e), 9, 3) + fmt_f(rec.width(k), 7, 3) +
+            fmt_f(rec.bound(k), 7, 3);
+  }
+  const double volume = q::vol(e);
+  line += fmt_f(rec.volcol ? volume : rec.volval, 12, 3) + fmt_f(rec.volcol ? rec.intval : volume, 11, 3) +
+          fmt_i(q::istat(e), 3) + fmt_i(rec.flag0, 3);
+  out << line << '\n';
+}
+
+std::string sparky_label(const Columns& c, int e, bool reference) {
+  std::string label;
+  int previous = 0;  // residue of the previous column (0: unassigned or none)
+  for (int k = 1; k <= c.n; ++k) {
+    if (k > 1) label += '-';
+    const int a = std::max(assigned_atom(c.dim(k), e, reference), 0);
+    if (a < 1) {
+      label += '?';
+      previous = 0;
+      continue;
+    }
+    const int r = q::iar(a);
+    if (r != previous) {
+      const char code = rcode(q::rnam(r).str());
+      label += code == 'X' ? std::string(trimr(q::rnam(r).str())) : std::string(1, code);
+      label += std::string(trimr(q::rnum(r).str()));
+    }
+    label += std::string(trimr(q::anam(a).str()));
+    previous = r;
+  }
+  return label;
+}
+
+}  // namespace
+
+int iaob(int a, int el) {
+  if (a < 1) return 0;
+  if (q::iael(a) < 2) return q::iah(a);
+  for (int b = 1; b <= q::nbond(a); ++b) {
+    const int p = q::ibond(b, a);
+    if (p >= 1 && q::iael(p) == el) return p;
+  }
+  return 0;
+}
+
+void putpik(std::ostream& out, int form, std::string_view format, bool reference, bool names, bool brief,
+            int& npeaks, int& nassign) {
+  npeaks = 0;
+  nassign = 0;
+  // Lists with selected entries; the smallest dimension count among them.
+  std::vector<bool> marked(static_cast<std::size_t>(std::max(q::npkl, 0)) + 1, false);
+  for (int e = 1; e <= q::npeaks; ++e) {
+    if (q::psel(e) && q::ipkl(e) >= 1 && q::ipkl(e) <= q::npkl) marked[static_cast<std::size_t>(q::ipkl(e))] = true;
+  }
+  int smallest = 0;
+  for (int l = 1; l <= q::npkl; ++l) {
+    if (marked[static_cast<std::size_t>(l)] && (smallest == 0 || q::ndim(l) < smallest)) smallest = q::ndim(l);
+  }
+  if (smallest == 0 && q::npkl >= 1) smallest = q::ndim(1);
+  Columns c;
+  c.n = smallest;
+  for (int l = 1; l <= q::npkl && c.list == 0; ++l) {
+    if (marked[static_cast<std::size_t>(l)] && q::ndim(l) == smallest) c.list = l;
+  }
+  if (c.list == 0 && q::npkl >= 1) c.list = 1;
+  const bool blank = trimr(format).empty();
+  if (q::npkl < 1 && blank) {
+    errmsg("Unknown peak list format.");
+    return;
+  }
+  c.order.assign(8, 0);
+  for (int k = 1; k <= 8; ++k) c.order[static_cast<std::size_t>(k - 1)] = k;
+  if (!blank) {
+    int ispec = 0;
+    int iel[8] = {}, iperm[8] = {};
+    pikspc(trimr(format), ispec, iel, iperm);
+    if (ispec < 1 || haverr()) return;
+    c.type = ispec;
+    c.n = spectradata::spec(ispec).ndim;
+    for (int k = 1; k <= c.n; ++k) c.order[static_cast<std::size_t>(k - 1)] = iperm[k - 1];
+  } else {
+    c.type = q::ipspec(c.list) >= 1 && q::ipspec(c.list) <= spectradata::nspec ? q::ipspec(c.list) : 0;
+    for (int k = 1; k <= c.n; ++k) c.order[static_cast<std::size_t>(k - 1)] = q::iperm(k, c.list);
+  }
+  if (form == 1) {
+    c.n = smallest;
+    if (c.n < 2 || c.n > 4 || c.list < 1) {
+      errmsg("Cannot write NMRView peak lists with > 4 dimensions.");
+      return;
+    }
+    nmrview_header(out, c);
+  } else if (form == 0) {
+    xeasy_header(out, c);
+  }
+  int last_peak = -999999, last_first = 0;
+  for (int e = 1; e <= q::npeaks; ++e) {
+    if (!q::psel(e)) continue;
+    const bool begins = q::inpk(e) > 0;
+    if (reference) {
+      if (!begins) continue;
+      if (q::iparef(1, e) > 0 && q::iparef(2, e) > 0) ++nassign;
+      ++npeaks;
+    } else {
+      if (q::ipa(1, e) > 0 && q::ipa(2, e) > 0) ++nassign;
+      if (begins) ++npeaks;
+    }
+    if (form == 0) {
+      const std::string text = xeasy_assignment(c, e, reference, names);
+      if (brief && q::npk(e) == last_peak) {
+        out << std::string(static_cast<std::size_t>(9 * c.n + 44), ' ') << text << '\n';
+      } else {
+        std::string line = fmt_i(q::npk(e), 7);
+        for (int k = 1; k <= c.n; ++k) line += fmt_f(q::ppm(c.dim(k), e), 9, 3);
+        line += fmt_i(q::icolor(e), 2) + " U " + fmt_es(q::vol(e), 14, 6) + fmt_es(0.0, 14, 6) + " " +
+                pad(q::intmod(e).str(), 1) + " 0" + text;
+        out << trimr(line) << '\n';
+      }
+      last_peak = q::npk(e);
+    } else if (form == 1) {
+      const int f = first_entry(e);
+      if (f == last_first) continue;
+      nmrview_line(out, c, e, reference);
+      last_first = f;
+    } else {
+      const std::string label = sparky_label(c, e, reference);
+      std::string line = pad(label, std::max(static_cast<std::size_t>(9 * c.n), label.size()));
+      for (int k = 1; k <= c.n; ++k) line += fmt_f(q::ppm(c.dim(k), e), 11, 3);
+      line += fmt_es(q::vol(e), 11, 3) + " ga NP" + intstr(q::npk(e));
+      out << line << '\n';
+    }
+  }
+}
+
+}  // namespace quarn

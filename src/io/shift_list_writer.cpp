@@ -1,0 +1,317 @@
+// Writers of chemical-shift lists.
+//
+// XEASY: one line per entry, "(I6,2A,1X,A5,A4)": entry number, shift and
+// deviation each right-justified in 8 columns (wider numbers with one
+// leading blank), atom name, residue number right-justified in 4 columns.
+// A longer residue number is written whole (with a blank before it when
+// the atom name fills its field), so that it reads back unchanged.
+//
+// NMR-STAR: a "data_" line (STAR readers require one), optionally the
+// sequence frame and the ambiguity-code comment, and the shift frame. A
+// pseudo atom's entry is written for the atoms it stands for (a methyl
+// pseudo atom in mode 2 under its own name); an atom's own valid entry is
+// never overwritten. The saved atom selections AMB1 to AMB9 set the
+// ambiguity codes of their atoms.
+#include "io/shift_list_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "molecule/descriptors.h"
+#include "molecule/resnum.h"
+#include "molecule/selectdata.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr int kNoEntry = -999999;
+
+// Row table of the NMR-STAR writer, one slot per atom.
+struct Rows {
+  Array<int> entry, code;
+  Array<double> value, error;
+  explicit Rows(int n) : entry(1, n), code(1, n), value(1, n), error(1, n) {
+    entry.fill(0);
+    code.fill(1);
+    value.fill(999.0);
+    error.fill(0.0);
+  }
+  bool valid(int s) const { return entry(s) > 0 && value(s) <= 990.0; }
+};
+
+// Copies the entry of atom in list into slot with ambiguity code c.
+void setshi(Rows& t, int slot, int atom, int list, int c) {
+  if (q::iprot(atom, list) <= kNoEntry || t.valid(slot)) return;
+  t.entry(slot) = q::iprot(atom, list);
+  t.value(slot) = q::shift(atom, list);
+  t.error(slot) = q::dshift(atom, list);
+  t.code(slot) = c;
+}
+
+bool methyl(int a) { return q::numpro(a) == 3 && q::iah(a) >= 1 && q::iael(q::iah(a)) == 6; }
+
+// Residue number: right-justified in w columns, whole when longer, with a
+// separating blank when needed.
+std::string number_field(std::string_view rnum, int w) {
+  const std::string_view n = trimr(rnum);
+  if (static_cast<int>(n.size()) <= w) return fmt_a(n, w);
+  return " " + std::string(n);
+}
+
+void one_letter_lines(std::ostream& out) {
+  std::string line;
+  for (int r = 1; r <= q::nr; ++r) {
+    line += rcode(q::rnam(r).str());
+    if (line.size() == 20 || r == q::nr) {
+      out << line << '\n';
+      line.clear();
+    }
+  }
+}
+
+void residue_lines(std::ostream& out) {
+  for (int k = 1; k <= q::nr; ++k)
+    out << fmt_i(k, 5) << fmt_a(trimr(q::rnum(k).str()), 5) << "   " << trimr(sub(q::rnam(k).str(), 1, 4)) << '\n';
+}
+
+void sequence_frame(std::ostream& out, bool v31) {
+  if (!v31) {
+    out << " \nsave_polymer\n   _Saveframe_category               monomeric_polymer\n";
+    out << " \n        ##############################\n        #  Polymer residue sequence  #\n"
+           "        ##############################\n \n";
+    out << "\n   _Residue_count                             " << fmt_i(q::nr, 5) << '\n';
+    out << "   _Mol_residue_sequence\n;\n";
+    one_letter_lines(out);
+    out << ";\n\n   loop_\n      _Residue_seq_code\n      _Residue_author_seq_code\n      _Residue_label\n \n";
+  } else {
+    out << " \n    ####################################\n    #  Biological polymers and ligands #\n"
+           "    ####################################\n \n";
+    out << "save_entity_1\n   _Entity.Sf_category                       entity\n"
+           "   _Entity.Polymer_seq_one_letter_code\n;\n";
+    one_letter_lines(out);
+    out << ";\n\n   loop_\n      _Entity_comp_index.ID\n      _Entity_comp_index.Auth_seq_ID\n"
+           "      _Entity_comp_index.Comp_ID\n \n";
+  }
+  residue_lines(out);
+  out << "   stop_\nsave_\n";
+}
+
+void ambiguity_comment(std::ostream& out) {
+  static const char* const lines[] = {
+      "###################################################################",
+      "#       Chemical Shift Ambiguity Index Value Definitions          #",
+      "#                                                                 #",
+      "# The values other than 1 are used for those atoms with different #",
+      "# chemical shifts that cannot be assigned to stereospecific atoms #",
+      "# or to specific residues or chains.                              #",
+      "#                                                                 #",
+      "#   Index Value            Definition                             #",
+      "#                                                                 #",
+      "#      1             Unique (including isolated methyl protons,   #",
+      "#                         geminal atoms, and geminal methyl       #",
+      "#                         groups with identical chemical shifts)  #",
+      "#                         (e.g. ILE HD11, HD12, HD13 protons)     #",
+      "#      2             Ambiguity of geminal atoms or geminal methyl #",
+      "#                         proton groups (e.g. ASP HB2 and HB3     #",
+      "#                         protons, LEU CD1 and CD2 carbons, or    #",
+      "#                         LEU HD11, HD12, HD13 and HD21, HD22,    #",
+      "#                         HD23 methyl protons)                    #",
+      "#      3             Aromatic atoms on opposite sides of          #",
+      "#                         symmetrical rings (e.g. TYR HE1 and HE2 #",
+      "#                         protons)                                #",
+      "#      4             Intraresidue ambiguities (e.g. LYS HG and    #",
+      "#                         HD protons or TRP HZ2 and HZ3 protons)  #",
+      "#      5             Interresidue ambiguities (LYS 12 vs. LYS 27) #",
+      "#      6             Intermolecular ambiguities (e.g. ASP 31 CA   #",
+      "#                         in monomer 1 and ASP 31 CA in monomer 2 #",
+      "#                         of an asymmetrical homodimer, duplex    #",
+      "#                         DNA assignments, or other assignments   #",
+      "#                         that may apply to atoms in one or more  #",
+      "#                         molecule in the molecular assembly)     #",
+      "#      9             Ambiguous, specific ambiguity not defined    #",
+      "#                                                                 #",
+      "###################################################################"};
+  out << " \n     ###################################\n     #  Assigned chemical shift lists  #\n"
+         "     ###################################\n \n";
+  for (const char* l : lines) out << l << '\n';
+}
+
+void shift_head(std::ostream& out, const std::string& v) {
+  static const char* const tags21[] = {"_Atom_shift_assign_ID", "_Residue_author_seq_code", "_Residue_seq_code",
+                                       "_Residue_label",        "_Atom_name",               "_Atom_type",
+                                       "_Chem_shift_value",     "_Chem_shift_value_error",  "_Chem_shift_ambiguity_type"};
+  static const char* const tags30[] = {"ID",      "Auth_seq_ID", "Seq_ID",  "Comp_ID",       "Atom_ID",
+                                       "Atom_type", "Val",       "Val_err", "Ambiguity_code"};
+  static const char* const tags31[] = {"ID",        "Entity_assembly_ID", "Comp_index_ID", "Comp_ID",
+                                       "Atom_ID",   "Atom_type",          "Atom_isotope_number", "Val",
+                                       "Val_err",   "Ambiguity_code",     "Auth_asym_ID",  "Auth_seq_ID",
+                                       "Auth_comp_ID", "Auth_atom_ID"};
+  if (v == "2.1" || v == "2.1.1") {
+    out << " \nsave_shift_set_1\n   _Saveframe_category              assigned_chemical_shifts\n \n  loop_\n";
+    for (const char* t : tags21) out << "     " << t << '\n';
+  } else {
+    out << " \nsave_assigned_chem_shift_list_1\n"
+           "       _Assigned_chem_shift_list.Sf_category                  assigned_chemical_shifts\n \n  loop_\n";
+    if (v == "3.0") {
+      for (const char* t : tags30) out << "     _Atom_chem_shift." << t << '\n';
+    } else {
+      for (const char* t : tags31) out << "     _Atom_chem_shift." << t << '\n';
+    }
+  }
+  out << " \n";
+}
+
+int isotope(int e) {
+  switch (e) {
+    case 1: return 1;
+    case 6: return 13;
+    case 7: return 15;
+    case 9: return 19;
+    case 15: return 31;
+    case 48: return 113;
+    default: return 0;
+  }
+}
+
+void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& count) {
+  out << "data_assigned_chemical_shifts\n";
+  if (mode == 3) {
+    sequence_frame(out, v == "3.1");
+    ambiguity_comment(out);
+  }
+  shift_head(out, v);
+  Rows t(q::na);
+  for (int a = 1; a <= q::na; ++a) {
+    if (q::iprot(a, list) <= kNoEntry || !q::asel(a)) continue;
+    if (q::iael(a) > 0 || (mode == 2 && methyl(a))) {
+      setshi(t, a, a, list, q::iapg(a) < 1 ? 1 : 2);
+      continue;
+    }
+    const int r = q::iar(a);
+    for (int e = q::ifira(r); e < q::ifira(r + 1); ++e) {
+      if (q::iaq(e) != a) continue;
+      if (q::iael(e) != 0) {
+        setshi(t, e, a, list, q::iapg(e) != 0 ? 2 : 1);
+      } else if (methyl(e)) {
+        setshi(t, e, a, list, 2);
+      } else {
+        for (int k = q::ifira(r); k < q::ifira(r + 1); ++k) {
+          if (q::iaq(k) == e) setshi(t, k, a, list, q::iap(k) != 0 ? 2 : 1);
+        }
+      }
+    }
+  }
+  Array<bool> flags(1, std::max(1, q::na));
+  for (int n = 1; n <= 9; ++n) {
+    bool notfound = true;
+    recsel("AMB" + std::to_string(n), flags, 1, notfound);
+    if (notfound) continue;
+    for (int a = 1; a <= q::na; ++a) {
+      if (flags(a)) t.code(a) = n;
+    }
+  }
+  count = 0;
+  for (int s = 1; s <= q::na; ++s) {
+    if (t.entry(s) == 0) continue;
+    ++count;
+    const int id = mode == 2 ? std::abs(t.entry(s)) : count;
+    const int e = std::max(1, static_cast<int>(q::iael(s)));
+    const std::string type = e <= 110 ? pad(q::elnam(e).str(), 2) : "  ";
+    const int r = q::iar(s);
+    std::string row = fmt_i(id, 9);
+    if (v != "3.1") {
+      row += fmt_a(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) +
+             pad(q::anamo(s).str(), 5) + " " + type + fmt_f(t.value(s), 9, 3) + fmt_f(t.error(s), 8, 3) +
+             fmt_i(t.code(s), 3);
+    } else {
+      int iso = isotope(e);
+      if (iso == 0) {
+        wrnmsg("@_Unknown isotope " + intp(e) + " of element " + strp(type) + " for atom " + strp(adescr(s)) + ".");
+        iso = e;
+      }
+      Str<5> chain, insertion;
+      int number = 0;
+      rsplit(q::rnum(r).str(), chain, number, insertion, 2);
+      row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) + pad(q::anamo(s).str(), 5) + " " + type +
+             fmt_i(iso, 4) + fmt_f(t.value(s), 8, 3) + fmt_f(t.error(s), 7, 3) + fmt_i(t.code(s), 3) + " " +
+             pad(sub(chain.str(), 1, 1), 1) + fmt_i(number, 6) + "   " + pad(q::rnam(r).str(), 5) + " " +
+             pad(q::anamo(s).str(), 5);
+    }
+    out << trimr(row) << '\n';
+  }
+  out << "   stop_\nsave_\n";
+}
+
+}  // namespace
+
+std::string sepstr(std::string_view text, int width) {
+  const std::string t(trim(text));
+  const int blanks = std::max(1, width - static_cast<int>(t.size()));
+  return std::string(static_cast<std::size_t>(blanks), ' ') + t;
+}
+
+char rcode(std::string_view name) {
+  static constexpr std::string_view names =
+      "ALAARGASNASPCYSGLNGLUGLYHISILELEULYSMETPHEPROSERTHRTRPTYRVALADECYTGUATHYURAA  C  G  T  U  ";
+  static constexpr std::string_view codes = "ARNDCQEGHILKMFPSTWYVACGTUACGTU";
+  const std::string n = pad(trimr(name), 5);
+  std::string three = (n.substr(0, 4) == "RADE" || n.substr(0, 4) == "RCYT" || n.substr(0, 4) == "RGUA")
+                          ? n.substr(1, 3)
+                          : n.substr(0, 3);
+  // Deoxynucleotides DA, DC, DG, DT.
+  if (three[0] == 'D' && three[2] == ' ' && std::string_view("ACGT").find(three[1]) != std::string_view::npos)
+    return three[1];
+  // Terminal and charged forms (ALA+, DA+) count by their letters.
+  for (char& c : three) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = ' ';
+  }
+  if (three[0] == 'D' && three[2] == ' ' && std::string_view("ACGT").find(three[1]) != std::string_view::npos)
+    return three[1];
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (names.substr(3 * i, 3) == three) return codes[i];
+  }
+  return 'X';
+}
+
+void putpro(std::ostream& out, int list, int mode, std::string_view version, bool multiple, int& count) {
+  count = 0;
+  if (mode == 1) {
+    if (multiple) {
+      count = q::ncu;
+      for (int i = 1; i <= q::ncu; ++i) {
+        const int a = q::iacu(i);
+        std::string name = pad(q::anamo(a).str(), 5);
+        out << trimr(fmt_i(a, 6) + fmt_f(q::cu(i), 8, 3) + fmt_f(q::dcu(i), 8, 3) + " " + name +
+                     number_field(q::rnum(q::iar(a)).str(), 4))
+            << '\n';
+      }
+      return;
+    }
+    for (int i = 1; i <= q::na; ++i) {
+      if (q::iprot(i, list) <= kNoEntry || !q::asel(i)) continue;
+      if (q::iprot(i, list) > 0) ++count;
+      out << trimr(fmt_i(std::abs(q::iprot(i, list)), 6) + sepstr(fmt_f(q::shift(i, list), 20, 3), 8) +
+                   sepstr(fmt_f(q::dshift(i, list), 20, 3), 8) + " " + pad(q::anamo(i).str(), 5) +
+                   number_field(q::rnum(q::iar(i)).str(), 4))
+          << '\n';
+    }
+    return;
+  }
+  const std::string v(trimr(version));
+  if (v != "2.1" && v != "2.1.1" && v != "3.0" && v != "3.1") {
+    errmsg("Unsupported NMR-STAR format " + strq(v) + ".");
+    return;
+  }
+  nmrstar(out, list, mode, v, count);
+}
+
+}  // namespace quarn

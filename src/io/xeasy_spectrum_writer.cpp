@@ -1,0 +1,232 @@
+// Writer of XEASY spectra.
+//
+// Submatrix size of dimension d: size(d) / 8 (at least 1), dimension 1
+// raised to an even number. One record per submatrix, dimension 1 fastest,
+// points outside the spectrum 0. A 16-bit code is a mantissa byte m and an
+// exponent byte x standing for E(x) (m + 615) / 721 with E(x) = sqrt(2)^(x-1)
+// for x = 2..47, -sqrt(2)^(95-x) for x = 48..94 and 0 otherwise.
+//
+// Magnitudes beyond the largest code (about 1.0e7 after scaling) are
+// clamped to the largest mantissa and counted in a warning, instead of
+// letting the mantissa spill into the next code. Both files are written
+// under temporary names and renamed when both are complete; the diagnostic
+// lines go through the message routines (process 0).
+#include "io/xeasy_spectrum_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "interpreter/messages.h"
+#include "interpreter/sysserv.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace su = spectrum_util;
+
+namespace {
+
+struct Tables {
+  std::array<float, 49> f{};   // F(k) = sqrt(2)^k in single precision
+  std::array<int, 97> t{};     // T(k), k = -48..48 at t[k + 48]
+  Tables() {
+    f[0] = 1.0f;
+    for (std::size_t k = 1; k <= 48; ++k) f[k] = f[k - 1] * 1.4142135f;
+    t[48] = 1;
+    for (int k = 1; k <= 48; ++k) {
+      t[static_cast<std::size_t>(48 + k)] = std::min(k + 1, 47);
+      t[static_cast<std::size_t>(48 - k)] = 95 - std::min(k, 47);
+    }
+  }
+  int code(int k) const { return t[static_cast<std::size_t>(k + 48)]; }
+};
+
+const Tables& tables() {
+  static const Tables tab;
+  return tab;
+}
+
+std::string partial_name(const std::string& file) { return file + ".quarn-partial." + std::to_string(igtpid()); }
+
+}  // namespace
+
+void bytord(std::uint32_t* words, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t w = words[i];
+    words[i] = (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
+  }
+}
+
+long toeasy(const float* values, std::int32_t* codes, int n, int bits) {
+  const Tables& tab = tables();
+  long clamped = 0;
+  for (int i = 0; i < n; ++i) {
+    const double a = values[i];
+    const double b = std::max(std::fabs(a), 1.1);
+    int k = std::min(static_cast<int>(std::log(b) * 2.88539), 47);
+    const double lo = tab.f[static_cast<std::size_t>(k)], hi = tab.f[static_cast<std::size_t>(k + 1)];
+    if (bits == 8 ? b - lo >= hi - b : hi - b < b - lo) ++k;
+    const bool negative = std::trunc(a) < 0.0;
+    int code = 1;
+    if (bits == 8) {
+      code = k == 0 ? 1 : tab.code(negative ? -k : k);
+    } else if (k != 0) {
+      long m = std::lround(b * 721.0 / tab.f[static_cast<std::size_t>(k)] - 615.0);
+      if (m > 255 || m < 0) {
+        ++clamped;
+        m = std::clamp(m, 0L, 255L);
+      }
+      code = static_cast<int>(m) * 256 + tab.code(negative ? -k : k);
+    }
+    codes[i] = code;
+  }
+  if (bits == 8) {
+    for (int j = 0; j < n / 4; ++j)
+      codes[j] = static_cast<std::int32_t>((static_cast<std::uint32_t>(codes[4 * j]) << 24) |
+                                           (static_cast<std::uint32_t>(codes[4 * j + 1]) << 16) |
+                                           (static_cast<std::uint32_t>(codes[4 * j + 2]) << 8) |
+                                           static_cast<std::uint32_t>(codes[4 * j + 3]));
+  } else {
+    for (int j = 0; j < n / 2; ++j)
+      codes[j] = static_cast<std::int32_t>((static_cast<std::uint32_t>(codes[2 * j]) << 16) |
+                                           static_cast<std::uint32_t>(codes[2 * j + 1]));
+  }
+  return clamped;
+}
+
+double fromeasy(int code) {
+  const int m = (code >> 8) & 0xff;
+  const int x = code & 0xff;
+  double e = 0.0;
+  if (x >= 2 && x <= 47) e = std::pow(std::sqrt(2.0), x - 1);
+  else if (x >= 48 && x <= 94) e = -std::pow(std::sqrt(2.0), 95 - x);
+  return e * (m + 615) / 721.0;
+}
+
+long putall(std::ostream& out, const su::Spectrum& s, const std::array<int, 4>& first, const std::array<int, 4>& count,
+            const std::array<int, 4>& sub, int bits, int perword, float scale, bool swap) {
+  const int nsub = sub[0] * sub[1] * sub[2] * sub[3];
+  std::vector<float> values(static_cast<std::size_t>(nsub));
+  std::vector<std::int32_t> codes(static_cast<std::size_t>(nsub));
+  long clamped = 0;
+  int record = 0;
+  auto last = [&](int d) { return first[static_cast<std::size_t>(d)] + count[static_cast<std::size_t>(d)] - 1; };
+  for (int p4 = first[3]; p4 <= last(3); p4 += sub[3]) {
+    for (int p3 = first[2]; p3 <= last(2); p3 += sub[2]) {
+      for (int p2 = first[1]; p2 <= last(1); p2 += sub[1]) {
+        for (int p1 = first[0]; p1 <= last(0); p1 += sub[0]) {
+          std::fill(values.begin(), values.end(), 0.0f);
+          std::size_t v = 0;
+          float vmin = 0.0f, vmax = 0.0f;
+          for (int i4 = p4; i4 < p4 + sub[3]; ++i4) {
+            for (int i3 = p3; i3 < p3 + sub[2]; ++i3) {
+              for (int i2 = p2; i2 < p2 + sub[1]; ++i2) {
+                for (int i1 = p1; i1 < p1 + sub[0]; ++i1, ++v) {
+                  if (i1 > last(0) || i2 > last(1) || i3 > last(2) || i4 > last(3)) continue;
+                  values[v] = s.at(i1, i2, i3, i4) * scale;
+                }
+              }
+            }
+          }
+          ++record;
+          const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+          vmin = *lo;
+          vmax = *hi;
+          putlin(4, "Submatrix " + intp(record) + ": scale " + realp(scale, 6) + ", values " + realp(vmin, 6) +
+                        " to " + realp(vmax, 6));
+          clamped += toeasy(values.data(), codes.data(), nsub, bits);
+          const int nwords = nsub / perword;
+          std::vector<std::uint32_t> words(static_cast<std::size_t>(nwords));
+          for (int j = 0; j < nwords; ++j) words[static_cast<std::size_t>(j)] = static_cast<std::uint32_t>(codes[static_cast<std::size_t>(j)]);
+          if (swap) bytord(words.data(), nwords);
+          out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(nwords * 4));
+        }
+      }
+    }
+  }
+  return clamped;
+}
+
+void putspc(int number, std::string& name, std::string_view type, double scale, bool swap) {
+  if (type != "xeasy") {
+    fatmsg("Unknown spectrum format " + strq(type) + ".");
+    return;
+  }
+  if (number < 1 || number > su::nspectra()) {
+    errmsg("Illegal spectrum number " + intp(number) + ".");
+    return;
+  }
+  const su::Spectrum& s = su::spectrum(number);
+  if (s.ndim >= 5) {
+    fatmsg("Too many dimensions.");
+    return;
+  }
+  const int ndim = s.ndim;
+  std::array<int, 4> size{}, sub{}, first{1, 1, 1, 1};
+  for (int d = 0; d < 4; ++d) size[static_cast<std::size_t>(d)] = d < ndim ? s.size[static_cast<std::size_t>(d)] : 1;
+  for (int d = 0; d < 4; ++d) sub[static_cast<std::size_t>(d)] = std::max(size[static_cast<std::size_t>(d)] / 8, 1);
+  if (sub[0] % 2 != 0) ++sub[0];
+  putlin(3, "Spectrum " + intp(number) + ": " + intp(size[0]) + " x " + intp(size[1]) + " x " + intp(size[2]) +
+                " x " + intp(size[3]) + " points (" + intp(static_cast<int>(s.points())) + ")");
+
+  const std::string base(trimr(name));
+  const std::string param = base + ".3D.param", data = base + ".3D.16";
+  const std::string param_tmp = partial_name(param), data_tmp = partial_name(data);
+  auto fail = [&](const std::string& file) {
+    std::remove(param_tmp.c_str());
+    std::remove(data_tmp.c_str());
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+  };
+  {
+    std::ofstream p(param_tmp, std::ios::out | std::ios::trunc);
+    if (!p) return fail(param);
+    auto dim = [&](int i) { return static_cast<std::size_t>(ndim - i); };  // w_i is dimension ndim + 1 - i
+    p << "Version ......................." << fmt_i(1, 11) << '\n';
+    p << "Number of dimensions .........." << fmt_i(ndim, 11) << '\n';
+    p << "16 or 8 bit file type ........." << fmt_i(16, 11) << '\n';
+    for (int i = 1; i <= ndim; ++i)
+      p << "Spectrometer frequency in w" << i << " .." << fmt_f(std::max(0.0f, s.sf[dim(i)]), 11, 4) << '\n';
+    for (int i = 1; i <= ndim; ++i) {
+      const double sw = s.sf[dim(i)] != 0.0f && s.step[dim(i)] != 0.0f ? size[dim(i)] * double(s.step[dim(i)]) : 0.0;
+      p << "Spectral sweep width in w" << i << " ...." << fmt_f(sw, 11, 4) << '\n';
+    }
+    for (int i = 1; i <= ndim; ++i)
+      p << "Maximum chemical shift in w" << i << " .." << fmt_f(s.pmax[dim(i)] > -1e19f ? s.pmax[dim(i)] : 0.0f, 11, 4) << '\n';
+    for (int i = 1; i <= ndim; ++i) p << "Size of spectrum in w" << i << " ........" << fmt_i(size[dim(i)], 11) << '\n';
+    for (int i = 1; i <= ndim; ++i) p << "Submatrix size in w" << i << " .........." << fmt_i(sub[dim(i)], 11) << '\n';
+    for (int i = 1; i <= ndim; ++i) p << "Permutation for w" << i << " ............" << fmt_i(ndim + 1 - i, 11) << '\n';
+    for (int i = 1; i <= ndim; ++i) p << "Folding in w" << i << " ................. RSH\n";
+    p << "Type of spectrum .............. " << trimr(s.type.str()) << '\n';
+    p.close();
+    if (!p) return fail(param);
+  }
+  std::ofstream out(data_tmp, std::ios::out | std::ios::binary | std::ios::trunc);
+  if (!out) return fail(data);
+  float smin = 0.0f, smax = 0.0f;
+  long small = 0;
+  for (long i = 1; i <= s.points(); ++i) {
+    const float v = s.data(i);
+    if (i == 1 || v < smin) smin = v;
+    if (i == 1 || v > smax) smax = v;
+    if (std::fabs(v) < 0.001f) ++small;
+  }
+  putlin(3, "Intensities " + realp(smin, 6) + " to " + realp(smax, 6) + ", " + intp(static_cast<int>(small)) +
+                " below 0.001");
+  const long clamped = putall(out, s, first, size, sub, 16, 2, static_cast<float>(scale), swap);
+  out.close();
+  if (!out) return fail(data);
+  std::error_code ec;
+  std::filesystem::rename(param_tmp, param, ec);
+  if (!ec) std::filesystem::rename(data_tmp, data, ec);
+  if (ec) return fail(data);
+  if (clamped > 0)
+    wrnmsg(intp(static_cast<int>(clamped)) + " intensities beyond the largest XEASY code were clamped to it.");
+  name = data;
+}
+
+}  // namespace quarn
