@@ -10,8 +10,10 @@
 // columns are the NMRView record of the peak's first entry. Sparky: one
 // line per entry, labelled by residue codes and atom names.
 //
-// Choice: a list without spectrum type (and no format text) gets no
-// "#INAME" and "#SPECTRUM" lines.
+// Choices: a list without spectrum type (and no format text) gets no
+// "#INAME" and "#SPECTRUM" lines; an NMRView dimension without label is
+// labelled by its spectrum-type dimension name, else "D" and the column; a
+// number that fills its NMRView field gets a blank before it.
 #include "io/peak_list_writer.h"
 
 #include <algorithm>
@@ -109,21 +111,35 @@ std::string nmrview_atom(int a) {
   return std::string(trimr(q::rnum(q::iar(a)).str())) + "." + std::string(trimr(q::anamo(a).str()));
 }
 
+// NMRView label of column k: the list's label, else the spectrum-type
+// dimension name, else "D" and the column number (a blank label would make
+// the file unreadable).
+std::string nmrview_label(const Columns& c, int k) {
+  std::string t(trimr(q::lab(c.dim(k), c.list).str()));
+  if (t.empty()) t = dim_name(c, k);
+  if (t.empty()) t = "D" + intstr(k);
+  return t;
+}
+
 void nmrview_header(std::ostream& out, const Columns& c) {
   const int l = c.list;
   auto text = [l](const Array2<Str<20>>& a, int d) { return std::string(trimr(a(d, l).str())); };
   out << "label dataset sw sf\n";
-  for (int k = 1; k <= c.n; ++k) out << text(q::lab, c.dim(k)) << ' ';
+  for (int k = 1; k <= c.n; ++k) out << nmrview_label(c, k) << ' ';
   out << '\n' << trimr(q::specnam(l).str()) << '\n';
   for (int k = 1; k <= c.n; ++k) out << '{' << text(q::sw, c.dim(k)) << "} ";
   out << '\n';
   for (int k = 1; k <= c.n; ++k) out << '{' << text(q::sf, c.dim(k)) << "} ";
   out << '\n';
   for (int k = 1; k <= c.n; ++k) {
-    for (const char* letter : {"L", "P", "W", "B"}) out << text(q::lab, c.dim(k)) << '.' << letter << "  ";
+    for (const char* letter : {"L", "P", "W", "B"}) out << nmrview_label(c, k) << '.' << letter << "  ";
   }
   out << "vol  int  stat  flag0  \n";
 }
+
+// A fixed-width field that keeps at least one blank before its number,
+// so that a value filling its field does not run into the one before.
+std::string spaced(const std::string& field) { return field.empty() || field[0] == ' ' ? field : " " + field; }
 
 void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference) {
   const int f = first_entry(e);
@@ -138,12 +154,12 @@ void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference) {
       if (!labels.empty()) labels += ' ';
       labels += nmrview_atom(assigned_atom(c.dim(k), g, reference));
     }
-    line += " {" + labels.substr(0, 200) + "}" + fmt_f(q::ppm(c.dim(k), e), 9, 3) + fmt_f(rec.width(k), 7, 3) +
-            fmt_f(rec.bound(k), 7, 3);
+    line += " {" + labels.substr(0, 200) + "}" + spaced(fmt_f(q::ppm(c.dim(k), e), 9, 3)) +
+            spaced(fmt_f(rec.width(k), 7, 3)) + spaced(fmt_f(rec.bound(k), 7, 3));
   }
   const double volume = q::vol(e);
-  line += fmt_f(rec.volcol ? volume : rec.volval, 12, 3) + fmt_f(rec.volcol ? rec.intval : volume, 11, 3) +
-          fmt_i(q::istat(e), 3) + fmt_i(rec.flag0, 3);
+  line += spaced(fmt_f(rec.volcol ? volume : rec.volval, 12, 3)) + spaced(fmt_f(rec.volcol ? rec.intval : volume, 11, 3)) +
+          spaced(fmt_i(q::istat(e), 3)) + spaced(fmt_i(rec.flag0, 3));
   out << line << '\n';
 }
 
