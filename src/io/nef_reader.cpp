@@ -45,6 +45,7 @@
 #include "io/sequence_reader.h"
 #include "molecule/build.h"
 #include "molecule/lookup.h"
+#include "peaks/pointers.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
@@ -676,6 +677,8 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   }
   // A frame left open at the end of the file ends there.
   if (!r.stop && !skipping) frame_end(r);
+  // Rows of one peak (consecutive, equal peak_id) form one peak.
+  if (q::npeaks > 0) pikpoi();
   // A molecule built but not completed is dropped.
   if (r.seq_built) {
     delseq();

@@ -20,7 +20,9 @@
 //   distance restraint, an angle OR group or an RDC group, a new one for
 //   each restraint; the reader joins consecutive rows with equal ids.
 // - An alignment tensor without origin atom (its residue is not in the
-//   molecule) is written with "." for its residue when it has restraints.
+//   molecule) is written with "." for its residue when it has restraints;
+//   restraints of a tensor not yet defined (tensor 1 of an RDC file without
+//   tensor lines) get a list with "." for magnitude and rhombicity.
 // - A peak list without spectrum type or without written shift list gets
 //   "." for its experiment type, axis codes or shift-list reference.
 // - The residue name is the first three characters of the program's name,
@@ -29,6 +31,8 @@
 //   quarn_residue_name whenever the two differ, and a cis residue as "c"
 //   followed by its name. A disulfide cysteine (CYSS) has the variant
 //   "-HG" (the thiol proton removed).
+// - The RDC scale is written with six significant digits (G13.6), so that
+//   the scale read back is the one used.
 // - The unique identifier draws its ten digits from a generator of its own,
 //   so the program's random-number sequence is not disturbed.
 #include "io/nef_writer.h"
@@ -433,17 +437,24 @@ void rdcs(NefOut& o) {
     }
     return false;
   };
+  // Restraints may refer to tensor 1 before any tensor is defined.
+  int ntensors = q::nrten;
+  for (int k = 1; k <= q::nrdc; ++k) {
+    if (q::rdcsel(k)) ntensors = std::max(ntensors, q::irdct(k));
+  }
+  auto origin_of = [](int t) { return t <= q::nrten ? q::irtena(4, t) : 0; };
   bool any = false;
-  for (int t = 1; t <= q::nrten; ++t) any = any || q::irtena(4, t) >= 1 || has_rows(t);
+  for (int t = 1; t <= ntensors; ++t) any = any || origin_of(t) >= 1 || has_rows(t);
   if (!any) return;
   o.line("");
   o.line("");
   o.line("# Residual dipolar couplings");
-  for (int t = 1; t <= q::nrten; ++t) {
-    const int origin = q::irtena(4, t);
+  for (int t = 1; t <= ntensors; ++t) {
+    const int origin = origin_of(t);
     const bool rows = has_rows(t);
     if (origin < 1 && !rows) continue;
-    const std::string m = intstr(q::irten(t));
+    const bool known = t <= q::nrten;
+    const std::string m = intstr(known ? q::irten(t) : t);
     const int r = origin >= 1 ? q::iar(origin) : 0;
     Str<5> chain = ".", insertion;
     int number = 0;
@@ -454,8 +465,8 @@ void rdcs(NefOut& o) {
     o.tag55("_nef_rdc_restraint_list.sf_category", "nef_rdc_restraint_list");
     o.tag55("_nef_rdc_restraint_list.sf_framecode", "nef_rdc_restraint_list_" + m);
     o.tag55("_nef_rdc_restraint_list.potential_type", "parabolic");
-    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", bare(fmt_f(q::rdcmag(t), 11, 4)));
-    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", bare(fmt_f(q::rdcrho(t), 11, 4)));
+    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", known ? bare(fmt_f(q::rdcmag(t), 11, 4)) : ".");
+    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", known ? bare(fmt_f(q::rdcrho(t), 11, 4)) : ".");
     o.tag55("_nef_rdc_restraint_list.tensor_chain_code", trimr(chain.str()));
     o.tag55("_nef_rdc_restraint_list.tensor_sequence_code", seq);
     o.tag55("_nef_rdc_restraint_list.tensor_residue_name", r >= 1 ? std::string(trimr(q::rnam(r).str())) : ".");
@@ -475,7 +486,7 @@ void rdcs(NefOut& o) {
         const int rid = it != group_id.end() ? it->second : (group_id[first] = ++id);
         o.line(fmt_i(++c, 6) + fmt_i(rid, 9) + (q::inrdc(k) == 1 ? " ." : " 1") + " " + atom_ref(q::irdca(1, k)) +
                " " + atom_ref(q::irdca(2, k)) + fmt_g(q::weirdc(k), 9, 2) + fmt_f(q::rdc(k), 8, 3) +
-               fmt_f(q::tolrdc(k), 8, 3) + fmt_g(q::rdcsca(k), 12, 4));
+               fmt_f(q::tolrdc(k), 8, 3) + fmt_g(q::rdcsca(k), 13, 6));
       }
       o.loop_end();
     }

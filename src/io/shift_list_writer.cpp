@@ -4,7 +4,8 @@
 // deviation each right-justified in 8 columns (wider numbers with one
 // leading blank), atom name, residue number right-justified in 4 columns.
 // A longer residue number is written whole (with a blank before it when
-// the atom name fills its field), so that it reads back unchanged.
+// the atom name fills its field), so that it reads back unchanged. Atoms
+// with the entry number 0 (no entry) are left out, as in NMR-STAR.
 //
 // NMR-STAR: a "data_" line (STAR readers require one), optionally the
 // sequence frame and the ambiguity-code comment, and the shift frame. A
@@ -297,7 +298,9 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       return;
     }
     for (int i = 1; i <= q::na; ++i) {
-      if (q::iprot(i, list) <= kNoEntry || !q::asel(i)) continue;
+      // Entry number 0: no entry (a list made empty by the store), as in
+      // the NMR-STAR form.
+      if (q::iprot(i, list) <= kNoEntry || q::iprot(i, list) == 0 || !q::asel(i)) continue;
       if (q::iprot(i, list) > 0) ++count;
       out << trimr(fmt_i(std::abs(q::iprot(i, list)), 6) + sepstr(fmt_f(q::shift(i, list), 20, 3), 8) +
                    sepstr(fmt_f(q::dshift(i, list), 20, 3), 8) + " " + pad(q::anamo(i).str(), 5) +

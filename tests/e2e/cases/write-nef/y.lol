@@ -1,0 +1,1 @@
+  1 GLY  HA2   2 ALA  H      1.8
