@@ -10,6 +10,10 @@
 // name; a tensor whose residue is not in the molecule, or lacks the tensor
 // atoms, keeps no tensor atoms (0), and the reading goes on.
 //
+// A spectrum's experiment_type and chemical_shift_list, and its axis codes
+// when it has no spectrum type, may be "." (not given); consecutive peak
+// rows with equal peak_id form one peak with several assignments.
+//
 // Peak positions: the dimension loop gives each NEF dimension d the
 // spectrum-type dimension i whose name is its axis_code (iperm(d) = i);
 // stored column j takes the values of the NEF dimension d with
