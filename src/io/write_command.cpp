@@ -62,11 +62,6 @@ const char* kind_options(const std::string& a) {
   return restraint_write_options(a);
 }
 
-// Temporary file beside the target, one per process: the processes of a
-// parallel run that all write the same file do not share it.
-std::string temporary_name(const std::string& file) {
-  return file + ".quarn-partial." + std::to_string(igtpid());
-}
 
 // The action spectrum: the writers name and open their files themselves;
 // the name loses ".spectrum" and what follows it.
@@ -84,6 +79,8 @@ void write_spectrum(const std::string& file) {
 }
 
 }  // namespace
+
+std::string temporary_name(const std::string& file) { return file + ".quarn-partial." + std::to_string(igtpid()); }
 
 void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   if (nargs < 1) {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "interpreter/messages.h"
-#include "interpreter/sysserv.h"
+#include "io/write_command.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -50,8 +50,6 @@ const Tables& tables() {
   static const Tables tab;
   return tab;
 }
-
-std::string partial_name(const std::string& file) { return file + ".quarn-partial." + std::to_string(igtpid()); }
 
 }  // namespace
 
@@ -176,7 +174,7 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
 
   const std::string base(trimr(name));
   const std::string param = base + ".3D.param", data = base + ".3D.16";
-  const std::string param_tmp = partial_name(param), data_tmp = partial_name(data);
+  const std::string param_tmp = temporary_name(param), data_tmp = temporary_name(data);
   auto fail = [&](const std::string& file) {
     std::remove(param_tmp.c_str());
     std::remove(data_tmp.c_str());
