@@ -2,6 +2,7 @@
 """Turns the NOESY peak lists of a NEF file into XEASY peak lists.
 
 Usage: nef_noesy_to_xeasy.py NEF LIBRARY OUTDIR [--assign] [--tolerance H,X]
+                             [--pairs FILE]
 
 Every nef_nmr_spectrum frame with three dimensions whose classification
 is through-space (or whose experiment type names a NOESY) becomes the file
@@ -14,8 +15,9 @@ OUTDIR/<frame name without "nef_nmr_spectrum_">.peaks, columns H1 H2 X:
 
 Peak ids and volumes are kept (a missing volume is written 0). Rows of one
 peak_id after the first add further assignments. Assigned atoms are mapped
-to the library's names as nef_to_upl.py does; an unmapped atom is left
-unassigned.
+to the library's names as nef_to_upl.py does and their residues written
+as chain code and sequence code ("HA.A10", the residue numbers that
+"read nef" gives); an unmapped atom is left unassigned.
 
 With --assign a peak without assignment gets one when exactly one proton
 pair (a, b) is compatible with it: the shift of a lies within the proton
@@ -24,6 +26,12 @@ tolerance of H1, that of b within it of H2, the heavy atom bound to b
 heavy-atom tolerance of X, and a distance restraint of the file joins a
 and b (restraint names with "%" match any name of that stem). The
 tolerances default to 0.02 and 0.4 ppm.
+
+With --pairs every assignment is also written to FILE, one line per
+assignment: list file, peak id, the three positions (H1 H2 X) and, per
+dimension, the shift of the assigned atom and its uncertainty from the
+NEF shift list ("nan" when the atom has none; the X atom is the heavy
+atom bound to the H2 atom).
 
 One line per list on standard output:
   "list FILE type TYPE peaks N assigned M".
@@ -80,9 +88,13 @@ def loop_rows(loops, first_tag):
 
 
 def heavy_candidates(proton, element):
+    """Names the heavy atom bound to the proton may have: H, HN -> N;
+    HA -> CA; HA2, HB% -> CA, CB; HD21 -> ND2; HDx% -> CDx."""
+    if proton in ("H", "HN"):
+        return ["N"] if element == "N" else []
     core = proton[1:].rstrip("%")
     names = [element + core]
-    if core:
+    if len(core) >= 2:
         names.append(element + core[:-1])
     return names
 
@@ -97,10 +109,15 @@ def main(argv):
     args = [a for a in argv[1:] if not a.startswith("--")]
     assign = "--assign" in argv
     tol_h, tol_x = 0.02, 0.4
+    pairs_path = None
     for k, a in enumerate(argv):
         if a == "--tolerance" and k + 1 < len(argv):
             tol_h, tol_x = (float(v) for v in argv[k + 1].split(","))
             args.remove(argv[k + 1])
+        if a == "--pairs" and k + 1 < len(argv):
+            pairs_path = argv[k + 1]
+            args.remove(argv[k + 1])
+    pairs_out = open(pairs_path, "w") if pairs_path else None
     if len(args) != 3:
         sys.stderr.write(__doc__)
         return 2
@@ -109,13 +126,16 @@ def main(argv):
     all_frames = frames(nef)
 
     shifts = {}  # (chain, seq, atom) -> (value, residue name)
+    uncertainties = {}  # (chain, seq, atom) -> value uncertainty
     restraints = {}  # (chain, seq) pair -> list of (atom1, atom2)
     for name, items, loops in all_frames:
         for r in loop_rows(loops, "chain_code"):
             if "value" in r and "atom_name" in r:
                 try:
-                    shifts[(r["chain_code"], r["sequence_code"], r["atom_name"])] = (
-                        float(r["value"]), r["residue_name"])
+                    key = (r["chain_code"], r["sequence_code"], r["atom_name"])
+                    shifts[key] = (float(r["value"]), r["residue_name"])
+                    u = r.get("value_uncertainty", ".")
+                    uncertainties[key] = float(u) if u not in (".", "?") else 0.0
                 except ValueError:
                     pass
         for r in loop_rows(loops, "index"):
@@ -143,6 +163,8 @@ def main(argv):
         if atom in (".", "?") or seq in (".", "?"):
             return "0"
         mapped = map_atom(atom, resname, library)
+        if chain not in (".", "?"):
+            seq = chain + seq
         return "%s.%s" % (mapped, seq) if mapped else "0"
 
     for name, items, loops in all_frames:
@@ -191,11 +213,14 @@ def main(argv):
                 vol = rows[0].get("volume", ".")
                 vol = float(vol) if vol not in (".", "?") else 0.0
                 words = []
+                atoms = []  # NEF atoms (chain, seq, name) of each assignment
                 for r in rows:
                     w = [atom_word(r["chain_code_" + d], r["sequence_code_" + d],
                                    r["residue_name_" + d], r["atom_name_" + d]) for d in (h1, h2, x)]
                     if any(v != "0" for v in w):
                         words.append(w)
+                        atoms.append([(r["chain_code_" + d], r["sequence_code_" + d],
+                                       r["atom_name_" + d]) for d in (h1, h2, x)])
                 if not words and assign:
                     c1 = [a for a, v in protons if abs(v - pos[0]) <= tol_h]
                     c2 = []
@@ -215,6 +240,7 @@ def main(argv):
                              atom_word(b[0], b[1], shifts[b][1], hb)]
                         if all(v != "0" for v in w):
                             words.append(w)
+                            atoms.append([a, b, (b[0], b[1], hb)])
                 if words:
                     assigned += 1
                 first = words[0] if words else ["0", "0", "0"]
@@ -222,7 +248,17 @@ def main(argv):
                     int(pid), pos[0], pos[1], pos[2], vol, *first))
                 for w in words[1:]:
                     out.write("%63s %s %s %s\n" % ("", *w))
+                for entry in atoms if pairs_out else []:
+                    values = []
+                    for atom in entry:
+                        v = shifts.get(atom)
+                        u = uncertainties.get(atom, 0.0)
+                        values += ["nan", "nan"] if v is None else ["%.6f" % v[0], "%.6f" % u]
+                    pairs_out.write("%s %s %.3f %.3f %.3f %s\n" % (
+                        os.path.basename(path), pid, pos[0], pos[1], pos[2], " ".join(values)))
         print("list %s type %s peaks %d assigned %d" % (path, stype, len(order), assigned))
+    if pairs_out:
+        pairs_out.close()
     return 0
 
 
