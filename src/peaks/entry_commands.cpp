@@ -5,10 +5,26 @@
 
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
+#include "interpreter/options.h"
 #include "molecule/selectdata.h"
+#include "molecule/selection.h"
 #include "support/fixed_text.h"
 
 namespace quarn {
+
+bool parse_selection(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind,
+                     int count, Array<bool>& flags) {
+  quarn::params(params, nparam, definition);
+  if (haverr()) return false;
+  flags.allocate(1, std::max(count, 1));
+  getsel("selection", kind, flags);
+  return !haverr();
+}
+
+void put_column(std::string& line, std::size_t col, std::string_view text) {
+  if (col - 1 + text.size() > line.size()) line.resize(col - 1 + text.size(), ' ');
+  line.replace(col - 1, text.size(), text);
+}
 
 bool save_selection(std::string_view name, const Array<bool>& flags, int kind) {
   const std::string_view n = trim(name);

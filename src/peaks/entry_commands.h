@@ -8,9 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "support/fixed_text.h"
 #include "support/offset_array.h"
 
 namespace quarn {
+
+// Parses the action's options (definition) and reads its option
+// "selection" for items of the kind (3 peaks, 4 distance restraints) into
+// flags(1..count); false when the error flag is set.
+bool parse_selection(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind,
+                     int count, Array<bool>& flags);
+
+// Writes text into line at the 1-based column col (the line grows as
+// needed).
+void put_column(std::string& line, std::size_t col, std::string_view text);
 
 // Stores flags as the saved selection `name` of the kind (3 peaks, 4
 // distance restraints). A blank name does nothing. False, with the error

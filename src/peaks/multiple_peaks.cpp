@@ -56,11 +56,13 @@ void peakmul(int low, int high, bool color) {
       std::string text;
       for (std::size_t k = 1; k < members.size(); ++k) {
         const int j = members[k];
-        text += " = " + intstr(q::npk(j)) + " (" + std::string(trimr(q::pklnam(q::ipkl(j)).str())) + ")";
+        text += " = " + intstr(q::npk(j)) + " (" + std::string(trimr(q::pklnam(q::ipkl(j)).str())) +
+                ")";
       }
       text += drop ? " DELETED" : " KEPT";
       if (text.size() > kReportLength) text.resize(kReportLength);
-      putlin(4, "Peak " + intp(q::npk(i)) + " (" + strp(q::pklnam(q::ipkl(i)).str()) + ")" + strp(text));
+      putlin(4, "Peak " + intp(q::npk(i)) + " (" + strp(q::pklnam(q::ipkl(i)).str()) + ")" +
+                    strp(text));
     }
     if (color) q::icolor(i) = c;
     for (std::size_t k = 1; k < members.size(); ++k) q::npk(members[k]) = -1;

@@ -133,8 +133,7 @@ void pikdev(const Array<bool>& flags) {
       const double t = std::max(q::tolppm(d), q::tolpkl(d, l));
       if (std::fabs(x) <= t) continue;
       ++c;
-      putlin(3, intn(q::npk(e), 6) + intn(d, 3) + realf(x, 9, 3) + "   " +
-                    strp(trimr(adescr(a))));
+      putlin(3, intn(q::npk(e), 6) + intn(d, 3) + realf(x, 9, 3) + "   " + strp(trimr(adescr(a))));
     }
   }
   putlin(2, intp(c) + " deviations larger than tolerance.");

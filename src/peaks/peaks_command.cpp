@@ -35,22 +35,6 @@ constexpr const char* kActions =
 
 using Params = Array<Str<1000>>;
 
-// Writes text into line at the 1-based column col.
-void put(std::string& line, std::size_t col, std::string_view text) {
-  if (col - 1 + text.size() > line.size()) line.resize(col - 1 + text.size(), ' ');
-  line.replace(col - 1, text.size(), text);
-}
-
-// Parses the action's options and reads its selection into flags; false
-// on an error.
-bool parse_selection(Params& params, int& nparam, std::string_view definition, Array<bool>& flags) {
-  quarn::params(params, nparam, definition);
-  if (haverr()) return false;
-  flags.allocate(1, std::max(q::npeaks, 1));
-  getsel("selection", 3, flags);
-  return !haverr();
-}
-
 // One listing line per selected entry (information level 4).
 void list_entries(const Array<bool>& flags) {
   int last = 0;
@@ -59,8 +43,8 @@ void list_entries(const Array<bool>& flags) {
     if (!flags(e)) continue;
     const int k = q::ndim(q::ipkl(e));
     std::string atoms(200, ' ');
-    if (q::ipa(1, e) != 0) put(atoms, 1, adescr(q::ipa(1, e)));
-    if (q::ipa(2, e) != 0) put(atoms, 16, adescr(q::ipa(2, e)));
+    if (q::ipa(1, e) != 0) put_column(atoms, 1, adescr(q::ipa(1, e)));
+    if (q::ipa(2, e) != 0) put_column(atoms, 16, adescr(q::ipa(2, e)));
     if (any && q::npk(e) == last) {
       putlin(4, strp(std::string(static_cast<std::size_t>(8 * k + 19), ' ') +
                      std::string(trimr(atoms.substr(0, 30)))));
@@ -68,7 +52,7 @@ void list_entries(const Array<bool>& flags) {
     }
     std::string position;
     for (int d = 1; d <= k; ++d) position += fmt_f(q::ppm(d, e), 8, 3);
-    if (q::pupl(e) < 10000.0) put(atoms, 31, fmt_f(q::pupl(e), 8, 2));
+    if (q::pupl(e) < 10000.0) put_column(atoms, 31, fmt_f(q::pupl(e), 8, 2));
     putlin(4, intn(q::npk(e), 6) + " " + strp(trimr(position)) + reale(q::vol(e), 11, 3) + " " +
                   strp(trimr(atoms.substr(0, 38))));
     last = q::npk(e);
@@ -79,7 +63,7 @@ void list_entries(const Array<bool>& flags) {
 // Actions select and count.
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= save=*=", flags)) return;
+  if (!parse_selection(params, nparam, "selection=*= save=*=", 3, q::npeaks, flags)) return;
   if (!save_selection(getpar("save"), flags, 3)) return;
   if (make_current)
     for (int e = 1; e <= q::npeaks; ++e) q::psel(e) = flags(e);
@@ -109,7 +93,7 @@ void set(Params& params, int& nparam) {
   if (!parse_selection(params, nparam,
                        "selection=*= volume=*= upl=*= number=*= color=*= ppm1=*= ppm2=*= ppm3=*= "
                        "ppm4=*= atom1=*= atom2=*= atom3=*= atom4=*= quality=*= integration=*= ",
-                       flags))
+                       3, q::npeaks, flags))
     return;
   const int np = q::npeaks;
   const int n = count_selected(flags, np);
@@ -209,7 +193,7 @@ void set(Params& params, int& nparam) {
 // Action delete: selected entries are dropped one by one.
 void remove(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= ", flags)) return;
+  if (!parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) return;
   const int n = q::npeaks;
   int kept = 0;
   for (int e = 1; e <= n; ++e)
@@ -239,7 +223,9 @@ void write_equivalent(int a, int b) {
 // Action unique.
 void unique(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= mode=average|maximal=average", flags)) return;
+  if (!parse_selection(params, nparam, "selection=*= mode=average|maximal=average", 3, q::npeaks,
+                       flags))
+    return;
   const bool average = getpar("mode").rfind("average", 0) == 0;
   const int n = q::npeaks;
   for (int v = 1; v < n; ++v) {
@@ -270,7 +256,7 @@ void unique(Params& params, int& nparam) {
 // Action unassign.
 void unassign(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= dimension=@i=0", flags)) return;
+  if (!parse_selection(params, nparam, "selection=*= dimension=@i=0", 3, q::npeaks, flags)) return;
   const int k = iparam("dimension");
   const int n = q::npeaks;
   int c = 0;
@@ -316,30 +302,33 @@ void renumber(Params& params, int& nparam) {
 void check(std::string_view action, Params& params, int& nparam) {
   Array<bool> flags;
   if (action == "fit") {
-    if (!parse_selection(params, nparam, "selection=*= apply=@ii=0..0", flags)) return;
+    if (!parse_selection(params, nparam, "selection=*= apply=@ii=0..0", 3, q::npeaks, flags))
+      return;
     int low = 0, high = 0;
     irange("apply", low, high);
     pikfit(flags, low, high);
   } else if (action == "deviations") {
-    if (parse_selection(params, nparam, "selection=*= ", flags)) pikdev(flags);
+    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikdev(flags);
   } else if (action == "align") {
-    if (parse_selection(params, nparam, "selection=*= ", flags)) pikali(flags);
+    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikali(flags);
   } else if (action == "protonize") {
-    if (parse_selection(params, nparam, "selection=*= ", flags)) pikpro(flags);
+    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikpro(flags);
   } else if (action == "distance") {
-    if (parse_selection(params, nparam, "selection=*= ", flags)) pikdis(flags);
+    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikdis(flags);
   } else if (action == "backcal") {
-    if (parse_selection(params, nparam, "selection=*= exponent=@r=6.0", flags))
+    if (parse_selection(params, nparam, "selection=*= exponent=@r=6.0", 3, q::npeaks, flags))
       pikbac(flags, rparam("exponent"));
   } else if (action == "purge") {
-    if (parse_selection(params, nparam, "selection=*= window=*=star maxpeaks=@i=25", flags))
+    if (parse_selection(params, nparam, "selection=*= window=*=star maxpeaks=@i=25", 3, q::npeaks,
+                        flags))
       pikpur(flags, getpar("window"), iparam("maxpeaks"));
   }
 }
 
 // Action sort.
 void sort(Params& params, int& nparam) {
-  quarn::params(params, nparam, "key=atoms|shifts|volumes|absvolumes=atoms order=@i=0 assignments peaks");
+  quarn::params(params, nparam,
+                "key=atoms|shifts|volumes|absvolumes=atoms order=@i=0 assignments peaks");
   if (haverr()) return;
   const bool a = option("assignments"), p = option("peaks");
   const int mode = a == p ? 1 : p ? 2 : 3;

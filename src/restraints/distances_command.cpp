@@ -32,22 +32,6 @@ constexpr const char* kActions =
 
 using Params = Array<Str<1000>>;
 
-// Writes text into line at the 1-based column col.
-void put(std::string& line, std::size_t col, std::string_view text) {
-  if (col - 1 + text.size() > line.size()) line.resize(col - 1 + text.size(), ' ');
-  line.replace(col - 1, text.size(), text);
-}
-
-// Parses the action's options and reads its selection into flags; false
-// on an error.
-bool parse_selection(Params& params, int& nparam, std::string_view definition, Array<bool>& flags) {
-  quarn::params(params, nparam, definition);
-  if (haverr()) return false;
-  flags.allocate(1, std::max(q::ndco, 1));
-  getsel("selection", 4, flags);
-  return !haverr();
-}
-
 // First entry of the restraint of entry e.
 int first_entry(int e) { return q::indco(e) > 0 ? e : e + q::indco(e); }
 
@@ -69,12 +53,12 @@ void list_entries(const Array<bool>& flags) {
     std::string t(200, ' ');
     const std::string pair = atom_text(a) + " - " + atom_text(b);
     if (f == last) {
-      if (!comment.empty()) put(t, c + 10, "# " + comment);
+      if (!comment.empty()) put_column(t, c + 10, "# " + comment);
       putlin(4, strp("      " + pair + std::string(trimr(t))));
       continue;
     }
-    if (q::weidco(e) != 1.0) put(t, 1, fmt_es(q::weidco(e), 9, 2));
-    if (!comment.empty()) put(t, c, "# " + comment);
+    if (q::weidco(e) != 1.0) put_column(t, 1, fmt_es(q::weidco(e), 9, 2));
+    if (!comment.empty()) put_column(t, c, "# " + comment);
     putlin(4, strn(q::dco(f) > 0.0 ? "Upper" : "Lower", 5) + " " + strp(pair) +
                   strp(fmt_f(std::fabs(q::dco(f)), 7, 2)) + "   " + strp(trimr(t)));
     last = f;
@@ -84,7 +68,7 @@ void list_entries(const Array<bool>& flags) {
 // Actions select and count.
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= save=*=", flags)) return;
+  if (!parse_selection(params, nparam, "selection=*= save=*=", 4, q::ndco, flags)) return;
   if (!save_selection(getpar("save"), flags, 4)) return;
   if (make_current)
     for (int e = 1; e <= q::ndco; ++e) q::dcosel(e) = flags(e);
@@ -135,8 +119,8 @@ bool set_bound(std::string_view text, const Array<bool>& flags, int n) {
   // of the restraint before it.
   for (int e = 1; e <= nd; ++e) {
     if (!flags(e) || q::dco(e) == 0.0 || std::max(result(e), 0.0) != 0.0) continue;
-    errmsg("Bound 0 for the first assignment of a distance restraint: " + strp(atom_text(q::idcoa(1, e))) +
-           " - " + strp(atom_text(q::idcoa(2, e))) + ".");
+    errmsg("Bound 0 for the first assignment of a distance restraint: " +
+           strp(atom_text(q::idcoa(1, e))) + " - " + strp(atom_text(q::idcoa(2, e))) + ".");
     return false;
   }
   for (int e = 1; e <= nd; ++e) {
@@ -169,7 +153,7 @@ void set(Params& params, int& nparam) {
   if (!parse_selection(params, nparam,
                        "selection=*= bound=*= weight=*= comment=*= confine=*= population=*= "
                        "combination=*= ",
-                       flags))
+                       4, q::ndco, flags))
     return;
   const int n = count_selected(flags, q::ndco);
   if (n == 0) {
@@ -214,7 +198,7 @@ void set(Params& params, int& nparam) {
 // first entry keep the restraint's bound.
 void remove(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= ", flags)) return;
+  if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   const int n = q::ndco;
   int kept = 0;
   for (int e = 1; e <= n; ++e) {

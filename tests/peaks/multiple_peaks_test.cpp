@@ -110,7 +110,8 @@ TEST_F(MultiplePeaks, MixedFormatsAreRefused) {
   q::ipspec(2) = 4;
   peakmul(1, 10000000, false);
   EXPECT_TRUE(haverr());
-  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: All peak lists must have the same format."});
+  EXPECT_EQ(lines_,
+            std::vector<std::string>{"*** ERROR: All peak lists must have the same format."});
   EXPECT_EQ(q::npeaks, 2);
 }
 

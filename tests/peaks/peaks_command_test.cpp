@@ -29,7 +29,8 @@ class PeaksCommand : public testing_interp::InterpreterTest {
     // Peaks (number, list, ppm of dimension 1): peak 2 of list 1 has two
     // assignments; the undefined position 999.9 marks peaks to drop.
     const std::vector<std::tuple<int, int, double>> rows = {
-        {1, 1, 4.0}, {2, 1, 999.9}, {2, 1, 999.9}, {3, 1, 5.0}, {1, 2, 999.9}, {4, 1, 999.9}, {5, 1, 6.0}};
+        {1, 1, 4.0},   {2, 1, 999.9}, {2, 1, 999.9}, {3, 1, 5.0},
+        {1, 2, 999.9}, {4, 1, 999.9}, {5, 1, 6.0}};
     const int n = static_cast<int>(rows.size());
     alopik(n, 0);
     for (int e = 1; e <= n; ++e) {

@@ -114,7 +114,8 @@ class StoreSort : public testing_interp::InterpreterTest {
   // (list, number, atom 1, atom 2) of the entries in store order.
   static std::vector<std::tuple<int, int, int, int>> entries() {
     std::vector<std::tuple<int, int, int, int>> v;
-    for (int e = 1; e <= q::npeaks; ++e) v.emplace_back(q::ipkl(e), q::npk(e), q::ipa(1, e), q::ipa(2, e));
+    for (int e = 1; e <= q::npeaks; ++e)
+      v.emplace_back(q::ipkl(e), q::npk(e), q::ipa(1, e), q::ipa(2, e));
     return v;
   }
   static void expect_valid_peak_pointers() {
