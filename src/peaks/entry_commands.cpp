@@ -67,6 +67,22 @@ int count_selected(const Array<bool>& flags, int n) {
 
 void illegal_function(std::string_view text) { errmsg("Illegal function " + strq(text) + "."); }
 
+bool set_entries(std::string_view text, std::string_view name, Array<int>& field,
+                 const Array<bool>& flags, int n) {
+  bool err = false;
+  funcim(text, name, field, flags, n, err);
+  if (err) illegal_function(text);
+  return !err;
+}
+
+bool set_entries(std::string_view text, std::string_view name, Array<double>& field,
+                 const Array<bool>& flags, int n) {
+  bool err = false;
+  funcrm(text, name, field, flags, n, err);
+  if (err) illegal_function(text);
+  return !err;
+}
+
 bool eval_entries(std::string_view expression, const std::vector<EntryColumn>& columns,
                   const Array<bool>& flags, int n, Array<double>& result) {
   const int m = count_selected(flags, n);

@@ -40,6 +40,14 @@ int count_selected(const Array<bool>& flags, int n);
 // Reports the error "Illegal function " with the quoted text.
 void illegal_function(std::string_view text);
 
+// Sets field(e) of every flagged entry e = 1..n to the expression with the
+// variable `name` standing for the entry's old value; reports the error
+// "Illegal function" and returns false when it cannot be evaluated.
+bool set_entries(std::string_view text, std::string_view name, Array<int>& field,
+                 const Array<bool>& flags, int n);
+bool set_entries(std::string_view text, std::string_view name, Array<double>& field,
+                 const Array<bool>& flags, int n);
+
 // One real variable of a list expression and its values per entry.
 struct EntryColumn {
   std::string name;

@@ -71,22 +71,6 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
   putlin(2, selection_summary(q::inpk, flags, q::npeaks, "peak"));
 }
 
-// One integer or real field set by an expression in one variable over the
-// selected entries; false (error reported) when it cannot be evaluated.
-template <class T>
-bool set_field(std::string_view text, std::string_view name, Array<T>& field,
-               const Array<bool>& flags, int n) {
-  bool err = false;
-  if constexpr (std::is_same_v<T, int>) {
-    funcim(text, name, field, flags, q::npeaks, err);
-  } else {
-    funcrm(text, name, field, flags, q::npeaks, err);
-  }
-  (void)n;
-  if (err) illegal_function(text);
-  return !err;
-}
-
 // Action set.
 void set(Params& params, int& nparam) {
   Array<bool> flags;
@@ -101,10 +85,7 @@ void set(Params& params, int& nparam) {
     putlin(2, "No peaks selected.");
     return;
   }
-  auto given = [](const char* name) {
-    std::string v(trim(getpar(name)));
-    return v;
-  };
+  auto given = [](std::string_view name) { return std::string(trim(getpar(name))); };
 
   if (const std::string text = given("volume"); !text.empty()) {
     // The NMRView intensity of every entry comes from its own record.
@@ -118,23 +99,23 @@ void set(Params& params, int& nparam) {
     putlin(2, "Volume of " + plural(n, "peak") + " set.");
   }
   if (const std::string text = given("upl"); !text.empty()) {
-    if (!set_field(text, "upl", q::pupl, flags, np)) return;
+    if (!set_entries(text, "upl", q::pupl, flags, np)) return;
     putlin(2, "Upper limit of " + plural(n, "peak") + " set.");
   }
   if (const std::string text = given("number"); !text.empty()) {
-    if (!set_field(text, "number", q::npk, flags, np)) return;
+    if (!set_entries(text, "number", q::npk, flags, np)) return;
     putlin(2, "Peak number of " + plural(n, "peak") + " set.");
   }
   if (const std::string text = given("color"); !text.empty()) {
-    if (!set_field(text, "color", q::icolor, flags, np)) return;
+    if (!set_entries(text, "color", q::icolor, flags, np)) return;
     putlin(2, "Color code of " + plural(n, "peak") + " set.");
   }
   if (const std::string text = given("quality"); !text.empty()) {
-    if (!set_field(text, "quality", q::qf, flags, np)) return;
+    if (!set_entries(text, "quality", q::qf, flags, np)) return;
     putlin(2, "Quality factor of " + plural(n, "peak") + " set.");
   }
   for (int d = 1; d <= 4; ++d) {
-    const std::string text = given(("ppm" + std::to_string(d)).c_str());
+    const std::string text = given("ppm" + std::to_string(d));
     if (text.empty()) continue;
     // The positions of list column d, gathered from their stored dimensions.
     Array<bool> hit(1, np);
@@ -158,7 +139,7 @@ void set(Params& params, int& nparam) {
     putlin(2, "Dimension " + intp(d) + " chemical shift of " + plural(m, "peak") + " set.");
   }
   for (int d = 1; d <= 4; ++d) {
-    const std::string text = given(("atom" + std::to_string(d)).c_str());
+    const std::string text = given("atom" + std::to_string(d));
     if (text.empty()) continue;
     Array<bool> atoms(1, std::max(q::na, 1));
     bool error = false;

@@ -134,19 +134,6 @@ bool set_bound(std::string_view text, const Array<bool>& flags, int n) {
   return true;
 }
 
-template <class T>
-bool set_field(std::string_view text, std::string_view name, Array<T>& field,
-               const Array<bool>& flags) {
-  bool err = false;
-  if constexpr (std::is_same_v<T, int>) {
-    funcim(text, name, field, flags, q::ndco, err);
-  } else {
-    funcrm(text, name, field, flags, q::ndco, err);
-  }
-  if (err) illegal_function(text);
-  return !err;
-}
-
 // Action set.
 void set(Params& params, int& nparam) {
   Array<bool> flags;
@@ -163,7 +150,7 @@ void set(Params& params, int& nparam) {
   const std::string bound(trim(getpar("bound")));
   if (!bound.empty() && !set_bound(bound, flags, n)) return;
   if (const std::string text(trim(getpar("weight"))); !text.empty()) {
-    if (!set_field(text, "weight", q::weidco, flags)) return;
+    if (!set_entries(text, "weight", q::weidco, flags, q::ndco)) return;
     putlin(2, "Weight of " + plural(n, "distance restraint") + " set.");
   }
   if (havpar("comment")) {
@@ -175,21 +162,21 @@ void set(Params& params, int& nparam) {
     putlin(2, "Comment of " + plural(n, "distance restraint") + " set.");
   }
   if (const std::string text(trim(getpar("confine"))); !text.empty()) {
-    if (!set_field(text, "confine", q::dcocap, flags)) return;
+    if (!set_entries(text, "confine", q::dcocap, flags, q::ndco)) return;
     q::indcap = false;
     for (int e = 1; e <= q::ndco; ++e)
       if (q::dcocap(e) < 1.0e10) q::indcap = true;
     putlin(2, "Confinement of " + plural(n, "distance restraint") + " set.");
   }
   if (const std::string text(trim(getpar("population"))); !text.empty()) {
-    if (!set_field(text, "population", q::dcopop, flags)) return;
+    if (!set_entries(text, "population", q::dcopop, flags, q::ndco)) return;
     q::indpop = false;
     for (int e = 1; e <= q::ndco; ++e)
       if (q::dcopop(e) != 1.0) q::indpop = true;
     putlin(2, "Population of " + plural(n, "distance restraint assignment") + " set.");
   }
   if (const std::string text(trim(getpar("combination"))); !text.empty()) {
-    if (!set_field(text, "combination", q::icombi, flags)) return;
+    if (!set_entries(text, "combination", q::icombi, flags, q::ndco)) return;
     putlin(2, "Combination class of " + plural(n, "distance restraint") + " set.");
   }
 }
