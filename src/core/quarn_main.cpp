@@ -14,6 +14,8 @@
 #include "io/read_command.h"
 #include "io/write_command.h"
 #include "molecule/atoms_command.h"
+#include "peaks/peaks_command.h"
+#include "restraints/distances_command.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrak.h"
 #include "interpreter/tovrakdata.h"
@@ -37,10 +39,10 @@ Command table[kCommands] = {
     {"angstat", 1, not_available<2>},
     {"atoms", 1, atoms},
     {"calibrate", 1, not_available<4>},
-    {"distances", 1, not_available<5>},
+    {"distances", 1, discon},
     {"grid", 1, not_available<6>},
     {"minimize", 1, minim},
-    {"peaks", 1, not_available<8>},
+    {"peaks", 1, peaks},
     {"randomize", 1, ranstr},
     {"read", 0, readf},
     {"append", 0, readf},

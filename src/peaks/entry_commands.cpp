@@ -1,0 +1,114 @@
+#include "peaks/entry_commands.h"
+
+#include <algorithm>
+#include <complex>
+
+#include "interpreter/listexpr.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/selectdata.h"
+#include "molecule/selection.h"
+#include "support/fixed_text.h"
+
+namespace quarn {
+
+bool parse_selection(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind,
+                     int count, Array<bool>& flags) {
+  quarn::params(params, nparam, definition);
+  if (haverr()) return false;
+  flags.allocate(1, std::max(count, 1));
+  getsel("selection", kind, flags);
+  return !haverr();
+}
+
+void put_column(std::string& line, std::size_t col, std::string_view text) {
+  if (col - 1 + text.size() > line.size()) line.resize(col - 1 + text.size(), ' ');
+  line.replace(col - 1, text.size(), text);
+}
+
+bool save_selection(std::string_view name, const Array<bool>& flags, int kind) {
+  const std::string_view n = trim(name);
+  if (n.empty()) return true;
+  if (n.size() > selectdata::name_length) {
+    errmsg("Selection name " + strq(n) + " is longer than " + intp(selectdata::name_length) +
+           " characters.");
+    return false;
+  }
+  savsel(n, flags, kind);
+  return true;
+}
+
+std::string selection_summary(const Array<int>& pointer, const Array<bool>& flags, int n,
+                              std::string_view noun) {
+  int groups = 0, hit = 0, selected = 0;
+  bool counted = false;
+  for (int e = 1; e <= n; ++e) {
+    if (pointer(e) > 0) {
+      ++groups;
+      counted = false;
+    }
+    if (!flags(e)) continue;
+    ++selected;
+    if (!counted) {
+      ++hit;
+      counted = true;
+    }
+  }
+  return intp(hit) + " of " + plural(groups, noun) + ", " + intp(selected) + " of " +
+         plural(n, "assignment") + " selected.";
+}
+
+int count_selected(const Array<bool>& flags, int n) {
+  int c = 0;
+  for (int e = 1; e <= n; ++e)
+    if (flags(e)) ++c;
+  return c;
+}
+
+void illegal_function(std::string_view text) { errmsg("Illegal function " + strq(text) + "."); }
+
+bool set_entries(std::string_view text, std::string_view name, Array<int>& field,
+                 const Array<bool>& flags, int n) {
+  bool err = false;
+  funcim(text, name, field, flags, n, err);
+  if (err) illegal_function(text);
+  return !err;
+}
+
+bool set_entries(std::string_view text, std::string_view name, Array<double>& field,
+                 const Array<bool>& flags, int n) {
+  bool err = false;
+  funcrm(text, name, field, flags, n, err);
+  if (err) illegal_function(text);
+  return !err;
+}
+
+bool eval_entries(std::string_view expression, const std::vector<EntryColumn>& columns,
+                  const Array<bool>& flags, int n, Array<double>& result) {
+  const int m = count_selected(flags, n);
+  if (m == 0) return true;
+  const int nnames = static_cast<int>(columns.size());
+  Array<std::string> names(1, std::max(nnames, 1));
+  Array<int> types(1, std::max(nnames, 1));
+  Array<double> rvalues(1, std::max(nnames, 1) * m);
+  for (int k = 1; k <= nnames; ++k) {
+    names(k) = columns[static_cast<std::size_t>(k - 1)].name;
+    types(k) = 2;
+    const Array<double>& v = *columns[static_cast<std::size_t>(k - 1)].values;
+    int j = 0;
+    for (int e = 1; e <= n; ++e)
+      if (flags(e)) rvalues((k - 1) * m + ++j) = v(e);
+  }
+  Array<int> ivalues(1, 1);
+  Array<std::complex<double>> cvalues(1, 1);
+  Array<double> values(1, m);
+  int error = 0;
+  rmeva(expression, names, nnames, ivalues, rvalues, cvalues, types, m, m, values, error);
+  if (error != 0) return false;
+  int j = 0;
+  for (int e = 1; e <= n; ++e)
+    if (flags(e)) result(e) = values(++j);
+  return true;
+}
+
+}  // namespace quarn

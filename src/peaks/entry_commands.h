@@ -1,0 +1,64 @@
+// Pieces shared by the commands that select, list and edit the entries of
+// the peak store and of the distance-restraint store ("peaks" and
+// "distances"): saving a selection under a name, the selection summary,
+// and list expressions evaluated over the selected entries.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn {
+
+// Parses the action's options (definition) and reads its option
+// "selection" for items of the kind (3 peaks, 4 distance restraints) into
+// flags(1..count); false when the error flag is set.
+bool parse_selection(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind,
+                     int count, Array<bool>& flags);
+
+// Writes text into line at the 1-based column col (the line grows as
+// needed).
+void put_column(std::string& line, std::size_t col, std::string_view text);
+
+// Stores flags as the saved selection `name` of the kind (3 peaks, 4
+// distance restraints). A blank name does nothing. False, with the error
+// flag set, when the name is too long.
+bool save_selection(std::string_view name, const Array<bool>& flags, int kind);
+
+// The summary line r + " of " + N(groups, noun) + ", " + s + " of " +
+// N(entries, "assignment") + " selected." for the entries 1..n grouped by
+// the pointer array (positive on the first entry of a group).
+std::string selection_summary(const Array<int>& pointer, const Array<bool>& flags, int n,
+                              std::string_view noun);
+
+// Number of flags set among flags(1..n).
+int count_selected(const Array<bool>& flags, int n);
+
+// Reports the error "Illegal function " with the quoted text.
+void illegal_function(std::string_view text);
+
+// Sets field(e) of every flagged entry e = 1..n to the expression with the
+// variable `name` standing for the entry's old value; reports the error
+// "Illegal function" and returns false when it cannot be evaluated.
+bool set_entries(std::string_view text, std::string_view name, Array<int>& field,
+                 const Array<bool>& flags, int n);
+bool set_entries(std::string_view text, std::string_view name, Array<double>& field,
+                 const Array<bool>& flags, int n);
+
+// One real variable of a list expression and its values per entry.
+struct EntryColumn {
+  std::string name;
+  const Array<double>* values;
+};
+
+// Evaluates the real expression for every entry 1..n whose flag is set,
+// with each column's name bound to the entry's value; the results go to
+// result(e) of those entries (result holds at least n entries). False
+// when the expression cannot be evaluated (nothing printed).
+bool eval_entries(std::string_view expression, const std::vector<EntryColumn>& columns,
+                  const Array<bool>& flags, int n, Array<double>& result);
+
+}  // namespace quarn

@@ -1,0 +1,376 @@
+#include "peaks/peaks_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/peak_store.h"
+#include "core/quarndata.h"
+#include "interpreter/listexpr.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/atom_selection.h"
+#include "molecule/descriptors.h"
+#include "molecule/selection.h"
+#include "peaks/entry_commands.h"
+#include "peaks/multiple_peaks.h"
+#include "peaks/peak_checks.h"
+#include "peaks/pointers.h"
+#include "restraints/store_sort.h"
+#include "support/fortran_format.h"
+#include "support/parallel.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr const char* kActions =
+    "action=select|count|set|delete|link|unique|deviations|create|unassign|calibrate|simplecal|"
+    "distance|filter|purge|fit|split|backcal|expected|expcopy|expinquire|overlap|protonize|align|"
+    "match|offset|consolidate|multiple|compare|renumber|colassign|sort|normality|assignscore="
+    "select **";
+
+using Params = Array<Str<1000>>;
+
+// One listing line per selected entry (information level 4).
+void list_entries(const Array<bool>& flags) {
+  int last = 0;
+  bool any = false;
+  for (int e = 1; e <= q::npeaks; ++e) {
+    if (!flags(e)) continue;
+    const int k = q::ndim(q::ipkl(e));
+    std::string atoms(200, ' ');
+    if (q::ipa(1, e) != 0) put_column(atoms, 1, adescr(q::ipa(1, e)));
+    if (q::ipa(2, e) != 0) put_column(atoms, 16, adescr(q::ipa(2, e)));
+    if (any && q::npk(e) == last) {
+      putlin(4, strp(std::string(static_cast<std::size_t>(8 * k + 19), ' ') +
+                     std::string(trimr(atoms.substr(0, 30)))));
+      continue;
+    }
+    std::string position;
+    for (int d = 1; d <= k; ++d) position += fmt_f(q::ppm(d, e), 8, 3);
+    if (q::pupl(e) < 10000.0) put_column(atoms, 31, fmt_f(q::pupl(e), 8, 2));
+    putlin(4, intn(q::npk(e), 6) + " " + strp(trimr(position)) + reale(q::vol(e), 11, 3) + " " +
+                  strp(trimr(atoms.substr(0, 38))));
+    last = q::npk(e);
+    any = true;
+  }
+}
+
+// Actions select and count.
+void select_or_count(Params& params, int& nparam, bool make_current) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= save=*=", 3, q::npeaks, flags)) return;
+  if (!save_selection(getpar("save"), flags, 3)) return;
+  if (make_current)
+    for (int e = 1; e <= q::npeaks; ++e) q::psel(e) = flags(e);
+  if (inflev() >= 4) list_entries(flags);
+  putlin(2, selection_summary(q::inpk, flags, q::npeaks, "peak"));
+}
+
+// Action set.
+void set(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam,
+                       "selection=*= volume=*= upl=*= number=*= color=*= ppm1=*= ppm2=*= ppm3=*= "
+                       "ppm4=*= atom1=*= atom2=*= atom3=*= atom4=*= quality=*= integration=*= ",
+                       3, q::npeaks, flags))
+    return;
+  const int np = q::npeaks;
+  const int n = count_selected(flags, np);
+  if (n == 0) {
+    putlin(2, "No peaks selected.");
+    return;
+  }
+  auto given = [](std::string_view name) { return std::string(trim(getpar(name))); };
+
+  if (const std::string text = given("volume"); !text.empty()) {
+    // The NMRView intensity of every entry comes from its own record.
+    Array<double> intensity(1, np);
+    for (int e = 1; e <= np; ++e) intensity(e) = q::nvpeak(e).intval;
+    if (!eval_entries(text, {{"volume", &q::vol}, {"intensity", &intensity}, {"upl", &q::pupl}},
+                      flags, np, q::vol)) {
+      illegal_function(text);
+      return;
+    }
+    putlin(2, "Volume of " + plural(n, "peak") + " set.");
+  }
+  if (const std::string text = given("upl"); !text.empty()) {
+    if (!set_entries(text, "upl", q::pupl, flags, np)) return;
+    putlin(2, "Upper limit of " + plural(n, "peak") + " set.");
+  }
+  if (const std::string text = given("number"); !text.empty()) {
+    if (!set_entries(text, "number", q::npk, flags, np)) return;
+    putlin(2, "Peak number of " + plural(n, "peak") + " set.");
+  }
+  if (const std::string text = given("color"); !text.empty()) {
+    if (!set_entries(text, "color", q::icolor, flags, np)) return;
+    putlin(2, "Color code of " + plural(n, "peak") + " set.");
+  }
+  if (const std::string text = given("quality"); !text.empty()) {
+    if (!set_entries(text, "quality", q::qf, flags, np)) return;
+    putlin(2, "Quality factor of " + plural(n, "peak") + " set.");
+  }
+  for (int d = 1; d <= 4; ++d) {
+    const std::string text = given("ppm" + std::to_string(d));
+    if (text.empty()) continue;
+    // The positions of list column d, gathered from their stored dimensions.
+    Array<bool> hit(1, np);
+    Array<double> values(1, np);
+    int m = 0;
+    for (int e = 1; e <= np; ++e) {
+      const int l = q::ipkl(e);
+      hit(e) = flags(e) && q::ndim(l) >= d;
+      if (!hit(e)) continue;
+      ++m;
+      values(e) = q::ppm(q::iperm(d, l), e);
+    }
+    bool err = false;
+    funcrm(text, "ppm" + std::to_string(d), values, hit, np, err);
+    if (err) {
+      illegal_function(text);
+      return;
+    }
+    for (int e = 1; e <= np; ++e)
+      if (hit(e)) q::ppm(q::iperm(d, q::ipkl(e)), e) = values(e);
+    putlin(2, "Dimension " + intp(d) + " chemical shift of " + plural(m, "peak") + " set.");
+  }
+  for (int d = 1; d <= 4; ++d) {
+    const std::string text = given("atom" + std::to_string(d));
+    if (text.empty()) continue;
+    Array<bool> atoms(1, std::max(q::na, 1));
+    bool error = false;
+    select(text, atoms, 1, error);
+    if (error) {
+      illegal_function(text);
+      return;
+    }
+    int a = 0, count = 0;
+    for (int k = 1; k <= q::na; ++k) {
+      if (!atoms(k)) continue;
+      if (a == 0) a = k;
+      ++count;
+    }
+    if (count > 1) wrnmsg("Ambiguous atom selection, using " + strn(adescr(a), -14) + ".");
+    int m = 0;
+    for (int e = 1; e <= np; ++e) {
+      const int l = q::ipkl(e);
+      if (!flags(e) || q::ndim(l) < d) continue;
+      q::ipa(q::iperm(d, l), e) = a;
+      ++m;
+    }
+    putlin(2, "Dimension " + intp(d) + " assignment of " + plural(m, "peak") + " set.");
+  }
+  if (const std::string text = given("integration"); !text.empty()) {
+    for (int e = 1; e <= np; ++e)
+      if (flags(e)) q::intmod(e) = text.substr(0, 1);
+    putlin(2, "Integration mode of " + plural(n, "peak") + " set.");
+  }
+}
+
+// Action delete: selected entries are dropped one by one.
+void remove(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) return;
+  const int n = q::npeaks;
+  int kept = 0;
+  for (int e = 1; e <= n; ++e)
+    if (!flags(e)) coppik(e, ++kept);
+  alopik(kept, 0);
+  putlin(2, plural(n - kept, "peak") + " deleted.");
+  q::npeaks = kept;
+  pikpoi();
+  pikvol();
+}
+
+// True when every dimension of the entry's list has an atom.
+bool fully_assigned(int e) {
+  const int k = q::ndim(q::ipkl(e));
+  for (int d = 1; d <= k; ++d)
+    if (q::ipa(d, e) < 1) return false;
+  return k >= 1;
+}
+
+// The free-format line of an equivalent pair of peaks.
+void write_equivalent(int a, int b) {
+  if (parallel::rank() != 0) return;
+  const std::string line = " EQUIV " + fmt_i(a, 12) + fmt_i(b, 12) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+// Action unique.
+void unique(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= mode=average|maximal=average", 3, q::npeaks,
+                       flags))
+    return;
+  const bool average = getpar("mode").rfind("average", 0) == 0;
+  const int n = q::npeaks;
+  for (int v = 1; v < n; ++v) {
+    if (!flags(v) || q::inpk(v) < 1 || !fully_assigned(v)) continue;
+    int m = q::vol(v) > 0.0 ? 1 : 0;
+    for (int w = v + 1; w <= n; ++w) {
+      if (!flags(w) || q::inpk(w) < 1 || !pikeq(v, w)) continue;
+      write_equivalent(q::npk(v), q::npk(w));
+      q::npk(w) = -1;
+      if (average) {
+        if (q::vol(w) > 0.0) {
+          q::vol(v) += q::vol(w);
+          ++m;
+        }
+      } else {
+        q::vol(v) = std::max(q::vol(v), q::vol(w));
+      }
+    }
+    if (average && m >= 2) q::vol(v) /= m;
+  }
+  std::fflush(stdout);
+  Array<bool> marked(1, std::max(n, 1));
+  for (int e = 1; e <= n; ++e) marked(e) = q::npk(e) == -1;
+  const int d = drop_marked_peaks(marked);
+  putlin(2, plural(d, "duplicate peak") + " eliminated.");
+}
+
+// Action unassign.
+void unassign(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= dimension=@i=0", 3, q::npeaks, flags)) return;
+  const int k = iparam("dimension");
+  const int n = q::npeaks;
+  int c = 0;
+  for (int e = 1; e <= n; ++e) {
+    if (!flags(e)) continue;
+    ++c;
+    if (k == 0) {
+      for (int d = 1; d <= 8; ++d) q::ipa(d, e) = 0;
+    } else if (k >= 1 && k <= 8) {
+      q::ipa(k, e) = 0;
+    }
+  }
+  int kept = 0;
+  for (int e = 1; e <= n; ++e) {
+    bool keep = q::inpk(e) > 0;
+    for (int d = 1; d <= 8 && !keep; ++d) keep = q::ipa(d, e) > 0;
+    if (keep) coppik(e, ++kept);
+  }
+  q::npeaks = kept;
+  pikpoi();
+  alopik(kept, 0);
+  putlin(2, "Assignment of " + plural(c, "peak") + " deleted.");
+}
+
+// Action renumber.
+void renumber(Params& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= start=@i=1");
+  if (haverr()) return;
+  int number = iparam("start");
+  Array<bool> flags(1, std::max(q::npeaks, 1));
+  getsel("selection", 3, flags);
+  if (haverr()) return;
+  int c = 0;
+  for (int e = 1; e <= q::npeaks; ++e) {
+    if (!flags(e)) continue;
+    q::npk(e) = number++;
+    ++c;
+  }
+  putlin(2, plural(c, "peak") + " renumbered.");
+}
+
+// Actions fit, deviations, align, protonize, distance, backcal and purge.
+void check(std::string_view action, Params& params, int& nparam) {
+  Array<bool> flags;
+  if (action == "fit") {
+    if (!parse_selection(params, nparam, "selection=*= apply=@ii=0..0", 3, q::npeaks, flags))
+      return;
+    int low = 0, high = 0;
+    irange("apply", low, high);
+    pikfit(flags, low, high);
+  } else if (action == "deviations") {
+    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikdev(flags);
+  } else if (action == "align") {
+    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikali(flags);
+  } else if (action == "protonize") {
+    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikpro(flags);
+  } else if (action == "distance") {
+    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikdis(flags);
+  } else if (action == "backcal") {
+    if (parse_selection(params, nparam, "selection=*= exponent=@r=6.0", 3, q::npeaks, flags))
+      pikbac(flags, rparam("exponent"));
+  } else if (action == "purge") {
+    if (parse_selection(params, nparam, "selection=*= window=*=star maxpeaks=@i=25", 3, q::npeaks,
+                        flags))
+      pikpur(flags, getpar("window"), iparam("maxpeaks"));
+  }
+}
+
+// Action sort.
+void sort(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                "key=atoms|shifts|volumes|absvolumes=atoms order=@i=0 assignments peaks");
+  if (haverr()) return;
+  const bool a = option("assignments"), p = option("peaks");
+  const int mode = a == p ? 1 : p ? 2 : 3;
+  const std::string key(trim(getpar("key")));
+  const int k = key == "shifts" ? 2 : key == "volumes" ? 3 : key == "absvolumes" ? 4 : 1;
+  piksrt(mode, k, iparam("order"));
+  if (haverr()) return;
+  putlin(2, "Peaks sorted.");
+}
+
+// Action multiple.
+void multiple(Params& params, int& nparam) {
+  quarn::params(params, nparam, "multiplicity=@ii=1.. color");
+  if (haverr()) return;
+  int low = 0, high = 0;
+  irange("multiplicity", low, high);
+  peakmul(low, high, option("color"));
+}
+
+}  // namespace
+
+void peaks(Params& params, int& nparam) {
+  quarn::params(params, nparam, kActions);
+  if (haverr()) return;
+  const Str<20> word = getpar("action");
+  const std::string action(trimr(word.str()));
+  setcmd("peaks " + action);
+
+  if (action == "select" || action == "count") {
+    select_or_count(params, nparam, action == "select");
+  } else if (action == "set") {
+    set(params, nparam);
+  } else if (action == "delete") {
+    remove(params, nparam);
+  } else if (action == "unique") {
+    unique(params, nparam);
+  } else if (action == "unassign") {
+    unassign(params, nparam);
+  } else if (action == "renumber") {
+    renumber(params, nparam);
+  } else if (action == "fit" || action == "deviations" || action == "align" ||
+             action == "protonize" || action == "distance" || action == "backcal" ||
+             action == "purge") {
+    check(action, params, nparam);
+  } else if (action == "sort") {
+    sort(params, nparam);
+  } else if (action == "multiple") {
+    multiple(params, nparam);
+  } else {
+    // Simulation, calibration, filtering, splitting, matching, linking,
+    // comparison, consolidation, scores and the expected-peak actions are
+    // not part of the program yet.
+    errmsg("Command " + strq("peaks " + action) + " is not available yet.");
+  }
+}
+
+void peaks(Array<Str<200>>& params, int& nparam) {
+  Params full(1, std::max<long>(params.size(), 1));
+  for (int i = 1; i <= params.size(); ++i) full(i) = params(i).str();
+  int n = nparam;
+  peaks(full, n);
+}
+
+}  // namespace quarn

@@ -1,0 +1,243 @@
+#include "restraints/distances_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "calc/geometry.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/listexpr.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/descriptors.h"
+#include "molecule/selection.h"
+#include "peaks/entry_commands.h"
+#include "peaks/pointers.h"
+#include "restraints/store_sort.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr const char* kActions =
+    "action=select|count|set|delete|make|calculate|vdw|hbond|stat|check|modify|compare|unique|"
+    "correct|falsify|short|multiple|stereoexpand|expand|combine|split|information|sort|"
+    "consolidate|ambiguous=select **";
+
+using Params = Array<Str<1000>>;
+
+// First entry of the restraint of entry e.
+int first_entry(int e) { return q::indco(e) > 0 ? e : e + q::indco(e); }
+
+std::string atom_text(int a) { return a >= 1 && a <= q::na ? std::string(trimr(adescr(a))) : "?"; }
+
+// One listing line per selected entry (information level 4).
+void list_entries(const Array<bool>& flags) {
+  bool weights = false;
+  for (int e = 1; e <= q::ndco; ++e)
+    if (flags(e) && q::weidco(e) != 1.0) weights = true;
+  const std::size_t c = weights ? 12 : 3;
+  int last = 0;
+  for (int e = 1; e <= q::ndco; ++e) {
+    if (!flags(e)) continue;
+    const int a = std::min(q::idcoa(1, e), q::idcoa(2, e));
+    const int b = std::max(q::idcoa(1, e), q::idcoa(2, e));
+    const int f = first_entry(e);
+    const std::string comment(trimr(q::dcocmt.get(e)));
+    std::string t(200, ' ');
+    const std::string pair = atom_text(a) + " - " + atom_text(b);
+    if (f == last) {
+      if (!comment.empty()) put_column(t, c + 10, "# " + comment);
+      putlin(4, strp("      " + pair + std::string(trimr(t))));
+      continue;
+    }
+    if (q::weidco(e) != 1.0) put_column(t, 1, fmt_es(q::weidco(e), 9, 2));
+    if (!comment.empty()) put_column(t, c, "# " + comment);
+    putlin(4, strn(q::dco(f) > 0.0 ? "Upper" : "Lower", 5) + " " + strp(pair) +
+                  strp(fmt_f(std::fabs(q::dco(f)), 7, 2)) + "   " + strp(trimr(t)));
+    last = f;
+  }
+}
+
+// Actions select and count.
+void select_or_count(Params& params, int& nparam, bool make_current) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= save=*=", 4, q::ndco, flags)) return;
+  if (!save_selection(getpar("save"), flags, 4)) return;
+  if (make_current)
+    for (int e = 1; e <= q::ndco; ++e) q::dcosel(e) = flags(e);
+  if (inflev() > 3) list_entries(flags);
+  putlin(2, selection_summary(q::indco, flags, q::ndco, "distance restraint"));
+}
+
+// True when the expression holds one of the distance variables as a word.
+bool uses_distances(std::string_view text) {
+  static const char* const words[] = {"distance", "distdev", "distmin", "distmax"};
+  auto ident = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+  for (const char* w : words) {
+    const std::string_view word(w);
+    for (std::size_t p = text.find(word); p != std::string_view::npos; p = text.find(word, p + 1)) {
+      const bool before = p > 0 && ident(text[p - 1]);
+      const bool after = p + word.size() < text.size() && ident(text[p + word.size()]);
+      if (!before && !after) return true;
+    }
+  }
+  return false;
+}
+
+// Field bound of action set; false on an error (nothing changed then).
+bool set_bound(std::string_view text, const Array<bool>& flags, int n) {
+  const int nd = q::ndco;
+  Array<double> bound(1, nd), mean(1, nd), sd(1, nd), dmin(1, nd), dmax(1, nd), result(1, nd);
+  for (int e = 1; e <= nd; ++e) {
+    bound(e) = std::fabs(q::dco(e));
+    mean(e) = sd(e) = dmin(e) = dmax(e) = 0.0;
+  }
+  std::vector<EntryColumn> columns{{"bound", &bound}};
+  if (uses_distances(text)) {
+    for (int e = 1; e <= nd; ++e) {
+      const int i = q::idcoa(1, e), j = q::idcoa(2, e);
+      if (flags(e) && i >= 1 && i <= q::na && j >= 1 && j <= q::na)
+        mdist(i, j, mean(e), sd(e), dmin(e), dmax(e));
+    }
+    columns.push_back({"distance", &mean});
+    columns.push_back({"distdev", &sd});
+    columns.push_back({"distmin", &dmin});
+    columns.push_back({"distmax", &dmax});
+  }
+  if (!eval_entries(text, columns, flags, nd, result)) {
+    illegal_function(text);
+    return false;
+  }
+  // A first entry must keep a bound: with 0 it would become a further pair
+  // of the restraint before it.
+  for (int e = 1; e <= nd; ++e) {
+    if (!flags(e) || q::dco(e) == 0.0 || std::max(result(e), 0.0) != 0.0) continue;
+    errmsg("Bound 0 for the first assignment of a distance restraint: " +
+           strp(atom_text(q::idcoa(1, e))) + " - " + strp(atom_text(q::idcoa(2, e))) + ".");
+    return false;
+  }
+  for (int e = 1; e <= nd; ++e) {
+    if (!flags(e)) continue;
+    const double v = std::max(result(e), 0.0);
+    q::dco(e) = q::dco(e) < 0.0 ? -v : v;
+  }
+  // A further pair with a bound of its own is now a restraint of its own.
+  dcopoi();
+  putlin(2, "Bound of " + plural(n, "distance restraint") + " set.");
+  return true;
+}
+
+// Action set.
+void set(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam,
+                       "selection=*= bound=*= weight=*= comment=*= confine=*= population=*= "
+                       "combination=*= ",
+                       4, q::ndco, flags))
+    return;
+  const int n = count_selected(flags, q::ndco);
+  if (n == 0) {
+    putlin(2, "No distance restraints selected.");
+    return;
+  }
+  const std::string bound(trim(getpar("bound")));
+  if (!bound.empty() && !set_bound(bound, flags, n)) return;
+  if (const std::string text(trim(getpar("weight"))); !text.empty()) {
+    if (!set_entries(text, "weight", q::weidco, flags, q::ndco)) return;
+    putlin(2, "Weight of " + plural(n, "distance restraint") + " set.");
+  }
+  if (havpar("comment")) {
+    const std::string text(trim(getpar("comment")));
+    alodco(q::ndco, 0, -static_cast<int>(std::max<std::size_t>(text.size(), 1)));
+    for (int e = 1; e <= q::ndco; ++e)
+      if (flags(e)) q::dcocmt(e) = text;
+    alodco(q::ndco, 0, -9999);
+    putlin(2, "Comment of " + plural(n, "distance restraint") + " set.");
+  }
+  if (const std::string text(trim(getpar("confine"))); !text.empty()) {
+    if (!set_entries(text, "confine", q::dcocap, flags, q::ndco)) return;
+    q::indcap = false;
+    for (int e = 1; e <= q::ndco; ++e)
+      if (q::dcocap(e) < 1.0e10) q::indcap = true;
+    putlin(2, "Confinement of " + plural(n, "distance restraint") + " set.");
+  }
+  if (const std::string text(trim(getpar("population"))); !text.empty()) {
+    if (!set_entries(text, "population", q::dcopop, flags, q::ndco)) return;
+    q::indpop = false;
+    for (int e = 1; e <= q::ndco; ++e)
+      if (q::dcopop(e) != 1.0) q::indpop = true;
+    putlin(2, "Population of " + plural(n, "distance restraint assignment") + " set.");
+  }
+  if (const std::string text(trim(getpar("combination"))); !text.empty()) {
+    if (!set_entries(text, "combination", q::icombi, flags, q::ndco)) return;
+    putlin(2, "Combination class of " + plural(n, "distance restraint") + " set.");
+  }
+}
+
+// Action delete: selected entries are dropped; the pairs after a dropped
+// first entry keep the restraint's bound.
+void remove(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
+  const int n = q::ndco;
+  int kept = 0;
+  for (int e = 1; e <= n; ++e) {
+    if (!flags(e)) {
+      copdco(e, ++kept);
+      continue;
+    }
+    if (q::indco(e) > 1 && e < n) {
+      q::dco(e + 1) = q::dco(e);
+      q::indco(e + 1) = q::indco(e) - 1;
+    }
+  }
+  putlin(2, plural(n - kept, "distance restraint") + " deleted.");
+  q::ndco = kept;
+  dcopoi();
+  alodco(kept, 0, -9999);
+}
+
+// Action sort.
+void sort(Params& params, int& nparam) {
+  quarn::params(params, nparam, "assignments restraints");
+  if (haverr()) return;
+  const bool a = option("assignments"), r = option("restraints");
+  dcosrt(a == r ? 1 : r ? 2 : 3);
+  putlin(2, "Distance restraints sorted.");
+}
+
+}  // namespace
+
+void discon(Params& params, int& nparam) {
+  quarn::params(params, nparam, kActions);
+  if (haverr()) return;
+  const Str<20> word = getpar("action");
+  const std::string action(trimr(word.str()));
+  setcmd("distances " + action);
+
+  if (action == "select" || action == "count") {
+    select_or_count(params, nparam, action == "select");
+  } else if (action == "set") {
+    set(params, nparam);
+  } else if (action == "delete") {
+    remove(params, nparam);
+  } else if (action == "sort") {
+    sort(params, nparam);
+  } else if (action == "vdw") {
+    errmsg("Currently not implemented.");
+  } else {
+    // Restraint generation, analysis, combination, splitting, information
+    // content, consolidation, ambiguity, and the restraint modification of
+    // the dynamics code are not part of the program yet.
+    errmsg("Command " + strq("distances " + action) + " is not available yet.");
+  }
+}
+
+}  // namespace quarn
