@@ -364,6 +364,9 @@ void consol(const Array<bool>& sel, int mode, double& extent, double concentrati
   for (int a = 1; a <= na; ++a) w.tol[a] = q::iael(a) < 2 ? q::tolppm(1) : q::tolppm(3);
 
   stereo(w.partner);
+  // A stereospecifically assigned pair (negative partner) is not sorted.
+  for (int a = 1; a <= na; ++a)
+    if (w.partner(a) < 0) w.partner(a) = 0;
   w.link.assign(sz, 0);
   for (int a = 1; a <= na; ++a) {
     const int pa = w.partner(a), h = q::iah(a);
