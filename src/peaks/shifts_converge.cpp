@@ -3,12 +3,14 @@
 // file "test.grf".
 #include "peaks/shifts_converge.h"
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "interpreter/sysserv.h"
 #include "molecule/descriptors.h"
 #include "peaks/shifts_actions.h"
 #include "support/fortran_format.h"
@@ -117,8 +119,12 @@ void shifts_converge(const Array<bool>& sel) {
     return;
   }
   chknam(kPlotFile);
-  std::ofstream out(kPlotFile, std::ios::out | std::ios::trunc);
+  // Written under a name of this process and renamed when complete, so that
+  // processes of a parallel run never write into each other's file.
+  const std::string partial = std::string(kPlotFile) + ".quarn-partial." + std::to_string(igtpid());
+  std::ofstream out(partial, std::ios::out | std::ios::trunc);
   if (!out) {
+    std::remove(partial.c_str());
     errmsg("Output file " + strq(kPlotFile) + " cannot be opened.");
     return;
   }
@@ -136,7 +142,8 @@ void shifts_converge(const Array<bool>& sel) {
     if (trial == 1) {
       out << "scale x x\nscale y y1 y3\nframe\nsquare x y1\ntriangle y2 y3\n";
       out.close();
-      if (!out) {
+      if (!out || std::rename(partial.c_str(), kPlotFile) != 0) {
+        std::remove(partial.c_str());
         errmsg("Output file " + strq(kPlotFile) + " cannot be written.");
         return;
       }
