@@ -10,6 +10,7 @@
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"
 #include "peaks/shifts_actions.h"
+#include "peaks/shifts_command.h"
 
 namespace quarn {
 
@@ -31,24 +32,6 @@ void shifts_unusual(const Array<bool>& sel) {
   putlin(2, plural(n, "shift") + " outside expected range.");
 }
 
-// The atom of dimension k (1..4) of peak entry t in the check of assigned
-// positions: the protons of dimensions 1 and 2, then the heavy atoms bound
-// to the protons of dimensions 2 and 1; 0 for none.
-static int check_atom(int k, int t) {
-  switch (k) {
-    case 1:
-      return q::ipa(1, t);
-    case 2:
-      return q::ipa(2, t);
-    case 3:
-      return q::ipa(2, t) > 0 ? q::iah(q::ipa(2, t)) : 0;
-    case 4:
-      return q::ipa(1, t) > 0 ? q::iah(q::ipa(1, t)) : 0;
-    default:
-      return 0;
-  }
-}
-
 void shifts_check(const Array<bool>& sel) {
   putlin(3, "Atom  Residue      Shift    Median Deviation Peaks");
   int n = 0;
@@ -60,7 +43,7 @@ void shifts_check(const Array<bool>& sel) {
     for (int t = 1; t <= q::npeaks; ++t) {
       const int d = q::ndim(q::ipkl(t));
       for (int k = 1; k <= std::min(d, 4); ++k) {
-        if (check_atom(k, t) != a) continue;
+        if (shifts_peak_atom(k, t) != a) continue;
         values.push_back(q::ppm(k, t));
         tol = std::max(tol, q::tolppm(k));
       }

@@ -148,6 +148,20 @@ void consolidate(const Array<bool>& sel, int mode) {
 
 }  // namespace
 
+int shifts_peak_atom(int d, int k) {
+  switch (d) {
+    case 1:
+    case 2:
+      return q::ipa(d, k);
+    case 3:
+      return q::ipa(2, k) > 0 ? q::iah(q::ipa(2, k)) : 0;
+    case 4:
+      return q::ipa(1, k) > 0 ? q::iah(q::ipa(1, k)) : 0;
+    default:
+      return 0;
+  }
+}
+
 void shifts_list1() {
   if (q::iprot.allocated() && q::iprot.ubound(2) >= 1 && q::iprot.ubound(1) >= q::na) return;
   const int npkl = q::npkl;

@@ -28,4 +28,11 @@ void shifts_covered(Array<bool>& covered);
 // when no peak list exists), without changing the number of peak lists.
 void shifts_list1();
 
+// The atom that dimension d (1..4) of peak entry k stands for in the
+// comparison of shifts with peak positions: the protons of dimensions 1
+// and 2, then the heavy atoms bound to the protons of dimensions 2 and 1
+// (whatever dimensions 3 and 4 are assigned to); 0 for an unassigned
+// proton and for the dimensions beyond the fourth.
+int shifts_peak_atom(int d, int k);
+
 }  // namespace quarn

@@ -13,6 +13,7 @@
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "peaks/shifts_cluster.h"
+#include "peaks/shifts_command.h"
 #include "peaks/shifts_stereo.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
@@ -25,23 +26,6 @@ namespace q = quarndata;
 namespace {
 
 constexpr double kNoRef = widen(1.0e20f);
-
-// The atom of dimension d of peak entry k for the assign mode: the protons
-// of dimensions 1 and 2, then the heavy atoms bound to the protons of
-// dimensions 2 and 1; 0 for the dimensions beyond the fourth.
-int peak_atom(int d, int k) {
-  switch (d) {
-    case 1:
-    case 2:
-      return q::ipa(d, k);
-    case 3:
-      return q::ipa(2, k) > 0 ? q::iah(q::ipa(2, k)) : 0;
-    case 4:
-      return q::ipa(1, k) > 0 ? q::iah(q::ipa(1, k)) : 0;
-    default:
-      return 0;
-  }
-}
 
 bool fully_assigned(int k) {
   for (int d = 1; d <= q::ndim(q::ipkl(k)); ++d)
@@ -110,7 +94,7 @@ void collect_peaks(Work& w, const Array<bool>& sel, long& total) {
     if (!q::psel(k) || !fully_assigned(k) || q::ipa(1, k) == q::ipa(2, k)) continue;
     const int nd = q::ndim(q::ipkl(k));
     for (int d = 1; d <= nd; ++d) {
-      const int a = peak_atom(d, k);
+      const int a = shifts_peak_atom(d, k);
       if (a <= 0 || !sel(a)) continue;
       const int b = w.partner(a);
       int chosen = k;
@@ -120,7 +104,7 @@ void collect_peaks(Work& w, const Array<bool>& sel, long& total) {
         const int ao = q::ipa(o, k);
         const int aop = ao > 0 ? w.partner(ao) : 0;
         for (int k2 = 1; k2 <= q::npeaks; ++k2) {
-          if (q::ipkl(k2) != q::ipkl(k) || !fully_assigned(k2) || peak_atom(d, k2) != b) continue;
+          if (q::ipkl(k2) != q::ipkl(k) || !fully_assigned(k2) || shifts_peak_atom(d, k2) != b) continue;
           if (q::ipa(o, k2) != ao && q::ipa(o, k2) != aop) continue;
           paired = true;
           if (a < b) chosen = q::ppm(d, k2) < q::ppm(d, k) ? k2 : k;
