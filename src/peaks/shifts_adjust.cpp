@@ -24,7 +24,7 @@ void shifts_adapt(const Array<bool>& sel) {
   std::vector<double> sum(n.size(), 0.0), sum2(n.size(), 0.0);
   bool any = false;
   for (int t = 1; t <= q::npeaks; ++t) {
-    if (!q::psel(t) || q::volcon(t) < contribution) continue;
+    if (!q::psel(t) || q::volcon(t) < contribution || q::ipkl(t) < 1) continue;
     for (int k = 1; k <= q::ndim(q::ipkl(t)); ++k) {
       const int a = q::ipa(k, t);
       if (a <= 0 || !sel(a)) continue;

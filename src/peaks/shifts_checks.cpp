@@ -41,7 +41,7 @@ void shifts_check(const Array<bool>& sel) {
     values.clear();
     double tol = 0.0;
     for (int t = 1; t <= q::npeaks; ++t) {
-      const int d = q::ndim(q::ipkl(t));
+      const int d = q::ipkl(t) >= 1 ? q::ndim(q::ipkl(t)) : 0;
       for (int k = 1; k <= std::min(d, 4); ++k) {
         if (shifts_peak_atom(k, t) != a) continue;
         values.push_back(q::ppm(k, t));

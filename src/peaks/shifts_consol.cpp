@@ -28,6 +28,7 @@ namespace {
 constexpr double kNoRef = widen(1.0e20f);
 
 bool fully_assigned(int k) {
+  if (q::ipkl(k) < 1) return false;
   for (int d = 1; d <= q::ndim(q::ipkl(k)); ++d)
     if (q::ipa(d, k) <= 0) return false;
   return true;
