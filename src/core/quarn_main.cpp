@@ -16,6 +16,7 @@
 #include "molecule/atoms_command.h"
 #include "peaks/peaks_command.h"
 #include "restraints/distances_command.h"
+#include "peaks/shifts_command.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrak.h"
 #include "interpreter/tovrakdata.h"
@@ -46,7 +47,7 @@ Command table[kCommands] = {
     {"randomize", 1, ranstr},
     {"read", 0, readf},
     {"append", 0, readf},
-    {"shifts", 1, not_available<12>},
+    {"shifts", 1, shifts},
     {"structures", 1, not_available<13>},
     {"write", 0, nullptr, writef},
     {"md", 1, nullptr, moldyn},
