@@ -24,25 +24,24 @@ linearlist* add_id(linearlist* node, std::int32_t id) {
   return node->next.get();
 }
 
+namespace {
+template <class Node>
+void step(Node*& p, std::int32_t& id) {
+  p = p->next.get();
+  id = p ? p->id : 0;
+}
+}  // namespace
+
 void get_next(const linearlist*& p) {
   std::int32_t id;
-  get_next(p, id);
+  step(p, id);
 }
-
-void get_next(const linearlist*& p, std::int32_t& id) {
-  p = p->next.get();
-  id = p ? p->id : 0;
-}
-
+void get_next(const linearlist*& p, std::int32_t& id) { step(p, id); }
 void get_next(linearlist*& p) {
   std::int32_t id;
-  get_next(p, id);
+  step(p, id);
 }
-
-void get_next(linearlist*& p, std::int32_t& id) {
-  p = p->next.get();
-  id = p ? p->id : 0;
-}
+void get_next(linearlist*& p, std::int32_t& id) { step(p, id); }
 
 void get_id(const linearlist* p, std::int32_t& id) { id = p->id; }
 
