@@ -34,7 +34,8 @@ void build(rt::rangetree& tree) {
   quarn::Array2<double> pts(k, n);
   quarn::Array<int> ids(1, n);
   for (int j = 1; j <= n; ++j) {
-    for (int d = 1; d <= k; ++d) pts(d, j) = p[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)];
+    for (int d = 1; d <= k; ++d)
+      pts(d, j) = p[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)];
     ids(j) = j;
   }
   rt::init_knot(tree, pts, ids, k);
@@ -88,7 +89,8 @@ void BM_RangeTreeQuery(benchmark::State& state) {
     rt::get_range(tree, b[i++ & 1023], 1, result);
     found += result(1) - 2;
   }
-  state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["queries"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RangeTreeQuery)->Arg(1)->Arg(5)->Arg(20);
@@ -106,13 +108,15 @@ void BM_ScanQuery(benchmark::State& state) {
     for (std::size_t j = 0; j < p.size(); ++j) {
       bool in = true;
       for (int d = 0; d < k && in; ++d)
-        in = p[j][static_cast<std::size_t>(d)] >= box(d + 1, 1) && p[j][static_cast<std::size_t>(d)] <= box(d + 1, 2);
+        in = p[j][static_cast<std::size_t>(d)] >= box(d + 1, 1) &&
+             p[j][static_cast<std::size_t>(d)] <= box(d + 1, 2);
       if (in) result[m++] = static_cast<int>(j) + 1;
     }
     found += static_cast<long>(m);
     benchmark::DoNotOptimize(result.data());
   }
-  state.counters["queries"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["queries"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScanQuery)->Arg(1)->Arg(5)->Arg(20);

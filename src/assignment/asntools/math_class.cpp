@@ -79,7 +79,8 @@ void init_rand() {
   const auto count = static_cast<std::uint32_t>(ticks);
   SeedWords w{};
   for (int i = 0; i < seed_size; ++i)
-    w[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(count + 37u * static_cast<std::uint32_t>(i));
+    w[static_cast<std::size_t>(i)] =
+        static_cast<std::int32_t>(count + 37u * static_cast<std::uint32_t>(i));
   seed_generator(w);
 }
 
@@ -221,7 +222,8 @@ void plot_hist1(const Array<std::int32_t>& counts, std::ostream& out) {
   const std::vector<int> b = bar_lengths(counts, 10 * static_cast<int>(counts.size()));
   rule(out);
   for (int v : b)
-    out << '-' << (v >= 80 ? std::string(79, '|') + '+' : std::string(static_cast<std::size_t>(v), '|'))
+    out << '-'
+        << (v >= 80 ? std::string(79, '|') + '+' : std::string(static_cast<std::size_t>(v), '|'))
         << '\n';
   rule(out);
 }

@@ -31,7 +31,8 @@ Descriptor parse_descriptor(std::string_view text) {
   auto number = [&](int& v) {
     const std::size_t start = i;
     v = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) v = 10 * v + (s[i++] - '0');
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+      v = 10 * v + (s[i++] - '0');
     return i > start;
   };
   if (!number(r.w) || r.w < 1) return r;

@@ -276,7 +276,8 @@ bool in_list(const peaklist& list, std::int32_t id) {
 
 std::int32_t count_id(const peaklist& list, std::int32_t id) {
   std::int32_t n = 0;
-  for (std::int32_t i = find_from(list, id, list.head + 1); i != 0; i = find_from(list, id, i + 1)) ++n;
+  for (std::int32_t i = find_from(list, id, list.head + 1); i != 0; i = find_from(list, id, i + 1))
+    ++n;
   return n;
 }
 
@@ -367,7 +368,8 @@ void quicksortval(peaklist& list, Array<double>& v, std::int32_t lo, std::int32_
   rsort(&v(lo), perm.data(), n, 0);
   // perm(i) is the former place of the value now at i: the ids follow it.
   std::vector<std::int32_t> old(list.ids.data() + (lo - 1), list.ids.data() + hi);
-  for (int i = 0; i < n; ++i) list.ids(lo + i) = old[static_cast<std::size_t>(perm[static_cast<std::size_t>(i)] - 1)];
+  for (int i = 0; i < n; ++i)
+    list.ids(lo + i) = old[static_cast<std::size_t>(perm[static_cast<std::size_t>(i)] - 1)];
 }
 
 void sort_val(peaklist& list, Array<double>& v) {

@@ -109,8 +109,8 @@ void quicksortrt(Array2<double>& points, Array<std::int32_t>& ids, int row, int 
   std::vector<std::int32_t> old_ids(ids.data() + (lo - 1), ids.data() + hi);
   for (int i = 0; i < n; ++i) {
     const auto from = static_cast<std::size_t>(perm[static_cast<std::size_t>(i)] - 1);
-    std::copy(cols.begin() + static_cast<long>(from) * k, cols.begin() + static_cast<long>(from + 1) * k,
-              points.column(lo + i));
+    std::copy(cols.begin() + static_cast<long>(from) * k,
+              cols.begin() + static_cast<long>(from + 1) * k, points.column(lo + i));
     ids(lo + i) = old_ids[from];
   }
 }
@@ -132,7 +132,8 @@ void find_split(const rangetree& node, double low, double high, int& middle, int
   middle = lo;
 }
 
-void get_range(const rangetree& node, const Array2<double>& box, int d, Array<std::int32_t>& result) {
+void get_range(const rangetree& node, const Array2<double>& box, int d,
+               Array<std::int32_t>& result) {
   if (node.count < 1) return;
   const int k = rows(box);
   const double low = box(d, 1), high = box(d, 2);

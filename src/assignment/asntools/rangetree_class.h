@@ -24,10 +24,10 @@
 namespace quarn::rangetree_class {
 
 struct rangetree {
-  Array<double> coords;          // 1..count, ascending
-  Array<rangetree> subtrees;     // trees of the next dimension by interval middle
-  Array<std::int32_t> ids;       // last dimension only: ids in the order of coords
-  Array<rangetree> leaves;       // single-point chains of the remaining dimensions
+  Array<double> coords;       // 1..count, ascending
+  Array<rangetree> subtrees;  // trees of the next dimension by interval middle
+  Array<std::int32_t> ids;    // last dimension only: ids in the order of coords
+  Array<rangetree> leaves;    // single-point chains of the remaining dimensions
   std::int32_t count = 0;
 };
 
@@ -48,7 +48,8 @@ void quicksortrt(Array2<double>& points, Array<std::int32_t>& ids, int row, int 
 // to 2 and provides at least count + 1 elements; the ids found are at
 // 2 .. result(1) - 1, each point once, in no particular order. Top-level
 // calls pass d = 1.
-void get_range(const rangetree& node, const Array2<double>& box, int d, Array<std::int32_t>& result);
+void get_range(const rangetree& node, const Array2<double>& box, int d,
+               Array<std::int32_t>& result);
 // The split search of get_range: lo..hi the interval, middle its split.
 void find_split(const rangetree& node, double low, double high, int& middle, int& lo, int& hi);
 // Tests the single point at position p in dimensions d..k and appends its id

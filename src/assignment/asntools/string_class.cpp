@@ -62,9 +62,9 @@ void replace(std::string& text, std::string_view old_text, std::string_view new_
     if (p == std::string::npos) return;
     // The tail after the occurrence, up to the trimmed end, follows the new
     // text directly; everything is cut at the text's length.
-    const std::string tail = text.substr(p + old_text.size(), lenstr(text) > p + old_text.size()
-                                                                  ? lenstr(text) - p - old_text.size()
-                                                                  : 0);
+    const std::string tail =
+        text.substr(p + old_text.size(),
+                    lenstr(text) > p + old_text.size() ? lenstr(text) - p - old_text.size() : 0);
     std::string r = text.substr(0, p);
     r += fresh;
     r += tail;

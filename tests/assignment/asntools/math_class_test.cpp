@@ -17,10 +17,8 @@ TEST(MathClass, SeedWordsAreTheDigitsRepeated) {
     int seed;
     SeedWords words;
   } cases[] = {
-      {7, {7, 7, 7, 7, 7, 7, 7, 7}},
-      {1234, {4, 3, 2, 1, 4, 3, 2, 1}},
-      {0, {0, 0, 0, 0, 0, 0, 0, 0}},
-      {-1234, {-4, -4, -4, -4, -4, -4, -4, -4}},
+      {7, {7, 7, 7, 7, 7, 7, 7, 7}},  {1234, {4, 3, 2, 1, 4, 3, 2, 1}},
+      {0, {0, 0, 0, 0, 0, 0, 0, 0}},  {-1234, {-4, -4, -4, -4, -4, -4, -4, -4}},
       {90, {0, 9, 0, 9, 0, 9, 0, 9}},
   };
   for (const auto& c : cases) EXPECT_EQ(randseed_words(c.seed), c.words) << c.seed;
@@ -75,7 +73,8 @@ TEST(MathClass, GasdevIsStandardNormal) {
   double dmax = 0.0;
   for (int i = 0; i < n; ++i) {
     const double f = 0.5 * std::erfc(-g[static_cast<std::size_t>(i)] / std::sqrt(2.0));
-    dmax = std::max({dmax, std::fabs(f - static_cast<double>(i) / n), std::fabs(static_cast<double>(i + 1) / n - f)});
+    dmax = std::max({dmax, std::fabs(f - static_cast<double>(i) / n),
+                     std::fabs(static_cast<double>(i + 1) / n - f)});
   }
   EXPECT_LT(dmax, 1.95 / std::sqrt(static_cast<double>(n)));
 }
@@ -92,7 +91,8 @@ TEST(MathClass, CdfAgainstErfc) {
 TEST(MathClass, FactorialUpToTheLimit) {
   const struct {
     int n, f;
-  } cases[] = {{-3, -3}, {0, 0}, {1, 1}, {2, 2}, {3, 6}, {4, 24}, {12, 479001600}, {13, 0}, {40, 0}};
+  } cases[] = {{-3, -3}, {0, 0},          {1, 1},  {2, 2}, {3, 6},
+               {4, 24},  {12, 479001600}, {13, 0}, {40, 0}};
   for (const auto& c : cases) EXPECT_EQ(factorial(c.n), c.f) << c.n;
 }
 
@@ -161,12 +161,14 @@ TEST(MathClass, TextHistograms) {
   ASSERT_EQ(v.size(), 2u + 16u);
   EXPECT_EQ(v.front(), rule);
   EXPECT_EQ(v.back(), rule);
-  EXPECT_EQ(v[1], "     _");            // row 16: only the third bar
+  EXPECT_EQ(v[1], "     _");           // row 16: only the third bar
   EXPECT_EQ(v[16 - 8 + 1], " _ _ _");  // row 8: all three
   EXPECT_EQ(v[16], " ' ' '");
   int bars[3] = {0, 0, 0};
   for (std::size_t r = 1; r + 2 < v.size(); ++r)
-    for (int c = 0; c < 3; ++c) bars[c] += v[r].size() > static_cast<std::size_t>(2 * c + 1) && v[r][static_cast<std::size_t>(2 * c + 1)] == '_';
+    for (int c = 0; c < 3; ++c)
+      bars[c] += v[r].size() > static_cast<std::size_t>(2 * c + 1) &&
+                 v[r][static_cast<std::size_t>(2 * c + 1)] == '_';
   EXPECT_EQ(bars[0], 7);
   EXPECT_EQ(bars[1], 7);
   EXPECT_EQ(bars[2], 15);

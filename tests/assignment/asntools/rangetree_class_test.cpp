@@ -23,7 +23,8 @@ struct Tree {
     Array2<double> p(k, n);
     Array<int> ids(1, n);
     for (int j = 1; j <= n; ++j) {
-      for (int d = 1; d <= k; ++d) p(d, j) = pts[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)];
+      for (int d = 1; d <= k; ++d)
+        p(d, j) = pts[static_cast<std::size_t>(j - 1)][static_cast<std::size_t>(d - 1)];
       ids(j) = j;
     }
     init_knot(root, p, ids, k);
@@ -44,7 +45,8 @@ struct Tree {
   }
 };
 
-std::vector<int> brute(const Points& pts, const std::vector<double>& low, const std::vector<double>& high) {
+std::vector<int> brute(const Points& pts, const std::vector<double>& low,
+                       const std::vector<double>& high) {
   std::vector<int> v;
   for (std::size_t j = 0; j < pts.size(); ++j) {
     bool in = true;
@@ -128,7 +130,8 @@ TEST(RangeTree, OneDimensionAndCallerArraysSorted) {
 void check_against_scan(const Points& pts, int k, int boxes, std::mt19937& gen,
                         const std::vector<double>& tolerance) {
   Tree t(pts, k);
-  std::vector<double> lo_all(static_cast<std::size_t>(k), 1e300), hi_all(static_cast<std::size_t>(k), -1e300);
+  std::vector<double> lo_all(static_cast<std::size_t>(k), 1e300),
+      hi_all(static_cast<std::size_t>(k), -1e300);
   for (const auto& p : pts)
     for (std::size_t d = 0; d < static_cast<std::size_t>(k); ++d) {
       lo_all[d] = std::min(lo_all[d], p[d]);
@@ -142,7 +145,8 @@ void check_against_scan(const Points& pts, int k, int boxes, std::mt19937& gen,
     for (std::size_t d = 0; d < static_cast<std::size_t>(k); ++d) {
       const double range = hi_all[d] - lo_all[d];
       // widths from the tolerance to the whole spectrum, log-uniform
-      const double w = tolerance[d] * std::pow(std::max(range, tolerance[d]) / tolerance[d], u(gen));
+      const double w =
+          tolerance[d] * std::pow(std::max(range, tolerance[d]) / tolerance[d], u(gen));
       const double c = lo_all[d] - 0.1 * range + 1.2 * range * u(gen);
       lo[d] = c - w / 2;
       hi[d] = c + w / 2;

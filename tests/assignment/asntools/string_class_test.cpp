@@ -13,18 +13,15 @@ TEST(StringClass, SplitAtSeparator) {
     const char* text;
     std::vector<std::string> items;
   } cases[] = {
-      {"a,b,,c", {"a", "b", "", "c"}},
-      {"a,", {"a", ""}},
-      {"", {""}},
-      {"    ", {""}},
-      {" x ,y   ", {" x", "y"}},
-      {",", {"", ""}},
+      {"a,b,,c", {"a", "b", "", "c"}}, {"a,", {"a", ""}}, {"", {""}}, {"    ", {""}},
+      {" x ,y   ", {" x", "y"}},       {",", {"", ""}},
   };
   for (const auto& c : cases) {
     Array<Str<8>> items;
     split(c.text, ',', items);
     ASSERT_EQ(items.size(), static_cast<long>(c.items.size())) << c.text;
-    for (long i = 1; i <= items.size(); ++i) EXPECT_EQ(items(i).str(), c.items[static_cast<std::size_t>(i - 1)]) << c.text;
+    for (long i = 1; i <= items.size(); ++i)
+      EXPECT_EQ(items(i).str(), c.items[static_cast<std::size_t>(i - 1)]) << c.text;
   }
   TextArray t;
   split("alpha;be;gamma", ';', t, 3);  // items cut at their length
@@ -37,7 +34,8 @@ TEST(StringClass, SplitAtSeparator) {
 TEST(StringClass, Digits) {
   const struct {
     int n, digits;
-  } cases[] = {{0, 1}, {9, 1}, {10, 2}, {-1, 2}, {-10, 3}, {-123, 4}, {2147483647, 10}, {-2147483647 - 1, 11}};
+  } cases[] = {{0, 1},   {9, 1},    {10, 2},          {-1, 2},
+               {-10, 3}, {-123, 4}, {2147483647, 10}, {-2147483647 - 1, 11}};
   for (const auto& c : cases) EXPECT_EQ(get_digits(c.n), c.digits) << c.n;
   EXPECT_EQ(int2str(42).str(), " 42");
   EXPECT_EQ(int2str(-7).str(), " -7");
@@ -49,8 +47,8 @@ TEST(StringClass, NumbersFromText) {
   const struct {
     const char* text;
     int value, digit;
-  } cases[] = {{"a1b2", 12, -1}, {"-35", 35, -1}, {"0", 0, 0}, {"7", 7, 7}, {"x", 0, -1},
-               {"", 0, -1},      {"90", 90, 9}};
+  } cases[] = {{"a1b2", 12, -1}, {"-35", 35, -1}, {"0", 0, 0},  {"7", 7, 7},
+               {"x", 0, -1},     {"", 0, -1},     {"90", 90, 9}};
   for (const auto& c : cases) {
     EXPECT_EQ(toint(c.text), c.value) << c.text;
     EXPECT_EQ(to_digit(c.text), c.digit) << c.text;
