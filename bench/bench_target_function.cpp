@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "calc/target_function.h"
+#include "common/test_data.h"
 #include "calc/target_lists.h"
 #include "calc/violations.h"
 #include "core/quarndata.h"
@@ -61,7 +62,7 @@ const Setup& setup() {
   static const Setup s = [] {
     Setup r;
     const std::string src = QUARN_SOURCE_DIR;
-    const std::string data = std::string(QUARN_DATA_DIR) + "/real/2kpu";
+    const std::string data = quarn::test_data::data_file("real/2kpu");
     const std::filesystem::path tmp =
         std::filesystem::temp_directory_path() / ("quarn-bench-tf-" + std::to_string(::getpid()));
     std::filesystem::create_directories(tmp);

@@ -11,7 +11,7 @@ n=${2:-16}
 p=${3:-8}
 steps=${4:-10000}
 root=$(cd "$(dirname "$0")/.." && pwd)
-nef="$root/../shared/data/real/2kpu/2kpu.nef"
+nef="${QUARN_DATA_DIR:-$root/data}/real/2kpu/2kpu.nef"
 [ -f "$nef" ] || { echo "no data set $nef"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -40,6 +40,6 @@ function(quarn_unit_tests name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE
     QUARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QUARN_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    QUARN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()

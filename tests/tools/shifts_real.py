@@ -12,7 +12,7 @@ same seed gives the same plot file).
 2l9r: consolidation against a reference list in which 10 backbone atoms
 are moved (H by 0.1 ppm, heavy atoms by 1.0 ppm): exactly 10 "Different",
 the others "Identical", and list 1 keeps its values.
-Exits 77 (skipped) when a data set is missing.
+Exits 1 when a data set is missing.
 """
 import math
 import os
@@ -191,7 +191,7 @@ def main():
     quarn, lib, data = sys.argv[1:4]
     if not all(os.path.exists(os.path.join(data, "real", d)) for d in ("2kpu", "2l9r")):
         print("real data missing: skipped")
-        return 77
+        return 1
     with tempfile.TemporaryDirectory() as work:
         check_2kpu(quarn, lib, data, work)
         check_2l9r(quarn, lib, data, work)

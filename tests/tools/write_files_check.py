@@ -36,7 +36,7 @@ nef_2l9r = os.path.join(datadir, "real/2l9r/2l9r.nef")
 for f in (nef_2kpu, star_2kpu, nef_2l9r):
     if not os.path.exists(f):
         print("missing", f)
-        sys.exit(77)
+        sys.exit(1)
 
 failures = []
 
