@@ -19,7 +19,7 @@ usage: write_files_check.py QUARN LIBDIR DATADIR
   restraint (its rows are consecutive, and there are as many ids as
   restraints).
 
-Exit 77 (skipped) when a data set is missing.
+Exit 1 when a data set is missing.
 """
 import os
 import re
