@@ -101,9 +101,7 @@ void list(Array<Str<1000>>& params, int& nparam) {
   Array<bool> flags(1, q::na);
   getsel("selection", 1, flags);
   if (haverr()) return;
-  int c = 0;
-  for (int k = 1; k <= q::na; ++k)
-    if (flags(k)) ++c;
+  const int c = count_selected(flags);
   if (c > 0)
     putlin(2, strp("Atom  Residue   Lib    Stereo Pseudo Heavy  Type   Radius    Mass  Charge   Shift     Calib"));
   for (int k = 1; k <= q::na; ++k)
