@@ -71,8 +71,7 @@ bool no_argument(std::string_view n, Call& c) {
   } else if (n == "global_noise") {
     c.real(0.0);
   } else if (n == "calconst") {
-    // The calibration constant joins with the calibration command.
-    c.decline();
+    c.real(qd::calcon);
   } else {
     return false;
   }

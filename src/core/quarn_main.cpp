@@ -17,6 +17,7 @@
 #include "peaks/peaks_command.h"
 #include "restraints/distances_command.h"
 #include "peaks/shifts_command.h"
+#include "molecule/library_command.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrak.h"
 #include "interpreter/tovrakdata.h"
@@ -55,7 +56,7 @@ Command table[kCommands] = {
     {"couplings", 1, not_available<17>},
     {"gradient", 1, chkgrd},
     {"molecules", 1, not_available<19>},
-    {"library", 0, not_available<20>},
+    {"library", 0, libary},
     {"rdc", 1, not_available<21>},
     {"pcs", 1, not_available<22>},
     {"reinitialize", 0, reinit},
