@@ -1,5 +1,5 @@
 // Range tree of the assignment engine on a real peak list: the 3098 peaks
-// of the 13C NOESY-HSQC of 2l9r (../shared/data/real/2l9r/2l9r.nef, frame
+// of the 13C NOESY-HSQC of 2l9r (data/real/2l9r/2l9r.nef, frame
 // nef_nmr_spectrum_cnoe_final; dimensions 13C, 1H, 1H). Box queries per
 // second against a plain scan of the peaks, and the time to build the tree.
 //

@@ -1,5 +1,5 @@
 // The two costly actions of the shifts command on the 96-residue protein
-// 2kpu from ../shared/data/real/2kpu:
+// 2kpu from data/real/2kpu:
 //
 // BM_ConvergeTrial: one trial of the convergence test (the action converge
 // runs 1000) on the 83 H-N shift pairs of the NEF shift list: normal noise
