@@ -20,9 +20,33 @@ namespace {
 using namespace quarndata;
 
 constexpr double undefined_limit = 1.0e8;
+// Head room of the pair arrays when they grow.
+constexpr int pair_room = 10000;
 
 // Free angles at the last long-range rebuild.
 Array<double> reference_angles;
+
+// Coordinates of the van der Waals atoms at the last rebuild from the
+// current structure (x, y, z by van der Waals index from 0), the end of the
+// pair list it made, and whether they describe the list in use.
+std::vector<double> reference_xyz;
+int reference_nvdw = 0;
+bool reference_valid = false;
+
+void keep_reference_angles() {
+  if (!reference_angles.allocated() || reference_angles.size() != ndfree) ralo(reference_angles, ndfree, 0);
+  for (int k = 1; k <= ndfree; ++k) reference_angles(k) = dval(k);
+}
+
+void keep_reference_coordinates() {
+  reference_xyz.resize(3 * static_cast<std::size_t>(navdw));
+  for (int v = 1; v <= navdw; ++v) {
+    const int a = iavdw(v);
+    for (int k = 0; k < 3; ++k) reference_xyz[3 * static_cast<std::size_t>(v - 1) + static_cast<std::size_t>(k)] = coo(k + 1, a);
+  }
+  reference_nvdw = nvdw;
+  reference_valid = true;
+}
 
 // Pair test of the short-range list.
 void test_short_pair(int a, int c) {
@@ -43,83 +67,123 @@ void test_short_pair(int a, int c) {
 
 // Appends a long-range entry (a, c) at position n of the pair list.
 void put_entry(int n, int a, int c) {
-  ialo(ia1, n, 10000);
-  ialo(ia2, n, 10000);
+  ialo(ia1, n, pair_room);
+  ialo(ia2, n, pair_room);
   ia1(n) = a;
   ia2(n) = c;
 }
 
-// Uniform grid of cubic cells over the van der Waals atoms with defined
-// coordinates. Cells are at least as wide as the cut-off, so every pair
-// that passes the box test lies in the same or in adjacent cells. Each
-// cell holds its atoms' van der Waals indices in ascending order.
-class CellGrid {
- public:
-  CellGrid(const std::vector<int>& indices, const double* x, double cut) {
-    if (indices.empty()) return;
-    double lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = x[3 * static_cast<std::size_t>(indices[0]) + k];
-    for (int v : indices)
-      for (int k = 0; k < 3; ++k) {
-        const double c = x[3 * static_cast<std::size_t>(v) + k];
-        lo[k] = std::min(lo[k], c);
-        hi[k] = std::max(hi[k], c);
-      }
-    // A small margin keeps rounding in the cell index from separating a
-    // pair exactly at the cut-off; the cell count is bounded by the atom
-    // count, widening the cells when the atoms are spread far apart.
-    size_ = cut * (1.0 + 1e-9) + 1e-9;
-    const double limit = 8.0 * static_cast<double>(indices.size()) + 64.0;
-    for (;;) {
-      double cells = 1.0;
-      for (int k = 0; k < 3; ++k) cells *= std::floor((hi[k] - lo[k]) / size_) + 1.0;
-      if (cells <= limit) break;
-      size_ *= 1.5;
-    }
-    for (int k = 0; k < 3; ++k) {
-      origin_[k] = lo[k];
-      n_[k] = static_cast<long>(std::floor((hi[k] - lo[k]) / size_)) + 1;
-    }
-    start_.assign(static_cast<std::size_t>(n_[0] * n_[1] * n_[2] + 1), 0);
-    for (int v : indices) ++start_[static_cast<std::size_t>(cell_of(x, v)) + 1];
-    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    members_.resize(indices.size());
-    std::vector<long> fill(start_.begin(), start_.end() - 1);
-    for (int v : indices) members_[static_cast<std::size_t>(fill[static_cast<std::size_t>(cell_of(x, v))]++)] = v;
-  }
-
-  // Van der Waals indices in lo..hi of the cells around index v, ascending.
-  void neighbours(const double* x, int v, int lo, int hi, std::vector<int>& out) const {
-    out.clear();
-    if (start_.empty() || lo > hi) return;
-    long c[3];
-    for (int k = 0; k < 3; ++k) c[k] = coordinate_cell(x, v, k);
-    for (long i = std::max(c[0] - 1, 0L); i <= std::min(c[0] + 1, n_[0] - 1); ++i)
-      for (long j = std::max(c[1] - 1, 0L); j <= std::min(c[1] + 1, n_[1] - 1); ++j)
-        for (long k = std::max(c[2] - 1, 0L); k <= std::min(c[2] + 1, n_[2] - 1); ++k) {
-          const long cell = (k * n_[1] + j) * n_[0] + i;
-          const auto first = members_.begin() + start_[static_cast<std::size_t>(cell)];
-          const auto last = members_.begin() + start_[static_cast<std::size_t>(cell) + 1];
-          for (auto it = std::lower_bound(first, last, lo); it != last && *it <= hi; ++it) out.push_back(*it);
-        }
-    std::sort(out.begin(), out.end());
-  }
-
- private:
-  long coordinate_cell(const double* x, int v, int k) const {
-    const long c = static_cast<long>(std::floor((x[3 * static_cast<std::size_t>(v) + k] - origin_[k]) / size_));
-    return std::clamp(c, 0L, n_[k] - 1);
-  }
-  long cell_of(const double* x, int v) const {
-    return (coordinate_cell(x, v, 2) * n_[1] + coordinate_cell(x, v, 1)) * n_[0] + coordinate_cell(x, v, 0);
-  }
-
-  double size_ = 1.0;
-  double origin_[3] = {0.0, 0.0, 0.0};
-  long n_[3] = {0, 0, 0};
-  std::vector<long> start_;
-  std::vector<int> members_;
+// Work storage of the long-range search, kept between rebuilds so that a
+// rebuild allocates nothing once the sizes have settled. The van der Waals
+// atoms with defined coordinates are packed by residue (in van der Waals
+// index order) with their coordinates in separate arrays; each residue gets
+// a bounding sphere (centre of its box, radius to the farthest atom).
+struct Search {
+  std::vector<double> x, y, z;      // packed coordinates
+  std::vector<int> index;           // van der Waals index of each packed atom
+  std::vector<int> first;           // first packed atom of residue r (0..nr)
+  std::vector<double> cx, cy, cz;   // sphere centres by residue
+  std::vector<double> reach;        // sphere radius + cut-off (+ margin)
+  std::vector<int> near_first;      // candidate residues of residue r:
+  std::vector<int> near;            //   near[near_first[r] .. near_first[r+1])
+  std::vector<int> hits;            // accepted partners of one atom
 };
+
+Search search;
+
+// Packs the defined van der Waals atoms of the current structure and sets
+// the residue spheres.
+void pack_residues(double cut) {
+  Search& w = search;
+  const std::size_t n = static_cast<std::size_t>(navdw);
+  w.x.resize(n);
+  w.y.resize(n);
+  w.z.resize(n);
+  w.index.resize(n);
+  const std::size_t nres = static_cast<std::size_t>(nr);
+  w.first.assign(nres + 2, 0);
+  w.cx.assign(nres + 1, 0.0);
+  w.cy.assign(nres + 1, 0.0);
+  w.cz.assign(nres + 1, 0.0);
+  w.reach.assign(nres + 1, -1.0);
+  std::size_t m = 0;
+  for (int r = 1; r <= nr; ++r) {
+    const std::size_t f = m;
+    w.first[static_cast<std::size_t>(r)] = static_cast<int>(f);
+    double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+    for (int v = ifirav(r); v <= ifirav(r + 1) - 1; ++v) {
+      const int a = iavdw(v);
+      const double p[3] = {coo(1, a), coo(2, a), coo(3, a)};
+      if (std::abs(p[0]) >= undefined_limit) continue;
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = m == f ? p[k] : std::min(lo[k], p[k]);
+        hi[k] = m == f ? p[k] : std::max(hi[k], p[k]);
+      }
+      w.x[m] = p[0];
+      w.y[m] = p[1];
+      w.z[m] = p[2];
+      w.index[m] = v;
+      ++m;
+    }
+    if (m == f) continue;
+    const double c[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+    double r2 = 0.0;
+    for (std::size_t i = f; i < m; ++i) {
+      const double dx = w.x[i] - c[0], dy = w.y[i] - c[1], dz = w.z[i] - c[2];
+      r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    }
+    const std::size_t ri = static_cast<std::size_t>(r);
+    w.cx[ri] = c[0];
+    w.cy[ri] = c[1];
+    w.cz[ri] = c[2];
+    // The margin keeps rounding from dropping a pair exactly at the cut-off.
+    w.reach[ri] = std::sqrt(r2) + cut + 1e-6 * (1.0 + cut);
+  }
+  w.first[nres + 1] = static_cast<int>(m);
+}
+
+// Candidate residues of every residue r: those ra + d .. ra + irvdw whose
+// sphere can hold an atom within the cut-off of an atom of r.
+void near_residues(int d, double cut) {
+  Search& w = search;
+  w.near_first.assign(static_cast<std::size_t>(nr) + 2, 0);
+  w.near.clear();
+  for (int r = 1; r <= nr; ++r) {
+    const std::size_t ri = static_cast<std::size_t>(r);
+    w.near_first[ri] = static_cast<int>(w.near.size());
+    if (w.reach[ri] < 0.0) continue;
+    const double rad = w.reach[ri] - cut;
+    for (int q = r + d; q <= std::min(nr, r + irvdw); ++q) {
+      const std::size_t qi = static_cast<std::size_t>(q);
+      if (w.reach[qi] < 0.0) continue;
+      const double dx = w.cx[qi] - w.cx[ri], dy = w.cy[qi] - w.cy[ri], dz = w.cz[qi] - w.cz[ri];
+      const double s = w.reach[qi] + rad;
+      if (dx * dx + dy * dy + dz * dz <= s * s) w.near.push_back(q);
+    }
+  }
+  w.near_first[static_cast<std::size_t>(nr) + 1] = static_cast<int>(w.near.size());
+}
+
+// Van der Waals indices of the candidate residues of residue r within the
+// cut-off of the packed atom i (box test, then distance), ascending.
+void partners(int r, std::size_t i, double cut, double cut2) {
+  Search& w = search;
+  w.hits.clear();
+  const double xa = w.x[i], ya = w.y[i], za = w.z[i];
+  const std::size_t ri = static_cast<std::size_t>(r);
+  for (int t = w.near_first[ri]; t < w.near_first[ri + 1]; ++t) {
+    const std::size_t q = static_cast<std::size_t>(w.near[static_cast<std::size_t>(t)]);
+    const double sx = w.cx[q] - xa, sy = w.cy[q] - ya, sz = w.cz[q] - za;
+    if (sx * sx + sy * sy + sz * sz > w.reach[q] * w.reach[q]) continue;
+    const std::size_t j1 = static_cast<std::size_t>(w.first[q + 1]);
+    for (std::size_t j = static_cast<std::size_t>(w.first[q]); j < j1; ++j) {
+      const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
+      const bool in = std::abs(dx) <= cut && std::abs(dy) <= cut && std::abs(dz) <= cut &&
+                      dx * dx + dy * dy + dz * dz <= cut2;
+      if (in) w.hits.push_back(w.index[j]);
+    }
+  }
+}
 
 }  // namespace
 
@@ -164,9 +228,30 @@ void updvdw(int& check) {
     }
     if (!rebuild) return;
   }
-  if (!reference_angles.allocated() || reference_angles.size() != ndfree) ralo(reference_angles, ndfree, 0);
-  for (int k = 1; k <= ndfree; ++k) reference_angles(k) = dval(k);
+  keep_reference_angles();
   gener();
+  setlvw();
+}
+
+void movvdw() {
+  if (!reference_valid || nvdw <= nlol || nvdw != reference_nvdw ||
+      reference_xyz.size() != 3 * static_cast<std::size_t>(navdw))
+    return;
+  // Every limit of a long-range pair is at most the larger of twice the
+  // largest radius (vdwcut - 1) and the hydrogen-bond limit; a pair left
+  // out was farther apart than vdwcut. It can have come within its limit
+  // only if two atoms together moved by more than the difference.
+  const double skin = vdwcut - std::max(vdwcut - 1.0, hbond_vdw_limit);
+  const double* r = reference_xyz.data();
+  double most = 0.0;
+  for (int v = 1; v <= navdw; ++v, r += 3) {
+    const int a = iavdw(v);
+    if (std::abs(r[0]) >= undefined_limit) continue;
+    const double dx = coo(1, a) - r[0], dy = coo(2, a) - r[1], dz = coo(3, a) - r[2];
+    most = std::max(most, dx * dx + dy * dy + dz * dz);
+  }
+  if (most == 0.0 || (skin > 0.0 && 4.0 * most <= skin * skin)) return;
+  keep_reference_angles();
   setlvw();
 }
 
@@ -174,50 +259,43 @@ void setlvw() {
   ++nlvw;
   nvfcn = nfcn;
   nvdw = nvdws;
+  reference_valid = false;
   if (!(wvdw > 0.0 && irvdw >= 1 && navdw >= 2)) {
     lvwlol();
     return;
   }
   const int d = modvdw == 2 ? 1 : 2;
-
-  // Coordinates of the van der Waals atoms by van der Waals index.
-  std::vector<double> x(3 * static_cast<std::size_t>(navdw + 1), 0.0);
-  std::vector<int> defined;
-  defined.reserve(static_cast<std::size_t>(navdw));
-  for (int v = 1; v <= navdw; ++v) {
-    const int a = iavdw(v);
-    for (int k = 0; k < 3; ++k) x[3 * static_cast<std::size_t>(v) + k] = coo(k + 1, a);
-    if (std::abs(coo(1, a)) < undefined_limit) defined.push_back(v);
-  }
-  const CellGrid grid(defined, x.data(), vdwcut);
   const double cut2 = vdwcut * vdwcut;
+  pack_residues(vdwcut);
+  near_residues(d, vdwcut);
 
+  // Atoms in van der Waals index order, partners in residue order: the
+  // entries come out ordered by first atom, then by partner.
   int n = nvdws;
-  std::vector<int> candidates;
-  for (int i = 1; i <= ifirav(nr) - d; ++i) {
-    const int a = iavdw(i);
-    if (std::abs(coo(1, a)) >= undefined_limit) continue;
-    const int ra = iar(a);
-    const int lo = ifirav(std::min(nr + 1, ra + d));
-    const int hi = ifirav(std::min(nr, ra + irvdw) + 1) - 1;
-    grid.neighbours(x.data(), i, lo, hi, candidates);
-    const double* xa = &x[3 * static_cast<std::size_t>(i)];
-    for (int j : candidates) {
-      const int c = iavdw(j);
-      const double* xc = &x[3 * static_cast<std::size_t>(j)];
-      const double dx = xc[0] - xa[0], dy = xc[1] - xa[1], dz = xc[2] - xa[2];
-      if (std::abs(dx) > vdwcut || std::abs(dy) > vdwcut || std::abs(dz) > vdwcut) continue;
-      if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
-      if (dx * dx + dy * dy + dz * dz > cut2) continue;
-      if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
-      put_entry(++n, a, c);
+  const int last = ifirav(nr) - d;
+  for (int r = 1; r <= nr; ++r) {
+    const std::size_t f = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r)]);
+    const std::size_t e = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r) + 1]);
+    for (std::size_t i = f; i < e; ++i) {
+      const int v = search.index[i];
+      if (v > last) break;
+      partners(r, i, vdwcut, cut2);
+      const int a = iavdw(v);
+      for (int j : search.hits) {
+        const int c = iavdw(j);
+        if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
+        if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
+        put_entry(++n, a, c);
+      }
     }
   }
   nvdw = n;
   lvwlol();
+  keep_reference_coordinates();
 }
 
 void alllvw() {
+  reference_valid = false;
   nvdw = nvdws;
   if (navdw < 1) {
     lvwlol();
@@ -266,10 +344,12 @@ void alllvw() {
 }
 
 void lvwlol() {
-  ialo(ia1, nvdw, 0);
-  ialo(ia2, nvdw, 0);
-  ralo(bound, nvdw, 0);
-  ralo(bound2, nvdw, 0);
+  // The arrays keep their room between rebuilds; entries past nvdw are
+  // left over from earlier lists and never read.
+  ialo(ia1, nvdw, pair_room);
+  ialo(ia2, nvdw, pair_room);
+  ralo(bound, nvdw, pair_room);
+  ralo(bound2, nvdw, pair_room);
   for (int n = nvdws + 1; n <= nvdw; ++n) {
     const int a = ia1(n), b = ia2(n);
     double lim;

@@ -234,7 +234,7 @@ TEST_F(VdwListsTest, EntriesFollowTheRestraintEntries) {
   const Pairs expected = reference_long_range();
   EXPECT_EQ(long_range_entries(), expected);
   EXPECT_EQ(q::nvdw, 3 + static_cast<int>(expected.size()));
-  EXPECT_EQ(q::ia1.size(), q::nvdw);
+  EXPECT_GE(q::ia1.size(), q::nvdw);  // room is kept between rebuilds
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(q::ia1(n), n);
     EXPECT_EQ(q::ia2(n), n + 10);
