@@ -76,23 +76,65 @@ void put_entry(int n, int a, int c) {
 // Work storage of the long-range search, kept between rebuilds so that a
 // rebuild allocates nothing once the sizes have settled. The van der Waals
 // atoms with defined coordinates are packed by residue (in van der Waals
-// index order) with their coordinates in separate arrays; each residue gets
-// a bounding sphere (centre of its box, radius to the farthest atom).
+// index order) with their coordinates in separate arrays. Each residue and
+// each run of up to group_size consecutive packed atoms of one residue gets
+// a bounding sphere (centre of its box, radius to its farthest atom), kept
+// as the centre and the reach: radius + cut-off + a margin that keeps
+// rounding from dropping a pair exactly at the cut-off.
+constexpr int group_size = 8;
+
+struct Spheres {
+  std::vector<double> x, y, z, reach;
+  void resize(std::size_t n) {
+    x.resize(n);
+    y.resize(n);
+    z.resize(n);
+    reach.resize(n);
+  }
+};
+
 struct Search {
   std::vector<double> x, y, z;      // packed coordinates
   std::vector<int> index;           // van der Waals index of each packed atom
-  std::vector<int> first;           // first packed atom of residue r (0..nr)
-  std::vector<double> cx, cy, cz;   // sphere centres by residue
-  std::vector<double> reach;        // sphere radius + cut-off (+ margin)
+  std::vector<int> first;           // first packed atom of residue r (1..nr+1)
+  Spheres residue;                  // by residue (reach < 0: no atom)
+  Spheres group;                    // by group
+  std::vector<int> group_first;     // first packed atom of group g (0..ng)
+  std::vector<int> residue_group;   // first group of residue r (1..nr+1)
   std::vector<int> near_first;      // candidate residues of residue r:
   std::vector<int> near;            //   near[near_first[r] .. near_first[r+1])
   std::vector<int> hits;            // accepted partners of one atom
+  std::vector<int> pairs;           // pairs found, two atoms each
 };
 
 Search search;
 
+// Bounding sphere of the packed atoms f..e-1 into entry k of s.
+void bound_sphere(std::size_t f, std::size_t e, double cut, Spheres& s, std::size_t k) {
+  const Search& w = search;
+  double lo[3] = {w.x[f], w.y[f], w.z[f]}, hi[3] = {w.x[f], w.y[f], w.z[f]};
+  for (std::size_t i = f + 1; i < e; ++i) {
+    lo[0] = std::min(lo[0], w.x[i]);
+    hi[0] = std::max(hi[0], w.x[i]);
+    lo[1] = std::min(lo[1], w.y[i]);
+    hi[1] = std::max(hi[1], w.y[i]);
+    lo[2] = std::min(lo[2], w.z[i]);
+    hi[2] = std::max(hi[2], w.z[i]);
+  }
+  const double c[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+  double r2 = 0.0;
+  for (std::size_t i = f; i < e; ++i) {
+    const double dx = w.x[i] - c[0], dy = w.y[i] - c[1], dz = w.z[i] - c[2];
+    r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+  }
+  s.x[k] = c[0];
+  s.y[k] = c[1];
+  s.z[k] = c[2];
+  s.reach[k] = std::sqrt(r2) + cut + 1e-6 * (1.0 + cut);
+}
+
 // Packs the defined van der Waals atoms of the current structure and sets
-// the residue spheres.
+// the residue and group spheres.
 void pack_residues(double cut) {
   Search& w = search;
   const std::size_t n = static_cast<std::size_t>(navdw);
@@ -100,87 +142,127 @@ void pack_residues(double cut) {
   w.y.resize(n);
   w.z.resize(n);
   w.index.resize(n);
+  w.hits.resize(n);
   const std::size_t nres = static_cast<std::size_t>(nr);
-  w.first.assign(nres + 2, 0);
-  w.cx.assign(nres + 1, 0.0);
-  w.cy.assign(nres + 1, 0.0);
-  w.cz.assign(nres + 1, 0.0);
-  w.reach.assign(nres + 1, -1.0);
-  std::size_t m = 0;
+  w.first.resize(nres + 2);
+  w.residue.resize(nres + 1);
+  w.residue_group.resize(nres + 2);
+  w.group.resize(n + nres);
+  w.group_first.resize(n + nres + 1);
+  std::size_t m = 0, ng = 0;
   for (int r = 1; r <= nr; ++r) {
+    const std::size_t ri = static_cast<std::size_t>(r);
     const std::size_t f = m;
-    w.first[static_cast<std::size_t>(r)] = static_cast<int>(f);
-    double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+    w.first[ri] = static_cast<int>(f);
+    w.residue_group[ri] = static_cast<int>(ng);
     for (int v = ifirav(r); v <= ifirav(r + 1) - 1; ++v) {
       const int a = iavdw(v);
-      const double p[3] = {coo(1, a), coo(2, a), coo(3, a)};
-      if (std::abs(p[0]) >= undefined_limit) continue;
-      for (int k = 0; k < 3; ++k) {
-        lo[k] = m == f ? p[k] : std::min(lo[k], p[k]);
-        hi[k] = m == f ? p[k] : std::max(hi[k], p[k]);
-      }
-      w.x[m] = p[0];
-      w.y[m] = p[1];
-      w.z[m] = p[2];
+      if (std::abs(coo(1, a)) >= undefined_limit) continue;
+      w.x[m] = coo(1, a);
+      w.y[m] = coo(2, a);
+      w.z[m] = coo(3, a);
       w.index[m] = v;
       ++m;
     }
+    w.residue.reach[ri] = -1.0;
     if (m == f) continue;
-    const double c[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
-    double r2 = 0.0;
-    for (std::size_t i = f; i < m; ++i) {
-      const double dx = w.x[i] - c[0], dy = w.y[i] - c[1], dz = w.z[i] - c[2];
-      r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    bound_sphere(f, m, cut, w.residue, ri);
+    for (std::size_t g = f; g < m; g += group_size) {
+      w.group_first[ng] = static_cast<int>(g);
+      bound_sphere(g, std::min(m, g + group_size), cut, w.group, ng);
+      ++ng;
     }
-    const std::size_t ri = static_cast<std::size_t>(r);
-    w.cx[ri] = c[0];
-    w.cy[ri] = c[1];
-    w.cz[ri] = c[2];
-    // The margin keeps rounding from dropping a pair exactly at the cut-off.
-    w.reach[ri] = std::sqrt(r2) + cut + 1e-6 * (1.0 + cut);
   }
   w.first[nres + 1] = static_cast<int>(m);
+  w.residue_group[nres + 1] = static_cast<int>(ng);
+  w.group_first[ng] = static_cast<int>(m);
 }
 
-// Candidate residues of every residue r: those ra + d .. ra + irvdw whose
+// Candidate residues of every residue r: those r + d .. r + irvdw whose
 // sphere can hold an atom within the cut-off of an atom of r.
 void near_residues(int d, double cut) {
   Search& w = search;
-  w.near_first.assign(static_cast<std::size_t>(nr) + 2, 0);
+  const Spheres& s = w.residue;
+  w.near_first.resize(static_cast<std::size_t>(nr) + 2);
   w.near.clear();
   for (int r = 1; r <= nr; ++r) {
     const std::size_t ri = static_cast<std::size_t>(r);
     w.near_first[ri] = static_cast<int>(w.near.size());
-    if (w.reach[ri] < 0.0) continue;
-    const double rad = w.reach[ri] - cut;
+    if (s.reach[ri] < 0.0) continue;
+    const double rad = s.reach[ri] - cut;
     for (int q = r + d; q <= std::min(nr, r + irvdw); ++q) {
       const std::size_t qi = static_cast<std::size_t>(q);
-      if (w.reach[qi] < 0.0) continue;
-      const double dx = w.cx[qi] - w.cx[ri], dy = w.cy[qi] - w.cy[ri], dz = w.cz[qi] - w.cz[ri];
-      const double s = w.reach[qi] + rad;
-      if (dx * dx + dy * dy + dz * dz <= s * s) w.near.push_back(q);
+      const double dx = s.x[qi] - s.x[ri], dy = s.y[qi] - s.y[ri], dz = s.z[qi] - s.z[ri];
+      const double t = s.reach[qi] + rad;
+      if (s.reach[qi] >= 0.0 && dx * dx + dy * dy + dz * dz <= t * t) w.near.push_back(q);
     }
   }
   w.near_first[static_cast<std::size_t>(nr) + 1] = static_cast<int>(w.near.size());
 }
 
+inline bool in_sphere(const Spheres& s, std::size_t k, double xa, double ya, double za) {
+  const double dx = s.x[k] - xa, dy = s.y[k] - ya, dz = s.z[k] - za;
+  return dx * dx + dy * dy + dz * dz <= s.reach[k] * s.reach[k];
+}
+
 // Van der Waals indices of the candidate residues of residue r within the
-// cut-off of the packed atom i (box test, then distance), ascending.
-void partners(int r, std::size_t i, double cut, double cut2) {
-  Search& w = search;
-  w.hits.clear();
-  const double xa = w.x[i], ya = w.y[i], za = w.z[i];
+// cut-off of the packed atom i (box test and distance), ascending, into
+// hits; returns their number.
+int partners(int r, std::size_t i, double cut, double cut2) {
+  const Search& w = search;
+  const double* x = w.x.data();
+  const double* y = w.y.data();
+  const double* z = w.z.data();
+  const int* index = w.index.data();
+  int* out = search.hits.data();
+  int n = 0;
+  const double xa = x[i], ya = y[i], za = z[i];
   const std::size_t ri = static_cast<std::size_t>(r);
   for (int t = w.near_first[ri]; t < w.near_first[ri + 1]; ++t) {
     const std::size_t q = static_cast<std::size_t>(w.near[static_cast<std::size_t>(t)]);
-    const double sx = w.cx[q] - xa, sy = w.cy[q] - ya, sz = w.cz[q] - za;
-    if (sx * sx + sy * sy + sz * sz > w.reach[q] * w.reach[q]) continue;
-    const std::size_t j1 = static_cast<std::size_t>(w.first[q + 1]);
-    for (std::size_t j = static_cast<std::size_t>(w.first[q]); j < j1; ++j) {
-      const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
-      const bool in = std::abs(dx) <= cut && std::abs(dy) <= cut && std::abs(dz) <= cut &&
-                      dx * dx + dy * dy + dz * dz <= cut2;
-      if (in) w.hits.push_back(w.index[j]);
+    if (!in_sphere(w.residue, q, xa, ya, za)) continue;
+    const std::size_t g1 = static_cast<std::size_t>(w.residue_group[q + 1]);
+    for (std::size_t g = static_cast<std::size_t>(w.residue_group[q]); g < g1; ++g) {
+      if (!in_sphere(w.group, g, xa, ya, za)) continue;
+      const int j1 = w.group_first[g + 1];
+      for (int j = w.group_first[g]; j < j1; ++j) {
+        const double dx = x[j] - xa, dy = y[j] - ya, dz = z[j] - za;
+        const bool in = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
+                        (dx * dx + dy * dy + dz * dz <= cut2);
+        out[n] = index[j];
+        n += in ? 1 : 0;
+      }
+    }
+  }
+  return n;
+}
+
+// Searches the long-range pairs of the current coordinates into
+// search.pairs.
+void search_pairs(int d) {
+  const double cut = vdwcut, cut2 = vdwcut * vdwcut;
+  pack_residues(cut);
+  near_residues(d, cut);
+  // Atoms in van der Waals index order, partners in residue order: the
+  // pairs come out ordered by first atom, then by partner.
+  std::vector<int>& pairs = search.pairs;
+  pairs.clear();
+  const int last = ifirav(nr) - d;
+  for (int r = 1; r <= nr; ++r) {
+    const std::size_t f = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r)]);
+    const std::size_t e = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r) + 1]);
+    for (std::size_t i = f; i < e; ++i) {
+      const int v = search.index[i];
+      if (v > last) break;
+      const int found = partners(r, i, cut, cut2);
+      const int a = iavdw(v);
+      for (int h = 0; h < found; ++h) {
+        const int c = iavdw(search.hits[static_cast<std::size_t>(h)]);
+        if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
+        if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
+        pairs.push_back(a);
+        pairs.push_back(c);
+      }
     }
   }
 }
@@ -265,29 +347,15 @@ void setlvw() {
     return;
   }
   const int d = modvdw == 2 ? 1 : 2;
-  const double cut2 = vdwcut * vdwcut;
-  pack_residues(vdwcut);
-  near_residues(d, vdwcut);
-
-  // Atoms in van der Waals index order, partners in residue order: the
-  // entries come out ordered by first atom, then by partner.
-  int n = nvdws;
-  const int last = ifirav(nr) - d;
-  for (int r = 1; r <= nr; ++r) {
-    const std::size_t f = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r)]);
-    const std::size_t e = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r) + 1]);
-    for (std::size_t i = f; i < e; ++i) {
-      const int v = search.index[i];
-      if (v > last) break;
-      partners(r, i, vdwcut, cut2);
-      const int a = iavdw(v);
-      for (int j : search.hits) {
-        const int c = iavdw(j);
-        if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
-        if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
-        put_entry(++n, a, c);
-      }
-    }
+  search_pairs(d);
+  const std::vector<int>& pairs = search.pairs;
+  const int n = nvdws + static_cast<int>(pairs.size() / 2);
+  ialo(ia1, n, pair_room);
+  ialo(ia2, n, pair_room);
+  for (int k = nvdws + 1; k <= n; ++k) {
+    const std::size_t p = 2 * static_cast<std::size_t>(k - nvdws - 1);
+    ia1(k) = pairs[p];
+    ia2(k) = pairs[p + 1];
   }
   nvdw = n;
   lvwlol();
