@@ -56,8 +56,10 @@ void test_short_pair(int a, int c) {
   drange(a, c, dmin, dmax);
   if (lim <= dmin) return;
   ++nsvw;
-  ialo2(isvwa, 2, nsvw, 0, 4000);
-  ralo(svw, nsvw, 4000);
+  // Room grows with the list, so that a long sequence is not copied over
+  // and over; the list is cut to its length at the end.
+  ialo2(isvwa, 2, nsvw, 0, std::max(4000, nsvw));
+  ralo(svw, nsvw, std::max(4000, nsvw));
   int p = a, q = c;
   sorta(p, q);
   isvwa(1, nsvw) = p;
