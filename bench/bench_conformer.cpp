@@ -60,6 +60,9 @@ void BM_Conformer(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
   state.counters["steps"] = steps;
+  // Time per dynamics step, the minimisations and the start included.
+  state.counters["per_step"] = benchmark::Counter(static_cast<double>(steps) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["tf"] = tf;
 }
 BENCHMARK(BM_Conformer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
