@@ -33,3 +33,6 @@ run build-mpi -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_MPI=ON
 echo "== sanitizer build (unit tests)"
 run build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON
 (cd build-asan && ctest -j "$jobs" -L unit --output-on-failure)
+
+echo "== fuzz check of the readers (sanitizer build, about a minute per family)"
+python3 tests/fuzz/fuzz.py --ci --keep build-asan/fuzz-findings build-asan/src/core/quarn
