@@ -36,3 +36,6 @@ echo "== sanitizer build (unit tests)"
 run build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON
 (cd build-asan && ctest -j "$jobs" -L unit --output-on-failure --output-junit "$PWD/ctest.xml")
 python3 scripts/list_skipped.py build-asan/ctest.xml "sanitizer build"
+
+echo "== fuzz check of the readers (sanitizer build, about a minute per family)"
+python3 tests/fuzz/fuzz.py --ci --keep build-asan/fuzz-findings build-asan/src/core/quarn

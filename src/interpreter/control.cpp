@@ -1,6 +1,8 @@
 #include "interpreter/control.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "interpreter/expressions.h"
 #include "interpreter/loopdata.h"
@@ -257,7 +259,7 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
     return;
   }
   const long long passes = (static_cast<long long>(end) - start + step) / step;
-  lopend(k) = static_cast<int>(passes);
+  lopend(k) = static_cast<int>(std::min<long long>(passes, std::numeric_limits<int>::max()));
   if (k == iploop && (passes < 2 || (parallel::built_with_mpi() ? parallel::size() < 2 : maxrun < 2)))
     iploop = 0;
   if (passes < 1) {
@@ -395,9 +397,14 @@ void cmdedo() {
     uexit(0);  // a subprocess has run its pass
   }
   if (lopinc(k) != 0) {
-    lopcnt(k) += lopinc(k);
+    // The counter after the last pass is one step beyond the end; when
+    // that is no integer, it keeps the value of the last pass.
+    const long long next = static_cast<long long>(lopcnt(k)) + lopinc(k);
     --lopend(k);
-    setcount(k);
+    if (next >= std::numeric_limits<int>::min() && next <= std::numeric_limits<int>::max()) {
+      lopcnt(k) = static_cast<int>(next);
+      setcount(k);
+    }
   }
   if (lopend(k) > 0) {
     lineptr(vardata::iunit) = loopnr(k);
