@@ -15,6 +15,7 @@
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "peaks/multiple_peaks.h"
+#include "peaks/peak_calibrate.h"
 #include "peaks/peak_checks.h"
 #include "peaks/pointers.h"
 #include "restraints/store_sort.h"
@@ -329,6 +330,20 @@ void multiple(Params& params, int& nparam) {
   peakmul(low, high, option("color"));
 }
 
+// Actions calibrate and simplecal.
+void calibrate(std::string_view action, Params& params, int& nparam) {
+  Array<bool> flags;
+  if (action == "calibrate") {
+    if (parse_selection(params, nparam, "selection=*= weight=@r=1.0 append simple", 3, q::npeaks,
+                        flags))
+      pikcal(rparam("weight"), option("append"), option("simple"), flags);
+  } else if (parse_selection(params, nparam,
+                             "selection=*= dref=@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0",
+                             3, q::npeaks, flags)) {
+    simcal(rparam("dref"), rparam("constant"), rparam("exponent"), flags);
+  }
+}
+
 }  // namespace
 
 void peaks(Params& params, int& nparam) {
@@ -358,6 +373,8 @@ void peaks(Params& params, int& nparam) {
     sort(params, nparam);
   } else if (action == "multiple") {
     multiple(params, nparam);
+  } else if (action == "calibrate" || action == "simplecal") {
+    calibrate(action, params, nparam);
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
