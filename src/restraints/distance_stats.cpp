@@ -50,10 +50,11 @@ void calculate(Params& params, int& nparam) {
       if (!second(j) || !(i < j || !second(i) || !first(j))) continue;
       const int sep = q::iar(j) - q::iar(i);
       if (sep < llo || sep > lhi) continue;
-      const std::string pair = strn(adescr(i), 14) + " - " + strn(adescr(j), 14);
+      // The descriptors are registered only for a line that is printed.
+      auto pair = [&] { return strn(adescr(i), 14) + " - " + strn(adescr(j), 14); };
       if (q::nsstr < 1) {
         ++listed;
-        putlin(2, pair);
+        putlin(2, pair());
         continue;
       }
       double mean = 0.0, sd = 0.0, lo = 0.0, hi = 0.0;
@@ -67,7 +68,7 @@ void calculate(Params& params, int& nparam) {
         if (k <= 200) marks += m;
       }
       ++listed;
-      putlin(2, pair + realf(mean, 7, 2) + " +/-" + realf(sd, 6, 2) + "  (" + realf(lo, 7, 2) +
+      putlin(2, pair() + realf(mean, 7, 2) + " +/-" + realf(sd, 6, 2) + "  (" + realf(lo, 7, 2) +
                     " ..." + realf(hi, 7, 2) + ")" + intn(inside, 4) + "  " + strp(marks));
     }
   }
