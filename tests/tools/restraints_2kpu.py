@@ -20,10 +20,17 @@ and HA atoms, mean distance up to 5 A) and "distances hbond ambiguous"
     exceeded by more than 0.1 A in any model (the deposited covalent
     geometry differs slightly from the library's); methyl protons are left
     out, their rotation not being a free torsion angle, and so are the
-    protons of proline rings, whose pucker is fixed.
+    protons of proline rings, whose pucker is fixed;
+  - "peaks create structures=20 distance=4.0" (one calibration constant
+    for all atoms): one peak per ordered pair of protons with shifts (NEF
+    names mapped to the library as nef_to_upl.py does) within 4.0 A in
+    every model (atoms whose NEF names give one stem both as "x"/"y" and
+    numbered are left out); "peaks calibrate" of that list: each bound is the larger
+    of 2.4 and the mean distance over the models, within 0.01 A.
 
 Exit status 0 when everything agrees, 1 otherwise, 77 without the data.
 """
+import collections
 import os
 import re
 import subprocess
@@ -36,6 +43,14 @@ import numpy as np
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from distances_2kpu import restraints  # noqa: E402
+from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
+
+# One assigned peak, so that simplecal can give list 1 its calibration
+# constant before the simulated list replaces it.
+ONE_PEAK = """# Number of dimensions 2
+#SPECTRUM NOESY H1 H2
+      1    4.250    8.300 1 U   1.000E+05  0.000E+00 e 0  HA.A10  H.A11
+"""
 
 
 def nef_rows(path):
@@ -88,7 +103,15 @@ def main(argv):
             "distances hbond ambiguous",
             "write upl hbond.upl info=none",
             "distances short distance=4.0",
-            "write upl short.upl info=none"]) + "\n"
+            "write upl short.upl info=none",
+            'read nef %s take="nef_chemical_shift_list" info=none' % nef,
+            "read peaks one.peaks info=none",
+            "peaks simplecal constant=1.0E6",
+            "peaks create structures=20 distance=4.0",
+            "peaks calibrate",
+            "write upl created.upl info=none"]) + "\n"
+        with open(os.path.join(work, "one.peaks"), "w") as f:
+            f.write(ONE_PEAK)
         with open(os.path.join(work, "check.qrn"), "w") as f:
             f.write(macro)
         out = subprocess.run([quarn], input="check\nquit\n", capture_output=True, text=True,
@@ -182,10 +205,56 @@ def main(argv):
                 failures.append("short %s - %s: bound %.2f, largest distance %.3f" % (p, q, bound, d))
         if short < 1000:
             failures.append("only %d short distances checked" % short)
+
+        # Simulated peaks: every ordered pair of protons with shifts within
+        # 4.0 A in all models; calibrated, the bound is the mean distance.
+        library = read_library(os.path.join(lib, "standard.lib"))
+        # The stems given both as "x"/"y" and numbered (MET HE1, HEx, HEy)
+        # are left out: which atoms they mean is not defined.
+        rows = nef_loops(nef, "_nef_chemical_shift")
+        given = {(r["sequence_code"], r["atom_name"]) for r in rows}
+        unclear = {(int(seq), n[:-1]) for seq, n in given if n[-1:] in ("x", "y") and any(
+            (seq, n[:-1] + k) in given for k in "123")}
+        protons = set()
+        for r in rows:
+            name = map_atom(r["atom_name"], r["residue_name"], library)
+            if name and name.startswith("H"):
+                protons.add((int(r["sequence_code"]), name))
+        protons = sorted(p for p in protons if p in models[0])
+        xyz = np.array([[x[p] for p in protons] for x in models])
+        d = np.linalg.norm(xyz[:, :, None, :] - xyz[:, None, :, :], axis=3)
+        close = np.all(d <= 4.0, axis=0)
+        np.fill_diagonal(close, False)
+        mean = d.mean(axis=0)
+        clear = [(p[0], p[1][:-1]) not in unclear for p in protons]
+        # Unordered pairs with their number of peaks (2: both orientations).
+        want = collections.Counter(frozenset([protons[i], protons[j]])
+                                   for i, j in zip(*np.nonzero(close)) if clear[i] and clear[j])
+        index = {p: k for k, p in enumerate(protons)}
+        made = collections.Counter()
+        lines = restraints(os.path.join(work, "created.upl"))[1]
+        for r1, a1, r2, a2, bound in lines:
+            p, q = (int(r1), a1), (int(r2), a2)
+            if (p[0], a1[:-1]) in unclear or (q[0], a2[:-1]) in unclear:
+                continue
+            made[frozenset([p, q])] += 1
+            i, j = index.get(p), index.get(q)
+            if i is not None and j is not None and \
+                    abs(bound - max(float(np.float32(2.4)), mean[i, j])) > 0.01:
+                failures.append("calibrated %s - %s: quarn %.2f, numpy mean %.3f" % (
+                    p, q, bound, mean[i, j]))
+        m = re.search(r"(\d+) peaks created\.", out)
+        if not m or int(m.group(1)) != len(lines):
+            failures.append("peaks create: %s peaks, %d restraints" % (m and m.group(1), len(lines)))
+        if made != want:
+            failures.append("peaks create: only quarn %s, only numpy %s" % (
+                list((made - want).items())[:5], list((want - made).items())[:5]))
+        if sum(want.values()) < 1000:
+            failures.append("only %d simulated peaks" % len(want))
     for f in failures[:20]:
         print(f)
-    print("2kpu restraint checks (%d pairs, %d hydrogen bonds, %d short distances): %s" % (
-        listed, len(expect), short, "FAILED" if failures else "passed"))
+    print("2kpu restraint checks (%d pairs, %d hydrogen bonds, %d short distances, %d peaks): %s"
+          % (listed, len(expect), short, sum(want.values()), "FAILED" if failures else "passed"))
     return 1 if failures else 0
 
 
