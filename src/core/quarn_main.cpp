@@ -15,6 +15,7 @@
 #include "io/write_command.h"
 #include "molecule/atoms_command.h"
 #include "peaks/peaks_command.h"
+#include "restraints/calibrate.h"
 #include "restraints/distances_command.h"
 #include "peaks/shifts_command.h"
 #include "molecule/library_command.h"
@@ -40,7 +41,7 @@ Command table[kCommands] = {
     {"angles", 1, not_available<1>},
     {"angstat", 1, not_available<2>},
     {"atoms", 1, atoms},
-    {"calibrate", 1, not_available<4>},
+    {"calibrate", 1, melris},
     {"distances", 1, discon},
     {"grid", 1, not_available<6>},
     {"minimize", 1, minim},
