@@ -14,6 +14,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
+#include "peaks/expected_command.h"
 #include "peaks/multiple_peaks.h"
 #include "peaks/peak_checks.h"
 #include "peaks/pointers.h"
@@ -358,6 +359,7 @@ void peaks(Params& params, int& nparam) {
     sort(params, nparam);
   } else if (action == "multiple") {
     multiple(params, nparam);
+  } else if (expected_action(action, params, nparam)) {
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
