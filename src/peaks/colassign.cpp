@@ -173,8 +173,9 @@ void colassign(std::string_view name, int list) {
 
   q::npeaks = p0;
   alopik(p0, 0);
+  // The entries that stay are untouched, so their volume contributions (as
+  // a file may have given them) stay too; only the pointers are rebuilt.
   pikpoi();
-  pikvol();
 
   Array<int> perm(1, n);
   for (int j = 1; j <= n; ++j) perm(j) = best(q::iperm(j, r));
