@@ -16,6 +16,10 @@ acquired 1H) under a header naming only N15NOESY is read: the program
 prints "Optimal column order: N2 H1 H2" and the positions of every peak,
 dimension by dimension, equal those of the same list read with the full
 header.
+2l9r: N15NOESY expected peaks of the generic chain copied with their
+shifts: every intra-residue HN-HA and sequential HA(i-1)-HN(i) peak with
+all positions known has a measured nnoe peak within 0.03 ppm in both
+proton dimensions and 0.3 ppm in 15N.
 Exit status 0 when everything agrees, 1 otherwise, 77 without the data.
 """
 import os
@@ -196,6 +200,51 @@ def check_2l9r(quarn, lib, data, work, fails):
         fails.append("2l9r positions after reordering")
 
 
+def check_2l9r_noesy(quarn, lib, data, work, fails):
+    """Intra-residue HN-HA and sequential HA(i-1)-HN(i) expected peaks of the
+    generic chain, with their shifts, against the measured 15N NOESY list."""
+    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
+    with open(os.path.join(work, "exp.qrn"), "w") as g:
+        g.write("do i $first $npeaks\n"
+                "  print \"E ${ppm(1,$i)} ${ppm(2,$i)} ${ppm(3,$i)} "
+                "${anam(ipa(1,$i))} ${iar(ipa(1,$i))} ${anam(ipa(2,$i))} ${iar(ipa(2,$i))}\"\n"
+                "end do\n")
+    out = run(quarn, lib, work, [
+        'read nef %s take="nef_molecular_system nef_chemical_shift_list" info=none' % nef,
+        "read peaks nnoe_final.peaks info=none",
+        "first=$npeaks+1",
+        "peaks expected name=nnoe type=N15NOESY info=none",
+        "peaks expcopy name=nnoe list=exp.peaks shifts=prot info=none",
+        "exp"])
+    measured = []
+    for line in open(os.path.join(work, "nnoe_final.peaks")):
+        w = line.split()
+        if line.startswith("#") or len(w) < 4:
+            continue
+        measured.append([float(w[1]), float(w[2]), float(w[3])])
+    measured = np.array(measured)
+    found = {"intra": [0, 0], "sequential": [0, 0]}
+    for line in out.splitlines():
+        w = line.split()
+        if not w or w[0] != "E" or len(w) != 8:
+            continue
+        pos = [float(v) for v in w[1:4]]
+        a1, r1, a2, r2 = w[4], int(w[5]), w[6], int(w[7])
+        if a1 != "HA" or a2 != "H" or max(pos) > 900.0:
+            continue
+        kind = "intra" if r1 == r2 else "sequential" if r1 == r2 - 1 else None
+        if kind is None:
+            continue
+        found[kind][1] += 1
+        d = np.abs(measured - np.array(pos))
+        found[kind][0] += bool(np.any((d[:, 0] <= 0.03) & (d[:, 1] <= 0.03) & (d[:, 2] <= 0.3)))
+    print("2l9r: intra HN-HA %d of %d, sequential HA(i-1)-HN(i) %d of %d with a measured peak"
+          % (found["intra"][0], found["intra"][1], found["sequential"][0], found["sequential"][1]))
+    for kind, (hit, total) in found.items():
+        if total == 0 or hit != total:
+            fails.append("2l9r %s peaks" % kind)
+
+
 def main(argv):
     quarn, lib, data = argv[1:4]
     if not (os.path.exists(os.path.join(data, "real", "2kpu", "2kpu.pdb"))
@@ -205,6 +254,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as work:
         check_2kpu(quarn, lib, data, work, fails)
         check_2l9r(quarn, lib, data, work, fails)
+        check_2l9r_noesy(quarn, lib, data, work, fails)
     for f in fails[:20]:
         print("FAIL:", f)
     return 1 if fails else 0
