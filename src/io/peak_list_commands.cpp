@@ -75,7 +75,9 @@ void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
   getpik(in, mode, filter, format, weight, option("integrated"), option("assigned"), option("intensity"),
          option("killed"));
   if (haverr()) {
+    // Nothing of a list that failed stays behind.
     q::npkl = l - 1;
+    q::npeaks = first - 1;
     return;
   }
   q::pklnam(l) = file;

@@ -120,16 +120,17 @@ void colassign(std::string_view name, int list) {
     errmsg("Unknown spectrum list name " + strq(trimr(name)) + ".");
     return;
   }
-  const std::string lname(trimr(q::pklnam(r).str()));
+  const std::string lname =
+      q::pklnam(r).str().empty() ? intp(r) : strq(trimr(q::pklnam(r).str()));
   const int t = q::ipspec(r);
   if (t < 1 || t > nspec) {
-    errmsg("Peak list " + strq(lname) + " has no spectrum type.");
+    errmsg("Peak list " + lname + " has no spectrum type.");
     return;
   }
   spectrum_type& st = spec(t);
   const int n = q::ndim(r);
   if (n != st.ndim) {
-    errmsg("Peak list " + strq(lname) + " has " + plural(n, "dimension") + ", its spectrum type " +
+    errmsg("Peak list " + lname + " has " + plural(n, "dimension") + ", its spectrum type " +
            strq(trimr(st.name.str())) + " " + intp(st.ndim) + ".");
     return;
   }
