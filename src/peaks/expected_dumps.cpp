@@ -51,7 +51,7 @@ void expikf(std::string_view file, int list) {
       if (a < 1 || a > q::na) continue;
       append_field(line, std::string(trimr(q::anam(a).str())) + " " +
                              std::string(trimr(q::rnam(q::iar(a)).str())) +
-                             fmt_a(q::rnum(q::iar(a)).str(), 4));
+                             fmt_a(q::rnum(q::iar(a)).padded(), 4));
     }
     const std::string tail =
         fmt_f(e.prob * e.obsprob, 20, 4) + " call=" + fmt_i(e.call, 3);
@@ -74,7 +74,7 @@ void expikfgar(std::string_view label, std::string_view file, int list) {
       const int a = e.atoms(d);
       if (a < 1 || a > q::na) continue;
       line += " " + std::string(trimr(q::anam(a).str())) + "(" +
-              fmt_a(q::rnam(q::iar(a)).str(), 3) + fmt_a(q::rnum(q::iar(a)).str(), 4) + ")";
+              fmt_a(q::rnam(q::iar(a)).padded(), 3) + fmt_a(q::rnum(q::iar(a)).padded(), 4) + ")";
     }
     line += " p(exist)=" + fmt_f(e.prob * e.obsprob, 6, 2) + " imp=" + fmt_f(e.imp, 6, 3) +
             " nrEq=";

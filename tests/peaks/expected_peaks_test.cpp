@@ -211,6 +211,23 @@ TEST_F(ExpectedPeptide, AmidePairsOfTheSequence) {
   EXPECT_FALSE(flags(atom(5, "N")));
 }
 
+TEST_F(ExpectedPeptide, DumpOfAList) {
+  make("hsqc", "N15HSQC");
+  ASSERT_EQ(sd::nexp, 8);
+  const std::string file = testing::TempDir() + "hsqc.exp";
+  sd::expikf(file, 1);
+  EXPECT_TRUE(printed("8 expected peaks written to file \"" + file + "\"."));
+  std::ifstream in(file);
+  std::string first;
+  std::getline(in, first);
+  // The first peak in atom order: the amide of residue 1.
+  EXPECT_EQ(first, "     1 H ALA1 N ALA1 p(exist)=1.0000 call=  1");
+  in.close();
+  sd::expikf(file, 2);  // no such list: an empty file
+  EXPECT_TRUE(printed("0 expected peaks written to file"));
+  std::remove(file.c_str());
+}
+
 TEST_F(ExpectedPeptide, SameHydrogenAtBothEndsOfAPath) {
   // Path H-N-H along bonds: the lysine NZ gives 3 x 2 ordered pairs; the
   // same proton at both ends is dropped.
