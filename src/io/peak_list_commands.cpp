@@ -70,13 +70,16 @@ void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
   const int first = q::npeaks + 1;
   ++q::npkl;
   alopkl();
+  // The column-order search may append a list of its own behind this one.
+  const int l = q::npkl;
   getpik(in, mode, filter, format, weight, option("integrated"), option("assigned"), option("intensity"),
          option("killed"));
   if (haverr()) {
-    --q::npkl;
+    // Nothing of a list that failed stays behind.
+    q::npkl = l - 1;
+    q::npeaks = first - 1;
     return;
   }
-  const int l = q::npkl;
   q::pklnam(l) = file;
   for (int s = 1; s <= 8; ++s)
     for (int a = 1; a <= q::na; ++a) q::aobs(a, l, s) = true;

@@ -16,6 +16,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
+#include "peaks/expected_command.h"
 #include "peaks/multiple_peaks.h"
 #include "peaks/peak_calibrate.h"
 #include "peaks/peak_checks.h"
@@ -402,6 +403,7 @@ void peaks(Params& params, int& nparam) {
     calibrate(action, params, nparam);
   } else if (action == "create") {
     create(params, nparam);
+  } else if (expected_action(action, params, nparam)) {
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
