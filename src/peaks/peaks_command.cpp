@@ -17,6 +17,7 @@
 #include "peaks/multiple_peaks.h"
 #include "peaks/peak_checks.h"
 #include "peaks/peak_match.h"
+#include "peaks/peak_offset.h"
 #include "peaks/pointers.h"
 #include "restraints/store_sort.h"
 #include "support/fortran_format.h"
@@ -361,6 +362,8 @@ void peaks(Params& params, int& nparam) {
     multiple(params, nparam);
   } else if (action == "match") {
     peakmatch::pmatch(params, nparam);
+  } else if (action == "offset") {
+    peakmatch::offset_action(params, nparam);
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
