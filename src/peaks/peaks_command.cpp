@@ -16,6 +16,8 @@
 #include "peaks/entry_commands.h"
 #include "peaks/multiple_peaks.h"
 #include "peaks/peak_checks.h"
+#include "peaks/peak_compare.h"
+#include "peaks/peak_link.h"
 #include "peaks/peak_match.h"
 #include "peaks/peak_offset.h"
 #include "peaks/pointers.h"
@@ -364,6 +366,10 @@ void peaks(Params& params, int& nparam) {
     peakmatch::pmatch(params, nparam);
   } else if (action == "offset") {
     peakmatch::offset_action(params, nparam);
+  } else if (action == "link") {
+    link_action(params, nparam);
+  } else if (action == "compare") {
+    compare_action(params, nparam);
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
