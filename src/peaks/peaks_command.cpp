@@ -15,10 +15,12 @@
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "peaks/multiple_peaks.h"
+#include "peaks/peak_assignscore.h"
 #include "peaks/peak_checks.h"
 #include "peaks/peak_compare.h"
 #include "peaks/peak_link.h"
 #include "peaks/peak_match.h"
+#include "peaks/peak_normality.h"
 #include "peaks/peak_offset.h"
 #include "peaks/pointers.h"
 #include "restraints/store_sort.h"
@@ -370,6 +372,10 @@ void peaks(Params& params, int& nparam) {
     link_action(params, nparam);
   } else if (action == "compare") {
     compare_action(params, nparam);
+  } else if (action == "normality") {
+    normality_action(params, nparam);
+  } else if (action == "assignscore") {
+    assignscore_action(params, nparam);
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
