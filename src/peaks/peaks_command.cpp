@@ -21,6 +21,7 @@
 #include "peaks/peak_link.h"
 #include "peaks/peak_match.h"
 #include "peaks/peak_normality.h"
+#include "peaks/peak_overlap.h"
 #include "peaks/peak_offset.h"
 #include "peaks/pointers.h"
 #include "restraints/store_sort.h"
@@ -376,6 +377,8 @@ void peaks(Params& params, int& nparam) {
     normality_action(params, nparam);
   } else if (action == "assignscore") {
     assignscore_action(params, nparam);
+  } else if (action == "overlap") {
+    overlap::overlap_action(params, nparam);
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
