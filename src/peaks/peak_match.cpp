@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/quarndata.h"
@@ -24,6 +26,9 @@ namespace {
 
 // exp(-z*z) is exactly 0 in double precision beyond this z*z.
 constexpr double kUnderflow = 745.0;
+// Cell width of the neighbour search in units of the Gaussian width
+// (28^2 = 784 > 745).
+constexpr double kCellWidths = 28.0;
 
 // Number of '+'-separated names in a half.
 int count_names(std::string_view half) {
@@ -238,35 +243,78 @@ double calcrealmatch(const Array<double>& offsets) {
     for (int d = 1; d <= numdim; ++d)
       pos2[(l - 1) * numdim + (d - 1)] = q::ppm(ppmlocation(d, 2), u) + offsets(d);
   }
-  std::vector<double> g(n2);
+  // Cells of the second list's peaks, 28 widths wide: a peak outside the
+  // neighbouring cells of a position has z^2 > 784 in some dimension, an
+  // exactly vanishing term, so the search over those cells (in list order)
+  // gives the same values, partners and sums as the scan of all peaks.
+  const bool cells = numdim <= 3 && n2 > 64;
+  std::unordered_map<std::uint64_t, std::vector<int>> grid;
+  auto cell_of = [&](const double* x, int d) {
+    return static_cast<std::int64_t>(std::floor(x[d] * inv[d] / kCellWidths));
+  };
+  auto key_of = [&](const std::int64_t* c) {
+    std::uint64_t k = 0;
+    for (int d = 0; d < numdim; ++d) k |= (static_cast<std::uint64_t>(c[d]) & 0x1FFFFF) << (21 * d);
+    return k;
+  };
+  if (cells) {
+    std::int64_t c[3];
+    for (int l = 0; l < n2; ++l) {
+      if (!first2[l]) continue;
+      for (int d = 0; d < numdim; ++d) c[d] = cell_of(&pos2[static_cast<std::size_t>(l) * numdim], d);
+      grid[key_of(c)].push_back(l);
+    }
+  }
+  std::vector<int> candidates;
+  if (!cells) {
+    for (int l = 0; l < n2; ++l)
+      if (first2[l]) candidates.push_back(l);
+  }
+  std::vector<double> g;
   std::vector<double> pos1(numdim);
   for (int i = 1; i <= n1; ++i) {
     const int e = peaknums(1, i);
     if (q::inpk(e) < 1) continue;
     for (int d = 1; d <= numdim; ++d) pos1[d - 1] = q::ppm(ppmlocation(d, 1), e);
+    if (cells) {
+      candidates.clear();
+      std::int64_t base[3], c[3];
+      for (int d = 0; d < numdim; ++d) base[d] = cell_of(pos1.data(), d);
+      int around = 1;
+      for (int d = 0; d < numdim; ++d) around *= 3;
+      for (int m = 0; m < around; ++m) {
+        int r = m;
+        for (int d = 0; d < numdim; ++d) {
+          c[d] = base[d] + (r % 3) - 1;
+          r /= 3;
+        }
+        const auto it = grid.find(key_of(c));
+        if (it != grid.end()) candidates.insert(candidates.end(), it->second.begin(), it->second.end());
+      }
+      std::sort(candidates.begin(), candidates.end());
+      candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    }
     double best = 0.0;
     int partner = 0;
     double sum = 0.0;
-    for (int l = 0; l < n2; ++l) {
+    g.clear();
+    for (const int l : candidates) {
+      const double* p = &pos2[static_cast<std::size_t>(l) * numdim];
       double z2 = 0.0;
-      if (first2[l]) {
-        const double* p = &pos2[static_cast<std::size_t>(l) * numdim];
-        for (int d = 0; d < numdim && z2 <= kUnderflow; ++d) {
-          const double z = (pos1[d] - p[d]) * inv[d];
-          z2 += z * z;
-        }
+      for (int d = 0; d < numdim && z2 <= kUnderflow; ++d) {
+        const double z = (pos1[d] - p[d]) * inv[d];
+        z2 += z * z;
       }
       // Product of exp(-z^2) over the dimensions; exactly 0 when it underflows.
       double v = 0.0;
-      if (first2[l] && z2 <= kUnderflow) {
+      if (z2 <= kUnderflow) {
         v = 1.0;
-        const double* p = &pos2[static_cast<std::size_t>(l) * numdim];
         for (int d = 0; d < numdim; ++d) {
           const double z = (pos1[d] - p[d]) * inv[d];
           v *= std::exp(-z * z);
         }
       }
-      g[l] = v;
+      g.push_back(v);
       if (v > best) {
         best = v;
         partner = peaknums(2, l + 1);
@@ -275,14 +323,17 @@ double calcrealmatch(const Array<double>& offsets) {
     }
     values_maxmatch(i) = best;
     peaknums_maxmatch(i) = partner;
+    // The count largest overlaps (the others are 0), summed in ascending
+    // order; all of them in list order when count reaches N2.
     double t = 0.0;
+    const long ng = static_cast<long>(g.size());
     if (count >= n2) {
       t = sum;
-    } else if (count > 0) {
-      // The count largest overlaps, summed in ascending order.
-      std::nth_element(g.begin(), g.begin() + (n2 - count), g.end());
-      std::sort(g.begin() + (n2 - count), g.end());
-      for (long r = n2 - count; r < n2; ++r) t += g[r];
+    } else if (count > 0 && ng > 0) {
+      const long top = std::min(count, ng);
+      std::nth_element(g.begin(), g.begin() + (ng - top), g.end());
+      std::sort(g.begin() + (ng - top), g.end());
+      for (long r = ng - top; r < ng; ++r) t += g[r];
     }
     s += t;
     if (t > threshold) ++numpeaks;
