@@ -1,5 +1,5 @@
 // Seconds per conformer of a structure calculation: the 96-residue protein
-// 2kpu from ../shared/data/real/2kpu with the restraints of its NEF file
+// 2kpu from data/real/2kpu with the restraints of its NEF file
 // (841 distance and 66 dihedral restraints), one conformer by the protocol
 // macro anneal (random start, minimisation over growing sequence ranges,
 // torsion-angle dynamics at high temperature and slow cooling, final
@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "common/test_data.h"
+
 namespace {
 
 std::string read_file(const std::filesystem::path& p) {
@@ -26,7 +28,7 @@ std::string read_file(const std::filesystem::path& p) {
 }
 
 void BM_Conformer(benchmark::State& state) {
-  const std::string nef = std::string(QUARN_DATA_DIR) + "/real/2kpu/2kpu.nef";
+  const std::string nef = quarn::test_data::data_file("real/2kpu/2kpu.nef");
   if (!std::ifstream(nef)) {
     state.SkipWithError("no data set 2kpu");
     return;
@@ -58,6 +60,9 @@ void BM_Conformer(benchmark::State& state) {
   }
   std::filesystem::remove_all(dir);
   state.counters["steps"] = steps;
+  // Time per dynamics step, the minimisations and the start included.
+  state.counters["per_step"] = benchmark::Counter(static_cast<double>(steps) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["tf"] = tf;
 }
 BENCHMARK(BM_Conformer)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);

@@ -1,5 +1,5 @@
 // Score evaluations per second of the grid search of "peaks offset": the
-// 3098-peak 13C NOESY list of ../shared/data/real/2l9r (converted from its
+// 3098-peak 13C NOESY list of data/real/2l9r (converted from its
 // NEF file by tests/tools/nef_noesy_to_xeasy.py) against a copy moved by
 // +0.05 ppm in H1 and -0.3 ppm in C2, in the dimensions H1+H2+C2 with the
 // default grid (about 2900 evaluations). The search runs in the quarn
@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "common/test_data.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ double run(const std::filesystem::path& dir, const std::string& macro) {
 }
 
 void BM_OffsetGrid(benchmark::State& state) {
-  const std::string nef = std::string(QUARN_DATA_DIR) + "/real/2l9r/2l9r.nef";
+  const std::string nef = quarn::test_data::data_file("real/2l9r/2l9r.nef");
   if (!std::ifstream(nef)) {
     state.SkipWithError("no data set 2l9r");
     return;

@@ -12,6 +12,11 @@
 //   BM_TargetFunctionStart      the start of a calculation (inifcn 1: pair
 //                               lists of the level, long-range van der
 //                               Waals search)
+//   BM_VdwRebuild               one rebuild of the long-range van der Waals
+//                               pairs (as a dynamics step does when atoms
+//                               have moved)
+//   BM_Gradient                 one gradient evaluation after a flexible
+//                               target-function evaluation
 //
 // Counters: restraints (active restraints), upl_pairs (their atom pairs
 // after pseudo-atom expansion), vdw_pairs (short- and
@@ -29,8 +34,11 @@
 
 #include <unistd.h>
 
+#include "calc/gradient.h"
 #include "calc/target_function.h"
+#include "common/test_data.h"
 #include "calc/target_lists.h"
+#include "calc/vdw_lists.h"
 #include "calc/violations.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -61,7 +69,7 @@ const Setup& setup() {
   static const Setup s = [] {
     Setup r;
     const std::string src = QUARN_SOURCE_DIR;
-    const std::string data = std::string(QUARN_DATA_DIR) + "/real/2kpu";
+    const std::string data = quarn::test_data::data_file("real/2kpu");
     const std::filesystem::path tmp =
         std::filesystem::temp_directory_path() / ("quarn-bench-tf-" + std::to_string(::getpid()));
     std::filesystem::create_directories(tmp);
@@ -159,3 +167,47 @@ void BM_TargetFunctionStart(benchmark::State& state) {
 BENCHMARK(BM_TargetFunctionStart)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+void BM_VdwRebuild(benchmark::State& state) {
+  const Setup& s = setup();
+  if (!s.ok) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  restore(s);
+  qd::i0styp = 2;
+  quarn::set_screen_sink([](std::string_view) {});
+  quarn::inifcn(1);
+  quarn::set_screen_sink({});
+  for (auto _ : state) quarn::setlvw();
+  double tf = 0.0;
+  quarn::fcn(tf);
+  counters(state, tf);
+  state.counters["rebuilds"] = state.counters["evaluations"];
+  state.counters.erase("evaluations");
+}
+BENCHMARK(BM_VdwRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_Gradient(benchmark::State& state) {
+  const Setup& s = setup();
+  if (!s.ok) {
+    state.SkipWithError(s.why.c_str());
+    return;
+  }
+  restore(s);
+  const std::int32_t kept = qd::i0styp;
+  qd::i0styp = 1;
+  quarn::set_screen_sink([](std::string_view) {});
+  quarn::inifcn(1);
+  quarn::set_screen_sink({});
+  double tf = 0.0;
+  quarn::fcn(tf);
+  quarn::Array<double> g;
+  for (auto _ : state) {
+    quarn::grad(g);
+    benchmark::DoNotOptimize(g.data());
+  }
+  counters(state, tf);
+  qd::i0styp = kept;
+}
+BENCHMARK(BM_Gradient)->Unit(benchmark::kMicrosecond);

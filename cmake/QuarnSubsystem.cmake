@@ -5,6 +5,16 @@ function(quarn_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER _sources EXCLUDE REGEX ".*/main\\.cpp$")
+  if(NOT _sources)
+    # A folder whose units all live in sub-libraries so far: it only
+    # forwards its dependencies.
+    add_library(quarn_${name} INTERFACE)
+    target_link_libraries(quarn_${name} INTERFACE quarn_config)
+    foreach(dep IN LISTS ARG_DEPENDS)
+      target_link_libraries(quarn_${name} INTERFACE quarn_${dep})
+    endforeach()
+    return()
+  endif()
   add_library(quarn_${name} STATIC ${_sources})
   target_link_libraries(quarn_${name} PUBLIC quarn_config)
   # The subsystem libraries call each other in cycles; repeat the cycle on
@@ -30,6 +40,6 @@ function(quarn_unit_tests name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(test_${name} PRIVATE
     QUARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    QUARN_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    QUARN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()

@@ -20,7 +20,8 @@ bash tools/check_stdlib.sh
 
 echo "== one-process build"
 run build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_BUILD_BENCH=ON
-(cd build && ctest -j "$jobs" --output-on-failure)
+(cd build && ctest -j "$jobs" --output-on-failure --output-junit "$PWD/ctest.xml")
+python3 scripts/list_skipped.py build/ctest.xml "one-process build"
 echo "== benchmarks, short mode"
 for b in build/bench/bench_*; do
   QUARN_BENCH_STEPS=300 "$b" --benchmark_min_time=0.1
@@ -28,8 +29,13 @@ done
 
 echo "== MPI build"
 run build-mpi -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_MPI=ON
-(cd build-mpi && ctest -j "$jobs" --output-on-failure)
+(cd build-mpi && ctest -j "$jobs" --output-on-failure --output-junit "$PWD/ctest.xml")
+python3 scripts/list_skipped.py build-mpi/ctest.xml "MPI build"
 
 echo "== sanitizer build (unit tests)"
 run build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON
-(cd build-asan && ctest -j "$jobs" -L unit --output-on-failure)
+(cd build-asan && ctest -j "$jobs" -L unit --output-on-failure --output-junit "$PWD/ctest.xml")
+python3 scripts/list_skipped.py build-asan/ctest.xml "sanitizer build"
+
+echo "== fuzz check of the readers (sanitizer build, about a minute per family)"
+python3 tests/fuzz/fuzz.py --ci --keep build-asan/fuzz-findings build-asan/src/core/quarn

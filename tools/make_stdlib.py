@@ -13,7 +13,8 @@ Usage:
   make_stdlib.py [--data DIR] --check           self-checks, then compare a fresh
                                                 generation with the committed file
 
-The data directory defaults to ../shared/data relative to the repository root.
+The data directory defaults to $QUARN_DATA_DIR when that is set, else to data/
+of the repository.
 Standard library only; the output is deterministic.
 """
 
@@ -25,7 +26,7 @@ import sys
 import tempfile
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-DEFAULT_DATA = os.path.join(REPO, "..", "shared", "data")
+DEFAULT_DATA = os.environ.get("QUARN_DATA_DIR") or os.path.join(REPO, "data")
 DEFAULT_OUTPUT = os.path.join(REPO, "lib", "standard.lib")
 
 CORR14 = 0.10
@@ -968,7 +969,12 @@ def main():
     ap.add_argument("--check", action="store_true",
                     help="run the self-checks and compare a fresh generation with the output file")
     args = ap.parse_args()
-    entries, stats, cifs, carb = build_library(args.data)
+    try:
+        entries, stats, cifs, carb = build_library(args.data)
+    except OSError as e:
+        print("make_stdlib: cannot read %s (data directory %s; set QUARN_DATA_DIR or --data)"
+              % (e.filename, args.data), file=sys.stderr)
+        return 1
     ck = Checker()
     check_library(entries, stats, cifs, carb, os.path.join(args.data, "shift-statistics", "aa_filt.csv"), ck)
     for f in ck.faults:

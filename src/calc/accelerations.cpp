@@ -43,8 +43,12 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
   const int nfree = qd::ndfree;
   const bool mode1 = qd::masmod == 1;
   const std::size_t nb = static_cast<std::size_t>(nfree) + 1;
-  std::vector<Vec6> z(nb), c(nb), a(nb), h(nb);
-  std::vector<double> d(nb, 0.0), mu(nb, 0.0);
+  // Work arrays kept between calls: a dynamics step allocates nothing.
+  static std::vector<Vec6> z, c, a, h;
+  static std::vector<double> d, mu;
+  for (std::vector<Vec6>* v : {&z, &c, &a, &h}) v->assign(nb, Vec6{});
+  d.assign(nb, 0.0);
+  mu.assign(nb, 0.0);
 
   auto omega = [](int k) { return std::array<double, 3>{md::v(1, k), md::v(2, k), md::v(3, k)}; };
   auto cross = [](const std::array<double, 3>& x, const std::array<double, 3>& y) {

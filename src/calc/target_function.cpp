@@ -7,6 +7,7 @@
 #include "calc/gradient.h"
 #include "calc/restraint_violations.h"
 #include "calc/target_lists.h"
+#include "calc/vdw_lists.h"
 #include "calc/violations.h"
 #include "core/quarndata.h"
 
@@ -94,7 +95,11 @@ bool present(const target_hooks::Potential& p) {
 
 void fcn(double& tf) {
   ++qd::nfcn;
-  if (qd::jaswap < 1) gener();
+  if (qd::jaswap < 1) {
+    gener();
+    // A list made before large moves may lack a pair that now counts.
+    if (qd::i0styp < 2) movvdw();
+  }
   violat();
   check_tf_type();
 

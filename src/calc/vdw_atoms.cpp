@@ -1,7 +1,11 @@
 #include "calc/vdw_atoms.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "calc/vdw_lists.h"
@@ -48,6 +52,189 @@ bool molecule_complete() {
   return ida.allocated() && ida.ubound(2) >= nd && ibond.allocated() && ibond.ubound(2) >= na;
 }
 
+
+// Class of a far pair (a before b): 1 an ordinary pair; 2 different van
+// der Waals groups; 3 fixed distance; 4 excluded by a link; 5 a hydrogen
+// bond pair; 6 a 1-4 pair with the correction.
+int pair_class(int a, int b) {
+  if (iavgrp(a) != iavgrp(b)) return 2;
+  if (!vardis(a, b)) return 3;
+  if (excluded_pair(a, b)) return 4;
+  if (ihbond(a) + ihbond(b) == 0) return 5;
+  if (corr14_applies(a, b)) return 6;
+  return 1;
+}
+
+// Records a classified far pair.
+void record_pair(int a, int b, int cls, bool seen[7]) {
+  seen[cls] = true;
+  if (cls == 1 || cls == 5 || cls == 6) lrvdw = std::max(lrvdw, std::abs(iar(a) - iar(b)));
+  if (cls != 1) iavtyp(a) = iavtyp(b) = 1;
+}
+
+// Far pairs of atoms in neighbouring residues, one by one (block numbers
+// and the 1-4 correction matter only there).
+void classify_near_pairs(bool seen[7]) {
+  const int last = nr >= 1 ? ifirav(nr) - 1 : 0;
+  for (int p = 1; p <= last; ++p) {
+    const int a = iavdw(p);
+    const int r = iar(a);
+    for (int q = ifirav(r + 1); q <= ifirav(std::min(r + 1, nr) + 1) - 1; ++q) {
+      const int b = iavdw(q);
+      if (std::abs(iarb(a) - iarb(b)) <= 1) continue;
+      record_pair(a, b, pair_class(a, b), seen);
+    }
+  }
+}
+
+using PairKey = std::uint64_t;
+PairKey pair_key(int a, int b) {
+  return (static_cast<PairKey>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+}
+
+// Pairs of van der Waals atoms at least two residues apart whose distance is
+// fixed or that a link excludes, each once with the atom of the lower
+// residue first. Only atoms of one rigid unit, an atom and a unit it is an
+// axis atom of, and atoms that share an exclusion slot can be such pairs.
+std::vector<PairKey> special_pairs(const std::vector<char>& is_vdw) {
+  std::vector<PairKey> cand;
+  auto add = [&](int a, int b) {
+    if (a < 1 || b < 1 || a > na || b > na || !is_vdw[static_cast<std::size_t>(a)] ||
+        !is_vdw[static_cast<std::size_t>(b)])
+      return;
+    if (iar(b) < iar(a)) std::swap(a, b);
+    if (iar(b) - iar(a) >= 2) cand.push_back(pair_key(a, b));
+  };
+  // Atoms grouped by a key: every pair within a group, or between the
+  // groups of opposite keys.
+  std::vector<std::pair<long, int>> keyed;
+  auto pairs_within = [&](bool opposite) {
+    std::sort(keyed.begin(), keyed.end());
+    std::size_t i = 0;
+    while (i < keyed.size()) {
+      std::size_t j = i;
+      while (j < keyed.size() && keyed[j].first == keyed[i].first) ++j;
+      if (!opposite || keyed[i].first == 0) {
+        for (std::size_t x = i; x < j; ++x)
+          for (std::size_t y = x + 1; y < j; ++y) add(keyed[x].second, keyed[y].second);
+      } else if (keyed[i].first > 0) {
+        const auto lo = std::lower_bound(keyed.begin(), keyed.end(), std::pair<long, int>(-keyed[i].first, 0));
+        for (auto it = lo; it != keyed.end() && it->first == -keyed[i].first; ++it)
+          for (std::size_t x = i; x < j; ++x) add(keyed[x].second, it->second);
+      }
+      i = j;
+    }
+  };
+  keyed.clear();
+  for (int v = 1; v <= navdw; ++v) {
+    const int a = iavdw(v);
+    keyed.emplace_back(iaunit(a), a);
+    add(ida(2, iaunit(a)), a);
+    add(ida(3, iaunit(a)), a);
+  }
+  pairs_within(false);
+  for (int k = 1; k <= malik; ++k) {
+    for (int opposite = 0; opposite <= 1; ++opposite) {
+      keyed.clear();
+      for (int v = 1; v <= navdw; ++v) {
+        const int a = iavdw(v);
+        if (nalik(a) >= k) keyed.emplace_back(opposite ? icntct(k, a) : isbond(k, a), a);
+      }
+      pairs_within(opposite == 1);
+    }
+  }
+  std::sort(cand.begin(), cand.end());
+  cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+  std::vector<PairKey> special;
+  for (PairKey k : cand) {
+    const int a = static_cast<int>(k >> 32), b = static_cast<int>(k & 0xffffffffU);
+    if (!vardis(a, b) || excluded_pair(a, b)) special.push_back(k);
+  }
+  return special;
+}
+
+// Far pairs of atoms at least two residues apart, without visiting every
+// pair: there neither block numbers nor the 1-4 correction apply, so a
+// pair's class follows from the groups, the few fixed or excluded pairs
+// and the hydrogen-bond types; what counts is which classes occur, the
+// largest residue separation of an ordinary or hydrogen-bond pair, and the
+// atoms in special pairs.
+void classify_distant_pairs(bool seen[7]) {
+  if (nr < 3) return;
+  std::vector<char> is_vdw(static_cast<std::size_t>(na) + 1, 0);
+  for (int v = 1; v <= navdw; ++v) is_vdw[static_cast<std::size_t>(iavdw(v))] = 1;
+  const std::vector<PairKey> special = special_pairs(is_vdw);
+  auto is_special = [&](int a, int b) { return std::binary_search(special.begin(), special.end(), pair_key(a, b)); };
+  for (PairKey k : special) {
+    const int a = static_cast<int>(k >> 32), b = static_cast<int>(k & 0xffffffffU);
+    record_pair(a, b, iavgrp(a) != iavgrp(b) ? 2 : !vardis(a, b) ? 3 : 4, seen);
+  }
+
+  // Smallest and largest group up to and from each residue.
+  const std::size_t n = static_cast<std::size_t>(nr) + 2;
+  const int none_lo = std::numeric_limits<int>::max(), none_hi = std::numeric_limits<int>::min();
+  std::vector<int> pre_lo(n, none_lo), pre_hi(n, none_hi), suf_lo(n, none_lo), suf_hi(n, none_hi);
+  for (int v = 1; v <= navdw; ++v) {
+    const int a = iavdw(v);
+    const std::size_t r = static_cast<std::size_t>(iar(a));
+    pre_lo[r] = suf_lo[r] = std::min(pre_lo[r], iavgrp(a));
+    pre_hi[r] = suf_hi[r] = std::max(pre_hi[r], iavgrp(a));
+  }
+  for (std::size_t r = 1; r < n; ++r) {
+    pre_lo[r] = std::min(pre_lo[r], pre_lo[r - 1]);
+    pre_hi[r] = std::max(pre_hi[r], pre_hi[r - 1]);
+  }
+  for (std::size_t r = n - 1; r-- > 0;) {
+    suf_lo[r] = std::min(suf_lo[r], suf_lo[r + 1]);
+    suf_hi[r] = std::max(suf_hi[r], suf_hi[r + 1]);
+  }
+  // First and last residue of each hydrogen-bond type.
+  std::unordered_map<int, std::pair<int, int>> hb_range;
+  for (int v = 1; v <= navdw; ++v) {
+    const int a = iavdw(v);
+    auto [it, fresh] = hb_range.try_emplace(ihbond(a), iar(a), iar(a));
+    if (!fresh) {
+      it->second.first = std::min(it->second.first, iar(a));
+      it->second.second = std::max(it->second.second, iar(a));
+    }
+  }
+  // Atoms of each group in van der Waals order.
+  std::unordered_map<int, std::vector<int>> members;
+  for (int v = 1; v <= navdw; ++v) members[iavgrp(iavdw(v))].push_back(iavdw(v));
+
+  for (int v = 1; v <= navdw; ++v) {
+    const int a = iavdw(v);
+    const int r = iar(a), g = iavgrp(a);
+    bool other_group = false;
+    if (r + 2 <= nr) {
+      const std::size_t s = static_cast<std::size_t>(r + 2);
+      other_group = other_group || (suf_lo[s] != none_lo && (suf_lo[s] != g || suf_hi[s] != g));
+    }
+    if (r - 2 >= 1) {
+      const std::size_t s = static_cast<std::size_t>(r - 2);
+      other_group = other_group || (pre_lo[s] != none_lo && (pre_lo[s] != g || pre_hi[s] != g));
+    }
+    if (other_group) {
+      seen[2] = true;
+      iavtyp(a) = 1;
+    }
+    const auto hb = hb_range.find(-ihbond(a));
+    if (hb != hb_range.end() && (hb->second.second >= r + 2 || hb->second.first <= r - 2)) {
+      // A hydrogen-bond pair of one group that is neither fixed nor
+      // excluded is of class 5; the others were counted as such already.
+      seen[5] = true;
+      iavtyp(a) = 1;
+    }
+    // Farthest partner of the same group in a later residue that forms an
+    // ordinary or hydrogen-bond pair.
+    const std::vector<int>& same = members[g];
+    for (auto it = same.rbegin(); it != same.rend() && iar(*it) >= r + 2; ++it) {
+      if (is_special(a, *it)) continue;
+      lrvdw = std::max(lrvdw, iar(*it) - r);
+      break;
+    }
+  }
+}
 }  // namespace
 
 double vdwlim(int i, int j) {
@@ -109,37 +296,14 @@ void vdwatm() {
   lrvdw = 0;
   ialo(iavtyp, na, -1);
   iavtyp.fill(0);
-  int count[7] = {0, 0, 0, 0, 0, 0, 0};
-  const int last = nr >= 1 ? ifirav(nr) - 1 : 0;
-  for (int p = 1; p <= last; ++p) {
-    const int a = iavdw(p);
-    for (int q = ifirav(iar(a) + 1); q <= navdw; ++q) {
-      const int b = iavdw(q);
-      if (std::abs(iarb(a) - iarb(b)) <= 1) continue;
-      int cls;
-      if (iavgrp(a) != iavgrp(b)) {
-        cls = 2;
-      } else if (!vardis(a, b)) {
-        cls = 3;
-      } else if (excluded_pair(a, b)) {
-        cls = 4;
-      } else if (ihbond(a) + ihbond(b) == 0) {
-        cls = 5;
-      } else if (corr14_applies(a, b)) {
-        cls = 6;
-      } else {
-        cls = 1;
-      }
-      ++count[cls];
-      if (cls == 1 || cls == 5 || cls == 6) lrvdw = std::max(lrvdw, std::abs(iar(a) - iar(b)));
-      if (cls != 1) iavtyp(a) = iavtyp(b) = 1;
-    }
-  }
-  if (count[2] + count[3] + count[4] + count[5] + count[6] == 0) {
+  bool seen[7] = {false, false, false, false, false, false, false};
+  classify_near_pairs(seen);
+  classify_distant_pairs(seen);
+  if (!(seen[2] || seen[3] || seen[4] || seen[5] || seen[6])) {
     modlvw = 1;
-  } else if (count[2] + count[3] + count[4] + count[6] == 0) {
+  } else if (!(seen[2] || seen[3] || seen[4] || seen[6])) {
     modlvw = 2;
-  } else if (count[2] + count[3] + count[6] == 0) {
+  } else if (!(seen[2] || seen[3] || seen[6])) {
     modlvw = 3;
   } else {
     modlvw = 0;

@@ -20,9 +20,33 @@ namespace {
 using namespace quarndata;
 
 constexpr double undefined_limit = 1.0e8;
+// Head room of the pair arrays when they grow.
+constexpr int pair_room = 10000;
 
 // Free angles at the last long-range rebuild.
 Array<double> reference_angles;
+
+// Coordinates of the van der Waals atoms at the last rebuild from the
+// current structure (x, y, z by van der Waals index from 0), the end of the
+// pair list it made, and whether they describe the list in use.
+std::vector<double> reference_xyz;
+int reference_nvdw = 0;
+bool reference_valid = false;
+
+void keep_reference_angles() {
+  if (!reference_angles.allocated() || reference_angles.size() != ndfree) ralo(reference_angles, ndfree, 0);
+  for (int k = 1; k <= ndfree; ++k) reference_angles(k) = dval(k);
+}
+
+void keep_reference_coordinates() {
+  reference_xyz.resize(3 * static_cast<std::size_t>(navdw));
+  for (int v = 1; v <= navdw; ++v) {
+    const int a = iavdw(v);
+    for (int k = 0; k < 3; ++k) reference_xyz[3 * static_cast<std::size_t>(v - 1) + static_cast<std::size_t>(k)] = coo(k + 1, a);
+  }
+  reference_nvdw = nvdw;
+  reference_valid = true;
+}
 
 // Pair test of the short-range list.
 void test_short_pair(int a, int c) {
@@ -32,8 +56,10 @@ void test_short_pair(int a, int c) {
   drange(a, c, dmin, dmax);
   if (lim <= dmin) return;
   ++nsvw;
-  ialo2(isvwa, 2, nsvw, 0, 4000);
-  ralo(svw, nsvw, 4000);
+  // Room grows with the list, so that a long sequence is not copied over
+  // and over; the list is cut to its length at the end.
+  ialo2(isvwa, 2, nsvw, 0, std::max(4000, nsvw));
+  ralo(svw, nsvw, std::max(4000, nsvw));
   int p = a, q = c;
   sorta(p, q);
   isvwa(1, nsvw) = p;
@@ -43,83 +69,205 @@ void test_short_pair(int a, int c) {
 
 // Appends a long-range entry (a, c) at position n of the pair list.
 void put_entry(int n, int a, int c) {
-  ialo(ia1, n, 10000);
-  ialo(ia2, n, 10000);
+  ialo(ia1, n, pair_room);
+  ialo(ia2, n, pair_room);
   ia1(n) = a;
   ia2(n) = c;
 }
 
-// Uniform grid of cubic cells over the van der Waals atoms with defined
-// coordinates. Cells are at least as wide as the cut-off, so every pair
-// that passes the box test lies in the same or in adjacent cells. Each
-// cell holds its atoms' van der Waals indices in ascending order.
-class CellGrid {
- public:
-  CellGrid(const std::vector<int>& indices, const double* x, double cut) {
-    if (indices.empty()) return;
-    double lo[3], hi[3];
-    for (int k = 0; k < 3; ++k) lo[k] = hi[k] = x[3 * static_cast<std::size_t>(indices[0]) + k];
-    for (int v : indices)
-      for (int k = 0; k < 3; ++k) {
-        const double c = x[3 * static_cast<std::size_t>(v) + k];
-        lo[k] = std::min(lo[k], c);
-        hi[k] = std::max(hi[k], c);
-      }
-    // A small margin keeps rounding in the cell index from separating a
-    // pair exactly at the cut-off; the cell count is bounded by the atom
-    // count, widening the cells when the atoms are spread far apart.
-    size_ = cut * (1.0 + 1e-9) + 1e-9;
-    const double limit = 8.0 * static_cast<double>(indices.size()) + 64.0;
-    for (;;) {
-      double cells = 1.0;
-      for (int k = 0; k < 3; ++k) cells *= std::floor((hi[k] - lo[k]) / size_) + 1.0;
-      if (cells <= limit) break;
-      size_ *= 1.5;
-    }
-    for (int k = 0; k < 3; ++k) {
-      origin_[k] = lo[k];
-      n_[k] = static_cast<long>(std::floor((hi[k] - lo[k]) / size_)) + 1;
-    }
-    start_.assign(static_cast<std::size_t>(n_[0] * n_[1] * n_[2] + 1), 0);
-    for (int v : indices) ++start_[static_cast<std::size_t>(cell_of(x, v)) + 1];
-    for (std::size_t c = 1; c < start_.size(); ++c) start_[c] += start_[c - 1];
-    members_.resize(indices.size());
-    std::vector<long> fill(start_.begin(), start_.end() - 1);
-    for (int v : indices) members_[static_cast<std::size_t>(fill[static_cast<std::size_t>(cell_of(x, v))]++)] = v;
-  }
+// Work storage of the long-range search, kept between rebuilds so that a
+// rebuild allocates nothing once the sizes have settled. The van der Waals
+// atoms with defined coordinates are packed by residue (in van der Waals
+// index order) with their coordinates in separate arrays. Each residue and
+// each run of up to group_size consecutive packed atoms of one residue gets
+// a bounding sphere (centre of its box, radius to its farthest atom), kept
+// as the centre and the reach: radius + cut-off + a margin that keeps
+// rounding from dropping a pair exactly at the cut-off.
+constexpr int group_size = 8;
 
-  // Van der Waals indices in lo..hi of the cells around index v, ascending.
-  void neighbours(const double* x, int v, int lo, int hi, std::vector<int>& out) const {
-    out.clear();
-    if (start_.empty() || lo > hi) return;
-    long c[3];
-    for (int k = 0; k < 3; ++k) c[k] = coordinate_cell(x, v, k);
-    for (long i = std::max(c[0] - 1, 0L); i <= std::min(c[0] + 1, n_[0] - 1); ++i)
-      for (long j = std::max(c[1] - 1, 0L); j <= std::min(c[1] + 1, n_[1] - 1); ++j)
-        for (long k = std::max(c[2] - 1, 0L); k <= std::min(c[2] + 1, n_[2] - 1); ++k) {
-          const long cell = (k * n_[1] + j) * n_[0] + i;
-          const auto first = members_.begin() + start_[static_cast<std::size_t>(cell)];
-          const auto last = members_.begin() + start_[static_cast<std::size_t>(cell) + 1];
-          for (auto it = std::lower_bound(first, last, lo); it != last && *it <= hi; ++it) out.push_back(*it);
-        }
-    std::sort(out.begin(), out.end());
+struct Spheres {
+  std::vector<double> x, y, z, reach;
+  void resize(std::size_t n) {
+    x.resize(n);
+    y.resize(n);
+    z.resize(n);
+    reach.resize(n);
   }
-
- private:
-  long coordinate_cell(const double* x, int v, int k) const {
-    const long c = static_cast<long>(std::floor((x[3 * static_cast<std::size_t>(v) + k] - origin_[k]) / size_));
-    return std::clamp(c, 0L, n_[k] - 1);
-  }
-  long cell_of(const double* x, int v) const {
-    return (coordinate_cell(x, v, 2) * n_[1] + coordinate_cell(x, v, 1)) * n_[0] + coordinate_cell(x, v, 0);
-  }
-
-  double size_ = 1.0;
-  double origin_[3] = {0.0, 0.0, 0.0};
-  long n_[3] = {0, 0, 0};
-  std::vector<long> start_;
-  std::vector<int> members_;
 };
+
+struct Search {
+  std::vector<double> x, y, z;      // packed coordinates
+  std::vector<int> index;           // van der Waals index of each packed atom
+  std::vector<int> first;           // first packed atom of residue r (1..nr+1)
+  Spheres residue;                  // by residue (reach < 0: no atom)
+  Spheres group;                    // by group
+  std::vector<int> group_first;     // first packed atom of group g (0..ng)
+  std::vector<int> residue_group;   // first group of residue r (1..nr+1)
+  std::vector<int> near_first;      // candidate residues of residue r:
+  std::vector<int> near;            //   near[near_first[r] .. near_first[r+1])
+  std::vector<int> hits;            // accepted partners of one atom
+  std::vector<int> pairs;           // pairs found, two atoms each
+};
+
+Search search;
+
+// Bounding sphere of the packed atoms f..e-1 into entry k of s.
+void bound_sphere(std::size_t f, std::size_t e, double cut, Spheres& s, std::size_t k) {
+  const Search& w = search;
+  double lo[3] = {w.x[f], w.y[f], w.z[f]}, hi[3] = {w.x[f], w.y[f], w.z[f]};
+  for (std::size_t i = f + 1; i < e; ++i) {
+    lo[0] = std::min(lo[0], w.x[i]);
+    hi[0] = std::max(hi[0], w.x[i]);
+    lo[1] = std::min(lo[1], w.y[i]);
+    hi[1] = std::max(hi[1], w.y[i]);
+    lo[2] = std::min(lo[2], w.z[i]);
+    hi[2] = std::max(hi[2], w.z[i]);
+  }
+  const double c[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+  double r2 = 0.0;
+  for (std::size_t i = f; i < e; ++i) {
+    const double dx = w.x[i] - c[0], dy = w.y[i] - c[1], dz = w.z[i] - c[2];
+    r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+  }
+  s.x[k] = c[0];
+  s.y[k] = c[1];
+  s.z[k] = c[2];
+  s.reach[k] = std::sqrt(r2) + cut + 1e-6 * (1.0 + cut);
+}
+
+// Packs the defined van der Waals atoms of the current structure and sets
+// the residue and group spheres.
+void pack_residues(double cut) {
+  Search& w = search;
+  const std::size_t n = static_cast<std::size_t>(navdw);
+  w.x.resize(n);
+  w.y.resize(n);
+  w.z.resize(n);
+  w.index.resize(n);
+  w.hits.resize(n);
+  const std::size_t nres = static_cast<std::size_t>(nr);
+  w.first.resize(nres + 2);
+  w.residue.resize(nres + 1);
+  w.residue_group.resize(nres + 2);
+  w.group.resize(n + nres);
+  w.group_first.resize(n + nres + 1);
+  std::size_t m = 0, ng = 0;
+  for (int r = 1; r <= nr; ++r) {
+    const std::size_t ri = static_cast<std::size_t>(r);
+    const std::size_t f = m;
+    w.first[ri] = static_cast<int>(f);
+    w.residue_group[ri] = static_cast<int>(ng);
+    for (int v = ifirav(r); v <= ifirav(r + 1) - 1; ++v) {
+      const int a = iavdw(v);
+      if (std::abs(coo(1, a)) >= undefined_limit) continue;
+      w.x[m] = coo(1, a);
+      w.y[m] = coo(2, a);
+      w.z[m] = coo(3, a);
+      w.index[m] = v;
+      ++m;
+    }
+    w.residue.reach[ri] = -1.0;
+    if (m == f) continue;
+    bound_sphere(f, m, cut, w.residue, ri);
+    for (std::size_t g = f; g < m; g += group_size) {
+      w.group_first[ng] = static_cast<int>(g);
+      bound_sphere(g, std::min(m, g + group_size), cut, w.group, ng);
+      ++ng;
+    }
+  }
+  w.first[nres + 1] = static_cast<int>(m);
+  w.residue_group[nres + 1] = static_cast<int>(ng);
+  w.group_first[ng] = static_cast<int>(m);
+}
+
+// Candidate residues of every residue r: those r + d .. r + irvdw whose
+// sphere can hold an atom within the cut-off of an atom of r.
+void near_residues(int d, double cut) {
+  Search& w = search;
+  const Spheres& s = w.residue;
+  w.near_first.resize(static_cast<std::size_t>(nr) + 2);
+  w.near.clear();
+  for (int r = 1; r <= nr; ++r) {
+    const std::size_t ri = static_cast<std::size_t>(r);
+    w.near_first[ri] = static_cast<int>(w.near.size());
+    if (s.reach[ri] < 0.0) continue;
+    const double rad = s.reach[ri] - cut;
+    for (int q = r + d; q <= std::min(nr, r + irvdw); ++q) {
+      const std::size_t qi = static_cast<std::size_t>(q);
+      const double dx = s.x[qi] - s.x[ri], dy = s.y[qi] - s.y[ri], dz = s.z[qi] - s.z[ri];
+      const double t = s.reach[qi] + rad;
+      if (s.reach[qi] >= 0.0 && dx * dx + dy * dy + dz * dz <= t * t) w.near.push_back(q);
+    }
+  }
+  w.near_first[static_cast<std::size_t>(nr) + 1] = static_cast<int>(w.near.size());
+}
+
+inline bool in_sphere(const Spheres& s, std::size_t k, double xa, double ya, double za) {
+  const double dx = s.x[k] - xa, dy = s.y[k] - ya, dz = s.z[k] - za;
+  return dx * dx + dy * dy + dz * dz <= s.reach[k] * s.reach[k];
+}
+
+// Van der Waals indices of the candidate residues of residue r within the
+// cut-off of the packed atom i (box test and distance), ascending, into
+// hits; returns their number.
+int partners(int r, std::size_t i, double cut, double cut2) {
+  const Search& w = search;
+  const double* x = w.x.data();
+  const double* y = w.y.data();
+  const double* z = w.z.data();
+  const int* index = w.index.data();
+  int* out = search.hits.data();
+  int n = 0;
+  const double xa = x[i], ya = y[i], za = z[i];
+  const std::size_t ri = static_cast<std::size_t>(r);
+  for (int t = w.near_first[ri]; t < w.near_first[ri + 1]; ++t) {
+    const std::size_t q = static_cast<std::size_t>(w.near[static_cast<std::size_t>(t)]);
+    if (!in_sphere(w.residue, q, xa, ya, za)) continue;
+    const std::size_t g1 = static_cast<std::size_t>(w.residue_group[q + 1]);
+    for (std::size_t g = static_cast<std::size_t>(w.residue_group[q]); g < g1; ++g) {
+      if (!in_sphere(w.group, g, xa, ya, za)) continue;
+      const int j1 = w.group_first[g + 1];
+      for (int j = w.group_first[g]; j < j1; ++j) {
+        const double dx = x[j] - xa, dy = y[j] - ya, dz = z[j] - za;
+        const bool in = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
+                        (dx * dx + dy * dy + dz * dz <= cut2);
+        out[n] = index[j];
+        n += in ? 1 : 0;
+      }
+    }
+  }
+  return n;
+}
+
+// Searches the long-range pairs of the current coordinates into
+// search.pairs.
+void search_pairs(int d) {
+  const double cut = vdwcut, cut2 = vdwcut * vdwcut;
+  pack_residues(cut);
+  near_residues(d, cut);
+  // Atoms in van der Waals index order, partners in residue order: the
+  // pairs come out ordered by first atom, then by partner.
+  std::vector<int>& pairs = search.pairs;
+  pairs.clear();
+  const int last = ifirav(nr) - d;
+  for (int r = 1; r <= nr; ++r) {
+    const std::size_t f = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r)]);
+    const std::size_t e = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r) + 1]);
+    for (std::size_t i = f; i < e; ++i) {
+      const int v = search.index[i];
+      if (v > last) break;
+      const int found = partners(r, i, cut, cut2);
+      const int a = iavdw(v);
+      for (int h = 0; h < found; ++h) {
+        const int c = iavdw(search.hits[static_cast<std::size_t>(h)]);
+        if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
+        if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
+        pairs.push_back(a);
+        pairs.push_back(c);
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -164,9 +312,30 @@ void updvdw(int& check) {
     }
     if (!rebuild) return;
   }
-  if (!reference_angles.allocated() || reference_angles.size() != ndfree) ralo(reference_angles, ndfree, 0);
-  for (int k = 1; k <= ndfree; ++k) reference_angles(k) = dval(k);
+  keep_reference_angles();
   gener();
+  setlvw();
+}
+
+void movvdw() {
+  if (!reference_valid || nvdw <= nlol || nvdw != reference_nvdw ||
+      reference_xyz.size() != 3 * static_cast<std::size_t>(navdw))
+    return;
+  // Every limit of a long-range pair is at most the larger of twice the
+  // largest radius (vdwcut - 1) and the hydrogen-bond limit; a pair left
+  // out was farther apart than vdwcut. It can have come within its limit
+  // only if two atoms together moved by more than the difference.
+  const double skin = vdwcut - std::max(vdwcut - 1.0, hbond_vdw_limit);
+  const double* r = reference_xyz.data();
+  double most = 0.0;
+  for (int v = 1; v <= navdw; ++v, r += 3) {
+    const int a = iavdw(v);
+    if (std::abs(r[0]) >= undefined_limit) continue;
+    const double dx = coo(1, a) - r[0], dy = coo(2, a) - r[1], dz = coo(3, a) - r[2];
+    most = std::max(most, dx * dx + dy * dy + dz * dz);
+  }
+  if (most == 0.0 || (skin > 0.0 && 4.0 * most <= skin * skin)) return;
+  keep_reference_angles();
   setlvw();
 }
 
@@ -174,50 +343,29 @@ void setlvw() {
   ++nlvw;
   nvfcn = nfcn;
   nvdw = nvdws;
+  reference_valid = false;
   if (!(wvdw > 0.0 && irvdw >= 1 && navdw >= 2)) {
     lvwlol();
     return;
   }
   const int d = modvdw == 2 ? 1 : 2;
-
-  // Coordinates of the van der Waals atoms by van der Waals index.
-  std::vector<double> x(3 * static_cast<std::size_t>(navdw + 1), 0.0);
-  std::vector<int> defined;
-  defined.reserve(static_cast<std::size_t>(navdw));
-  for (int v = 1; v <= navdw; ++v) {
-    const int a = iavdw(v);
-    for (int k = 0; k < 3; ++k) x[3 * static_cast<std::size_t>(v) + k] = coo(k + 1, a);
-    if (std::abs(coo(1, a)) < undefined_limit) defined.push_back(v);
-  }
-  const CellGrid grid(defined, x.data(), vdwcut);
-  const double cut2 = vdwcut * vdwcut;
-
-  int n = nvdws;
-  std::vector<int> candidates;
-  for (int i = 1; i <= ifirav(nr) - d; ++i) {
-    const int a = iavdw(i);
-    if (std::abs(coo(1, a)) >= undefined_limit) continue;
-    const int ra = iar(a);
-    const int lo = ifirav(std::min(nr + 1, ra + d));
-    const int hi = ifirav(std::min(nr, ra + irvdw) + 1) - 1;
-    grid.neighbours(x.data(), i, lo, hi, candidates);
-    const double* xa = &x[3 * static_cast<std::size_t>(i)];
-    for (int j : candidates) {
-      const int c = iavdw(j);
-      const double* xc = &x[3 * static_cast<std::size_t>(j)];
-      const double dx = xc[0] - xa[0], dy = xc[1] - xa[1], dz = xc[2] - xa[2];
-      if (std::abs(dx) > vdwcut || std::abs(dy) > vdwcut || std::abs(dz) > vdwcut) continue;
-      if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
-      if (dx * dx + dy * dy + dz * dz > cut2) continue;
-      if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
-      put_entry(++n, a, c);
-    }
+  search_pairs(d);
+  const std::vector<int>& pairs = search.pairs;
+  const int n = nvdws + static_cast<int>(pairs.size() / 2);
+  ialo(ia1, n, pair_room);
+  ialo(ia2, n, pair_room);
+  for (int k = nvdws + 1; k <= n; ++k) {
+    const std::size_t p = 2 * static_cast<std::size_t>(k - nvdws - 1);
+    ia1(k) = pairs[p];
+    ia2(k) = pairs[p + 1];
   }
   nvdw = n;
   lvwlol();
+  keep_reference_coordinates();
 }
 
 void alllvw() {
+  reference_valid = false;
   nvdw = nvdws;
   if (navdw < 1) {
     lvwlol();
@@ -266,10 +414,12 @@ void alllvw() {
 }
 
 void lvwlol() {
-  ialo(ia1, nvdw, 0);
-  ialo(ia2, nvdw, 0);
-  ralo(bound, nvdw, 0);
-  ralo(bound2, nvdw, 0);
+  // The arrays keep their room between rebuilds; entries past nvdw are
+  // left over from earlier lists and never read.
+  ialo(ia1, nvdw, pair_room);
+  ialo(ia2, nvdw, pair_room);
+  ralo(bound, nvdw, pair_room);
+  ralo(bound2, nvdw, pair_room);
   for (int n = nvdws + 1; n <= nvdw; ++n) {
     const int a = ia1(n), b = ia2(n);
     double lim;

@@ -22,11 +22,18 @@ constexpr double third = widen(-1.0f / 3.0f);
 // A cap is in force below this value.
 constexpr double cap_limit = 1.0e10;
 
-// Sizes an array to exactly n elements from 1, keeping the storage when the
-// size is right already (its contents are rewritten by the caller).
+// Gives an array at least n elements from 1. The storage is kept between
+// evaluations and grows by half again when too small, so that evaluations
+// allocate nothing once the counts have settled (the caller rewrites the
+// first n elements; the rest is never read).
 template <class T>
 void size_to(Array<T>& a, long n) {
-  if (!a.allocated() || a.lbound() != 1 || a.size() != std::max(n, 0L)) a.allocate(1, n);
+  n = std::max(n, 0L);
+  if (!a.allocated() || a.lbound() != 1) {
+    a.allocate(1, n);
+  } else if (a.size() < n) {
+    a.allocate(1, std::max(n, a.size() + a.size() / 2));
+  }
 }
 
 // Squared distance of atoms a and b of the current structure.

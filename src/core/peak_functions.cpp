@@ -9,6 +9,7 @@
 #include "core/quarndata_molecule.h"
 #include "core/quarndata_peaks.h"
 #include "peaks/spectradata.h"
+#include "restraints/calibrate.h"
 
 namespace quarn {
 
@@ -71,8 +72,7 @@ bool no_argument(std::string_view n, Call& c) {
   } else if (n == "global_noise") {
     c.real(0.0);
   } else if (n == "calconst") {
-    // The calibration constant joins with the calibration command.
-    c.decline();
+    c.real(qd::calcon);
   } else {
     return false;
   }
@@ -228,10 +228,23 @@ bool two_arguments(std::string_view n, Call& c) {
 
 bool three_arguments(std::string_view n, Call& c) {
   if (n == "calscale") {
-    // Calibration function text, average distance and minimal volume (both
-    // reals); the calibration curve scaling joins with the calibration
-    // command.
-    c.decline();
+    // Calibration function text, average distance and minimal volume.
+    auto number = [&](int k, double& v) {
+      const int s = c.args(k);
+      if (c.ttab(s) == 1) v = c.itab(s);
+      else if (c.ttab(s) == 2) v = c.rtab(s);
+      else return false;
+      return true;
+    };
+    double dref = 0.0, vmin = 0.0;
+    bool error = true;
+    double scale = 0.0;
+    if (c.ttab(c.args(1)) == 4 && number(2, dref) && number(3, vmin))
+      scale = calsca(trimr(c.stab(c.args(1)).str()), dref, vmin, error);
+    if (error)
+      c.decline();
+    else
+      c.real(scale);
   } else if (n == "spindiffcorr") {
     // Two atom numbers and a time point; the spin-diffusion corrections
     // join with the exact-NOE analysis.

@@ -15,7 +15,10 @@
 #include "io/write_command.h"
 #include "molecule/atoms_command.h"
 #include "peaks/peaks_command.h"
+#include "restraints/calibrate.h"
 #include "restraints/distances_command.h"
+#include "peaks/shifts_command.h"
+#include "molecule/library_command.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrak.h"
 #include "interpreter/tovrakdata.h"
@@ -38,7 +41,7 @@ Command table[kCommands] = {
     {"angles", 1, not_available<1>},
     {"angstat", 1, not_available<2>},
     {"atoms", 1, atoms},
-    {"calibrate", 1, not_available<4>},
+    {"calibrate", 1, melris},
     {"distances", 1, discon},
     {"grid", 1, not_available<6>},
     {"minimize", 1, minim},
@@ -46,7 +49,7 @@ Command table[kCommands] = {
     {"randomize", 1, ranstr},
     {"read", 0, readf},
     {"append", 0, readf},
-    {"shifts", 1, not_available<12>},
+    {"shifts", 1, shifts},
     {"structures", 1, not_available<13>},
     {"write", 0, nullptr, writef},
     {"md", 1, nullptr, moldyn},
@@ -54,7 +57,7 @@ Command table[kCommands] = {
     {"couplings", 1, not_available<17>},
     {"gradient", 1, chkgrd},
     {"molecules", 1, not_available<19>},
-    {"library", 0, not_available<20>},
+    {"library", 0, libary},
     {"rdc", 1, not_available<21>},
     {"pcs", 1, not_available<22>},
     {"reinitialize", 0, reinit},

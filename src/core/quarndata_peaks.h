@@ -67,6 +67,7 @@ inline Array2<int> ipel;         // (8, lists) nucleus code of each dimension
 inline Array2<double> tolpkl;    // (8, lists) chemical-shift tolerance
 inline Array3<bool> aobs;        // (atoms, lists, 8) observability slots
 inline Array2<double> acal;      // (atoms, lists) calibration factor
+inline double calcon = 0.0;       // NOE calibration constant (atoms calibrate; function calconst)
 inline Array2<int> iprot;        // (atoms, lists) shift-list entry (< 1 = none)
 inline Array2<double> shift;     // (atoms, lists) chemical shift (999.0 = none)
 inline Array2<double> dshift;    // (atoms, lists) spread of the shift

@@ -1,6 +1,8 @@
 #include "interpreter/control.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "interpreter/expressions.h"
 #include "interpreter/loopdata.h"
@@ -17,6 +19,8 @@ namespace quarn {
 namespace {
 
 constexpr int kParallelSkip = 12345;  // loop-skip count of a parallel body
+// Counter value after the parallel loop of the parallel build.
+int parallel_final = 0;
 
 // Lines are read as blank-filled fields: "end" begins with "end ".
 bool begins(std::string_view s, std::string_view p) { return sub(s, 1, static_cast<long>(p.size())) == p; }
@@ -255,7 +259,7 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
     return;
   }
   const long long passes = (static_cast<long long>(end) - start + step) / step;
-  lopend(k) = static_cast<int>(passes);
+  lopend(k) = static_cast<int>(std::min<long long>(passes, std::numeric_limits<int>::max()));
   if (k == iploop && (passes < 2 || (parallel::built_with_mpi() ? parallel::size() < 2 : maxrun < 2)))
     iploop = 0;
   if (passes < 1) {
@@ -267,20 +271,19 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   if (k != iploop) return;
 
   if (parallel::built_with_mpi()) {
-    // Process 0 hands out the passes; all processes then skip the body up
-    // to the loop's end, where the others ask for their passes.
-    if (parallel::rank() == 0) {
-      for (long long p = 0; p < passes; ++p) {
-        int req = 0, from = 0;
-        parallel::recv(req, -1, 70, from);
-        parallel::send(lopcnt(k), from, 80);
-        parallel::send(lopend(k), from, 80);
-        lopcnt(k) += step;
-        --lopend(k);
-        setcount(k);
-      }
+    // Every process runs its share of the passes: process r of P the passes
+    // r, r + P, r + 2P, ... (a pass depends only on its count, not on the
+    // process that runs it). A process without a pass skips the body.
+    const int nproc = parallel::size(), me = parallel::rank();
+    parallel_final = static_cast<int>(start + passes * step);
+    const long long mine = passes > me ? (passes - me + nproc - 1) / nproc : 0;
+    if (mine == 0) {
+      mlop = kParallelSkip;
+      return;
     }
-    mlop = kParallelSkip;
+    lopcnt(k) = static_cast<int>(start + static_cast<long long>(me) * step);
+    lopend(k) = static_cast<int>(mine);
+    setcount(k);
     return;
   }
 
@@ -370,27 +373,20 @@ void cmdedo() {
   }
   const int k = nlop;
   if (k == iploop && parallel::built_with_mpi()) {
+    const bool ran = mlop != kParallelSkip;
     mlop = 0;
-    if (parallel::rank() != 0) {
-      int cnt = 0, from = 0;
-      parallel::send(1, 0, 70);
-      parallel::recv(cnt, 0, 80, from);
-      if (cnt >= 0) {
-        int rem = 0;
-        parallel::recv(rem, 0, 80, from);
-        lopcnt(k) = cnt;
-        lopend(k) = rem;
-        setcount(k);
-        lineptr(vardata::iunit) = loopnr(k);
-        return;
-      }
-    } else if (wait) {
-      for (int p = 1; p < parallel::size(); ++p) {
-        int req = 0, from = 0;
-        parallel::recv(req, -1, 70, from);
-        parallel::send(-1, from, 80);
-      }
+    if (ran && lopend(k) > 1) {
+      lopcnt(k) = static_cast<int>(lopcnt(k) + static_cast<long long>(lopinc(k)) * parallel::size());
+      --lopend(k);
+      setcount(k);
+      lineptr(vardata::iunit) = loopnr(k);
+      return;
     }
+    // Every process leaves the loop with the counter where a loop run by
+    // one process leaves it, once all have run their passes.
+    lopcnt(k) = parallel_final;
+    lopend(k) = 0;
+    setcount(k);
     iploop = 0;
     --nlop;
     parallel::barrier();
@@ -401,9 +397,14 @@ void cmdedo() {
     uexit(0);  // a subprocess has run its pass
   }
   if (lopinc(k) != 0) {
-    lopcnt(k) += lopinc(k);
+    // The counter after the last pass is one step beyond the end; when
+    // that is no integer, it keeps the value of the last pass.
+    const long long next = static_cast<long long>(lopcnt(k)) + lopinc(k);
     --lopend(k);
-    setcount(k);
+    if (next >= std::numeric_limits<int>::min() && next <= std::numeric_limits<int>::max()) {
+      lopcnt(k) = static_cast<int>(next);
+      setcount(k);
+    }
   }
   if (lopend(k) > 0) {
     lineptr(vardata::iunit) = loopnr(k);

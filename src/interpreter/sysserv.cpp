@@ -91,7 +91,13 @@ void stopit(int code) {
   std::exit(0);
 }
 
-void uexit(int status) { std::exit(status); }
+void uexit(int status) {
+  // std::exit would also close the standard input, and the C library then
+  // moves the shared file position back to what this process has consumed
+  // of its buffer: the parent would read those commands again.
+  std::fflush(nullptr);
+  ::_exit(status);
+}
 
 void getval(std::string_view name, std::string& value) {
   int i = ivar(name, vardata::var, vardata::nvar);

@@ -42,7 +42,10 @@ long long istamp(std::string_view filename);
 // processes have arrived), any other code a failure that ends every
 // process with a non-zero exit status. Does not return.
 [[noreturn]] void stopit(int code);
-// Ends this process at once with the given exit status (no MPI shutdown).
+// Ends this process at once with the given exit status (no MPI shutdown):
+// its output streams are flushed, but nothing else of the C library's exit
+// runs, so a subprocess leaves the read position of the standard input it
+// shares with its parent where the parent has it.
 [[noreturn]] void uexit(int status);
 // Value of the newest language variable of that name; blank when none.
 void getval(std::string_view name, std::string& value);

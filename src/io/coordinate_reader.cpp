@@ -104,7 +104,10 @@ std::string left_adjust(std::string_view s) { return std::string(trim(s)); }
 
 // Fixed-column real with d implied decimals.
 bool fixed_real(std::string_view line, int from, int to, int d, double& x) {
-  const auto v = read_f(sub(line, from, to), d);
+  // Columns inside the line are read in place; a field that runs past the
+  // end of the line is filled up with blanks first.
+  const std::size_t first = static_cast<std::size_t>(from - 1), width = static_cast<std::size_t>(to - from + 1);
+  const auto v = first + width <= line.size() ? read_f(line.substr(first, width), d) : read_f(sub(line, from, to), d);
   if (!v) return false;
   x = *v;
   return true;
@@ -409,6 +412,9 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   bool extra = false;
   std::string line;
   bool use_held = !first_call;
+  bool have_last = false;
+  std::string last_rnum, last_rname;
+  int last_residue = 0;
 
   while (true) {
     if (use_held) {
@@ -512,8 +518,17 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
       if (stop) break;
       continue;
     }
-    int r = iresid(a.rnum, a.rname, mode);
-    if (haverr()) return;
+    // The atoms of a residue follow each other: a lookup repeated with the
+    // same number and name finds the same residue and reports nothing new.
+    int r = last_residue;
+    if (!have_last || a.rnum != last_rnum || a.rname != last_rname) {
+      r = iresid(a.rnum, a.rname, mode);
+      if (haverr()) return;
+      have_last = true;
+      last_rnum = a.rnum;
+      last_rname = a.rname;
+      last_residue = r;
+    }
     if (r == 0) continue;
     int molecule = 0;
     if (q::nmol > 1 && a.alt != ' ') {

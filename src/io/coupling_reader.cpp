@@ -85,8 +85,10 @@ void getcco(std::istream& in, int mode) {
       if (a2 == 0) continue;
     }
     if (!coupld(a1, a2)) {
-      const std::string text = "Atoms " + std::string(trimr(adesc(a1))) + " and " +
-                               std::string(trimr(adesc(a2))) + " are not scalar coupled.";
+      const auto text = [&] {
+        return "Atoms " + std::string(trimr(adesc(a1))) + " and " + std::string(trimr(adesc(a2))) +
+               " are not scalar coupled.";
+      };
       if (rl::reject(text, mode, count, raw)) return;
       continue;
     }

@@ -40,6 +40,7 @@ struct Reader {
   int shift_list = 0;  // list the current shift frame writes (0 before its first row)
 
   // Molecular system.
+  bool seq_pending = false;    // residues of a sequence loop wait for the build
   bool seq_built = false;      // the sequence loop of this frame built the molecule
   bool links_read = false;     // a covalent-links loop was read in this frame
   bool rebuild = false;        // a residue became the disulfide form after the build

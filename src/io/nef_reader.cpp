@@ -45,6 +45,7 @@
 #include "io/sequence_reader.h"
 #include "molecule/build.h"
 #include "molecule/lookup.h"
+#include "molecule/resnum.h"
 #include "peaks/pointers.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
@@ -227,12 +228,17 @@ void meta_item(Reader& r) {
 
 // ---- Molecular system --------------------------------------------------
 
+// Clears the sequence at the start of a sequence loop; the residues read
+// from then on are a molecule still to be built.
+void start_sequence(Reader& r) {
+  q::nr = 0;
+  q::nlink = 0;
+  r.link_atoms.clear();
+  r.seq_pending = true;
+}
+
 void sequence_row(Reader& r) {
-  if (r.first_row) {
-    q::nr = 0;
-    q::nlink = 0;
-    r.link_atoms.clear();
-  }
+  if (r.first_row) start_sequence(r);
   if (!r.columns_ok) {
     r.col = {column(r, "chain_code"), column(r, "sequence_code"), column(r, "residue_name"),
              column(r, "residue_variant"), column(r, "cis_peptide"), column(r, "quarn_residue_name")};
@@ -261,6 +267,12 @@ void sequence_row(Reader& r) {
   if (chain == ".") chain = {};
   const std::string number = std::string(trimr(chain)) + std::string(trimr(word(r, r.col[1])));
   if (number.size() > 10) return bad_line(r);
+  if (!resnum_ok(number)) {
+    const std::string text = "Illegal residue number " + strp(number) + ".";
+    if (r.mode == 0) errmsg(text);
+    else if (r.mode == 1) wrnmsg(text);
+    return bad_line(r);
+  }
   for (int i = 1; i <= q::nr; ++i) {
     if (txteq(q::rnum(i), number)) return bad_line(r);
   }
@@ -279,6 +291,7 @@ bool build_molecule(Reader& r) {
   salo(q::rnam, q::nr, 0);
   salo(q::rnum, q::nr, 0);
   lalo(q::cis, q::nr, 0);
+  r.seq_pending = false;
   build();
   if (haverr()) {
     delseq();
@@ -442,11 +455,7 @@ void data_row(Reader& r) {
   const bool first = r.first_row;
   if (r.words.size() != r.tags.size()) {
     // The sequence is still cleared on the loop's first row.
-    if (first && l == "nef_sequence") {
-      q::nr = 0;
-      q::nlink = 0;
-      r.link_atoms.clear();
-    }
+    if (first && l == "nef_sequence") start_sequence(r);
     r.first_row = false;
     if (r.in_run) end_run(r);
     return bad_line(r);
@@ -587,6 +596,13 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       }
       const std::string_view name = strip(std::string_view(r.line).substr(5));
       if (!name.empty()) {
+        // A frame opened before the last one was closed: the line is bad,
+        // and the open frame ends here.
+        if (!r.frame_name.empty()) {
+          bad_line(r);
+          if (r.stop) continue;
+          frame_end(r);
+        }
         open_frame(r, name);
       } else {
         frame_end(r);
@@ -675,12 +691,16 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
     }
     bad_line(r);
   }
-  // A frame left open at the end of the file ends there.
-  if (!r.stop && !skipping) frame_end(r);
+  // The file must not end inside a frame.
+  if (!r.stop && (!r.frame_name.empty() || in_loop)) {
+    errmsg("Unexpected end of file in frame " + strq(r.frame_name) + ".");
+    r.stop = true;
+    r.report = false;
+  }
   // Rows of one peak (consecutive, equal peak_id) form one peak.
   if (q::npeaks > 0) pikpoi();
-  // A molecule built but not completed is dropped.
-  if (r.seq_built) {
+  // A molecule read or built but not completed is dropped.
+  if (r.seq_pending || r.seq_built) {
     delseq();
     q::nlink = 0;
     q::nlink0 = 0;

@@ -177,8 +177,10 @@ void getrdc(std::istream& in, bool notensor, int mode) {
     if (haverr()) return rl::read_error(count, raw);
     if (a2 == 0) continue;
     if (vardis(a1, a2)) {
-      const std::string text = "Atoms " + std::string(trimr(adesc(a1))) + " and " +
-                               std::string(trimr(adesc(a2))) + " are not rigidly connected.";
+      const auto text = [&] {
+        return "Atoms " + std::string(trimr(adesc(a1))) + " and " + std::string(trimr(adesc(a2))) +
+               " are not rigidly connected.";
+      };
       if (rl::reject(text, mode, count, raw)) return;
       continue;
     }
@@ -209,7 +211,8 @@ void getrdc(std::istream& in, bool notensor, int mode) {
       }
       if (slot == 0 && q::nrten == 0 && *num == 1) slot = 1;
       if (slot == 0) {
-        if (rl::reject("Illegal tensor number " + intp(static_cast<int>(*num)) + ".", mode, count, raw)) return;
+        const auto text = [&] { return "Illegal tensor number " + intp(static_cast<int>(*num)) + "."; };
+        if (rl::reject(text, mode, count, raw)) return;
         continue;
       }
       q::irdct(k) = slot;

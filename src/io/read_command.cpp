@@ -29,8 +29,8 @@ namespace qd = quarndata;
 
 namespace {
 
-// The lib branch: reads a residue library, drops the molecule and checks
-// the library.
+// The lib branch: reads a residue library, checks it and drops the
+// molecule.
 void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file,
                   int mode) {
   params(args, nargs, "append check");
@@ -38,10 +38,10 @@ void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const st
   const bool append = option("append");
   const bool check = option("check");
   const int naa0 = append ? qd::naa : 0;
-  // A failed read without append puts the previous library back.
-  LibraryCopy previous;
+  // A failed read, or a library with severe errors, puts the previous
+  // library back (the molecule built with it stays).
+  LibraryCopy previous = save_library();
   if (!append) {
-    previous = save_library();
     qd::naa = 0;
     qd::nattyp = 0;
     qd::maxdih = 0;
@@ -50,13 +50,16 @@ void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const st
   }
   getlib(in, mode);
   if (haverr()) {
-    if (previous) restore_library(std::move(previous));
+    restore_library(std::move(previous));
+    return;
+  }
+  int chkmode = check ? 2 : 1;
+  if (libchk(chkmode)) {
+    restore_library(std::move(previous));
     return;
   }
   qd::nr = 0;
   if (molecule_hooks.delseq != nullptr) molecule_hooks.delseq();
-  int chkmode = check ? 2 : 1;
-  libchk(chkmode);
   putlin(2, "Library file " + strq(file) + " read, " + plural(qd::naa - naa0, "residue type") + ".");
 }
 

@@ -52,14 +52,18 @@ inline void read_error(int count, std::string_view raw) {
 
 // A restraint line that cannot be stored, reported by mode: in mode 0 an
 // error followed by the read error, and true (the reading ends); in mode 1
-// a warning, in mode 2 nothing, and false (the line is skipped).
-inline bool reject(const std::string& text, int mode, int count, std::string_view raw) {
+// a warning, in mode 2 nothing, and false (the line is skipped). text()
+// builds the message; it is called only when the message is printed, since
+// the values it registers are consumed only by printing.
+template <class Text>
+bool reject(Text&& text, int mode, int count, std::string_view raw) {
+  if (mode >= 2) return false;
   if (mode == 0) {
-    errmsg(text);
+    errmsg(text());
     read_error(count, raw);
     return true;
   }
-  if (mode == 1) wrnmsg(text);
+  wrnmsg(text());
   return false;
 }
 

@@ -91,6 +91,14 @@ bool build_sequence() {
   return true;
 }
 
+// True when the residue-number text has a number the program can hold;
+// otherwise the error (line_error follows).
+bool number_fits(std::string_view text) {
+  if (resnum_ok(text)) return true;
+  errmsg("Illegal residue number " + strp(trimr(text)) + ".");
+  return false;
+}
+
 // Default number of a residue after one numbered prev: the same chain
 // part and insertion, the number one higher.
 std::string next_number(std::string_view prev) {
@@ -159,6 +167,7 @@ void getseq(std::istream& in, int mode) {
       if (number) {
         if (nr == 0 || linked) return line_error(count, line);
         const std::string_view text = word[0] == ':' ? word.substr(1) : word;
+        if (!number_fits(text)) return line_error(count, line);
         rnum(nr) = text;
         for (int i = 1; i < nr; ++i) {
           if (pad(rnum(i), 10) == pad(rnum(nr), 10)) {
@@ -354,6 +363,7 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         if (std::string_view("0123456789+-").find(w1[i]) != std::string_view::npos) numeric = true;
       }
       if (!numeric) continue;
+      if (!number_fits(w1)) return line_error(count, line);
       ++nr;
       grow_sequence();
       rnum(nr) = w1;
@@ -368,6 +378,7 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         if (txteq(rnum(nr), fit(words(3), 10))) continue;
         if (txteq(rnum(1), fit(words(3), 10))) break;
       }
+      if (!number_fits(words(3))) return line_error(count, line);
       ++nr;
       grow_sequence();
       rnum(nr) = words(3);

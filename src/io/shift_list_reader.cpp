@@ -80,6 +80,8 @@ bool next_line(std::istream& in, std::string& raw, std::string& line, int& count
 // Reports a line that breaks the rules by the mode; true when the reading
 // must stop.
 bool bad_line(int count, std::string_view raw, int unknown) {
+  // Values are registered only for a message that is printed.
+  if (unknown >= 2) return false;
   const std::string text = "Cannot read line " + intp(count) + ":@/" + strp(trimr(raw));
   if (unknown <= 0) {
     errmsg(text);

@@ -334,19 +334,23 @@ std::int32_t ielnum(std::string_view symbol) {
   return -2;
 }
 
-void random_subset(Array<bool>& flags, int n, double fraction) {
-  if (!(fraction >= 0.0 && fraction < 1.0)) return;
-  qd::iseed = -std::abs(qd::iseed);
+void keep_random(Array<bool>& flags, int n, double fraction, std::int32_t& seed) {
+  seed = -std::abs(seed);
   int m = 0;
   Array<int> idx(1, std::max(n, 1));
   selidx(flags, n, idx, m);
-  if (m > 0) {
-    Array<double> rnd(1, m);
-    for (int k = 1; k <= m; ++k) rnd(k) = ran1(qd::iseed);
-    rsort(rnd, idx, m, 1);
-    const long keep = std::lround(fraction * m);
-    for (int k = static_cast<int>(keep) + 1; k <= m; ++k) flags(idx(k)) = false;
-  }
+  if (m < 1) return;
+  Array<double> rnd(1, m);
+  for (int k = 1; k <= m; ++k) rnd(k) = ran1(seed);
+  rsort(rnd, idx, m, 1);
+  // A negative fraction keeps none.
+  const long keep = std::clamp<long>(std::lround(fraction * m), 0, m);
+  for (int k = static_cast<int>(keep) + 1; k <= m; ++k) flags(idx(k)) = false;
+}
+
+void random_subset(Array<bool>& flags, int n, double fraction) {
+  if (!(fraction >= 0.0 && fraction < 1.0)) return;
+  keep_random(flags, n, fraction, qd::iseed);
   setvar("seed", intstr(qd::iseed));
 }
 

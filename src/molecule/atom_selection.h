@@ -31,6 +31,12 @@ void select(std::string_view text, Array<bool>& flags, int mode, bool& error);
 // the flags alone.
 void random_subset(Array<bool>& flags, int n, double fraction);
 
+// The random draw behind random_subset, on the caller's seed: the seed
+// restarts from -|seed|, and the nint(fraction * count) set flags with the
+// smallest numbers stay set (none for a negative fraction, all for one of
+// 1 or more). seed returns advanced.
+void keep_random(Array<bool>& flags, int n, double fraction, std::int32_t& seed);
+
 // Element code of a symbol: -1 for "X" (any element), 1..110 when it
 // equals an entry of the element table (case-sensitive), -2 otherwise.
 std::int32_t ielnum(std::string_view symbol);

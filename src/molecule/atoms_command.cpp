@@ -6,6 +6,7 @@
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "molecule/atoms_actions.h"
 #include "molecule/descriptors.h"
 #include "molecule/selectdata.h"
 #include "molecule/selection.h"
@@ -100,9 +101,7 @@ void list(Array<Str<1000>>& params, int& nparam) {
   Array<bool> flags(1, q::na);
   getsel("selection", 1, flags);
   if (haverr()) return;
-  int c = 0;
-  for (int k = 1; k <= q::na; ++k)
-    if (flags(k)) ++c;
+  const int c = count_selected(flags);
   if (c > 0)
     putlin(2, strp("Atom  Residue   Lib    Stereo Pseudo Heavy  Type   Radius    Mass  Charge   Shift     Calib"));
   for (int k = 1; k <= q::na; ++k)
@@ -139,9 +138,19 @@ void atoms(Array<Str<1000>>& params, int& nparam) {
   } else if (action == "shifts") {
     shifts(params, nparam);
   } else {
-    // set, calibrate, stereo, swap, stavex, observable, attach, substitute,
-    // gyration and accessibility are not part of the program yet.
-    errmsg("Command " + strq("atoms " + action.str()) + " is not available yet.");
+    using Action = void (*)(Array<Str<1000>>&, int&);
+    static const struct {
+      const char* word;
+      Action run;
+    } actions[] = {
+        {"set", atoms_set},           {"calibrate", atoms_calibrate},
+        {"stereo", atoms_stereo},     {"swap", atoms_swap},
+        {"stavex", atoms_stavex},     {"observable", atoms_observable},
+        {"attach", atoms_attach},     {"substitute", atoms_substitute},
+        {"gyration", atoms_gyration}, {"accessibility", atoms_accessibility},
+    };
+    for (const auto& a : actions)
+      if (action == a.word) a.run(params, nparam);
   }
 }
 

@@ -72,6 +72,9 @@ class EntryCheck {
  public:
   EntryCheck(int k, int mode) : k_(k), mode_(mode), nat_(qd::nat(k)) {}
 
+  // True after an error that makes the entry unusable for building.
+  bool severe() const { return severe_; }
+
   void run() {
     if (mode_ >= 2) putlin(2, "@/Residue " + strp(res()) + ":");
     duplicate_residues();
@@ -91,6 +94,10 @@ class EntryCheck {
 
  private:
   std::string res() const { return qd::aanam(k_).str(); }
+  void severe_error(const std::string& text) {
+    errmsg(text);
+    severe_ = true;
+  }
   std::string name(int a) const { return qd::atnam(a, k_).str(); }
   bool valid(int a) const { return a >= 1 && a <= nat_; }
   int element(int a) const {
@@ -114,14 +121,14 @@ class EntryCheck {
     for (int a = 1; a <= nd; ++a) {
       for (int b = a + 1; b <= nd; ++b) {
         if (txteq(qd::dihnam(a, k_), qd::dihnam(b, k_))) {
-          errmsg("Duplicate angle name " + strp(qd::dihnam(a, k_).str()) + " in residue " + strp(res()) + ".");
+          severe_error("Duplicate angle name " + strp(qd::dihnam(a, k_).str()) + " in residue " + strp(res()) + ".");
         }
       }
     }
     for (int a = qd::ifirat(k_); a <= qd::lasat(k_); ++a) {
       for (int b = a + 1; b <= qd::lasat(k_); ++b) {
         if (txteq(qd::atnam(a, k_), qd::atnam(b, k_))) {
-          errmsg("Duplicate atom name " + strp(name(a)) + " in residue " + strp(res()) + ".");
+          severe_error("Duplicate atom name " + strp(name(a)) + " in residue " + strp(res()) + ".");
         }
       }
     }
@@ -131,7 +138,7 @@ class EntryCheck {
   // entry's atoms; a number outside the entry is reported and ignored.
   void references() {
     auto report = [&](int a) {
-      errmsg("Atom number " + intp(a) + " out of range in residue " + strp(res()) + ".");
+      severe_error("Atom number " + intp(a) + " out of range in residue " + strp(res()) + ".");
     };
     for (int j = 1; j <= qd::ndih(k_); ++j) {
       for (int m = 1; m <= 4; ++m) {
@@ -175,7 +182,7 @@ class EntryCheck {
         bool back = false;
         for (int t = 1; t <= 4; ++t) back = back || qd::icon(t, b, k_) == a;
         if (!back) {
-          errmsg("Inconsistent connectivities for atoms " + strp(name(a)) + " and " + strp(name(b)) +
+          severe_error("Inconsistent connectivities for atoms " + strp(name(a)) + " and " + strp(name(b)) +
                  " in residue " + strp(res()) + ".");
         }
       }
@@ -189,7 +196,7 @@ class EntryCheck {
       bool wrong = p < qd::ifirat(k_) || p > qd::lasat(k_) || element(p) != 0;
       const int q = qd::ipatom(p, k_);
       if (!wrong && q != 0) wrong = !valid(q) || element(q) != 0;
-      if (wrong) errmsg("Wrong pseudoatom pointer for atom " + strp(name(a)) + " in residue " + strp(res()) + ".");
+      if (wrong) severe_error("Wrong pseudoatom pointer for atom " + strp(name(a)) + " in residue " + strp(res()) + ".");
     }
   }
 
@@ -358,12 +365,19 @@ class EntryCheck {
   int k_;
   int mode_;
   int nat_;
+  bool severe_ = false;
 };
 
 }  // namespace
 
-void libchk(int& mode) {
-  for (int k = 1; k <= qd::naa; ++k) EntryCheck(k, mode).run();
+bool libchk(int& mode) {
+  bool severe = false;
+  for (int k = 1; k <= qd::naa; ++k) {
+    EntryCheck check(k, mode);
+    check.run();
+    severe = severe || check.severe();
+  }
+  return severe;
 }
 
 }  // namespace quarn

@@ -7,6 +7,9 @@ namespace quarn {
 // pseudo atoms; mode 2: also the geometry, with a header per entry;
 // mode 3: as mode 2 and the geometry is repaired. Library coordinates are
 // rounded to 4 decimals in every mode. Errors set the global error flag.
-void libchk(int& mode);
+// Returns true when an entry has an error that makes building with it
+// unsafe (duplicate atom or angle names, atom numbers out of range,
+// inconsistent connectivities, wrong pseudo-atom pointers).
+bool libchk(int& mode);
 
 }  // namespace quarn

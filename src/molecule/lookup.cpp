@@ -35,10 +35,14 @@ void remember(std::string_view text, std::string_view name) {
 // First residue whose number text equals text, or text without a leading
 // "A"; 0 when none.
 int find_residue(std::string_view text) {
+  // Residue numbers are held without trailing blanks: trimmed texts compare
+  // as txteq does.
+  const std::string_view t = trimr(text);
   const bool chain_a = !text.empty() && text[0] == 'A';
+  const std::string_view t1 = chain_a ? trimr(text.substr(1)) : std::string_view();
   for (int i = 1; i <= q::nr; ++i) {
-    if (txteq(q::rnum(i).str(), text)) return i;
-    if (chain_a && txteq(q::rnum(i).str(), text.substr(1))) return i;
+    const std::string_view n = trimr(q::rnum(i).str());
+    if (n == t || (chain_a && n == t1)) return i;
   }
   return 0;
 }

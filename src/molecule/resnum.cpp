@@ -53,12 +53,11 @@ bool below(const Key& a, const Key& b) {
   return txtcmp(a.insertion, b.insertion) < 0;
 }
 
-}  // namespace
-
-void rsplit(std::string_view id, Str<5>& chain, int& number, Str<5>& insertion, int mode) {
-  const std::size_t t = lenstr(id);
-  std::size_t b;  // first position of the number (from 1)
-  const bool underscore = id.substr(0, t).find('_') != std::string_view::npos;
+// Positions (from 1) of the number of a residue-number text: it starts at
+// b and ends before e; b > t when there is none. underscore tells whether
+// the text has the form X_nnn.
+void number_run(std::string_view id, std::size_t t, std::size_t& b, std::size_t& e, bool& underscore) {
+  underscore = id.substr(0, t).find('_') != std::string_view::npos;
   if (underscore) {
     b = 3;
   } else {
@@ -69,8 +68,17 @@ void rsplit(std::string_view id, Str<5>& chain, int& number, Str<5>& insertion, 
         break;
       }
   }
-  std::size_t e = b + 1;
+  e = b + 1;
   while (e <= t && number_char(id[e - 1])) ++e;
+}
+
+}  // namespace
+
+void rsplit(std::string_view id, Str<5>& chain, int& number, Str<5>& insertion, int mode) {
+  const std::size_t t = lenstr(id);
+  std::size_t b = 0, e = 0;  // the number from position b to before e
+  bool underscore = false;
+  number_run(id, t, b, e, underscore);
   if (b <= 1) {
     chain = mode == 1 ? "A" : mode == 2 ? "." : "";
   } else if (underscore) {
@@ -81,6 +89,21 @@ void rsplit(std::string_view id, Str<5>& chain, int& number, Str<5>& insertion, 
   number = b > t ? 0 : read_number(sub(id, static_cast<long>(b), static_cast<long>(e) - 1));
   // Everything after the number, a single character included.
   insertion = e <= t ? sub(id, static_cast<long>(e), static_cast<long>(t)) : std::string();
+}
+
+bool resnum_ok(std::string_view id) {
+  const std::size_t t = lenstr(id);
+  std::size_t b = 0, e = 0;
+  bool underscore = false;
+  number_run(id, t, b, e, underscore);
+  if (b > t) return true;
+  int digits = 0;
+  for (std::size_t i = b; i < e && i <= t; ++i) {
+    const char c = id[i - 1];
+    if (c >= '1' && c <= '9') ++digits;
+    else if (c == '0' && digits > 0) ++digits;
+  }
+  return digits <= kMaxResidueDigits;
 }
 
 void msplit(Array<Str<5>>& chains, Array<int>& numbers, Array<Str<5>>& insertions,

@@ -20,6 +20,14 @@ namespace quarn {
 // 5, blank when none).
 void rsplit(std::string_view id, Str<5>& chain, int& number, Str<5>& insertion, int mode);
 
+// Residue numbers have at most this many digits, so that a number, the
+// one after it and the difference of two numbers all stay integers.
+constexpr int kMaxResidueDigits = 9;
+
+// False when the number of a residue-number text (as rsplit finds it) has
+// more than kMaxResidueDigits digits (leading zeros not counted).
+bool resnum_ok(std::string_view id);
+
 // For every residue 1..nr the chain part, number and insertion code of its
 // residue-number text (rsplit in mode 0); anychain tells whether any
 // residue has a chain part.

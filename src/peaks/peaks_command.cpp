@@ -1,6 +1,7 @@
 #include "peaks/peaks_command.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,19 +11,22 @@
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "io/spectrum_type.h"
 #include "molecule/atom_selection.h"
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "peaks/multiple_peaks.h"
 #include "peaks/peak_assignscore.h"
+#include "peaks/peak_calibrate.h"
 #include "peaks/peak_checks.h"
 #include "peaks/peak_compare.h"
+#include "peaks/peak_create.h"
 #include "peaks/peak_link.h"
 #include "peaks/peak_match.h"
 #include "peaks/peak_normality.h"
-#include "peaks/peak_overlap.h"
 #include "peaks/peak_offset.h"
+#include "peaks/peak_overlap.h"
 #include "peaks/pointers.h"
 #include "restraints/store_sort.h"
 #include "support/fortran_format.h"
@@ -336,6 +340,42 @@ void multiple(Params& params, int& nparam) {
   peakmul(low, high, option("color"));
 }
 
+// Actions calibrate and simplecal.
+void calibrate(std::string_view action, Params& params, int& nparam) {
+  Array<bool> flags;
+  if (action == "calibrate") {
+    if (parse_selection(params, nparam, "selection=*= weight=@r=1.0 append simple", 3, q::npeaks,
+                        flags))
+      pikcal(rparam("weight"), option("append"), option("simple"), flags);
+  } else if (parse_selection(params, nparam,
+                             "selection=*= dref=@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0",
+                             3, q::npeaks, flags)) {
+    simcal(rparam("dref"), rparam("constant"), rparam("exponent"), flags);
+  }
+}
+
+// Action create.
+void create(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                "distance=@rr=0.0..4.0 structures=0<@i=1 format=*= fromupl additional");
+  if (haverr()) return;
+  double dmin = 0.0, dmax = 0.0;
+  rrange("distance", dmin, dmax);
+  if (dmin == dmax) dmin = 0.0;
+  std::string format(trim(getpar("format")));
+  if (format.empty()) format = "NOESY H1 H2";
+  int spectrum = 0;
+  std::array<int, 8> el{}, perm{};
+  pikspc(format, spectrum, el, perm);
+  if (haverr() || spectrum < 1) return;
+  int created = 0;
+  if (option("fromupl"))
+    uplpik(spectrum, el, perm, option("additional"), created);
+  else
+    makpik(dmin, dmax, iparam("structures"), spectrum, el, perm, option("additional"), created);
+  if (!haverr()) putlin(2, intp(created) + " peaks created.");
+}
+
 }  // namespace
 
 void peaks(Params& params, int& nparam) {
@@ -379,6 +419,10 @@ void peaks(Params& params, int& nparam) {
     assignscore_action(params, nparam);
   } else if (action == "overlap") {
     overlap::overlap_action(params, nparam);
+  } else if (action == "calibrate" || action == "simplecal") {
+    calibrate(action, params, nparam);
+  } else if (action == "create") {
+    create(params, nparam);
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are

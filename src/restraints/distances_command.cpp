@@ -15,6 +15,8 @@
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "peaks/pointers.h"
+#include "restraints/distance_stats.h"
+#include "restraints/distances_make.h"
 #include "restraints/store_sort.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -230,6 +232,13 @@ void discon(Params& params, int& nparam) {
     remove(params, nparam);
   } else if (action == "sort") {
     sort(params, nparam);
+  } else if (action == "make" || action == "short" || action == "expand" ||
+             action == "stereoexpand" || action == "unique" || action == "correct" ||
+             action == "falsify" || action == "hbond") {
+    distances_make(action, params, nparam);
+  } else if (action == "calculate" || action == "stat" || action == "check" ||
+             action == "compare") {
+    distance_stats(action, params, nparam);
   } else if (action == "vdw") {
     errmsg("Currently not implemented.");
   } else {

@@ -107,14 +107,19 @@ inline std::size_t text_length(const TextArray& a) { return a.len(); }
 
 namespace detail {
 
-// Runs f(); an allocation failure inside ends in aloerr("tovalo", line).
+// Runs f(); an allocation failure inside ends in aloerr(source, line).
 template <class F>
-void alo_guard(int line, F&& f) {
+void alo_guard(std::string_view source, int line, F&& f) {
   try {
     f();
   } catch (const std::bad_alloc&) {
-    aloerr("tovalo", line);
+    aloerr(source, line);
   }
+}
+// The allocation family's own form: source "tovalo".
+template <class F>
+void alo_guard(int line, F&& f) {
+  alo_guard("tovalo", line, static_cast<F&&>(f));
 }
 
 // Element count of an array of the given extents, -1 when its byte count

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/standard_library.h"
+#include "common/test_data.h"
 #include "analysis/bundle_rmsd.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -32,9 +33,9 @@ struct Reference {
 };
 
 TEST(BundleRmsd2kpu, MatchesNumpy) {
-  const std::string path = std::string(QUARN_DATA_DIR) + "/real/2kpu/2kpu.pdb";
+  const std::string path = test_data::data_file("real/2kpu/2kpu.pdb");
   std::ifstream file(path);
-  if (!file) GTEST_SKIP() << "no data " << path;
+  ASSERT_TRUE(file) << "missing data file " << path;
   const int infos = tovrakdata::infos, infof = tovrakdata::infof;
   tovrakdata::infos = tovrakdata::infof = 1;
   const ScreenSink old = set_screen_sink([](std::string_view) {});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "../molecule/standard_molecule.h"
 #include "calc/tree.h"
@@ -176,6 +177,90 @@ void check_far_pair_products() {
   EXPECT_EQ(q::lrvdw, widest);
   if (!special) {
     EXPECT_EQ(q::modlvw, 1);
+  }
+}
+
+// The far-pair products as a scan over every pair gives them.
+struct FarPairs {
+  int lrvdw = 0, modlvw = 1;
+  std::vector<int> iavtyp;
+  bool operator==(const FarPairs&) const = default;
+};
+
+bool bonded(int x, int y) {
+  if (x < 1 || x > q::na) return false;
+  for (int k = 1; k <= q::nbond(x); ++k)
+    if (q::ibond(k, x) == y) return true;
+  return false;
+}
+
+FarPairs scan_every_far_pair() {
+  FarPairs f;
+  f.iavtyp.assign(static_cast<std::size_t>(q::na) + 1, 0);
+  bool seen[7] = {};
+  for (int p = 1; p <= q::navdw; ++p)
+    for (int s = 1; s <= q::navdw; ++s) {
+      const int a = q::iavdw(p), b = q::iavdw(s);
+      if (q::iar(b) <= q::iar(a) || std::abs(q::iarb(a) - q::iarb(b)) <= 1) continue;
+      int cls = 1;
+      if (q::iavgrp(a) != q::iavgrp(b)) cls = 2;
+      else if (!vardis(a, b)) cls = 3;
+      else if (excluded_pair(a, b)) cls = 4;
+      else if (q::ihbond(a) + q::ihbond(b) == 0) cls = 5;
+      else if (q::corr14 > 0.0 && q::iar(b) <= q::iar(a) + 1 && bonded(q::ida(2, q::iaunit(b)), a) &&
+               bonded(q::ida(3, q::iaunit(b)), b))
+        cls = 6;
+      seen[cls] = true;
+      if (cls == 1 || cls == 5 || cls == 6) f.lrvdw = std::max(f.lrvdw, q::iar(b) - q::iar(a));
+      if (cls != 1) f.iavtyp[static_cast<std::size_t>(a)] = f.iavtyp[static_cast<std::size_t>(b)] = 1;
+    }
+  if (!(seen[2] || seen[3] || seen[4] || seen[5] || seen[6])) f.modlvw = 1;
+  else if (!(seen[2] || seen[3] || seen[4] || seen[6])) f.modlvw = 2;
+  else if (!(seen[2] || seen[3] || seen[6])) f.modlvw = 3;
+  else f.modlvw = 0;
+  return f;
+}
+
+FarPairs far_pairs_of_vdwatm() {
+  FarPairs f;
+  f.lrvdw = q::lrvdw;
+  f.modlvw = q::modlvw;
+  f.iavtyp.assign(static_cast<std::size_t>(q::na) + 1, 0);
+  for (int a = 1; a <= q::na; ++a) f.iavtyp[static_cast<std::size_t>(a)] = q::iavtyp(a);
+  return f;
+}
+
+TEST_F(VdwAtomsTest, FarPairProductsEqualAScanOfEveryPair) {
+  // Each case changes the molecule, rebuilds the atom data and compares.
+  const struct {
+    const char* name;
+    void (*change)();
+  } cases[] = {
+      {"standard", [] {}},
+      {"no side-chain blocks", [] { q::modvdw = 1; }},
+      {"1-4 correction", [] { q::corr14 = 0.2; }},
+      {"groups", [] { for (int a = q::ifira(4); a < q::ifira(6); ++a) q::iavgrp(a) = 2; }},
+      {"first and last residue in a group of their own",
+       [] {
+         for (int a = q::ifira(1); a < q::ifira(2); ++a) q::iavgrp(a) = 3;
+         for (int a = q::ifira(8); a <= q::na; ++a) q::iavgrp(a) = 3;
+       }},
+      {"no hydrogen-bond marks", [] { for (int a = 1; a <= q::na; ++a) q::ihbond(a) = q::exclusion_filler + a; }},
+      {"only acceptors far apart",
+       [] {
+         for (int a = 1; a <= q::na; ++a)
+           if (q::ihbond(a) == 1 && q::iar(a) != 2) q::ihbond(a) = q::exclusion_filler + a;
+       }},
+  };
+  const Array<int> saved = q::ihbond;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    vdwatm();
+    EXPECT_EQ(far_pairs_of_vdwatm(), scan_every_far_pair());
+    q::ihbond = saved;
+    TearDown();
+    SetUp();
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -234,7 +235,7 @@ TEST_F(VdwListsTest, EntriesFollowTheRestraintEntries) {
   const Pairs expected = reference_long_range();
   EXPECT_EQ(long_range_entries(), expected);
   EXPECT_EQ(q::nvdw, 3 + static_cast<int>(expected.size()));
-  EXPECT_EQ(q::ia1.size(), q::nvdw);
+  EXPECT_GE(q::ia1.size(), q::nvdw);  // room is kept between rebuilds
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(q::ia1(n), n);
     EXPECT_EQ(q::ia2(n), n + 10);
@@ -317,6 +318,56 @@ TEST_F(VdwListsTest, RefreshRule) {
   const int before = q::nlvw;
   int check = 0;
   updvdw(check);
+  EXPECT_EQ(q::nlvw, before);
+}
+
+double dist2(int x, int y) {
+  double s = 0.0;
+  for (int k = 1; k <= 3; ++k) s += (q::coo(k, x) - q::coo(k, y)) * (q::coo(k, x) - q::coo(k, y));
+  return s;
+}
+
+TEST_F(VdwListsTest, LargeMovesSinceTheLastRebuildRebuild) {
+  vdwatm();
+  setlvw();
+  ASSERT_GT(q::nvdw, q::nlol);
+  // The margin of the cut-off over the largest limit is 1 A here; a
+  // rebuild is due when an atom moved by more than half of it.
+  ASSERT_GE(q::vdwcut - 1.0, widen(1.8f));
+  const int a = q::iavdw(q::navdw / 2);
+  const struct {
+    double move;
+    bool rebuilt;
+  } cases[] = {{0.0, false}, {0.49, false}, {0.51, true}, {-0.8, true}};
+  for (const auto& c : cases) {
+    setlvw();
+    const double saved = q::coo(2, a);
+    q::coo(2, a) = saved + c.move;
+    const int before = q::nlvw;
+    movvdw();
+    EXPECT_EQ(q::nlvw - before, c.rebuilt ? 1 : 0) << c.move;
+    if (c.rebuilt) {
+      EXPECT_EQ(long_range_entries(), reference_long_range()) << c.move;
+    } else {
+      // Every pair that can be within its limit is in the list.
+      const Pairs have = long_range_entries();
+      for (const auto& [x, y] : reference_long_range())
+        if (std::sqrt(dist2(x, y)) <= q::vdwcut - 1.0) {
+          EXPECT_TRUE(std::find(have.begin(), have.end(), std::make_pair(x, y)) != have.end()) << x << " " << y;
+        }
+    }
+    q::coo(2, a) = saved;
+  }
+  // Moved far, the list is made complete at once.
+  setlvw();
+  for (int v = 1; v <= q::navdw; v += 7) q::coo(1, q::iavdw(v)) += 3.0;
+  movvdw();
+  EXPECT_EQ(long_range_entries(), reference_long_range());
+  // Not after the list was replaced by another one.
+  q::nvdw = q::nvdws;
+  const int before = q::nlvw;
+  q::coo(1, a) += 5.0;
+  movvdw();
   EXPECT_EQ(q::nlvw, before);
 }
 

@@ -17,9 +17,9 @@ TEST_F(Violations, NoActivePairs) {
   molecule({{0, 0, 0}, {5, 0, 0}}, {1, 2});
   setlev();
   violat();
+  // No violation entries (the work arrays keep their room from earlier
+  // evaluations).
   EXPECT_EQ(qd::jupl1 + qd::jupl + qd::jlol1 + qd::jlol + qd::jvdw, 0);
-  EXPECT_EQ(qd::viol.size(), 0);
-  EXPECT_EQ(qd::iviol.size(), 0);
 }
 
 TEST_F(Violations, ClassesInOrderAndBoundsNotViolated) {

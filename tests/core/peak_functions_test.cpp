@@ -136,11 +136,15 @@ TEST_F(PeakFunctions, NoPeakListNoSpectrum) {
   }
   EXPECT_EQ(call("global_noise", {}), R);
   EXPECT_EQ(real(), 0.0);
+  q::calcon = 2.5e8;
+  EXPECT_EQ(call("calconst", {}), R);
+  EXPECT_EQ(real(), 2.5e8);
+  q::calcon = 0.0;
   const std::vector<std::pair<const char*, std::vector<Arg>>> declined = {
       {"ndim", {}},        {"ndim", {1}},          {"pklnam", {1}},          {"specnam", {1}},
       {"inpk", {1}},       {"vol", {1}},           {"psel", {1}},            {"ppm", {1, 1}},
       {"ipa", {1, 1}},     {"ipel", {1, 1}},       {"dimnam", {1, 1}},       {"dimlabel", {1, 1}},
-      {"ppm_min", {1}},    {"ppm_max", {3}},       {"ppm_min", {9}},         {"calconst", {}},
+      {"ppm_min", {1}},    {"ppm_max", {3}},       {"ppm_min", {9}},
       {"calscale", {"d**-6", 4.0, 0.0}},           {"spindiffcorr", {1, 2, 1}}, {"cstab", {5, 1}},
       {"cstab", {1, 0}},
   };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_data.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
@@ -465,9 +466,9 @@ int sum(const std::vector<int>& v) {
 }
 
 TEST_F(NefReader, Real2kpu) {
-  const std::string path = std::string(QUARN_DATA_DIR) + "/real/2kpu/2kpu.nef";
+  const std::string path = test_data::data_file("real/2kpu/2kpu.nef");
   std::ifstream in(path);
-  if (!in) GTEST_SKIP() << "no " << path;
+  ASSERT_TRUE(in) << "missing data file " << path;
   auto rows = loop_rows(path);
   lines_.clear();
   getnef(in, path, 0, "", "");
@@ -489,9 +490,9 @@ TEST_F(NefReader, Real2kpu) {
 }
 
 TEST_F(NefReader, Real2l9r) {
-  const std::string path = std::string(QUARN_DATA_DIR) + "/real/2l9r/2l9r.nef";
+  const std::string path = test_data::data_file("real/2l9r/2l9r.nef");
   std::ifstream in(path);
-  if (!in) GTEST_SKIP() << "no " << path;
+  ASSERT_TRUE(in) << "missing data file " << path;
   auto rows = loop_rows(path);
   lines_.clear();
   // The tensor residues and experiment types of the file are not in the

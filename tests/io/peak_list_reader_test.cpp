@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/test_data.h"
 #include "core/peak_store.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -426,8 +427,9 @@ TEST_F(PeakListReader, NmrviewFormatFromLabelsAndComments) {
 // The first 13C-edited NOESY peak list of the 2L9R NEF file, written as an
 // XEASY list: the positions come back in the dimensions the format names.
 TEST_F(PeakListReader, RealNoesyPositions) {
-  std::ifstream nef(std::string(QUARN_DATA_DIR) + "/real/2l9r/2l9r.nef");
-  if (!nef) GTEST_SKIP() << "2l9r.nef not available";
+  const std::string path = test_data::data_file("real/2l9r/2l9r.nef");
+  std::ifstream nef(path);
+  ASSERT_TRUE(nef) << "missing data file " << path;
   std::string line;
   while (std::getline(nef, line) && line.find("_nef_peak.index") == std::string::npos) {
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
+#include "common/test_data.h"
 #include "core/peak_store.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -286,10 +287,10 @@ TEST_F(ShiftListReader, IndividualEntries) {
 // names (stereo tags x and y name the lower and higher numbered atom of a
 // pair; either order is accepted).
 TEST_F(ShiftListReader, RealNmrStarAgreesWithNef) {
-  const std::string dir = std::string(QUARN_DATA_DIR) + "/real/2kpu/";
+  const std::string dir = test_data::data_file("real/2kpu/");
   std::ifstream star(dir + "bmr16570.str");
   std::ifstream nef(dir + "2kpu.nef");
-  if (!star || !nef) GTEST_SKIP() << "no data in " << dir;
+  ASSERT_TRUE(star && nef) << "missing data file bmr16570.str or 2kpu.nef in " << dir;
 
   // Sequence and shifts of the NEF file.
   struct Shift {
@@ -351,9 +352,9 @@ TEST_F(ShiftListReader, RealNmrStarAgreesWithNef) {
 // "entry shift spread atom residue") gives the same list as the NMR-STAR
 // file.
 TEST_F(ShiftListReader, RealListAsXeasyMatchesNmrStar) {
-  const std::string path = std::string(QUARN_DATA_DIR) + "/real/2kpu/bmr16570.str";
+  const std::string path = test_data::data_file("real/2kpu/bmr16570.str");
   std::ifstream star(path);
-  if (!star) GTEST_SKIP() << "no data " << path;
+  ASSERT_TRUE(star) << "missing data file " << path;
   const std::string text(std::istreambuf_iterator<char>(star), {});
   std::istringstream rows(text);
   std::string seq, prot, l;

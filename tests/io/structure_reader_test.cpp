@@ -1,7 +1,8 @@
 // The sequence from coordinate files (extseq) and reading structures into
 // the structure store, with the standard library; the real bundle 2kpu
-// from the shared data.
+// of the data directory.
 #include "common/standard_library.h"
+#include "common/test_data.h"
 #include "io/structure_reader.h"
 
 #include <gtest/gtest.h>
@@ -223,9 +224,9 @@ TEST_F(StructureReader, BundleAndChosenStructure) {
 // every atom line whose name the molecule knows gives that atom its
 // coordinates in its structure.
 TEST_F(StructureReader, RealBundle2kpu) {
-  const std::string path = std::string(QUARN_DATA_DIR) + "/real/2kpu/2kpu.pdb";
+  const std::string path = test_data::data_file("real/2kpu/2kpu.pdb");
   std::ifstream file(path);
-  if (!file) GTEST_SKIP() << "no data " << path;
+  ASSERT_TRUE(file) << "missing data file " << path;
   q::nr = 0;
   Array<Str<1000>> args(1, 2);
   args(1) = "rigid";

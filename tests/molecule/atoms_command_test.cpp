@@ -117,18 +117,14 @@ TEST_F(AtomsCommandTest, ListLayout) {
   EXPECT_EQ(run({"list", "-*"}), std::vector<std::string>{"    0 atoms listed."});
 }
 
-TEST_F(AtomsCommandTest, ActionsNotYetAvailable) {
-  for (const char* action : {"set", "stereo", "swap", "stavex", "calibrate", "observable", "attach",
-                             "substitute", "gyration", "accessibility"}) {
-    const std::vector<std::string> lines = run({action});
+TEST_F(AtomsCommandTest, ActionOptionErrors) {
+  // Each action parses its own options: an unknown option is an error.
+  for (const char* action : {"list", "set", "stereo", "swap", "stavex", "calibrate", "observable",
+                             "attach", "substitute", "gyration", "accessibility"}) {
+    run({action, "bogus=1"});
     EXPECT_TRUE(haverr()) << action;
-    ASSERT_EQ(lines.size(), 1u) << action;
-    EXPECT_NE(lines[0].find("Command \"atoms " + std::string(action) + "\" is not available yet."),
-              std::string::npos) << lines[0];
     tovrakdata::erflag = false;
   }
-  const std::vector<std::string> lines = run({"list", "bogus=1"});
-  EXPECT_TRUE(haverr());
 }
 
 }  // namespace

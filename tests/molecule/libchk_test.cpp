@@ -60,9 +60,10 @@ class LibChk : public ::testing::Test {
   std::vector<std::string> check(int mode) {
     screen.clear();
     tovrakdata::erflag = false;
-    libchk(mode);
+    severe = libchk(mode);
     return screen;
   }
+  bool severe = false;  // the last check found an error that makes building unsafe
   static void swap_atoms(int a, int b, int k) {
     for (int m = 1; m <= 3; ++m) std::swap(qd::coord(m, a, k), qd::coord(m, b, k));
   }
@@ -142,6 +143,33 @@ TEST_F(LibChk, NumbersOutsideTheEntry) {
                 "   2 C2   C  0 0.0   1.5 0.0 0.0   1\n"
                 "   3 C3   C  0 0.0   -0.5 1.4 0.0\n");
   EXPECT_EQ(check(2), (Lines{"", "    Residue X:", "*** ERROR: Atom number 9 out of range in residue X."}));
+  EXPECT_TRUE(severe);
+}
+
+// Errors that make building unsafe are severe (the library is refused);
+// a pseudo atom without members, a duplicate residue name and a wrong angle
+// order are errors the library is kept with.
+TEST_F(LibChk, SevereErrors) {
+  const std::string two = "   1 C1   C  0 0.0   0.0 0.0 0.0   2\n"
+                          "   2 C2   C  0 0.0   1.5 0.0 0.0   1\n";
+  const std::string three = "RESIDUE   X        0    3    1    3\n" + two;
+  const struct {
+    std::string entry;
+    bool severe;
+  } cases[] = {
+      {"RESIDUE   X        0    2    1    2\n" + two, false},
+      {three + "   3 Q1   Q  0 0.0   0.0 0.0 0.0\n", false},     // pseudo atom without members
+      {three + "   3 C1   C  0 0.0   0.0 0.0 0.0\n", true},      // duplicate atom name
+      {three + "   3 H3   H  0 0.0   0.0 0.0 1.0   1\n", true},  // one-sided connectivity
+      {three + "   3 H3   H  0 0.0   0.0 0.0 1.0   0 0 0 0 1\n", true},  // pointer to a carbon
+      {three + "   3 H3   H  0 0.0   0.0 0.0 1.0   7\n", true},  // atom number out of range
+  };
+  for (const auto& c : cases) {
+    empty_library();
+    read(kTypes + c.entry);
+    check(1);
+    EXPECT_EQ(severe, c.severe) << c.entry;
+  }
 }
 
 TEST_F(LibChk, MethyleneOrder) {

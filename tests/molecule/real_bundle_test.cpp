@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/standard_library.h"
+#include "common/test_data.h"
 #include "analysis/superpose.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
@@ -58,8 +59,8 @@ struct ModelFigures {
 class RealBundle : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = std::string(QUARN_DATA_DIR) + "/real/2kpu/2kpu.pdb";
-    if (!std::ifstream(path_)) GTEST_SKIP() << "no data " << path_;
+    path_ = test_data::data_file("real/2kpu/2kpu.pdb");
+    ASSERT_TRUE(std::ifstream(path_)) << "missing data file " << path_;
     saved_erflag_ = tovrakdata::erflag;
     saved_infos_ = tovrakdata::infos;
     saved_infof_ = tovrakdata::infof;

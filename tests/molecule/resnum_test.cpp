@@ -42,6 +42,19 @@ TEST(Rsplit, Table) {
   }
 }
 
+// Numbers of up to 9 digits (leading zeros not counted) can be held.
+TEST(ResnumOk, Table) {
+  const struct {
+    const char* id;
+    bool ok;
+  } cases[] = {
+      {"12", true},          {"A999999999", true}, {"-999999999", true}, {"0000000001234", true},
+      {"ABC", true},         {"", true},           {"1000000000", false}, {"2147483647", false},
+      {"A4294967297", false}, {"-2147483648", false}, {"B_1234567890", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resnum_ok(c.id), c.ok) << c.id;
+}
+
 void molecule(const std::vector<std::string>& numbers) {
   qd::nr = static_cast<int>(numbers.size());
   qd::rnum.allocate(1, qd::nr);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "calc/coordinates.h"
+#include "common/test_data.h"
 #include "calc/geometry.h"
 #include "core/library_store.h"
 #include "core/quarndata.h"
@@ -60,8 +61,9 @@ std::vector<std::string> words(const std::string& line) {
 
 Component read_component(const std::string& code) {
   Component c;
-  std::ifstream in(std::string(QUARN_DATA_DIR) + "/chem-comp/" + code + ".cif");
-  EXPECT_TRUE(in) << code;
+  const std::string path = test_data::data_file("chem-comp/" + code + ".cif");
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << "missing data file " << path;
   std::string line;
   std::vector<std::string> columns;
   std::string category;

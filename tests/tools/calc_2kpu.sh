@@ -7,7 +7,10 @@
 # precision is below 1.5 A, and no upper limit is violated by more than
 # 0.5 A in more than 3 of the 10 conformers.
 #
-#   calc_2kpu.sh quarn libdir datadir [launcher ...]
+#   calc_2kpu.sh quarn libdir [launcher ...]
+#
+# The data set is read from the data directory ($QUARN_DATA_DIR, else data/
+# of the repository).
 #
 # Pro 82 forms a cis peptide bond (the HA 81 - HA 82 limit of 3.5 A says
 # so) but the NEF file does not mark it: the sequence is written, Pro 82
@@ -15,12 +18,10 @@
 set -euo pipefail
 quarn=$(realpath "$1")
 lib=$(realpath "$2")
-data=$3
-shift 3
-nef="$data/real/2kpu/2kpu.nef"
-pdb="$data/real/2kpu/2kpu.pdb"
-[ -f "$nef" ] && [ -f "$pdb" ] || { echo "no data set 2kpu"; exit 77; }
+shift 2
 tools=$(cd "$(dirname "$0")" && pwd)
+nef=$("$tools/data_file.sh" real/2kpu/2kpu.nef)
+pdb=$("$tools/data_file.sh" real/2kpu/2kpu.pdb)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

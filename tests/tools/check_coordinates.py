@@ -10,8 +10,8 @@ the first: its RMSD to the first model equals a Kabsch RMSD computed here
 with numpy, to 1e-3 A.
 
 usage: check_coordinates.py QUARN LIBDIR INPUT.pdb
-Exit status 0 on success, 1 on a failed check, 77 (skipped) when the input
-is missing or the program cannot write these kinds yet.
+Exit status 0 on success, 1 on a failed check or a missing input, 77
+(skipped) when the program cannot write these kinds yet.
 """
 import os
 import subprocess
@@ -112,8 +112,7 @@ def check(kind, written, inp, precision):
 def main():
     quarn, lib, source = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
     if not os.path.exists(source):
-        print("input missing:", source)
-        sys.exit(77)
+        fail("missing data file " + source)
     with tempfile.TemporaryDirectory() as work:
         commands = f"read pdb {source} unknown=skip\nwrite pdb out.pdb all\nwrite cif out.cif all\nquit\n"
         env = dict(os.environ, QUARNLIB=lib)

@@ -14,7 +14,7 @@ models ("distances set bound=distmax", distmax.upl). Checked here:
     has the largest distance of its two atoms over the models of the PDB
     file as gemmi reads them, within 0.01 A.
 
-Exit status 0 when everything agrees, 1 otherwise, 77 without the data.
+Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import collections
 import os
@@ -53,7 +53,7 @@ def main(argv):
     pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
     if not (os.path.exists(nef) and os.path.exists(pdb)):
         print("no data set 2kpu")
-        return 77
+        return 1
     failures = []
     with tempfile.TemporaryDirectory() as work:
         macro = "\n".join([

@@ -19,7 +19,7 @@ the NEF file alone:
     ppm - shift per dimension (numpy), and the number of deviations beyond
     the global tolerances.
 
-Exit status 0 when everything agrees, 1 otherwise, 77 without the data.
+Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import os
 import re
@@ -54,7 +54,7 @@ def main(argv):
     nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
     if not os.path.exists(nef):
         print("no data set 2l9r")
-        return 77
+        return 1
     failures = []
 
     def check(what, got, want):

@@ -19,7 +19,7 @@ usage: write_files_check.py QUARN LIBDIR DATADIR
   restraint (its rows are consecutive, and there are as many ids as
   restraints).
 
-Exit 77 (skipped) when a data set is missing.
+Exit 1 when a data set is missing.
 """
 import os
 import re
@@ -36,7 +36,7 @@ nef_2l9r = os.path.join(datadir, "real/2l9r/2l9r.nef")
 for f in (nef_2kpu, star_2kpu, nef_2l9r):
     if not os.path.exists(f):
         print("missing", f)
-        sys.exit(77)
+        sys.exit(1)
 
 failures = []
 

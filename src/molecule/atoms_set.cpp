@@ -1,0 +1,427 @@
+// The action set of the command "atoms": per-atom and per-residue data of
+// the selected atoms, most of it from an expression evaluated per atom.
+#include "molecule/atoms_actions.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "calc/inertia.h"
+#include "core/language_bridge.h"
+#include "core/quarndata.h"
+#include "interpreter/listexpr.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/atom_selection.h"
+#include "molecule/build.h"
+#include "molecule/resnum.h"
+#include "molecule/selection.h"
+#include "peaks/spectradata.h"
+#include "support/allocation.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr const char* kSetOptions =
+    "selection=*= type=*= mass=*= radius=*= vdwgroup=*= shift=*= protnum=*= calibration=*= "
+    "tolerance=*= name=*= rname=*= residue=*= chain=*= observability=*= random=@r=1.0 "
+    "occupancy=*= protlev=*= tauc=*= rho=*= undefined all";
+
+// Proton number of an atom without a shift-list entry.
+constexpr int kNoProton = -999999;
+
+// The state of one set call: the selected atoms and their count.
+struct SetCall {
+  Array<bool> sel;
+  int c = 0;
+
+  void recount() { c = count_selected(sel); }
+
+  void report(std::string_view what, std::string_view verb = "set") const {
+    putlin(2, std::string(what) + " of " + plural(c, "atom") + " " + std::string(verb) + ".");
+  }
+};
+
+void illegal_function(std::string_view value) {
+  errmsg("Illegal function " + strq(value) + ".");
+}
+
+// Expression on a per-atom real array; false after reporting a failure.
+bool real_expression(const SetCall& s, const std::string& value, std::string_view name,
+                     Array<double>& values) {
+  bool err = false;
+  funcrm(value, name, values, s.sel, q::na, err);
+  if (err) illegal_function(value);
+  return !err;
+}
+
+bool integer_expression(const SetCall& s, const std::string& value, std::string_view name,
+                        Array<int>& values) {
+  bool err = false;
+  funcim(value, name, values, s.sel, q::na, err);
+  if (err) illegal_function(value);
+  return !err;
+}
+
+// The same on column 1 of a per-list array (atoms, lists).
+template <class T>
+bool column_expression(const SetCall& s, const std::string& value, std::string_view name,
+                       Array2<T>& values) {
+  Array<T> col(1, q::na);
+  for (int k = 1; k <= q::na; ++k) col(k) = values(k, 1);
+  bool ok;
+  if constexpr (std::is_same_v<T, int>)
+    ok = integer_expression(s, value, name, col);
+  else
+    ok = real_expression(s, value, name, col);
+  if (ok)
+    for (int k = 1; k <= q::na; ++k) values(k, 1) = col(k);
+  return ok;
+}
+
+// Pseudo atoms in the selection bring their members in; members that come
+// later in the pass are examined in turn.
+void add_members(SetCall& s) {
+  for (int k = 1; k <= q::na; ++k) {
+    if (!s.sel(k) || q::iael(k) >= 1) continue;
+    for (int m = 1; m <= q::nqa(k); ++m) s.sel(q::iqa(m, k)) = true;
+  }
+  s.recount();
+}
+
+void remove_shifts(const SetCall& s) {
+  for (int k = 1; k <= q::na; ++k) {
+    if (!s.sel(k)) continue;
+    q::iprot(k, 1) = kNoProton;
+    q::shift(k, 1) = q::no_shift;
+  }
+}
+
+// Atoms of list 1 without a proton number get one: their own atom number,
+// or one more than the largest number when that one is taken.
+void number_protons(const SetCall& s) {
+  for (int k = 1; k <= q::na; ++k) {
+    if (!s.sel(k) || q::iprot(k, 1) >= 1) continue;
+    bool taken = false;
+    int largest = 0;
+    for (int j = 1; j <= q::na; ++j) {
+      if (q::iprot(j, 1) == k) taken = true;
+      largest = std::max(largest, q::iprot(j, 1));
+    }
+    q::iprot(k, 1) = taken ? largest + 1 : k;
+  }
+}
+
+// Residues of the molecule with at least one selected atom.
+Array<bool> selected_residues(const SetCall& s) {
+  Array<bool> res(1, std::max(q::nr, 1));
+  for (int r = 1; r <= q::nr; ++r) res(r) = false;
+  for (int k = 1; k <= q::na; ++k)
+    if (s.sel(k)) res(q::iar(k)) = true;
+  return res;
+}
+
+bool is_number_char(char ch) { return std::string_view("0123456789+-").find(ch) != std::string_view::npos; }
+
+// The residue-number text with its numeric part replaced by n.
+std::string renumber(std::string_view text, int n) {
+  const std::string t = pad(text, 10);
+  std::size_t p = 1;
+  while (p <= t.size() && !is_number_char(t[p - 1])) ++p;
+  std::size_t qpos = p;
+  while (qpos <= t.size() && is_number_char(t[qpos - 1])) ++qpos;
+  return fit(sub(t, 1, static_cast<long>(p) - 1) + std::to_string(n) + sub(t, static_cast<long>(qpos), 10), 10);
+}
+
+bool set_residue_numbers(const SetCall& s, const std::string& value) {
+  Array<int> number(1, q::na);
+  for (int k = 1; k <= q::na; ++k) {
+    number(k) = 0;
+    if (!s.sel(k)) continue;
+    Str<5> chain, insertion;
+    rsplit(q::rnum(q::iar(k)).str(), chain, number(k), insertion, 0);
+  }
+  if (!integer_expression(s, value, "residue", number)) return false;
+  for (int k = 1; k <= q::na; ++k)
+    if (s.sel(k)) q::rnum(q::iar(k)) = renumber(q::rnum(q::iar(k)).str(), number(k));
+  setcha();
+  return true;
+}
+
+// True when residue r holds an atom with a real element (codes 1 to 110).
+bool has_real_atom(int r) {
+  for (int k = q::ifira(r); k < q::ifira(r + 1); ++k)
+    if (q::iael(k) >= 1 && q::iael(k) <= 110) return true;
+  return false;
+}
+
+bool set_chains(const SetCall& s, std::string value) {
+  int offset = 0;
+  const bool plus = !value.empty() && value[0] == '+';
+  if (plus) {
+    const auto v = read_i(fit(sub(value, 2, 200), 20));
+    if (!v) {
+      errmsg("Illegal residue number offset " + strq(value) + ".");
+      return false;
+    }
+    offset = *v > 0 ? static_cast<int>(*v) : 100;
+    value = "+";
+  }
+  const Array<bool> res = selected_residues(s);
+  char letter = 'A';
+  int shift = 0;
+  int previous = 0;
+  bool first = true;
+  for (int r = 1; r <= q::nr; ++r) {
+    if (!res(r)) continue;
+    Str<5> chain, insertion;
+    int n = 0;
+    rsplit(q::rnum(r).str(), chain, n, insertion, 0);
+    std::string text;
+    if (value == "none") {
+      text = std::to_string(n) + insertion.str();
+    } else if (value == "*") {
+      if (r > 1 && !has_real_atom(r - 1) && !has_real_atom(r)) ++letter;
+      text = std::string(1, letter) + std::to_string(n);
+    } else if (plus) {
+      if (!first && n <= previous) {
+        const int old = shift;
+        const int original = n;
+        n += shift;
+        if (n <= previous) {
+          shift = offset * (previous / offset + 1);
+          n = ((original + old) % offset) + shift;
+        }
+      }
+      text = std::to_string(n);
+      previous = n;
+      first = false;
+    } else {
+      text = fit(value, 10) + std::to_string(n) + insertion.str();
+    }
+    q::rnum(r) = fit(text, 10);
+  }
+  setcha();
+  return true;
+}
+
+void set_undefined(const SetCall& s, bool all) {
+  for (int k = 1; k <= q::na; ++k) {
+    if (!s.sel(k)) continue;
+    q::coo(1, k) = 1.0e10;
+    if (all)
+      for (int m = 1; m <= q::nsstr; ++m) q::coo(1, q::na * q::isstr(m) + k) = 1.0e10;
+  }
+}
+
+// The options after the random subset, in their fixed order; false when
+// one failed (the error is reported).
+bool apply_options(SetCall& s) {
+  namespace sp = spectradata;
+  auto value = [](std::string_view name) { return std::string(trimr(getpar(name))); };
+  auto given = [&](std::string_view name) { return !value(name).empty(); };
+
+  struct Relaxation {
+    const char* option;
+    const char* what;
+    Array<double>* values;
+  };
+  for (const Relaxation& o : {Relaxation{"protlev", "Protonation level", &q::aprotlev},
+                              Relaxation{"tauc", "TauC", &q::atauc},
+                              Relaxation{"rho", "rho", &q::arho}}) {
+    if (!given(o.option)) continue;
+    add_members(s);
+    const bool ok = real_expression(s, value(o.option), o.option, *o.values);
+    if (o.values == &q::arho)
+      for (int k = 1; k <= q::na; ++k)
+        if (s.sel(k)) q::iaclass(k) = 0;
+    if (!ok) return false;
+    s.report(o.what);
+  }
+
+  if (given("name")) {
+    const std::string v = value("name");
+    for (int k = 1; k <= q::na; ++k)
+      if (s.sel(k)) q::anam(k) = v == "*" ? q::anaml(k) : Str<5>(v);
+    s.report("Atom name");
+  }
+  if (given("rname")) {
+    const std::string v = value("rname");
+    for (int k = 1; k <= q::na; ++k) {
+      if (!s.sel(k)) continue;
+      const int r = q::iar(k);
+      q::rnam(r) = v == "*" ? q::rnaml(r) : Str<5>(v);
+    }
+    s.report("Residue name");
+  }
+  if (given("type")) {
+    const std::string v = value("type");
+    int type = 0;
+    if (v != "*") {
+      for (int t = 1; t <= q::nattyp && type == 0; ++t)
+        if (q::attyp(t) == Str<5>(v)) type = t;
+      if (type == 0) {
+        illegal_function(v);
+        return false;
+      }
+    }
+    for (int k = 1; k <= q::na; ++k) {
+      if (!s.sel(k)) continue;
+      if (type > 0) {
+        q::iatyp(k) = type;
+      } else {
+        const int r = q::iar(k);
+        const int l = q::irlib(r);
+        q::iatyp(k) = q::iattyp(k - q::ifira(r) + q::ifirat(l), l);
+      }
+    }
+    s.report("Atom type");
+  }
+  if (given("mass")) {
+    const std::string v = value("mass");
+    if (v == "cluster") {
+      q::masmod = 2;
+    } else {
+      q::masmod = 1;
+      if (v == "*") {
+        for (int k = 1; k <= q::na; ++k)
+          if (s.sel(k)) q::amass(k) = q::atmass(q::iatyp(k));
+      } else if (!real_expression(s, v, "mass", q::amass)) {
+        return false;
+      }
+    }
+    inerta();
+    if (v == "cluster")
+      putlin(2, "Standard cluster masses set.");
+    else
+      s.report("Mass");
+  }
+  if (given("radius")) {
+    const std::string v = value("radius");
+    if (v == "*") {
+      for (int k = 1; k <= q::na; ++k)
+        if (s.sel(k)) q::arad(k) = q::arad0(k);
+    } else if (!real_expression(s, v, "radius", q::arad)) {
+      return false;
+    }
+    rerun_vdw_setup();
+    s.report("Radius");
+  }
+  if (given("vdwgroup")) {
+    const std::string v = value("vdwgroup");
+    if (v == "bundle") {
+      for (int k = 1; k <= q::na; ++k)
+        if (s.sel(k)) q::iavgrp(k) = q::nmol < 2 ? 1 : q::iamol(k);
+    } else if (!integer_expression(s, v, "vdwgroup", q::iavgrp)) {
+      return false;
+    }
+    rerun_vdw_setup();
+    s.report("Van der Waals group");
+  }
+  if (given("shift")) {
+    const std::string v = value("shift");
+    if (v == "none") {
+      remove_shifts(s);
+      s.report("Chemical shift", "removed");
+    } else {
+      if (!column_expression(s, v, "shift", q::shift)) return false;
+      number_protons(s);
+      s.report("Chemical shift");
+    }
+  }
+  if (given("protnum")) {
+    const std::string v = value("protnum");
+    if (v == "none") {
+      remove_shifts(s);
+      s.report("Chemical shift", "removed");
+    } else if (v == "*") {
+      for (int k = 1; k <= q::na; ++k)
+        if (s.sel(k)) q::iprot(k, 1) = k;
+    } else {
+      if (!column_expression(s, v, "protnum", q::iprot)) return false;
+      s.report("Proton number");
+    }
+  }
+  if (given("tolerance")) {
+    const std::string v = value("tolerance");
+    if (v == "none") {
+      for (int k = 1; k <= q::na; ++k)
+        if (s.sel(k)) q::dshift(k, 1) = 0.0;
+      s.report("Chemical shift tolerance", "removed");
+    } else {
+      if (!column_expression(s, v, "tolerance", q::dshift)) return false;
+      s.report("Chemical shift tolerance");
+    }
+  }
+  if (given("calibration")) {
+    const std::string v = value("calibration");
+    first_list_calibration();
+    if (v == "none") {
+      for (int k = 1; k <= q::na; ++k)
+        if (s.sel(k)) q::acal(k, 1) = 0.0;
+      s.report("Calibration constant", "removed");
+    } else {
+      if (!column_expression(s, v, "calibration", q::acal)) return false;
+      s.report("Calibration constant");
+    }
+  }
+  if (given("residue")) {
+    if (!set_residue_numbers(s, value("residue"))) return false;
+    s.report("Residue number");
+  }
+  if (given("chain")) {
+    if (!set_chains(s, value("chain"))) return false;
+    s.report("Chain identifier");
+  }
+  if (given("occupancy")) {
+    if (!real_expression(s, value("occupancy"), "occupancy", q::aocc)) return false;
+    s.report("Occupancy");
+  }
+  if (given("observability")) {
+    if (!real_expression(s, value("observability"), "observability", sp::pobs)) return false;
+    s.report("Observation probability");
+  }
+  if (option("undefined")) {
+    set_undefined(s, option("all"));
+    putlin(2, "Coordinates of " + plural(s.c, "atom") + " set undefined.");
+  }
+  return true;
+}
+
+}  // namespace
+
+int count_selected(const Array<bool>& flags) {
+  int c = 0;
+  for (int k = 1; k <= q::na; ++k)
+    if (flags(k)) ++c;
+  return c;
+}
+
+void atoms_set(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, kSetOptions);
+  if (haverr()) return;
+  SetCall s;
+  s.sel.allocate(1, q::na);
+  getsel("selection", 1, s.sel);
+  if (haverr()) return;
+  const double random = rparam("random");
+  s.recount();
+  if (s.c == 0) {
+    putlin(2, "No atoms selected.");
+    return;
+  }
+  if (random < 1.0) {
+    std::int32_t seed = q::iseed;  // the stored seed stays as it is
+    keep_random(s.sel, q::na, random, seed);
+    s.recount();
+  }
+  apply_options(s);
+}
+
+}  // namespace quarn

@@ -1,0 +1,261 @@
+// The command calibrate and the program function calscale (see calibrate.h).
+#include "restraints/calibrate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "calc/geometry.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/listexpr.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/write_command.h"
+#include "molecule/descriptors.h"
+#include "peaks/entry_commands.h"
+#include "support/fortran_format.h"
+#include "support/ranges.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr int kCurvePoints = 101;  // points of the calibration curve of the command
+constexpr int kScalePoints = 351;  // points of the curve of calscale: 2.0 to 9.0 A
+
+bool increases(const Array<double>& f, int n) {
+  for (int k = 1; k < n; ++k)
+    if (f(k) < f(k + 1)) return true;
+  return false;
+}
+
+// The two atoms of dimensions 1 and 2 of peak entry e, when both are
+// assigned and differ.
+bool pair_of(int e, int& a1, int& a2) {
+  a1 = q::ipa(1, e);
+  a2 = q::ipa(2, e);
+  return a1 > 0 && a2 > 0 && a1 != a2;
+}
+
+double protons(int a1, int a2) { return static_cast<double>(q::numpro(a1) * q::numpro(a2)); }
+
+// Volume per proton pair of peak entry e, the volume contribution applied
+// unless the entry is the only one of its peak.
+double pair_volume(int e, int a1, int a2) {
+  double v = q::vol(e);
+  if (q::inpk(e) != 1) v *= q::volcon(e);
+  return v / protons(a1, a2);
+}
+
+std::string frame_value(double x) { return std::string(trim(fmt_es(x, 10, 2))); }
+
+// The plot file: the curve and, with selected structures, one point per
+// assigned peak entry at its distance in the structures.
+void write_plot(const std::string& file, const Array<double>& d, const Array<double>& f, int n,
+                double vmax, bool log, bool dmin) {
+  chknam(file);
+  const double floor = widen(10.01f);
+  double y0 = 0.0, y1 = 0.0, m = 1.0;
+  if (log) {
+    y0 = 1.0;
+    y1 = std::log10(std::max(vmax, floor));
+  } else if (vmax < 1.0e6) {
+    y1 = vmax;
+  } else {
+    m = widen(0.001f);
+    y1 = vmax * m;
+  }
+  const std::string tmp = temporary_name(file);
+  std::ofstream out(tmp, std::ios::out | std::ios::trunc);
+  if (!out) {
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+    return;
+  }
+  out << "# calibration curve plot from MELRIS\n";
+  out << "X0=" << frame_value(d(1)) << " X1=" << frame_value(d(n)) << " Y0=" << frame_value(y0)
+      << " Y1=" << frame_value(y1) << '\n';
+  out << "autoscale=off\n";
+  for (int k = 1; k <= n; ++k)
+    out << fmt_f(d(k), 10, 3)
+        << fmt_f(log ? std::log10(std::max(f(k), floor)) : f(k) * m, 12, 3) << '\n';
+  out << (log ? "frame distance log(vol)" : m != 1.0 ? "frame distance vol/1000" : "frame distance vol")
+      << '\n';
+  out << "line x y1\n";
+  if (q::nsstr > 0) {
+    for (int e = 1; e <= q::npeaks; ++e) {
+      int a1 = 0, a2 = 0;
+      if (!q::psel(e) || q::vol(e) <= 0.0 || !pair_of(e, a1, a2)) continue;
+      const double s = protons(a1, a2);
+      double y = q::vol(e) * m / s;
+      if (log) y = q::vol(e) / s < 1.0 ? 0.0 : std::log10(std::max(q::vol(e) / s, floor));
+      double mean = 0.0, sd = 0.0, lo = 0.0, hi = 0.0;
+      mdist(a1, a2, mean, sd, lo, hi);
+      const double x = (dmin ? lo : mean) - q::pacorr(a1) - q::pacorr(a2);
+      out << fmt_f(x, 10, 3) << fmt_f(y, 12, 3) << '\n';
+      const double dk = d(curve_index(q::vol(e), f, n));
+      if (x > dk)
+        putlin(4, intn(q::npk(e), 4) + realf(x, 8, 2) + realf(x - dk, 8, 2) + "  " +
+                      strn(trimr(q::anam(a1).str()), -5) + "  " + strn(trimr(q::anam(a2).str()), -5));
+    }
+    out << "dot x y1\n";
+  }
+  out.close();
+  if (!out || std::rename(tmp.c_str(), file.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+  }
+}
+
+}  // namespace
+
+bool upl_values_usable(int most) {
+  if (q::nuv >= 1 && q::nuv <= most) return true;
+  errmsg("Illegal number of values in upl_values: " + intp(q::nuv) + ".");
+  return false;
+}
+
+int curve_index(double v, const Array<double>& f, int n) {
+  // j: the number of curve points with a volume above v.
+  const double* begin = f.data();
+  const int j = static_cast<int>(std::lower_bound(begin, begin + n, v, std::greater<double>()) - begin);
+  return std::min(j + 1, n);
+}
+
+void melris(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "function=* weight=@r=1.0 plot=@f.grf= log dmin qfactor");
+  if (haverr()) return;
+  const std::string function(trim(getpar("function")));
+  const double weight = rparam("weight");
+  const std::string plot(trim(getpar("plot")));
+  const bool log = option("log"), dmin = option("dmin"), qfactor = option("qfactor");
+  if (!upl_values_usable(kCurvePoints)) return;
+
+  // The grid: 101 even steps between the first and the last value, or the
+  // values themselves.
+  const int n = q::nuv <= 2 ? kCurvePoints : q::nuv;
+  Array<double> d(1, n), f(1, n);
+  for (int k = 1; k <= n; ++k)
+    d(k) = q::nuv <= 2 ? q::uplval(1) + (k - 1) * (q::uplval(q::nuv) - q::uplval(1)) / 100.0
+                       : q::uplval(k);
+  f = d;
+  bool err = false;
+  funcr(function, "d", f, n, err);
+  if (err) {
+    illegal_function(function);
+    return;
+  }
+  if (increases(f, n)) {
+    errmsg("Calibration curve is not monotonically decreasing.");
+    return;
+  }
+
+  double vmax = 0.0, sum = 0.0;
+  int lower = 0, upper = 0;
+  const int first = q::ndco;
+  int c = first;
+  for (int e = 1; e <= q::npeaks; ++e) {
+    int a1 = 0, a2 = 0;
+    if (!q::psel(e) || !pair_of(e, a1, a2)) continue;
+    const double v = pair_volume(e, a1, a2);
+    vmax = std::max(vmax, v);
+    const int k = curve_index(v, f, n);
+    const double corr = q::pacorr(a1) + q::pacorr(a2);
+    ++c;
+    alodco(c, 1000);
+    inidco(c);
+    int i = a1, j = a2;
+    sorta(i, j);
+    q::idcoa(1, c) = i;
+    q::idcoa(2, c) = j;
+    q::dco(c) = d(k) + corr;
+    q::weidco(c) = q::volcon(e) * weight * (qfactor ? q::qf(e) : 1.0);
+    q::indco(c) = 1;
+    q::idcpk(c) = q::npk(e);
+    q::idcpkl(c) = q::ipkl(e);
+    if (inflev() >= 4) {
+      std::string line = strn(adescr(a1), -14) + "  " + strn(adescr(a2), -14) + intn(q::npk(e), 5) +
+                         realf(q::vol(e), 12, 2) + realf(d(k), 12, 2);
+      if (corr != 0.0) line += " +" + realf(corr, 6, 2);
+      putlin(4, line);
+    }
+    if (k == 1) ++lower;
+    if (k == n) ++upper;
+    sum += q::dco(c);
+  }
+  q::ndco = c;
+  alodco(c, 0);
+  const int m = c - first;
+  if (m > 0)
+    putlin(2, plural(m, "upper limit") + " added, " + intp(lower) + " at lower, " + intp(upper) +
+                  " at upper limit, average " + realf(sum / m, 0, 2) + " A.");
+  else
+    putlin(2, plural(0, "upper limit") + " added.");
+  if (!plot.empty()) write_plot(plot, d, f, n, vmax, log, dmin);
+}
+
+double calsca(std::string_view function, double dref, double vmin, bool& error) {
+  error = true;
+  if (dref <= 2.0 || dref >= 9.0) {
+    errmsg("Illegal average distance.");
+    return 0.0;
+  }
+  if (!upl_values_usable(kCurvePoints)) return 0.0;
+  Array<double> d(1, kScalePoints), f(1, kScalePoints);
+  for (int k = 1; k <= kScalePoints; ++k) d(k) = 2.0 + (k - 1) * 0.02;
+  f = d;
+  bool err = false;
+  funcr(function, "d", f, kScalePoints, err);
+  if (err) {
+    errmsg("Illegal calibration function " + strq(function) + ".");
+    return 0.0;
+  }
+  if (increases(f, kScalePoints)) {
+    errmsg("Calibration curve is not monotonically decreasing.");
+    return 0.0;
+  }
+  Array<double> h(1, std::max(q::npeaks, 1));
+  int nh = 0;
+  double hmax = -1.0;
+  const double min_contribution = widen(0.8f);
+  for (int e = 1; e <= q::npeaks; ++e) {
+    int a1 = 0, a2 = 0;
+    if (!q::psel(e) || q::vol(e) <= vmin || !pair_of(e, a1, a2) || q::volcon(e) < min_contribution)
+      continue;
+    h(++nh) = pair_volume(e, a1, a2);
+    hmax = std::max(hmax, h(nh));
+  }
+  if (nh == 0) {
+    errmsg("At least one peak should be selected.");
+    return 0.0;
+  }
+  const int k0 = static_cast<int>((dref - 2.0) / 0.02 + 1.0);
+  const double fr = f(k0);
+  if (fr <= 0.0) {
+    errmsg("Calibration function is not positive at " + realf(d(k0), 0, 2) + " A.");
+    return 0.0;
+  }
+  double lo = vmin / fr, hi = hmax / fr, s = 0.0, mean = 0.0;
+  const double cap = q::uplval(q::nuv);
+  for (int pass = 1; pass <= 20; ++pass) {
+    s = (lo + hi) * 0.5;
+    double sum = 0.0;
+    for (int i = 1; i <= nh; ++i) sum += std::min(cap, d(curve_index(h(i) / s, f, kScalePoints)));
+    mean = sum / nh;
+    if (dref > mean)
+      lo = s;
+    else
+      hi = s;
+  }
+  putlin(4, "Deviation from reference distance: " + realf((mean - dref) * 100.0 / dref, 0, 2) + " %");
+  error = false;
+  return s;
+}
+
+}  // namespace quarn

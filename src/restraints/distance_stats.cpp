@@ -1,0 +1,170 @@
+// Restraint analysis actions of the distances command (see
+// distance_stats.h).
+#include "restraints/distance_stats.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "calc/geometry.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/descriptors.h"
+#include "molecule/selection.h"
+#include "peaks/entry_commands.h"
+#include "peaks/pointers.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+using Params = Array<Str<1000>>;
+
+std::string kind_of(int e) {
+  const int f = q::indco(e) > 0 ? e : e + q::indco(e);
+  return q::dco(f) > 0.0 ? "Upper" : "Lower";
+}
+
+void calculate(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                "first=* second=* levels=@ii=-99999..99999 distance=@rr=0.0..99999.9 ");
+  if (haverr()) return;
+  Array<bool> first(1, std::max(q::na, 1)), second(1, std::max(q::na, 1));
+  getsel("first", 1, first);
+  if (haverr()) return;
+  getsel("second", 1, second);
+  if (haverr()) return;
+  int llo = 0, lhi = 0;
+  irange("levels", llo, lhi);
+  double dlo = 0.0, dhi = 0.0;
+  rrange("distance", dlo, dhi);
+  Array<double> d(1, std::max(q::nsstr, 1));
+  int listed = 0;
+  for (int i = 1; i <= q::na; ++i) {
+    if (!first(i)) continue;
+    for (int j = 1; j <= q::na; ++j) {
+      if (!second(j) || !(i < j || !second(i) || !first(j))) continue;
+      const int sep = q::iar(j) - q::iar(i);
+      if (sep < llo || sep > lhi) continue;
+      // The descriptors are registered only for a line that is printed.
+      auto pair = [&] { return strn(adescr(i), 14) + " - " + strn(adescr(j), 14); };
+      if (q::nsstr < 1) {
+        ++listed;
+        putlin(2, pair());
+        continue;
+      }
+      double mean = 0.0, sd = 0.0, lo = 0.0, hi = 0.0;
+      distab(i, j, d, mean, sd, lo, hi);
+      if (mean < dlo || mean > dhi) continue;
+      std::string marks;
+      int inside = 0;
+      for (int k = 1; k <= q::nsstr; ++k) {
+        const char m = d(k) < dlo ? '-' : d(k) > dhi ? '+' : '*';
+        if (m == '*') ++inside;
+        if (k <= 200) marks += m;
+      }
+      ++listed;
+      putlin(2, pair() + realf(mean, 7, 2) + " +/-" + realf(sd, 6, 2) + "  (" + realf(lo, 7, 2) +
+                    " ..." + realf(hi, 7, 2) + ")" + intn(inside, 4) + "  " + strp(marks));
+    }
+  }
+  putlin(2, plural(listed, "distance") + " listed.");
+}
+
+// Separation class: 0 intra, 1 short, 2 medium, 3 long.
+int separation_class(int s) { return s == 0 ? 0 : s == 1 ? 1 : s <= 5 ? 2 : 3; }
+
+void stat(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
+  putlin(2, "Residue    intra short med long");
+  std::array<int, 4> total{};
+  for (int r = 1; r <= q::nr; ++r) {
+    std::array<int, 4> count{};
+    for (int e = 1; e <= q::ndco; ++e) {
+      if (!flags(e)) continue;
+      const int ra = q::iar(q::idcoa(1, e)), rb = q::iar(q::idcoa(2, e));
+      if (ra != r && rb != r) continue;
+      ++count[static_cast<std::size_t>(separation_class(std::abs(ra - rb)))];
+    }
+    std::string line = strn(trimr(q::rnam(r).str()), -5) + strn(trimr(q::rnum(r).str()), 5);
+    for (int c : count) line += intn(c, 5);
+    putlin(4, line);
+  }
+  for (int e = 1; e <= q::ndco; ++e) {
+    if (!flags(e)) continue;
+    const int ra = q::iar(q::idcoa(1, e)), rb = q::iar(q::idcoa(2, e));
+    ++total[static_cast<std::size_t>(separation_class(std::abs(ra - rb)))];
+  }
+  putlin(4, "----------------------------");
+  std::string line = "Total   ";
+  for (int c : total) line += intn(c, 5);
+  putlin(2, line);
+}
+
+void check(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
+  putlin(2, "Distance restraint                     Score");
+  for (int e = 1; e <= q::ndco; ++e) {
+    if (!flags(e)) continue;
+    const int a = std::min(q::idcoa(1, e), q::idcoa(2, e));
+    const int b = std::max(q::idcoa(1, e), q::idcoa(2, e));
+    const int r1 = std::min(q::iar(a), q::iar(b)), r2 = std::max(q::iar(a), q::iar(b));
+    if (r2 - r1 < 3) continue;
+    double score = 0.0;
+    for (int f = 1; f <= q::ndco; ++f) {
+      const int c = std::min(q::idcoa(1, f), q::idcoa(2, f));
+      const int d = std::max(q::idcoa(1, f), q::idcoa(2, f));
+      if (c == a && d == b) continue;
+      const int s1 = std::min(q::iar(c), q::iar(d)), s2 = std::max(q::iar(c), q::iar(d));
+      const int u = std::abs(s1 - r1), v = std::abs(s2 - r2);
+      if (std::max(u, v) <= 1) score += 1.0 / ((u + 1) * (v + 1));
+    }
+    putlin(2, kind_of(e) + " " + strp(trimr(adescr(a))) + " - " + strp(trimr(adescr(b))) +
+                  realf(score, 7, 2));
+  }
+}
+
+void compare(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
+  std::array<int, 21> h{};
+  for (int s = 1; s <= q::ndco; ++s) {
+    if (!flags(s) || q::indco(s) <= 0) continue;
+    for (int c = s + 1; c <= q::ndco; ++c) {
+      if (!flags(c) || q::indco(c) <= 0 || !dcoeq(s, c)) continue;
+      const int a = std::min(q::idcoa(1, s), q::idcoa(2, s));
+      const int b = std::max(q::idcoa(1, s), q::idcoa(2, s));
+      putlin(4, strn(adescr(a), 14) + " - " + strn(adescr(b), 14) + realf(q::dco(s), 7, 2) +
+                    realf(q::dco(c), 7, 2) + " # " + intp(s) + " " + intp(c));
+      const double rel = 20.0 * std::fabs(q::dco(s) - q::dco(c)) / std::fabs(q::dco(s));
+      const int k = rel > 19.0 ? 20 : static_cast<int>(rel);
+      ++h[static_cast<std::size_t>(k)];
+    }
+  }
+  putlin(2, "----------------------------");
+  putlin(2, "Differences in distance bounds:@/");
+  putlin(2, "  %%   Number of restraints");
+  for (int k = 0; k <= 20; ++k)
+    putlin(2, intn(5 * k, 3) + intn(h[static_cast<std::size_t>(k)], 8));
+}
+
+}  // namespace
+
+void distance_stats(std::string_view action, Params& params, int& nparam) {
+  if (action == "calculate")
+    calculate(params, nparam);
+  else if (action == "stat")
+    stat(params, nparam);
+  else if (action == "check")
+    check(params, nparam);
+  else if (action == "compare")
+    compare(params, nparam);
+}
+
+}  // namespace quarn

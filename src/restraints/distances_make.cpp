@@ -1,0 +1,340 @@
+// Restraint generation and rewriting actions of the distances command (see
+// distances_make.h).
+#include "restraints/distances_make.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "calc/geometry.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/descriptors.h"
+#include "molecule/selection.h"
+#include "peaks/entry_commands.h"
+#include "peaks/pointers.h"
+#include "restraints/hbond.h"
+#include "restraints/short_distances.h"
+#include "support/random.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+using Params = Array<Str<1000>>;
+
+// Seed of the random choices of falsify, kept from one call to the next.
+std::int32_t falsify_seed = 1;
+
+// Appends one entry with the defaults and returns its number.
+int append_entry() {
+  const int c = q::ndco + 1;
+  alodco(c, 1000);
+  inidco(c);
+  q::ndco = c;
+  return c;
+}
+
+void set_pair(int e, int i, int j) {
+  sorta(i, j);
+  q::idcoa(1, e) = i;
+  q::idcoa(2, e) = j;
+}
+
+void update_indcap() {
+  q::indcap = false;
+  for (int e = 1; e <= q::ndco; ++e)
+    if (q::dcocap(e) < 1.0e10) q::indcap = true;
+}
+
+// Atom flags of the atom selection option name.
+bool atom_flags(std::string_view name, Array<bool>& flags) {
+  flags.allocate(1, std::max(q::na, 1));
+  getsel(name, 1, flags);
+  return !haverr();
+}
+
+void make(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                "first=* second=* levels=@ii=0..99999 signedlevels=@ii=-99999..99999 "
+                "distance=@rr=0.0..99999.9 upl=0.0<@r=1.0 lol=0.0<@r=1.0 weight=0.0<@r=1.0 "
+                "confine=@r=1.0E20 ambiguous");
+  if (haverr()) return;
+  Array<bool> first, second;
+  if (!atom_flags("first", first) || !atom_flags("second", second)) return;
+  int llo = 0, lhi = 0, slo = 0, shi = 0;
+  irange("levels", llo, lhi);
+  irange("signedlevels", slo, shi);
+  double dlo = 0.0, dhi = 0.0;
+  rrange("distance", dlo, dhi);
+  const bool by_distance = havpar("distance") && q::nsstr > 0;
+  const double weight = rparam("weight"), confine = rparam("confine");
+  const bool ambiguous = option("ambiguous");
+  const int old = q::ndco;
+  int kinds = 0, last = 0;
+  for (int kind = 1; kind <= 2; ++kind) {
+    const char* name = kind == 1 ? "upl" : "lol";
+    if (!havpar(name)) continue;
+    ++kinds;
+    const double bound = kind == 1 ? rparam(name) : -rparam(name);
+    int head = 0;
+    last = 0;
+    for (int i = 1; i <= q::na; ++i) {
+      if (!first(i)) continue;
+      for (int j = 1; j <= q::na; ++j) {
+        if (!second(j)) continue;
+        const int d = q::iar(j) - q::iar(i);
+        if (d < slo || d > shi || std::abs(d) < llo || std::abs(d) > lhi) continue;
+        if (!(i < j || !second(i) || !first(j))) continue;
+        if (by_distance) {
+          double mean = 0.0, sd = 0.0, lo = 0.0, hi = 0.0;
+          mdist(i, j, mean, sd, lo, hi);
+          if (mean < dlo || mean > dhi) continue;
+        }
+        const int e = append_entry();
+        set_pair(e, i, j);
+        q::dcocap(e) = confine;
+        q::weidco(e) = weight;
+        ++last;
+        if (ambiguous && head > 0) {
+          q::dco(e) = 0.0;
+          q::indco(e) = head - e;
+          ++q::indco(head);
+        } else {
+          q::dco(e) = bound;
+          head = e;
+        }
+      }
+    }
+  }
+  update_indcap();
+  alodco(q::ndco, 0);
+  if (ambiguous && q::ndco > old)
+    putlin(2, plural(kinds, "distance restraint") + " with " + plural(last, "assignment") +
+                  " added.");
+  else
+    putlin(2, plural(q::ndco - old, "distance restraint") + " added.");
+}
+
+void short_distances(Params& params, int& nparam) {
+  quarn::params(params, nparam, "atoms=*=* distance=0.0<@r=9.0 structure append");
+  if (haverr()) return;
+  Array<bool> atoms;
+  if (!atom_flags("atoms", atoms)) return;
+  const double cutoff = rparam("distance");
+  const bool structure = option("structure");
+  if (structure && q::nsstr < 1) {
+    errmsg("No structures selected.");
+    return;
+  }
+  Array2<int> pairs;
+  Array<double> dist;
+  int n = 0;
+  if (structure)
+    strdis(atoms, cutoff, cutoff, pairs, dist, n);
+  else
+    shodis(atoms, cutoff, pairs, dist, n);
+  if (!option("append")) q::ndco = 0;
+  const int old = q::ndco;
+  int m = 0;
+  for (int k = 1; k <= n; ++k)
+    if (dist(k) >= 0.01) ++m;
+  alodco(old + m, 0);
+  for (int k = 1; k <= n; ++k) {
+    if (dist(k) < 0.01) continue;
+    const int e = ++q::ndco;
+    inidco(e);
+    q::idcoa(1, e) = pairs(1, k);
+    q::idcoa(2, e) = pairs(2, k);
+    q::dco(e) = dist(k);
+    q::weidco(e) = 0.0;
+  }
+  putlin(2, plural(m, "distance restraint") + " added.");
+}
+
+void expand_all() {
+  const int saved = q::iexpnd;
+  if (q::iexpnd < 2) q::iexpnd = 1;
+  const int old = q::ndco;
+  int c = old;
+  Array2<int> pairs;
+  for (int e = 1; e <= old; ++e) {
+    int n = 0;
+    expand(q::idcoa(1, e), q::idcoa(2, e), pairs, n);
+    for (int k = 1; k <= n; ++k) {
+      ++c;
+      alodco(c, 2000);
+      copdco(e, c);
+      q::idcoa(1, c) = pairs(1, k);
+      q::idcoa(2, c) = pairs(2, k);
+      if (k >= 2) q::dco(c) = 0.0;
+    }
+  }
+  for (int e = old + 1; e <= c; ++e) copdco(e, e - old);
+  q::ndco = c - old;
+  alodco(q::ndco, 0);
+  q::iexpnd = saved;
+  dcopoi();
+  putlin(2, plural(q::ndco - old, "assignment") + " added.");
+}
+
+void stereoexpand(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= shrink", 4, q::ndco, flags)) return;
+  const bool shrink = option("shrink");
+  int count = 0;
+  for (int e = 1; e <= q::ndco; ++e) {
+    if (!flags(e)) continue;
+    const int i = q::idcoa(1, e), j = q::idcoa(2, e);
+    if (i >= 1 && j == q::iap(i)) continue;
+    auto pseudo = [](int x) { return x >= 1 && q::iap(x) >= 1 && q::iaq(x) >= 1 ? q::iaq(x) : 0; };
+    const int pi = pseudo(i), pj = pseudo(j);
+    if (pi == 0 && pj == 0) continue;
+    ++count;
+    if (shrink && q::dco(e) > 0.0 && q::indco(e) == 1) {
+      const double s = q::dco(e);
+      const double bi = pi ? cdist(i, pi, 0) : 0.0, bj = pj ? cdist(j, pj, 0) : 0.0;
+      double sum = std::pow(s, -6);
+      if (pi) sum += std::pow(s + bi, -6);
+      if (pj) sum += std::pow(s + bj, -6);
+      if (pi && pj) sum += std::pow(s + bi + bj, -6);
+      q::dco(e) = std::pow(sum, -1.0 / 6.0);
+    }
+    if (pi) q::idcoa(1, e) = pi;
+    if (pj) q::idcoa(2, e) = pj;
+  }
+  putlin(2, "Pseudoatoms introduced in " + plural(count, "assignment") + ".");
+}
+
+int restraint_count() {
+  int r = 0;
+  for (int e = 1; e <= q::ndco; ++e)
+    if (q::indco(e) > 0) ++r;
+  return r;
+}
+
+void unique(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
+  const int r0 = restraint_count();
+  // Duplicates are marked apart from the weight, so that a restraint with
+  // a negative weight of its own is told from a duplicate.
+  Array<bool> duplicate(1, std::max(q::ndco, 1));
+  duplicate.fill(false);
+  for (int o = 2; o <= q::ndco; ++o) {
+    if (!flags(o) || q::indco(o) <= 0) continue;
+    for (int p = 1; p < o; ++p) {
+      if (!flags(p) || q::indco(p) <= 0 || q::indco(p) != q::indco(o)) continue;
+      if (q::dco(o) * q::dco(p) <= 0.0 || !dcoeq(o, p)) continue;
+      duplicate(q::dco(o) > q::dco(p) ? o : p) = true;
+    }
+  }
+  int kept = 0;
+  for (int e = 1; e <= q::ndco; ++e) {
+    if (q::indco(e) <= 0) continue;
+    const int n = q::indco(e);
+    if (duplicate(e)) continue;
+    double w = q::weidco(e), qf = q::qfdco(e);
+    for (int k = e; k < e + n; ++k) {
+      w = std::max(w, q::weidco(k));
+      qf = std::max(qf, q::qfdco(k));
+    }
+    const int first = kept + 1;
+    for (int k = e; k < e + n; ++k) copdco(k, ++kept);
+    q::weidco(first) = w;
+    q::qfdco(first) = qf;
+  }
+  q::ndco = kept;
+  alodco(kept, 0);
+  putlin(2, plural(r0 - restraint_count(), "duplicate distance restraint") + " deleted.");
+}
+
+void correct(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
+  int count = 0;
+  for (int e = 1; e <= q::ndco; ++e) {
+    if (!flags(e) || q::dco(e) <= 0.0) continue;
+    const double c = q::pacorr(q::idcoa(1, e)) + q::pacorr(q::idcoa(2, e));
+    q::dco(e) += c;
+    if (c > 0.0001) ++count;
+  }
+  putlin(2, "Pseudo atom corrections added to " + plural(count, "upper limit") + ".");
+}
+
+void falsify(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam,
+                       "selection=*= fraction=@r=0.05 shiftdev=@r=100000.0 resshift=@i=100000", 4,
+                       q::ndco, flags))
+    return;
+  const double fraction = rparam("fraction"), shiftdev = rparam("shiftdev");
+  const int resshift = iparam("resshift");
+  Array<int> list(1, std::max(q::ndco, 1));
+  int n = 0;
+  for (int e = 1; e <= q::ndco; ++e)
+    if (flags(e)) list(++n) = e;
+  const long f = std::lround(n * fraction);
+  auto shift1 = [](int a) { return q::shift.allocated() && q::shift.extent(2) >= 1 ? q::shift(a, 1) : 0.0; };
+  for (long t = 1; t <= f && n >= 1; ++t) {
+    const int e = list(1 + static_cast<int>(std::lround((n - 1) * ran1(falsify_seed))));
+    const int s = 1 + static_cast<int>(std::lround(ran1(falsify_seed)));
+    const int x = q::idcoa(s, e), y = q::idcoa(3 - s, e);
+    const int from = q::ifira(std::max(q::iar(x) - resshift, 1));
+    const int to = q::ifira(static_cast<int>(std::min<long>(static_cast<long>(q::iar(x)) + resshift, q::nr)) + 1) - 1;
+    Array<int> cand(1, std::max(to - from + 1, 1));
+    int m = 0;
+    for (int a = from; a <= to; ++a)
+      if (a != x && a != y && q::iael(a) < 2 && std::fabs(shift1(a) - shift1(x)) <= shiftdev)
+        cand(++m) = a;
+    if (m >= 1) q::idcoa(s, e) = cand(1 + static_cast<int>(std::lround((m - 1) * ran1(falsify_seed))));
+  }
+  putlin(2, std::to_string(n >= 1 ? f : 0) + " assignments falsified.");
+}
+
+void hbond(Params& params, int& nparam) {
+  const int structures = std::max(1, static_cast<int>(0.75 * q::nsstr));
+  const std::string definition =
+      "donors=*=* acceptors=*=* distance=0.0<@r=3.5 angledonor=0.0<@r=90.0 "
+      "angleacceptor=0.0<@r=75.0 structures=0<@i=" +
+      std::to_string(structures) + " weight=@r=1.0 ambiguous append";
+  quarn::params(params, nparam, definition);
+  if (haverr()) return;
+  Array<bool> donors, acceptors;
+  if (!atom_flags("donors", donors) || !atom_flags("acceptors", acceptors)) return;
+  if (!option("append")) q::ndco = 0;
+  const int old = q::ndco;
+  makehb(donors, acceptors, rparam("distance"), rparam("angledonor"), rparam("angleacceptor"),
+         iparam("structures"), option("ambiguous") ? 100000 : 1, rparam("weight"));
+  if (!haverr()) putlin(2, plural(q::ndco - old, "distance restraint") + " added.");
+}
+
+}  // namespace
+
+void distances_make(std::string_view action, Params& params, int& nparam) {
+  if (action == "make") {
+    make(params, nparam);
+  } else if (action == "short") {
+    short_distances(params, nparam);
+  } else if (action == "expand") {
+    quarn::params(params, nparam, " ");
+    if (!haverr()) expand_all();
+  } else if (action == "stereoexpand") {
+    stereoexpand(params, nparam);
+  } else if (action == "unique") {
+    unique(params, nparam);
+  } else if (action == "correct") {
+    correct(params, nparam);
+  } else if (action == "falsify") {
+    falsify(params, nparam);
+  } else if (action == "hbond") {
+    hbond(params, nparam);
+  }
+}
+
+}  // namespace quarn

@@ -1,0 +1,103 @@
+// Rewriting actions of the distances command on hand-built restraints:
+// unique keeps the tighter of two duplicates (the later of two equal ones)
+// and only drops a restraint with a negative weight of its own, correct
+// adds the pseudo-atom corrections to upper limits only.
+#include "restraints/distances_make.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "common/interpreter_fixture.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/messages.h"
+#include "peaks/pointers.h"
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+
+struct Restraint {
+  double bound;
+  std::vector<std::pair<int, int>> pairs;
+  double weight = 1.0;
+};
+
+class DistancesMake : public testing_interp::InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    q::na = 6;
+    q::iaunit.allocate(0, 6);
+    q::iaunit.fill(0);
+    q::pacorr.allocate(1, 6);
+    q::pacorr.fill(0.0);
+    q::pacorr(5) = 1.0;
+  }
+  void TearDown() override {
+    q::ndco = 0;
+    q::na = 0;
+    InterpreterTest::TearDown();
+  }
+  static void set(const std::vector<Restraint>& rs) {
+    int n = 0;
+    for (const Restraint& r : rs) n += static_cast<int>(r.pairs.size());
+    alodco(n, 0);
+    int e = 0;
+    for (const Restraint& r : rs) {
+      bool first = true;
+      for (const auto& [a, b] : r.pairs) {
+        inidco(++e);
+        q::idcoa(1, e) = a;
+        q::idcoa(2, e) = b;
+        q::dco(e) = first ? r.bound : 0.0;
+        q::weidco(e) = r.weight;
+        first = false;
+      }
+    }
+    q::ndco = n;
+    dcopoi();
+  }
+  static void run(const char* action) {
+    Array<Str<1000>> p(1, 1);
+    int n = 0;
+    distances_make(action, p, n);
+  }
+  static std::vector<std::pair<double, double>> bounds_and_weights() {
+    std::vector<std::pair<double, double>> v;
+    for (int e = 1; e <= q::ndco; ++e)
+      if (q::indco(e) > 0) v.emplace_back(q::dco(e), q::weidco(e));
+    return v;
+  }
+};
+
+TEST_F(DistancesMake, UniqueRemovesDuplicatesOnly) {
+  set({{4.0, {{1, 2}}},
+       {3.5, {{2, 1}}},            // tighter duplicate of the first
+       {5.0, {{1, 3}, {2, 4}}},
+       {5.0, {{2, 4}, {1, 3}}, 2.0},  // equal: the later one stays
+       {-2.0, {{1, 2}}},           // a lower limit is no duplicate of an upper one
+       {3.0, {{3, 4}}, -1.0}});    // negative weight, no duplicate: stays
+  run("unique");
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(bounds_and_weights(),
+            (std::vector<std::pair<double, double>>{{3.5, 1.0}, {5.0, 2.0}, {-2.0, 1.0}, {3.0, -1.0}}));
+  EXPECT_EQ(lines_.back(), "    2 duplicate distance restraints deleted.");
+  EXPECT_EQ(q::ndco, 5);
+  EXPECT_EQ(q::indco(2), 2);
+  EXPECT_EQ(q::indco(3), -1);
+}
+
+TEST_F(DistancesMake, CorrectAddsToUpperLimits) {
+  set({{4.0, {{1, 5}}}, {-2.0, {{5, 2}}}, {3.0, {{1, 2}}}});
+  run("correct");
+  EXPECT_EQ(bounds_and_weights(),
+            (std::vector<std::pair<double, double>>{{5.0, 1.0}, {-2.0, 1.0}, {3.0, 1.0}}));
+  EXPECT_EQ(lines_.back(), "    Pseudo atom corrections added to 1 upper limit.");
+}
+
+}  // namespace
+}  // namespace quarn
