@@ -424,9 +424,8 @@ void peaks(Params& params, int& nparam) {
   } else if (action == "create") {
     create(params, nparam);
   } else {
-    // Simulation, calibration, filtering, splitting, matching, linking,
-    // comparison, consolidation, scores and the expected-peak actions are
-    // not part of the program yet.
+    // Filtering, splitting, consolidation and the expected-peak actions
+    // are not part of the program yet.
     errmsg("Command " + strq("peaks " + action) + " is not available yet.");
   }
 }
