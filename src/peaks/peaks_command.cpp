@@ -18,9 +18,16 @@
 #include "peaks/entry_commands.h"
 #include "peaks/expected_command.h"
 #include "peaks/multiple_peaks.h"
+#include "peaks/peak_assignscore.h"
 #include "peaks/peak_calibrate.h"
 #include "peaks/peak_checks.h"
+#include "peaks/peak_compare.h"
 #include "peaks/peak_create.h"
+#include "peaks/peak_link.h"
+#include "peaks/peak_match.h"
+#include "peaks/peak_normality.h"
+#include "peaks/peak_offset.h"
+#include "peaks/peak_overlap.h"
 #include "peaks/pointers.h"
 #include "restraints/store_sort.h"
 #include "support/fortran_format.h"
@@ -399,15 +406,28 @@ void peaks(Params& params, int& nparam) {
     sort(params, nparam);
   } else if (action == "multiple") {
     multiple(params, nparam);
+  } else if (action == "match") {
+    peakmatch::pmatch(params, nparam);
+  } else if (action == "offset") {
+    peakmatch::offset_action(params, nparam);
+  } else if (action == "link") {
+    link_action(params, nparam);
+  } else if (action == "compare") {
+    compare_action(params, nparam);
+  } else if (action == "normality") {
+    normality_action(params, nparam);
+  } else if (action == "assignscore") {
+    assignscore_action(params, nparam);
+  } else if (action == "overlap") {
+    overlap::overlap_action(params, nparam);
   } else if (action == "calibrate" || action == "simplecal") {
     calibrate(action, params, nparam);
   } else if (action == "create") {
     create(params, nparam);
   } else if (expected_action(action, params, nparam)) {
   } else {
-    // Simulation, calibration, filtering, splitting, matching, linking,
-    // comparison, consolidation, scores and the expected-peak actions are
-    // not part of the program yet.
+    // Filtering, splitting, consolidation and the expected-peak actions
+    // are not part of the program yet.
     errmsg("Command " + strq("peaks " + action) + " is not available yet.");
   }
 }
