@@ -15,6 +15,8 @@
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "peaks/pointers.h"
+#include "restraints/distance_ambiguous.h"
+#include "restraints/distance_information.h"
 #include "restraints/store_sort.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -230,6 +232,10 @@ void discon(Params& params, int& nparam) {
     remove(params, nparam);
   } else if (action == "sort") {
     sort(params, nparam);
+  } else if (action == "ambiguous") {
+    distance_ambiguous_action(params, nparam);
+  } else if (action == "information") {
+    distance_information_action(params, nparam);
   } else if (action == "vdw") {
     errmsg("Currently not implemented.");
   } else {
