@@ -17,6 +17,7 @@
 #include "peaks/pointers.h"
 #include "restraints/distance_ambiguous.h"
 #include "restraints/distance_information.h"
+#include "restraints/distance_split.h"
 #include "restraints/store_sort.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -236,6 +237,8 @@ void discon(Params& params, int& nparam) {
     distance_ambiguous_action(params, nparam);
   } else if (action == "information") {
     distance_information_action(params, nparam);
+  } else if (action == "split") {
+    distance_split_action(params, nparam);
   } else if (action == "vdw") {
     errmsg("Currently not implemented.");
   } else {
