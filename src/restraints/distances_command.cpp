@@ -16,6 +16,7 @@
 #include "peaks/entry_commands.h"
 #include "peaks/pointers.h"
 #include "restraints/distance_ambiguous.h"
+#include "restraints/distance_combine.h"
 #include "restraints/distance_information.h"
 #include "restraints/distance_split.h"
 #include "restraints/store_sort.h"
@@ -237,6 +238,8 @@ void discon(Params& params, int& nparam) {
     distance_ambiguous_action(params, nparam);
   } else if (action == "information") {
     distance_information_action(params, nparam);
+  } else if (action == "combine") {
+    distance_combine_action(params, nparam);
   } else if (action == "split") {
     distance_split_action(params, nparam);
   } else if (action == "vdw") {
