@@ -16,6 +16,7 @@
 #include "peaks/entry_commands.h"
 #include "peaks/multiple_peaks.h"
 #include "peaks/peak_checks.h"
+#include "peaks/peak_filter.h"
 #include "peaks/peak_split.h"
 #include "peaks/pointers.h"
 #include "restraints/store_sort.h"
@@ -361,6 +362,8 @@ void peaks(Params& params, int& nparam) {
     multiple(params, nparam);
   } else if (action == "split") {
     peak_split_action(params, nparam);
+  } else if (action == "filter") {
+    peak_filter_action(params, nparam);
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
