@@ -17,6 +17,7 @@
 #include "peaks/pointers.h"
 #include "restraints/distance_ambiguous.h"
 #include "restraints/distance_combine.h"
+#include "restraints/distance_consolidate.h"
 #include "restraints/distance_information.h"
 #include "restraints/distance_split.h"
 #include "restraints/store_sort.h"
@@ -240,6 +241,8 @@ void discon(Params& params, int& nparam) {
     distance_information_action(params, nparam);
   } else if (action == "combine") {
     distance_combine_action(params, nparam);
+  } else if (action == "consolidate") {
+    distance_consolidate_action(params, nparam);
   } else if (action == "split") {
     distance_split_action(params, nparam);
   } else if (action == "vdw") {
