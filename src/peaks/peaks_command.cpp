@@ -16,6 +16,7 @@
 #include "peaks/entry_commands.h"
 #include "peaks/multiple_peaks.h"
 #include "peaks/peak_checks.h"
+#include "peaks/peak_consolidate.h"
 #include "peaks/peak_filter.h"
 #include "peaks/peak_split.h"
 #include "peaks/pointers.h"
@@ -364,6 +365,8 @@ void peaks(Params& params, int& nparam) {
     peak_split_action(params, nparam);
   } else if (action == "filter") {
     peak_filter_action(params, nparam);
+  } else if (action == "consolidate") {
+    peak_consolidate_action(params, nparam);
   } else {
     // Simulation, calibration, filtering, splitting, matching, linking,
     // comparison, consolidation, scores and the expected-peak actions are
