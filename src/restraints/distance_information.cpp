@@ -88,6 +88,7 @@ void dmimax(int first, int last, int mode, double& dmin, double& dmax, double rg
   for (int e = first; e <= last; ++e) {
     expand(q::idcoa(1, e), q::idcoa(2, e), pairs, m);
     for (int p = 1; p <= m; ++p) {
+      if (pairs(1, p) < 1 || pairs(2, p) < 1) continue;  // an unassigned atom has no range
       all.push_back(pairs(1, p));
       all.push_back(pairs(2, p));
     }
