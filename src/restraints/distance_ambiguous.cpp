@@ -39,6 +39,21 @@ bool assignment_distances(const std::vector<std::pair<int, int>>& assignments, A
   return true;
 }
 
+std::vector<int> expanded_pairs(int first, int last) {
+  std::vector<int> all;
+  Array2<int> pairs;
+  int m = 0;
+  for (int e = first; e <= last; ++e) {
+    expand(q::idcoa(1, e), q::idcoa(2, e), pairs, m);
+    for (int p = 1; p <= m; ++p) {
+      if (pairs(1, p) < 1 || pairs(2, p) < 1) continue;
+      all.push_back(pairs(1, p));
+      all.push_back(pairs(2, p));
+    }
+  }
+  return all;
+}
+
 namespace {
 
 // "(" lo ".." hi suffix ")" with 2 decimals and no blanks.
@@ -90,16 +105,7 @@ void dcoamb(const Array<bool>& sel, double violation, double contribution) {
     }
     const double b = q::dco(e0);
     // Mean r^-6 distance of the whole restraint.
-    Array2<int> pairs;
-    std::vector<int> all;
-    int m = 0;
-    for (int e = e0; e < e0 + n; ++e) {
-      expand(q::idcoa(1, e), q::idcoa(2, e), pairs, m);
-      for (int p = 1; p <= m; ++p) {
-        all.push_back(pairs(1, p));
-        all.push_back(pairs(2, p));
-      }
-    }
+    const std::vector<int> all = expanded_pairs(e0, e0 + n - 1);
     const int total = static_cast<int>(all.size() / 2);
     double dm = 0.0;
     for (int k = 1; k <= ns; ++k) dm += dr6sum(all.data(), total, q::isstr(k), true);

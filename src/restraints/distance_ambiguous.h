@@ -24,6 +24,11 @@ namespace quarn {
 // its r^-6 share would not be finite.
 bool assignment_distances(const std::vector<std::pair<int, int>>& assignments, Array2<double>& d);
 
+// The atom pairs of entries first..last of the restraint store after
+// expansion, side by side (pairs[0], pairs[1] the first pair), in entry
+// order; pairs with an unassigned atom are left out.
+std::vector<int> expanded_pairs(int first, int last);
+
 // sel(1..ndco): a restraint takes part when its first entry is selected.
 // violation: largest mean violation (A), contribution: smallest mean
 // volume fraction (0..1) that an assignment may have to stay.

@@ -19,6 +19,7 @@
 #include "peaks/entry_commands.h"
 #include "peaks/pointers.h"
 #include "restraints/covalent_bounds.h"
+#include "restraints/distance_ambiguous.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 
@@ -82,17 +83,7 @@ double dismax(int i, int j, int mode, std::vector<double>& cache, double rg) {
 }
 
 void dmimax(int first, int last, int mode, double& dmin, double& dmax, double rg) {
-  std::vector<int> all;
-  Array2<int> pairs;
-  int m = 0;
-  for (int e = first; e <= last; ++e) {
-    expand(q::idcoa(1, e), q::idcoa(2, e), pairs, m);
-    for (int p = 1; p <= m; ++p) {
-      if (pairs(1, p) < 1 || pairs(2, p) < 1) continue;  // an unassigned atom has no range
-      all.push_back(pairs(1, p));
-      all.push_back(pairs(2, p));
-    }
-  }
+  const std::vector<int> all = expanded_pairs(first, last);
   const int n = static_cast<int>(all.size() / 2);
   dmin = 0.0;
   for (int p = 0; p < n; ++p) dmin = std::max(dmin, vdwlim(all[2 * p], all[2 * p + 1]));
