@@ -28,6 +28,9 @@
 #include "peaks/peak_normality.h"
 #include "peaks/peak_offset.h"
 #include "peaks/peak_overlap.h"
+#include "peaks/peak_consolidate.h"
+#include "peaks/peak_filter.h"
+#include "peaks/peak_split.h"
 #include "peaks/pointers.h"
 #include "restraints/store_sort.h"
 #include "support/fortran_format.h"
@@ -424,10 +427,15 @@ void peaks(Params& params, int& nparam) {
     calibrate(action, params, nparam);
   } else if (action == "create") {
     create(params, nparam);
+  } else if (action == "split") {
+    peak_split_action(params, nparam);
+  } else if (action == "filter") {
+    peak_filter_action(params, nparam);
+  } else if (action == "consolidate") {
+    peak_consolidate_action(params, nparam);
   } else if (expected_action(action, params, nparam)) {
   } else {
-    // Filtering, splitting, consolidation and the expected-peak actions
-    // are not part of the program yet.
+    // Actions that are not part of the program yet.
     errmsg("Command " + strq("peaks " + action) + " is not available yet.");
   }
 }

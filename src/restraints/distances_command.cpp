@@ -17,6 +17,11 @@
 #include "peaks/pointers.h"
 #include "restraints/distance_stats.h"
 #include "restraints/distances_make.h"
+#include "restraints/distance_ambiguous.h"
+#include "restraints/distance_combine.h"
+#include "restraints/distance_consolidate.h"
+#include "restraints/distance_information.h"
+#include "restraints/distance_split.h"
 #include "restraints/store_sort.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -239,6 +244,16 @@ void discon(Params& params, int& nparam) {
   } else if (action == "calculate" || action == "stat" || action == "check" ||
              action == "compare") {
     distance_stats(action, params, nparam);
+  } else if (action == "ambiguous") {
+    distance_ambiguous_action(params, nparam);
+  } else if (action == "information") {
+    distance_information_action(params, nparam);
+  } else if (action == "combine") {
+    distance_combine_action(params, nparam);
+  } else if (action == "consolidate") {
+    distance_consolidate_action(params, nparam);
+  } else if (action == "split") {
+    distance_split_action(params, nparam);
   } else if (action == "vdw") {
     errmsg("Currently not implemented.");
   } else {

@@ -20,7 +20,7 @@ nef_noesy_to_xeasy.py and checked against values computed here:
     quarter of the link tolerances 0.02, 0.02, 0.4 ppm, fixed seed): the sum
     of scaled distances is not larger than that of the true pairing.
 
-Exit status 0 when everything agrees, 1 otherwise, 77 without the data.
+Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import os
 import re
@@ -74,7 +74,7 @@ def main(argv):
     nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
     if not os.path.exists(nef):
         print("no data set 2l9r")
-        return 77
+        return 1
     failures = []
 
     def check(what, ok, detail):

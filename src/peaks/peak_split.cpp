@@ -1,0 +1,75 @@
+#include "peaks/peak_split.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/peak_store.h"
+#include "core/quarndata.h"
+#include "interpreter/options.h"
+#include "peaks/entry_commands.h"
+#include "peaks/pointers.h"
+#include "restraints/distance_split.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+void psplit(const Array<bool>& sel, double keep, double exponent, double extension) {
+  if (!split_ready(exponent)) return;
+  const double p = -1.0 / exponent;
+  int items = 0, kept = 0, undefined = 0;
+  int next = 0;  // new peak numbers follow the largest one before the split
+  for (int r = 1; r <= q::npeaks; ++r) next = std::max(next, q::npk(r));
+  std::vector<char> split(static_cast<std::size_t>(q::npeaks) + 1, 0);
+  std::vector<double> f;
+  for (int r0 = 1; r0 <= q::npeaks; ++r0) {
+    const int n = q::inpk(r0);
+    if (n < 2 || !sel(r0) || !(q::vol(r0) > 0.0)) continue;
+    std::vector<std::pair<int, int>> assignments;
+    for (int r = r0; r < r0 + n; ++r) assignments.emplace_back(q::ipa(1, r), q::ipa(2, r));
+    if (!split_shares(assignments, f)) {
+      ++undefined;
+      continue;
+    }
+    ++items;
+    split[static_cast<std::size_t>(r0)] = 1;
+    const double u0 = q::pupl(r0);
+    for (int m = 0; m < n; ++m) {
+      const int r = r0 + m;
+      const double share = f[static_cast<std::size_t>(m)];
+      if (share > keep) {
+        ++kept;
+        q::pupl(r) = split_limit(u0, share, p, extension);
+        q::vol(r) = (1.0 + extension * (share - 1.0)) * q::vol(r);
+      } else {
+        q::ipa(1, r) = -1;
+      }
+    }
+  }
+  int w = 0;
+  for (int r0 = 1; r0 <= q::npeaks; ++r0) {
+    const int n = q::inpk(r0);
+    if (n < 1) continue;
+    bool first = true;
+    for (int r = r0; r < r0 + n; ++r) {
+      if (q::ipa(1, r) < 0) continue;
+      coppik(r, ++w);
+      if (split[static_cast<std::size_t>(r0)] && !first) q::npk(w) = ++next;
+      first = false;
+    }
+  }
+  q::npeaks = w;
+  alopik(w, 0);
+  pikpoi();
+  split_summary(items, "ambiguously assigned peak", kept, undefined);
+}
+
+void peak_split_action(Array<Str<1000>>& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= keep=@r=0.25 exponent=@r=1.0..20.0=6.0 extension=@r=1.0",
+                       3, q::npeaks, flags))
+    return;
+  psplit(flags, rparam("keep"), rparam("exponent"), rparam("extension"));
+}
+
+}  // namespace quarn

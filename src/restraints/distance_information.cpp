@@ -1,0 +1,489 @@
+#include "restraints/distance_information.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "calc/geometry.h"
+#include "calc/tree.h"
+#include "calc/vdw_atoms.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "interpreter/results.h"
+#include "io/write_command.h"
+#include "molecule/descriptors.h"
+#include "peaks/entry_commands.h"
+#include "peaks/pointers.h"
+#include "restraints/covalent_bounds.h"
+#include "restraints/distance_ambiguous.h"
+#include "support/fortran_format.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+void fredom(int i, int j, std::vector<bool>& flags) {
+  const int nf = q::ndfree;
+  flags.assign(static_cast<std::size_t>(nf) + 1, false);
+  const int ua = q::iaunit(i), ub = q::iaunit(j);
+  if (ua == ub || nf < 1) return;
+  const int hi = std::max(ua, ub), lo = std::max(std::min(ua, ub), 1);
+  std::vector<int> w(static_cast<std::size_t>(nf) + 2, 0);  // slot 0: the base body
+  if (hi >= 1) w[static_cast<std::size_t>(hi)] = 1;
+  w[static_cast<std::size_t>(lo)] = -1;
+  const int base = q::idr(lo);
+  for (int k = hi; k >= 1 && q::idr(k) >= base; --k) {
+    const int parent = std::max(q::iprev(k), 0);
+    w[static_cast<std::size_t>(parent)] += w[static_cast<std::size_t>(k)];
+  }
+  for (int k = 1; k <= nf; ++k) flags[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)] != 0;
+}
+
+namespace {
+
+int count_flags(const std::vector<bool>& flags) {
+  return static_cast<int>(std::count(flags.begin(), flags.end(), true));
+}
+
+}  // namespace
+
+double dofdis(int i, int j, double rg) {
+  double lo = 0.0, hi = 0.0;
+  drange(i, j, lo, hi);
+  if (hi <= 999.0) return hi;
+  std::vector<bool> flags;
+  fredom(i, j, flags);
+  const double d = 2.0 * rg + (2.0 * rg / 100.0) * 15.0;
+  const double x = widen(static_cast<float>(count_flags(flags)) * -2.1f);
+  return d * (1.0 - std::exp(x / d));
+}
+
+std::int64_t pair_index(int i, int j) {
+  const std::int64_t lo = std::min(i, j), hi = std::max(i, j);
+  return lo + hi * (hi - 1) / 2;
+}
+
+double dismax(int i, int j, int mode, std::vector<double>& cache, double rg) {
+  const int lo = std::min(i, j), hi = std::max(i, j);
+  double& slot = cache[static_cast<std::size_t>(pair_index(lo, hi) - 1)];
+  if (slot >= 0.0) return slot;
+  double v = slot;
+  if (mode == 2) {
+    for (int k = 1; k <= q::nsstr; ++k) v = std::max(v, cdist(lo, hi, q::isstr(k)));
+  } else {
+    v = dofdis(lo, hi, rg);
+  }
+  slot = v;
+  return v;
+}
+
+void dmimax(int first, int last, int mode, double& dmin, double& dmax, double rg) {
+  const std::vector<int> all = expanded_pairs(first, last);
+  const int n = static_cast<int>(all.size() / 2);
+  dmin = 0.0;
+  for (int p = 0; p < n; ++p) dmin = std::max(dmin, vdwlim(all[2 * p], all[2 * p + 1]));
+  if (mode == 2) {
+    dmax = 0.0;
+    for (int k = 1; k <= q::nsstr; ++k) dmax = std::max(dmax, dr6sum(all.data(), n, q::isstr(k), true));
+    return;
+  }
+  double sum = 0.0;
+  for (int p = 0; p < n; ++p) {
+    double lo = 0.0, hi = 0.0;
+    drange(all[2 * p], all[2 * p + 1], lo, hi);
+    const double g = hi <= 999.0 ? hi : dofdis(all[2 * p], all[2 * p + 1], rg);
+    sum += std::pow(g, -6.0);
+  }
+  dmax = std::pow(sum, widen(-1.0f / 6.0f));
+}
+
+namespace {
+
+std::string number(double x) { return std::string(trim(fmt_f(x, 20, 2))); }
+
+// Torsion flags of the entries as bit words, tested with AND.
+struct EntryFlags {
+  int words = 0;
+  std::vector<std::uint64_t> bits;  // words per entry, entries 1..ndco
+  std::vector<int> count;
+  void build(const std::vector<int>& entries) {
+    words = (q::ndfree + 64) / 64;
+    bits.assign(static_cast<std::size_t>(q::ndco + 1) * static_cast<std::size_t>(words), 0);
+    count.assign(static_cast<std::size_t>(q::ndco) + 1, 0);
+    std::vector<bool> f;
+    for (int e : entries) {
+      const int a = q::idcoa(1, e), b = q::idcoa(2, e);
+      fredom(std::min(a, b), std::max(a, b), f);
+      std::uint64_t* w = row(e);
+      for (int k = 1; k <= q::ndfree; ++k)
+        if (f[static_cast<std::size_t>(k)]) w[k / 64] |= std::uint64_t{1} << (k % 64);
+      count[static_cast<std::size_t>(e)] = count_flags(f);
+    }
+  }
+  std::uint64_t* row(int e) { return bits.data() + static_cast<std::size_t>(e) * words; }
+  int shared(int e, int f) {
+    const std::uint64_t *a = row(e), *b = row(f);
+    int n = 0;
+    for (int i = 0; i < words; ++i) n += std::popcount(a[i] & b[i]);
+    return n;
+  }
+};
+
+std::string pair_text(int a, int b) { return adescr(a) + " - " + adescr(b); }
+
+}  // namespace
+
+void dcoinf(const Array<bool>& sel, int method, double spread, double importance, double report,
+            double radius, double offset, int iterations, int infoscale, Array<double>& out,
+            bool nomerge) {
+  if (method == 2 && q::nsstr < 1) {
+    errmsg("No structures selected.");
+    return;
+  }
+  if (iterations < 1) {
+    errmsg("Number of iterations " + intp(iterations) + " below 1.");
+    return;
+  }
+  const int na = q::na, nr = q::nr;
+  double rg = radius;
+  if (radius < 0.0) {
+    int heavy = 0;
+    for (int a = 1; a <= na; ++a)
+      if (q::iael(a) > 1) ++heavy;
+    rg = widen(1.308f * std::cbrt(static_cast<float>(heavy)));
+  }
+  putlin(4, "Radius of gyration: " + strp(number(rg)) + " A");
+
+  const auto valid = [na](int e) {
+    const int a = q::idcoa(1, e), b = q::idcoa(2, e);
+    return a >= 1 && b >= 1 && a <= na && b <= na;
+  };
+  // Sequence separation beyond which two pairs do not share open-ended angles.
+  int sepmax = 0;
+  std::vector<bool> f;
+  for (int e = 1; e <= q::ndco; ++e) {
+    if (!valid(e)) continue;
+    const int a1 = std::min(q::idcoa(1, e), q::idcoa(2, e)), a2 = std::max(q::idcoa(1, e), q::idcoa(2, e));
+    fredom(a1, a2, f);
+    bool open = false;
+    for (int k = 1; k <= q::ndfree && !open; ++k) open = f[static_cast<std::size_t>(k)] && q::lda(k) > na;
+    if (!open) sepmax = std::max(sepmax, std::abs(q::iar(a1) - q::iar(a2)));
+  }
+
+  // Restraint list and merging of equal assignments.
+  std::vector<int> first;
+  for (int e = 1; e <= q::ndco; ++e)
+    if (q::indco(e) > 0) first.push_back(e);
+  std::size_t nall = first.size();
+  std::vector<double> lowball(nall, -1.0);
+  if (!nomerge) {
+    std::vector<char> active(nall, 1), done(nall, 0);
+    for (std::size_t c = 0; c < nall; ++c) {
+      if (done[c]) continue;
+      double b = q::dco(first[c]);
+      double u = 1.0e10, l = 0.0;
+      long up = -1, lw = -1;
+      if (b >= 0.0) {
+        u = b;
+        up = static_cast<long>(c);
+      } else {
+        l = -b;
+        lw = static_cast<long>(c);
+      }
+      for (std::size_t k = c + 1; k < nall; ++k) {
+        if (done[k] || !dcoeq(first[c], first[k])) continue;
+        done[k] = 1;
+        b = q::dco(first[k]);
+        if (b >= 0.0) {
+          if (b < u) {
+            if (up >= 0) active[static_cast<std::size_t>(up)] = 0;
+            u = b;
+            up = static_cast<long>(k);
+          } else {
+            active[k] = 0;
+          }
+        } else if (-b > l) {
+          if (lw >= 0) active[static_cast<std::size_t>(lw)] = 0;
+          l = -b;
+          lw = static_cast<long>(k);
+        } else {
+          active[k] = 0;
+        }
+      }
+      if (up >= 0 && lw >= 0) {
+        active[static_cast<std::size_t>(lw)] = 0;
+        lowball[static_cast<std::size_t>(up)] = l;
+      }
+    }
+    std::vector<int> kept;
+    std::vector<double> keptlow;
+    for (std::size_t c = 0; c < nall; ++c)
+      if (active[c]) {
+        kept.push_back(first[c]);
+        keptlow.push_back(lowball[c]);
+      }
+    first.swap(kept);
+    lowball.swap(keptlow);
+  }
+  const int n = static_cast<int>(first.size());
+  const auto uc = [](int c) { return static_cast<std::size_t>(c); };
+  const auto ue = [](int e) { return static_cast<std::size_t>(e); };
+
+  // Per entry: normalisation for the number of pairs and distance ranges.
+  const std::size_t nd1 = static_cast<std::size_t>(q::ndco) + 1;
+  std::vector<double> pe(nd1, 1.0), dmin(nd1, 0.0), dmax(nd1, 0.0), bnd(nd1, 0.0);
+  std::vector<int> entries;
+  Array2<int> pairs;
+  for (int c = 0; c < n; ++c) {
+    const int e0 = first[uc(c)];
+    for (int e = e0; e < e0 + q::indco(e0); ++e) {
+      entries.push_back(e);
+      int m = 0;
+      if (valid(e)) expand(q::idcoa(1, e), q::idcoa(2, e), pairs, m);
+      if (m > 0) pe[ue(e)] = widen(std::pow(static_cast<float>(m), -0.16666667f));
+      dmimax(e, e, method, dmin[ue(e)], dmax[ue(e)], rg);
+      dmin[ue(e)] /= pe[ue(e)];
+      dmax[ue(e)] /= pe[ue(e)];
+      bnd[ue(e)] = q::dco(e) / pe[ue(e)];
+    }
+  }
+
+  // Probabilities of the selected restraints.
+  std::vector<char> selected(uc(n), 0);
+  std::vector<double> dmn(uc(n), 0.0), dmx(uc(n), 0.0), prob(uc(n), 1.0);
+  int nsel = 0;
+  for (int c = 0; c < n; ++c) {
+    const int e0 = first[uc(c)], last = e0 + q::indco(e0) - 1;
+    bool all = true;
+    for (int e = e0; e <= last; ++e) all = all && sel(e) && valid(e);
+    if (!all) continue;
+    selected[uc(c)] = 1;
+    ++nsel;
+    double& lo = dmn[uc(c)];
+    double& hi = dmx[uc(c)];
+    dmimax(e0, last, method, lo, hi, rg);
+    hi = std::max(hi, spread + lo);
+    const double b = q::dco(e0);
+    double x = 0.0, l = 0.0;
+    if (b > 0.0) {
+      x = b;
+      l = std::max(lowball[uc(c)], lo);
+    } else {
+      l = -b;
+      x = hi;
+    }
+    if (spread > x - l) x = l + spread;
+    prob[uc(c)] = std::min(1.0, (x * x * x - l * l * l) / (hi * hi * hi - lo * lo * lo));
+  }
+
+  EntryFlags flags;
+  flags.build(entries);
+  std::vector<double> cache(static_cast<std::size_t>(pair_index(na, na)), -1.0);
+  std::vector<double> resinf(static_cast<std::size_t>(std::max(nr, 0)) + 2, 0.0);
+  std::vector<double> fac(uc(n), 1.0), red(uc(n), 1.0), red1(uc(n), 1.0), info(uc(n), 0.0);
+  std::vector<int> dof(uc(n), 0);
+  const int v = inflev();
+  const double p3 = widen(1.0f / 3.0f);
+  const double twon = widen(2.0f * static_cast<float>(n));
+  const std::string file = "info_res.out", partial = temporary_name(file);
+  std::ofstream lines;
+  double total = 0.0;
+  for (int it = 1; it <= iterations; ++it) {
+    total = 0.0;
+    const bool last_it = it == iterations;
+    if (last_it) {
+      lines.open(partial, std::ios::out | std::ios::trunc);
+      if (!lines) {
+        std::remove(partial.c_str());
+        errmsg("Output file " + strq(file) + " cannot be opened.");
+        return;
+      }
+    }
+    for (int c = 0; c < n; ++c) {
+      if (!selected[uc(c)]) continue;
+      const int e0 = first[uc(c)];
+      const double b0 = bnd[ue(e0)];
+      const bool lower = b0 <= 0.0;
+      double r = 1.0;
+      int g = 0;
+      for (int e = e0; e < e0 + q::indco(e0); ++e) {
+        const int a1 = std::min(q::idcoa(1, e), q::idcoa(2, e));
+        const int a2 = std::max(q::idcoa(1, e), q::idcoa(2, e));
+        const int r1 = q::iar(a1), r2 = q::iar(a2);
+        g = flags.count[ue(e)];
+        double u = 0.0, l = 0.0;
+        if (!lower) {
+          u = b0;
+          l = std::max(lowball[uc(c)] / pe[ue(e)], dmin[ue(e)]);
+        } else {
+          l = -b0;
+          u = dmax[ue(e)];
+        }
+        const double up = std::max(u, spread + l);
+        const double vol = up * up * up - l * l * l;
+        if (v >= 5) putlin(5, " ");
+        if (g < 1) continue;
+        for (int k = 0; k < n; ++k) {
+          if (k == c) continue;
+          const int o = first[uc(k)];
+          const double bo = bnd[ue(o)];
+          if ((bo <= 0.0) != lower && std::max(lowball[uc(c)], lowball[uc(k)]) < 0.0) continue;
+          for (int fe = o; fe < o + q::indco(o); ++fe) {
+            if (!valid(fe)) continue;
+            const int o1 = std::min(q::idcoa(1, fe), q::idcoa(2, fe));
+            const int o2 = std::max(q::idcoa(1, fe), q::idcoa(2, fe));
+            const int s1 = q::iar(o1), s2 = q::iar(o2);
+            if (!((s1 >= r1 && s1 <= r2) || (s2 >= r1 && s2 <= r2) || (s1 < r1 && s2 > r2))) continue;
+            const int m = std::min(s2 - s1, r2 - r1);
+            const bool direct = m > sepmax && ((r1 < s1 && r2 > s1 + sepmax) || (s1 < r1 && s2 > r1 + sepmax));
+            if (!direct && flags.shared(e, fe) == 0) continue;
+            const double d11 = dismax(a1, o1, method, cache, rg), d12 = dismax(a1, o2, method, cache, rg);
+            const double d21 = dismax(a2, o1, method, cache, rg), d22 = dismax(a2, o2, method, cache, rg);
+            const double cpl = std::max(std::min(d11 + d22, d12 + d21) - offset, 0.0);
+            double kk = 0.0;
+            if (!lower) {
+              double lo = 0.0, uo = 0.0;
+              if (bo > 0.0) {
+                lo = std::max(lowball[uc(k)] / pe[ue(fe)], dmin[ue(fe)]);
+                uo = bo;
+              } else {
+                lo = -bo;
+                uo = dmax[ue(fe)];
+              }
+              const double lw = std::max(lo - cpl, 0.0);
+              const double hg = std::max(cpl + uo, spread + lw);
+              kk = vol / (hg * hg * hg - lw * lw * lw);
+            } else {
+              const double lo = bo < 0.0 ? -bo : lowball[uc(k)] / pe[ue(fe)];
+              kk = std::pow(std::max(lo - cpl, 0.0) / -b0, p3);
+            }
+            if (iterations > 2) {
+              kk = fac[uc(c)] > 0.0 ? kk * fac[uc(k)] / fac[uc(c)] : 1.0;
+            } else if (iterations == 2 && it == 2) {
+              kk *= 1.0 - red1[uc(k)] / twon;
+            }
+            r += std::min(kk, 1.0) / q::indco(o);
+            if (v >= 5) {
+              const int h = flags.shared(e, fe), gk = flags.count[ue(fe)];
+              putlin(5, "    " + strp(pair_text(o1, o2)) + realf(q::dco(o), 7, 2) + realf(cpl, 7, 2) +
+                            intn(g, 5) + intn(std::max(g - h, gk - h), 5) + realf(std::min(kk, 1.0), 7, 2));
+            }
+          }
+        }
+      }
+      const double inf = std::log10(prob[uc(c)]) / -r + 0.0;  // no negative zero
+      if (it == 1) red1[uc(c)] = r;
+      red[uc(c)] = r;
+      info[uc(c)] = inf;
+      out(c + 1) = inf;
+      total += inf;
+      dof[uc(c)] = g;
+      if (last_it) {
+        const int a = q::idcoa(1, e0), b = q::idcoa(2, e0);
+        lines << fmt_i(q::iar(a), 4) << ' ' << q::rnam(q::iar(a)).padded() << ' ' << q::anamo(a).padded()
+              << fmt_i(q::iar(b), 4) << ' ' << q::rnam(q::iar(b)).padded() << ' ' << q::anamo(b).padded()
+              << fmt_f(q::dco(e0), 7, 2) << "  #" << fmt_f(inf, 10, 2) << fmt_f(r, 10, 2)
+              << fmt_f(prob[uc(c)], 10, 2) << '\n';
+        const int ra = q::iar(a), rb = q::iar(b);
+        if (infoscale == 0 && std::abs(ra - rb) > 3) {
+          resinf[static_cast<std::size_t>(ra)] += inf;
+          resinf[static_cast<std::size_t>(rb)] += inf;
+        }
+      }
+      if (prob[uc(c)] == 0.0)
+        putlin(2, realp(prob[uc(c)], 8) + " " + realp(r, 8) + " " + realp(inf, 8));
+      if (v >= 5) {
+        const int el = e0 + q::indco(e0) - 1;
+        putlin(5, intn(e0, 5) + " " + strp(pair_text(q::idcoa(1, el), q::idcoa(2, el))) +
+                      realf(std::fabs(q::dco(e0)), 7, 2) + intn(g, 5) + realf(dmx[uc(c)], 7, 2) +
+                      realf(0.0 - std::log10(prob[uc(c)]), 7, 2) + realf(r, 7, 2) + realf(inf, 7, 2));
+      }
+    }
+    for (int c = 0; c < n; ++c)
+      if (selected[uc(c)]) fac[uc(c)] = -std::log10(prob[uc(c)]) / red[uc(c)];
+  }
+  lines.close();
+  if (!lines || std::rename(partial.c_str(), file.c_str()) != 0) {
+    std::remove(partial.c_str());
+    errmsg("Output file " + strq(file) + " cannot be written.");
+    return;
+  }
+
+  // Report of the most informative restraints.
+  const double t = std::min(importance, total * report);
+  bool any = false;
+  for (int c = 0; c < n && !any; ++c) any = selected[uc(c)] && info[uc(c)] >= t;
+  if (any)
+    putlin(2, strp("Type  First atom     - Second atom     Lower  Upper  DoF   Dist  pProb Redund    Inf"));
+  for (int c = 0; c < n && any; ++c) {
+    if (!selected[uc(c)] || info[uc(c)] < t) continue;
+    const int e0 = first[uc(c)];
+    const double b = q::dco(e0), lw = lowball[uc(c)];
+    for (int e = e0; e < e0 + q::indco(e0); ++e) {
+      const int a1 = std::min(q::idcoa(1, e), q::idcoa(2, e));
+      const int a2 = std::max(q::idcoa(1, e), q::idcoa(2, e));
+      if (e > e0) {
+        putlin(2, "      " + strp(pair_text(a1, a2)));
+        continue;
+      }
+      std::string type, field;
+      if (b > 0.0 && lw < 0.0) {
+        type = "Upper";
+        field = fmt_f(b, 14, 2);
+      } else if (b > 0.0) {
+        type = "Range";
+        field = fmt_f(lw, 7, 2) + fmt_f(b, 7, 2);
+      } else {
+        type = "Lower";
+        field = fmt_f(-b, 7, 2) + std::string(7, ' ');
+      }
+      putlin(2, strn(type, -5) + " " + strp(pair_text(a1, a2)) + strp(field) + intn(dof[uc(c)], 5) +
+                    realf(dmx[uc(c)], 7, 2) + realf(0.0 - std::log10(prob[uc(c)]), 7, 2) + realf(red[uc(c)], 7, 2) +
+                    realf(info[uc(c)], 7, 2));
+    }
+  }
+
+  // Residues in or bridging stretches of informative residues.
+  int count = 0;
+  if (nr >= 1 && infoscale != 0) {
+    count = infoscale;
+  } else if (nr >= 1) {
+    const auto x = [&](int i) { return i >= 1 && i <= nr ? resinf[static_cast<std::size_t>(i)] : 0.0; };
+    for (int i = 1; i <= nr; ++i) {
+      bool take = false;
+      if (x(i) > 1.0) {
+        if (i == 1 || count == 0) take = x(i + 1) > 1.0;
+        else if (i == nr) take = x(i - 1) > 1.0;
+        else take = x(i - 1) > 1.0 || x(i + 1) > 1.0;
+      } else if (i > 1 && i < nr) {
+        take = x(i - 1) > 1.0 && x(i + 1) > 1.0;
+      }
+      if (take) ++count;
+    }
+  }
+  putlin(2, "Information content: " + strp(number(total)) + " for " + intp(nsel) + " out of " +
+                plural(n, "distance restraint") + ".");
+  putlin(2, "Information content per residue: " + strp(number(count > 0 ? total / count : 0.0)) + " for " +
+                intp(count) + " residues.");
+  rresul("information content", total);
+}
+
+void distance_information_action(Array<Str<1000>>& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam,
+                       "selection=*= method=angles|structure=angles importance=@r=10000.0 report=@r=1.0 "
+                       "spread=@r=0.5 radius=@r=-1.0 offset=@r=0.0 iterations=@i=10 infoscale=@i=0",
+                       4, q::ndco, flags))
+    return;
+  Array<double> out(1, std::max(q::ndco, 1));
+  out.fill(0.0);
+  dcoinf(flags, iparam("method"), rparam("spread"), rparam("importance"), rparam("report"),
+         rparam("radius"), rparam("offset"), iparam("iterations"), iparam("infoscale"), out, false);
+}
+
+}  // namespace quarn

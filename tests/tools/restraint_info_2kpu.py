@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Information content and combination of the restraints of 2kpu.
+
+Usage: restraint_info_2kpu.py QUARN LIBDIR DATADIR
+
+quarn reads the 20 models of 2kpu.pdb and the 841 restraints of 2kpu.nef,
+writes them (before.upl), runs "distances information" (info_res.out and
+the result "information content"), then "distances combine
+combination=twoone" and writes combined.upl. Checked here:
+
+  - info_res.out has one line per restraint left after merging restraints
+    with the same set of atom pairs (counted from before.upl);
+  - the result "information content" equals the sum of column 9 of
+    info_res.out within 0.005 per line;
+  - the combine message: c candidates, c mod 2 unchanged, the rest
+    combined, none deleted;
+  - every combined restraint (two or more pairs) is the union of two
+    source restraints x, y with bound (bx^-6 + by^-6)^(-1/6) (0.01 A).
+
+Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+
+def restraints(path):
+    """[(frozenset of unordered pairs, bound)] of an upl file."""
+    out = []
+    with open(path) as f:
+        for line in f:
+            w = line.split()
+            if not w or w[0].startswith("#") or len(w) < 7:
+                continue
+            pair = frozenset([(w[0], w[2]), (w[3], w[5])])
+            bound = float(w[6])
+            if bound == 0.0 and out:
+                out[-1] = (out[-1][0] | {pair}, out[-1][1])
+            else:
+                out.append((frozenset([pair]), bound))
+    return out
+
+
+def main(argv):
+    if len(argv) != 4:
+        print(__doc__)
+        return 2
+    quarn, lib, data = (os.path.abspath(a) for a in argv[1:])
+    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
+    pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
+    if not (os.path.exists(nef) and os.path.exists(pdb)):
+        print("no data set 2kpu")
+        return 1
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        commands = "\n".join([
+            "read pdb %s unknown=skip info=none" % pdb,
+            "read nef %s skip=nef_molecular_system info=none" % nef,
+            "write upl before.upl", "distances information",
+            "print INFO ${result('information content')}",
+            "distances combine combination=twoone", "write upl combined.upl", "quit"]) + "\n"
+        run = subprocess.run([quarn], input=commands, capture_output=True, text=True, cwd=work,
+                             env=dict(os.environ, QUARNLIB=lib))
+        out = run.stdout + run.stderr
+        paths = [os.path.join(work, f) for f in ("before.upl", "info_res.out", "combined.upl")]
+        if not all(os.path.exists(p) for p in paths):
+            print(out)
+            print("quarn did not write its files")
+            return 1
+        before = restraints(paths[0])
+        merged = {pairs for pairs, _ in before}
+        with open(paths[1]) as f:
+            lines = [l for l in f if l.strip()]
+        if len(lines) != len(merged):
+            failures.append("info_res.out: %d lines, %d restraints after merging" % (len(lines), len(merged)))
+        total = sum(float(l.split("#")[1].split()[0]) for l in lines)
+        m = re.search(r"INFO\s+(\S+)", out)
+        if not m or abs(float(m.group(1)) - total) > 0.005 * len(lines):
+            failures.append("information content %s, column sum %.2f" % (m.group(1) if m else "?", total))
+        c = len(before)
+        expect = "%d restraints: %d unchanged, %d combined, 0 deleted." % (c, c % 2, c - c % 2)
+        if expect not in out:
+            failures.append("combine message differs from: " + expect)
+        by_pairs = {}
+        for pairs, bound in before:
+            by_pairs.setdefault(pairs, []).append(bound)
+        combined = [r for r in restraints(paths[2]) if len(r[0]) > 1]
+        bad = 0
+        for pairs, bound in combined:
+            ok = False
+            for x, bxs in by_pairs.items():
+                if not x < pairs or (pairs - x) not in by_pairs:
+                    continue
+                for bx in bxs:
+                    for by in by_pairs[pairs - x]:
+                        ok = ok or abs((bx ** -6 + by ** -6) ** (-1.0 / 6.0) - bound) <= 0.01
+            bad += not ok
+        if bad:
+            failures.append("%d of %d combined bounds without two sources" % (bad, len(combined)))
+        print("2kpu information: %.2f over %d restraints; %d combined restraints checked"
+              % (total, len(lines), len(combined)))
+    for f in failures:
+        print("FAILED:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
