@@ -21,14 +21,14 @@ Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 import numpy as np
 
+from quarn_tools import nef_to_xeasy, run_quarn, script_args
+
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
-TOOLS = os.path.dirname(os.path.abspath(__file__))
 
 
 def read_xeasy(path):
@@ -48,10 +48,10 @@ def read_xeasy(path):
 
 
 def main(argv):
-    if len(argv) != 4:
-        sys.stderr.write(__doc__)
+    args = script_args(argv, __doc__)
+    if args is None:
         return 2
-    quarn, lib, data = (os.path.abspath(a) for a in argv[1:])
+    quarn, lib, data = args
     nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
     if not os.path.exists(nef):
         print("no data set 2l9r")
@@ -60,19 +60,13 @@ def main(argv):
     upl1 = float(np.float32(2.4))
     tol = float(np.float32(0.02))
     with tempfile.TemporaryDirectory() as work:
-        subprocess.run([sys.executable, os.path.join(TOOLS, "nef_noesy_to_xeasy.py"), nef,
-                        os.path.join(lib, "standard.lib"), work, "--assign", "--tolerance",
-                        "0.04,0.8"], check=True,
-                       stdout=subprocess.DEVNULL)
+        nef_to_xeasy(nef, lib, work, "--assign", "--tolerance", "0.04,0.8")
         lines = ['read nef %s take="nef_molecular_system nef_chemical_shift_list" info=none' % nef]
         lines += ["read peaks %s %s info=none" % (name, "append" if k else "")
                   for k, name in enumerate(LISTS)]
         lines += ["peaks simplecal dref=3.8", "peaks count info=full", "peaks calibrate",
                   "write upl calibrated.upl info=none"]
-        with open(os.path.join(work, "check.qrn"), "w") as f:
-            f.write("\n".join(lines) + "\n")
-        out = subprocess.run([quarn], input="check\nquit\n", capture_output=True, text=True,
-                             cwd=work, env=dict(os.environ, QUARNLIB=lib)).stdout
+        out = run_quarn(quarn, lib, work, lines).stdout
         constants = {int(m.group(1)): m.group(2) for m in
                      re.finditer(r"Calibration constant for peak list (\d+): (\S+)", out)}
         # Upper limits of the listing, in store order (first entries only).

@@ -18,37 +18,20 @@ Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import collections
 import os
-import subprocess
 import sys
 import tempfile
 
 import gemmi
 import numpy as np
 
-
-def restraints(path):
-    """(frozenset of pairs, bound) of every restraint of an upl file, and
-    its lines as (res1, atom1, res2, atom2, bound)."""
-    out, lines = [], []
-    with open(path) as f:
-        for line in f:
-            w = line.split()
-            if not w or w[0].startswith("#") or len(w) < 6:
-                continue
-            pair = frozenset([(w[0], w[2]), (w[3], w[5])])
-            bound = float(w[6]) if len(w) > 6 else 0.0
-            lines.append((w[0], w[2], w[3], w[5], bound))
-            if bound != 0.0 or not out:
-                out.append([set(), bound])
-            out[-1][0].add(pair)
-    return [(frozenset(p), b) for p, b in out], lines
+from quarn_tools import run_quarn, script_args, upl_restraints
 
 
 def main(argv):
-    if len(argv) != 4:
-        sys.stderr.write(__doc__)
+    args = script_args(argv, __doc__)
+    if args is None:
         return 2
-    quarn, lib, data = (os.path.abspath(a) for a in argv[1:])
+    quarn, lib, data = args
     nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
     pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
     if not (os.path.exists(nef) and os.path.exists(pdb)):
@@ -56,19 +39,16 @@ def main(argv):
         return 1
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        macro = "\n".join([
+        macro = [
             "read pdb %s unknown=skip info=none" % pdb,
             "read nef %s skip=nef_molecular_system info=none" % nef,
             "write upl before.upl", "distances sort", "write upl sorted.upl",
-            "distances set bound=distmax", "write upl distmax.upl"]) + "\n"
-        with open(os.path.join(work, "check.qrn"), "w") as f:
-            f.write(macro)
-        run = subprocess.run([quarn], input="check\nquit\n", capture_output=True, text=True,
-                             cwd=work, env=dict(os.environ, QUARNLIB=lib))
+            "distances set bound=distmax", "write upl distmax.upl"]
+        run = run_quarn(quarn, lib, work, macro)
         try:
-            before, _ = restraints(os.path.join(work, "before.upl"))
-            after, _ = restraints(os.path.join(work, "sorted.upl"))
-            _, lines = restraints(os.path.join(work, "distmax.upl"))
+            before, _ = upl_restraints(os.path.join(work, "before.upl"))
+            after, _ = upl_restraints(os.path.join(work, "sorted.upl"))
+            _, lines = upl_restraints(os.path.join(work, "distmax.upl"))
         except OSError:
             print(run.stdout)
             print("quarn did not write the restraint files")

@@ -23,7 +23,6 @@ Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
@@ -32,25 +31,17 @@ import numpy as np
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_noesy_to_xeasy import frames, loop_rows  # noqa: E402
+from quarn_tools import nef_to_xeasy, run_quarn, script_args  # noqa: E402
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 TOLPPM = [float(np.float32(v)) for v in (0.02, 0.02, 0.4)]
 
 
-def run_quarn(quarn, lib, work, lines):
-    with open(os.path.join(work, "check.qrn"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    env = dict(os.environ, QUARNLIB=lib)
-    out = subprocess.run([quarn], input="check\nquit\n", capture_output=True, text=True,
-                         cwd=work, env=env)
-    return out.stdout
-
-
 def main(argv):
-    if len(argv) != 4:
-        sys.stderr.write(__doc__)
+    args = script_args(argv, __doc__)
+    if args is None:
         return 2
-    quarn, lib, data = (os.path.abspath(a) for a in argv[1:])
+    quarn, lib, data = args
     nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
     if not os.path.exists(nef):
         print("no data set 2l9r")
@@ -62,10 +53,8 @@ def main(argv):
             failures.append("%s: quarn %s, expected %s" % (what, got, want))
 
     with tempfile.TemporaryDirectory() as work:
-        subprocess.run([sys.executable, os.path.join(TOOLS, "nef_noesy_to_xeasy.py"), nef,
-                        os.path.join(lib, "standard.lib"), work, "--assign", "--tolerance",
-                        "0.04,0.8", "--pairs", os.path.join(work, "pairs.txt")], check=True,
-                       stdout=subprocess.DEVNULL)
+        nef_to_xeasy(nef, lib, work, "--assign", "--tolerance", "0.04,0.8",
+                     "--pairs", os.path.join(work, "pairs.txt"))
         head = ['read nef %s take="nef_molecular_system nef_chemical_shift_list" info=none' % nef]
 
         # Counts, multiple peaks.
@@ -75,7 +64,7 @@ def main(argv):
         lines += ["read peaks cnoe_final.peaks info=none", "peaks multiple",
                   "read peaks cnoe_final.peaks info=none",
                   "read peaks cnoe_final.peaks append info=none", "peaks multiple"]
-        out = run_quarn(quarn, lib, work, lines)
+        out = run_quarn(quarn, lib, work, lines).stdout
         counts = [int(m) for m in re.findall(r"(\d+) of \d+ peaks?, ", out)]
         deleted = [int(m) for m in re.findall(r"(\d+) peaks? deleted\.", out)]
         spectra = {name: items for name, items, _ in frames(nef)}
@@ -110,7 +99,7 @@ def main(argv):
         lines += ["read peaks %s %s info=none" % (name, "append" if k else "")
                   for k, name in enumerate(LISTS)]
         lines += ["peaks sort key=shifts", "peaks count info=full"]
-        out = run_quarn(quarn, lib, work, lines)
+        out = run_quarn(quarn, lib, work, lines).stdout
         got = [int(m) for m in re.findall(r"^ +(\d+) +-?\d+\.\d{3} ", out, re.M)]
         check("peaks sort key=shifts", got == want, True)
 
@@ -123,7 +112,7 @@ def main(argv):
         for name in LISTS:
             a = np.array(rows[name])
             lines = head + ["read peaks %s info=none" % name, "peaks fit", "peaks deviations"]
-            out = run_quarn(quarn, lib, work, lines)
+            out = run_quarn(quarn, lib, work, lines).stdout
             fit = {int(m.group(1)): m.group(0).split() for m in
                    re.finditer(r"^ +(\d) +\d+ +-?\d+\.\d+ .*$", out, re.M)}
             beyond = 0

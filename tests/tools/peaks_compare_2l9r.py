@@ -24,26 +24,16 @@ Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 import numpy as np
 
-TOOLS = os.path.dirname(os.path.abspath(__file__))
+from quarn_tools import nef_to_xeasy, run_quarn, script_args
 
 
 def f32(v):
     return float(np.float32(v))
-
-
-def run_quarn(quarn, lib, work, lines):
-    with open(os.path.join(work, "check.qrn"), "w") as f:
-        f.write("\n".join(lines) + "\n")
-    env = dict(os.environ, QUARNLIB=lib)
-    out = subprocess.run([quarn], input="check\nquit\n", capture_output=True, text=True,
-                         cwd=work, env=env)
-    return out.stdout + out.stderr
 
 
 def read_list(path):
@@ -67,10 +57,10 @@ def write_list(path, head, rows):
 
 
 def main(argv):
-    if len(argv) != 4:
-        sys.stderr.write(__doc__)
+    args = script_args(argv, __doc__)
+    if args is None:
         return 2
-    quarn, lib, data = (os.path.abspath(a) for a in argv[1:])
+    quarn, lib, data = args
     nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
     if not os.path.exists(nef):
         print("no data set 2l9r")
@@ -82,9 +72,7 @@ def main(argv):
             failures.append("%s: %s" % (what, detail))
 
     with tempfile.TemporaryDirectory() as work:
-        subprocess.run([sys.executable, os.path.join(TOOLS, "nef_noesy_to_xeasy.py"), nef,
-                        os.path.join(lib, "standard.lib"), work], check=True,
-                       stdout=subprocess.DEVNULL)
+        nef_to_xeasy(nef, lib, work)
         head = ['read nef %s take="nef_molecular_system nef_chemical_shift_list" info=none' % nef]
 
         # Match and offset on the 15N list and a moved copy.
@@ -105,7 +93,8 @@ def main(argv):
                         'print "maxmatch=${result(\'maxmatch\')} offsets=${result(\'offsets\')}"',
                         "peaks match dimensions=H1+H2+N2,H1+H2+N2 info=none",
                         'print "realmatch=${result(\'realmatch\')}"']
-        out = run_quarn(quarn, lib, work, lines)
+        run = run_quarn(quarn, lib, work, lines)
+        out = run.stdout + run.stderr
         got = [float(v) for v in re.findall(r"realmatch=(\S+)", out)]
         m = re.search(r"maxmatch=(\S+) offsets=(.*)$", out, re.M)
         check("peaks match score", len(got) == 2 and abs(got[0] - want) <= 1e-5 * want,
@@ -126,7 +115,8 @@ def main(argv):
         write_list(os.path.join(work, "kept.peaks"), chead, kept)
         lines = head + ["read peaks cnoe_final.peaks info=none",
                         "read peaks kept.peaks append info=none", "peaks compare"]
-        out = run_quarn(quarn, lib, work, lines)
+        run = run_quarn(quarn, lib, work, lines)
+        out = run.stdout + run.stderr
         n1, n2 = len(crows), len(kept)
         find = "Find score    : 100.0%% (%d out of %d " % (n2, n2)
         art = "Artifact score: %.1f%% (%d out of %d " % (100.0 * (1 - n2 / n1), n1 - n2, n1)
@@ -143,7 +133,8 @@ def main(argv):
         true_sum = float(np.sqrt((((a - c) / ltol) ** 2).sum(axis=1)).sum())
         lines = head + ["read peaks nnoe_final.peaks info=none",
                         "read peaks noisy.peaks append info=none", "peaks link"]
-        out = run_quarn(quarn, lib, work, lines)
+        run = run_quarn(quarn, lib, work, lines)
+        out = run.stdout + run.stderr
         m = re.search(r"Sum of scaled peak distances: (\S+)", out)
         check("peaks link", m is not None and float(m.group(1)) <= true_sum + 0.005,
               "quarn %s, true pairing %.2f" % (m.group(1) if m else None, true_sum))

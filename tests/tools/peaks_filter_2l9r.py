@@ -14,13 +14,13 @@ plain scan.
 Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_noesy_to_xeasy import frames  # noqa: E402
+from quarn_tools import nef_to_xeasy, run_quarn, script_args  # noqa: E402
 
 TOL_H, TOL_N = 0.03, 0.4
 
@@ -39,10 +39,10 @@ def peaks(path):
 
 
 def main(argv):
-    if len(argv) != 4:
-        sys.stderr.write(__doc__)
+    args = script_args(argv, __doc__)
+    if args is None:
         return 2
-    quarn, lib, data = (os.path.abspath(a) for a in argv[1:])
+    quarn, lib, data = args
     nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
     if not os.path.exists(nef):
         print("no data set 2l9r")
@@ -60,20 +60,18 @@ def main(argv):
         break
     pairs = [(a["H"], a["N"]) for a in amides.values() if "H" in a and "N" in a]
     with tempfile.TemporaryDirectory() as work:
-        subprocess.run([sys.executable, os.path.join(TOOLS, "nef_noesy_to_xeasy.py"), nef,
-                        os.path.join(lib, "standard.lib"), work], check=True, stdout=subprocess.DEVNULL)
+        nef_to_xeasy(nef, lib, work)
         with open(os.path.join(work, "hsqc.peaks"), "w") as f:
             f.write("# Number of dimensions 2\n#SPECTRUM N15HSQC H N\n")
             for k, (h, n) in enumerate(pairs, 1):
                 f.write("%6d %8.3f %8.3f 1 U   1.000E+05  0.000E+00 e 0  0 0\n" % (k, h, n))
-        commands = "\n".join([
+        commands = [
             'read nef %s take="nef_molecular_system nef_chemical_shift_list" info=none' % nef,
             "read peaks nnoe_final.peaks info=none", "read peaks hsqc.peaks append info=none",
             'peaks filter selection="** list=1" refsel="** list=2" labels=H2,N2 reflabels=H,N '
             "tolerance=%g,%g" % (TOL_H, TOL_N),
-            "write peaks kept.peaks info=none", "quit"]) + "\n"
-        run = subprocess.run([quarn], input=commands, capture_output=True, text=True, cwd=work,
-                             env=dict(os.environ, QUARNLIB=lib))
+            "write peaks kept.peaks info=none"]
+        run = run_quarn(quarn, lib, work, commands, macro=False)
         kept_path = os.path.join(work, "kept.peaks")
         if not os.path.exists(kept_path):
             print(run.stdout + run.stderr)

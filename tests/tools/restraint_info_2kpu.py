@@ -21,33 +21,17 @@ Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
-
-def restraints(path):
-    """[(frozenset of unordered pairs, bound)] of an upl file."""
-    out = []
-    with open(path) as f:
-        for line in f:
-            w = line.split()
-            if not w or w[0].startswith("#") or len(w) < 7:
-                continue
-            pair = frozenset([(w[0], w[2]), (w[3], w[5])])
-            bound = float(w[6])
-            if bound == 0.0 and out:
-                out[-1] = (out[-1][0] | {pair}, out[-1][1])
-            else:
-                out.append((frozenset([pair]), bound))
-    return out
+from quarn_tools import run_quarn, script_args, upl_restraints
 
 
 def main(argv):
-    if len(argv) != 4:
-        print(__doc__)
+    args = script_args(argv, __doc__ + "\n", sys.stdout)
+    if args is None:
         return 2
-    quarn, lib, data = (os.path.abspath(a) for a in argv[1:])
+    quarn, lib, data = args
     nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
     pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
     if not (os.path.exists(nef) and os.path.exists(pdb)):
@@ -55,21 +39,20 @@ def main(argv):
         return 1
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        commands = "\n".join([
+        commands = [
             "read pdb %s unknown=skip info=none" % pdb,
             "read nef %s skip=nef_molecular_system info=none" % nef,
             "write upl before.upl", "distances information",
             "print INFO ${result('information content')}",
-            "distances combine combination=twoone", "write upl combined.upl", "quit"]) + "\n"
-        run = subprocess.run([quarn], input=commands, capture_output=True, text=True, cwd=work,
-                             env=dict(os.environ, QUARNLIB=lib))
+            "distances combine combination=twoone", "write upl combined.upl"]
+        run = run_quarn(quarn, lib, work, commands, macro=False)
         out = run.stdout + run.stderr
         paths = [os.path.join(work, f) for f in ("before.upl", "info_res.out", "combined.upl")]
         if not all(os.path.exists(p) for p in paths):
             print(out)
             print("quarn did not write its files")
             return 1
-        before = restraints(paths[0])
+        before = upl_restraints(paths[0], 7)[0]
         merged = {pairs for pairs, _ in before}
         with open(paths[1]) as f:
             lines = [l for l in f if l.strip()]
@@ -86,7 +69,7 @@ def main(argv):
         by_pairs = {}
         for pairs, bound in before:
             by_pairs.setdefault(pairs, []).append(bound)
-        combined = [r for r in restraints(paths[2]) if len(r[0]) > 1]
+        combined = [r for r in upl_restraints(paths[2], 7)[0] if len(r[0]) > 1]
         bad = 0
         for pairs, bound in combined:
             ok = False

@@ -33,7 +33,6 @@ Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 import collections
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
@@ -42,8 +41,8 @@ import numpy as np
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
-from distances_2kpu import restraints  # noqa: E402
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
+from quarn_tools import run_quarn, script_args, upl_restraints  # noqa: E402
 
 # One assigned peak, so that simplecal can give list 1 its calibration
 # constant before the simulated list replaces it.
@@ -75,10 +74,10 @@ def nef_rows(path):
 
 
 def main(argv):
-    if len(argv) != 4:
-        sys.stderr.write(__doc__)
+    args = script_args(argv, __doc__)
+    if args is None:
         return 2
-    quarn, lib, data = (os.path.abspath(a) for a in argv[1:])
+    quarn, lib, data = args
     nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
     pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
     if not (os.path.exists(nef) and os.path.exists(pdb)):
@@ -95,7 +94,7 @@ def main(argv):
                     xyz[(res.seqid.num, atom.name)] = np.array(atom.pos.tolist())
         models.append(xyz)
     with tempfile.TemporaryDirectory() as work:
-        macro = "\n".join([
+        macro = [
             "read pdb %s unknown=skip info=none" % pdb,
             "read nef %s skip=nef_molecular_system info=none" % nef,
             "distances stat",
@@ -109,13 +108,10 @@ def main(argv):
             "peaks simplecal constant=1.0E6",
             "peaks create structures=20 distance=4.0",
             "peaks calibrate",
-            "write upl created.upl info=none"]) + "\n"
+            "write upl created.upl info=none"]
         with open(os.path.join(work, "one.peaks"), "w") as f:
             f.write(ONE_PEAK)
-        with open(os.path.join(work, "check.qrn"), "w") as f:
-            f.write(macro)
-        out = subprocess.run([quarn], input="check\nquit\n", capture_output=True, text=True,
-                             cwd=work, env=dict(os.environ, QUARNLIB=lib)).stdout
+        out = run_quarn(quarn, lib, work, macro).stdout
 
         # stat totals.
         m = re.search(r"Total +(\d+) +(\d+) +(\d+) +(\d+)", out)
@@ -150,7 +146,7 @@ def main(argv):
 
         # Hydrogen bonds.
         found = set()
-        for group, bound in restraints(os.path.join(work, "hbond.upl"))[0]:
+        for group, bound in upl_restraints(os.path.join(work, "hbond.upl"))[0]:
             if abs(bound - 2.0) > 1e-6:
                 continue
             for pair in group:
@@ -193,7 +189,7 @@ def main(argv):
         methyl |= {(res.seqid.num, a.name) for res in st[0][0] if res.name == "PRO"
                    for a in res if a.name.startswith("H")}
         short = 0
-        for r1, a1, r2, a2, bound in restraints(os.path.join(work, "short.upl"))[1]:
+        for r1, a1, r2, a2, bound in upl_restraints(os.path.join(work, "short.upl"))[1]:
             if a1.startswith("Q") or a2.startswith("Q"):
                 continue
             p, q = (int(r1), a1), (int(r2), a2)
@@ -232,7 +228,7 @@ def main(argv):
                                    for i, j in zip(*np.nonzero(close)) if clear[i] and clear[j])
         index = {p: k for k, p in enumerate(protons)}
         made = collections.Counter()
-        lines = restraints(os.path.join(work, "created.upl"))[1]
+        lines = upl_restraints(os.path.join(work, "created.upl"))[1]
         for r1, a1, r2, a2, bound in lines:
             p, q = (int(r1), a1), (int(r2), a2)
             if (p[0], a1[:-1]) in unclear or (q[0], a2[:-1]) in unclear:
