@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Information content and combination of the restraints of 2kpu.
 
-Usage: restraint_info_2kpu.py QUARN LIBDIR DATADIR
+Usage: restraint_info_2kpu.py QUARN LIBDIR DATADIR   (python3 with numpy and gemmi)
 
 quarn reads the 20 models of 2kpu.pdb and the 841 restraints of 2kpu.nef,
 writes them (before.upl), runs "distances information" (info_res.out and
@@ -23,6 +23,9 @@ import os
 import re
 import sys
 import tempfile
+
+import gemmi
+import numpy as np
 
 from quarn_tools import run_quarn, script_args, upl_restraints
 
@@ -84,9 +87,118 @@ def main(argv):
             failures.append("%d of %d combined bounds without two sources" % (bad, len(combined)))
         print("2kpu information: %.2f over %d restraints; %d combined restraints checked"
               % (total, len(lines), len(combined)))
+    failures += check_contributions(quarn, lib, nef, pdb)
     for f in failures:
         print("FAILED:", f)
     return 1 if failures else 0
+
+
+METHYLS = {("ALA", "HB"), ("THR", "HG2"), ("ILE", "HG2"), ("ILE", "HD1"), ("MET", "HE")}
+ENTRY = re.compile(r"(\S+)\s+\S+\s+(\d+)\s+\+\s+(\S+)\s+\S+\s+(\d+)\s.*?\s([\d.]+)%\s+\(")
+
+
+def listed_contributions(text):
+    """[[((res1, atom1), (res2, atom2), share)]] per restraint of the listing
+    of "distances ambiguous info=full"."""
+    out = []
+    for line in text.splitlines():
+        w = line.split()
+        if not w or "%" not in line or "+" not in w:
+            continue
+        if w[0] in ("Upper", "Lower"):
+            out.append([])
+            line = line.split(None, 1)[1]
+        m = ENTRY.match(line.strip())
+        if m and out:
+            out[-1].append(((m.group(2), m.group(1)), (m.group(4), m.group(3)),
+                            float(m.group(5)) / 100.0))
+    return out
+
+
+def model_coordinates(pdb):
+    """Array (models, atoms) of positions and the index of (res, atom)."""
+    st = gemmi.read_structure(pdb)
+    index, coords = {}, []
+    for model in st:
+        xyz = []
+        for chain in model:
+            for res in chain:
+                for atom in res:
+                    key = (str(res.seqid.num), atom.name)
+                    if len(coords) == 0:
+                        index.setdefault(key, len(xyz))
+                    if key in index and index[key] == len(xyz):
+                        xyz.append(atom.pos.tolist())
+        coords.append(xyz)
+    return np.array(coords), index
+
+
+def check_contributions(quarn, lib, nef, pdb):
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        commands = [
+            "read pdb %s unknown=skip info=none" % pdb,
+            "read nef %s skip=nef_molecular_system info=none" % nef,
+            "distances expand", "write upl expanded.upl", "distances ambiguous info=full",
+            "distances split", "write upl split.upl"]
+        run = run_quarn(quarn, lib, work, commands, macro=False)
+        expanded = os.path.join(work, "expanded.upl")
+        if not os.path.exists(expanded):
+            return ["quarn did not write expanded.upl"]
+        before = upl_restraints(expanded, 7)[0]
+        split_path = os.path.join(work, "split.upl")
+        if not os.path.exists(split_path):
+            return ["quarn did not write split.upl"]
+        split = upl_restraints(split_path, 7)[0]
+    listed = listed_contributions(run.stdout)
+    xyz, index = model_coordinates(pdb)
+    names = {str(r.seqid.num): r.name for r in gemmi.read_structure(pdb)[0][0]}
+    if len(listed) != len(before):
+        failures.append("ambiguous lists %d restraints, %d written" % (len(listed), len(before)))
+    worst, entries, missing, unlisted = 0.0, 0, 0, 0
+    kept, borderline, methyl = {}, set(), 0
+    for (pairs, _), restraint in zip(before, listed):
+        if pairs != frozenset(frozenset([a, b]) for a, b, _ in restraint) or len(restraint) != len(pairs):
+            unlisted += 1
+            continue
+        if any(a not in index or b not in index for a, b, _ in restraint):
+            missing += 1
+            continue
+        a = xyz[:, [index[e[0]] for e in restraint]]
+        b = xyz[:, [index[e[1]] for e in restraint]]
+        r6 = np.linalg.norm(a - b, axis=2) ** -6
+        share = (r6 / r6.sum(axis=1, keepdims=True)).mean(axis=0)
+        listed_share = np.array([e[2] for e in restraint])
+        worst = max(worst, float(np.abs(share - listed_share).max()))
+        entries += len(restraint)
+        for (x, y, _), sk in zip(restraint, share):
+            pair = frozenset([x, y])
+            if abs(sk - 0.25) < 1e-4:
+                borderline.add(pair)
+            kept[pair] = kept.get(pair, 0) + (1 if sk > 0.25 else 0)
+        methyl += len(restraint) == 3 and any(
+            len({(e[i][0], e[i][1][:-1]) for e in restraint}) == 1
+            and (names.get(restraint[0][i][0]), restraint[0][i][1][:-1]) in METHYLS for i in (0, 1))
+    got = {}
+    for pairs, _ in split:
+        for pair in pairs:
+            got[pair] = got.get(pair, 0) + 1
+        if len(pairs) != 1:
+            failures.append("split left an ambiguous restraint: %s" % sorted(map(sorted, pairs)))
+    wrong = [p for p in set(kept) | set(got) if p not in borderline and kept.get(p, 0) != got.get(p, 0)]
+    if wrong:
+        failures.append("split keeps %d atom pairs other than numpy's shares > 0.25" % len(wrong))
+    print("2kpu split: %d restraints kept of %d assignments (%d to methyls without stereo partner),"
+          " %d pairs near 0.25 left out" % (len(split), entries, methyl, len(borderline)))
+    if unlisted:
+        failures.append("%d restraints listed with other assignments than written" % unlisted)
+    if missing:
+        failures.append("%d restraints with atoms not in the pdb file" % missing)
+    if worst > 6e-5 or entries == 0:
+        failures.append("volume contribution differs by %.6f" % worst)
+    print("2kpu ambiguous: %d restraints, %d assignments, largest share difference %.7f"
+          % (len(listed), entries, worst))
+    return failures
 
 
 if __name__ == "__main__":
