@@ -27,6 +27,7 @@ import tempfile
 import gemmi
 import numpy as np
 
+from bundle_compare import models, well_defined
 from quarn_tools import run_quarn, script_args, upl_restraints
 
 
@@ -87,10 +88,36 @@ def main(argv):
             failures.append("%d of %d combined bounds without two sources" % (bad, len(combined)))
         print("2kpu information: %.2f over %d restraints; %d combined restraints checked"
               % (total, len(lines), len(combined)))
+        failures += check_residue_information(lines, pdb)
     failures += check_contributions(quarn, lib, nef, pdb)
     for f in failures:
         print("FAILED:", f)
     return 1 if failures else 0
+
+
+def check_residue_information(lines, pdb):
+    """Sums the information of info_res.out per residue: a restraint counts
+    in full for each of the two residues of its atoms (once if both atoms
+    are in the same residue). Residues without restraints count with 0."""
+    bundle = models(pdb)
+    per_residue = {num: 0.0 for num in bundle[0]}
+    for line in lines:
+        head, tail = line.split("#", 1)
+        w = head.split()
+        info = float(tail.split()[0])
+        for num in {int(w[0]), int(w[3])}:
+            per_residue[num] = per_residue.get(num, 0.0) + info
+    good = set(well_defined(bundle, 0.9))
+    inside = [v for n, v in per_residue.items() if n in good]
+    outside = [v for n, v in per_residue.items() if n not in good]
+    if not inside or not outside:
+        return ["no split into well and poorly defined residues (%d, %d)" % (len(inside), len(outside))]
+    mean_in, mean_out = float(np.mean(inside)), float(np.mean(outside))
+    print("2kpu information per residue: %.2f mean over %d well defined, %.2f over %d others"
+          % (mean_in, len(inside), mean_out, len(outside)))
+    if mean_in < 2.0 * mean_out:
+        return ["well defined residues carry %.2f, less than twice the others' %.2f" % (mean_in, mean_out)]
+    return []
 
 
 METHYLS = {("ALA", "HB"), ("THR", "HG2"), ("ILE", "HG2"), ("ILE", "HD1"), ("MET", "HE")}
