@@ -34,6 +34,22 @@ bool is_operator(std::string_view w) {
   return w == "=" || w == "+" || w == "-" || w == "/" || w == "!";
 }
 
+// Handles one word of a selection: an operator closes the running term
+// (unless it is the first word), becomes the current operator and opens an
+// empty term; true if w was an operator.
+template <class Close, class Clear>
+bool take_operator(const std::string& w, bool& first, char& op, Close close_term,
+                   Clear clear_term) {
+  const bool is_op = is_operator(w);
+  if (is_op) {
+    if (!first) close_term();
+    op = w[0];
+    clear_term();
+  }
+  first = false;
+  return is_op;
+}
+
 bool combine(char op, bool result, bool term) {
   switch (op) {
     case '+': return result || term;
@@ -128,14 +144,7 @@ void sellib(std::string_view text, int mode, Array2<bool>& flags, int max, int& 
   bool first = true;
   for (const std::string& w : words_of(text)) {
     // An operator as the very first word applies to the empty result.
-    if (is_operator(w)) {
-      if (!first) close_term();
-      first = false;
-      op = w[0];
-      clear_term();
-      continue;
-    }
-    first = false;
+    if (take_operator(w, first, op, close_term, clear_term)) continue;
     if (atoms && is_class_word(w)) {
       class_word(w, term);
       has_item = true;
@@ -192,14 +201,7 @@ void sellis(std::string_view text, Array<bool>& flags, const Array<Str<5>>& name
   clear_term();
   bool first = true;
   for (const std::string& w : words_of(text)) {
-    if (is_operator(w)) {
-      if (!first) close_term();
-      first = false;
-      op = w[0];
-      clear_term();
-      continue;
-    }
-    first = false;
+    if (take_operator(w, first, op, close_term, clear_term)) continue;
     has_word = true;
     if (w == "FIRST") {
       term(1) = true;

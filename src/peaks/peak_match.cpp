@@ -48,6 +48,20 @@ void splitstring(std::string_view text, char separator, int n, Array<Str<1000>>&
   }
 }
 
+namespace {
+
+// Splits each half of `dims` into its numdim '+'-separated dimension names
+// (trimmed), column j holding the names of half j.
+void split_dimension_names(int numdim, Array2<Str<1000>>& dimnames) {
+  for (int j = 1; j <= 2; ++j) {
+    Array<Str<1000>> part(1, numdim);
+    splitstring(dims(j).str(), '+', numdim, part);
+    for (int d = 1; d <= numdim; ++d) dimnames(d, j) = std::string(trim(part(d).str()));
+  }
+}
+
+}  // namespace
+
 void dealloc() {
   if (ppmlocation.allocated()) ppmlocation.deallocate();
   if (peaknums.allocated()) peaknums.deallocate();
@@ -161,11 +175,7 @@ bool prepare_lists(bool checknuclei) {
     return false;
   }
   Array2<Str<1000>> dimnames(numdim, 2);
-  for (int j = 1; j <= 2; ++j) {
-    Array<Str<1000>> part(1, numdim);
-    splitstring(dims(j).str(), '+', numdim, part);
-    for (int d = 1; d <= numdim; ++d) dimnames(d, j) = std::string(trim(part(d).str()));
-  }
+  split_dimension_names(numdim, dimnames);
   ppmlocation.allocate(numdim, 2);
   bool error = false;
   checkdimensions(dimnames, numdim, numpkl, names, ppmlocation, error, checknuclei, false);
@@ -388,11 +398,7 @@ void pmatch(Array<Str<1000>>& params, int& nparams) {
       return;
     }
     Array2<Str<1000>> dimnames(numdim, 2);
-    for (int j = 1; j <= 2; ++j) {
-      Array<Str<1000>> part(1, numdim);
-      splitstring(dims(j).str(), '+', numdim, part);
-      for (int d = 1; d <= numdim; ++d) dimnames(d, j) = std::string(trim(part(d).str()));
-    }
+    split_dimension_names(numdim, dimnames);
     ppmlocation.allocate(numdim, 2);
     bool error = false;
     checkdimensions(dimnames, numdim, numpkl, names, ppmlocation, error, false, true);
