@@ -13,19 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/test_data.h"
 
 namespace {
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using quarn::test_data::file_text;
 
 void BM_Conformer(benchmark::State& state) {
   const std::string nef = quarn::test_data::data_file("real/2kpu/2kpu.nef");
@@ -54,7 +48,7 @@ void BM_Conformer(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    const std::string out = read_file(dir / "out.txt");
+    const std::string out = file_text(dir / "out.txt");
     const std::size_t p = out.find("tf=");
     if (p != std::string::npos) tf = std::atof(out.c_str() + p + 3);
   }

@@ -15,19 +15,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "common/test_data.h"
 
 namespace {
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using quarn::test_data::file_text;
 
 // Runs the macro text in dir; seconds taken, -1 on failure.
 double run(const std::filesystem::path& dir, const std::string& macro) {
@@ -76,7 +70,7 @@ void BM_OffsetGrid(benchmark::State& state) {
       state.SkipWithError("quarn failed");
       break;
     }
-    const std::string out = read_file(dir / "out.txt");
+    const std::string out = file_text(dir / "out.txt");
     const std::size_t p = out.find("steps=");
     if (p == std::string::npos) {
       state.SkipWithError("no result");

@@ -127,18 +127,30 @@ void counters(benchmark::State& state, double tf) {
                                                      benchmark::Counter::kIsRate);
 }
 
-void BM_TargetFunction(benchmark::State& state) {
+// Restores the starting coordinates of the protein; false, with the
+// benchmark skipped, when its data could not be read.
+bool begin(benchmark::State& state) {
   const Setup& s = setup();
   if (!s.ok) {
     state.SkipWithError(s.why.c_str());
-    return;
+    return false;
   }
   restore(s);
-  const std::int32_t kept = qd::i0styp;
-  qd::i0styp = state.range(0) == 0 ? 2 : 1;
+  return true;
+}
+
+// Prepares the target function without its screen output.
+void quiet_inifcn() {
   quarn::set_screen_sink([](std::string_view) {});
   quarn::inifcn(1);
   quarn::set_screen_sink({});
+}
+
+void BM_TargetFunction(benchmark::State& state) {
+  if (!begin(state)) return;
+  const std::int32_t kept = qd::i0styp;
+  qd::i0styp = state.range(0) == 0 ? 2 : 1;
+  quiet_inifcn();
   double tf = 0.0;
   for (auto _ : state) {
     quarn::fcn(tf);
@@ -150,12 +162,7 @@ void BM_TargetFunction(benchmark::State& state) {
 BENCHMARK(BM_TargetFunction)->Arg(0)->Arg(1)->ArgName("flexible")->Unit(benchmark::kMicrosecond);
 
 void BM_TargetFunctionStart(benchmark::State& state) {
-  const Setup& s = setup();
-  if (!s.ok) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  restore(s);
+  if (!begin(state)) return;
   qd::i0styp = 2;
   quarn::set_screen_sink([](std::string_view) {});
   for (auto _ : state) quarn::inifcn(1);
@@ -169,16 +176,9 @@ BENCHMARK(BM_TargetFunctionStart)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 void BM_VdwRebuild(benchmark::State& state) {
-  const Setup& s = setup();
-  if (!s.ok) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  restore(s);
+  if (!begin(state)) return;
   qd::i0styp = 2;
-  quarn::set_screen_sink([](std::string_view) {});
-  quarn::inifcn(1);
-  quarn::set_screen_sink({});
+  quiet_inifcn();
   for (auto _ : state) quarn::setlvw();
   double tf = 0.0;
   quarn::fcn(tf);
@@ -189,17 +189,10 @@ void BM_VdwRebuild(benchmark::State& state) {
 BENCHMARK(BM_VdwRebuild)->Unit(benchmark::kMicrosecond);
 
 void BM_Gradient(benchmark::State& state) {
-  const Setup& s = setup();
-  if (!s.ok) {
-    state.SkipWithError(s.why.c_str());
-    return;
-  }
-  restore(s);
+  if (!begin(state)) return;
   const std::int32_t kept = qd::i0styp;
   qd::i0styp = 1;
-  quarn::set_screen_sink([](std::string_view) {});
-  quarn::inifcn(1);
-  quarn::set_screen_sink({});
+  quiet_inifcn();
   double tf = 0.0;
   quarn::fcn(tf);
   quarn::Array<double> g;

@@ -27,11 +27,10 @@ constexpr int pair_room = 10000;
 Array<double> reference_angles;
 
 // Coordinates of the van der Waals atoms at the last rebuild from the
-// current structure (x, y, z by van der Waals index from 0), the end of the
-// pair list it made, and whether they describe the list in use.
+// current structure (x, y, z by van der Waals index from 0; empty when they
+// do not describe the list in use) and the end of the pair list it made.
 std::vector<double> reference_xyz;
 int reference_nvdw = 0;
-bool reference_valid = false;
 
 void keep_reference_angles() {
   if (!reference_angles.allocated() || reference_angles.size() != ndfree) ralo(reference_angles, ndfree, 0);
@@ -45,7 +44,6 @@ void keep_reference_coordinates() {
     for (int k = 0; k < 3; ++k) reference_xyz[3 * static_cast<std::size_t>(v - 1) + static_cast<std::size_t>(k)] = coo(k + 1, a);
   }
   reference_nvdw = nvdw;
-  reference_valid = true;
 }
 
 // Pair test of the short-range list.
@@ -318,7 +316,7 @@ void updvdw(int& check) {
 }
 
 void movvdw() {
-  if (!reference_valid || nvdw <= nlol || nvdw != reference_nvdw ||
+  if (reference_xyz.empty() || nvdw <= nlol || nvdw != reference_nvdw ||
       reference_xyz.size() != 3 * static_cast<std::size_t>(navdw))
     return;
   // Every limit of a long-range pair is at most the larger of twice the
@@ -343,7 +341,7 @@ void setlvw() {
   ++nlvw;
   nvfcn = nfcn;
   nvdw = nvdws;
-  reference_valid = false;
+  reference_xyz.clear();
   if (!(wvdw > 0.0 && irvdw >= 1 && navdw >= 2)) {
     lvwlol();
     return;
@@ -365,7 +363,7 @@ void setlvw() {
 }
 
 void alllvw() {
-  reference_valid = false;
+  reference_xyz.clear();
   nvdw = nvdws;
   if (navdw < 1) {
     lvwlol();

@@ -86,6 +86,13 @@ class NefOut {
   void line(std::string_view s) { out_ << trimr(s) << '\n'; }
   void tag45(std::string_view tag, std::string_view value) { line(tag_line(tag, value, 45)); }
   void tag55(std::string_view tag, std::string_view value) { line(tag_line(tag, value, 55)); }
+  // Opens save frame <category><suffix> with its category and frame code tags.
+  void frame_start(std::string_view category, std::string_view suffix, std::size_t column) {
+    const std::string cat(category), code = cat + std::string(suffix);
+    line("save_" + code);
+    line(tag_line("_" + cat + ".sf_category", cat, column));
+    line(tag_line("_" + cat + ".sf_framecode", code, column));
+  }
   void loop_start() {
     line("");
     line("   loop_");
@@ -176,11 +183,9 @@ void meta_data(NefOut& o, std::string_view version) {
   o.line(" ");
   o.line("# NMR meta data");
   o.line("");
-  o.line("save_nef_nmr_meta_data");
   const std::string date = creation_date();
   const std::string uuid = "QUARN-" + date + "-" + uuid_digits();
-  o.tag45("_nef_nmr_meta_data.sf_category", "nef_nmr_meta_data");
-  o.tag45("_nef_nmr_meta_data.sf_framecode", "nef_nmr_meta_data");
+  o.frame_start("nef_nmr_meta_data", "", 45);
   o.tag45("_nef_nmr_meta_data.format_name", "nmr_exchange_format");
   o.tag45("_nef_nmr_meta_data.format_version", "0.91");
   o.tag45("_nef_nmr_meta_data.program_name", "QUARN");
@@ -195,9 +200,7 @@ void molecular_system(NefOut& o) {
   o.line("");
   o.line("# Molecular system");
   o.line("");
-  o.line("save_nef_molecular_system");
-  o.tag45("_nef_molecular_system.sf_category", "nef_molecular_system");
-  o.tag45("_nef_molecular_system.sf_framecode", "nef_molecular_system");
+  o.frame_start("nef_molecular_system", "", 45);
 
   const int nr = q::nr;
   std::vector<std::string> linking(static_cast<std::size_t>(nr) + 1, "."), variant = linking, own = linking;
@@ -302,9 +305,7 @@ void shifts(NefOut& o, std::vector<std::string>& code, std::set<std::string>& us
     const std::string name = unique_name(q::cslnam(l).str(), l, used);
     code[static_cast<std::size_t>(l)] = name;
     o.line("");
-    o.line("save_nef_chemical_shift_list_" + name);
-    o.tag55("_nef_chemical_shift_list.sf_category", "nef_chemical_shift_list");
-    o.tag55("_nef_chemical_shift_list.sf_framecode", "nef_chemical_shift_list_" + name);
+    o.frame_start("nef_chemical_shift_list", "_" + name, 55);
     bool numbers = false;
     for (int a = 1; a <= q::na && !numbers; ++a) numbers = shift_written(a, l) && q::iprot(a, l) != a;
     o.loop_start();
@@ -351,9 +352,7 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
     const std::string kind = pass == 0 ? "upper" : "lower";
     const std::string n = intstr(++list);
     o.line("");
-    o.line("save_nef_distance_restraint_list_" + n);
-    o.tag55("_nef_distance_restraint_list.sf_category", "nef_distance_restraint_list");
-    o.tag55("_nef_distance_restraint_list.sf_framecode", "nef_distance_restraint_list_" + n);
+    o.frame_start("nef_distance_restraint_list", "_" + n, 55);
     o.tag55("_nef_distance_restraint_list.potential_type", kind + "-bound-parabolic");
     o.loop_start();
     for (const char* t : {"index_id", "restraint_id", "restraint_combination_id", "chain_code_1", "sequence_code_1",
@@ -386,9 +385,7 @@ void dihedrals(NefOut& o) {
   o.line("");
   o.line("# Dihedral angle restraints");
   o.line("");
-  o.line("save_nef_dihedral_restraint_list_1");
-  o.tag55("_nef_dihedral_restraint_list.sf_category", "nef_dihedral_restraint_list");
-  o.tag55("_nef_dihedral_restraint_list.sf_framecode", "nef_dihedral_restraint_list_1");
+  o.frame_start("nef_dihedral_restraint_list", "_1", 55);
   o.tag55("_nef_dihedral_restraint_list.potential_type", "square-well-parabolic");
   o.loop_start();
   for (const char* t : {"index_id", "restraint_id", "restraint_combination_id"})
@@ -461,9 +458,7 @@ void rdcs(NefOut& o) {
     if (r >= 1) rsplit(q::rnum(r).str(), chain, number, insertion, 2);
     const std::string seq = r >= 1 ? intstr(number) + std::string(trimr(insertion.str())) : ".";
     o.line("");
-    o.line("save_nef_rdc_restraint_list_" + m);
-    o.tag55("_nef_rdc_restraint_list.sf_category", "nef_rdc_restraint_list");
-    o.tag55("_nef_rdc_restraint_list.sf_framecode", "nef_rdc_restraint_list_" + m);
+    o.frame_start("nef_rdc_restraint_list", "_" + m, 55);
     o.tag55("_nef_rdc_restraint_list.potential_type", "parabolic");
     o.tag55("_nef_rdc_restraint_list.tensor_magnitude", known ? bare(fmt_f(q::rdcmag(t), 11, 4)) : ".");
     o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", known ? bare(fmt_f(q::rdcrho(t), 11, 4)) : ".");
@@ -517,9 +512,7 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
     const std::string name = unique_name(q::pklnam(p).str(), p, used);
     const std::string& ref = code[static_cast<std::size_t>(p)];
     o.line("");
-    o.line("save_nef_nmr_spectrum_" + name);
-    o.tag55("_nef_nmr_spectrum.sf_category", "nef_nmr_spectrum");
-    o.tag55("_nef_nmr_spectrum.sf_framecode", "nef_nmr_spectrum_" + name);
+    o.frame_start("nef_nmr_spectrum", "_" + name, 55);
     o.tag55("_nef_nmr_spectrum.num_dimensions", intstr(d));
     o.tag55("_nef_nmr_spectrum.chemical_shift_list", ref.empty() ? "." : "nef_chemical_shift_list_" + ref);
     o.tag55("_nef_nmr_spectrum.experiment_type", t >= 1 ? trimr(spectradata::spec(t).name.str()) : ".");

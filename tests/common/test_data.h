@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ inline std::string data_dir() {
 // Path of a file the repository carries, relative to the data directory
 // (for example "real/2kpu/2kpu.pdb"); the caller fails when it is missing.
 inline std::string data_file(const std::string& relative) { return data_dir() + "/" + relative; }
+
+// The whole text of a file ("" when it cannot be read).
+inline std::string file_text(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 // The places an optional file is looked for, in order.
 inline std::vector<std::string> optional_data_dirs() {

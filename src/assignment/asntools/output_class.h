@@ -78,20 +78,20 @@ void add_str2outn(const Texts& texts) {
 // ---- Appending to a caller's text ----------------------------------------------------
 
 template <std::size_t N>
-void add_str2str1(Str<N>& target, std::string_view text) {
-  append_piece(target, trimr(text), 1);
-}
-template <std::size_t N>
 void add_str2str1space(Str<N>& target, std::string_view text, int k) {
   append_piece(target, trimr(text), k);
 }
 template <std::size_t N>
-void add_int2str1(Str<N>& target, std::int32_t n) {
-  append_piece(target, int_piece(n), 1);
+void add_str2str1(Str<N>& target, std::string_view text) {
+  add_str2str1space(target, text, 1);
 }
 template <std::size_t N>
 void add_int2str1space(Str<N>& target, std::int32_t n, int k) {
   append_piece(target, int_piece(n), k);
+}
+template <std::size_t N>
+void add_int2str1(Str<N>& target, std::int32_t n) {
+  add_int2str1space(target, n, 1);
 }
 template <std::size_t N>
 void add_real2str1(Str<N>& target, double x, int k = 1, int d = -1) {
