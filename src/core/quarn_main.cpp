@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "analysis/random_structures.h"
+#include "assignment/asncontrol.h"
 #include "calc/dynamics_command.h"
 #include "calc/gradient_check.h"
 #include "calc/minimize_command.h"
@@ -62,7 +63,7 @@ Command table[kCommands] = {
     {"pcs", 1, not_available<22>},
     {"reinitialize", 0, reinit},
     {"spectrum", 1, not_available<24>},
-    {"assigncs", 1, not_available<25>},
+    {"assigncs", 1, assigncs::asscs},
     {"csa", 1, not_available<26>},
     {"fragment", 1, not_available<27>},
     {"hbpot", 1, not_available<28>},

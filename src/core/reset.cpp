@@ -1,5 +1,6 @@
 #include "core/reset.h"
 
+#include "assignment/asncontrol.h"
 #include "core/peak_store.h"
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
@@ -68,6 +69,8 @@ void dstroy() {
 
   // Expected peaks and their per-atom companions.
   spectradata::del_exppeakdata();
+  // The resonance-assignment problem.
+  assigncs::asn_clean();
   spectrum_util::del_spectra();
   release_all(spectradata::pobs, spectradata::qasel);
 

@@ -1,0 +1,308 @@
+#include "assignment/asncontrol.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "assignment/asndata.h"
+#include "assignment/asntools/math_class.h"
+#include "assignment/asntools/output_class.h"
+#include "assignment/asntools/string_class.h"
+#include "assignment/reslib_class.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "support/clocks.h"
+#include "support/fortran_format.h"
+
+namespace quarn::assigncs {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr const char* kActions =
+    "action=init|initdata|statistics|fixed|score|localopt|evolopt|save|loadsaved|clean|write|read|"
+    "freqassign|newopt|setspinlib|assignlist|printpeaks|projection|"
+    "permutation|freqfromcluster|analyze|eval|printatominfo|checklists|simulatelists|readtable=init **";
+
+constexpr const char* kInit =
+    "seed=@i=1 outname=*=asn population=0<@i=50 accH=0<@r=0.03 accN=0<@r=0.4 accC=0<@r=0.4 "
+    "accP=0<@r=0.4 sw=@r=1.0 swf=@r=1.0 swp=@r=1.0 scoretable=on|off=on "
+    "algo=@i=0 specgroup=*=NONE specgroupweight=*= typeweight=@i=0 test eval";
+
+// The own option definition of an action; empty: the action has none.
+std::string definition(const std::string& action) {
+  static const std::pair<const char*, const char*> table[] = {
+      {"init", kInit},
+      {"initdata", "optionalpeaks=@r=0.0 freqonly"},
+      {"statistics", "bonus=@r=-1.0 sd=bmrb|tolerance|acc|prot=prot sdfactor=@r=1.0"},
+      {"localopt", "localit=0<@i=15000 range=@r=3.0"},
+      {"evolopt",
+       "localit=0<@i=15000 temp=@r stage=@i=0 nrParents=0<@i=30 range=@r=3.0 writebest=on|off=on"},
+      {"write", "outname=*= prot ass info peakass"},
+      {"read", "assign"},
+      {"freqassign", "reference"},
+      {"newopt", "localit=0<@i=15000 temp=@r stage=@r=0.0 nrParents=0<@i=30 writebest=on|off=on"},
+      {"setspinlib", "spinlist=*"},
+      {"printpeaks", "atoms=*= lists=*="},
+      {"projection", "lists=*= dimensions=*= factor=@r=1.0"},
+      {"permutation", "residue=*= atoms=*= attribute=frequency|neighbour peaks"},
+      {"analyze", "quality=@i=0 writeass writepdb distribution atominfo atomassign overlap peakpaths score"},
+      {"eval", "atoms=*=** label=*= consol display writeplot writefinal"},
+      {"printatominfo", "atoms=*= "},
+      {"checklists", "listpeaks"},
+      {"readtable", "file=*= "},
+  };
+  for (const auto& [name, def] : table)
+    if (action == name) return def;
+  return {};
+}
+
+// Stage condition of an action: the stage must equal `exact` (when not 0)
+// or be at least `least` (when not 0); otherwise the message is reported.
+struct StageTest {
+  const char* action;
+  int exact;
+  int least;
+  const char* message;
+};
+
+constexpr StageTest kStages[] = {
+    {"initdata", 1, 0, "init has not been called"},
+    {"statistics", 2, 0, "init/initdata has to be called"},
+    {"fixed", 2, 0, "init/initdata has to be called"},
+    {"localopt", 2, 0, "initdata has not been called"},
+    {"evolopt", 3, 0, "localopt has to be performed for initialization"},
+    {"save", 3, 0, "no assignment saved"},
+    {"loadsaved", 3, 0, "no assignment saved"},
+    {"assignlist", 3, 0, "no assignment"},
+    {"freqassign", 0, 2, "Init has not been called"},
+    {"projection", 0, 2, "init has not been called"},
+    {"checklists", 0, 2, "init has not been called"},
+    {"read", 0, 2, "init has not been called"},
+    {"analyze", 0, 2, "init has not been called"},
+};
+
+// True when the stage allows the action (reports the message otherwise).
+bool stage_ok(const std::string& action) {
+  // read tests the stage only with the flag assign, analyze only for its
+  // score step.
+  if (action == "read" && !option("assign")) return true;
+  if (action == "analyze" && !option("score")) return true;
+  for (const auto& t : kStages) {
+    if (action != t.action) continue;
+    const bool ok = t.exact != 0 ? callstatus == t.exact : callstatus >= t.least;
+    if (!ok) errmsg(t.message);
+    return ok;
+  }
+  return true;
+}
+
+void not_available(std::string_view what) { errmsg(std::string(what) + " is not available yet."); }
+
+// The option text split at "," into 5-character items.
+Array<Str<5>> items(const std::string& name) {
+  Array<Str<5>> list;
+  string_class::split(getpar(name), ',', list);
+  return list;
+}
+
+// Sets every chemical shift of every shift list of the program to 999.0.
+void clear_shift_lists() {
+  if (q::shift.allocated()) q::shift.fill(q::no_shift);
+}
+
+// Spectrum groups and their weights from the option items; false when
+// they do not fit or an item cannot be read (reported, except the plain
+// mismatch of weights and groups).
+bool set_groups(assigndata_class::assigndata& d, const Array<Str<5>>& groups,
+                const Array<Str<5>>& weights) {
+  const long g = groups.allocated() ? groups.size() : 0;
+  const long w = weights.allocated() ? weights.size() : 0;
+  long m = 1;
+  if (g > 1) {
+    d.specgroup.allocate(1, g);
+    m = 0;
+    for (long k = 1; k <= g; ++k) {
+      const auto v = read_i(groups(k).str().substr(0, std::min<std::size_t>(2, groups(k).str().size())));
+      if (!v || *v < 1) {
+        errmsg("Illegal spectrum group " + strq(groups(k).str()) + ".");
+        return false;
+      }
+      d.specgroup(k) = static_cast<std::int32_t>(*v);
+      m = std::max<long>(m, d.specgroup(k));
+    }
+  } else if (w > 1) {
+    d.specgroup.allocate(1, w);
+    for (long k = 1; k <= w; ++k) d.specgroup(k) = static_cast<std::int32_t>(k);
+    m = w;
+  }
+  if (w > 1) {
+    d.groupweight.allocate(1, w);
+    for (long k = 1; k <= w; ++k) {
+      const auto v = read_f(weights(k).str(), 3);
+      if (!v) {
+        errmsg("Illegal spectrum group weight " + strq(weights(k).str()) + ".");
+        return false;
+      }
+      d.groupweight(k) = *v;
+    }
+    d.ngroups = static_cast<std::int32_t>(w);
+    return w == m;
+  }
+  d.groupweight.allocate(1, m);
+  d.groupweight.fill(1.0);
+  d.ngroups = static_cast<std::int32_t>(m);
+  return true;
+}
+
+bool problem_built(const assigndata_class::assigndata& d) {
+  return d.specs.allocated() || d.seq.irlib.allocated() || d.atoms.cohs.allocated() ||
+         d.exps.peaks.allocated() || d.popscore.allocated();
+}
+
+// The score widths: at or below zero the score constants would be
+// infinite or negative.
+bool widths_ok(double swf, double swp) {
+  if (swf > 0.0 && swp > 0.0) return true;
+  errmsg("The score widths swf and swp must be positive.");
+  return false;
+}
+
+void action_init() {
+  if (!widths_ok(rparam("swf"), rparam("swp"))) return;
+  filenam = getpar("outname");
+  algo = iparam("algo");
+  const std::int32_t seed = iparam("seed");
+  Array<double> acc(1, 4);
+  acc(1) = rparam("accH");
+  acc(2) = rparam("accN");
+  acc(3) = rparam("accC");
+  acc(4) = rparam("accP");
+  gengap = iparam("population");
+  population = 2 * gengap;
+  scoretable = getpar("scoretable") == "on";
+  const Array<Str<5>> groups = items("specgroup");
+  const Array<Str<5>> weights = items("specgroupweight");
+  const bool eval = option("eval");
+  const double sw = rparam("sw");
+  const double swf = rparam("swf");
+  const double swp = rparam("swp");
+  asn_init(seed, acc, groups, weights, eval, sw, swf, swp);
+  data.typeweight = iparam("typeweight");
+}
+
+void action_setspinlib() {
+  std::int32_t count = 0;
+  asn_spingroup(items("spinlist"), count);
+}
+
+}  // namespace
+
+void asn_clean() {
+  assigndata_class::del_assigndata(data);
+  callstatus = 0;
+}
+
+void asn_init(std::int32_t seed, const Array<double>& acc, const Array<Str<5>>& groups,
+              const Array<Str<5>>& weights, bool eval, double sw, double swf, double swp) {
+  if (!widths_ok(swf, swp)) return;
+  using output_class::print_outputmes;
+  const std::string rule(60, '_');
+  print_outputmes(rule, 1);
+  print_outputmes("", 1);
+  print_outputmes("CHEMICAL SHIFT ASSIGNMENT", 1);
+  print_outputmes(rule, 1);
+  print_outputmes("", 1);
+  starttime = iwall();
+  assigndata_class::init_assigndata(data, acc, algo, sw, swf, swp);
+  j = 1;
+  as_avg = 0.0;
+  maxscore = -999.0;
+  output_class::clean_out();
+  output_class::add_str2out1("SEED:");
+  output_class::add_int2out1(seed);
+  output_class::print_outputint(2);
+  math_class::set_randseed(seed);
+  data.evalmode = eval;
+  const bool ok = set_groups(data, groups, weights);
+  clear_shift_lists();
+  if (ok) {
+    callstatus = 1;
+  } else {
+    assigndata_class::del_assigndata(data);
+    callstatus = 0;
+  }
+}
+
+void asn_initdata(double /*optionalpeaks*/, bool /*freqonly*/) {
+  // A problem left half built (evaluation without reference shifts) is
+  // freed first, so that every initdata starts from a clean problem.
+  if (problem_built(data)) assigndata_class::del_builtdata(data);
+  bool ok = true;
+  if (data.lib.ntypes == 0) reslib_class::init_reslib(data.lib);
+  if (data.lib.nres == 0) errmsg("No sequence");
+  reslib_class::make_groupid(data.lib);
+  sequence_class::init_sequence(data.seq, data.lib);
+  // Every peak list needs its spectrum group.
+  if (data.specgroup.allocated() && data.specgroup.size() < q::npkl) {
+    errmsg("Spectrum groups given for " + std::to_string(data.specgroup.size()) + " of " +
+           std::to_string(q::npkl) + " peak lists.");
+    ok = false;
+  }
+  if (ok) {
+    not_available("Building the spectra of the assignment problem");
+    ok = false;
+  }
+  if (ok) {
+    callstatus = 2;
+  } else {
+    assigndata_class::del_assigndata(data);
+    callstatus = 0;
+  }
+}
+
+void asn_spingroup(const Array<Str<5>>& names, std::int32_t& count) {
+  count = names.allocated() ? static_cast<std::int32_t>(names.size()) : 0;
+  if (data.lib.ntypes == 0) reslib_class::init_reslib(data.lib);
+  if (data.lib.nres != 0) {
+    bool ok = true;
+    reslib_class::add_group(data.lib, names, ok);
+  } else {
+    errmsg("No sequence");
+  }
+}
+
+void asscs(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, kActions);
+  if (haverr()) return;
+  const std::string action(trimr(getpar("action")));
+  if (action == "score" || action == "simulatelists") return;
+  const std::string def = definition(action);
+  if (!def.empty()) {
+    quarn::params(params, nparam, def);
+    if (haverr()) return;
+  }
+  if (action == "init") {
+    action_init();
+    return;
+  }
+  if (action == "localopt") localit = iparam("localit");
+  if (!stage_ok(action)) return;
+  if (action == "initdata") {
+    asn_initdata(rparam("optionalpeaks"), option("freqonly"));
+  } else if (action == "setspinlib") {
+    action_setspinlib();
+  } else if (action == "newopt") {
+    (void)getpar("writebest");
+  } else if (action == "clean") {
+    asn_clean();
+  } else if (action == "read" && !option("assign")) {
+    // Without the flag assign there is nothing to read.
+  } else {
+    not_available("assigncs " + action);
+  }
+}
+
+}  // namespace quarn::assigncs

@@ -1,0 +1,431 @@
+#include "assignment/asndata.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "assignment/asntools/math_class.h"
+#include "assignment/asntools/output_class.h"
+#include "assignment/asntools/parameter_class.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "support/allocation.h"
+#include "support/fortran_format.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+// Every array of the records is made through here: a failed allocation
+// ends the program with the source name of the records' unit.
+template <class F>
+void make(F&& f) {
+  detail::alo_guard("asndata", 0, static_cast<F&&>(f));
+}
+
+Array<double> widened_table(std::initializer_list<float> values) {
+  Array<double> a(1, static_cast<long>(values.size()));
+  long i = 1;
+  for (float v : values) a(i++) = widen(v);
+  return a;
+}
+
+// Element index of an atomic number (0 outside the table).
+std::int32_t element_of(std::int32_t nucleus) {
+  const auto& e = parameter_class::elementnumber;
+  return nucleus >= e.lbound() && nucleus <= e.ubound() ? e(nucleus) : 0;
+}
+
+}  // namespace
+
+namespace value_class {
+
+void init_value(value& v, double val, double dev) {
+  v.val = val;
+  v.dev = dev;
+  v.valset = true;
+}
+
+void init_novalue(value& v) { v.valset = false; }
+
+}  // namespace value_class
+
+namespace sequence_class {
+
+void init_sequence(sequence& seq, const reslib_class::reslib& lib) {
+  seq = sequence();
+  seq.nres = q::nr;
+  const long n = std::max(seq.nres, 0);
+  make([&] {
+    seq.resscore.allocate(1, n);
+    seq.resavg.allocate(1, n);
+    seq.resema.allocate(1, n);
+    seq.resvar.allocate(1, n);
+    seq.irlib.allocate(1, n);
+    seq.resname.allocate(1, n);
+    seq.firstcoh.allocate(1, n);
+    seq.lastcoh.allocate(1, n);
+    seq.seqint1.allocate(1, n);
+    seq.solinpop.allocate(1, n);
+    seq.seqint2.allocate(1, n);
+    seq.seqint3.allocate(1, n);
+    seq.resconnect.allocate(1, n);
+    seq.resgroup.allocate(1, n);
+    seq.extnr.allocate(1, n);
+  });
+  seq.firstcoh.fill(0);
+  seq.lastcoh.fill(-1);
+  seq.resconnect.fill(0.0);
+  for (long i = 1; i <= n; ++i) {
+    const std::int32_t t = q::irlib(i);
+    seq.irlib(i) = t;
+    const bool known = t >= 1 && t <= lib.ntypes;
+    seq.resname(i) = known ? lib.resnames(t).str() : std::string();
+    seq.extnr(i) = q::rnum(i).str().substr(0, 5);
+    seq.resgroup(i) = known ? lib.groupid(t) : 0;
+  }
+  seq.resema.fill(1.0);
+  seq.resvar.fill(widen(0.2f));
+
+  using namespace output_class;
+  print_outputmes("", 3);
+  clean_out();
+  add_str2out1("Sequence:");
+  add_int2out1(seq.nres);
+  add_str2out1("residues");
+  print_outputint(3);
+  for (long i = 1; i <= seq.nres; i += 10) {
+    clean_out();
+    add_int2out1(static_cast<std::int32_t>(i));
+    for (long k = i; k <= std::min<long>(i + 9, seq.nres); ++k) add_str2out1(seq.resname(k).str());
+    print_outputint(4);
+  }
+
+  seq.emaset = false;
+  make([&] { seq.resmark.allocate(1, n); });
+}
+
+void del_sequence(sequence& seq) { seq = sequence(); }
+
+}  // namespace sequence_class
+
+namespace spec_class {
+
+const Array<double> expscore =
+    widened_table({1.0f, 0.98f, 0.95f, 0.9f, 0.8f, 0.6f, 0.5f, 0.15f, 0.001f});
+const Array<double> assdistr = widened_table({1.0f, 0.99f, 0.98f, 0.97f, 0.96f, 0.5f, 0.001f});
+
+void init_spec(spec& s, std::int32_t id, std::string_view name, const Array<std::int32_t>& nucleus,
+               std::int32_t ndim, const Array<std::int32_t>& perm, std::int32_t npeaks,
+               const Array<double>& acc, const Array<double>& tol) {
+  del_spec(s);
+  s.id = id;
+  s.name = name;
+  const long d = std::max(ndim, 0);
+  make([&] {
+    s.nucleus.allocate(1, d);
+    s.element.allocate(1, d);
+  });
+  for (long k = 1; k <= d; ++k) {
+    s.nucleus(k) = nucleus(nucleus.lbound() + k - 1);
+    s.element(k) = element_of(s.nucleus(k));
+  }
+  s.ndim = ndim;
+  s.npeaks = npeaks;
+  s.fillratio = 1.0;
+  const long m = std::max(npeaks, 0);
+  make([&] {
+    s.pos.allocate(d, m);
+    s.peaknr.allocate(1, m);
+    s.listnr.allocate(1, m);
+    s.weight.allocate(1, m);
+    s.upl.allocate(1, m);
+    s.pscore.allocate(1, m);
+    s.order.allocate(d, m);
+    s.nass.allocate(1, m);
+    s.asspeaks.allocate(1, m);
+  });
+  s.upl.fill(0.0);
+  s.nass.fill(0);
+  for (auto& list : s.asspeaks) peaklist_class::init_peaklist(list);
+  s.nextpeak = 1;
+  make([&] {
+    s.pflag.allocate(1, m);
+    s.tol.allocate(1, d);
+    s.acc.allocate(1, d);
+    s.perm.allocate(1, d);
+    s.range.allocate(d, 2);
+    s.dimmark.allocate(1, d);
+    s.refexp.allocate(1, m);
+    s.linkgrp.allocate(m, d);
+    s.linkkind.allocate(m, d);
+  });
+  s.dimmark.fill(0);
+  s.linkgrp.fill(0);
+  s.linkkind.fill(1);
+  s.refexp.fill(0);
+  for (long k = 1; k <= d; ++k) s.perm(k) = perm(perm.lbound() + k - 1);
+  const double smallest = std::numeric_limits<double>::min();
+  for (long k = 1; k <= d; ++k) {
+    // Accuracies are ordered H, N, C, P; other nuclei have none.
+    int a = 0;
+    switch (s.nucleus(k)) {
+      case 1: a = 1; break;
+      case 7: a = 2; break;
+      case 6: a = 3; break;
+      case 15: a = 4; break;
+      default: break;
+    }
+    s.acc(k) = a != 0 && a <= acc.ubound() ? acc(a) : 0.0;
+    const double given = tol(tol.lbound() + k - 1);
+    s.tol(k) = given > smallest ? given : s.acc(k);
+  }
+  s.group = 1;
+  s.used = true;
+}
+
+void del_spec(spec& s) {
+  rangetree_class::del_rangetree(s.tree);
+  for (auto& list : s.asspeaks) peaklist_class::del_peaklist(list);
+  s = spec();
+}
+
+}  // namespace spec_class
+
+namespace allspectra_class {
+
+void init_allspectra(assigndata_class::assigndata& data, std::int32_t nspec) {
+  del_allspectra(data);
+  make([&] {
+    data.specs.allocate(1, std::max(nspec, 0));
+    data.minfreq.allocate(1, 4);
+    data.maxfreq.allocate(1, 4);
+  });
+  data.specit = 1;
+  data.nspec = nspec;
+}
+
+void del_allspectra(assigndata_class::assigndata& data) {
+  for (auto& s : data.specs) spec_class::del_spec(s);
+  data.specs.deallocate();
+  data.specit = 0;
+  data.nspec = 0;
+  data.npeakstot = 0;
+  data.nlinks = 0;
+  data.linkcount.deallocate();
+  data.linkcoh.deallocate();
+  data.minfreq.deallocate();
+  data.maxfreq.deallocate();
+}
+
+}  // namespace allspectra_class
+
+namespace readfiles_class {
+
+void init_info(info& table, std::string_view file) {
+  table = info();
+  table.file = file;
+  const std::string name(trimr(file));
+  std::ifstream in(name);
+  if (!in) return;
+  std::string line;
+  std::int32_t n = 0;
+  while (std::getline(in, line) && !trim(line.substr(0, 80)).empty()) ++n;
+  table.nlines = n;
+  make([&] {
+    table.col.allocate(1, n);
+    table.atomname.allocate(1, n);
+    table.resnr.allocate(1, n);
+    table.avglocal.allocate(1, n);
+    table.varlocal.allocate(1, n);
+    table.samefreq.allocate(1, n);
+    table.avgreset.allocate(1, n);
+    table.freqweight.allocate(1, n);
+  });
+  in.clear();
+  in.seekg(0);
+  putlin(1, name);
+  // Layout (I6,1X,A4,2X,I4,5(1X,F7.2)); an unreadable field ends the
+  // reading of its line.
+  for (std::int32_t i = 1; i <= n && std::getline(in, line); ++i) {
+    const std::string l = pad(line, 57).substr(0, 57);
+    const auto col = read_i(l.substr(0, 6));
+    if (!col) continue;
+    table.col(i) = static_cast<std::int32_t>(*col);
+    table.atomname(i) = l.substr(7, 4);
+    const auto res = read_i(l.substr(13, 4));
+    if (!res) continue;
+    table.resnr(i) = static_cast<std::int32_t>(*res);
+    Array<double>* targets[5] = {&table.avglocal, &table.varlocal, &table.samefreq,
+                                 &table.avgreset, &table.freqweight};
+    for (int k = 0; k < 5; ++k) {
+      const auto v = read_f(l.substr(17 + 8 * k + 1, 7), 2);
+      if (!v) break;
+      (*targets[k])(i) = *v;
+    }
+  }
+  output_class::print_outputmes("", 1);
+  output_class::print_outputmes("Read file " + name, 1);
+}
+
+}  // namespace readfiles_class
+
+namespace atom_class {
+
+void init_asspopc(coh& c, std::int32_t npop) {
+  if (!c.measfspec.allocated()) return;
+  const long n = std::max(npop, 0);
+  make([&] {
+    c.popfreq.allocate(1, n);
+    c.popscore.allocate(1, n);
+  });
+}
+
+}  // namespace atom_class
+
+namespace allatoms_class {
+
+void init_populationc(allatoms& atoms, std::int32_t npop) {
+  for (auto& c : atoms.cohs) atom_class::init_asspopc(c, npop);
+}
+
+void copy_shiftstoppm(const allatoms& atoms) {
+  if (!q::shift.allocated() || q::shift.extent(2) < 1) return;
+  for (long a = 1; a <= q::shift.extent(1); ++a) q::shift(a, 1) = no_freq;
+  for (long c = 1; c <= atoms.ncoh; ++c) {
+    const std::int32_t a = atoms.cohs(c).atom;
+    if (a < 1 || a > q::shift.extent(1)) continue;
+    q::shift(a, 1) = atoms.cohs(c).measfreq;
+    q::iprot(a, 1) = a;
+  }
+}
+
+}  // namespace allatoms_class
+
+namespace allexppeaks_class {
+
+void init_populationep(allexppeaks& exps, std::int32_t npop) {
+  const long n = std::max(npop, 0);
+  for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
+    auto& e = exps.peaks(exps.peakit);
+    make([&] {
+      e.poppeak.allocate(1, n);
+      e.popscore.allocate(1, n);
+    });
+    e.poppeak.fill(0);
+    e.popscore.fill(0.0);
+  }
+}
+
+void count_solinpopperres(allexppeaks& exps, Array<std::int32_t>& counts) {
+  counts.fill(0);
+  for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
+    const auto& e = exps.peaks(exps.peakit);
+    if (e.inpop && e.res >= counts.lbound() && e.res <= counts.ubound()) ++counts(e.res);
+  }
+}
+
+}  // namespace allexppeaks_class
+
+namespace assigndata_class {
+
+void init_assigndata(assigndata& data, const Array<double>& acc, std::int32_t algo, double sw,
+                     double swf, double swp) {
+  del_assigndata(data);
+  data.switchrate = 0.0;
+  data.switchlevel = 0.0;
+  data.aux6 = 0;
+  data.pshare = 0.5;
+  data.conflevel = 1.0;
+  data.readmit = 1.0;
+  const long n = acc.allocated() ? acc.size() : 0;
+  make([&] { data.acc.allocate(1, n); });
+  for (long i = 1; i <= n; ++i) data.acc(i) = acc(acc.lbound() + i - 1);
+  data.haveshifts = false;
+  data.evalmode = false;
+  data.haveref = false;
+  data.useshifts = false;
+  data.algo = algo;
+  data.blockfirst = 0;
+  data.blocklast = 0;
+  data.typeweight = 0;
+  data.aux7 = 0;
+  data.refagree = 0.0;
+  data.sw = sw;
+  data.cfreq = -1.0 / std::log(2.0 * math_class::cdf(-swf, 1.0));
+  data.cpeak = -1.0 / std::log(2.0 * math_class::cdf(-swp, 1.0));
+  data.best = 0.0;
+  data.bonus = 0.0;
+}
+
+void init_populationdata(assigndata& data, std::int32_t npop) {
+  data.npop = npop;
+  const long n = std::max(npop, 0);
+  const long nres = std::max(data.seq.nres, 0);
+  const long nexp = std::max(data.exps.nexp, 0);
+  // parentcount (nres x npop x npop) is never read, so it is not made.
+  make([&] {
+    data.popscore.allocate(1, n);
+    data.popbest.allocate(1, n);
+    data.popresavg.allocate(n, nres);
+    data.poprescore.allocate(n, nres);
+    data.popexpscore.allocate(n, nexp);
+    data.resmin.allocate(1, nres);
+    data.resmax.allocate(1, nres);
+    data.expmin.allocate(1, nexp);
+    data.expmax.allocate(1, nexp);
+    data.popresint.allocate(n, nres);
+    data.popresconn.allocate(n, nres);
+  });
+  data.popscore.fill(0.0);
+  data.popresavg.fill(0.0);
+  data.popbest.fill(0.0);
+  allexppeaks_class::init_populationep(data.exps, npop);
+  allatoms_class::init_populationc(data.atoms, npop);
+}
+
+void del_assigndata(assigndata& data) {
+  allspectra_class::del_allspectra(data);
+  for (auto& c : data.atoms.cohs) linearlist_class::del_linearlist(c.peaks);
+  data = assigndata();
+}
+
+void del_builtdata(assigndata& data) {
+  assigndata kept;
+  kept.acc = std::move(data.acc);
+  kept.algo = data.algo;
+  kept.sw = data.sw;
+  kept.cfreq = data.cfreq;
+  kept.cpeak = data.cpeak;
+  kept.evalmode = data.evalmode;
+  kept.specgroup = std::move(data.specgroup);
+  kept.groupweight = std::move(data.groupweight);
+  kept.ngroups = data.ngroups;
+  kept.typeweight = data.typeweight;
+  kept.lib = std::move(data.lib);
+  del_assigndata(data);
+  data = std::move(kept);
+}
+
+void count_reffreqs(assigndata& data) {
+  auto& seq = data.seq;
+  seq.seqint2.fill(0);
+  seq.seqint3.fill(0);
+  for (long i = 1; i <= data.atoms.ncoh; ++i) {
+    const auto& c = data.atoms.cohs(i);
+    if (!c.reffreq.valset || !c.haspeaks) continue;
+    if (c.res < 1 || c.res > seq.nres) continue;
+    if (c.depth == 0) ++seq.seqint2(c.res);
+    if (c.depth > 0) ++seq.seqint3(c.res);
+  }
+}
+
+}  // namespace assigndata_class
+
+}  // namespace quarn

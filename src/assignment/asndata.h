@@ -1,0 +1,89 @@
+// Constructors and destructors of the assignment problem (records in
+// asndata_records.h): value windows, the sequence, the spectrum part and
+// each spectrum, the per-atom start-value table, the problem record with
+// its score constants and population storage, and the transfer of coh
+// frequencies into the program's first chemical-shift list.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "assignment/asndata_records.h"
+#include "support/offset_array.h"
+
+namespace quarn {
+
+namespace value_class {
+void init_value(value& v, double val, double dev);
+void init_novalue(value& v);
+}  // namespace value_class
+
+namespace sequence_class {
+// Sequence from the program's residues; reports "Sequence: n residues"
+// (level 3) and the residue names ten to a line (level 4).
+void init_sequence(sequence& seq, const reslib_class::reslib& lib);
+void del_sequence(sequence& seq);
+}  // namespace sequence_class
+
+namespace spec_class {
+// Weights of a candidate peak by its distance from the expected window
+// (expscore, 1..9) and from a coh frequency (assdistr, 1..7).
+extern const Array<double> expscore;
+extern const Array<double> assdistr;
+
+// One spectrum without peaks. acc holds the four accuracies H, N, C, P;
+// tol the peak list's tolerances (a value not above the smallest normal
+// real falls back to the accuracy of the dimension's nucleus).
+void init_spec(spec& s, std::int32_t id, std::string_view name, const Array<std::int32_t>& nucleus,
+               std::int32_t ndim, const Array<std::int32_t>& perm, std::int32_t npeaks,
+               const Array<double>& acc, const Array<double>& tol);
+void del_spec(spec& s);
+}  // namespace spec_class
+
+namespace allspectra_class {
+// Spectrum part of the problem with nspec default spectra.
+void init_allspectra(assigndata_class::assigndata& data, std::int32_t nspec);
+void del_allspectra(assigndata_class::assigndata& data);
+}  // namespace allspectra_class
+
+namespace readfiles_class {
+// The per-atom table of a coh information file (nothing beyond the name
+// when the file does not exist).
+void init_info(info& table, std::string_view file);
+}  // namespace readfiles_class
+
+namespace atom_class {
+// Population arrays of a coh whose per-spectrum arrays exist.
+void init_asspopc(coh& c, std::int32_t npop);
+}  // namespace atom_class
+
+namespace allatoms_class {
+void init_populationc(allatoms& atoms, std::int32_t npop);
+// Writes every coh's measfreq into the program's first shift list, which
+// is cleared first; the entry numbers of the cohs' atoms are set.
+void copy_shiftstoppm(const allatoms& atoms);
+}  // namespace allatoms_class
+
+namespace allexppeaks_class {
+void init_populationep(allexppeaks& exps, std::int32_t npop);
+// counts(r) = number of expected peaks of residue r with inpop set.
+void count_solinpopperres(allexppeaks& exps, Array<std::int32_t>& counts);
+}  // namespace allexppeaks_class
+
+namespace assigndata_class {
+// Empties the problem and sets its scalars, accuracies and score constants.
+void init_assigndata(assigndata& data, const Array<double>& acc, std::int32_t algo, double sw,
+                     double swf, double swp);
+// Population storage of npop slots, once the problem is built.
+void init_populationdata(assigndata& data, std::int32_t npop);
+// Releases every array, list, tree and sub-record; safe on an empty record.
+void del_assigndata(assigndata& data);
+// Releases what initdata built (spectra, sequence, cohs, expected peaks,
+// population) and keeps what init set and the spin library.
+void del_builtdata(assigndata& data);
+// Per residue the cohs with a reference frequency that occur in expected
+// peaks: backbone ones into seqint2, side-chain ones into seqint3.
+void count_reffreqs(assigndata& data);
+}  // namespace assigndata_class
+
+}  // namespace quarn

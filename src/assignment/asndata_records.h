@@ -1,0 +1,397 @@
+// Records of the assignment problem: measured spectra with their peaks,
+// the spins to assign (cohs), the expected peaks that tie cohs to spectra,
+// the residue sequence, the spin library and the population of saved
+// assignments. Every record is plain data; the modules of the engine read
+// and write the fields directly. Constructors and destructors are in
+// asndata.h and reslib_class.h.
+//
+// Conventions: arrays are indexed from 1 and absent until their
+// constructor creates them; 999.0 means "no frequency" in every frequency
+// field; ids are 1-based positions in their arrays, 0 means none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "assignment/asntools/linearlist_class.h"
+#include "assignment/asntools/peaklist_class.h"
+#include "assignment/asntools/rangetree_class.h"
+#include "support/fixed_text.h"
+#include "support/offset_array.h"
+
+namespace quarn {
+
+// "No frequency" in every frequency field of the engine.
+inline constexpr double no_freq = 999.0;
+
+namespace value_class {
+
+// A frequency window or a measured value (ppm).
+struct value {
+  double val = 0.0;     // the value; 999.0 after a reset
+  double dev = 0.0;     // deviation or half width
+  bool valset = false;  // val and dev are present
+};
+
+}  // namespace value_class
+
+namespace atomlib_class {
+
+// Names of the backbone atoms (blanks beyond three characters ignored).
+inline constexpr std::array<const char*, 8> bbatoms = {"N  ", "H  ", "C  ", "CA ",
+                                                       "HA ", "HA2", "HA3", "QA "};
+
+}  // namespace atomlib_class
+
+namespace reslib_class {
+
+// Spin library: which residue types share one kind of spin system.
+struct reslib {
+  Array<Str<5>> resnames;   // (ntypes) residue-type names of the program's library
+  Array<std::int32_t> groupid;  // (ntypes) spin-group id; equal ids: same spin system
+  Array2<Str<5>> groupres;  // (ntypes, ntypes) column g: type names of user group g
+  std::int32_t ngroups = 0;  // user-defined spin groups
+  std::int32_t ntypes = 0;   // residue types
+  std::int32_t nres = 0;     // residues of the molecule when the library was made
+};
+
+}  // namespace reslib_class
+
+namespace readfiles_class {
+
+// A per-atom table read from a coh information file.
+struct info {
+  Str<200> file;
+  std::int32_t nlines = 0;
+  Array<std::int32_t> col;       // coh id with which the table was written
+  Array<Str<5>> atomname;        // compared with name of the coh
+  Array<std::int32_t> resnr;     // compared with res of the coh
+  Array<double> avglocal;        // -> emaloc
+  Array<double> varlocal;        // -> emavar
+  Array<double> samefreq;        // -> emasame
+  Array<double> avgreset;        // -> emareset
+  Array<double> freqweight;      // -> freqweight
+};
+
+}  // namespace readfiles_class
+
+namespace spec_class {
+
+// One measured spectrum: a peak list of the program with its expected-peak
+// list. Its id is its position in specs (its expected-list number); the
+// program's peak-list number is kept in name only for messages.
+struct spec {
+  std::int32_t id = 0;
+  Str<200> name;                  // peak-list name
+  Array<std::int32_t> nucleus;    // (ndim) atomic number per dimension
+  Array<std::int32_t> element;    // (ndim) element index per dimension
+  std::int32_t ndim = 0;
+  std::int32_t npeaks = 0;        // measured peaks
+  std::int32_t nexp = 0;          // expected peaks of the spectrum
+  double pexistsum = 0.0;         // sum of their existence probabilities
+  double peakratio = 0.0;         // npeaks / pexistsum
+  double fillratio = 0.0;         // min(1, pexistsum / npeaks)
+  double prand = 0.0;             // probability of a random match
+  Array<std::int32_t> perm;       // (ndim) column order relative to the expected peaks
+  Array2<double> range;           // (ndim, 2) smallest and largest position
+  Array<std::int32_t> dimmark;    // (ndim) cohs occurring in each dimension
+  Array<double> tol;              // (ndim) matching tolerance
+  Array<double> acc;              // (ndim) accuracy of the dimension's nucleus
+  bool used = false;
+  std::int32_t group = 0;         // spectrum group
+  rangetree_class::rangetree tree;  // range tree over the measured peaks
+  std::int32_t nextpeak = 0;      // next slot to fill; wraps to 1
+  Array<std::int32_t> peaknr;     // (npeaks) index in the program's peak arrays
+  Array<std::int32_t> listnr;     // (npeaks) number of the peak in its list
+  Array2<double> pos;             // (ndim, npeaks) position per dimension
+  Array<double> weight;           // (npeaks) selection weight
+  Array<double> upl;              // (npeaks) upper distance limit (1.0E10 none)
+  Array<peaklist_class::peaklist> asspeaks;  // (npeaks) expected peaks assigned to it
+  Array<std::int32_t> nass;       // (npeaks) their number
+  Array2<std::int32_t> order;     // (ndim, npeaks) peak ids by ascending position
+  Array<double> pscore;           // (npeaks) crowding probability term
+  Array<std::int32_t> pflag;      // (npeaks) per-peak integer of the scoring
+  double degfrac = 0.0;           // fraction applied to neighs of shared expected peaks
+  Array<std::int32_t> refexp;     // (npeaks) expected peak at whose reference it lies
+  Array2<std::int32_t> linkgrp;   // (npeaks, ndim) residue link group, 0 none
+  Array2<std::int32_t> linkkind;  // (npeaks, ndim) 2: bound to a coh, else a residue
+};
+
+}  // namespace spec_class
+
+namespace atom_class {
+
+// One spin to assign: an atom or pseudo atom of the molecule.
+struct coh {
+  std::int32_t atom = 0;      // program atom
+  std::int32_t id = 0;
+  std::unique_ptr<linearlist_class::linearlist> peaks;  // expected peaks containing it
+  linearlist_class::linearlist* peakit = nullptr;       // iterator over peaks (reference)
+  std::int32_t npeaks = 0;
+  peaklist_class::peaklist neigh;     // neighbour cohs, one of each stereo pair
+  peaklist_class::peaklist allneigh;  // all neighbour cohs
+  Array<double> neighw;       // per neighbour: sum of pexist / ndim
+  Array<double> neighu;       // per neighbour: filled by the search
+  Array<double> neighp;       // per neighbour: 1 - product of (1 - pexist)
+  Array<double> neighs;       // per neighbour: product of (1 - degfrac)
+  std::int32_t aux1 = 0;      // proton: coh of its heavy atom
+  std::array<std::int32_t, 3> aux3{};  // protons bound to the atom
+  value_class::value expfreq;  // expected window from shift statistics
+  value_class::value fixfreq;  // fixed window
+  Array<double> measfspec;    // (nspec) mean assigned position per spectrum
+  Array<double> sumfspec;     // (nspec)
+  Array<std::int32_t> nfspec;  // (nspec)
+  double sumfreq = 0.0;
+  std::int32_t nfreq = 0;
+  double measfreq = no_freq;  // current frequency sumfreq / nfreq
+  value_class::value reffreq;  // reference frequency (dev = tol)
+  value_class::value assfreq;  // given frequency
+  bool givenshift = false;    // assfreq came from the program's shift list
+  double tol = 0.0;           // accuracy of the nucleus
+  std::int32_t state = 2;     // 1 has assigned positions, 2 free
+  std::int32_t fixedpeak = 0;
+  bool haspeaks = false;
+  std::int32_t nupdate = 0;
+  std::int32_t nucleus = 1;   // atomic number
+  std::int32_t element = 1;   // element index 1..4
+  Str<5> name;
+  std::int32_t depth = 0;     // 0 backbone, 2 B, 3 G, ... 8 other
+  double cweight = 1.0;
+  std::int32_t res = 0;
+  Str<5> resnum;
+  std::int32_t restype = 0;
+  Str<5> resname;
+  std::int32_t spintype = 0;  // spin-group id of the residue type
+  Array<double> popfreq;      // (npop) measfreq per population slot
+  Array<double> popscore;     // (npop) score per population slot
+  double score = 0.0;
+  double locscore = 0.0;
+  double auxscore = 0.0;
+  double emadiff = 1.0;
+  double emavar = 0.2;
+  double devsq = 0.0;
+  double emaloc = 0.5;
+  Array<double> grpweight;    // per spectrum group
+  double fterm = 0.0;
+  double dterm = 0.0;
+  double pterm = 0.0;
+  double cterm1 = 0.0;
+  double degloss = 0.0;
+  double cterm2 = 0.0;
+  std::int32_t coupled = 0;   // partner of a coupled pair
+  std::int32_t twinid = 0;    // stereo twin
+  coh* twin = nullptr;        // the stereo twin (reference)
+  std::int32_t stereo = 0;
+  std::int32_t evalflag = 0;
+  double connect = 0.0;
+  std::int32_t cluster = 0;
+  std::int32_t nclash = 0;
+  double prevfreq = 0.0;
+  double emasame = 1.0;
+  double emareset = 0.0;
+  std::int32_t nreset = 0;
+  std::int32_t nasspeaks = 0;
+  std::int32_t ndegen = 0;
+  Array2<double> auxmat;
+  Array<double> auxarr;       // (nspec) sum of pexist per spectrum
+  double auxr1 = 0.0;
+  double auxr2 = 0.0;
+  bool locset = false;
+  std::int32_t nfreqgroups = 0;
+  double freqweight = 0.0;
+  std::int32_t aux2 = 0;
+  Str<1> evalletter;
+};
+
+}  // namespace atom_class
+
+namespace allatoms_class {
+
+// All cohs of the problem.
+struct allatoms {
+  Array<atom_class::coh> cohs;  // (ncoh)
+  std::int32_t ncoh = 0;
+  std::int32_t cohit = 0;
+  Array<double> atomarr1;       // (4) lowest expfreq mean per element index
+  Array<double> atomarr2;       // (4) highest expfreq mean per element index
+  Array<std::int32_t> atomcoh;  // (program atoms) coh of each atom, 0 none
+  Array<bool> atomref;          // (program atoms) reference shift taken over by a coh
+};
+
+}  // namespace allatoms_class
+
+namespace exppeak_class {
+
+// One expected peak: a tuple of cohs expected to give one peak in one spectrum.
+struct exppeak {
+  std::int32_t id = 0;
+  std::int32_t ndim = 0;
+  std::int32_t spec = 0;
+  double pexist = 0.0;
+  double pexist0 = 0.0;
+  double threshold = 0.0;
+  double pfactor = 1.0;
+  bool free = true;
+  std::int32_t peak = 0;      // assigned measured peak
+  std::int32_t peakpos = 0;   // its position in asspeaks of the measured peak
+  std::int32_t mark = -1;
+  std::int32_t givenpeak = 0;
+  std::int32_t given2 = 0;
+  Array<std::int32_t> cohs;    // (ndim)
+  Array<std::int32_t> dupdim;  // (ndim)
+  Array<std::int32_t> equivs;  // ids of the equivalence class (owned by its first peak)
+  bool hasequiv = false;
+  exppeak* equiv = nullptr;    // owner of the class's equivs (reference)
+  std::int32_t nequiv = 0;
+  peaklist_class::peaklist cand1;
+  peaklist_class::peaklist cand2;
+  Array<std::int32_t> poppeak;  // (npop)
+  Array<double> popscore;       // (npop)
+  double score = 0.0;
+  double peaksum = 0.0;
+  Array<double> dimscore;       // (ndim)
+  std::int32_t state = 2;       // 1 assigned, 2 to assign, 3 set aside
+  double prand = 0.0;
+  bool inpop = false;
+  bool inpop0 = false;
+  double selfactor = 1.0;
+  std::int32_t bbdist = 0;
+  bool interres = false;
+  std::int32_t resspan = 1;
+  std::int32_t res = 0;
+  std::int32_t kind = 0;
+  std::int32_t nsetaside = 0;
+  const allatoms_class::allatoms* cohsrc = nullptr;  // the cohs that cohs refers to
+  bool refmeas = false;
+  bool allref = false;
+  bool optional = false;
+};
+
+}  // namespace exppeak_class
+
+namespace allexppeaks_class {
+
+// Population counters of the expected peaks.
+struct popstat_counts {
+  std::int32_t nin = 0;      // expected peaks counted in this generation
+  std::int32_t nkept = 0;    // of them, counted in the previous one too
+  std::int32_t ngen = 0;     // generations summed
+  double pcorrect = 0.0;     // percentage of correct expected peaks
+};
+
+// All expected peaks, stored in blocks by spectrum.
+struct allexppeaks {
+  Array<exppeak_class::exppeak> peaks;  // (nexp)
+  std::int32_t nexp = 0;
+  std::int32_t peakit = 1;
+  Array<std::int32_t> specpos;   // (nspec) last expected peak of each spectrum
+  Array<Str<200>> specnames;     // (nspec) expected-peak list names
+  popstat_counts popstat;
+};
+
+}  // namespace allexppeaks_class
+
+namespace sequence_class {
+
+// Residues of the problem.
+struct sequence {
+  std::int32_t nres = 0;
+  Array<std::int32_t> irlib;     // residue type
+  Array<Str<5>> extnr;           // residue number text
+  Array<double> resscore;
+  Array<double> resavg;          // smoothed over 3 or 5 residues
+  Array<double> resema;          // running average of resscore
+  Array<double> resvar;          // running variance
+  Array<Str<5>> resname;
+  Array<std::int32_t> resgroup;  // spin-group id of the type
+  Array<std::int32_t> firstcoh;  // 0 none
+  Array<std::int32_t> lastcoh;   // -1 after construction
+  Array<double> seqarr1;
+  Array3<double> seqarr3;
+  Array<std::int32_t> solinpop;
+  Array<std::int32_t> seqint1;
+  bool emaset = false;
+  Array<std::int32_t> seqint2;   // backbone cohs with a reference in expected peaks
+  Array<std::int32_t> seqint3;   // side-chain cohs with a reference in expected peaks
+  Array<double> resconnect;
+  Array<Str<1>> resmark;
+};
+
+}  // namespace sequence_class
+
+namespace assigndata_class {
+
+// The whole assignment problem; the one instance is assigncs::data.
+struct assigndata {
+  // Spectrum part.
+  Array<spec_class::spec> specs;  // (nspec)
+  std::int32_t specit = 0;
+  std::int32_t nspec = 0;
+  std::int32_t npeakstot = 0;
+  std::int32_t nlinks = 0;
+  Array<std::int32_t> linkcount;  // (nlinks)
+  Array<std::int32_t> linkcoh;    // (nlinks)
+  Array<double> minfreq;          // (4) per element index
+  Array<double> maxfreq;          // (4)
+
+  reslib_class::reslib lib;
+  sequence_class::sequence seq;
+  allatoms_class::allatoms atoms;
+  allexppeaks_class::allexppeaks exps;
+  Array<double> acc;              // (4) accH, accN, accC, accP
+  double score = 0.0;
+  double avgdev = 0.0;
+  double avgfreq = 0.0;
+  double avgass = 0.0;
+  double avgdegen = 0.0;
+  double avgconnect = 0.0;
+  double avgconnpeaks = 0.0;
+  double sw = 0.0;
+  double cfreq = 0.0;
+  double cpeak = 0.0;
+  double best = 0.0;
+  double pshare = 0.5;
+  std::int32_t aux6 = 0;
+  Array<double> popscore;         // (npop)
+  Array2<double> poprescore;      // (npop, nres)
+  Array2<double> popresavg;       // (npop, nres)
+  Array2<double> popexpscore;     // (npop, nexp)
+  Array<double> expmax;           // (nexp)
+  Array<double> expmin;           // (nexp)
+  Array<double> resmax;           // (nres)
+  Array<double> resmin;           // (nres)
+  // (nres, npop, npop): never read, so never created (it would hold nres*npop^2 ints).
+  Array3<std::int32_t> parentcount;
+  Array<double> popbest;          // (npop)
+  Array2<std::int32_t> popresint;  // (npop, nres)
+  Array2<double> popresconn;      // (npop, nres)
+  std::int32_t npop = 0;
+  double switchrate = 0.0;
+  double switchlevel = 0.0;
+  double conflevel = 1.0;
+  double readmit = 1.0;
+  Array<std::int32_t> parents;
+  std::int32_t blockfirst = 0;
+  std::int32_t blocklast = 0;
+  Array2<std::int32_t> bestpeaks;  // (nexp, 2) expected peak, measured peak
+  bool haveshifts = false;
+  bool evalmode = false;
+  bool haveref = false;
+  bool useshifts = false;
+  std::int32_t algo = 0;
+  std::int32_t aux7 = 0;
+  double refagree = 0.0;
+  double maxconn = 0.0;
+  double avgcluster = 0.0;
+  std::int32_t ngroups = 0;
+  Array<std::int32_t> specgroup;  // spectrum group per peak list; absent: none given
+  Array<double> groupweight;      // (ngroups)
+  std::int32_t typeweight = 0;
+  std::array<std::int32_t, 10> plothist{};
+  double bonus = 0.0;
+};
+
+}  // namespace assigndata_class
+
+}  // namespace quarn
