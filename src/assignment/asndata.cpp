@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
@@ -27,6 +28,14 @@ namespace {
 template <class F>
 void make(F&& f) {
   detail::alo_guard("asndata", 0, static_cast<F&&>(f));
+}
+
+// Ids of the expected peaks of a coh, in list order.
+std::vector<std::int32_t> peaks_of(const atom_class::coh& c) {
+  std::vector<std::int32_t> ids;
+  for (const linearlist_class::linearlist* p = c.peaks.get(); p != nullptr; p = p->next.get())
+    ids.push_back(p->id);
+  return ids;
 }
 
 Array<double> widened_table(std::initializer_list<float> values) {
@@ -295,6 +304,15 @@ void init_populationc(allatoms& atoms, std::int32_t npop) {
   for (auto& c : atoms.cohs) atom_class::init_asspopc(c, npop);
 }
 
+void reset_asnfreq(allatoms& atoms) {
+  for (long i = 1; i <= atoms.ncoh; ++i) {
+    auto& c = atoms.cohs(i);
+    if (!c.givenshift) continue;
+    c.assfreq.val = no_freq;
+    c.assfreq.valset = false;
+  }
+}
+
 void copy_shiftstoppm(const allatoms& atoms) {
   if (!q::shift.allocated() || q::shift.extent(2) < 1) return;
   for (long a = 1; a <= q::shift.extent(1); ++a) q::shift(a, 1) = no_freq;
@@ -411,6 +429,111 @@ void del_builtdata(assigndata& data) {
   kept.lib = std::move(data.lib);
   del_assigndata(data);
   data = std::move(kept);
+}
+
+void get_comass(assigndata& data, std::int32_t a, std::int32_t b, std::int32_t& na,
+                std::int32_t& nb, std::int32_t& nc, peaklist_class::peaklist& neighbours) {
+  namespace pl = peaklist_class;
+  const auto& ca = data.atoms.cohs(a);
+  const auto& cb = data.atoms.cohs(b);
+  const std::vector<std::int32_t> pa = peaks_of(ca);
+  const std::vector<std::int32_t> pb = peaks_of(cb);
+  na = 0;
+  nb = 0;
+  pl::peaklist shared;
+  pl::init_peaklist(shared);
+  for (const std::int32_t e1 : pa) {
+    const auto& x = data.exps.peaks(e1);
+    if (x.peak != 0) ++na;
+    for (const std::int32_t e2 : pb) {
+      const auto& y = data.exps.peaks(e2);
+      if (y.spec != x.spec || y.peak != x.peak || x.peak == 0) continue;
+      pl::add_peak(shared, e1);
+      for (long d = 1; d <= x.ndim; ++d) {
+        const std::int32_t c = x.cohs(d);
+        const bool same = d <= y.ndim && y.cohs(d) == c;
+        if (same || c == a) continue;
+        if (pl::in_list(ca.neigh, c) && !pl::in_list(neighbours, c)) pl::add_peak(neighbours, c);
+      }
+    }
+  }
+  for (const std::int32_t e2 : pb)
+    if (data.exps.peaks(e2).peak != 0) ++nb;
+  pl::remove_double(shared);
+  nc = pl::get_size2(shared);
+  pl::del_peaklist(shared);
+}
+
+namespace {
+
+// Keys (measured peak x 1000 + spectrum) of the assigned expected peaks of a coh.
+void peak_keys(const assigndata& data, const atom_class::coh& c, peaklist_class::peaklist& keys) {
+  peaklist_class::init_peaklist(keys);
+  for (const std::int32_t e : peaks_of(c)) {
+    const auto& x = data.exps.peaks(e);
+    if (x.peak != 0) peaklist_class::add_peak(keys, x.peak * 1000 + x.spec);
+  }
+}
+
+}  // namespace
+
+void find_ambiguous(assigndata& data) {
+  namespace pl = peaklist_class;
+  using namespace output_class;
+  const auto& seq = data.seq;
+  const long nres = std::max(seq.nres, 0);
+  Array2<std::int32_t> m;
+  make([&] { m.allocate(std::max(nres, 1L), std::max(nres, 1L)); });
+  m.fill(0);
+  pl::peaklist paired;
+  pl::init_peaklist(paired);
+  for (long r1 = 1; r1 < nres; ++r1) {
+    for (long r2 = r1 + 1; r2 <= nres; ++r2) {
+      for (long i = seq.firstcoh(r1); i >= 1 && i <= seq.lastcoh(r1); ++i) {
+        for (long j = seq.firstcoh(r2); j >= 1 && j <= seq.lastcoh(r2); ++j) {
+          const auto& ci = data.atoms.cohs(i);
+          const auto& cj = data.atoms.cohs(j);
+          if (ci.element != cj.element || !(2.0 * ci.tol > std::fabs(ci.measfreq - cj.measfreq)))
+            continue;
+          if (pl::in_list(paired, static_cast<std::int32_t>(i)) ||
+              pl::in_list(paired, static_cast<std::int32_t>(j)))
+            continue;
+          pl::peaklist k1, k2;
+          peak_keys(data, ci, k1);
+          peak_keys(data, cj, k2);
+          const std::int32_t s = pl::intersection2(k1, k2);
+          pl::del_peaklist(k1);
+          pl::del_peaklist(k2);
+          pl::add_peak(paired, static_cast<std::int32_t>(i));
+          pl::add_peak(paired, static_cast<std::int32_t>(j));
+          if (s >= 1) ++m(r1, r2);
+        }
+      }
+      pl::del_allpeaks(paired);
+    }
+  }
+  pl::del_peaklist(paired);
+
+  auto count = [&](long p, long q) { return m(std::min(p, q), std::max(p, q)); };
+  print_outputint();
+  print_outputmes("Residue clashes (at least 4 atoms)");
+  for (long r = 1; r <= nres; ++r) {
+    add_str2out1(seq.extnr(r).str());
+    add_str2out1(seq.resname(r).str());
+    for (long k = 1; k <= nres; ++k) {
+      const std::int32_t v = count(r, k);
+      if (v <= 3) continue;
+      const bool before = count(std::max(r - 1, 1L), std::max(k - 1, 1L)) >= 1;
+      const bool after = count(std::min(r + 1, nres), std::min(k + 1, nres)) >= 1;
+      add_str2out1(before && after ? "*" : "|");
+      add_str2out1(seq.extnr(k).str());
+      add_str2out1(seq.resname(k).str());
+      add_str2out1("(");
+      add_int2out1space(v, 0);
+      add_str2out1space(")", 0);
+    }
+    print_outputint();
+  }
 }
 
 void count_reffreqs(assigndata& data) {

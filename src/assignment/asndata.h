@@ -59,6 +59,9 @@ void init_asspopc(coh& c, std::int32_t npop);
 
 namespace allatoms_class {
 void init_populationc(allatoms& atoms, std::int32_t npop);
+// Clears the given frequency of every coh whose given frequency came from
+// the program's shift list; given reference values stay.
+void reset_asnfreq(allatoms& atoms);
 // Writes every coh's measfreq into the program's first shift list, which
 // is cleared first; the entry numbers of the cohs' atoms are set.
 void copy_shiftstoppm(const allatoms& atoms);
@@ -81,6 +84,16 @@ void del_assigndata(assigndata& data);
 // Releases what initdata built (spectra, sequence, cohs, expected peaks,
 // population) and keeps what init set and the spin library.
 void del_builtdata(assigndata& data);
+// Shared assignments of cohs a and b: na and nb their expected peaks with
+// a measured peak, nc the distinct expected peaks of a whose measured peak
+// is also that of an expected peak of b in the same spectrum; the cohs of
+// a's neighbour list in the other dimensions of those peaks are appended to
+// neighbours (once each).
+void get_comass(assigndata& data, std::int32_t a, std::int32_t b, std::int32_t& na,
+                std::int32_t& nb, std::int32_t& nc, peaklist_class::peaklist& neighbours);
+// Report of residue pairs with at least four pairs of interchangeable cohs
+// that share assigned measured peaks ("Residue clashes (at least 4 atoms)").
+void find_ambiguous(assigndata& data);
 // Per residue the cohs with a reference frequency that occur in expected
 // peaks: backbone ones into seqint2, side-chain ones into seqint3.
 void count_reffreqs(assigndata& data);
