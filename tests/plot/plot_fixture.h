@@ -3,6 +3,7 @@
 // be read back.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@ class PlotTest : public testing_interp::InterpreterTest {
     ginit();
     grafdata::list = false;
     grafdata::ndat = 0;
-    file_ = ::testing::TempDir() + "plot_test.ps";
+    const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    file_ = ::testing::TempDir() + "plot_" + t->test_suite_name() + "_" + t->name() + ".ps";
   }
   void TearDown() override {
     if (!grafdata::closed) gclose();
+    std::remove(file_.c_str());
     InterpreterTest::TearDown();
   }
   // Runs "plot <words>"; returns the messages it printed.
