@@ -79,6 +79,11 @@ TEST(Gfit, NoDegreesOfFreedomOrNoColumns) {
   EXPECT_EQ(f.prob, 1.0);
   EXPECT_NEAR(f.a(2), 2.0, 1e-12);
   EXPECT_NEAR(f.chisq, 0.0, 1e-20);
+  // Fewer points than coefficients: the solution of least norm.
+  const Fit under = run({2}, {0}, {{1, 1}});
+  EXPECT_NEAR(under.a(1), 1.0, 1e-12);
+  EXPECT_NEAR(under.a(2), 1.0, 1e-12);
+  EXPECT_EQ(under.prob, 1.0);
   const Fit z = run({1, 3, 5}, {1, 1, 1}, {{0}, {0}, {0}});
   EXPECT_EQ(z.a(1), 0.0);
   EXPECT_EQ(z.da(1), 0.0);
