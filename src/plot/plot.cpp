@@ -77,9 +77,9 @@ bool illegal_expression(std::string_view e) {
 // The list-mode table: column j holds parameter j evaluated for every
 // data row, with x and y1..yn naming the columns of the data block.
 bool listtable(const Params& p, int q, int ncol, Array2<double>& r) {
-  const int n = g::ndat, nv = g::ncrv + 1;
-  r.allocate(n, std::max(ncol, 1));
-  for (int j = 1; j <= std::max(ncol, 1); ++j)
+  const int n = g::ndat, nv = g::ncrv + 1, nc = std::max({ncol, q, 1});
+  r.allocate(n, nc);
+  for (int j = 1; j <= nc; ++j)
     for (int i = 1; i <= n; ++i) r(i, j) = 0.0;
   Array<std::string> names(1, nv);
   Array<int> types(1, nv);
