@@ -266,12 +266,12 @@ TEST_F(Plot, FitOfTheDataBlock) {
   plot("scale axis=x");
   EXPECT_EQ(grafdata::xu0, 0.0);
   EXPECT_NEAR(grafdata::xu1, 2.1, 1e-7);
-  plot("line");
-  EXPECT_EQ(drawn().size(), 4u);
   // More expressions than an arc takes are evaluated without harm.
   EXPECT_EQ(plot("arc x y1 1 1 0 360 7 8"),
             Lines{"*** ERROR: The plot subcommand \"arc\" is not available yet."});
   tovrakdata::erflag = false;
+  plot("line");
+  EXPECT_EQ(drawn().size(), 4u);
   grafdata::list = false;
   grafdata::ndat = 0;
 }
