@@ -1,14 +1,15 @@
 // The plot command and the drawing of plot files.
+//
+// The subcommands text, label, frame, rectangle, arc, errorbar and the
+// marks, and the reading of plot files, answer that they are not
+// available yet.
 #pragma once
 
+#include "plot/psout.h"
 #include "support/fixed_text.h"
-
 #include "support/offset_array.h"
 
 namespace quarn {
-
-// Marks that no plot output is open.
-void ginit();
 
 // The plot command with its parameter strings params(1..nparam). User
 // errors go through errmsg; it returns normally.
