@@ -10,4 +10,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quarn=${1:-$root/build/src/core/quarn}
 exec /usr/bin/python3 "$root/tests/tools/dimer_2kpu.py" "$quarn" "$root/lib" "${QUARN_DATA_DIR:-$root/data}" \
-  --structures 10 --keep 5 --steps 10000
+  --structures 10 --keep 5 --steps 10000 --quality
