@@ -8,6 +8,7 @@
 #include "calc/dynamics_command.h"
 #include "calc/gradient_check.h"
 #include "calc/minimize_command.h"
+#include "calc/molecules_command.h"
 #include "core/language_bridge.h"
 #include "core/quarndata.h"
 #include "core/version.h"
@@ -57,7 +58,7 @@ Command table[kCommands] = {
     {"assign", 1, not_available<16>},
     {"couplings", 1, not_available<17>},
     {"gradient", 1, chkgrd},
-    {"molecules", 1, not_available<19>},
+    {"molecules", 1, molec},
     {"library", 0, libary},
     {"rdc", 1, not_available<21>},
     {"pcs", 1, not_available<22>},

@@ -45,6 +45,11 @@ struct Reader {
   bool links_read = false;     // a covalent-links loop was read in this frame
   bool rebuild = false;        // a residue became the disulfide form after the build
   std::vector<std::pair<int, std::string>> link_atoms;  // (residue, atom name), two per link
+  int linkers = 0;             // linker residues put into each chain break
+  std::vector<std::string> seq_chain;    // chain code of each residue of the sequence loop
+  std::vector<std::string> seq_linking;  // its linking word ("" when not given)
+  int breaks = 0;              // chain breaks bridged by linker residues
+  int linkers_added = 0;       // linker residues put in
 
   // Restraint frames.
   int distance_lists = 0;  // distance frames met

@@ -31,8 +31,19 @@
 //   shift list s and peak list s share the per-list slot s.
 // - A reading that ends inside the molecular system, before the molecule
 //   is completed, drops the half-built molecule.
+// - Chain breaks: the library's residues join every residue to the next by
+//   their overlap atoms, so two chains read one after the other would get a
+//   bond. Where a new chain begins (a new chain code, a residue linked
+//   "start" or "single", or one after a residue linked "end" or "single")
+//   and neither side is already a linker residue of dummy atoms, the reader
+//   puts in the given number of linker residues LL (option linkers). They
+//   continue the numbering of the chain before the break above its highest
+//   residue number. With no linker residues (linkers=0, or no LL in the
+//   library) the chains are joined and a warning says so. The linking word
+//   "break" is not used.
 #include "io/nef_reader.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -234,6 +245,8 @@ void start_sequence(Reader& r) {
   q::nr = 0;
   q::nlink = 0;
   r.link_atoms.clear();
+  r.seq_chain.clear();
+  r.seq_linking.clear();
   r.seq_pending = true;
 }
 
@@ -241,7 +254,8 @@ void sequence_row(Reader& r) {
   if (r.first_row) start_sequence(r);
   if (!r.columns_ok) {
     r.col = {column(r, "chain_code"), column(r, "sequence_code"), column(r, "residue_name"),
-             column(r, "residue_variant"), column(r, "cis_peptide"), column(r, "quarn_residue_name")};
+             column(r, "residue_variant"), column(r, "cis_peptide"), column(r, "quarn_residue_name"),
+             column(r, "linking")};
     if (r.col[0] == 0 || r.col[1] == 0 || r.col[2] == 0) return bad_line(r);
     r.columns_ok = true;
   }
@@ -283,6 +297,97 @@ void sequence_row(Reader& r) {
   q::rnam(q::nr) = name;
   q::rnum(q::nr) = number;
   q::cis(q::nr) = cis;
+  r.seq_chain.emplace_back(trimr(chain));
+  const std::string_view linking = r.col[6] != 0 ? word(r, r.col[6]) : std::string_view();
+  r.seq_linking.emplace_back(linking == "." ? std::string_view() : linking);
+}
+
+// True when every atom of the library residue named name is a dummy atom
+// (a linker residue).
+bool linker_type(const Str<5>& name) {
+  const int t = residue_type(name.str());
+  if (t == 0) return false;
+  for (int k = q::ifirat(t); k <= q::lasat(t); ++k) {
+    if (q::iatel(q::iattyp(k, t)) < 200) return false;
+  }
+  return true;
+}
+
+// True when residue i (from 1) of the sequence loop begins a new chain.
+bool chain_break(const Reader& r, std::size_t i) {
+  if (i == 0 || i >= r.seq_chain.size()) return false;
+  const std::string& before = r.seq_linking[i - 1];
+  const std::string& here = r.seq_linking[i];
+  return r.seq_chain[i] != r.seq_chain[i - 1] || before == "end" || before == "single" || here == "start" ||
+         here == "single";
+}
+
+// Puts linker residues into the chain breaks of the sequence read, before
+// the molecule is built.
+void insert_linkers(Reader& r) {
+  if (static_cast<int>(r.seq_chain.size()) != q::nr) return;
+  const bool have_ll = residue_type("LL") != 0;
+  std::vector<Str<5>> names;
+  std::vector<Str<10>> numbers;
+  std::vector<bool> cis;
+  auto taken = [&](const std::string& text) {
+    for (int k = 1; k <= q::nr; ++k) {
+      if (txteq(q::rnum(k), text)) return true;
+    }
+    for (const auto& n : numbers) {
+      if (txteq(n, text)) return true;
+    }
+    return false;
+  };
+  for (int i = 1; i <= q::nr; ++i) {
+    const auto u = static_cast<std::size_t>(i - 1);
+    if (chain_break(r, u) && !linker_type(q::rnam(i - 1)) && !linker_type(q::rnam(i))) {
+      if (r.linkers <= 0 || !have_ll) {
+        wrnmsg("Chains joined without linker residues between residues " + strp(q::rnum(i - 1)) + " and " +
+               strp(q::rnum(i)) + ".");
+      } else {
+        // The highest residue number of the chain before the break.
+        const std::string& chain = r.seq_chain[u - 1];
+        int top = 0;
+        for (int k = 1; k <= q::nr; ++k) {
+          if (r.seq_chain[static_cast<std::size_t>(k - 1)] != chain) continue;
+          Str<5> part, insertion;
+          int number = 0;
+          rsplit(q::rnum(k).str(), part, number, insertion, 0);
+          top = std::max(top, number);
+        }
+        ++r.breaks;
+        for (int n = 1; n <= r.linkers; ++n) {
+          std::string text;
+          do text = chain + std::to_string(++top);
+          while (taken(text));
+          if (text.size() > 10 || !resnum_ok(text)) {
+            errmsg("Illegal residue number " + strp(text) + ".");
+            return;
+          }
+          names.emplace_back("LL");
+          numbers.emplace_back(text);
+          cis.push_back(false);
+          ++r.linkers_added;
+        }
+      }
+    }
+    names.push_back(q::rnam(i));
+    numbers.push_back(q::rnum(i));
+    cis.push_back(q::cis(i));
+  }
+  const int n = static_cast<int>(names.size());
+  if (n == q::nr) return;
+  salo(q::rnam, n, 0);
+  salo(q::rnum, n, 0);
+  lalo(q::cis, n, 0);
+  for (int i = 1; i <= n; ++i) {
+    const auto u = static_cast<std::size_t>(i - 1);
+    q::rnam(i) = names[u];
+    q::rnum(i) = numbers[u];
+    q::cis(i) = cis[u];
+  }
+  q::nr = n;
 }
 
 // Builds the molecule from the sequence read; false (molecule dropped)
@@ -471,7 +576,14 @@ void data_row(Reader& r) {
 }
 
 void loop_end(Reader& r) {
-  if (r.frame_cat == "nef_molecular_system" && r.loop_cat == "nef_sequence" && !r.first_row) build_molecule(r);
+  if (r.frame_cat == "nef_molecular_system" && r.loop_cat == "nef_sequence" && !r.first_row) {
+    insert_linkers(r);
+    if (haverr()) {
+      r.stop = true;
+      return;
+    }
+    build_molecule(r);
+  }
 }
 
 void frame_end(Reader& r) {
@@ -496,6 +608,8 @@ void report(const Reader& r, std::string_view file) {
   const bool details = inflev() > 2;
   putlin(2, "NEF file " + strq(file) + (details ? " read:" : " read."));
   putlin(3, "  Sequence              : " + plural(q::nr, "residue"));
+  if (r.linkers_added > 0)
+    putlin(3, "  Chain breaks          : " + intp(r.breaks) + " (" + plural(r.linkers_added, "linker residue") + ")");
   if (q::nlink0 > 0) putlin(3, "  Special covalent links: " + intp(q::nlink0));
   if (q::ndco > 0) putlin(3, "  Distance restraints   : " + intp(q::ndco));
   if (q::naco > 0) putlin(3, "  Angle restraints      : " + intp(q::naco));
@@ -537,10 +651,12 @@ int ianef(std::string_view chain, std::string_view seq, std::string_view atom, i
   return iatom(atom, r, mode);
 }
 
-void getnef(std::istream& in, std::string_view file, int mode, std::string_view take, std::string_view skip) {
+void getnef(std::istream& in, std::string_view file, int mode, std::string_view take, std::string_view skip,
+            int linkers) {
   using namespace nef;
   Reader r;
   r.mode = mode;
+  r.linkers = linkers;
   q::ndco = 0;
   q::ndcl = 0;
   q::naco = 0;
@@ -710,11 +826,16 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
 
 void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& /*kind*/,
               const std::string& file, int mode) {
-  params(args, nargs, "take=*= skip=*=");
+  params(args, nargs, "take=*= skip=*= linkers=@i=" + std::to_string(kNefLinkers));
   if (haverr()) return;
   const std::string take = fit(getpar("take"), 200);
   const std::string skip = fit(getpar("skip"), 200);
-  getnef(in, file, mode, take, skip);
+  const int linkers = iparam("linkers");
+  if (linkers < 0) {
+    errmsg("Negative number of linker residues.");
+    return;
+  }
+  getnef(in, file, mode, take, skip, linkers);
   if (haverr()) return;
   putlin(2, "NMR exchange format file " + strq(file) + " read.");
 }

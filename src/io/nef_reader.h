@@ -12,8 +12,14 @@
 
 namespace quarn {
 
-// Branch of the read command for NEF files: options take and skip, then
-// getnef and the summary line.
+// Linker residues put into each chain break of a NEF sequence unless the
+// option linkers says otherwise: 20 residues of dummy atoms span up to about
+// 70 A, enough for the ends of two chains in contact to lie wherever their
+// fold puts them.
+inline constexpr int kNefLinkers = 20;
+
+// Branch of the read command for NEF files: options take, skip and linkers,
+// then getnef and the summary line.
 void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
               const std::string& file, int mode);
 
@@ -23,8 +29,9 @@ void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::s
 // only frames whose category occurs in it are read; otherwise frames whose
 // category occurs in skip are skipped. Every restraint and peak list held
 // before is replaced; the molecule only when the file has a sequence.
+// linkers: linker residues LL put into each chain break of the sequence.
 void getnef(std::istream& in, std::string_view file, int mode, std::string_view take,
-            std::string_view skip);
+            std::string_view skip, int linkers = kNefLinkers);
 
 // Atom of a NEF atom reference (chain code, sequence code, atom name), or 0.
 // Chain "." means no chain part; "." for all three is no atom (0, no

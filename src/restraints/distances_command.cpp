@@ -21,6 +21,8 @@
 #include "restraints/distance_combine.h"
 #include "restraints/distance_consolidate.h"
 #include "restraints/distance_information.h"
+#include "restraints/distance_modify.h"
+#include "restraints/distance_multiple.h"
 #include "restraints/distance_split.h"
 #include "restraints/store_sort.h"
 #include "support/fixed_text.h"
@@ -254,6 +256,10 @@ void discon(Params& params, int& nparam) {
     distance_consolidate_action(params, nparam);
   } else if (action == "split") {
     distance_split_action(params, nparam);
+  } else if (action == "modify") {
+    distance_modify_action(params, nparam);
+  } else if (action == "multiple") {
+    distance_multiple_action(params, nparam);
   } else if (action == "vdw") {
     errmsg("Currently not implemented.");
   } else {

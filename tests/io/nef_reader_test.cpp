@@ -77,8 +77,10 @@ class NefReader : public readertest::ReaderTest {
   void read(const std::string& text, int mode = 0, const std::string& take = "", const std::string& skip = "") {
     lines_.clear();
     std::istringstream in(text);
-    getnef(in, "t.nef", mode, take, skip);
+    getnef(in, "t.nef", mode, take, skip, linkers_);
   }
+
+  int linkers_ = kNefLinkers;
 };
 TEST_F(NefReader, MolecularSystemAndReport) {
   read(header() + system_frame());
@@ -118,6 +120,7 @@ TEST_F(NefReader, ResidueNamesVariantsAndCisFlags) {
       "  B 23 GLU . .\n"
       " stop_\n"
       "save_\n";
+  linkers_ = 0;  // the chains "." and B joined, with a warning
   read("data_x\n" + seq);
   ASSERT_FALSE(haverr()) << screen();
   ASSERT_EQ(q::nr, 12);
@@ -140,6 +143,65 @@ TEST_F(NefReader, ResidueNamesVariantsAndCisFlags) {
   EXPECT_TRUE(q::cis(2));
   EXPECT_TRUE(txteq(q::rnam(2), "PRO"));
   EXPECT_TRUE(txteq(q::rnam(3), "CYSS"));
+}
+
+// Chain breaks get linker residues of dummy atoms, so that the chains are
+// not bonded to each other.
+TEST_F(NefReader, ChainBreaksGetLinkerResidues) {
+  struct Case {
+    const char* rows;  // chain code, sequence code, name, linking
+    int linkers;
+    std::vector<std::string> residues;  // "number name" after the reading
+    bool warning;
+  };
+  const Case cases[] = {
+      {"A 1 ALA start\nA 2 GLY end\nB 1 ALA start\nB 2 GLY end\n", 2,
+       {"A1 ALA", "A2 GLY", "A3 LL", "A4 LL", "B1 ALA", "B2 GLY"}, false},
+      // A new chain code alone is a break.
+      {"A 1 ALA .\nA 2 GLY .\nB 1 ALA .\n", 1, {"A1 ALA", "A2 GLY", "A3 LL", "B1 ALA"}, false},
+      // linking alone, one chain: the linker goes above the highest number.
+      {". 1 ALA start\n. 2 GLY end\n. 5 ALA start\n. 6 GLY end\n", 1,
+       {"1 ALA", "2 GLY", "7 LL", "5 ALA", "6 GLY"}, false},
+      {"A 5 ALA single\nA 1 ALA single\n", 1, {"A5 ALA", "A6 LL", "A1 ALA"}, false},
+      // Bridged by the file itself.
+      {"A 1 ALA start\nA 2 GLY end\nA 3 LL dummy\nB 1 ALA start\n", 5, {"A1 ALA", "A2 GLY", "A3 LL", "B1 ALA"}, false},
+      // No break.
+      {"A 1 ALA start\nA 2 GLY middle\nA 3 ALA end\n", 3, {"A1 ALA", "A2 GLY", "A3 ALA"}, false},
+      // No linkers: joined, with a warning.
+      {"A 1 ALA .\nB 1 GLY .\n", 0, {"A1 ALA", "B1 GLY"}, true},
+  };
+  for (const Case& c : cases) {
+    linkers_ = c.linkers;
+    read("data_x\nsave_s\n _nef_molecular_system.sf_category nef_molecular_system\n loop_\n"
+         "  _nef_sequence.chain_code\n  _nef_sequence.sequence_code\n  _nef_sequence.residue_name\n"
+         "  _nef_sequence.linking\n" +
+         std::string(c.rows) + " stop_\nsave_\n");
+    ASSERT_FALSE(haverr()) << c.rows << screen();
+    ASSERT_EQ(q::nr, static_cast<int>(c.residues.size())) << c.rows;
+    for (int r = 1; r <= q::nr; ++r)
+      EXPECT_EQ(std::string(trimr(q::rnum(r).str())) + " " + std::string(trimr(q::rnam(r).str())),
+                c.residues[static_cast<std::size_t>(r - 1)])
+          << c.rows;
+    EXPECT_EQ(count("Chains joined without linker residues"), c.warning ? 1 : 0) << c.rows << screen();
+  }
+  // The carbonyl carbon of the last residue of chain A is bonded to the
+  // linker, not to the first residue of chain B.
+  linkers_ = 1;
+  read("data_x\nsave_s\n _nef_molecular_system.sf_category nef_molecular_system\n loop_\n"
+       "  _nef_sequence.chain_code\n  _nef_sequence.sequence_code\n  _nef_sequence.residue_name\n"
+       "  A 1 ALA\n  A 2 GLY\n  B 1 ALA\n  B 2 GLY\n stop_\nsave_\n");
+  ASSERT_EQ(q::nr, 5);
+  int carbon = 0;
+  for (int a = q::ifira(2); a < q::ifira(3); ++a)
+    if (txteq(q::anam(a), "C")) carbon = a;
+  ASSERT_GT(carbon, 0);
+  bool to_linker = false;
+  for (int k = 1; k <= q::nbond(carbon); ++k) {
+    const int b = q::ibond(k, carbon);
+    EXPECT_NE(q::iar(b), 4) << "bond between the chains";
+    if (q::iar(b) == 3) to_linker = true;
+  }
+  EXPECT_TRUE(to_linker);
 }
 
 TEST_F(NefReader, DisulfideLinkMakesBothCysteinesBonded) {

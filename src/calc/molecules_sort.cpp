@@ -1,0 +1,120 @@
+// Molecule order in structure bundles: the action sort of the command
+// molecules renumbers the molecules of the selected structures so that
+// they match one reference structure (RMSD of the selected atoms, matched
+// one to one by the Hungarian method).
+#include <string>
+#include <vector>
+
+#include "analysis/superpose.h"
+#include "calc/molecules_command.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/selection.h"
+#include "peaks/hungar.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+void molecules_sort(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= base=@i=0");
+  if (haverr()) return;
+  Array<bool> sel;
+  getsel("selection", 1, sel);
+  if (haverr()) return;
+  const int base = iparam("base");
+  const int nmol = q::nmol;
+  const int ns = q::nsstr;
+  // Selected atoms of molecule 1 with an equivalent in every molecule.
+  std::vector<int> atoms;
+  int skipped = 0;
+  const bool tables = q::iasym.allocated() && q::iasym.ubound(2) >= nmol;
+  for (int a = 1; a <= q::na && tables; ++a) {
+    if (!sel(a) || q::iamol(a) != 1) continue;
+    bool all = true;
+    for (int m = 1; m <= nmol && all; ++m) all = q::iasym(a, m) >= 1;
+    if (all) atoms.push_back(a);
+    else ++skipped;
+  }
+  if (ns < 2) {
+    errmsg("Less than two structures selected.");
+    return;
+  }
+  if (atoms.empty()) {
+    errmsg("No atoms in symmetric multimer selected.");
+    return;
+  }
+  if (nmol <= 1) {
+    wrnmsg("No identical molecules.");
+    return;
+  }
+  if (base > ns) {
+    errmsg("Reference structure " + intp(base) + " beyond the " + plural(ns, "selected structure") + ".");
+    return;
+  }
+  multimer::warn_skipped(skipped, "atom");
+  const int n = static_cast<int>(atoms.size());
+  const long na = q::na;
+  auto column = [&](int atom, int t) { return atom + na * q::isstr(t); };
+
+  Array3<double> x(3, n, nmol);
+  Array2<double> xi(3, n), y(3, n), none(3, 1);
+  Array2<double> d(nmol, nmol);
+  Array<int> match(1, nmol);
+  Array2<int> p(nmol, ns), best_p(nmol, ns);
+  double best = 1.0e10;
+  int ref = 0;
+  for (int s = 1; s <= ns; ++s) {
+    if (base > 0 && s != base) continue;
+    for (int m = 1; m <= nmol; ++m)
+      for (int k = 1; k <= n; ++k)
+        for (int c = 1; c <= 3; ++c) x(c, k, m) = q::coo(c, column(q::iasym(atoms[static_cast<std::size_t>(k - 1)], m), s));
+    double sum = 0.0;
+    for (int t = 1; t <= ns; ++t) {
+      if (t == s) {
+        for (int m = 1; m <= nmol; ++m) p(m, t) = m;
+        continue;
+      }
+      for (int i = 1; i <= nmol; ++i) {
+        for (int j = 1; j <= nmol; ++j) {
+          for (int k = 1; k <= n; ++k) {
+            const int b = q::iasym(atoms[static_cast<std::size_t>(k - 1)], j);
+            for (int c = 1; c <= 3; ++c) {
+              xi(c, k) = x(c, k, i);
+              y(c, k) = q::coo(c, column(b, t));
+            }
+          }
+          d(i, j) = rmsd(xi, y, n, 0, none, 0);
+        }
+      }
+      double total = 0.0;
+      hungar(1, d, nmol, nmol, match, total);
+      for (int i = 1; i <= nmol; ++i) p(i, t) = match(i);
+      sum += total / nmol;
+    }
+    const double mean = sum / ns;
+    if (mean < best) {
+      best = mean;
+      ref = s;
+      for (int t = 1; t <= ns; ++t)
+        for (int m = 1; m <= nmol; ++m) best_p(m, t) = p(m, t);
+    }
+  }
+  Array2<double> saved(3, q::na);
+  for (int t = 1; t <= ns; ++t) {
+    if (t == ref) continue;
+    for (int a = 1; a <= q::na; ++a)
+      for (int c = 1; c <= 3; ++c) saved(c, a) = q::coo(c, column(a, t));
+    for (int a = 1; a <= q::na; ++a) {
+      const int m = q::iamol(a);
+      if (m < 1) continue;
+      const int partner = best_p(m, t);
+      const int b = partner >= 1 ? q::iasym(a, partner) : 0;
+      if (b < 1) continue;
+      for (int c = 1; c <= 3; ++c) q::coo(c, column(a, t)) = saved(c, b);
+    }
+  }
+}
+
+}  // namespace quarn
