@@ -163,7 +163,7 @@ with tempfile.TemporaryDirectory() as w:
     # A cis proline 82 (the sequence of the structure calculation).
     seq_lines = open(os.path.join(w, "a.seq")).read().splitlines()
     check(seq_lines[81].split()[0] == "PRO", "2kpu: residue 82 is PRO")
-    seq_lines[81] = "cPRO    82"
+    seq_lines[81] = "cPRO    " + seq_lines[81].split()[1]
     with open(os.path.join(w, "cis.seq"), "w") as f:
         f.write("\n".join(seq_lines) + "\n")
     run(["read seq cis.seq", "read nef %s skip=nef_molecular_system" % nef_2kpu, "write nef c.nef", "read nef c.nef",
