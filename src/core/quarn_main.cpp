@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "analysis/random_structures.h"
+#include "analysis/structures_command.h"
 #include "calc/dynamics_command.h"
 #include "calc/gradient_check.h"
 #include "calc/minimize_command.h"
@@ -50,7 +51,7 @@ Command table[kCommands] = {
     {"read", 0, readf},
     {"append", 0, readf},
     {"shifts", 1, shifts},
-    {"structures", 1, not_available<13>},
+    {"structures", 1, structures},
     {"write", 0, nullptr, writef},
     {"md", 1, nullptr, moldyn},
     {"assign", 1, not_available<16>},
