@@ -5,9 +5,9 @@ computations (gemmi reads the bundle, numpy superimposes).
 Usage: structures_2kpu.py QUARN LIBDIR DATADIR
 
 - structures violate significant=1: per structure the torsion-angle column
-  (violations above cut_aco, rms over the 66 restraints, largest) and per
-  listed torsion-angle restraint its count, mean and largest violation,
-  from the dihedral angles of the NEF file measured on the models;
+  (violations above cut_aco, rms over the 66 restraints, largest); with
+  cut_aco=0.1 per listed torsion-angle restraint its count, mean and largest
+  violation, from the NEF dihedral restraints measured on the models;
 - with cut_upl=0.05, every listed upper limit between two single atoms,
   and every such limit violated above 0.05 A in some model, against the
   r^-6 distances of nef_upl_violations.py (count, mean, largest);
@@ -88,6 +88,11 @@ def table(lines, start):
     return labels, rows, k
 
 
+def atom(descriptor):
+    """(residue number, name) of a 14-character atom or angle descriptor."""
+    return int(re.sub(r"^\D+", "", descriptor[6:].split()[-1])), descriptor[:5].strip()
+
+
 def close(a, b, tol=TOL):
     return abs(a - b) <= tol
 
@@ -116,13 +121,13 @@ def main():
     rmsd = bundle_compare.one_pass_mean_rmsd([bundle_compare.coords(m, good) for m in ref])
 
     with tempfile.TemporaryDirectory() as work:
-        sel = ",".join(str(i) for i in good)
+        res = ":" + ",".join("A%d" % i for i in good)
         p = run_quarn(quarn, lib, work, [
             "read nef %s" % nef, "read pdb %s unknown=skip" % pdb,
             "structures violate significant=1",
-            "cut_upl = 0.05", "structures violate significant=1",
+            "cut_upl = 0.05", "cut_aco = 0.1", "structures violate significant=1",
             "structures list", "structures sort", "structures list",
-            'atoms select "N,CA,C %s"' % sel, "structures mean"])
+            'atoms select "N %s + CA %s + C %s"' % (res, res, res), "structures mean"])
     lines = p.stdout.splitlines()
     if p.returncode != 0:
         print(p.stdout[-3000:], p.stderr[-3000:])
@@ -141,39 +146,35 @@ def main():
                 not close(float(g[2]), want[2]):
             errors.append("structure %d torsion angles %s, expected %d %.3f %.2f" % ((s, g) + want))
 
-    # Listed torsion-angle restraints.
-    listed_angles = 0
+    # Upper limits between single atoms with cut_upl = 0.05, torsion
+    # angles with cut_aco = 0.1.
+    labels, rows, end = table(lines, end)
+    listed, listed_angles = {}, 0
     k = end
     while k < len(lines) and "violated angle restraint" not in lines[k]:
-        m = re.match(r"^\s*Angle (\S+)\s+\S+\s+(\d+)\s+(-?[\d.]+)\s+(-?[\d.]+)\s+(\d+)\s+([\d.]+)"
-                     r"\s+([\d.]+)", lines[k])
+        line = lines[k]
         k += 1
+        m = re.match(r"^\s*Upper (.{14}) - (.{14})\s*([\d.]+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)", line)
+        if m:
+            a, b = atom(m.group(1)), atom(m.group(2))
+            listed[(frozenset([a, b]), round(float(m.group(3)), 2))] = (
+                int(m.group(4)), float(m.group(5)), float(m.group(6)))
+            continue
+        m = re.match(r"^\s*Angle (.{14})\s+(-?[\d.]+)\s+(-?[\d.]+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)",
+                     line)
         if not m:
             continue
         listed_angles += 1
-        j = next(j for j, d in enumerate(dihedrals) if d[0] == m.group(1) and d[1] == int(m.group(2)))
+        res, name = atom(m.group(1))
+        j = next(j for j, d in enumerate(dihedrals) if d[0] == name and d[1] == res)
         v = [aviol[s][j] for s in range(ns)]
-        want = (sum(x > 5.0 for x in v), sum(v) / ns, max(v))
-        got = (int(m.group(5)), float(m.group(6)), float(m.group(7)))
+        want = (sum(x > 0.1 for x in v), sum(v) / ns, max(v))
+        got = (int(m.group(4)), float(m.group(5)), float(m.group(6)))
         if got[0] != want[0] or not close(got[1], want[1]) or not close(got[2], want[2]):
-            errors.append("angle %s %s: %s, expected %s" % (m.group(1), m.group(2), got, want))
-    expect_listed = sum(1 for j in range(len(dihedrals)) if any(aviol[s][j] > 5.0 for s in range(ns)))
+            errors.append("angle %s %d: %s, expected %s" % (name, res, got, want))
+    expect_listed = sum(1 for j in range(len(dihedrals)) if any(aviol[s][j] > 0.1 for s in range(ns)))
     if listed_angles != expect_listed:
         errors.append("listed angle restraints %d, expected %d" % (listed_angles, expect_listed))
-
-    # Upper limits between single atoms, cut_upl = 0.05.
-    labels, rows, end = table(lines, end)
-    listed = {}
-    k = end
-    while k < len(lines) and "violated distance restraint" not in lines[k]:
-        m = re.match(r"^\s*Upper (.{5}) .{4}(.{4}) - (.{5}) .{4}(.{4})\s*([\d.]+)\s+(\d+)\s+([\d.]+)"
-                     r"\s+([\d.]+)", lines[k])
-        k += 1
-        if m:
-            a = (int(m.group(2)), m.group(1).strip())
-            b = (int(m.group(4)), m.group(3).strip())
-            listed[(frozenset([a, b]), round(float(m.group(5)), 2))] = (
-                int(m.group(6)), float(m.group(7)), float(m.group(8)))
     checked = 0
     for key, (r1, n1, r2, n2) in single.items():
         v = [max(uviol[s].get(key, 0.0), 0.0) for s in range(ns)]
