@@ -318,8 +318,6 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     if (gyr.size() > 0)
       wrnmsg("Deletion of violated radius of gyration restraints is not implemented.");
     if (acs.size() > 0) wrnmsg("Deletion of violated accessibility restraints is not implemented.");
-    // The active pair list still indexes the old distance restraints.
-    if (ddist > 0) setlev();
   }
 
   // Summary lines.
@@ -341,6 +339,9 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   if (q::nacs >= 1) summary(acs.size(), "accessibility restraint", false, 0);
   if (q::ncsa >= 1) summary(csa.size(), "chemical shift anisotropy restraint", true, dcsa);
   putlin(2, " ");
+  // The active pair list still indexes the distance restraints as they
+  // were before the deletion.
+  if (ddist > 0) setlev();
 }
 
 }  // namespace quarn
