@@ -268,12 +268,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   }
 
   // Deletion.
-  const int nt_before = [] {
-    int n = 0;
-    for (int i = 1; i <= q::naco; ++i)
-      if (q::iactyp(i) <= q::nactyp) ++n;
-    return n;
-  }();
+  const int nt_before = active_angle_restraints();
   int ddist = 0, dang = 0, dcco = 0, drdc = 0, dcsa = 0, dpcs = 0, dide = 0, dsyd = 0;
   if (delete_percent > 0.0) {
     for (const int l : worst(dist, deletion_count(dist.size(), delete_percent))) {

@@ -52,14 +52,6 @@ Format format_of(int cls, int mode) {
   }
 }
 
-// Number of torsion-angle restraints that take part (type up to aco_type).
-int active_angle_restraints() {
-  int nt = 0;
-  for (int i = 1; i <= q::naco; ++i)
-    if (q::iactyp(i) <= q::nactyp) ++nt;
-  return nt;
-}
-
 // Whether class cls has a column, given nt active angle restraints.
 bool shown(int cls, int nt) {
   switch (cls) {
@@ -155,6 +147,13 @@ double gyration_radius(int k, int s) {
 }
 
 }  // namespace
+
+int active_angle_restraints() {
+  int nt = 0;
+  for (int i = 1; i <= q::naco; ++i)
+    if (q::iactyp(i) <= q::nactyp) ++nt;
+  return nt;
+}
 
 void viosta(int mode, int significant, double delete_percent) {
   Array<double> saved_angles(1, std::max<int>(q::ndfree, 1));

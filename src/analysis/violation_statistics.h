@@ -26,6 +26,9 @@ struct ViolationTables {
   Array2<double> dist, aco, cco, rdc, pcs, ide, syd, gyr, acs, csa;
 };
 
+// Number of torsion-angle restraints that take part: type up to aco_type.
+int active_angle_restraints();
+
 // mode: 1 sum, 2 average, 3 rms. When significant <= nsstr the tables are
 // filled and violst (analysis/violation_listing.h) lists the restraints
 // violated in at least significant structures, deleting delete percent of
