@@ -6,6 +6,7 @@
 #include "analysis/bundle_rmsd.h"
 #include "analysis/bundle_swapping.h"
 #include "analysis/structure_copy.h"
+#include "analysis/superposition_ranges.h"
 #include "analysis/violation_statistics.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
@@ -215,6 +216,23 @@ void structures(Params& params, int& nparam) {
                       " delete=0.0<=@r=0.0 sum|average|rms ");
     if (haverr()) return;
     viosta(statistics_mode(), iparam("significant"), rparam("delete"));
+  } else if (action == "overlay") {
+    quarn::params(params, nparam,
+                  "keep=*= decrease=@r=1.2 absdecrease=@r=1.6 gap=@r=0.4 gapwidth=@i=3 "
+                  "minimum=@i=8 buffer=@i=3 upper_rmsd=@r=0.1");
+    if (haverr()) return;
+    Array<bool> keep(1, std::max<int>(q::nr, 1));
+    keep.fill(false);
+    if (!trim(getpar("keep")).empty()) {
+      Array<bool> atoms;
+      getsel("keep", 1, atoms);
+      if (haverr()) return;
+      for (int a = 1; a <= q::na; ++a)
+        if (atoms(a)) keep(q::iar(a)) = true;
+    }
+    rmsd_var::find_best_superpos_ranges(keep, rparam("gap"), rparam("decrease"),
+                                        iparam("minimum"), iparam("buffer"), iparam("gapwidth"),
+                                        rparam("absdecrease"), rparam("upper_rmsd"));
   } else if (action == "geometry") {
     quarn::params(params, nparam, "selection=*= ");
     if (haverr()) return;
