@@ -5,6 +5,7 @@
 
 #include "analysis/random_structures.h"
 #include "assignment/asncontrol.h"
+#include "analysis/structures_command.h"
 #include "calc/dynamics_command.h"
 #include "calc/gradient_check.h"
 #include "calc/minimize_command.h"
@@ -52,7 +53,7 @@ Command table[kCommands] = {
     {"read", 0, readf},
     {"append", 0, readf},
     {"shifts", 1, shifts},
-    {"structures", 1, not_available<13>},
+    {"structures", 1, structures},
     {"write", 0, nullptr, writef},
     {"md", 1, nullptr, moldyn},
     {"assign", 1, not_available<16>},

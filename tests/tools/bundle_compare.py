@@ -96,6 +96,14 @@ def mean_structure(sets):
     return mean, fitted
 
 
+def one_pass_mean_rmsd(sets):
+    """Mean RMSD of the sets to their mean structure formed in one pass:
+    every set superimposed on the first, averaged, and each set measured
+    against that mean after its own superposition on it."""
+    mean = np.mean([kabsch(s, sets[0]) for s in sets], axis=0)
+    return sum(rmsd(kabsch(s, mean), mean) for s in sets) / len(sets)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("calculated")

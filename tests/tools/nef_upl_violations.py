@@ -65,6 +65,51 @@ def pattern(name):
     return re.compile("^" + rx + "$")
 
 
+def model_atoms(model):
+    """residue number -> [(atom name, position)] of the first chain."""
+    atoms = defaultdict(list)
+    for res in model[0]:
+        for a in res:
+            atoms[res.seqid.num].append((a.name, a.pos))
+    return atoms
+
+
+def restraint_distance(pairs, atoms):
+    """r^-6 summed distance over the atom pairs of one restraint, or None
+    when none of its atoms is in the model."""
+    s = 0.0
+    for r1, n1, r2, n2 in pairs:
+        p1, p2 = pattern(n1), pattern(n2)
+        for na, pa in atoms.get(r1, []):
+            if not p1.match(na):
+                continue
+            for nb, pb in atoms.get(r2, []):
+                if p2.match(nb) and (r1 != r2 or na != nb):
+                    s += pa.dist(pb) ** -6
+    return s ** (-1.0 / 6.0) if s > 0.0 else None
+
+
+def violations(restraints, structure):
+    """Per model {restraint key: d - upper limit} (negative when fulfilled)
+    of the restraints whose atoms the model has."""
+    out = []
+    for model in structure:
+        atoms = model_atoms(model)
+        v = {}
+        for key, (upper, pairs) in restraints.items():
+            d = restraint_distance(pairs, atoms)
+            if d is not None:
+                v[key] = d - upper
+        out.append(v)
+    return out
+
+
+def single_atom(pairs):
+    """True for a restraint of one pair of two plain atom names."""
+    return len(pairs) == 1 and all("%" not in n and n[-1] not in "xy" for n in
+                                   (pairs[0][1], pairs[0][3]))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("bundle")
@@ -73,36 +118,17 @@ def main():
     ap.add_argument("--max-conformers", type=int)
     args = ap.parse_args()
     restraints = nef_upper_limits(args.nef)
-    st = gemmi.read_structure(args.bundle)
     per_restraint = defaultdict(int)
-    nmodels = 0
-    for model in st:
-        nmodels += 1
-        atoms = defaultdict(list)
-        for res in model[0]:
-            for a in res:
-                atoms[res.seqid.num].append((a.name, a.pos))
-        viol = []
-        for key, (upper, pairs) in restraints.items():
-            s = 0.0
-            for r1, n1, r2, n2 in pairs:
-                p1, p2 = pattern(n1), pattern(n2)
-                for na, pa in atoms.get(r1, []):
-                    if not p1.match(na):
-                        continue
-                    for nb, pb in atoms.get(r2, []):
-                        if p2.match(nb) and (r1 != r2 or na != nb):
-                            s += pa.dist(pb) ** -6
-            if s == 0.0:
-                continue
-            v = s ** (-1.0 / 6.0) - upper
-            if v > 0.0:
-                viol.append(v)
-                if v > args.cutoff:
-                    per_restraint[key] += 1
+    per_model = violations(restraints, gemmi.read_structure(args.bundle))
+    for k, v in enumerate(per_model, 1):
+        viol = [x for x in v.values() if x > 0.0]
+        for key, x in v.items():
+            if x > args.cutoff:
+                per_restraint[key] += 1
         print("conformer %2d: %3d > 0.1 A, %3d > 0.3 A, %3d > 0.5 A, largest %.2f A"
-              % (nmodels, sum(v > 0.1 for v in viol), sum(v > 0.3 for v in viol),
-                 sum(v > 0.5 for v in viol), max(viol, default=0.0)))
+              % (k, sum(x > 0.1 for x in viol), sum(x > 0.3 for x in viol),
+                 sum(x > 0.5 for x in viol), max(viol, default=0.0)))
+    nmodels = len(per_model)
     worst = max(per_restraint.values(), default=0)
     print("restraints: %d; violated by more than %.2f A in some conformer: %d; "
           "largest number of conformers with such a violation of one restraint: %d of %d"

@@ -1,0 +1,249 @@
+#include "analysis/structures_command.h"
+
+#include <algorithm>
+#include <string>
+
+#include "analysis/bundle_rmsd.h"
+#include "analysis/bundle_swapping.h"
+#include "analysis/structure_copy.h"
+#include "analysis/superposition_ranges.h"
+#include "analysis/violation_statistics.h"
+#include "calc/target_function.h"
+#include "calc/target_lists.h"
+#include "core/quarndata.h"
+#include "core/structure_store.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/covgeo.h"
+#include "molecule/selection.h"
+#include "support/ranges.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+using Params = Array<Str<1000>>;
+
+constexpr const char* kActions =
+    "action=insert|mean|list|clear|copy|select|sort|violate|secondary|hbonds|swap|calibrate|"
+    "overlay|radius|geometry|validate|val_complete|clear_spectra|gyration_tensor|remove_int|"
+    "peakvolumes=list **";
+
+// The current structure into the bundle, before the first stored structure
+// that is empty or has a larger target value.
+void insert() {
+  const int n = nstored();
+  for (int i = 1; i <= n; ++i) {
+    if (q::target(i) < 0.0 || q::target(i) > q::tf) {
+      for (int k = n; k >= i; --k) copstr(k, k + 1);
+      copstr(0, i);
+      return;
+    }
+  }
+}
+
+void mean() {
+  // armsd leaves the current structure alone when it gives up.
+  const double rmsd = armsd(q::asel, 3);
+  if (rmsd < 0.0) {
+    errmsg("Mean structure not calculated.");
+    return;
+  }
+  putlin(2, "Mean structure calculated; RMSD " + realf(rmsd, 0, 2) + " A.");
+}
+
+// The selection from unnamed parameters: an optional operator of its own
+// ("!", "+", "-", "/"), or glued to the first range, then the ranges.
+void select(Params& params, int nparam) {
+  const int n = nstored();
+  if (nparam == 0) {
+    for (int i = 1; i <= n; ++i) q::ssel(i) = true;
+  } else {
+    std::string first(trim(params(1).str()));
+    char op = ' ';
+    int from = 1;
+    std::string glued;
+    if (!first.empty() && std::string("!+-/").find(first[0]) != std::string::npos) {
+      op = first[0];
+      glued = first.substr(1);
+      from = 2;
+    }
+    Array<bool> flags(1, std::max(n, 1));
+    for (int i = 1; i <= n; ++i) flags(i) = false;
+    auto take = [&](std::string_view range) {
+      int lo = 1, hi = n;
+      bool err = false;
+      rangei(range, lo, hi, err);
+      if (err || n == 0) return false;
+      for (int i = lo; i <= hi; ++i) flags(i) = true;
+      return true;
+    };
+    bool ok = glued.empty() || take(glued);
+    for (int k = from; ok && k <= nparam; ++k) ok = take(trim(params(k).str()));
+    if (!ok) {
+      errmsg("Illegal structure range.");
+      return;
+    }
+    for (int i = 1; i <= n; ++i) {
+      switch (op) {
+        case '!': q::ssel(i) = !flags(i); break;
+        case '+': q::ssel(i) = q::ssel(i) || flags(i); break;
+        case '-': q::ssel(i) = q::ssel(i) && !flags(i); break;
+        case '/': q::ssel(i) = q::ssel(i) && flags(i); break;
+        default: q::ssel(i) = flags(i);
+      }
+    }
+  }
+  q::nsstr = 0;
+  for (int i = 1; i <= n; ++i)
+    if (q::ssel(i) && q::target(i) >= 0.0) q::isstr(++q::nsstr) = i;
+  putlin(2, plural(q::nsstr, "structure") + " selected.");
+}
+
+void clear(bool all) {
+  const int n = nstored();
+  int deleted = 0, last = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (q::target(i) < 0.0) continue;
+    if (all || q::ssel(i)) {
+      q::target(i) = -1.0;
+      ++deleted;
+    } else {
+      last = i;
+    }
+  }
+  if (last > 0) {
+    alostr(last, 0);
+  } else {
+    // Emptying the store recreates it; the current structure stays.
+    const long na = q::na, nd = q::nd;
+    Array2<double> coo;
+    coo.allocate(1, 3, 0, na);
+    Array<double> dval(-6, nd);
+    Array<int> ias(1, std::max(na, 1L));
+    for (long c = 0; c <= na; ++c)
+      for (int x = 1; x <= 3; ++x) coo(x, c) = q::coo(x, c);
+    for (long k = -6; k <= nd; ++k) dval(k) = q::dval(k);
+    for (long a = 1; a <= na; ++a) ias(a) = q::ias(a);
+    const double tf = q::tf;
+    const int type = q::i0styp;
+    alostr(0, 0);
+    for (long c = 0; c <= na; ++c)
+      for (int x = 1; x <= 3; ++x) q::coo(x, c) = coo(x, c);
+    for (long k = -6; k <= nd; ++k) q::dval(k) = dval(k);
+    for (long a = 1; a <= na; ++a) q::ias(a) = ias(a);
+    q::target(0) = q::tf = tf;
+    q::istyp(0) = q::i0styp = type;
+  }
+  q::nsstr = 0;
+  putlin(2, intp(deleted) + " structures deleted.");
+}
+
+// Re-evaluates the selected structures and orders them by target value.
+void sort() {
+  if (q::nsstr == 0) return;
+  swapup();
+  inifcn(2);
+  stswap();
+  for (int p = 1; p <= q::nsstr; ++p) {
+    const int s = q::isstr(p);
+    copstr(s, 0);
+    double t = 0.0;
+    fcn(t);
+    copstr(0, s);
+  }
+  for (int p = 1; p <= q::nsstr - 1; ++p) {
+    const int s = q::isstr(p);
+    double best = q::target(s) < 0.0 ? 1.0e10 : q::target(s);
+    int b = s;
+    for (int r = p + 1; r <= q::nsstr; ++r) {
+      const int t = q::isstr(r);
+      if (q::target(t) >= 0.0 && q::target(t) < best) {
+        best = q::target(t);
+        b = t;
+      }
+    }
+    if (b != s) {
+      copstr(s, 0);
+      copstr(b, s);
+      copstr(0, b);
+    }
+  }
+  stswap();
+}
+
+// Statistics mode of list and violate: 1 sum, 2 average, 3 rms.
+int statistics_mode() { return option("sum") ? 1 : option("average") ? 2 : 3; }
+
+}  // namespace
+
+void structures(Params& params, int& nparam) {
+  quarn::params(params, nparam, kActions);
+  if (haverr()) return;
+  const Str<20> word = getpar("action");
+  const std::string action(trimr(word.str()));
+  setcmd("structures " + action);
+
+  if (action == "calibrate" || action == "peakvolumes") return;
+  if (action == "insert" || action == "mean" || action == "sort") {
+    quarn::params(params, nparam, " ");
+    if (haverr()) return;
+    if (action == "insert") insert();
+    else if (action == "mean") mean();
+    else sort();
+  } else if (action == "select") {
+    quarn::params(params, nparam, "*");
+    if (haverr()) return;
+    select(params, nparam);
+  } else if (action == "clear") {
+    quarn::params(params, nparam, "all");
+    if (haverr()) return;
+    clear(option("all"));
+  } else if (action == "copy") {
+    quarn::params(params, nparam, "from=0<@i to=0<@i");
+    if (haverr()) return;
+    copstr(iparam("from"), iparam("to"));
+  } else if (action == "list") {
+    quarn::params(params, nparam, "sum|average|rms");
+    if (haverr()) return;
+    viosta(statistics_mode(), q::nsstr + 1, 0.0);
+  } else if (action == "violate") {
+    const int nsig0 = std::max(1, q::nsstr / 2);
+    quarn::params(params, nparam,
+                  "significant=@i=" + std::to_string(nsig0) +
+                      " delete=0.0<=@r=0.0 sum|average|rms ");
+    if (haverr()) return;
+    viosta(statistics_mode(), iparam("significant"), rparam("delete"));
+  } else if (action == "overlay") {
+    quarn::params(params, nparam,
+                  "keep=*= decrease=@r=1.2 absdecrease=@r=1.6 gap=@r=0.4 gapwidth=@i=3 "
+                  "minimum=@i=8 buffer=@i=3 upper_rmsd=@r=0.1");
+    if (haverr()) return;
+    Array<bool> keep(1, std::max<int>(q::nr, 1));
+    keep.fill(false);
+    if (!trim(getpar("keep")).empty()) {
+      Array<bool> atoms;
+      getsel("keep", 1, atoms);
+      if (haverr()) return;
+      for (int a = 1; a <= q::na; ++a)
+        if (atoms(a)) keep(q::iar(a)) = true;
+    }
+    rmsd_var::find_best_superpos_ranges(keep, rparam("gap"), rparam("decrease"),
+                                        iparam("minimum"), iparam("buffer"), iparam("gapwidth"),
+                                        rparam("absdecrease"), rparam("upper_rmsd"));
+  } else if (action == "geometry") {
+    quarn::params(params, nparam, "selection=*= ");
+    if (haverr()) return;
+    Array<bool> flags;
+    getsel("selection", 1, flags);
+    if (haverr()) return;
+    covgeo(flags);
+  } else {
+    // Analyses that are not part of the program yet.
+    errmsg("Command " + strq("structures " + action) + " is not available yet.");
+  }
+}
+
+}  // namespace quarn

@@ -1,0 +1,49 @@
+// Optimal superposition ranges of the selected structures: the residue
+// ranges ("domains") on which the bundle superimposes closely, found from
+// the well-defined dihedral angles, a hierarchical clustering of their
+// residues by distance fluctuations and the core search (ovrlay).
+#pragma once
+
+#include <vector>
+
+#include "support/offset_array.h"
+
+namespace quarn::rmsd_var {
+
+// Prints one line per domain ("Optimal range 5..42, 47..80: RMSD 0.43 A,
+// 1 gap, 72 residues.") and sets the results "optimal range" (the domain
+// with the most residues) and "optimal range domain N". keep (1 .. nr):
+// residues the core search never removes. Errors end the command: fewer
+// than two selected structures, no core atoms, no domains.
+void find_best_superpos_ranges(const Array<bool>& keep, double gap, double decrease, int minimum,
+                               int buffer, int gapwidth, double absdecrease, double upper_rmsd);
+
+// The knee of a descending list q[0 .. n-1]: the first place (from 1) of
+// the largest b(i) = (q(i) - q(n)) (n - 1) / (q(1) - q(n)) + i; 1 for
+// n <= 0 or a flat list.
+int calc_cutoff(const double* q, int n);
+
+// Domain lists: rows of residue pairs (first, last) padded with -1000.
+using DomainRow = std::vector<int>;
+// The place (from 1) of the last valid entry of a row and the number of
+// residues its pairs cover.
+int last_valid_entry(const DomainRow& row);
+int domain_size(const DomainRow& row);
+
+// One cluster row per cluster of members (core indices 1 .. ncore) as
+// residue pairs: members in the same residue number of one chain give one
+// pair, others (r, r); a cluster of one member gives an empty row.
+std::vector<DomainRow> get_domains(const std::vector<std::vector<int>>& clusters,
+                                   const std::vector<int>& core);
+
+// Hierarchical clustering of ncore items by the uniformity of the
+// variances v(i, j) (row-major, (i-1) ncore + j - 1): level L (1 .. ncore)
+// has ncore - L + 1 clusters; the pair of clusters merged at each step is
+// the first with the smallest variance of the pair variances inside the
+// merged cluster.
+std::vector<std::vector<std::vector<int>>> cluster_levels(const std::vector<double>& v, int ncore);
+
+// Rescales values[1 .. n-1] (levels 2 .. n) onto 1 .. n - 1.
+void normalize_avrg_spread(double* values, int n);
+
+}  // namespace quarn::rmsd_var
