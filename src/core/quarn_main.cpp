@@ -17,6 +17,7 @@
 #include "peaks/peaks_command.h"
 #include "restraints/calibrate.h"
 #include "restraints/distances_command.h"
+#include "restraints/noe_assign.h"
 #include "peaks/shifts_command.h"
 #include "molecule/library_command.h"
 #include "interpreter/sysserv.h"
@@ -53,7 +54,7 @@ Command table[kCommands] = {
     {"structures", 1, not_available<13>},
     {"write", 0, nullptr, writef},
     {"md", 1, nullptr, moldyn},
-    {"assign", 1, not_available<16>},
+    {"assign", 1, assnoe},
     {"couplings", 1, not_available<17>},
     {"gradient", 1, chkgrd},
     {"molecules", 1, not_available<19>},
