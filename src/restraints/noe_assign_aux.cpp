@@ -151,7 +151,8 @@ double prob2(double a, double b, double c) {
   const double num = c * c * (-9.0 * (a2 - b2) * (a2 - b2) +
                               c * (16.0 * (a2 * a + b2 * b) + c * (c * c - 9.0 * (a2 + b2)))) +
                      (a2 + 4.0 * a * b + b2) * d * d * d * d;
-  return num / (32.0 * a2 * a * b2 * b);
+  // Rounding can push the polynomial just outside [0, 1] for long legs.
+  return std::clamp(num / (32.0 * a2 * a * b2 * b), 0.0, 1.0);
 }
 
 void sortcu(Array<int>& ptr) {
