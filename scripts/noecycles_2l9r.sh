@@ -15,7 +15,10 @@
 # reference cross peaks whose pair is among the final assignments, the
 # backbone RMSD between the two mean structures and the precision of the
 # automated bundle (tests/tools/bundle_compare.py), and the wall times.
-# Figures: docs/PERFORMANCE.md.
+# Fails (exit 1) when fewer than 75 % of the reference cross peaks carry
+# their pair, the RMSD between the means exceeds 2.0 A or the precision
+# 1.5 A. Figures: docs/PERFORMANCE.md; the CI check tools.noecycles_2l9r
+# runs it reduced (3 cycles, 6 conformers, best 3, 3000 steps).
 set -euo pipefail
 quarn=$(realpath "$1")
 lib=$(realpath "$2")
@@ -70,8 +73,10 @@ got = assignments('cycle-$cycles.upl')
 found = sum(1 for key, pair in refs.items() if pair in got.get(key, set()))
 elsewhere = sum(1 for key, pair in refs.items() if key in got and pair not in got[key])
 n = max(len(refs), 1)
+ok = found >= 0.75 * n
 print('reference cross peaks %d: found %.3f, assigned only elsewhere %.3f, unassigned %.3f, assignments per peak %.2f'
       % (len(refs), found / n, elsewhere / n, (n - found - elsewhere) / n,
          sum(len(v) for v in got.values()) / max(len(got), 1)))
+sys.exit(0 if ok else 1)
 "
-/usr/bin/python3 "$tools/bundle_compare.py" "cycle-$cycles.pdb" reference.pdb --max-accuracy 2.0 --max-precision 1.5 || true
+/usr/bin/python3 "$tools/bundle_compare.py" "cycle-$cycles.pdb" reference.pdb --max-accuracy 2.0 --max-precision 1.5
