@@ -18,7 +18,8 @@
 # Fails (exit 1) when fewer than 75 % of the reference cross peaks carry
 # their pair, the RMSD between the means exceeds 2.0 A or the precision
 # 1.5 A. Figures: docs/PERFORMANCE.md; the CI check tools.noecycles_2l9r
-# runs it reduced (3 cycles, 6 conformers, best 3, 3000 steps).
+# runs it reduced (4 cycles, 10 conformers, best 5, 6000 steps: about
+# 5 minutes on 3 processes).
 set -euo pipefail
 quarn=$(realpath "$1")
 lib=$(realpath "$2")
