@@ -305,9 +305,11 @@ bool molecule_filter(const Setup& s, int a1, int a2, int colour) {
   return sep >= s.o.interlo && sep <= s.o.interhi;
 }
 
-// Builds the possibilities of the peak whose first entry is f (old store).
-// Returns the possibilities with good ones marked; diag receives the
-// diagonal flag and safe whether it was reduced to safe short distances.
+// Builds the possibilities of the peak whose first entry is f (old store),
+// adapting its upper limit to the bundle when one is used. Returns the
+// possibilities with the good ones marked; diag receives the diagonal flag.
+// A peak reduced to its safe short-range possibilities is counted in
+// s.nsafe.
 std::vector<Possibility> possibilities(Setup& s, int f, bool& diag) {
   const Options& o = s.o;
   const int l = q::ipkl(f), nd = q::ndim(l), last = f + q::inpk(f) - 1;
