@@ -13,6 +13,7 @@
 #include "common/interpreter_fixture.h"
 #include "core/peak_store.h"
 #include "core/quarndata.h"
+#include "peaks/pointers.h"
 #include "restraints/noe_assign.h"
 #include "restraints/noe_assign_aux.h"
 #include "restraints/noe_assign_report.h"
@@ -201,6 +202,102 @@ TEST_F(AssignData, PositionAgreementIsTheChiSquareTail) {
   q::ppm(1, 2) = 4.01;
   const double v = 0.01 / std::sqrt(2.0 * 0.02 * 0.02);
   EXPECT_NEAR(pagree(2, 1, 1, 1, 0, 0.5), gammq(1.5, v * v * 0.5 / (0.375 * 0.375)), 1e-6);
+}
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// The classification of assigned peaks against their reference: peaks of
+// (entries as atom pairs, reference pair, result code), the expected colour
+// and the counter lines they change.
+class PeakStatistics : public testing_interp::InterpreterTest {
+ protected:
+  void TearDown() override {
+    q::npeaks = 0;
+    q::npkl = 0;
+    q::na = 0;
+    InterpreterTest::TearDown();
+  }
+  int count(std::string_view label) const {
+    for (const std::string& l : lines_)
+      if (l.find(label) != std::string::npos) return std::stoi(l.substr(l.rfind(':') + 1));
+    return -1;
+  }
+};
+
+TEST_F(PeakStatistics, ColoursAndCounts) {
+  // Atoms 1..8 in residues 1..8, one molecule.
+  q::na = 8;
+  q::iar.allocate(1, 8);
+  q::irmol.allocate(1, 8);
+  for (int a = 1; a <= 8; ++a) {
+    q::iar(a) = a;
+    q::irmol(a) = 1;
+  }
+  q::nmol = 1;
+  q::npkl = 1;
+  q::pklnam.allocate(1, 1);
+  q::pklnam(1) = "noesy";
+  struct Peak {
+    std::vector<std::pair<int, int>> entries;
+    int r1, r2, code, colour;
+  };
+  const std::vector<Peak> peaks = {
+      {{{1, 2}}, 1, 2, 0, 1},          // identical
+      {{{1, 3}, {3, 1}}, 3, 1, 0, 1},  // compatible, transposed entry
+      {{{1, 7}}, 4, 5, 0, 2},          // incompatible, long range
+      {{{2, 2}, {2, 4}}, 0, 0, 0, 3},  // diagonal without reference
+      {{{1, 0}}, 5, 6, 120, 4},        // assigned in dimension 1 only: unassigned
+      {{{0, 0}}, 0, 0, -1, 4},         // no possibility
+      {{{2, 5}}, 0, 0, 0, 3},          // additional assignment, medium range
+  };
+  int n = 0;
+  for (const Peak& p : peaks) n += static_cast<int>(p.entries.size());
+  alopik(n, 0);
+  Array<int> result(1, n);
+  int e = 0, number = 0;
+  for (const Peak& p : peaks) {
+    ++number;
+    for (const auto& [a, b] : p.entries) {
+      inipik(++e);
+      q::npk(e) = number;
+      q::ipkl(e) = 1;
+      q::psel(e) = true;
+      q::ipa(1, e) = a;
+      q::ipa(2, e) = b;
+      q::iparef(1, e) = p.r1;
+      q::iparef(2, e) = p.r2;
+      result(e) = p.code;
+    }
+  }
+  q::npeaks = n;
+  pikpoi();
+  pikcmp(result);
+  e = 0;
+  for (const Peak& p : peaks)
+    for (std::size_t k = 0; k < p.entries.size(); ++k) EXPECT_EQ(q::icolor(++e), p.colour) << e;
+  EXPECT_EQ(count("  selected "), 7);
+  EXPECT_EQ(count("  assigned "), 5);
+  EXPECT_EQ(count("  unassigned "), 2);
+  EXPECT_EQ(count("without assignment possibility"), 1);
+  EXPECT_EQ(count("between 0.5 and 3.0 A"), 1);
+  EXPECT_EQ(count("with diagonal assignment"), 1);
+  EXPECT_EQ(count("with off-diagonal assignment"), 4);
+  EXPECT_EQ(count("with unique assignment"), 3);
+  EXPECT_EQ(count("|i-j|<=1"), 1);
+  EXPECT_EQ(count("1<|i-j|<5"), 2);
+  EXPECT_EQ(count("|i-j|>=5"), 1);
+  EXPECT_EQ(count("Cross peaks with reference assignment"), 4);
+  EXPECT_EQ(count("with identical reference"), 1);
+  EXPECT_EQ(count("with compatible reference"), 2);
+  EXPECT_EQ(count("with incompatible reference"), 1);
+  EXPECT_EQ(count("with additional reference"), 1);
+  EXPECT_EQ(count("with additional assignment"), 1);
+  EXPECT_EQ(count("intermolecular"), -1);
+  EXPECT_EQ(count("    in noesy"), -1);
 }
 
 }  // namespace
