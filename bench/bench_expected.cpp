@@ -12,51 +12,18 @@
 // peak with every expected peak.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "quarn_runs.h"
+
 namespace {
 
-const std::string kData =
-    std::getenv("QUARN_DATA_DIR") ? std::getenv("QUARN_DATA_DIR") : QUARN_DATA_DIR;
-
-// Seconds of one quarn run of the given command lines in dir; -1 on failure.
-double run_seconds(const std::filesystem::path& dir, const std::string& lines) {
-  std::ofstream(dir / "bench.qrn") << lines;
-  const std::string command = "cd '" + dir.string() + "' && printf 'bench\\nquit\\n' | QUARNLIB='" +
-                              QUARN_SOURCE_DIR + "/lib' '" + QUARN_BINARY + "' > out.txt 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(command.c_str());
-  const auto end = std::chrono::steady_clock::now();
-  return status == 0 ? std::chrono::duration<double>(end - start).count() : -1.0;
-}
-
-std::filesystem::path scratch(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("quarn-bench-" + name + "-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-void timed(benchmark::State& state, const std::filesystem::path& dir, const std::string& setup,
-           const std::string& action, int repeats) {
-  std::string many = setup;
-  for (int k = 0; k < repeats; ++k) many += action;
-  for (auto _ : state) {
-    const double base = run_seconds(dir, setup);
-    const double more = run_seconds(dir, many);
-    if (base < 0.0 || more < 0.0) {
-      state.SkipWithError("quarn failed");
-      break;
-    }
-    state.SetIterationTime(std::max(more - base, 0.0) / repeats);
-  }
-}
+using quarn_bench::kData;
+using quarn_bench::scratch;
+using quarn_bench::timed;
 
 void BM_NoesyExpected(benchmark::State& state) {
   const std::string dir2kpu = kData + "/real/2kpu/";

@@ -20,6 +20,7 @@
 #include "peaks/peaks_command.h"
 #include "restraints/calibrate.h"
 #include "restraints/distances_command.h"
+#include "restraints/noe_assign.h"
 #include "peaks/shifts_command.h"
 #include "molecule/library_command.h"
 #include "interpreter/sysserv.h"
@@ -56,7 +57,7 @@ Command table[kCommands] = {
     {"structures", 1, structures},
     {"write", 0, nullptr, writef},
     {"md", 1, nullptr, moldyn},
-    {"assign", 1, not_available<16>},
+    {"assign", 1, assnoe},
     {"couplings", 1, not_available<17>},
     {"gradient", 1, chkgrd},
     {"molecules", 1, molec},

@@ -1,0 +1,200 @@
+// Small routines of the automated NOE assignment (see noe_assign_aux.h).
+#include "restraints/noe_assign_aux.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "support/single_precision.h"
+#include "support/sorting.h"
+#include "support/specfun.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+// Tolerance table of pagree: 1/sqrt(tA^2 + tB^2) per (dimension a, list A,
+// dimension b, list B), dimensions 1..4.
+std::vector<double> tolerance_table;
+int table_lists = 0;
+
+double tol(int d, int l) { return std::max(q::tolppm(d), q::tolpkl(d, l)); }
+
+double& table(int a, int la, int b, int lb) {
+  const std::size_t i =
+      static_cast<std::size_t>(((((lb - 1) * 4 + (b - 1)) * table_lists + (la - 1)) * 4) + (a - 1));
+  return tolerance_table[i];
+}
+
+void build_table() {
+  table_lists = std::max(q::npkl, 0);
+  tolerance_table.assign(static_cast<std::size_t>(16 * table_lists * table_lists), 0.0);
+  for (int lb = 1; lb <= table_lists; ++lb)
+    for (int b = 1; b <= 4; ++b)
+      for (int la = 1; la <= table_lists; ++la)
+        for (int a = 1; a <= 4; ++a) {
+          const double ta = tol(a, la), tb = tol(b, lb);
+          const double s = std::sqrt(ta * ta + tb * tb);
+          table(a, la, b, lb) = s > 0.0 ? 1.0 / s : 0.0;
+        }
+}
+
+double list_offset(int atom, int la, int lb) {
+  return atom > 0 ? q::shift(atom, la) - q::shift(atom, lb) : 0.0;
+}
+
+}  // namespace
+
+double pagree(int a, int b, int da, int db, int atom, double f) {
+  if (a == 0) {
+    build_table();
+    return 0.0;
+  }
+  if (std::min(da, db) < 1 || std::max(da, db) > 4) fatmsg("Illegal dimension in PAGREE.");
+  const int la = q::ipkl(a), lb = q::ipkl(b);
+  if (la > table_lists || lb > table_lists) build_table();
+  double u = std::abs(q::ppm(da, a) - q::ppm(db, b) - list_offset(atom, la, lb)) * table(da, la, db, lb);
+  if (u > 1.0) return 0.0;
+  double sum = u * u;
+  const int pa = 5 - da, pb = 5 - db;
+  if (q::ndim(la) >= pa && q::ndim(lb) >= pb) {
+    const int h = atom > 0 ? q::iah(atom) : 0;
+    const double v = std::abs(q::ppm(pa, a) - q::ppm(pb, b) - (h > 0 ? list_offset(h, la, lb) : 0.0)) *
+                     table(pa, la, pb, lb);
+    if (v > 1.0) return 0.0;
+    sum += v * v;
+  }
+  double w = f;
+  if (da == db && la == lb) w *= 0.75;
+  // A scale of 0 or less admits only exact agreement.
+  if (w <= 0.0) return sum == 0.0 ? 1.0 : 0.0;
+  return gammq(1.5, sum * 0.5 / (w * w));
+}
+
+int dupkey(int l) {
+  // Lists of up to four dimensions with codes below 100: the positional
+  // key; other lists: minus the first list with the same codes, so that
+  // only lists with equal codes share a key.
+  const int nd = q::ndim(l);
+  bool small = nd <= 4;
+  for (int k = 1; k <= nd; ++k) small = small && q::ipel(k, l) >= 0 && q::ipel(k, l) < 100;
+  if (small) {
+    int key = 0, m = 1;
+    for (int k = 1; k <= nd; ++k, m *= 100) key += q::ipel(k, l) * m;
+    return key;
+  }
+  for (int j = 1; j <= l; ++j) {
+    if (q::ndim(j) != nd) continue;
+    bool same = true;
+    for (int k = 1; k <= nd && same; ++k) same = q::ipel(k, j) == q::ipel(k, l);
+    if (same) return -j;
+  }
+  return -l;
+}
+
+int eclazz(Array<int>& group, int s, int t, const Array<int>& o, const Array<int>& first,
+           double f) {
+  pagree(0, 0, 0, 0, 0, f);
+  const double limit = widen(1e-4f);
+  int pairs = 0;
+  group(o(s)) = o(s);
+  for (int i = s + 1; i <= t; ++i) {
+    const int oi = o(i);
+    group(oi) = oi;
+    for (int j = s; j < i; ++j) {
+      const int oj = o(j);
+      group(oj) = group(group(oj));
+      if (pagree(first(oi), first(oj), 1, 1, 0, f) * pagree(first(oi), first(oj), 2, 2, 0, f) > limit) {
+        group(group(group(oj))) = oi;
+        ++pairs;
+      }
+    }
+  }
+  for (int j = s; j <= t; ++j) group(o(j)) = group(group(o(j)));
+  return pairs;
+}
+
+void dupass(const Array<int>& first, int n, Array<int>& group, double f) {
+  int pairs = 0;
+  if (n > 0) {
+    if (!group.allocated() || group.ubound() < n) group.allocate(1, n);
+    Array<int> key(1, n), o(1, n);
+    for (int p = 1; p <= n; ++p) key(p) = dupkey(q::ipkl(first(p)));
+    isort(key, o, n, 0);
+    int s = 1;
+    while (s <= n) {
+      int t = s;
+      while (t < n && key(t + 1) == key(s)) ++t;
+      pairs += eclazz(group, s, t, o, first, f);
+      s = t + 1;
+    }
+  }
+  putlin(4, "Duplicate peak pairs: " + intp(pairs));
+}
+
+double prob2(double a, double b, double c) {
+  if (c >= a + b) return 1.0;
+  const double big = std::max(a, b);
+  if (big <= 0.0) return 1.0;
+  // Below |a-b| one end lies wholly inside the other's reach: the volume
+  // ratio of the spheres.
+  if (c <= std::abs(a - b)) {
+    const double r = std::max(c, 0.0) / big;
+    return r * r * r;
+  }
+  const double a2 = a * a, b2 = b * b, d = a - b;
+  const double num = c * c * (-9.0 * (a2 - b2) * (a2 - b2) +
+                              c * (16.0 * (a2 * a + b2 * b) + c * (c * c - 9.0 * (a2 + b2)))) +
+                     (a2 + 4.0 * a * b + b2) * d * d * d * d;
+  // Rounding can push the polynomial just outside [0, 1] for long legs.
+  return std::clamp(num / (32.0 * a2 * a * b2 * b), 0.0, 1.0);
+}
+
+void sortcu(Array<int>& ptr) {
+  const int na = q::na, ncu = q::ncu;
+  if (!ptr.allocated() || ptr.lbound() != 0 || ptr.ubound() < na) ptr.allocate(0, na);
+  if (ncu <= 0) {
+    for (int a = 0; a <= na; ++a) ptr(a) = 1;
+    return;
+  }
+  for (int a = 0; a < na; ++a) ptr(a) = 0;
+  ptr(na) = ncu + 1;
+  Array<int> perm(1, ncu);
+  isort(q::iacu.data(), perm.data(), ncu, 0);
+  std::vector<double> cu(static_cast<std::size_t>(ncu)), dcu(static_cast<std::size_t>(ncu));
+  for (int i = 1; i <= ncu; ++i) {
+    cu[static_cast<std::size_t>(i - 1)] = q::cu(perm(i));
+    dcu[static_cast<std::size_t>(i - 1)] = q::dcu(perm(i));
+  }
+  for (int i = 1; i <= ncu; ++i) {
+    q::cu(i) = cu[static_cast<std::size_t>(i - 1)];
+    q::dcu(i) = dcu[static_cast<std::size_t>(i - 1)];
+  }
+  for (int i = ncu; i >= 1; --i) {
+    const int a = q::iacu(i);
+    if (a >= 1 && a <= na) ptr(a - 1) = i;
+  }
+  for (int a = na; a >= 1; --a)
+    if (ptr(a - 1) == 0) ptr(a - 1) = ptr(a);
+}
+
+void eclass(Array<int>& cls, int n, const Array2<int>& pairs, int m) {
+  if (!cls.allocated() || cls.ubound() < n) cls.allocate(1, std::max(n, 1));
+  for (int i = 1; i <= n; ++i) cls(i) = i;
+  auto root = [&](int x) {
+    while (cls(x) != x) x = cls(x);
+    return x;
+  };
+  for (int k = 1; k <= m; ++k) {
+    const int rj = root(pairs(1, k)), rk = root(pairs(2, k));
+    if (rj != rk) cls(rj) = rk;
+  }
+  for (int i = 1; i <= n; ++i) cls(i) = root(i);
+}
+
+}  // namespace quarn

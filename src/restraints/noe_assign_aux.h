@@ -1,0 +1,47 @@
+// Small routines of the automated NOE assignment: the agreement of two peak
+// positions (pagree), the grouping of near-duplicate peaks (dupass with its
+// group step eclazz), the probability that a two-leg distance path closes
+// within a limit (prob2), the sorting of the separate shift-entry list by
+// atom (sortcu) and a general equivalence-class routine (eclass).
+#pragma once
+
+#include "support/offset_array.h"
+
+namespace quarn {
+
+// Probability that peaks a and b (first entries in the peak store) agree in
+// dimension da of a and dimension db of b, with the shift offset of atom
+// between their shift lists and the scale f; the attached heavy-atom
+// dimensions take part when both lists have them. With a = 0 the call only
+// (re)builds the tolerance table for the current peak lists and returns 0.
+// A dimension outside 1..4 is fatal ("Illegal dimension in PAGREE.").
+double pagree(int a, int b, int da, int db, int atom, double f);
+
+// Groups the n processed peaks first(1..n): peaks of lists with the same
+// dimension codes whose positions agree (pagree in dimensions 1 and 2 with
+// scale f) share a group; group(p) receives a peak number of its group.
+// Prints the number of agreeing pairs at level 4.
+void dupass(const Array<int>& first, int n, Array<int>& group, double f);
+
+// The grouping of one run of peaks with equal key: positions s..t of the
+// sort order o. Returns the number of agreeing pairs.
+int eclazz(Array<int>& group, int s, int t, const Array<int>& o, const Array<int>& first,
+           double f);
+
+// The key of dupass for peak list l: equal exactly for lists with equal
+// dimension codes.
+int dupkey(int l);
+
+// Probability that the ends of a path with legs of lengths a and b (each end
+// anywhere within its leg length) lie within c of each other.
+double prob2(double a, double b, double c);
+
+// Sorts the separate shift-entry list (iacu, cu, dcu) by atom and fills
+// ptr(0..na): the entries of atom a are ptr(a-1)..ptr(a)-1.
+void sortcu(Array<int>& ptr);
+
+// Equivalence classes of the items 1..n joined by the pairs (1..2, 1..m):
+// cls(i) becomes the representative of item i's class.
+void eclass(Array<int>& cls, int n, const Array2<int>& pairs, int m);
+
+}  // namespace quarn

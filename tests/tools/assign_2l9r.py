@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Automated NOE assignment of the three NOESY lists of the real data set 2l9r.
+
+Usage: assign_2l9r.py QUARN LIBDIR DATADIR
+
+The NEF peak rows of 2l9r carry no assignments; nef_noesy_to_xeasy.py
+gives a peak a reference assignment when exactly one proton pair restrained
+by the deposited distance list is compatible with it at 0.03 ppm (1H) and
+0.4 ppm (13C, 15N). The lists are read with the NEF sequence and shifts,
+the assignments are removed ("peaks unassign"; the references stay), and
+one cycle without structures is run: "peaks simplecal", "assign",
+"peaks calibrate simple", "write upl". Checked from the files alone:
+
+  - the reference pairs of the cross peaks (two different atoms) are
+    counted from the lists and must equal the program's "Cross peaks with
+    reference assignment";
+  - the upl file, read by its #peak/#plist tags, must hold the reference
+    pair among the assignments of at least 85 % of these peaks, and this
+    count must not be below the program's "compatible" count (which asks
+    for the same order of the two atoms);
+  - every peak of the upl file is a peak of the lists.
+
+Prints the fractions: with the reference among the assignments, assigned
+only elsewhere, unassigned; and the mean number of assignments per
+assigned peak. Exit status 0 when everything agrees, 1 otherwise; 1 also
+without the data.
+"""
+import os
+import re
+import sys
+import tempfile
+
+from quarn_tools import nef_to_xeasy, run_quarn, script_args
+
+LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
+LEAST = 0.85
+
+
+def atom(text):
+    """("A10", "HA") from "HA.A10"."""
+    name, res = text.split(".", 1)
+    return (res, name)
+
+
+def references(path):
+    """{peak number: frozenset of the two atoms} of the peaks with exactly
+    one assignment of two different atoms, and the set of all peak
+    numbers."""
+    rows, numbers = {}, set()
+    last = None
+    with open(path) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            w = line.split()
+            if line[:6].strip():
+                last = int(w[0])
+                numbers.add(last)
+                rows[last] = [] if w[10] == "0" else [(w[10], w[11])]
+            elif last is not None:
+                rows[last].append((w[0], w[1]))
+    refs = {}
+    for num, ass in rows.items():
+        if len(ass) == 1 and ass[0][0] != ass[0][1]:
+            refs[num] = frozenset([atom(ass[0][0]), atom(ass[0][1])])
+    return refs, numbers
+
+
+def assignments(path):
+    """{(list, peak): set of frozensets of two atoms} of a upl file."""
+    out, key = {}, None
+    with open(path) as f:
+        for line in f:
+            w = line.split()
+            if len(w) < 7 or line.startswith("#"):
+                continue
+            m = re.search(r"#peak (\d+) #plist (\d+)", line)
+            if m:
+                key = (int(m.group(2)), int(m.group(1)))
+            if key is None:
+                continue
+            out.setdefault(key, set()).add(frozenset([(w[0], w[2]), (w[3], w[5])]))
+    return out
+
+
+def main(argv):
+    args = script_args(argv, __doc__)
+    if args is None:
+        return 2
+    quarn, lib, data = args
+    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
+    if not os.path.exists(nef):
+        print("no data set 2l9r")
+        return 1
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        nef_to_xeasy(nef, lib, work, "--assign", "--tolerance", "0.03,0.4")
+        lines = ['read nef %s take="nef_molecular_system nef_chemical_shift_list" info=none' % nef]
+        lines += ["read peaks %s %s info=none" % (name, "append" if k else "")
+                  for k, name in enumerate(LISTS)]
+        lines += ["tolerance := 0.03,0.03,0.4", "peaks unassign info=none", "peaks simplecal dref=3.8 info=none",
+                  "assign", "peaks calibrate simple info=none", "write upl cycle1.upl info=none"]
+        out = run_quarn(quarn, lib, work, lines).stdout
+        counts = {m.group(1).strip(): int(m.group(2)) for m in
+                  re.finditer(r"^ +(\S.*?\S) +: +(\d+)$", out, re.M)}
+        refs, numbers = {}, {}
+        for k, name in enumerate(LISTS, 1):
+            r, n = references(os.path.join(work, name))
+            refs.update({(k, p): pair for p, pair in r.items()})
+            numbers[k] = n
+        got = assignments(os.path.join(work, "cycle1.upl"))
+    for key in got:
+        if key[1] not in numbers.get(key[0], set()):
+            failures.append("upl peak %s not in the lists" % (key,))
+    with_ref = counts.get("Cross peaks with reference assignment")
+    if with_ref != len(refs):
+        failures.append("cross peaks with reference: quarn %s, lists %d" % (with_ref, len(refs)))
+    found = sum(1 for key, pair in refs.items() if pair in got.get(key, set()))
+    elsewhere = sum(1 for key, pair in refs.items() if key in got and pair not in got[key])
+    unassigned = len(refs) - found - elsewhere
+    compatible = counts.get("with compatible reference assignment", -1)
+    if found < compatible:
+        failures.append("reference among the assignments: %d, below quarn's compatible %d" % (found, compatible))
+    n = max(len(refs), 1)
+    if found < LEAST * n:
+        failures.append("reference among the assignments for %.3f of the peaks, below %.2f" % (found / n, LEAST))
+    per_peak = sum(len(v) for v in got.values()) / max(len(got), 1)
+    print("cross peaks with reference %d: found %.3f, assigned only elsewhere %.3f, unassigned %.3f"
+          % (len(refs), found / n, elsewhere / n, unassigned / n))
+    print("assigned peaks in the upl file %d, assignments per peak %.2f; quarn: compatible %d, "
+          "identical %d, incompatible %d" % (len(got), per_peak, compatible,
+                                             counts.get("with identical reference assignment", -1),
+                                             counts.get("with incompatible reference assignment", -1)))
+    for f in failures[:20]:
+        print(f)
+    print("2l9r assignment checks: %s" % ("FAILED" if failures else "passed"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
