@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "assignment/asndata.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment_fixture.h"
+#include "core/quarndata.h"
+#include "peaks/spectradata.h"
 
 namespace quarn {
 namespace {
@@ -346,6 +350,134 @@ TEST_F(SpectrumTest, ProjectionAgreesWithFullMatrixScan) {
     EXPECT_EQ(proj(1, j), ref[static_cast<std::size_t>(j - 1)][0]);
     EXPECT_EQ(proj(2, j), ref[static_cast<std::size_t>(j - 1)][1]);
   }
+}
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+namespace sd = spectradata;
+
+// A peak store of lists (name, nuclei, peaks) and expected-peak lists.
+class BuildSpectraTest : public AssignmentTest {
+ protected:
+  struct List {
+    std::string name;
+    std::vector<int> nuclei;
+    std::vector<std::vector<double>> peaks;
+    int number = 0;  // list number of its entries (0: its position)
+  };
+  void store(const std::vector<List>& lists, const std::vector<std::string>& expected) {
+    int n = 0;
+    for (const auto& l : lists) n += static_cast<int>(l.peaks.size());
+    q::npeaks = n;
+    q::npkl = static_cast<int>(lists.size());
+    q::ipkl.allocate(1, std::max(n, 1));
+    q::npk.allocate(1, std::max(n, 1));
+    q::ppm.allocate(8, std::max(n, 1));
+    q::pupl.allocate(1, std::max(n, 1));
+    q::pupl.fill(1.0e10);
+    q::ndim.allocate(1, q::npkl);
+    q::ipel.allocate(8, q::npkl);
+    q::iperm.allocate(8, q::npkl);
+    q::tolpkl.allocate(8, q::npkl);
+    q::pklnam.allocate(1, q::npkl);
+    q::tolpkl.fill(0.0);
+    int e = 0;
+    for (int l = 1; l <= q::npkl; ++l) {
+      const auto& li = lists[static_cast<std::size_t>(l - 1)];
+      q::pklnam(l) = li.name;
+      q::ndim(l) = static_cast<int>(li.nuclei.size());
+      for (int d = 1; d <= q::ndim(l); ++d) {
+        q::ipel(d, l) = li.nuclei[static_cast<std::size_t>(d - 1)];
+        q::iperm(d, l) = d;
+      }
+      int k = 0;
+      for (const auto& p : li.peaks) {
+        ++e;
+        q::ipkl(e) = li.number != 0 ? li.number : l;
+        q::npk(e) = ++k;
+        for (int d = 1; d <= q::ndim(l); ++d) q::ppm(d, e) = p[static_cast<std::size_t>(d - 1)];
+      }
+    }
+    sd::nplists = static_cast<int>(expected.size());
+    sd::explists.allocate(1, std::max(sd::nplists, 1));
+    for (int j = 1; j <= sd::nplists; ++j) sd::explists(j).name = expected[static_cast<std::size_t>(j - 1)];
+  }
+  void TearDown() override {
+    q::npeaks = 0;
+    sd::nplists = 0;
+    sd::explists.deallocate();
+    AssignmentTest::TearDown();
+  }
+  assigndata_class::assigndata data;
+  bool ok = true;
+  void build() {
+    ok = true;
+    allspectra_class::build_spectra(data, accuracies(), ok);
+  }
+};
+
+TEST_F(BuildSpectraTest, PairsListsWithExpectedListsByName) {
+  store({{"noe.peaks", {1, 1}, {{8.0, 4.0}, {7.0, 3.0}}}, {"tocsy", {1, 1}, {{8.0, 4.1}}}},
+        {"tocsy", "noe"});
+  q::pupl(2) = 4.5;
+  build();
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(data.nspec, 2);
+  EXPECT_EQ(data.specs(2).name, "noe");
+  EXPECT_EQ(data.specs(2).id, 1);
+  EXPECT_EQ(data.specs(2).npeaks, 2);
+  EXPECT_EQ(data.specs(2).upl(1), 0.0);
+  EXPECT_EQ(data.specs(2).upl(2), 4.5);
+  EXPECT_EQ(data.specs(1).name, "tocsy");
+  EXPECT_EQ(data.specs(1).id, 2);
+  EXPECT_EQ(data.npeakstot, 3);
+  EXPECT_EQ(data.specs(1).pflag(1), 1);
+  allspectra_class::calc_minmaxf(data);  // ranges not yet set: nothing read beyond them
+}
+
+TEST_F(BuildSpectraTest, ErrorsLeaveNothingBuilt) {
+  struct Case {
+    const char* what;
+    std::vector<List> lists;
+    std::vector<std::string> expected;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no expected list of the name", {{"hsqc.peaks", {1, 7}, {{8.0, 120.0}}}}, {"other"},
+       "Expected peaks not found for \"hsqc\"."},
+      {"nucleus 0", {{"hsqc", {1, 0}, {{8.0, 120.0}}}}, {"hsqc"}, "\"hsqc\": dimension 2"},
+      {"oxygen", {{"hsqc", {8, 7}, {{8.0, 120.0}}}}, {"hsqc"}, "\"hsqc\": dimension 1"},
+      {"no expected peaks", {{"hsqc", {1, 7}, {{8.0, 120.0}}}}, {}, "No expected peaks"},
+      {"no peaks", {{"hsqc", {1, 7}, {}}}, {"hsqc"}, "No peak lists"},
+  };
+  for (const auto& c : cases) {
+    store(c.lists, c.expected);
+    lines_.clear();
+    tovrakdata::erflag = false;
+    build();
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_EQ(data.nspec, 0) << c.what;
+    std::string all;
+    for (const auto& l : lines_) all += l + "\n";
+    EXPECT_NE(all.find(c.message), std::string::npos) << c.what << "\n" << all;
+  }
+}
+
+TEST_F(BuildSpectraTest, ListsBeyondTheExpectedListsEndTheCopying) {
+  store({{"a", {1}, {{8.0}}}, {"b", {1}, {{7.0}, {7.5}}}, {"c", {1}, {{6.0}}}}, {"b", "a"});
+  tovrakdata::infos = 5;
+  build();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(data.specs(1).npeaks, 2);
+  EXPECT_EQ(data.specs(2).npeaks, 1);
+  std::string all;
+  for (const auto& l : lines_) all += l + "\n";
+  EXPECT_NE(all.find("3 peaks copied from peak lists"), std::string::npos) << all;
 }
 
 }  // namespace
