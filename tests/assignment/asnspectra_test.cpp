@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "assignment/asndata.h"
 #include "assignment/asntools/math_class.h"
+#include "assignment/asntools/output_class.h"
+#include "assignment/asnvalues.h"
+#include "common/test_data.h"
 #include "assignment_fixture.h"
 #include "core/quarndata.h"
 #include "peaks/spectradata.h"
@@ -478,6 +484,79 @@ TEST_F(BuildSpectraTest, ListsBeyondTheExpectedListsEndTheCopying) {
   std::string all;
   for (const auto& l : lines_) all += l + "\n";
   EXPECT_NE(all.find("3 peaks copied from peak lists"), std::string::npos) << all;
+}
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+using test_data::data_file;
+
+// The HNCA peaks of the deposited 2kpu shifts: (H_i, N_i, CA_i) and
+// (H_i, N_i, CA_i-1) for every residue with amide H and N except proline.
+std::vector<std::vector<double>> hnca_2kpu() {
+  std::ifstream in(data_file("real/2kpu/2kpu.nef"));
+  std::map<std::pair<int, std::string>, double> shift;
+  std::map<int, std::string> name;
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.find("_nef_chemical_shift.value_uncertainty") != std::string::npos) {
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    std::istringstream words(line);
+    std::string chain, seq, res, atom, value;
+    if (!(words >> chain)) continue;
+    if (chain == "stop_") break;
+    if (!(words >> seq >> res >> atom >> value)) continue;
+    shift[{std::stoi(seq), atom}] = std::stod(value);
+    name[std::stoi(seq)] = res;
+  }
+  std::vector<std::vector<double>> peaks;
+  for (const auto& [r, res] : name) {
+    if (res == "PRO" || !shift.count({r, "H"}) || !shift.count({r, "N"})) continue;
+    for (int q : {r, r - 1})
+      if (shift.count({q, "CA"})) peaks.push_back({shift[{r, "H"}], shift[{r, "N"}], shift[{q, "CA"}]});
+  }
+  return peaks;
+}
+
+TEST_F(SpectrumTest, DegeneratePeaksOfTheRealHncaMatchBruteForce) {
+  const auto peaks = hnca_2kpu();
+  ASSERT_GT(peaks.size(), 100u) << "no 2kpu shifts in " << data_file("real/2kpu/2kpu.nef");
+  auto s = make_spec({1, 7, 6}, peaks, accuracies(0.03, 0.4, 0.3), 0.1);
+  sc::set_numdegpeaks(s);
+  const double acc[3] = {0.03, 0.4, 0.3};
+  int crowded = 0;
+  for (std::int32_t p = 1; p <= s.npeaks; ++p) {
+    int count = 0;
+    for (std::int32_t q = 1; q <= s.npeaks; ++q) {
+      bool in = true;
+      for (long d = 1; d <= 3; ++d)
+        in = in && std::abs(s.pos(d, q) - s.pos(d, p)) <= acc[d - 1];
+      count += in ? 1 : 0;
+    }
+    EXPECT_EQ(s.pflag(p), count) << p;
+    crowded += count > 1 ? 1 : 0;
+  }
+  EXPECT_GT(crowded, 0);  // the HNCA has peaks that cannot be told apart
+}
+
+TEST_F(SpectrumTest, ResidueRowHeadGoesToTheReportLine) {
+  sequence_class::sequence seq;
+  seq.nres = 12;
+  seq.resname.allocate(1, 12);
+  seq.resname(12) = "LYS";
+  output_class::clean_out();
+  lines_.clear();
+  sequence_class::print_res(seq, 12);
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_EQ(std::string(trimr(output_class::outstr.str())), " 12 LYS");
+  output_class::clean_out();
 }
 
 }  // namespace
