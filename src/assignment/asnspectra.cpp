@@ -448,18 +448,24 @@ bool make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
       }
       for (auto& l : label)
         if (l == j) l = i;
-      for (std::int32_t c = 1; c <= n; ++c) {
-        if (c == j) continue;
-        if (table->at(std::min(c, j), std::max(c, j)) != no_freq)
-          table->set(std::min(c, j), std::max(c, j), no_freq);
-      }
+      // Column j is written whole and rescanned once; the other columns
+      // change in one entry each.
+      for (std::int32_t c = 1; c < j; ++c) table->at(c, j) = no_freq;
+      table->rescan(j);
+      for (std::int32_t c = j + 1; c <= n; ++c)
+        if (table->at(j, c) != no_freq) table->set(j, c, no_freq);
       for (std::int32_t c = 1; c <= n; ++c) {
         if (c == i || size[static_cast<std::size_t>(c)] == 0) continue;
         const std::int32_t r = std::min(c, i);
         const std::int32_t t = std::max(c, i);
         if (table->at(r, t) == no_freq) continue;
-        table->set(r, t, dist(centroid(c), centroid(i)));
+        const double v = dist(centroid(c), centroid(i));
+        if (c < i)
+          table->at(c, i) = v;
+        else
+          table->set(i, c, v);
       }
+      table->rescan(i);
     }
     const auto ncl = static_cast<std::int32_t>(
         std::count_if(size.begin() + 1, size.end(), [](std::int32_t z) { return z != 0; }));
