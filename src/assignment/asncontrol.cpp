@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "assignment/asndata.h"
+#include "assignment/asnspectra.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/string_class.h"
@@ -251,8 +252,9 @@ void asn_initdata(double /*optionalpeaks*/, bool /*freqonly*/) {
            std::to_string(q::npkl) + " peak lists.");
     ok = false;
   }
+  if (ok) allspectra_class::build_spectra(data, data.acc, ok);
   if (ok) {
-    not_available("Building the spectra of the assignment problem");
+    not_available("Building the coherences of the assignment problem");
     ok = false;
   }
   if (ok) {

@@ -1,5 +1,7 @@
 #include "assignment/asndata.h"
 
+#include "assignment/asnvalues.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "assignment/asnvalues.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/parameter_class.h"
@@ -43,12 +46,6 @@ Array<double> widened_table(std::initializer_list<float> values) {
   long i = 1;
   for (float v : values) a(i++) = widen(v);
   return a;
-}
-
-// Element index of an atomic number (0 outside the table).
-std::int32_t element_of(std::int32_t nucleus) {
-  const auto& e = parameter_class::elementnumber;
-  return nucleus >= e.lbound() && nucleus <= e.ubound() ? e(nucleus) : 0;
 }
 
 }  // namespace
@@ -102,19 +99,7 @@ void init_sequence(sequence& seq, const reslib_class::reslib& lib) {
   seq.resema.fill(1.0);
   seq.resvar.fill(widen(0.2f));
 
-  using namespace output_class;
-  print_outputmes("", 3);
-  clean_out();
-  add_str2out1("Sequence:");
-  add_int2out1(seq.nres);
-  add_str2out1("residues");
-  print_outputint(3);
-  for (long i = 1; i <= seq.nres; i += 10) {
-    clean_out();
-    add_int2out1(static_cast<std::int32_t>(i));
-    for (long k = i; k <= std::min<long>(i + 9, seq.nres); ++k) add_str2out1(seq.resname(k).str());
-    print_outputint(4);
-  }
+  print_seq(seq);
 
   seq.emaset = false;
   make([&] { seq.resmark.allocate(1, n); });
@@ -143,7 +128,7 @@ void init_spec(spec& s, std::int32_t id, std::string_view name, const Array<std:
   });
   for (long k = 1; k <= d; ++k) {
     s.nucleus(k) = nucleus(nucleus.lbound() + k - 1);
-    s.element(k) = element_of(s.nucleus(k));
+    s.element(k) = parameter_class::element_index(s.nucleus(k));
   }
   s.ndim = ndim;
   s.npeaks = npeaks;

@@ -168,7 +168,7 @@ TEST_F(AsscsTest, SetSpinLibrary) {
   EXPECT_EQ(ac::data.lib.ngroups, 1);
 }
 
-TEST_F(AsscsTest, InitdataBuildsLibraryAndSequenceThenStopsAtSpectra) {
+TEST_F(AsscsTest, InitdataBuildsLibraryAndSequenceThenNeedsExpectedPeaks) {
   run({"init"});
   run({"setspinlib", "spinlist=LEU,ILE"});
   tovrakdata::infos = 4;
@@ -177,7 +177,7 @@ TEST_F(AsscsTest, InitdataBuildsLibraryAndSequenceThenStopsAtSpectra) {
   EXPECT_TRUE(printed("Sequence: 4 residues"));
   EXPECT_TRUE(printed("1 LEU ILE ALA GLY"));
   EXPECT_TRUE(tovrakdata::erflag);
-  EXPECT_TRUE(printed("is not available yet."));
+  EXPECT_TRUE(printed("No expected peaks"));
   EXPECT_EQ(ac::callstatus, 0);
   EXPECT_FALSE(ac::data.seq.irlib.allocated());
 }

@@ -20,6 +20,13 @@ inline const Array<std::int32_t> elementnumber = [] {
   return e;
 }();
 
+// Element class of any atomic number: 0 outside the table.
+inline std::int32_t element_index(std::int32_t atomic_number) {
+  return atomic_number >= elementnumber.lbound() && atomic_number <= elementnumber.ubound()
+             ? elementnumber(atomic_number)
+             : 0;
+}
+
 // Element letter at the position of its atomic number (from 1).
 inline constexpr std::string_view periodictable = "H    CN       P";
 

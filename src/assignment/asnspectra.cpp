@@ -1,0 +1,661 @@
+#include "assignment/asnspectra.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "assignment/asndata.h"
+#include "assignment/asntools/math_class.h"
+#include "assignment/asntools/output_class.h"
+#include "assignment/asntools/parameter_class.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "peaks/spectradata.h"
+#include "support/allocation.h"
+#include "support/text_utils.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace {
+
+template <class F>
+void make(F&& f) {
+  detail::alo_guard("asndata", 0, static_cast<F&&>(f));
+}
+
+// One-letter symbol of an atomic number ("?" outside the table).
+std::string element_letter(std::int32_t atomic_number) {
+  const auto& t = parameter_class::periodictable;
+  if (atomic_number < 1 || atomic_number > static_cast<std::int32_t>(t.size())) return "?";
+  return std::string(1, t[static_cast<std::size_t>(atomic_number - 1)]);
+}
+
+// Table index of a quotient: floor(q), at most top; a quotient beyond the
+// table (or not a number) takes the last entry.
+long table_index(double q, long top) {
+  if (!(q < static_cast<double>(top))) return top;
+  return static_cast<long>(std::floor(q));
+}
+
+// Peak-list name without its file extension.
+std::string list_name(std::int32_t list) {
+  const std::string full(trimr(quarndata::pklnam(list).str()));
+  return full.substr(0, static_cast<std::size_t>(lennam(full)));
+}
+
+// Column c of an (8, lists) table, first n entries, as an array from 1.
+template <class T>
+Array<T> column(const Array2<T>& table, long c, long n) {
+  Array<T> a(1, std::max(n, 0L));
+  for (long k = 1; k <= n; ++k) a(k) = table(k, c);
+  return a;
+}
+
+}  // namespace
+
+namespace spec_class {
+
+// ---- Filling and sorting ---------------------------------------------------
+
+void add_specpeak(spec& s, const double* positions, std::int32_t row, std::int32_t number,
+                  std::optional<double> upper) {
+  const std::int32_t b = s.nextpeak;
+  for (long d = 1; d <= s.ndim; ++d) {
+    s.order(d, b) = b;
+    s.pos(d, b) = positions[d - 1];
+  }
+  s.peaknr(b) = row;
+  s.listnr(b) = number;
+  if (upper) s.upl(b) = *upper;
+  s.nextpeak = b + 1 > s.npeaks ? 1 : b + 1;
+  s.weight(b) = 1.0;
+}
+
+void set_group(spec& s, const std::int32_t* classes) {
+  for (long d = 1; d <= s.ndim; ++d) s.linkgrp(s.nextpeak, d) = classes[d - 1];
+}
+
+void set_exppeaknr(spec& s, std::int32_t n) { s.nexp = n; }
+
+void quicksort2(const double* values, std::int32_t* perm, std::int32_t first, std::int32_t last) {
+  // values and perm are indexed from 1 as the callers' arrays are.
+  const auto v = [&](std::int32_t k) { return values[perm[k - 1] - 1]; };
+  const double x = v((first + last) / 2);
+  std::int32_t i = first;
+  std::int32_t j = last;
+  do {
+    while (v(i) < x) ++i;
+    while (x < v(j)) --j;
+    if (i <= j) {
+      std::swap(perm[i - 1], perm[j - 1]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (first < j) quicksort2(values, perm, first, j);
+  if (i < last) quicksort2(values, perm, i, last);
+}
+
+void sort_peaks(spec& s) {
+  if (s.npeaks < 1) return;
+  for (long d = 1; d <= s.ndim; ++d) {
+    std::vector<double> row(static_cast<std::size_t>(s.npeaks));
+    std::vector<std::int32_t> perm(static_cast<std::size_t>(s.npeaks));
+    for (std::int32_t p = 1; p <= s.npeaks; ++p) {
+      row[static_cast<std::size_t>(p - 1)] = s.pos(d, p);
+      perm[static_cast<std::size_t>(p - 1)] = s.order(d, p);
+    }
+    quicksort2(row.data(), perm.data(), 1, s.npeaks);
+    for (std::int32_t p = 1; p <= s.npeaks; ++p) s.order(d, p) = perm[static_cast<std::size_t>(p - 1)];
+  }
+}
+
+void get_minmaxfreq(spec& s, Array<double>& lo, Array<double>& hi) {
+  lo.allocate(1, s.ndim);
+  hi.allocate(1, s.ndim);
+  if (s.npeaks < 1) return;
+  for (long d = 1; d <= s.ndim; ++d) {
+    lo(d) = s.pos(d, s.order(d, 1));
+    hi(d) = s.pos(d, s.order(d, s.npeaks));
+    s.range(d, 1) = lo(d);
+    s.range(d, 2) = hi(d);
+  }
+}
+
+void print_spec(const spec& s) {
+  using namespace output_class;
+  print_outputmes("", 2);
+  print_outputmes("Name: " + std::string(trimr(s.name.str())), 2);
+  clean_out();
+  add_str2out1("Internal nr:");
+  add_int2out1(s.id);
+  print_outputint(2);
+  clean_out();
+  add_str2out1("Atom types:");
+  for (long d = 1; d <= s.ndim; ++d) add_str2out1(element_letter(s.nucleus(d)));
+  print_outputint(2);
+  clean_out();
+  add_str2out1("Number Peaks:");
+  add_int2out1(s.npeaks);
+  print_outputint(2);
+  clean_out();
+  add_str2out1("Accuracy:");
+  for (long d = 1; d <= s.ndim; ++d) add_real2out1(s.tol(d));
+  print_outputint(2);
+  const auto classes = s.linkgrp.allocated()
+                           ? std::count_if(s.linkgrp.data(), s.linkgrp.data() + s.linkgrp.size(),
+                                           [](std::int32_t c) { return c != 0; })
+                           : 0;
+  if (classes > 0) {
+    clean_out();
+    add_str2out1("Residue classes:");
+    add_int2out1(static_cast<std::int32_t>(classes));
+    print_outputint(2);
+  }
+  clean_out();
+}
+
+// ---- Peak search -----------------------------------------------------------------
+
+void build_rangetree(spec& s) {
+  rangetree_class::del_rangetree(s.tree);
+  if (s.ndim < 1 || s.npeaks < 1) return;
+  Array2<double> points;
+  Array<std::int32_t> ids;
+  make([&] {
+    points.allocate(s.ndim, s.npeaks);
+    ids.allocate(1, s.npeaks);
+  });
+  std::copy(s.pos.data(), s.pos.data() + s.pos.size(), points.data());
+  for (std::int32_t p = 1; p <= s.npeaks; ++p) ids(p) = p;
+  rangetree_class::init_knot(s.tree, points, ids, s.ndim);
+}
+
+void search_rangetree(const spec& s, const Array2<double>& box, Array<std::int32_t>& found) {
+  found.deallocate();
+  if (s.npeaks < 1 || s.tree.count == 0) return;
+  Array<std::int32_t> buffer;
+  make([&] { buffer.allocate(1, s.npeaks + 1); });
+  buffer(1) = 2;
+  rangetree_class::get_range(s.tree, box, 1, buffer);
+  if (buffer(1) >= 3) {
+    make([&] { found.allocate(1, buffer(1) - 2); });
+    for (long k = 2; k < buffer(1); ++k) found(k - 1) = buffer(k);
+  }
+}
+
+namespace {
+
+// The free peaks among the hits, in hit order.
+std::vector<std::int32_t> free_hits(const spec& s, const Array<std::int32_t>& hits) {
+  std::vector<std::int32_t> free;
+  if (!hits.allocated()) return free;
+  for (std::int32_t p : hits)
+    if (s.nass(p) == 0) free.push_back(p);
+  return free;
+}
+
+}  // namespace
+
+void search_pointtree(const spec& s, const Array<value_class::value>& centre,
+                      const Array2<double>& window, const Array<bool>& usewin,
+                      std::int32_t& chosen, bool* found) {
+  Array2<double> box(s.ndim, 2);
+  Array<std::int32_t> hits;
+  std::vector<std::int32_t> free;
+  bool done = false;
+  for (int k = -1; k <= 1 && !done; ++k) {
+    const double h = std::ldexp(1.0, k);
+    for (long d = 1; d <= s.ndim; ++d) {
+      if (usewin(d)) {
+        box(d, 1) = window(d, 1);
+        box(d, 2) = window(d, 2);
+        continue;
+      }
+      const double g = math_class::gasdev();
+      const double dev = centre(d).dev;
+      const double c = centre(d).val + dev * g;
+      box(d, 1) = c - h * dev;
+      box(d, 2) = c + h * dev;
+      if (box(d, 1) < window(d, 1) || box(d, 2) > window(d, 2)) {
+        box(d, 1) = window(d, 1);
+        box(d, 2) = window(d, 2);
+      }
+    }
+    search_rangetree(s, box, hits);
+    free = free_hits(s, hits);
+    done = !free.empty();
+  }
+  if (!done) {
+    search_rangetree(s, window, hits);
+    free = free_hits(s, hits);
+  }
+  if (found != nullptr) *found = hits.allocated();
+  if (!free.empty()) {
+    const double u = math_class::random_single();
+    auto pick = static_cast<std::size_t>(std::floor(u * static_cast<double>(free.size())));
+    chosen = free[std::min(pick, free.size() - 1)];
+  }
+}
+
+void search_closesttree(const spec& s, const Array2<double>& box, const Array<double>& position,
+                        std::int32_t& nearest) {
+  nearest = 0;
+  Array<std::int32_t> hits;
+  search_rangetree(s, box, hits);
+  if (!hits.allocated()) return;
+  const bool anyfree = std::any_of(hits.begin(), hits.end(), [&](std::int32_t p) {
+    return s.nass(p) == 0;
+  });
+  double best = 0.0;
+  for (std::int32_t p : hits) {
+    if (anyfree && s.nass(p) != 0) continue;
+    double sum = 0.0;
+    for (long d = 1; d <= s.ndim; ++d) {
+      const double x = (position(position.lbound() + d - 1) - s.pos(d, p)) / s.tol(d);
+      sum += x * x;
+    }
+    const double dist = std::sqrt(sum);
+    if (nearest == 0 || dist < best) {
+      nearest = p;
+      best = dist;
+    }
+  }
+}
+
+void calc_selprob(const spec& s, std::int32_t p, const Array<double>& fixed,
+                  const Array<value_class::value>& expected, const Array<double>& tol,
+                  double& prob) {
+  double pr = 1.0;
+  for (long d = 1; d <= s.ndim; ++d) {
+    const double f = s.pos(d, p);
+    const double fx = fixed(fixed.lbound() + d - 1);
+    const auto& e = expected(expected.lbound() + d - 1);
+    double factor = 0.0;
+    if (fx != no_freq) {
+      const double t = tol(tol.lbound() + d - 1);
+      factor = assdistr(table_index(6.0 * (std::abs(fx - f) / t), 6) + 1);
+    } else if (e.dev == 0.0) {
+      factor = expscore(9);
+    } else {
+      factor = expscore(table_index(2.0 * std::abs(e.val - f) / e.dev, 8) + 1);
+    }
+    pr *= factor;
+  }
+  prob = pr * s.weight(p);
+}
+
+void set_numdegpeaks(spec& s) {
+  if (s.npeaks < 1) return;
+  Array2<double> box(s.ndim, 2);
+  Array<std::int32_t> hits;
+  for (std::int32_t p = 1; p <= s.npeaks; ++p) {
+    for (long d = 1; d <= s.ndim; ++d) {
+      box(d, 1) = s.pos(d, p) - s.acc(d);
+      box(d, 2) = s.pos(d, p) + s.acc(d);
+    }
+    search_rangetree(s, box, hits);
+    s.pflag(p) = hits.allocated() ? static_cast<std::int32_t>(hits.size()) : 0;
+  }
+}
+
+// ---- Projection ------------------------------------------------------------------
+
+namespace {
+
+// Distances of cluster pairs (i < j) packed column by column: column j
+// holds rows 1..j-1. Each column remembers its smallest entry (the first of
+// equal ones), so the smallest pair is found by one pass over the columns
+// in the order a full scan of columns and rows would find it.
+class PairTable {
+ public:
+  explicit PairTable(std::int32_t n)
+      : n_(n), d_(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2, no_freq),
+        colmin_(static_cast<std::size_t>(n) + 1, no_freq),
+        colrow_(static_cast<std::size_t>(n) + 1, 0) {}
+  double& at(std::int32_t i, std::int32_t j) { return d_[index(i, j)]; }
+  // Recomputes the smallest entry of column j.
+  void rescan(std::int32_t j) {
+    double m = no_freq;
+    std::int32_t r = 0;
+    for (std::int32_t i = 1; i < j; ++i) {
+      const double v = d_[index(i, j)];
+      if (r == 0 || v < m) {
+        m = v;
+        r = i;
+      }
+    }
+    colmin_[static_cast<std::size_t>(j)] = m;
+    colrow_[static_cast<std::size_t>(j)] = r;
+  }
+  // Sets entry (i, j), keeping the column minimum.
+  void set(std::int32_t i, std::int32_t j, double v) {
+    d_[index(i, j)] = v;
+    auto& m = colmin_[static_cast<std::size_t>(j)];
+    auto& r = colrow_[static_cast<std::size_t>(j)];
+    if (v < m || (v == m && i < r)) {
+      m = v;
+      r = i;
+    } else if (r == i) {
+      rescan(j);
+    }
+  }
+  // The smallest pair: first column with the smallest minimum.
+  double smallest(std::int32_t& i, std::int32_t& j) const {
+    double m = no_freq;
+    i = 0;
+    j = 0;
+    for (std::int32_t c = 2; c <= n_; ++c) {
+      const double v = colmin_[static_cast<std::size_t>(c)];
+      if (j == 0 || v < m) {
+        m = v;
+        j = c;
+        i = colrow_[static_cast<std::size_t>(c)];
+      }
+    }
+    return m;
+  }
+
+ private:
+  std::size_t index(std::int32_t i, std::int32_t j) const {
+    return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(j - 2) / 2 +
+           static_cast<std::size_t>(i - 1);
+  }
+  std::int32_t n_;
+  std::vector<double> d_;
+  std::vector<double> colmin_;
+  std::vector<std::int32_t> colrow_;
+};
+
+}  // namespace
+
+bool make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<double>& proj,
+                     std::optional<double> scale) {
+  using namespace output_class;
+  proj.deallocate();
+  const auto m = static_cast<std::int32_t>(dims.allocated() ? dims.size() : 0);
+  const std::int32_t n = s.npeaks;
+  const auto dim = [&](long k) { return dims(dims.lbound() + k - 1); };
+  std::vector<double> a(static_cast<std::size_t>(m) + 1, 0.0);
+  for (long k = 1; k <= m; ++k) a[static_cast<std::size_t>(k)] = s.tol(dim(k)) * scale.value_or(1.0);
+  if (m < s.ndim && n > max_projection_peaks) {
+    errmsg("Spectrum " + strq(trimr(s.name.str())) + " has " + intp(n) +
+           " peaks, more than the " + intp(max_projection_peaks) + " that a projection can merge.");
+    return false;
+  }
+  clean_out();
+  add_str2out1(std::string(trimr(s.name.str())) + ":");
+  if (m < s.ndim) {
+    std::vector<std::int32_t> size(static_cast<std::size_t>(n) + 1, 1);
+    std::vector<std::int32_t> label(static_cast<std::size_t>(n) + 1, 0);
+    Array2<double> lo;
+    Array2<double> hi;
+    Array2<double> sum;
+    make([&] {
+      lo.allocate(std::max(m, 1), std::max(n, 1));
+      hi.allocate(std::max(m, 1), std::max(n, 1));
+      sum.allocate(std::max(m, 1), std::max(n, 1));
+    });
+    for (std::int32_t p = 1; p <= n; ++p) {
+      label[static_cast<std::size_t>(p)] = p;
+      for (long k = 1; k <= m; ++k) lo(k, p) = hi(k, p) = sum(k, p) = s.pos(dim(k), p);
+    }
+    const auto dist = [&](const auto& x, const auto& y) {
+      double q = 0.0;
+      for (long k = 1; k <= m; ++k) {
+        const double t = (x(k) - y(k)) / a[static_cast<std::size_t>(k)];
+        q += t * t;
+      }
+      return std::sqrt(q);
+    };
+    const auto centroid = [&](std::int32_t c) {
+      return [&, c](long k) { return sum(k, c) / size[static_cast<std::size_t>(c)]; };
+    };
+    std::optional<PairTable> table;
+    make([&] { table.emplace(std::max(n, 1)); });
+    for (std::int32_t q = 2; q <= n; ++q) {
+      for (std::int32_t p = 1; p < q; ++p)
+        table->at(p, q) = dist([&](long k) { return s.pos(dim(k), p); },
+                               [&](long k) { return s.pos(dim(k), q); });
+      table->rescan(q);
+    }
+    const double threshold = widen(std::sqrt(static_cast<float>(m)));
+    for (;;) {
+      std::int32_t i = 0;
+      std::int32_t j = 0;
+      const double v = table->smallest(i, j);
+      if (j == 0 || v == no_freq || v > threshold) break;
+      table->set(i, j, no_freq);
+      bool spread = false;
+      std::vector<double> nlo(static_cast<std::size_t>(m) + 1);
+      std::vector<double> nhi(static_cast<std::size_t>(m) + 1);
+      for (long k = 1; k <= m; ++k) {
+        nlo[static_cast<std::size_t>(k)] = std::min(lo(k, i), lo(k, j));
+        nhi[static_cast<std::size_t>(k)] = std::max(hi(k, i), hi(k, j));
+        if (nhi[static_cast<std::size_t>(k)] - nlo[static_cast<std::size_t>(k)] >
+            a[static_cast<std::size_t>(k)])
+          spread = true;
+      }
+      if (spread) continue;
+      size[static_cast<std::size_t>(i)] += size[static_cast<std::size_t>(j)];
+      size[static_cast<std::size_t>(j)] = 0;
+      for (long k = 1; k <= m; ++k) {
+        sum(k, i) += sum(k, j);
+        lo(k, i) = nlo[static_cast<std::size_t>(k)];
+        hi(k, i) = nhi[static_cast<std::size_t>(k)];
+      }
+      for (auto& l : label)
+        if (l == j) l = i;
+      // Column j is written whole and rescanned once; the other columns
+      // change in one entry each.
+      for (std::int32_t c = 1; c < j; ++c) table->at(c, j) = no_freq;
+      table->rescan(j);
+      for (std::int32_t c = j + 1; c <= n; ++c)
+        if (table->at(j, c) != no_freq) table->set(j, c, no_freq);
+      for (std::int32_t c = 1; c <= n; ++c) {
+        if (c == i || size[static_cast<std::size_t>(c)] == 0) continue;
+        const std::int32_t r = std::min(c, i);
+        const std::int32_t t = std::max(c, i);
+        if (table->at(r, t) == no_freq) continue;
+        const double v = dist(centroid(c), centroid(i));
+        if (c < i)
+          table->at(c, i) = v;
+        else
+          table->set(i, c, v);
+      }
+      table->rescan(i);
+    }
+    const auto ncl = static_cast<std::int32_t>(
+        std::count_if(size.begin() + 1, size.end(), [](std::int32_t z) { return z != 0; }));
+    make([&] { proj.allocate(m, ncl); });
+    std::int32_t c = 0;
+    for (std::int32_t p = 1; p <= n; ++p) {
+      if (size[static_cast<std::size_t>(p)] == 0) continue;
+      ++c;
+      for (long k = 1; k <= m; ++k) proj(k, c) = centroid(p)(k);
+    }
+    add_str2out1("projection of");
+    add_int2out1(n);
+    add_str2out1("to");
+    add_int2out1(ncl);
+  } else {
+    make([&] { proj.allocate(m, n); });
+    for (std::int32_t i = 1; i <= n; ++i)
+      for (long k = 1; k <= m; ++k) proj(k, i) = s.pos(dim(k), s.order(dim(1), i));
+    add_str2out1("no projection,");
+    add_int2out1(n);
+  }
+  add_str2out1("peaks");
+  add_str2out1("(");
+  for (long k = 1; k <= m; ++k) add_str2out1(element_letter(s.nucleus(dim(k))));
+  add_str2out1(")");
+  print_outputint(1);
+  return true;
+}
+
+}  // namespace spec_class
+
+namespace allspectra_class {
+
+namespace {
+
+// One peak list of the store as the pairing pass finds it.
+struct found_list {
+  std::int32_t exp = 0;    // paired expected-peak list
+  std::int32_t list = 0;   // program's list number
+  std::int32_t first = 0;  // first peak entry
+  std::int32_t count = 0;  // peak entries
+};
+
+}  // namespace
+
+void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc, bool& ok) {
+  namespace q = quarndata;
+  namespace sd = spectradata;
+  allspectra_class::del_allspectra(data);
+  if (sd::nplists == 0) {
+    errmsg("No expected peaks");
+    ok = false;
+    return;
+  }
+  if (q::npeaks == 0) {
+    errmsg("No peak lists");
+    ok = false;
+    return;
+  }
+  // Pairing pass.
+  std::vector<found_list> lists;
+  std::int32_t stop = 1;
+  for (; stop <= q::npeaks; ++stop) {
+    const std::int32_t l = q::ipkl(stop);
+    if (l > sd::nplists) break;
+    if (!lists.empty() && l == lists.back().list) continue;
+    const std::string name = list_name(l);
+    std::int32_t j = 0;
+    for (std::int32_t k = 1; k <= sd::nplists && j == 0; ++k)
+      if (trimr(sd::explists(k).name.str()) == trimr(name)) j = k;
+    if (j == 0) {
+      errmsg("Expected peaks not found for " + strq(name) + ".");
+      ok = false;
+      return;
+    }
+    for (long d = 1; d <= q::ndim(l); ++d) {
+      if (parameter_class::element_index(q::ipel(d, l)) == 0) {
+        errmsg("Peak list " + strq(name) + ": dimension " + intp(static_cast<int>(d)) +
+               " is not of nucleus H, C, N or P.");
+        ok = false;
+        return;
+      }
+    }
+    if (!lists.empty()) lists.back().count = stop - lists.back().first;
+    lists.push_back({j, l, stop, 0});
+    const auto b = static_cast<std::int32_t>(lists.size());
+    if (b != l) errmsg("Missing peaks for list " + strq(list_name(b)) + ".");
+  }
+  if (!lists.empty()) lists.back().count = stop - lists.back().first;
+
+  init_allspectra(data, sd::nplists);
+  for (const auto& fl : lists) {
+    auto& s = data.specs(fl.exp);
+    const std::int32_t l = fl.list;
+    const long nd = q::ndim(l);
+    spec_class::init_spec(s, l, list_name(l), column(q::ipel, l, nd), q::ndim(l),
+                          column(q::iperm, l, nd), fl.count, acc, column(q::tolpkl, l, nd));
+    for (std::int32_t g = fl.first; g < fl.first + fl.count; ++g) {
+      if (sd::resgroup.allocated() && g <= sd::resgroup.ubound(2)) {
+        bool any = false;
+        std::int32_t classes[8] = {};
+        for (long d = 1; d <= 8; ++d) {
+          if (sd::resgroup(d, g) != 0) any = true;
+          classes[d - 1] = sd::resgroup(d, g);
+        }
+        if (any) spec_class::set_group(s, classes);
+      }
+      double pos[8] = {};
+      for (long d = 1; d <= nd; ++d) pos[d - 1] = q::ppm(d, g);
+      spec_class::add_specpeak(s, pos, g, q::npk(g),
+                               q::pupl(g) < no_freq ? std::optional<double>(q::pupl(g))
+                                                    : std::nullopt);
+    }
+    const std::int32_t top = s.linkgrp.size() > 0
+                                 ? *std::max_element(s.linkgrp.data(),
+                                                     s.linkgrp.data() + s.linkgrp.size())
+                                 : 0;
+    if (top > data.nlinks) {
+      data.nlinks = top;
+      make([&] {
+        data.linkcount.allocate(1, top);
+        data.linkcoh.allocate(1, top);
+      });
+      data.linkcount.fill(0);
+      data.linkcoh.fill(0);
+    }
+  }
+  using namespace output_class;
+  clean_out();
+  add_int2out1(stop - 1);
+  add_str2out1("peaks copied from peak lists");
+  print_outputint(3);
+  for (auto& s : data.specs) {
+    spec_class::sort_peaks(s);
+    print_outputmes("build range tree for spec: " + std::string(trimr(s.name.str())), 4);
+    spec_class::build_rangetree(s);
+    spec_class::print_spec(s);
+    spec_class::set_numdegpeaks(s);
+  }
+  set_peaknr(data, q::npeaks);
+}
+
+void set_peaknr(assigndata_class::assigndata& data, std::int32_t n) { data.npeakstot = n; }
+
+void calc_minmaxf(assigndata_class::assigndata& data) {
+  if (!data.minfreq.allocated()) make([&] {
+      data.minfreq.allocate(1, 4);
+      data.maxfreq.allocate(1, 4);
+    });
+  data.minfreq.fill(no_freq);
+  data.maxfreq.fill(-no_freq);
+  for (auto& s : data.specs) {
+    for (long d = 1; d <= s.ndim; ++d) {
+      const std::int32_t e = s.element(d);
+      if (e < 1 || e > 4) continue;  // no slot for other nuclei
+      data.minfreq(e) = std::min(data.minfreq(e), s.range(d, 1));
+      data.maxfreq(e) = std::max(data.maxfreq(e), s.range(d, 2));
+    }
+  }
+}
+
+void set_pexistsum(assigndata_class::assigndata& data, const Array<double>& sums) {
+  for (long i = 1; i <= data.nspec; ++i) {
+    auto& s = data.specs(i);
+    const double n = static_cast<double>(s.npeaks);
+    const double x = sums(sums.lbound() + i - 1);
+    s.pexistsum = x;
+    s.peakratio = n / x;
+    s.fillratio = std::min(x / n, 1.0);
+  }
+}
+
+void get_listspecnames(const assigndata_class::assigndata& data, Array<Str<200>>& names) {
+  make([&] { names.allocate(1, data.nspec); });
+  for (long i = 1; i <= data.nspec; ++i) names(i) = data.specs(i).name;
+}
+
+void get_listdoubasspeaks(assigndata_class::assigndata& data, Array<std::int32_t>& flags) {
+  for (auto& s : data.specs) {
+    for (std::int32_t p = 1; p <= s.npeaks; ++p) {
+      if (s.nass(p) <= 1) continue;
+      auto& list = s.asspeaks(p);
+      peaklist_class::tour(list);
+      std::int32_t id = 0;
+      for (peaklist_class::see_next(list, id); id != 0; peaklist_class::see_next(list, id))
+        flags(id) = 1;
+    }
+  }
+}
+
+}  // namespace allspectra_class
+
+}  // namespace quarn
