@@ -68,7 +68,7 @@ void dstroy() {
 
   // Expected peaks and their per-atom companions.
   spectradata::del_exppeakdata();
-  spectrum_util::del_spectra();
+  spectrum_util::destroy_public_spectra();
   release_all(spectradata::pobs, spectradata::qasel);
 
   // Relaxation data of the atoms.
