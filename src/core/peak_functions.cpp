@@ -71,7 +71,7 @@ bool no_argument(std::string_view n, Call& c) {
       if (qd::iprot(a, 1) >= 1) ++k;
     c.integer(k);
   } else if (n == "global_noise") {
-    c.real(0.0);
+    c.real(spectrum_util::global_noise);
   } else if (n == "calconst") {
     c.real(qd::calcon);
   } else {

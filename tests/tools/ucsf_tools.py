@@ -7,6 +7,7 @@ centre ppm at 28), then big-endian float32 data in tiles: the last axis's
 tile index fastest, inside a tile the last axis fastest, edge tiles padded.
 
   ucsf_tools.py fixtures DIR   writes the small test spectra into DIR
+  ucsf_tools.py noise DIR      writes the spectrum of the noise-level test
   ucsf_tools.py dump FILE      prints the header and a few values
 """
 import struct
@@ -119,9 +120,22 @@ def fixtures(d):
             f.write(raw)
 
 
+def noise_fixture(d):
+    """A 64 x 64 spectrum whose absolute values are a permutation of
+    1..4096 with random signs: its median absolute value is 2048.5."""
+    rng = np.random.default_rng(4711)
+    values = rng.permutation(np.arange(1, 4097)).astype(np.float32)
+    values *= rng.choice(np.array([-1.0, 1.0], dtype=np.float32), size=4096)
+    write_ucsf(d + "/perm64.ucsf", values.reshape(64, 64), (16, 16),
+               [("15N", 60.8, 1216.0, 118.0), ("1H", 600.0, 1200.0, 8.2)])
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "fixtures":
         fixtures(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "noise":
+        noise_fixture(argv[2])
         return 0
     if len(argv) == 3 and argv[1] == "dump":
         h, data = read_ucsf(argv[2])
