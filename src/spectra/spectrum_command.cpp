@@ -11,6 +11,8 @@
 
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "peaks/pikpeak_data.h"
+#include "spectra/global_cut.h"
 #include "spectra/spectrum_store.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
@@ -165,7 +167,7 @@ void global_noise_level() {
 }
 
 // The option checks of the pick action; false after an error.
-bool pick_options(int& s) {
+bool pick_options(int& s, pikpeak::GlobalCut& g) {
   s = spectrum_of(getpar("specfile"));
   if (s < 1) return false;
   const int ndim = su::public_spectra.basis(s).ndim;
@@ -225,6 +227,10 @@ bool pick_options(int& s) {
     return false;
   }
   bool low_out = false, high_out = false;
+  for (int d = 1; d <= ndim; ++d) {
+    g.range_low[static_cast<std::size_t>(d - 1)] = su::axis(s, d).ppm_min;
+    g.range_high[static_cast<std::size_t>(d - 1)] = su::axis(s, d).ppm_max;
+  }
   for (int d = 1; d <= ndim && !pr.empty(); ++d) {
     const su::Axis& a = su::axis(s, d);
     double lo = a.ppm_min, hi = a.ppm_max;
@@ -240,6 +246,8 @@ bool pick_options(int& s) {
       lo = *l;
       hi = *h;
     }
+    g.range_low[static_cast<std::size_t>(d - 1)] = lo;
+    g.range_high[static_cast<std::size_t>(d - 1)] = hi;
     low_out = low_out || lo < a.ppm_min;
     high_out = high_out || hi > a.ppm_max;
   }
@@ -259,20 +267,38 @@ bool pick_options(int& s) {
            "equal @/to the number of solvent dimensions specified in 'sol'.");
     return false;
   }
-  for (const std::string& w : wl) {
-    double v = 0.0;
-    if (!number(w, "waterline", v)) return false;
-  }
+  for (const std::string& item : sol)
+    if (const int d = dimension_of(s, item); d > 0) g.solvent[static_cast<std::size_t>(d - 1)] = true;
+  // One value serves every dimension; several go to the dimensions of sol.
+  auto place = [&](const std::vector<std::string>& values, const char* option, std::array<double, 4>& out) {
+    out.fill(0.0);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      double v = 0.0;
+      if (!number(values[k], option, v)) return false;
+      if (values.size() == 1) {
+        out.fill(v);
+      } else if (k < sol.size()) {
+        if (const int d = dimension_of(s, sol[k]); d > 0) out[static_cast<std::size_t>(d - 1)] = v;
+      }
+    }
+    return true;
+  };
+  if (!place(wl, "waterline", g.waterline)) return false;
   const std::vector<std::string> wt = items_of(getpar("water_tol"));
   if (!wt.empty() && wt.size() != wl.size()) {
     errmsg("Incorrect specification of parameter 'water_tol'.@/The number of specified tolerance values has to "
            "be@/equal to the number of specified position in 'waterline'.");
     return false;
   }
-  for (const std::string& w : wt) {
-    double v = 0.0;
-    if (!number(w, "water_tol", v)) return false;
-  }
+  if (!place(wt, "water_tol", g.water_tol)) return false;
+  g.method = iparam("method");
+  g.step_size = rparam("step_size");
+  g.diagonal_tol = rparam("diagonal_tol");
+  g.sigcut = rparam("sigcut");
+  g.include_diagonal = option("include_diagonal");
+  g.only_neg = option("only_neg");
+  g.only_pos = option("only_pos");
+  g.half_pixel_cal = option("half_pixel_cal");
   return true;
 }
 
@@ -357,8 +383,18 @@ void spectrum(Array<Str<1000>>& args, int& nargs) {
          "include_diagonal resolve_ovlp half_pixel_cal cells autoscale");
   if (haverr()) return;
   int s = 0;
-  if (!pick_options(s)) return;
+  pikpeak::GlobalCut g;
+  if (!pick_options(s, g)) return;
   if (method == "local") return;
+  if (method == "global") {
+    if (g.step_size <= 0.0) {
+      errmsg("Illegal step size " + realp(g.step_size, 6) + ".");
+      return;
+    }
+    const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
+    putlin(2, plural(n, "peak") + " picked.");
+    return;
+  }
   if (method == "filter" && !filter_options(s)) return;
   errmsg("Peak picking method " + strq(method) + " is not available yet.");
 }

@@ -70,3 +70,27 @@ TEST(SpectrumNoise, SplitAtTwoCharacters) {
 
 }  // namespace
 }  // namespace quarn
+
+#include "spectra/global_cut.h"
+
+namespace quarn {
+namespace {
+
+TEST(GlobalCut, SplineThroughAParabolaAndGridIndex) {
+  // The natural spline through three points of y = 10 - (x - 2)^2.
+  const double x[3] = {1.0, 2.0, 3.0}, y[3] = {9.0, 10.0, 9.0};
+  double y2[3];
+  pikpeak::spline(x, y, 3, 1.0e30f, 1.0e30f, y2);
+  EXPECT_DOUBLE_EQ(y2[0], 0.0);
+  EXPECT_DOUBLE_EQ(y2[2], 0.0);
+  EXPECT_DOUBLE_EQ(y2[1], -3.0);
+  EXPECT_NEAR(pikpeak::splint(x, y, y2, 3, 2.0), 10.0, 1e-12);
+  EXPECT_NEAR(pikpeak::splint(x, y, y2, 3, 1.5), 9.0 + 0.5 + 0.375 * 3.0 / 6.0 * 2.0 * 0.5, 1e-6);
+  // Index 1 at ppm_max: 10 points from 0 to 10 ppm, 1 ppm apart.
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 10.0, 0.0), 0.0f);
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 9.0, 0.0), 1.0f);
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 0.5, 0.0), 10.0f);  // half away from zero
+}
+
+}  // namespace
+}  // namespace quarn

@@ -128,6 +128,14 @@ def noise_fixture(d):
     values *= rng.choice(np.array([-1.0, 1.0], dtype=np.float32), size=4096)
     write_ucsf(d + "/perm64.ucsf", values.reshape(64, 64), (16, 16),
                [("15N", 60.8, 1216.0, 118.0), ("1H", 600.0, 1200.0, 8.2)])
+    # 12 x 12 points: maxima on the first and last index of each axis, a
+    # plateau of two equal points at (6, 6) and (6, 7), and a negative
+    # maximum at (9, 3) between its neighbours 40 and 20.
+    grid = np.ones((12, 12), dtype=np.float32)
+    grid[0, 5] = grid[11, 8] = grid[4, 0] = grid[7, 11] = 100.0
+    grid[5, 5] = grid[5, 6] = 50.0
+    grid[8, 2], grid[7, 2], grid[9, 2] = -80.0, -40.0, -20.0
+    write_ucsf(d + "/pick12.ucsf", grid, (5, 5), [("15N", 60.8, 1216.0, 118.0), ("1H", 600.0, 1200.0, 8.2)])
 
 
 def main(argv):
