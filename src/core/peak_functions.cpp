@@ -10,6 +10,7 @@
 #include "core/quarndata_peaks.h"
 #include "peaks/spectradata.h"
 #include "restraints/calibrate.h"
+#include "spectra/spectrum_store.h"
 
 namespace quarn {
 
@@ -70,7 +71,7 @@ bool no_argument(std::string_view n, Call& c) {
       if (qd::iprot(a, 1) >= 1) ++k;
     c.integer(k);
   } else if (n == "global_noise") {
-    c.real(0.0);
+    c.real(spectrum_util::global_noise);
   } else if (n == "calconst") {
     c.real(qd::calcon);
   } else {
@@ -121,9 +122,18 @@ bool one_argument(std::string_view n, Call& c) {
         c.text(sd::spec(t).name.str());
     }
   } else if (n == "ppm_min" || n == "ppm_max") {
-    // Axes of the last spectrum in memory; spectra are not held in memory
-    // by this program, so the call is declined.
-    c.decline();
+    // Axis d of the last spectrum in memory, 0 beyond its dimensions;
+    // declined when no spectrum is held.
+    namespace su = spectrum_util;
+    const int s = su::nspectra();
+    int d = 0;
+    if (s < 1 || s > su::public_spectra.axes.size() || !c.index(1, 1, 8, d)) {
+      c.decline();
+    } else if (d > std::min<long>(su::public_spectra.basis(s).ndim, su::public_spectra.axes(s).size())) {
+      c.real(0.0);
+    } else {
+      c.real(n == "ppm_min" ? su::axis(s, d).ppm_min : su::axis(s, d).ppm_max);
+    }
   } else {
     return false;
   }

@@ -23,6 +23,7 @@
 #include "restraints/noe_assign.h"
 #include "peaks/shifts_command.h"
 #include "molecule/library_command.h"
+#include "spectra/spectrum_command.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrak.h"
 #include "interpreter/tovrakdata.h"
@@ -65,7 +66,7 @@ Command table[kCommands] = {
     {"rdc", 1, not_available<21>},
     {"pcs", 1, not_available<22>},
     {"reinitialize", 0, reinit},
-    {"spectrum", 1, not_available<24>},
+    {"spectrum", 1, spectrum},
     {"assigncs", 1, assigncs::asscs},
     {"csa", 1, not_available<26>},
     {"fragment", 1, not_available<27>},

@@ -71,7 +71,7 @@ void dstroy() {
   spectradata::del_exppeakdata();
   // The resonance-assignment problem.
   assigncs::asn_clean();
-  spectrum_util::del_spectra();
+  spectrum_util::destroy_public_spectra();
   release_all(spectradata::pobs, spectradata::qasel);
 
   // Relaxation data of the atoms.

@@ -9,8 +9,12 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/peak_list_reader.h"
+#include "io/ucsf_spectrum.h"
 #include "peaks/pikpeak_data.h"
 #include "peaks/spectradata.h"
+#include "spectra/spectrum_axes.h"
+#include "spectra/spectrum_store.h"
+#include "spectra/spectrum_summary.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
 
@@ -90,29 +94,11 @@ void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
   if (inflev() > 3) describe_list(l, first);
 }
 
-// Up to 8 reals of a ";"-separated text; entries not given are -999.0.
-bool split_widths(std::string_view text, double (&widths)[8]) {
-  std::fill(std::begin(widths), std::end(widths), -999.0);
-  std::size_t p = 0;
-  for (int k = 0; k < 8 && p <= text.size(); ++k) {
-    std::size_t c = text.find(';', p);
-    if (c == std::string_view::npos) c = text.size();
-    const std::string_view item = trim(text.substr(p, c - p));
-    if (!item.empty()) {
-      const auto v = list_read_r(item);
-      if (!v) {
-        errmsg("Illegal line width " + strq(item) + ".");
-        return false;
-      }
-      widths[k] = *v;
-    }
-    p = c + 1;
-  }
-  return true;
-}
-
-void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& /*file*/) {
-  double widths[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+// The spectrum branch. The stored name of a spectrum is the name as given,
+// without the default extension ".spectrum"; each reader forms its file
+// names from it.
+void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) {
+  namespace su = spectrum_util;
   params(args, nargs,
          "type=ucsf|bruker|azara|xeasy=xeasy format=*=none scale=@r=1.0 lwidth=*= lshape=lorentz|gauss=lorentz "
          "water=*= noise=@r=-999.9 same_side append debug nobyteswap headers validate");
@@ -138,15 +124,42 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& /*file
     // have no place.
     for (int k = 2; k <= std::min(n, 5); ++k) pikpeak::sp_dims(k - 1) = std::string(trim(w(k).str()));
   }
-  const std::string lwidth = getpar("lwidth");
+  Array<double> widths(8);
+  const std::string lwidth = fit(getpar("lwidth"), 40);
   if (lenstr(lwidth) > 0) {
-    if (!split_widths(lwidth, widths)) return;
+    const bool flagged = haverr();  // by a missing format: the headers are still shown
+    su::real_split(lwidth, ';', widths);
+    if (!flagged && haverr()) return;
   } else {
-    std::fill(std::begin(widths), std::end(widths), -999.0);
+    widths.fill(-999.0);
   }
-  static const char* const names[] = {"UCSF", "Bruker", "Azara", "XEASY"};
-  const char* name = type >= 1 && type <= 4 ? names[type - 1] : "XEASY";
-  errmsg(std::string("Reading of ") + name + " spectra is not available yet.");
+  const std::string lshape = fit(getpar("lshape"), 7);
+  const std::string water = fit(getpar("water"), 80);
+  const bool append = option("append");
+  std::string name = file;
+  if (name.size() >= 9 && name.compare(name.size() - 9, 9, ".spectrum") == 0) name.resize(name.size() - 9);
+
+  if (type != 1) {
+    static const char* const names[] = {"UCSF", "Bruker", "Azara", "XEASY"};
+    const char* kind = type >= 1 && type <= 4 ? names[type - 1] : "XEASY";
+    errmsg(std::string("Reading of ") + kind + " spectra is not available yet.");
+    return;
+  }
+  bool ok = false;
+  su::read_ucsf_headers(name, ok, !option("same_side"), widths.data(), lshape, append, format, headers, water);
+  if (!ok) {
+    errmsg("UCSF headers could not be read.");
+    return;
+  }
+  su::print_spectrum_data(su::public_spectra, -1);
+  if (headers) return;
+  su::get_ucsf_intensities(name, ok, append, option("validate"));
+  if (!ok) {
+    errmsg("UCSF intensities could not be read.");
+    return;
+  }
+  putlin(2, "UCSF file " + strq(su::spectrum_stem(name) + ".ucsf") + " read.");
+  if (havpar("scale")) su::scale_spectrum_intensities(su::public_spectra.num_spectra, rparam("scale"));
 }
 
 }  // namespace

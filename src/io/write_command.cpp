@@ -26,6 +26,7 @@
 #include "io/restraint_file_writers.h"
 #include "io/sequence_writer.h"
 #include "io/shift_list_writer.h"
+#include "io/ucsf_spectrum.h"
 #include "io/xeasy_spectrum_writer.h"
 #include "molecule/descriptors.h"
 #include "support/ranges.h"
@@ -70,11 +71,14 @@ void write_spectrum(const std::string& file) {
   const std::size_t p = name.find(".spectrum");
   if (p != std::string::npos) name.resize(p);
   const std::string type(trimr(getpar("type")));
-  if (type != "xeasy") {
+  if (type == "ucsf") {
+    spectrum_util::write_ucsf_file(name, false, iparam("specnum"));
+  } else if (type == "xeasy") {
+    putspc(iparam("specnum"), name, type, rparam("scale"), !option("nobyteswap"));
+  } else {
     errmsg("Writing of spectrum type " + strq(type) + " is not available yet.");
     return;
   }
-  putspc(iparam("specnum"), name, type, rparam("scale"), !option("nobyteswap"));
   if (!haverr()) putlin(2, "Spectrum file " + strq(name) + " written.");
 }
 

@@ -106,7 +106,7 @@ double fromeasy(int code) {
   return e * (m + 615) / 721.0;
 }
 
-long putall(std::ostream& out, const su::Spectrum& s, const std::array<int, 4>& first, const std::array<int, 4>& count,
+long putall(std::ostream& out, const Array4<float>& s, const std::array<int, 4>& first, const std::array<int, 4>& count,
             const std::array<int, 4>& sub, int bits, int perword, float scale, bool swap) {
   const int nsub = sub[0] * sub[1] * sub[2] * sub[3];
   std::vector<float> values(static_cast<std::size_t>(nsub));
@@ -126,7 +126,7 @@ long putall(std::ostream& out, const su::Spectrum& s, const std::array<int, 4>& 
               for (int i2 = p2; i2 < p2 + sub[1]; ++i2) {
                 for (int i1 = p1; i1 < p1 + sub[0]; ++i1, ++v) {
                   if (i1 > last(0) || i2 > last(1) || i3 > last(2) || i4 > last(3)) continue;
-                  values[v] = s.at(i1, i2, i3, i4) * scale;
+                  values[v] = s(i1, i2, i3, i4) * scale;
                 }
               }
             }
@@ -155,22 +155,35 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
     fatmsg("Unknown spectrum format " + strq(type) + ".");
     return;
   }
-  if (number < 1 || number > su::nspectra()) {
+  if (number < 1 || number > su::nspectra() || number > su::public_spectra.axes.size() ||
+      number > su::public_spectra.intensity.size() || !su::public_spectra.intensity(number).points.allocated()) {
     errmsg("Illegal spectrum number " + intp(number) + ".");
     return;
   }
-  const su::Spectrum& s = su::spectrum(number);
-  if (s.ndim >= 5) {
+  const su::Basis& b = su::public_spectra.basis(number);
+  const Array4<float>& grid = su::public_spectra.intensity(number).points;
+  if (b.ndim >= 5) {
     fatmsg("Too many dimensions.");
     return;
   }
-  const int ndim = s.ndim;
+  const int ndim = b.ndim;
+  // Per dimension: points, spectrometer frequency, largest shift and shift
+  // step per point.
   std::array<int, 4> size{}, sub{}, first{1, 1, 1, 1};
-  for (int d = 0; d < 4; ++d) size[static_cast<std::size_t>(d)] = d < ndim ? s.size[static_cast<std::size_t>(d)] : 1;
+  std::array<float, 4> sf{}, pmax{}, step{};
+  for (int d = 0; d < 4; ++d) {
+    const auto i = static_cast<std::size_t>(d);
+    size[i] = static_cast<int>(grid.extent(d + 1));
+    if (d >= ndim) continue;
+    const su::Axis& a = su::axis(number, d + 1);
+    sf[i] = a.freq_mhz;
+    pmax[i] = a.ppm_max;
+    step[i] = a.ppm_step;
+  }
   for (int d = 0; d < 4; ++d) sub[static_cast<std::size_t>(d)] = std::max(size[static_cast<std::size_t>(d)] / 8, 1);
   if (sub[0] % 2 != 0) ++sub[0];
   putlin(3, "Spectrum " + intp(number) + ": " + intp(size[0]) + " x " + intp(size[1]) + " x " + intp(size[2]) +
-                " x " + intp(size[3]) + " points (" + intp(static_cast<int>(s.points())) + ")");
+                " x " + intp(size[3]) + " points (" + intp(static_cast<int>(grid.size())) + ")");
 
   const std::string base(trimr(name));
   const std::string param = base + ".3D.param", data = base + ".3D.16";
@@ -188,18 +201,18 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
     p << "Number of dimensions .........." << fmt_i(ndim, 11) << '\n';
     p << "16 or 8 bit file type ........." << fmt_i(16, 11) << '\n';
     for (int i = 1; i <= ndim; ++i)
-      p << "Spectrometer frequency in w" << i << " .." << fmt_f(std::max(0.0f, s.sf[dim(i)]), 11, 4) << '\n';
+      p << "Spectrometer frequency in w" << i << " .." << fmt_f(std::max(0.0f, sf[dim(i)]), 11, 4) << '\n';
     for (int i = 1; i <= ndim; ++i) {
-      const double sw = s.sf[dim(i)] != 0.0f && s.step[dim(i)] != 0.0f ? size[dim(i)] * double(s.step[dim(i)]) : 0.0;
+      const double sw = sf[dim(i)] != 0.0f && step[dim(i)] != 0.0f ? size[dim(i)] * double(step[dim(i)]) : 0.0;
       p << "Spectral sweep width in w" << i << " ...." << fmt_f(sw, 11, 4) << '\n';
     }
     for (int i = 1; i <= ndim; ++i)
-      p << "Maximum chemical shift in w" << i << " .." << fmt_f(s.pmax[dim(i)] > -1e19f ? s.pmax[dim(i)] : 0.0f, 11, 4) << '\n';
+      p << "Maximum chemical shift in w" << i << " .." << fmt_f(pmax[dim(i)] > -1e19f ? pmax[dim(i)] : 0.0f, 11, 4) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Size of spectrum in w" << i << " ........" << fmt_i(size[dim(i)], 11) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Submatrix size in w" << i << " .........." << fmt_i(sub[dim(i)], 11) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Permutation for w" << i << " ............" << fmt_i(ndim + 1 - i, 11) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Folding in w" << i << " ................. RSH\n";
-    p << "Type of spectrum .............. " << trimr(s.type.str()) << '\n';
+    p << "Type of spectrum .............. " << trimr(b.format.str()) << '\n';
     p.close();
     if (!p) return fail(param);
   }
@@ -207,15 +220,15 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
   if (!out) return fail(data);
   float smin = 0.0f, smax = 0.0f;
   long small = 0;
-  for (long i = 1; i <= s.points(); ++i) {
-    const float v = s.data(i);
-    if (i == 1 || v < smin) smin = v;
-    if (i == 1 || v > smax) smax = v;
+  for (long i = 0; i < grid.size(); ++i) {
+    const float v = grid.data()[i];
+    if (i == 0 || v < smin) smin = v;
+    if (i == 0 || v > smax) smax = v;
     if (std::fabs(v) < 0.001f) ++small;
   }
   putlin(3, "Intensities " + realp(smin, 6) + " to " + realp(smax, 6) + ", " + intp(static_cast<int>(small)) +
                 " below 0.001");
-  const long clamped = putall(out, s, first, size, sub, 16, 2, static_cast<float>(scale), swap);
+  const long clamped = putall(out, grid, first, size, sub, 16, 2, static_cast<float>(scale), swap);
   out.close();
   if (!out) return fail(data);
   std::error_code ec;

@@ -21,11 +21,11 @@ namespace quarn {
 // routine (nothing is written).
 void putspc(int number, std::string& name, std::string_view type, double scale, bool swap);
 
-// Writes the submatrices of s covering first(d) .. first(d)+count(d)-1 in
+// Writes the submatrices of the grid s covering first(d) .. first(d)+count(d)-1 in
 // steps of sub(d) as consecutive records to out. bits 16 (2 codes a word)
 // or 8 (4 codes a word). Returns the number of values that had to be
 // clamped to the largest code.
-long putall(std::ostream& out, const spectrum_util::Spectrum& s, const std::array<int, 4>& first,
+long putall(std::ostream& out, const Array4<float>& s, const std::array<int, 4>& first,
             const std::array<int, 4>& count, const std::array<int, 4>& sub, int bits, int perword, float scale,
             bool swap);
 

@@ -1,44 +1,138 @@
-// Spectra in memory: up to four dimensions of single-precision intensities
-// with the axis data needed to write them (size, spectrometer frequency,
-// largest shift, shift step per point).
+// Spectra in memory (module spectrum_util): per spectrum a basis record, a
+// list of axis records and an intensity record, all numbered from 1 in list
+// order, and the module-wide values of the spectrum read last.
+//
+// Grid indices are 1-based; index 1 of an axis lies at its highest ppm and
+// indices grow towards lower ppm by ppm_step per point. A spectrum has 1 to
+// 4 dimensions; the intensity grid always has four, extent 1 beyond ndim.
+// -999 marks an integer or real that is not set.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 
 namespace quarn::spectrum_util {
 
-struct Spectrum {
-  std::int32_t ndim = 0;                  // 1..4
-  Str<200> type;                          // peak-list type given when it was read
-  std::array<std::int32_t, 4> size{1, 1, 1, 1};  // points per dimension (1 beyond ndim)
-  std::array<float, 4> sf{};              // spectrometer frequency, MHz
-  std::array<float, 4> pmax{};            // largest chemical shift, ppm
-  std::array<float, 4> step{};            // shift step per point, ppm
-  Array<float> data;                      // intensities, dimension 1 fastest
-
-  // Intensity at the point (i, j, k, l), each counted from 1.
-  float& at(int i, int j = 1, int k = 1, int l = 1) { return data(index(i, j, k, l)); }
-  float at(int i, int j = 1, int k = 1, int l = 1) const { return data(index(i, j, k, l)); }
-  long points() const { return static_cast<long>(size[0]) * size[1] * size[2] * size[3]; }
-
- private:
-  long index(int i, int j, int k, int l) const {
-    return i + static_cast<long>(size[0]) * ((j - 1) + static_cast<long>(size[1]) * ((k - 1) + static_cast<long>(size[2]) * (l - 1)));
-  }
+// One axis of a spectrum.
+struct Axis {
+  Str<6> name;    // nucleus name as the file gives it
+  Str<6> label;   // dimension label from the format text
+  std::int32_t npoints = 0;
+  std::int32_t tile_size = 0;
+  std::int32_t ntiles = 0;
+  float sw_hz = 0.0f;
+  float centre_ppm = 0.0f;
+  float freq_mhz = 0.0f;
+  float ppm_min = 0.0f;
+  float ppm_max = 0.0f;
+  float ppm_step = 0.0f;
+  float water_min = -999.0f;
+  float water_max = -999.0f;
+  bool has_water = false;
 };
 
-// Number of spectra in memory.
-int nspectra();
-// Spectrum n (1..nspectra()).
-Spectrum& spectrum(int n);
-// Adds an empty spectrum of ndim dimensions with the given sizes (all
-// intensities 0) and returns its number.
-int add_spectrum(int ndim, const std::array<std::int32_t, 4>& size);
-// Frees every spectrum in memory.
-void del_spectra();
+// Identity, sizes and read settings of a spectrum.
+struct Basis {
+  std::int32_t ndim = 0;
+  std::int32_t ncomp = 0;
+  std::int32_t file_version = 0;
+  std::int32_t npoints_total = 0;
+  std::int32_t ntiles_total = 0;
+  std::int32_t tile_points = 0;
+  std::array<double, 4> half_width{};  // half the line width in Hz; negative: not given
+  double cal_const = 0.0;
+  double dist_cutoff = 0.0;
+  Str<10> file_type;
+  Str<7> lshape;
+  Str<1> byte_order;
+  Str<200> name;
+  Str<200> format;
+  bool not_same_side = false;
+  bool is_noesy = false;
+  double score_mean = -999.0;
+  double score_median = -999.0;
+  double score_ratio = -999.0;
+};
+
+// Intensity grid of a spectrum, a second grid of the same shape for the
+// structure validation, and the validation's counts.
+struct Intensity {
+  Array4<float> points;    // first index fastest, along dimension 1
+  Array4<float> peak_map;
+  std::int32_t n_simulated = -999;
+  std::int32_t npeaks = -999;
+  std::int32_t peak_list = -999;
+  std::int32_t sim_list = -999;
+  std::int32_t n_a = -999;
+  std::int32_t n_b = -999;
+};
+
+struct PublicSpectra {
+  Array<Array<Axis>> axes;   // axes(s)(d): axis d of spectrum s
+  Array<Intensity> intensity;
+  Array<Basis> basis;
+  std::int32_t num_spectra = 0;
+};
+
+extern PublicSpectra public_spectra;
+extern std::int32_t num_dim_pub;
+extern Array<float> ppm_step_pub;          // 4 entries once set
+extern Array<float> obs_freq;              // 4 entries once set
+extern Array2<float> ppm_max_val;          // (2, 4) once set
+extern Array<Str<6>> nuc;                  // 4 entries once set
+extern Array<std::int32_t> num_data_points_pub;  // 4 entries once set
+extern double global_noise;
+
+// Number of spectra held.
+inline int nspectra() { return public_spectra.num_spectra; }
+// Axis d of spectrum s.
+inline Axis& axis(int s, int d) { return public_spectra.axes(s)(d); }
+// Extents N1..N4 of spectrum s's grid: npoints per axis, 1 beyond ndim (all
+// 1 when the spectrum has no axes).
+std::array<long, 4> grid_extents(int s);
+
+// Resizes the basis list to n entries (n = number of the spectrum about to
+// be read), keeping records 1..min(n, old length); sets num_spectra to n.
+// The intensity records from n on are dropped with the spectra they
+// belonged to.
+void allocate_basis(int n);
+// Resizes the axis lists to n entries; entry s gets ndim of basis record s
+// axis records, those of spectra 1..min(n, old length) kept.
+void allocate_axes(int n);
+// Completes spectrum n after its header values are stored (labels, line
+// widths, ppm ranges, water band).
+void set_parameters(bool not_same_side, std::string_view lshape, const double* lwidth, int n, std::string_view type,
+                    std::string_view format, bool headers, std::string_view water);
+// Stores the water band "low..high,label" in the axes of spectrum n.
+void fill_water_data(std::string_view text, int n);
+// The decimal number in the first 8 characters of text, blanks ignored.
+float string_to_real(std::string_view text);
+
+// Number of the first spectrum named name (trailing blanks ignored, case
+// significant); -999 and an error when there is none.
+int get_spectrum_number(std::string_view name);
+// get_spectrum_number for each name.
+void get_spectra_numbers(const Array<Str<200>>& names, Array<std::int32_t>& numbers);
+// First and last entry of peak list `list`'s run of consecutive entries in
+// the central peak store; unchanged when the list has no entry.
+void get_peaklist_bounds(std::array<std::int32_t, 2>& bounds, int list);
+
+// Resize mode (resize true): the intensity list gets n entries, records
+// 1..min(n, m) kept unless n equals the old length m, new records with
+// their grids. Work-array mode (resize false) only creates an absent list.
+void allocate_intensity(int n, bool resize);
+// The intensity list of an intensity reader without validation: k entries,
+// records 1..k-1 kept, record k a new grid (without the validation's map).
+void new_intensity_grid(int k);
+// Frees every spectrum; num_spectra becomes 0.
+void destroy_public_spectra();
+// Frees the intensity grid of spectrum s when present.
+void remove_intensity_data(int s);
+
 
 }  // namespace quarn::spectrum_util

@@ -237,4 +237,51 @@ class Array3 {
   bool alloc_ = false;
 };
 
+// Four-dimensional array, column-major.
+template <class T>
+class Array4 {
+ public:
+  using value_type = T;
+  Array4() = default;
+  Array4(long n1, long n2, long n3, long n4) { allocate(n1, n2, n3, n4); }
+
+  void allocate(long n1, long n2, long n3, long n4) {
+    n_[0] = std::max(n1, 0L);
+    n_[1] = std::max(n2, 0L);
+    n_[2] = std::max(n3, 0L);
+    n_[3] = std::max(n4, 0L);
+    s_ = Storage<T>(static_cast<std::size_t>(n_[0] * n_[1] * n_[2] * n_[3]));
+    alloc_ = true;
+  }
+  void deallocate() { *this = Array4(); }
+
+  bool allocated() const { return alloc_; }
+  long size() const { return n_[0] * n_[1] * n_[2] * n_[3]; }
+  long extent(int dim) const { return n_[dim - 1]; }
+
+  T& operator()(long i, long j, long k, long l) { return s_.data()[offset(i, j, k, l)]; }
+  const T& operator()(long i, long j, long k, long l) const { return s_.data()[offset(i, j, k, l)]; }
+
+  void fill(const T& v) { std::fill(s_.data(), s_.data() + size(), v); }
+  T* data() { return s_.data(); }
+  const T* data() const { return s_.data(); }
+  void swap(Array4& o) noexcept {
+    s_.swap(o.s_);
+    std::swap(n_, o.n_);
+    std::swap(alloc_, o.alloc_);
+  }
+
+ private:
+  long offset(long i, long j, long k, long l) const {
+    QUARN_BOUNDS("Array4 dim 1", i, 1, n_[0]);
+    QUARN_BOUNDS("Array4 dim 2", j, 1, n_[1]);
+    QUARN_BOUNDS("Array4 dim 3", k, 1, n_[2]);
+    QUARN_BOUNDS("Array4 dim 4", l, 1, n_[3]);
+    return (i - 1) + n_[0] * ((j - 1) + n_[1] * ((k - 1) + n_[2] * (l - 1)));
+  }
+  Storage<T> s_;
+  long n_[4] = {0, 0, 0, 0};
+  bool alloc_ = false;
+};
+
 }  // namespace quarn

@@ -15,6 +15,7 @@
 
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "common/spectrum_fixture.h"
 #include "spectra/spectrum_store.h"
 
 namespace quarn {
@@ -75,12 +76,12 @@ class XeasySpectrum : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("quarn-xeasy-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    su::del_spectra();
+    su::destroy_public_spectra();
   }
   void TearDown() override {
     set_screen_sink(previous_);
     tovrakdata::erflag = false;
-    su::del_spectra();
+    su::destroy_public_spectra();
     fs::remove_all(dir_);
   }
   std::string path(const std::string& n) const { return (dir_ / n).string(); }
@@ -91,17 +92,19 @@ class XeasySpectrum : public ::testing::Test {
 
 // A 1000 x 100 spectrum of values over 15 orders of magnitude, both signs.
 TEST_F(XeasySpectrum, RecordsAndIndependentDecoder) {
-  const int n = su::add_spectrum(2, {1000, 100, 1, 1});
-  su::Spectrum& s = su::spectrum(n);
-  s.type = "NOESY H1 H2";
-  s.sf = {600.0f, 600.0f, 0.0f, 0.0f};
-  s.step = {0.01f, 0.1f, 0.0f, 0.0f};
-  s.pmax = {10.0f, 11.0f, 0.0f, 0.0f};
+  const int n = test::add_spectrum(2, {1000, 100, 1, 1});
+  su::public_spectra.basis(n).format = "NOESY H1 H2";
+  for (int d = 1; d <= 2; ++d) {
+    su::axis(n, d).freq_mhz = 600.0f;
+    su::axis(n, d).ppm_step = d == 1 ? 0.01f : 0.1f;
+    su::axis(n, d).ppm_max = d == 1 ? 10.0f : 11.0f;
+  }
+  Array4<float>& s = su::public_spectra.intensity(n).points;
   for (int j = 1; j <= 100; ++j) {
     for (int i = 1; i <= 1000; ++i) {
       const double t = std::fmod(0.6180339887 * (i + 1000 * j), 1.0);
       const double v = std::exp(std::log(1e-2) + t * (std::log(1e7) - std::log(1e-2)));
-      s.at(i, j) = static_cast<float>((i + j) % 2 == 0 ? v : -v);
+      s(i, j, 1, 1) = static_cast<float>((i + j) % 2 == 0 ? v : -v);
     }
   }
   std::string name = path("s");
@@ -122,7 +125,7 @@ TEST_F(XeasySpectrum, RecordsAndIndependentDecoder) {
   std::ifstream data(name, std::ios::binary);
   unsigned char b[4];
   data.read(reinterpret_cast<char*>(b), 4);
-  const float first[2] = {s.at(1, 1), s.at(2, 1)};
+  const float first[2] = {s(1, 1, 1, 1), s(2, 1, 1, 1)};
   std::int32_t c[2];
   toeasy(first, c, 2, 16);
   const auto w = static_cast<std::uint32_t>(c[0]);
@@ -130,7 +133,7 @@ TEST_F(XeasySpectrum, RecordsAndIndependentDecoder) {
   EXPECT_EQ(b[3], w & 0xff);
 
   std::ofstream values(path("values"), std::ios::binary);
-  values.write(reinterpret_cast<const char*>(&s.data(1)), static_cast<std::streamsize>(s.points() * 4));
+  values.write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size() * 4));
   values.close();
   const std::string command = "/usr/bin/python3 " + std::string(QUARN_SOURCE_DIR) + "/tests/tools/xeasy_decode.py " +
                               path("s") + " " + path("values") + " > " + path("decoder.log") + " 2>&1";
@@ -143,8 +146,8 @@ TEST_F(XeasySpectrum, RecordsAndIndependentDecoder) {
 }
 
 TEST_F(XeasySpectrum, ThreeDimensionsByteOrderAndErrors) {
-  const int n = su::add_spectrum(3, {20, 10, 4, 1});
-  su::spectrum(n).at(20, 10, 4) = 1000.0f;
+  const int n = test::add_spectrum(3, {20, 10, 4, 1});
+  su::public_spectra.intensity(n).points(20, 10, 4, 1) = 1000.0f;
   std::string name = path("t");
   putspc(n, name, "xeasy", 2.0, false);
   ASSERT_FALSE(haverr());
@@ -177,9 +180,9 @@ TEST_F(XeasySpectrum, ThreeDimensionsByteOrderAndErrors) {
 }
 
 TEST_F(XeasySpectrum, LargeIntensitiesWarn) {
-  const int n = su::add_spectrum(1, {4, 1, 1, 1});
-  su::spectrum(n).at(1) = 5.0e7f;
-  su::spectrum(n).at(2) = 6.0e7f;
+  const int n = test::add_spectrum(1, {4, 1, 1, 1});
+  su::public_spectra.intensity(n).points(1, 1, 1, 1) = 5.0e7f;
+  su::public_spectra.intensity(n).points(2, 1, 1, 1) = 6.0e7f;
   std::string name = path("v");
   putspc(n, name, "xeasy", 1.0, true);
   ASSERT_FALSE(haverr());

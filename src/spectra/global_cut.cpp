@@ -1,0 +1,270 @@
+// Global-threshold peak picking.
+//
+// Per-dimension values (sizes, ranges, nucleus letters, the border rule)
+// all come from the spectrum picked in. The diagonal is tested between
+// dimensions whose nuclei share the element letter (the first letter after
+// the mass digits of the axis name). An intensity difference counts as
+// none only when it is exactly 0, so that picked positions do not depend
+// on the magnitude of the data.
+#include "spectra/global_cut.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/peak_store.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "io/spectrum_type.h"
+#include "peaks/pointers.h"
+#include "spectra/spectrum_store.h"
+#include "support/single_precision.h"
+#include "support/text_utils.h"
+
+namespace quarn::pikpeak {
+
+namespace su = spectrum_util;
+namespace qd = quarndata;
+
+float ppm_2_point(double delta, int n, double ppm, double p) {
+  return static_cast<float>(std::round(static_cast<double>(n) - ppm / delta + p / delta));
+}
+
+void spline(const double* x, const double* y, int n, float yp1, float ypn, double* y2) {
+  std::vector<double> u(static_cast<std::size_t>(std::max(n, 1)));
+  if (yp1 > 9.9e29f) {
+    y2[0] = 0.0;
+    u[0] = 0.0;
+  } else {
+    y2[0] = -0.5;
+    u[0] = (3.0 / (x[1] - x[0])) * ((y[1] - y[0]) / (x[1] - x[0]) - yp1);
+  }
+  for (int i = 1; i < n - 1; ++i) {
+    const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
+    const double p = sig * y2[i - 1] + 2.0;
+    y2[i] = (sig - 1.0) / p;
+    u[static_cast<std::size_t>(i)] =
+        (6.0 * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) / (x[i + 1] - x[i - 1]) -
+         sig * u[static_cast<std::size_t>(i - 1)]) /
+        p;
+  }
+  double qn = 0.0, un = 0.0;
+  if (ypn <= 9.9e29f) {
+    qn = 0.5;
+    un = (3.0 / (x[n - 1] - x[n - 2])) * (ypn - (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]));
+  }
+  y2[n - 1] = (un - qn * u[static_cast<std::size_t>(n - 2)]) / (qn * y2[n - 2] + 1.0);
+  for (int k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[static_cast<std::size_t>(k)];
+}
+
+double splint(const double* xa, const double* ya, const double* y2a, int n, double x) {
+  int klo = 0, khi = n - 1;
+  while (khi - klo > 1) {
+    const int k = (khi + klo) / 2;
+    if (xa[k] > x)
+      khi = k;
+    else
+      klo = k;
+  }
+  const float h = static_cast<float>(xa[khi] - xa[klo]);
+  if (h == 0.0f) {
+    errmsg("bad xa input in splint");
+    return ya[klo];
+  }
+  const float a = static_cast<float>((xa[khi] - x) / h), b = static_cast<float>((x - xa[klo]) / h);
+  return a * ya[klo] + b * ya[khi] +
+         (static_cast<double>(a * a * a - a) * y2a[klo] + static_cast<double>(b * b * b - b) * y2a[khi]) * h * h / 6.0;
+}
+
+namespace {
+
+// Element letter of an axis name: the first letter after leading digits.
+char element(std::string_view name) {
+  for (char c : name)
+    if (std::isalpha(static_cast<unsigned char>(c))) return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ' ';
+}
+
+struct Run {
+  int s = 0, n = 0;
+  std::array<int, 4> npts{1, 1, 1, 1}, lo{1, 1, 1, 1}, hi{1, 1, 1, 1};
+  std::array<double, 4> p{}, delta{};
+  const Array4<float>* grid = nullptr;
+
+  // Intensity at x with every index clamped into lo..bound.
+  double at(std::array<int, 4> x, const std::array<int, 4>& bound) const {
+    for (std::size_t k = 0; k < 4; ++k) x[k] = std::max(lo[k], std::min(bound[k], x[k]));
+    return (*grid)(x[0], x[1], x[2], x[3]);
+  }
+  double at(const std::array<int, 4>& x) const { return at(x, npts); }
+
+  bool local_max(double value, int method, const std::array<int, 4>& x) const {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
+      if (x[k] + 1 > npts[k] || x[k] - 1 < 1) return false;
+    if (method == 1) {
+      for (std::size_t k = 0; k < 4; ++k)
+        for (int sgn : {-1, 1}) {
+          std::array<int, 4> y = x;
+          y[k] += sgn;
+          if (std::fabs(value) < std::fabs(at(y))) return false;
+        }
+      return true;
+    }
+    if (method != 2) return false;
+    for (int a = -1; a <= 1; ++a)
+      for (int b = -1; b <= 1; ++b)
+        for (int c = -1; c <= 1; ++c)
+          for (int d = -1; d <= 1; ++d) {
+            if (a == 0 && b == 0 && c == 0 && d == 0) continue;
+            if (std::fabs(value) < std::fabs(at({x[0] + a, x[1] + b, x[2] + c, x[3] + d}))) return false;
+          }
+    return true;
+  }
+};
+
+}  // namespace
+
+int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
+  Run r;
+  r.s = spectrum;
+  r.n = std::min(su::public_spectra.basis(spectrum).ndim, 4);
+  r.grid = &su::public_spectra.intensity(spectrum).points;
+  std::array<char, 4> letter{' ', ' ', ' ', ' '};
+  for (int d = 1; d <= r.n; ++d) {
+    const auto k = static_cast<std::size_t>(d - 1);
+    const su::Axis& a = su::axis(spectrum, d);
+    r.npts[k] = a.npoints;
+    r.p[k] = a.ppm_min;
+    r.delta[k] = a.ppm_step;
+    r.hi[k] = std::min(a.npoints, static_cast<int>(ppm_2_point(r.delta[k], a.npoints, o.range_low[k], r.p[k])));
+    r.lo[k] = std::max(1, static_cast<int>(ppm_2_point(r.delta[k], a.npoints, o.range_high[k], r.p[k])));
+    letter[k] = element(a.name.str());
+  }
+  qd::npeaks = 0;
+  qd::npkl = 1;
+  alopkl();
+  const int e3 = static_cast<int>(3.0 * o.step_size), e4 = static_cast<int>(4.0 * o.step_size);
+  const double dt = 1.0 / o.step_size;
+  // Diagonal pair: the first of (1,2), (1,3), (2,3) with one element.
+  int da = 0, db = 0;
+  for (auto [a, b] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}})
+    if (da == 0 && b <= std::min(r.n, 3) && letter[static_cast<std::size_t>(a - 1)] == letter[static_cast<std::size_t>(b - 1)]) {
+      da = a;
+      db = b;
+    }
+  std::vector<std::array<int, 4>> accepted;
+  const double h = o.half_pixel_cal ? 1.0 : 0.5;
+  std::array<int, 4> x{};
+  for (x[3] = r.lo[3]; x[3] <= r.hi[3]; ++x[3])
+    for (x[2] = r.lo[2]; x[2] <= r.hi[2]; ++x[2])
+      for (x[1] = r.lo[1]; x[1] <= r.hi[1]; ++x[1])
+        for (x[0] = r.lo[0]; x[0] <= r.hi[0]; ++x[0]) {
+          const double v = r.at(x);
+          if (!(std::fabs(v) > o.sigcut)) continue;
+          if (o.only_pos ? v <= 0.0 : o.only_neg && v >= 0.0) continue;
+          if (!o.include_diagonal && da != 0) {
+            auto q = [&](int k) {
+              const auto i = static_cast<std::size_t>(k - 1);
+              return r.p[i] + (static_cast<float>(r.npts[i] - x[i]) + h) * r.delta[i];
+            };
+            if (std::fabs(q(da) - q(db)) <= o.diagonal_tol) continue;
+          }
+          bool in_band = false;
+          for (std::size_t d = 0; d < static_cast<std::size_t>(r.n) && !in_band; ++d) {
+            if (!o.solvent[d]) continue;
+            const float w0 = ppm_2_point(r.delta[d], r.npts[d], o.waterline[d], r.p[d]);
+            const auto m = static_cast<int>(std::round(std::fabs(ppm_2_point(r.delta[d], r.npts[d], o.water_tol[d], r.p[d]) -
+                                                                  ppm_2_point(r.delta[d], r.npts[d], 0.0, r.p[d]))));
+            in_band = std::abs(x[d] - static_cast<int>(std::round(w0))) <= m;
+          }
+          if (in_band || !r.local_max(v, o.method, x)) continue;
+          // Duplicate of an accepted neighbour (two and three dimensions).
+          if (r.n == 2 || r.n == 3) {
+            bool dup = false;
+            for (const auto& y : accepted)
+              if (std::abs(y[0] - x[0]) <= 1 && std::abs(y[1] - x[1]) <= 1 && (r.n == 2 || std::abs(y[2] - x[2]) <= 1)) {
+                dup = true;
+                break;
+              }
+            if (dup) continue;
+          }
+          accepted.push_back(x);
+          const int j = static_cast<int>(accepted.size());
+          std::array<double, 4> pos{};
+          for (int m = 1; m <= r.n; ++m) {
+            const auto k = static_cast<std::size_t>(m - 1);
+            auto shifted = [&](int by) {
+              std::array<int, 4> y = x;
+              y[k] += by;
+              return r.at(y);
+            };
+            const double i0 = v, im = shifted(-1), ip = shifted(1);
+            const double d1 = i0 - im, d2 = i0 - ip;
+            if (d1 == 0.0) {
+              pos[k] = static_cast<float>(r.p[k] + (r.npts[k] + 1.5 - x[k]) * r.delta[k]);
+              continue;
+            }
+            if (d2 == 0.0) {
+              pos[k] = static_cast<float>(r.p[k] + (r.npts[k] + 0.5 - x[k]) * r.delta[k]);
+              continue;
+            }
+            double xs[4], ys[4], y2[4];
+            int ns = 3, evals = e3;
+            if (std::fabs(d1) > std::fabs(d2) && std::fabs(d1) - std::fabs(d2) > o.sigcut) {
+              ns = 4;
+              evals = e4;
+              const double v2 = shifted(2);
+              for (int t = 0; t < 4; ++t) xs[t] = x[k] - 1 + t;
+              ys[0] = im, ys[1] = i0, ys[2] = ip, ys[3] = v2;
+            } else if (std::fabs(d1) <= std::fabs(d2) && std::fabs(d2) - std::fabs(d1) > o.sigcut) {
+              ns = 4;
+              evals = e4;
+              const double v2 = shifted(-2);
+              for (int t = 0; t < 4; ++t) xs[t] = x[k] - 2 + t;
+              ys[0] = v2, ys[1] = im, ys[2] = i0, ys[3] = ip;
+            } else {
+              for (int t = 0; t < 3; ++t) xs[t] = x[k] - 1 + t;
+              ys[0] = im, ys[1] = i0, ys[2] = ip;
+            }
+            spline(xs, ys, ns, 1.0e30f, 1.0e30f, y2);
+            const bool up = std::fabs(d1) > std::fabs(d2);
+            const double low = up ? x[k] : x[k] - 1, high = up ? x[k] + 1 : x[k];
+            double best = 0.0, where = x[k];
+            double t = xs[0];
+            for (int e = 1; e <= evals; ++e) {
+              t += dt;
+              if (t <= low || t >= high) continue;
+              const double y = splint(xs, ys, y2, ns, t);
+              if (std::fabs(y) >= best) where = t;
+              best = std::max(best, std::fabs(y));
+            }
+            pos[k] = r.p[k] + (r.npts[k] + 1 - where) * r.delta[k];
+          }
+          std::string text(format);
+          squeze(text, 1);
+          int ispec = 0;
+          pikspc(trimr(text), ispec, list_column(qd::ipel, 1), list_column(qd::iperm, 1));
+          qd::ipspec(1) = ispec;
+          if (ispec < 1) putlin(0, "ERROR");
+          alopik(j, 5000);
+          inipik(j);
+          qd::npk(j) = j;
+          for (int m = 1; m <= r.n; ++m) {
+            const int col = ispec >= 1 ? qd::iperm(m, 1) : m;
+            qd::ppm(std::clamp(col, 1, 8), j) = pos[static_cast<std::size_t>(m - 1)];
+          }
+          qd::vol(j) = v;
+          qd::icolor(j) = 1;
+          qd::intmod(j) = "a";
+          qd::ipkl(j) = 1;
+          qd::npeaks = j;
+          pikpoi();
+        }
+  qd::ndim(1) = r.n;
+  for (int d = 1; d <= r.n; ++d) qd::tolpkl(d, 1) = 0.0;
+  return qd::npeaks;
+}
+
+}  // namespace quarn::pikpeak

@@ -1,0 +1,402 @@
+// The command spectrum.
+//
+// Every per-dimension value of one command (labels, ranges, scales) comes
+// from the spectrum it works on: spectrum 1, or the one named by specfile=.
+#include "spectra/spectrum_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "peaks/pikpeak_data.h"
+#include "spectra/global_cut.h"
+#include "spectra/spectrum_store.h"
+#include "support/fortran_format.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace su = spectrum_util;
+
+double mdian3(const double* x, long n, long step) {
+  long nz = 0;
+  double sum0 = 0.0;
+  for (long j = 0; j < n; ++j) {
+    const double v = std::fabs(x[j * step]);
+    if (v != 0.0) {
+      ++nz;
+      sum0 += v;
+    }
+  }
+  double a = nz > 0 ? sum0 / static_cast<double>(nz) : 0.0;
+  double eps = a;
+  const double big = widen(1.0e30f);
+  double am = -big, ap = big;
+  const long limit = std::max(2L, nz / 20);
+  for (int pass = 0; pass < 10000; ++pass) {
+    long np = 0, nm = 0;
+    double xp = big, xm = -big, sum = 0.0, sumx = 0.0;
+    for (long j = 0; j < n; ++j) {
+      const double v = std::fabs(x[j * step]);
+      if (v == 0.0 || v == a) continue;
+      if (v > a) {
+        ++np;
+        xp = std::min(xp, v);
+      } else {
+        ++nm;
+        xm = std::max(xm, v);
+      }
+      const double w = 1.0 / (eps + std::fabs(v - a));
+      sum += w;
+      sumx += v * w;
+    }
+    double next = a;
+    if (np - nm >= limit) {
+      am = a;
+      next = xp + std::max(0.0, sumx / sum - a) * 1.5;
+      if (next > ap) next = (a + ap) / 2.0;
+    } else if (nm - np >= limit) {
+      ap = a;
+      next = xm + std::min(0.0, sumx / sum - a) * 1.5;
+      if (next < am) next = (a + am) / 2.0;
+    } else if (nz % 2 == 0) {
+      return np == nm ? (xm + xp) / 2.0 : np > nm ? (a + xp) / 2.0 : (a + xm) / 2.0;
+    } else {
+      return np == nm ? a : np > nm ? xp : xm;
+    }
+    eps = 1.5 * std::fabs(next - a);
+    a = next;
+  }
+  return a;
+}
+
+namespace {
+
+// Sampling step of the global noise level for n values, nfirst along the
+// first axis (never the length of that axis).
+long noise_step(long n, long nfirst) {
+  if (n > 1000000) return nfirst == 97 ? 103 : 97;
+  if (n > 100000) return nfirst == 11 ? 13 : 11;
+  return 1;
+}
+
+}  // namespace
+
+double anoise(const double* x, long nfirst, long nrest) {
+  const long n = nfirst * nrest;
+  const long step = noise_step(n, nfirst);
+  return mdian3(x, n / step, step);
+}
+
+void split2string(std::string_view text, std::string_view separator, int n, Array<Str<1000>>& items) {
+  const std::string_view t = trimr(text);
+  std::size_t start = 0;
+  int k = 0;
+  while (k < n) {
+    const std::size_t p = k + 1 < n ? t.find(separator, start) : std::string_view::npos;
+    items(items.lbound() + k) = t.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start);
+    ++k;
+    if (p == std::string_view::npos) break;
+    start = p + separator.size();
+  }
+}
+
+namespace {
+
+// Comma-separated items of an option value (none for a blank value).
+std::vector<std::string> items_of(const std::string& value) {
+  std::vector<std::string> out;
+  const std::string v(trimr(value));
+  if (v.empty()) return out;
+  std::size_t p = 0;
+  for (;;) {
+    const std::size_t c = v.find(',', p);
+    out.push_back(std::string(trim(v.substr(p, c == std::string::npos ? std::string::npos : c - p))));
+    if (c == std::string::npos) break;
+    p = c + 1;
+  }
+  return out;
+}
+
+// A number of an option list; false after an error naming the option.
+bool number(const std::string& item, const char* option, double& value) {
+  const auto v = list_read_r(trim(fit(item, 20)));
+  if (!v) {
+    errmsg("Illegal number " + strq(item) + " in parameter " + strq(option) + ".");
+    return false;
+  }
+  value = *v;
+  return true;
+}
+
+// Spectrum s held with its axes and grid; else an error.
+bool usable(int s) {
+  const su::PublicSpectra& p = su::public_spectra;
+  if (s >= 1 && s <= p.num_spectra && s <= p.axes.size() && s <= p.intensity.size() &&
+      p.intensity(s).points.allocated())
+    return true;
+  errmsg(s == 1 ? std::string("No spectrum in memory.") : "Spectrum " + intp(s) + " has no intensities.");
+  return false;
+}
+
+// The spectrum of specfile= (1 when blank); -999 after an error.
+int spectrum_of(const std::string& specfile) {
+  const int s = lenstr(specfile) == 0 ? 1 : su::get_spectrum_number(trimr(specfile));
+  if (s < 1 || !usable(s)) return -999;
+  return s;
+}
+
+// Dimension of spectrum s whose label is item; 0 when none.
+int dimension_of(int s, const std::string& item) {
+  for (int d = 1; d <= su::public_spectra.basis(s).ndim; ++d)
+    if (txteq(su::axis(s, d).label, item)) return d;
+  return 0;
+}
+
+void global_noise_level() {
+  if (!usable(1)) return;
+  const Array4<float>& p = su::public_spectra.intensity(1).points;
+  const long n = p.size();
+  std::vector<double> work(p.data(), p.data() + n);
+  const long step = noise_step(n, p.extent(1));
+  su::global_noise = mdian3(work.data(), n / step, step);
+  putlin(2, "Global noise level: " + reale(su::global_noise, 0, 2));
+}
+
+// The option checks of the pick action; false after an error.
+bool pick_options(int& s, pikpeak::GlobalCut& g) {
+  s = spectrum_of(getpar("specfile"));
+  if (s < 1) return false;
+  const int ndim = su::public_spectra.basis(s).ndim;
+  // contourdim
+  const std::vector<std::string> cd = items_of(getpar("contourdim"));
+  if (cd.empty()) {
+    errmsg("No dimensions for contour line creation selected.@/Please provide a selection via the parameter "
+           "'contourdim'.");
+    return false;
+  }
+  if (cd.size() > 2) {
+    errmsg("Incorrect specification of parameter 'contourdim'.@/The number of specified dimensions has to be two.");
+    return false;
+  }
+  const int first = dimension_of(s, cd[0]);
+  const int second = cd.size() == 2 ? dimension_of(s, cd[1]) : 0;
+  if (first == 0 || second == 0) {
+    errmsg("Incorrect specification of parameter 'contourdim'.@/The number of selected dimensions has to be two.");
+    return false;
+  }
+  if (first == second) {
+    errmsg("Incorrect specification of parameter 'contourdim'.@/Two different dimensions have to be specified.");
+    return false;
+  }
+  // scale
+  std::array<double, 4> scale{1.0e10, 1.0e10, 1.0e10, 1.0e10};
+  const std::vector<std::string> sc = items_of(getpar("scale"));
+  if (!sc.empty()) {
+    if (static_cast<int>(sc.size()) != ndim) {
+      errmsg("Incorrect specification of parameter 'scale'.@/The number of specified factors has to match@/the "
+             "dimensionality of the spectrum.");
+      return false;
+    }
+    for (int d = 1; d <= ndim; ++d)
+      if (!number(sc[static_cast<std::size_t>(d - 1)], "scale", scale[static_cast<std::size_t>(d - 1)])) return false;
+  } else {
+    for (int d = 1; d <= ndim; ++d) {
+      const char c = su::axis(s, d).label(1);
+      if (c == 'H') {
+        scale[static_cast<std::size_t>(d - 1)] = widen(0.09f);
+      } else if (c == 'C' || c == 'N') {
+        scale[static_cast<std::size_t>(d - 1)] = widen(0.9f);
+      } else {
+        errmsg(std::string("No automatic line width detection for nucleus '") + c + "' available.");
+        return false;
+      }
+    }
+    if (!option("autoscale"))
+      wrnmsg("No scaling parameters for contour line scaling are specified.@/Contour lines will be rescaled to "
+             "default nucleus values.");
+  }
+  // pickrange
+  const std::vector<std::string> pr = items_of(getpar("pickrange"));
+  if (!pr.empty() && static_cast<int>(pr.size()) != ndim) {
+    errmsg("Incorrect specification of parameter 'pickrange'.@/The number of specified ranges has to match@/the "
+           "dimensionality of the spectrum.");
+    return false;
+  }
+  bool low_out = false, high_out = false;
+  for (int d = 1; d <= ndim; ++d) {
+    g.range_low[static_cast<std::size_t>(d - 1)] = su::axis(s, d).ppm_min;
+    g.range_high[static_cast<std::size_t>(d - 1)] = su::axis(s, d).ppm_max;
+  }
+  for (int d = 1; d <= ndim && !pr.empty(); ++d) {
+    const su::Axis& a = su::axis(s, d);
+    double lo = a.ppm_min, hi = a.ppm_max;
+    const std::string& item = pr[static_cast<std::size_t>(d - 1)];
+    if (!item.empty()) {
+      Array<Str<1000>> parts(2);
+      split2string(item, "..", 2, parts);
+      const auto l = list_read_r(trim(parts(1).str())), h = list_read_r(trim(parts(2).str()));
+      if (!l || !h || item.find("..") == std::string::npos) {
+        errmsg("Illegal range " + strq(item) + " in parameter 'pickrange'.");
+        return false;
+      }
+      lo = *l;
+      hi = *h;
+    }
+    g.range_low[static_cast<std::size_t>(d - 1)] = lo;
+    g.range_high[static_cast<std::size_t>(d - 1)] = hi;
+    low_out = low_out || lo < a.ppm_min;
+    high_out = high_out || hi > a.ppm_max;
+  }
+  if (low_out) errmsg("Incorrect spectral range for peak picking!");
+  if (high_out) errmsg("Incorrect spectral range for peak picking!");
+  if (low_out || high_out) return false;
+  // sol, waterline, water_tol
+  const std::vector<std::string> sol = items_of(getpar("sol"));
+  if (static_cast<int>(sol.size()) > ndim) {
+    errmsg("Incorrect specification of parameter 'sol'.@/The number of specified solvent regions cannot be "
+           "@/higher than the dimensionality of the spectrum.");
+    return false;
+  }
+  const std::vector<std::string> wl = items_of(getpar("waterline"));
+  if (!sol.empty() && wl.size() > sol.size()) {
+    errmsg("Incorrect specification of parameter 'waterline'.@/The number of solvent position has to be less or "
+           "equal @/to the number of solvent dimensions specified in 'sol'.");
+    return false;
+  }
+  for (const std::string& item : sol)
+    if (const int d = dimension_of(s, item); d > 0) g.solvent[static_cast<std::size_t>(d - 1)] = true;
+  // One value serves every dimension; several go to the dimensions of sol.
+  auto place = [&](const std::vector<std::string>& values, const char* option, std::array<double, 4>& out) {
+    out.fill(0.0);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      double v = 0.0;
+      if (!number(values[k], option, v)) return false;
+      if (values.size() == 1) {
+        out.fill(v);
+      } else if (k < sol.size()) {
+        if (const int d = dimension_of(s, sol[k]); d > 0) out[static_cast<std::size_t>(d - 1)] = v;
+      }
+    }
+    return true;
+  };
+  if (!place(wl, "waterline", g.waterline)) return false;
+  const std::vector<std::string> wt = items_of(getpar("water_tol"));
+  if (!wt.empty() && wt.size() != wl.size()) {
+    errmsg("Incorrect specification of parameter 'water_tol'.@/The number of specified tolerance values has to "
+           "be@/equal to the number of specified position in 'waterline'.");
+    return false;
+  }
+  if (!place(wt, "water_tol", g.water_tol)) return false;
+  g.method = iparam("method");
+  g.step_size = rparam("step_size");
+  g.diagonal_tol = rparam("diagonal_tol");
+  g.sigcut = rparam("sigcut");
+  g.include_diagonal = option("include_diagonal");
+  g.only_neg = option("only_neg");
+  g.only_pos = option("only_pos");
+  g.half_pixel_cal = option("half_pixel_cal");
+  return true;
+}
+
+// The filter method's own options; false after an error.
+bool filter_options(int s) {
+  const int ndim = su::public_spectra.basis(s).ndim;
+  const std::vector<std::string> ref = items_of(getpar("reference")), dims = items_of(getpar("dimensions"));
+  const char* missing = "For restricted peak picking the parameters 'reference'@/and 'dimensions' have to be provided.";
+  if (ref.empty()) {
+    errmsg(missing);
+    return false;
+  }
+  if (static_cast<int>(ref.size()) > ndim) {
+    errmsg("Incorrect specification of parameter 'reference'.");
+    return false;
+  }
+  if (dims.empty()) {
+    errmsg(missing);
+    return false;
+  }
+  if (static_cast<int>(dims.size()) > ndim) {
+    errmsg("Incorrect specification of parameter 'dimensions'.");
+    return false;
+  }
+  if (dims.size() != ref.size()) {
+    errmsg("Number of specified labels in 'dimensions' has to equal@/the number of specified labels in 'reference'.");
+    return false;
+  }
+  const std::vector<std::string> tol = items_of(getpar("piktol"));
+  if (tol.empty()) {
+    errmsg("No tolerances for accepting peaks in the restricted picking @/mode selected. Please provide tolerances "
+           "via the parameter 'piktol'.");
+    return false;
+  }
+  if (static_cast<int>(tol.size()) != ndim) {
+    errmsg("Incorrect specification of parameter 'piktol'.@/The number of specified tolerances has to match the "
+           "@/dimensionality of the spectrum in memory.");
+    return false;
+  }
+  for (const std::string& t : tol) {
+    double v = 0.0;
+    if (!number(t, "piktol", v)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void spectrum(Array<Str<1000>>& args, int& nargs) {
+  if (nargs < 1) {
+    errmsg("No parameters.");
+    return;
+  }
+  params(args, nargs, "action=noise|pick|baseline=noise **");
+  if (haverr()) return;
+  const std::string action(trimr(getpar("action")));
+  setcmd("spectrum " + pad(action, 20));
+  if (action == "baseline") return;
+  if (action == "noise") {
+    params(args, nargs, "type=global|local=global **");
+    if (haverr()) return;
+    if (iparam("type") == 1) {
+      params(args, nargs, " ");
+      if (haverr()) return;
+      global_noise_level();
+      return;
+    }
+    params(args, nargs, "ncut=@r=2.5 specfile=*= ");
+    if (haverr()) return;
+    if (spectrum_of(getpar("specfile")) < 1) return;
+    errmsg("Local noise levels are not available yet.");
+    return;
+  }
+  params(args, nargs, "action=global|local|contour|filter=contour **");
+  if (haverr()) return;
+  const std::string method(trimr(getpar("action")));
+  params(args, nargs,
+         "method=nodiag|diag=diag contourdim=*= specfile=*= scale=*= search_area=@i=3 diagonal_tol=@r=0.2 "
+         "waterline=*=4.7 water_tol=*=0.1 plotname=*= step_size=@r=20.0 iunit=@i=1 userglobal=@r=0.0 piktol=*= "
+         "sol=*= pickrange=*= reference=*= dimensions=*= sigcut=@r=1.0 ppm_plot1=@r=1.0 ppm_plot2=@r=1.0 "
+         "factor=@r=1.3 ppm_plot3=@r=1.0 ppm_plot4=@r=1.0 basefactor=@r=3.0 contourfile=*= only_neg only_pos "
+         "include_diagonal resolve_ovlp half_pixel_cal cells autoscale");
+  if (haverr()) return;
+  int s = 0;
+  pikpeak::GlobalCut g;
+  if (!pick_options(s, g)) return;
+  if (method == "local") return;
+  if (method == "global") {
+    if (g.step_size <= 0.0) {
+      errmsg("Illegal step size " + realp(g.step_size, 6) + ".");
+      return;
+    }
+    const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
+    putlin(2, plural(n, "peak") + " picked.");
+    return;
+  }
+  if (method == "filter" && !filter_options(s)) return;
+  errmsg("Peak picking method " + strq(method) + " is not available yet.");
+}
+
+}  // namespace quarn

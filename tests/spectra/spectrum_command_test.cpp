@@ -1,0 +1,96 @@
+#include "spectra/spectrum_command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+TEST(SpectrumNoise, MedianOfAbsoluteValues) {
+  std::vector<double> v(4096);
+  std::iota(v.begin(), v.end(), 1.0);
+  std::mt19937 g(5);
+  std::shuffle(v.begin(), v.end(), g);
+  for (std::size_t i = 0; i < v.size(); i += 3) v[i] = -v[i];
+  EXPECT_DOUBLE_EQ(mdian3(v.data(), 4096, 1), 2048.5);
+  std::vector<double> odd(101);
+  std::iota(odd.begin(), odd.end(), 1.0);
+  std::reverse(odd.begin(), odd.end());
+  EXPECT_DOUBLE_EQ(mdian3(odd.data(), 101, 1), 51.0);
+  // Zeros are left out; all zero gives 0.
+  std::vector<double> zeros(50, 0.0);
+  EXPECT_DOUBLE_EQ(mdian3(zeros.data(), 50, 1), 0.0);
+  zeros[7] = -3.0;
+  zeros[9] = 5.0;
+  zeros[11] = 4.0;
+  EXPECT_DOUBLE_EQ(mdian3(zeros.data(), 50, 1), 4.0);
+  // Every second value: the odd positions only.
+  std::vector<double> pairs = {1.0, 100.0, 2.0, 100.0, 3.0, 100.0};
+  EXPECT_DOUBLE_EQ(mdian3(pairs.data(), 3, 2), 2.0);
+}
+
+TEST(SpectrumNoise, SampledLevelLiesNearTheMedian) {
+  // 101 x 1000 values: every 11th is sampled; 11 x 10000: every 13th.
+  for (long nfirst : {101L, 11L}) {
+    const long nrest = nfirst == 101 ? 1000 : 10000;
+    std::vector<double> x(static_cast<std::size_t>(nfirst * nrest));
+    std::mt19937 g(11);
+    std::normal_distribution<double> n(0.0, 1.0e4);
+    for (double& v : x) v = n(g);
+    const long step = nfirst == 101 ? 11 : 13;
+    std::vector<double> sample;
+    for (long j = 0; j < static_cast<long>(x.size()) / step; ++j) sample.push_back(std::fabs(x[static_cast<std::size_t>(j * step)]));
+    std::sort(sample.begin(), sample.end());
+    const double level = anoise(x.data(), nfirst, nrest);
+    EXPECT_GE(level, sample[sample.size() * 45 / 100]) << nfirst;
+    EXPECT_LE(level, sample[sample.size() * 55 / 100]) << nfirst;
+  }
+}
+
+TEST(SpectrumNoise, SplitAtTwoCharacters) {
+  Array<Str<1000>> items(2);
+  split2string("8.5..9.5  ", "..", 2, items);
+  EXPECT_EQ(items(1), "8.5");
+  EXPECT_EQ(items(2), "9.5");
+  items(2) = "kept";
+  split2string("8.5", "..", 2, items);
+  EXPECT_EQ(items(1), "8.5");
+  EXPECT_EQ(items(2), "kept");
+  split2string("1..2..3", "..", 2, items);
+  EXPECT_EQ(items(2), "2..3");
+  split2string("..4", "..", 2, items);
+  EXPECT_EQ(items(1), "");
+  EXPECT_EQ(items(2), "4");
+}
+
+}  // namespace
+}  // namespace quarn
+
+#include "spectra/global_cut.h"
+
+namespace quarn {
+namespace {
+
+TEST(GlobalCut, SplineThroughAParabolaAndGridIndex) {
+  // The natural spline through three points of y = 10 - (x - 2)^2.
+  const double x[3] = {1.0, 2.0, 3.0}, y[3] = {9.0, 10.0, 9.0};
+  double y2[3];
+  pikpeak::spline(x, y, 3, 1.0e30f, 1.0e30f, y2);
+  EXPECT_DOUBLE_EQ(y2[0], 0.0);
+  EXPECT_DOUBLE_EQ(y2[2], 0.0);
+  EXPECT_DOUBLE_EQ(y2[1], -3.0);
+  EXPECT_NEAR(pikpeak::splint(x, y, y2, 3, 2.0), 10.0, 1e-12);
+  EXPECT_NEAR(pikpeak::splint(x, y, y2, 3, 1.5), 9.0 + 0.5 + 0.375 * 3.0 / 6.0 * 2.0 * 0.5, 1e-6);
+  // Index 1 at ppm_max: 10 points from 0 to 10 ppm, 1 ppm apart.
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 10.0, 0.0), 0.0f);
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 9.0, 0.0), 1.0f);
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 0.5, 0.0), 10.0f);  // half away from zero
+}
+
+}  // namespace
+}  // namespace quarn
