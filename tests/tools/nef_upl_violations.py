@@ -65,6 +65,29 @@ def pattern(name):
     return re.compile("^" + rx + "$")
 
 
+def model_violations(model, restraints):
+    """restraint key -> d - upper limit in the model, for every restraint
+    whose atoms the model holds."""
+    atoms = defaultdict(list)
+    for res in model[0]:
+        for a in res:
+            atoms[res.seqid.num].append((a.name, a.pos))
+    out = {}
+    for key, (upper, pairs) in restraints.items():
+        s = 0.0
+        for r1, n1, r2, n2 in pairs:
+            p1, p2 = pattern(n1), pattern(n2)
+            for na, pa in atoms.get(r1, []):
+                if not p1.match(na):
+                    continue
+                for nb, pb in atoms.get(r2, []):
+                    if p2.match(nb) and (r1 != r2 or na != nb):
+                        s += pa.dist(pb) ** -6
+        if s != 0.0:
+            out[key] = s ** (-1.0 / 6.0) - upper
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("bundle")
@@ -78,24 +101,8 @@ def main():
     nmodels = 0
     for model in st:
         nmodels += 1
-        atoms = defaultdict(list)
-        for res in model[0]:
-            for a in res:
-                atoms[res.seqid.num].append((a.name, a.pos))
         viol = []
-        for key, (upper, pairs) in restraints.items():
-            s = 0.0
-            for r1, n1, r2, n2 in pairs:
-                p1, p2 = pattern(n1), pattern(n2)
-                for na, pa in atoms.get(r1, []):
-                    if not p1.match(na):
-                        continue
-                    for nb, pb in atoms.get(r2, []):
-                        if p2.match(nb) and (r1 != r2 or na != nb):
-                            s += pa.dist(pb) ** -6
-            if s == 0.0:
-                continue
-            v = s ** (-1.0 / 6.0) - upper
+        for key, v in model_violations(model, restraints).items():
             if v > 0.0:
                 viol.append(v)
                 if v > args.cutoff:
