@@ -13,7 +13,6 @@
 #include "plot/shapes.h"
 #include "plot/text.h"
 #include "support/fixed_text.h"
-#include "support/fortran_format.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -74,10 +73,7 @@ bool axis_ticks(int axis, bool labels, int& f) {
     glabel(axis, k * step, labelled ? code : "");
     if (haverr()) return false;
     if (axis == 2 && labelled) {
-      std::string t = fixed ? fmt_f(k * step, 20, 5) : fmt_es(k * step, 20, 5);
-      int n = 0;
-      shrink(t, n);
-      expstr(t, n);
+      const std::string t = labelnumber(k * step, fixed);
       f = std::max(f, static_cast<int>(trimr(t).size()) - (fixed ? 0 : 7));
     }
   }

@@ -66,16 +66,6 @@ void run(std::string& text, const Font& f, bool procedure) {
 
 std::string rmoveto(double d) { return "0 " + rshr(d) + " rmoveto"; }
 
-// The value as "@n" (fixed) or "@e" (exponential) writes it, shortened,
-// with its exponent in mark-up.
-std::string number(double v, bool fixed) {
-  std::string t = fixed ? fmt_f(v, 20, 5) : fmt_es(v, 20, 5);
-  int n = 0;
-  shrink(t, n);
-  expstr(t, n);
-  return t;
-}
-
 // The value written with a format such as "(F6.2)": F, E, ES or G with
 // width and decimals; false for any other format.
 bool formatted(std::string_view format, double v, std::string& out) {
@@ -186,7 +176,7 @@ void glabel(int axis, double value, std::string_view text) {
       }
       end = close + 1;
     } else {
-      num = number(value, t[at + 1] == 'n');
+      num = labelnumber(value, t[at + 1] == 'n');
     }
     t = t.substr(0, at) + num + t.substr(end);
     if (t.size() > 64) t.resize(64);
@@ -217,6 +207,14 @@ void glabel(int axis, double value, std::string_view text) {
   g::ihalin = hal;
   g::ivalin = val;
   g::rotate = rot;
+}
+
+std::string labelnumber(double v, bool fixed) {
+  std::string t = fixed ? fmt_f(v, 20, 5) : fmt_es(v, 20, 5);
+  int n = 0;
+  shrink(t, n);
+  expstr(t, n);
+  return t;
 }
 
 void expstr(std::string& text, int& length) {

@@ -24,4 +24,8 @@ void glabel(int axis, double value, std::string_view text);
 // exponent is left as it is, and length too.
 void expstr(std::string& text, int& length);
 
+// The value as the label codes "@n" (fixed) and "@e" (exponential) show it:
+// 5 decimals, shortened, the exponent in mark-up.
+std::string labelnumber(double v, bool fixed);
+
 }  // namespace quarn
