@@ -193,6 +193,7 @@ TEST_F(Drawing, TickSpacing) {
       {0, 0.07, 0, 14, 0.005},  {0, 100, 0, 10, 10},      {0.5, 2.5, 3, 12, 0.2},
       {0, 20000, 0, 10, 2000},  {0, 0.0005, 0, 10, 5e-5}, {-180, 180, -3, 3, 50},
       {-7.3, -2.1, -14, -5, 0.5}, {1, 1, 1, 0, 0},        {2, 1, 1, 0, 0},
+      {1e10, 1e10 + 1, 1, 0, 0},  // whole tick numbers too large: none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
