@@ -11,11 +11,14 @@
 #include "interpreter/options.h"
 #include "interpreter/tovrakdata.h"
 #include "plot/coords.h"
+#include "plot/frame.h"
 #include "plot/gfit.h"
 #include "plot/grafdata.h"
 #include "plot/lines.h"
 #include "plot/psout.h"
 #include "plot/settings.h"
+#include "plot/shapes.h"
+#include "plot/text.h"
 
 namespace quarn {
 
@@ -176,7 +179,7 @@ void fit(int q, bool listed, const Array2<double>& r) {
     return;
   }
   if (!listed) {
-    errmsg("Missing list data for fitting.");
+    errmsg("Missing list data.");
     return;
   }
   const int n = g::ndat;
@@ -235,6 +238,79 @@ void function(const Params& p, int q) {
   }
 }
 
+void rectangle(Params& p, int q, bool listed, const Array2<double>& r) {
+  if (!listed) {
+    if (parse(p, q, "x1=@r y1=@r x2=@r y2=@r"))
+      grect(rparam("x1"), rparam("y1"), rparam("x2"), rparam("y2"));
+  } else if (q == 4) {
+    for (int i = 1; i <= g::ndat; ++i) grect(r(i, 1), r(i, 2), r(i, 3), r(i, 4));
+  } else if (q == 0) {
+    for (int i = 1; i <= g::ndat; ++i) {
+      const double left = i == 1 ? g::xu0 : (g::ydat(i - 1, 1) + g::ydat(i, 1)) / 2.0;
+      const double right = i == g::ndat ? g::xu1 : (g::ydat(i, 1) + g::ydat(i + 1, 1)) / 2.0;
+      grect(left, 0.0, right, g::ydat(i, 2));
+    }
+  } else {
+    errmsg("Illegal number of parameters.");
+  }
+}
+
+void arc(Params& p, int q, bool listed, Array2<double>& r) {
+  if (!listed) {
+    if (parse(p, q, "x=@r y=@r a=@r b=@r=0 t1=@r=0 t2=@r=360"))
+      garc(rparam("x"), rparam("y"), rparam("a"), rparam("b"), rparam("t1"), rparam("t2"));
+    return;
+  }
+  if (q < 3 || q > 6) {
+    errmsg("Illegal number of parameters.");
+    return;
+  }
+  for (int i = 1; i <= g::ndat; ++i) {
+    if (q == 3) r(i, 4) = r(i, 3);
+    if (q <= 4) r(i, 5) = 0.0;
+    if (q <= 5) r(i, 6) = 360.0;
+    garc(r(i, 1), r(i, 2), r(i, 3), r(i, 4), r(i, 5), r(i, 6));
+  }
+}
+
+void errorbar(Params& p, int q, bool listed, const Array2<double>& r) {
+  if (q != 3) {
+    errmsg("Illegal number of parameters for an errorbar.");
+  } else if (listed) {
+    for (int i = 1; i <= g::ndat; ++i) gbar(r(i, 1), r(i, 2), r(i, 3));
+  } else if (parse(p, q, "x=@r y1=@r y2=@r")) {
+    gbar(rparam("x"), rparam("y1"), rparam("y2"));
+  }
+}
+
+void marks(Params& p, int q, const std::string& type, bool listed, const Array2<double>& r) {
+  if (!listed) {
+    if (parse(p, q, "x=@r y=@r")) gmark(rparam("x"), rparam("y"), type);
+    return;
+  }
+  const int n = g::ndat;
+  if (q == 0) {
+    for (int k = 1; k <= g::ncrv; ++k)
+      for (int i = 1; i <= n && !haverr(); ++i) gmark(g::ydat(i, 1), g::ydat(i, k + 1), type);
+  } else if (q == 1) {
+    for (int i = 1; i <= n; ++i) gmark(g::ydat(i, 1), r(i, 1), type);
+  } else {
+    for (int j = 2; j <= q; ++j)
+      for (int i = 1; i <= n; ++i) gmark(r(i, 1), r(i, j), type);
+  }
+}
+
+void frame(Params& p, int q) {
+  if (!parse(p, q,
+             "xtext=*= ytext=*= tics=off|x|y|x,y=x,y labels=off|x|y|x,y=x,y ygap=@r=0.0 "
+             "panel=0<@i=1 grid zero"))
+    return;
+  const int tics = iparam("tics"), labels = iparam("labels");
+  gframe(getpar("xtext"), getpar("ytext"), tics == 2 || tics == 4, tics == 3 || tics == 4,
+         labels == 2 || labels == 4, labels == 3 || labels == 4, rparam("ygap"),
+         havpar("panel") ? iparam("panel") : 0, option("grid"), option("zero"));
+}
+
 }  // namespace
 
 void cmdplo(const Array<Str<1000>>& params, int nparam) {
@@ -251,6 +327,11 @@ void cmdplo(const Array<Str<1000>>& params, int nparam) {
   if (cmd == "scale" && !parse(p, q, "axis=x|y ** exact")) return;
   const bool listed = g::list && g::ndat >= 1 &&
                       kListCommands.find(" " + cmd + " ") != std::string_view::npos;
+  if (g::list && g::ndat < 1 && cmd != "scale" && cmd != "fit" &&
+      kListCommands.find(" " + cmd + " ") != std::string_view::npos) {
+    errmsg("Missing list data.");
+    return;
+  }
   Array2<double> r;
   if (listed && !listtable(p, q, cmd == "arc" ? 6 : std::max(q, 1), r)) return;
 
@@ -303,15 +384,25 @@ void cmdplo(const Array<Str<1000>>& params, int nparam) {
     gcomnt(joined(p, 1, q));
   } else if (cmd == "function") {
     function(p, q);
+  } else if (cmd == "rectangle") {
+    rectangle(p, q, listed, r);
+  } else if (cmd == "arc") {
+    arc(p, q, listed, r);
+  } else if (cmd == "errorbar") {
+    errorbar(p, q, listed, r);
+  } else if (cmd == "text") {
+    if (parse(p, q, "*x=@r *y=@r **") && q > 0)
+      gtext(rparam("x"), rparam("y"), joined(p, 1, q));
+  } else if (cmd == "label") {
+    if (parse(p, q, "*axis=x|y|bottom|left|top|right *position=@r **")) {
+      const int codes[] = {1, 2, 1, 2, -1, -2};
+      glabel(codes[iparam("axis") - 1], rparam("position"), joined(p, 1, q));
+    }
+  } else if (cmd == "frame") {
+    frame(p, q);
   } else {
-    errmsg("The plot subcommand " + strq(cmd) + " is not available yet.");
+    marks(p, q, cmd, listed, r);
   }
-}
-
-void getgrf(const Array<Str<1000>>&, int) {
-  if (grafdata::iugrf == 0) return;
-  grafdata::iugrf = 0;
-  errmsg("Reading plot file " + strq(grfname()) + " is not available yet.");
 }
 
 }  // namespace quarn

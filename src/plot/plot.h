@@ -1,8 +1,4 @@
 // The plot command and the drawing of plot files.
-//
-// The subcommands text, label, frame, rectangle, arc, errorbar and the
-// marks, and the reading of plot files, answer that they are not
-// available yet.
 #pragma once
 
 #include "plot/psout.h"

@@ -85,7 +85,9 @@ void write_plot(const std::string& file, const Array<double>& d, const Array<dou
   for (int k = 1; k <= n; ++k)
     out << fmt_f(d(k), 10, 3)
         << fmt_f(log ? std::log10(std::max(f(k), floor)) : f(k) * m, 12, 3) << '\n';
-  out << (log ? "frame distance log(vol)" : m != 1.0 ? "frame distance vol/1000" : "frame distance vol")
+  out << (log            ? "frame xtext=distance ytext=log(vol)"
+          : m != 1.0 ? "frame xtext=distance ytext=vol/1000"
+                     : "frame xtext=distance ytext=vol")
       << '\n';
   out << "line x y1\n";
   if (q::nsstr > 0) {

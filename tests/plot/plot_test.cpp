@@ -173,8 +173,9 @@ TEST_F(Plot, DrawingErrors) {
       {"clip on", "No previous clip path."},
       {"scale axis=x", "Missing list data for scaling."},
       {"fit 1 2 3", "Missing parameter."},
-      {"fit 1 2 3 4", "Missing list data for fitting."},
-      {"text 0 0 hello", "The plot subcommand \"text\" is not available yet."},
+      {"fit 1 2 3 4", "Missing list data."},
+      {"errorbar 0 0", "Illegal number of parameters for an errorbar."},
+      {"cross 0", "Missing parameter \"y\"."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -268,7 +269,7 @@ TEST_F(Plot, FitOfTheDataBlock) {
   EXPECT_NEAR(grafdata::xu1, 2.1, 1e-7);
   // More expressions than an arc takes are evaluated without harm.
   EXPECT_EQ(plot("arc x y1 1 1 0 360 7 8"),
-            Lines{"*** ERROR: The plot subcommand \"arc\" is not available yet."});
+            Lines{"*** ERROR: Illegal number of parameters."});
   tovrakdata::erflag = false;
   plot("line");
   EXPECT_EQ(drawn().size(), 4u);

@@ -89,19 +89,22 @@ def restraint_distance(pairs, atoms):
     return s ** (-1.0 / 6.0) if s > 0.0 else None
 
 
+def model_violations(model, restraints):
+    """restraint key -> d - upper limit in one model, for every restraint
+    whose atoms the model holds."""
+    atoms = model_atoms(model)
+    out = {}
+    for key, (upper, pairs) in restraints.items():
+        d = restraint_distance(pairs, atoms)
+        if d is not None:
+            out[key] = d - upper
+    return out
+
+
 def violations(restraints, structure):
     """Per model {restraint key: d - upper limit} (negative when fulfilled)
     of the restraints whose atoms the model has."""
-    out = []
-    for model in structure:
-        atoms = model_atoms(model)
-        v = {}
-        for key, (upper, pairs) in restraints.items():
-            d = restraint_distance(pairs, atoms)
-            if d is not None:
-                v[key] = d - upper
-        out.append(v)
-    return out
+    return [model_violations(model, restraints) for model in structure]
 
 
 def single_atom(pairs):
