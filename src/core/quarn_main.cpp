@@ -17,6 +17,8 @@
 #include "peaks/peaks_command.h"
 #include "restraints/calibrate.h"
 #include "restraints/distances_command.h"
+#include "restraints/distpot.h"
+#include "restraints/fragment.h"
 #include "peaks/shifts_command.h"
 #include "molecule/library_command.h"
 #include "interpreter/sysserv.h"
@@ -64,12 +66,12 @@ Command table[kCommands] = {
     {"spectrum", 1, not_available<24>},
     {"assigncs", 1, not_available<25>},
     {"csa", 1, not_available<26>},
-    {"fragment", 1, not_available<27>},
+    {"fragment", 1, fragment_module::fragment_cmd},
     {"hbpot", 1, not_available<28>},
     {"sasa", 1, not_available<29>},
     {"hydphopot", 1, not_available<30>},
     {"enoe", 1, not_available<31>},
-    {"distpot", 1, not_available<32>},
+    {"distpot", 1, distpotential_module::distpotential_cmd},
 };
 
 constexpr int kAppend = 11;
