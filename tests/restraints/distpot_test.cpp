@@ -421,5 +421,23 @@ TEST_F(DistPotMolecule, EnergyAndGradientAgainstDifferences) {
   q::wdpot = 1.0;
 }
 
+// A pair at distance 0 inside its curve and a pair without rows add no
+// gradient and no NaN.
+TEST_F(DistPotMolecule, ZeroDistanceAndEmptyCurve) {
+  std::istringstream in("#DIST 1 SER CA 1 SER CA\n#DIST 1 SER N 2 PHE N\n-1.0 0.5 -\n0.0 1.0 -\n1.0 0.0 -\n");
+  int ndist = 0, n = 0;
+  readdistpot_fromiunit(in, ndist, n, false, false, false);
+  ASSERT_EQ(ndist, 2);
+  EXPECT_EQ(nvalues(2), 0);
+  makesplines(1, false, false);
+  makesplines(2, false, false);
+  conformation(4);
+  EXPECT_DOUBLE_EQ(distpotential_fcn(), 1.0);
+  Array<double> g(1, q::ndfree);
+  g.fill(0.0);
+  distpotential_grad(g);
+  for (int k = 1; k <= q::ndfree; ++k) EXPECT_EQ(g(k), 0.0);
+}
+
 }  // namespace
 }  // namespace quarn::distpotential_module
