@@ -93,7 +93,11 @@ Array2<double> unit_sums;
 
 }  // namespace
 
-bool takes_part(int i) { return hasspline(i) && nvalues(i) >= 1; }
+bool takes_part(int i) {
+  // A pair whose atoms lie beyond the molecule (the molecule was rebuilt
+  // since the pairs were read) is left out.
+  return hasspline(i) && nvalues(i) >= 1 && std::max(pairlist(1, i), pairlist(2, i)) <= qd::na;
+}
 
 std::vector<double> curve_x(int i) {
   std::vector<double> x(static_cast<std::size_t>(std::max(nvalues(i), 0)));

@@ -90,6 +90,7 @@ std::string missing_cell() { return " -"; }
 // in full), a blank, name in 5, a blank when the name fills its field, atom
 // name in 5.
 std::string atom_fields(int a) {
+  if (a < 1 || a > qd::na) return "  ? ?     ?    ";  // the molecule was rebuilt since
   const int r = qd::iar(a);
   const std::string_view num = trimr(qd::rnum(r).str());
   std::string s = num.size() <= 3 ? fmt_a(num, 3) : std::string(num);

@@ -77,7 +77,9 @@ double fragment_values() {
       for (int a = ifra(1, f); a <= ifra(2, f); ++a) {
         vafra(a) = 0.0;
         const int k = ifradih(a);
-        if (k < 0 || undefined_atoms(k)) continue;
+        // An angle beyond the molecule (the molecule was rebuilt since the
+        // fragments were read) is left out like an unmapped one.
+        if (k < 0 || k > qd::nd || undefined_atoms(k)) continue;
         double d = fold(qd::dval(k)) - fold(afra(a));
         if (std::fabs(d) > pi) d = d < 0.0 ? d + two_pi : d - two_pi;
         vafra(a) = d;

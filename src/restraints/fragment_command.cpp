@@ -52,7 +52,7 @@ int first_entry(int g) {
 
 bool first_mapped(int g) {
   const int e = first_entry(g);
-  return e > 0 && ifradih(e) >= 0;
+  return e > 0 && ifradih(e) >= 0 && ifradih(e) <= qd::nd;
 }
 
 bool defined_atoms(int k) {
@@ -119,7 +119,7 @@ void show_short() {
           fmt_i(nfranum(g), 3) + "   fra deviation:" + fmt_f(std::sqrt(qd::vfra(f)) * degree, 6, 3) +
           "  franame: " + pad(franame(f).str(), 20));
     for (int e = ifra(1, f); e <= ifra(2, f); ++e)
-      if (ifradih(e) >= 0) print(entry_line(e, degree));
+      if (ifradih(e) >= 0 && ifradih(e) <= qd::nd) print(entry_line(e, degree));
     print("END of group " + itoa(g));
   }
 }
@@ -133,7 +133,7 @@ void show_all() {
       const int f = ifraindx(pos);
       print("FRAG " + itoa(f) + " :");
       for (int e = ifra(1, f); e <= ifra(2, f); ++e)
-        if (ifradih(e) >= 0 && defined_atoms(ifradih(e))) print(entry_line(e, 1.0));
+        if (ifradih(e) >= 0 && ifradih(e) <= qd::nd && defined_atoms(ifradih(e))) print(entry_line(e, 1.0));
       const double d = std::sqrt(qd::vfra(f));
       print("   fra " + itoa(f) + fmt_f(d, 10, 3));
       if (d < dmin) {

@@ -351,7 +351,7 @@ void writeang_toiunit(std::ostream& out, int& count) {
       int pairs = 0;
       for (int a = ifra(1, f); a <= ifra(2, f); ++a) {
         const int k = ifradih(a);
-        if (k < 0) continue;
+        if (k < 0 || k > qd::nd) continue;
         const int r = qd::idr(k);
         const std::string value = fmt_f(afra(a) * degree, 9, 3);
         if (previous == 0 || !(qd::rnum(r) == qd::rnum(previous).str())) {
