@@ -13,6 +13,8 @@
 // so that every written angle reads back.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <ostream>
@@ -24,6 +26,7 @@
 #include "core/quarndata_fragments.h"
 #include "core/quarndata_restraints.h"
 #include "interpreter/messages.h"
+#include "io/write_command.h"
 #include "molecule/lookup.h"
 #include "restraints/fragment.h"
 #include "support/allocation.h"
@@ -379,15 +382,17 @@ void writeang_toiunit(std::ostream& out, int& count) {
 
 void writeang_topath(const std::string& path) {
   chknam(path);
-  std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out) {
-    errmsg("Cannot write to  file " + strq(path) + ".");
-    return;
-  }
+  // Written beside the target and renamed, as the write command does, so
+  // that processes of a parallel run writing the same file do not mix.
+  const std::string partial = temporary_name(path);
+  std::ofstream out(partial, std::ios::out | std::ios::binary | std::ios::trunc);
   int count = 0;
-  writeang_toiunit(out, count);
+  if (out) writeang_toiunit(out, count);
   out.close();
-  if (!out) {
+  std::error_code ec;
+  if (out) std::filesystem::rename(partial, path, ec);
+  if (!out || ec) {
+    std::remove(partial.c_str());
     errmsg("Cannot write to  file " + strq(path) + ".");
     return;
   }
