@@ -21,6 +21,8 @@
 #include "restraints/calibrate.h"
 #include "restraints/distances_command.h"
 #include "restraints/noe_assign.h"
+#include "restraints/distpot.h"
+#include "restraints/fragment.h"
 #include "peaks/shifts_command.h"
 #include "molecule/library_command.h"
 #include "spectra/spectrum_command.h"
@@ -69,12 +71,12 @@ Command table[kCommands] = {
     {"spectrum", 1, spectrum},
     {"assigncs", 1, assigncs::asscs},
     {"csa", 1, not_available<26>},
-    {"fragment", 1, not_available<27>},
+    {"fragment", 1, fragment_module::fragment_cmd},
     {"hbpot", 1, not_available<28>},
     {"sasa", 1, not_available<29>},
     {"hydphopot", 1, not_available<30>},
     {"enoe", 1, not_available<31>},
-    {"distpot", 1, not_available<32>},
+    {"distpot", 1, distpotential_module::distpotential_cmd},
 };
 
 constexpr int kAppend = 11;

@@ -24,6 +24,9 @@ inline std::int32_t npten = 0;  // PCS tensors
 inline std::int32_t ncsa = 0;  // CSA restraints
 inline std::int32_t ntensor = 0;  // CSA tensors
 inline std::int32_t ndcl = 0;  // distance-restraint lists read (raised by the read command)
+inline std::int32_t ndpotpairs = 0;  // atom pairs with a distance potential (kept by the full reset)
+inline std::int32_t nfra = 0;  // fragments of the fragment restraints (0 after a sequence is read)
+inline std::int32_t nfragroup = 0;  // fragment groups
 // Some distance restraint has a cap below 1.0E10; some has a population
 // other than 1.
 inline bool indcap = false;

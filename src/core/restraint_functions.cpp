@@ -9,8 +9,11 @@
 
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
+#include "core/quarndata_fragments.h"
 #include "core/quarndata_restraints.h"
 #include "core/quarndata_settings.h"
+#include "restraints/distpot.h"
+#include "restraints/fragment.h"
 
 namespace quarn {
 
@@ -67,6 +70,17 @@ bool no_argument(std::string_view n, Call& c) {
     c.integer(qd::npten);
   } else if (n == "ncsa") {
     c.integer(qd::ncsa);
+  } else if (n == "nfra") {
+    c.integer(qd::nfra);
+  } else if (n == "nfraGroup") {
+    c.integer(qd::nfragroup);
+  } else if (n == "nfrasel") {
+    int k = 0;
+    for (int f = 1; f <= qd::nfra; ++f)
+      if (has(qd::frasel, f) && qd::frasel(f)) ++k;
+    c.integer(k);
+  } else if (n == "ndpotpairs") {
+    c.integer(qd::ndpotpairs);
   } else if (n == "weight_fra") {
     c.real(qd::wfra);
   } else if (n == "weight_hbond") {
@@ -129,6 +143,31 @@ bool one_argument(std::string_view n, Call& c) {
     item(c, qd::ipcst, qd::npcs);
   } else if (n == "inpcs") {
     item(c, qd::inpcs, qd::npcs);
+  } else if (n == "fradiff" || n == "fragroupsum") {
+    // The values of the last evaluation, made first when there are none
+    // of this fragment set (also while weight_fra is 0).
+    const bool diff = n == "fradiff";
+    int i = 0;
+    if (!c.index(1, 1, diff ? qd::nfra : qd::nfragroup, i)) {
+      c.decline();
+    } else {
+      if (diff ? !has(qd::vfra, i) || !has(qd::nfradihednum, i) : !has(qd::vfragroup, i))
+        fragment_module::fragment_values();
+      if (diff && qd::nfradihednum(i) < 1) {
+        c.decline();  // no angle of the fragment was used
+      } else if (diff) {
+        c.real(qd::vfra(i) / qd::nfradihednum(i));
+      } else {
+        c.real(std::pow(qd::vfragroup(i), -1.0 / qd::fra_pow));
+      }
+    }
+  } else if (n == "dpotMax") {
+    int i = 0;
+    if (!c.index(1, 1, qd::ndpotpairs, i)) {
+      c.decline();
+    } else {
+      c.real(distpotential_module::getcurvemax(i));
+    }
   } else if (n == "nlevel" || n == "ndcdis") {
     // The separation is not range-checked.
     int s = 0;

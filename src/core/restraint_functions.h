@@ -6,10 +6,7 @@
 //
 // Not served yet (the call is declined): the alignment and PCS tensor
 // functions (irten, magnitude, rhombicity, irtena, ipgrp, magnitude_pcs,
-// rhombicity_pcs), the back-calculated values rdcval and pcsval, and the
-// fragment and distance-potential functions (nfra, nfraGroup, nfrasel,
-// fradiff, fragroupsum, ndpotpairs, dpotMax), whose data the program does
-// not hold yet.
+// rhombicity_pcs) and the back-calculated values rdcval and pcsval.
 #pragma once
 
 #include <complex>

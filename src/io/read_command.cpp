@@ -20,6 +20,8 @@
 #include "io/structure_reader.h"
 #include "molecule/libchk.h"
 #include "peaks/spectradata.h"
+#include "restraints/distpot.h"
+#include "restraints/fragment.h"
 #include "support/ranges.h"
 #include "support/text_utils.h"
 
@@ -68,6 +70,8 @@ void read_sequence(Array<Str<1000>>& args, int& nargs, std::istream& in, const s
                    int mode) {
   params(args, nargs, " ");
   if (haverr()) return;
+  qd::nfra = 0;
+  qd::nfragroup = 0;
   getseq(in, mode);
   if (haverr()) return;
   if (molecule_hooks.iniseq == nullptr) {
@@ -118,10 +122,43 @@ void read_distances(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
   putlin(4, "Total: " + plural(single, "unambiguous distance restraint") + ".");
 }
 
+// The dpot and dlst branches: distance-potential curves and distance sets.
+void read_distance_potentials(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& k,
+                              const std::string& file) {
+  namespace dp = distpotential_module;
+  const bool dpot = k == "dpot";
+  params(args, nargs, dpot ? "append maketf inverse" : "append");
+  if (haverr()) return;
+  int ndist = 0, n = 0;
+  if (dpot) {
+    dp::readdistpot_fromiunit(in, ndist, n, option("append"), option("maketf"), option("inverse"));
+  } else {
+    dp::readdistlist_fromiunit(in, ndist, n, option("append"));
+  }
+  if (haverr()) return;
+  putlin(2, std::string(dpot ? "Distance potential file " : "Distance list file ") + strq(file) + " read, " +
+                plural(n, dpot ? "value pair" : "value set") + " for " + plural(ndist, "distance") + " read.");
+}
+
+// The fra branch: fragment restraints.
+void read_fragments(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file) {
+  params(args, nargs, "rnum=*= scale=@r=1.0 group=@i=-1 name=*= append");
+  if (haverr()) return;
+  const bool append = option("append");
+  const int old = append ? qd::nfra : 0;
+  fragment_module::readang_fromiunitandmatchstr(in, fit(getpar("rnum"), 20), iparam("group"), rparam("scale"),
+                                                append, fit(getpar("name"), 20));
+  if (haverr()) return;
+  const int added = qd::nfra - old;
+  putlin(2, "Fragement restraint file " + strq(file) + " read, " +
+                (added == 0 ? std::string("0 fragments restraints.")
+                            : plural(added, "angle fragment restraint") + "."));
+}
+
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"csa", "dlst", "dpot", "fra", "rho", "tab", "cells"};
+  static const char* const kinds[] = {"csa", "rho", "tab", "cells"};
   for (const char* c : kinds) {
     if (k == c) return true;
   }
@@ -208,11 +245,21 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     return;
   }
   if (k == "nef") {
+    qd::nfra = 0;
+    qd::nfragroup = 0;
     read_nef(args, nargs, in, k, file, mode);
     return;
   }
   if (k == "xplor") {
     read_xplor(args, nargs, in, k, file, mode);
+    return;
+  }
+  if (k == "fra") {
+    read_fragments(args, nargs, in, file);
+    return;
+  }
+  if (k == "dpot" || k == "dlst") {
+    read_distance_potentials(args, nargs, in, k, file);
     return;
   }
   if (pending_kind(k)) {

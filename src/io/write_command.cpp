@@ -29,6 +29,8 @@
 #include "io/ucsf_spectrum.h"
 #include "io/xeasy_spectrum_writer.h"
 #include "molecule/descriptors.h"
+#include "restraints/distpot.h"
+#include "restraints/fragment.h"
 #include "support/ranges.h"
 
 namespace quarn {
@@ -39,7 +41,7 @@ namespace {
 
 // Actions of the write command whose writers are not part of the program yet.
 bool pending_action(const std::string& a) {
-  static const char* const actions[] = {"rho", "csa", "dpot", "dlst", "fra", "peak_ovw"};
+  static const char* const actions[] = {"rho", "csa", "peak_ovw"};
   for (const char* c : actions) {
     if (a == c) return true;
   }
@@ -59,6 +61,8 @@ const char* kind_options(const std::string& a) {
   if (a == "assign") return " ";
   if (a == "prot" || a == "bmrb") return "list=@i=1 nmrstar=*=3.1 details multiple";
   if (a == "nef") return "data=*=all version=*=0.7";
+  if (a == "dpot") return "step=@r=-1.0";
+  if (a == "dlst" || a == "fra") return " ";
   if (a == "spectrum") return "type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap";
   return restraint_write_options(a);
 }
@@ -185,6 +189,20 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     const int mode = action == "prot" ? 1 : option("details") ? 3 : 2;
     putpro(out, iparam("list"), mode, fit(getpar("nmrstar"), 200), option("multiple"), n);
     report = "Chemical shift list " + strq(file) + " written, " + plural(n, "chemical shift") + ".";
+  } else if (action == "dpot" || action == "dlst") {
+    int d = 0, n = 0;
+    const bool dpot = action == "dpot";
+    if (dpot) {
+      distpotential_module::writedistpot_toiunit(out, d, n, rparam("step"));
+    } else {
+      distpotential_module::writedistlist_toiunit(out, d, n);
+    }
+    report = std::string(dpot ? "Distance potential file " : "Distance list file ") + strq(file) + " written, " +
+             plural(n, dpot ? "value set" : "distance set") + " for " + plural(d, "distance") + ".";
+  } else if (action == "fra") {
+    int n = 0;
+    fragment_module::writeang_toiunit(out, n);
+    report = "Fragment restraint file " + strq(file) + " written, " + plural(n, "angle fragment") + ".";
   } else if (action == "nef") {
     putnef(out, fit(getpar("data"), 200), version, file);  // reports itself
   } else {

@@ -149,8 +149,14 @@ TEST_F(RestraintFunctions, OutOfRangeArgumentsAreDeclined) {
   // Functions whose data the program does not hold are not served.
   arg(1, 1);
   EXPECT_FALSE(call("rdcval", 1));
-  EXPECT_FALSE(call("nfra", 0));
   EXPECT_FALSE(call("notarestraintfunction", 0));
+  // Fragment and distance-potential items beyond their counts.
+  arg(1, 1);
+  EXPECT_TRUE(call("dpotMax", 1));
+  EXPECT_EQ(ttab(1), 0);
+  arg(1, 1);
+  EXPECT_TRUE(call("fradiff", 1));
+  EXPECT_EQ(ttab(1), 0);
 }
 
 TEST_F(RestraintFunctions, CountsByResidueSeparation) {

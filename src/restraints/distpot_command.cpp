@@ -1,0 +1,361 @@
+// The command distpot: distance sets, energy curves from them, Gaussian
+// sums, and the resampling of curves (expand, mergex).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/quarndata.h"
+#include "core/quarndata_restraints.h"
+#include "core/quarndata_structures.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "restraints/distpot.h"
+#include "support/allocation.h"
+#include "support/text_utils.h"
+
+namespace quarn::distpotential_module {
+
+namespace qd = quarndata;
+
+namespace {
+
+using Params = Array<Str<1000>>;
+
+// Mode code of a mode text: 1 norm, 2 relative, 0 otherwise.
+int mode_code(const std::string& text) {
+  if (text == "norm") return 1;
+  if (text == "relative") return 2;
+  return 0;
+}
+
+// Pairs lo..hi of the parameter "index" that exist.
+void index_range(int& lo, int& hi) {
+  irange("index", lo, hi);
+  lo = std::max(lo, 1);
+  hi = std::min(hi, qd::ndpotpairs);
+}
+
+Array<bool> index_selection() {
+  int lo = 0, hi = 0;
+  index_range(lo, hi);
+  Array<bool> sel;
+  lalo(sel, qd::ndpotpairs, 0);
+  sel.fill(false);
+  for (int i = lo; i <= hi; ++i) sel(i) = true;
+  return sel;
+}
+
+// Appends one distance set.
+void add_set(const std::vector<double>& v) {
+  ++npairdist;
+  ralo2(pairdist, qd::ndpotpairs, npairdist, 0, 0);
+  for (int i = 1; i <= qd::ndpotpairs; ++i) pairdist(i, npairdist) = v[static_cast<std::size_t>(i - 1)];
+}
+
+void distadd(Params& args, int& nargs) {
+  params(args, nargs, "list=*= fromstruct append");
+  if (haverr()) return;
+  const int n = qd::ndpotpairs;
+  std::vector<double> v(static_cast<std::size_t>(n), 0.0);
+  if (havpar("list")) {
+    std::string text = fit(getpar("list"), 400);
+    const std::size_t last = lenstr(text);
+    for (std::size_t k = 0; k < last; ++k)
+      if (text[k] == ',') text[k] = ' ';
+    Array<Str<20>> w(1, 100);
+    int nw = 0;
+    ssplit(text, w, nw, 100);
+    if (nw == 0 && n > 0) {
+      // There is no last distance to stand for the pairs.
+      errmsg("Expected nummeric distance in list. Got " + strq("") + ".");
+      return;
+    }
+    for (int k = 1; k <= nw; ++k) {
+      if (k > n) {
+        wrnmsg("Too many distances specified. Expected " + intp(n) + " got " + intp(nw) + ".");
+        break;
+      }
+      int status = 0;
+      v[static_cast<std::size_t>(k - 1)] = atof(w(k).str(), status);
+      if (status != 0) {
+        errmsg("Expected nummeric distance in list. Got " + strq(w(k).str()) + ".");
+        return;
+      }
+    }
+    for (int k = nw + 1; k <= n; ++k) v[static_cast<std::size_t>(k - 1)] = v[static_cast<std::size_t>(nw - 1)];
+    add_set(v);
+  } else if (option("fromstruct")) {
+    for (int i = 1; i <= n; ++i) {
+      const int a = pairlist(1, i), b = pairlist(2, i);
+      if (!qd::coo.allocated() || std::max(a, b) > qd::coo.ubound(2)) {
+        errmsg("No structure present.");
+        return;
+      }
+      const double dx = qd::coo(1, a) - qd::coo(1, b), dy = qd::coo(2, a) - qd::coo(2, b),
+                   dz = qd::coo(3, a) - qd::coo(3, b);
+      v[static_cast<std::size_t>(i - 1)] = std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    add_set(v);
+  } else {
+    putlin(2, "No distances added.");
+  }
+}
+
+void maketf(Params& args, int& nargs) {
+  params(args, nargs, "index=@ii=1..999999 inverse noscale");
+  if (haverr()) return;
+  int lo = 0, hi = 0;
+  index_range(lo, hi);
+  for (int i = lo; i <= hi; ++i) makesplines(i, option("inverse"), !option("noscale"));
+}
+
+void set(Params& args, int& nargs) {
+  params(args, nargs,
+         "index=@ii=1..999999 function=value|sum=value value=*= scale=@r=1.0 std=@r=0.5 number=@i=-1 "
+         "mode=scale|norm|relative=scale");
+  if (haverr()) return;
+  const std::string function(trimr(fit(getpar("function"), 400)));
+  const double scale = rparam("scale");
+  const int number = iparam("number");
+  const int mode = mode_code(std::string(trimr(fit(getpar("mode"), 100))));
+  if (haverr()) return;
+  int lo = 0, hi = 0;
+  index_range(lo, hi);
+  if (function == "sum") {
+    const double sigma = rparam("std");
+    for (int i = 1; i <= qd::ndpotpairs; ++i) {
+      const double s = number > 0 ? getcurvemax(i) / number : scale;
+      if (i >= lo && i <= hi) settogauss(i, sigma, s, mode);
+    }
+  } else if (havpar("value")) {
+    for (int i = lo; i <= hi; ++i) {
+      if (nvalues(i) < 1) continue;
+      set_curve_y(i, std::vector<double>(static_cast<std::size_t>(nvalues(i)), scale));
+    }
+  }
+}
+
+void correct(Params& args, int& nargs) {
+  params(args, nargs,
+         "index=@ii=1..999999 std=@r=0.5 scale=@r=1.0 heightcut=@r=-1.0 mode=scale|norm|relative=scale");
+  if (haverr()) return;
+  const double sigma = rparam("std");
+  const double scale = rparam("scale");
+  const double heightcut = rparam("heightcut");
+  const int mode = mode_code(std::string(trimr(fit(getpar("mode"), 100))));
+  if (haverr()) return;
+  int lo = 0, hi = 0;
+  index_range(lo, hi);
+  for (int i = lo; i <= hi; ++i) substractgauss(i, sigma, scale, heightcut, mode);
+}
+
+// Second derivatives of pair i's present curve.
+std::vector<double> second_derivatives(int i) {
+  const int n = nvalues(i);
+  std::vector<double> y2(static_cast<std::size_t>(std::max(n, 0)));
+  if (n >= 1) spline(curve_x(i).data(), curve_y(i).data(), n, free_end, free_end, y2.data());
+  return y2;
+}
+
+// Grid lo, lo + step, ... up to the last value not above hi.
+std::vector<double> grid(double lo, double hi, double step) {
+  std::vector<double> g;
+  for (double v = lo; v <= hi; v += step) g.push_back(v);
+  return g;
+}
+
+}  // namespace
+
+void scaledgaussum(int i, double sigma, double s, int mode, Array<double>& g) {
+  const int n = std::max(nvalues(i), 0);
+  ralo(g, n, 0);
+  const std::vector<double> x = curve_x(i);
+  const double norm = std::sqrt(2.0 * 3.141592653589793 * sigma * sigma);
+  double largest = 0.0;
+  for (int r = 1; r <= n; ++r) {
+    double sum = 0.0;
+    for (int k = 1; k <= npairdist; ++k) {
+      const double d = x[r - 1] - pairdist(i, k);
+      sum += std::exp(-(d * d) / (2.0 * sigma * sigma)) / norm;
+    }
+    g(r) = sum;
+    largest = r == 1 ? sum : std::max(largest, sum);
+  }
+  double c = 0.0;
+  if (mode == 0) {
+    c = s;
+  } else if (mode == 1) {
+    c = npairdist < 1 ? s : s / npairdist;
+  } else if (mode == 2) {
+    c = largest != 0.0 ? s * getcurvemax(i) / largest : 0.0;
+  }
+  for (int r = 1; r <= n; ++r) g(r) *= c;
+}
+
+void settogauss(int i, double sigma, double s, int mode) {
+  Array<double> g;
+  scaledgaussum(i, sigma, s, mode, g);
+  std::vector<double> y = curve_y(i);
+  for (int r = 1; r <= nvalues(i); ++r) y[static_cast<std::size_t>(r - 1)] = std::max(g(r), 0.0);
+  set_curve_y(i, y);
+}
+
+void substractgauss(int i, double sigma, double s, double heightcut, int mode) {
+  Array<double> g;
+  scaledgaussum(i, sigma, s, mode, g);
+  const int n = nvalues(i);
+  if (n < 1) return;
+  std::vector<double> y = curve_y(i);
+  for (int r = 1; r <= n; ++r) y[static_cast<std::size_t>(r - 1)] = std::max(y[static_cast<std::size_t>(r - 1)] - g(r), 0.0);
+  if (heightcut > 0.0 && heightcut < 1.0) {
+    const double cap = heightcut * *std::max_element(y.begin(), y.end());
+    for (double& v : y) v = std::min(v, cap);
+  }
+  set_curve_y(i, y);
+}
+
+void expandcurve(const Array<bool>& selection, double step) {
+  if (!(step > 0.0)) {
+    errmsg("Illegal step for expand, it must be positive.");
+    return;
+  }
+  const int np = qd::ndpotpairs;
+  std::vector<std::vector<double>> gx(static_cast<std::size_t>(np) + 1), gy(static_cast<std::size_t>(np) + 1);
+  for (int i = 1; i <= np; ++i) {
+    if (!selection(i) || nvalues(i) < 1) continue;
+    const int n = nvalues(i);
+    const std::vector<double> x = curve_x(i), y = curve_y(i);
+    const std::vector<double> y2 = second_derivatives(i);
+    const double xmin = *std::min_element(x.begin(), x.end()), xmax = *std::max_element(x.begin(), x.end());
+    std::vector<double>& vx = gx[static_cast<std::size_t>(i)];
+    vx = grid(xmin, xmax, step);
+    for (const double v : vx)
+      gy[static_cast<std::size_t>(i)].push_back(splintfromvalues(x.data(), y.data(), y2.data(), n, v));
+  }
+  for (int i = 1; i <= np; ++i) {
+    if (!selection(i)) continue;
+    const std::vector<double>& vx = gx[static_cast<std::size_t>(i)];
+    // A pair that shares its x column with a pair keeping another grid
+    // gets a column of its own.
+    for (int j = 1; j <= np; ++j) {
+      if (j == i || paircol(1, j) != paircol(1, i)) continue;
+      if (!selection(j) || gx[static_cast<std::size_t>(j)] != vx) {
+        paircol(1, i) = ++nvaluecol;
+        break;
+      }
+    }
+    const int k = static_cast<int>(vx.size());
+    int rows = k;
+    for (int j = 1; j <= np; ++j) rows = std::max(rows, nvalues(j));
+    grow_values(nvaluecol, rows);
+    for (int r = 1; r <= k; ++r) {
+      values(paircol(1, i), r) = vx[static_cast<std::size_t>(r - 1)];
+      values(paircol(2, i), r) = gy[static_cast<std::size_t>(i)][static_cast<std::size_t>(r - 1)];
+    }
+    nvalues(i) = k;
+    hasspline(i) = false;
+  }
+}
+
+void mergexcol(const Array<bool>& selection) {
+  const int np = qd::ndpotpairs;
+  if (np < 1) return;
+  // Range and step over the selected curves.
+  double lo = 0.0, hi = 0.0;
+  bool started = false;
+  if (nvalues(1) >= 1) {
+    lo = hi = values(paircol(1, 1), 1);
+    started = true;
+  }
+  double step = 1.0e5;
+  const double tiny = 9.99999993922529e-9;
+  for (int i = 1; i <= np; ++i) {
+    const int n = nvalues(i);
+    if (!selection(i) || n < 1) continue;
+    const std::vector<double> x = curve_x(i);
+    if (!started) lo = hi = x[0];
+    started = true;
+    lo = std::min(lo, *std::min_element(x.begin(), x.end()));
+    hi = std::max(hi, *std::max_element(x.begin(), x.end()));
+    for (int r = 0; r + 1 < n; ++r) {
+      const double d = x[r + 1] - x[r];
+      if (d > tiny) step = std::min(step, d);
+    }
+  }
+  const std::vector<double> common = started && lo <= hi ? grid(lo, hi, step) : std::vector<double>();
+  const int k = static_cast<int>(common.size());
+  // New columns: 1 the common grid, then the selected curves, then two
+  // columns for each unselected curve.
+  std::vector<std::vector<double>> g(1, common);
+  std::vector<int> newx(static_cast<std::size_t>(np) + 1), newy(static_cast<std::size_t>(np) + 1);
+  std::vector<int> newn(static_cast<std::size_t>(np) + 1);
+  for (int i = 1; i <= np; ++i) {
+    if (!selection(i)) continue;
+    const int n = nvalues(i);
+    std::vector<double> col;
+    if (n >= 1) {
+      const std::vector<double> y2 = second_derivatives(i);
+      const std::vector<double> x = curve_x(i), y = curve_y(i);
+      for (const double v : common) col.push_back(splintfromvalues(x.data(), y.data(), y2.data(), n, v));
+    }
+    g.push_back(std::move(col));
+    newx[static_cast<std::size_t>(i)] = 1;
+    newy[static_cast<std::size_t>(i)] = static_cast<int>(g.size());
+    newn[static_cast<std::size_t>(i)] = n >= 1 ? k : 0;
+  }
+  for (int i = 1; i <= np; ++i) {
+    if (selection(i)) continue;
+    const int n = std::max(nvalues(i), 0);
+    g.push_back(curve_x(i));
+    newx[static_cast<std::size_t>(i)] = static_cast<int>(g.size());
+    g.push_back(curve_y(i));
+    newy[static_cast<std::size_t>(i)] = static_cast<int>(g.size());
+    newn[static_cast<std::size_t>(i)] = n;
+  }
+  nvaluecol = static_cast<int>(g.size());
+  int rows = 0;
+  for (int i = 1; i <= np; ++i) rows = std::max(rows, newn[static_cast<std::size_t>(i)]);
+  grow_values(nvaluecol, rows);
+  for (int i = 1; i <= np; ++i) {
+    paircol(1, i) = newx[static_cast<std::size_t>(i)];
+    paircol(2, i) = newy[static_cast<std::size_t>(i)];
+    nvalues(i) = newn[static_cast<std::size_t>(i)];
+    for (int r = 1; r <= nvalues(i); ++r) {
+      values(paircol(1, i), r) = g[static_cast<std::size_t>(paircol(1, i) - 1)][static_cast<std::size_t>(r - 1)];
+      values(paircol(2, i), r) = g[static_cast<std::size_t>(paircol(2, i) - 1)][static_cast<std::size_t>(r - 1)];
+    }
+    hasspline(i) = false;
+  }
+}
+
+void distpotential_cmd(Array<Str<1000>>& args, int& nargs) {
+  params(args, nargs, "action=show|distadd|maketf|correct|expand|set|mergex=show **");
+  if (haverr()) return;
+  const std::string action(trimr(fit(getpar("action"), 20)));
+  if (haverr()) return;
+  setcmd("distpot " + action);
+  if (action == "distadd") {
+    distadd(args, nargs);
+  } else if (action == "expand") {
+    params(args, nargs, "index=@ii=1..999999 step=@r=");
+    if (haverr()) return;
+    const Array<bool> sel = index_selection();
+    expandcurve(sel, rparam("step"));
+  } else if (action == "mergex") {
+    params(args, nargs, "index=@ii=1..999999");
+    if (haverr()) return;
+    mergexcol(index_selection());
+  } else if (action == "maketf") {
+    maketf(args, nargs);
+  } else if (action == "set") {
+    set(args, nargs);
+  } else if (action == "correct") {
+    correct(args, nargs);
+  } else if (action == "show") {
+    putlin(2, "!!! implement show !!!");
+  }
+}
+
+}  // namespace quarn::distpotential_module

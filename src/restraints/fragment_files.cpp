@@ -1,0 +1,402 @@
+// The fragment angle file (read and write action fra, fragment read and
+// write).
+//
+// A header line "# ... QUARN ... group=g name=text" opens a fragment; other
+// "#" lines are comments. Data lines are "rnum rnam angle value angle
+// value ..." (a residue line) or "angle value ..." (a continuation line of
+// the same residue), values in degrees, at most 10 words a line.
+// Deviations from the older layout: lines are read whole (a written line
+// of four angles with wide residue numbers passes 100 characters); a line
+// with an odd number of words
+// still ends the reading, but with a warning; the writer puts at most four
+// angles on a line and continues a residue with more on continuation lines,
+// so that every written angle reads back.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "core/quarndata.h"
+#include "core/quarndata_library.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_fragments.h"
+#include "core/quarndata_restraints.h"
+#include "interpreter/messages.h"
+#include "io/write_command.h"
+#include "molecule/lookup.h"
+#include "restraints/fragment.h"
+#include "support/allocation.h"
+#include "support/fortran_format.h"
+#include "support/ranges.h"
+#include "support/sorting.h"
+#include "support/text_utils.h"
+
+namespace quarn::fragment_module {
+
+namespace qd = quarndata;
+
+namespace {
+
+constexpr double degree = 57.29577951308232;
+
+bool value_start(char c) { return std::string_view("0123456789+-.").find(c) != std::string_view::npos; }
+
+// Grows the per-fragment arrays to hold fragment f.
+void room_for_fragment(int f) {
+  ialo2(ifra, 2, f, 0, 100);
+  ralo(frasca, f, 100);
+  ialo(anggroup, f, 100);
+  salo(franame, f, 100);
+}
+
+void room_for_entry(int a) {
+  ralo(afra, a, 100);
+  ialo(ifrares, a, 100);
+  ialo(ifraang, a, 100);
+  salo(ifrarnum, a, 100);
+  ialo(ifrarid, a, 100);
+  ialo(ifradih, a, 100);
+}
+
+void open_fragment(double scale, int key, std::string_view name) {
+  room_for_fragment(qd::nfra);
+  ifra(1, qd::nfra) = nafra + 1;
+  ifra(2, qd::nfra) = nafra;
+  frasca(qd::nfra) = scale;
+  anggroup(qd::nfra) = key;
+  franame(qd::nfra) = name;
+}
+
+// Reads an angle value in degrees: with a "." as a real field, else as an
+// integer field of 8 characters.
+bool read_value(std::string_view text, double& v) {
+  if (text.find('.') != std::string_view::npos) {
+    const auto r = read_f(text.substr(0, 20), 5);
+    if (!r) return false;
+    v = *r;
+    return true;
+  }
+  const auto i = read_i(text.substr(0, 8));
+  if (!i) return false;
+  v = static_cast<double>(*i);
+  return true;
+}
+
+// The residue-number digits of an entry for offset mapping.
+bool entry_number(std::string_view text, int& number) {
+  std::size_t p = 0;
+  while (p < text.size() && p < 5 && !(std::isdigit(static_cast<unsigned char>(text[p])) || text[p] == '-')) ++p;
+  const std::string_view rest = p < text.size() && (std::isdigit(static_cast<unsigned char>(text[p])) || text[p] == '-')
+                                    ? text.substr(p)
+                                    : std::string_view();
+  const auto v = read_i(rest.substr(0, std::min<std::size_t>(rest.size(), 6)));
+  if (!v) return false;
+  number = static_cast<int>(*v);
+  return true;
+}
+
+}  // namespace
+
+void readang_fromiunit(std::istream& in, double scale, bool append, std::string_view name) {
+  if (!append) {
+    nafra = 0;
+    qd::nfragroup = 0;
+    qd::nfra = 0;
+  }
+  const int groups = qd::nfragroup;
+  const std::string caller(trimr(fit(name, 20)));
+  ++qd::nfra;
+  open_fragment(scale, -1, caller);
+  int type = 0;
+  std::string rnum;
+  std::string raw;
+  int count = 0;
+  Array<Str<20>> w(1, 10);
+  while (std::getline(in, raw)) {
+    ++count;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    const std::string line(trimr(raw));
+    if (!line.empty() && line[0] == '#') {
+      if (line.find("QUARN") == std::string::npos) continue;
+      int key = -1;
+      std::string hname = caller;
+      int nw = 0;
+      ssplit(line, w, nw, 10);
+      for (int k = 1; k <= nw; ++k) {
+        const std::string word = w(k).str();
+        const std::size_t g = word.find("group=");
+        if (g != std::string::npos) {
+          // A group that is not an integer leaves the fragment without one.
+          const auto v = read_i(std::string_view(word).substr(g + 6, 8));
+          if (v) key = static_cast<int>(*v) + groups;
+        }
+        const std::size_t m = word.find("name=");
+        if (trim(hname).empty() && m != std::string::npos) hname = word.substr(m + 5);
+      }
+      ifra(2, qd::nfra) = nafra;
+      if (ifra(1, qd::nfra) <= nafra) ++qd::nfra;
+      open_fragment(scale, key, hname);
+      continue;
+    }
+    const std::string_view data = std::string_view(line).substr(0, line.find('#'));
+    if (lenstr(data) == 0) continue;
+    int nw = 0;
+    ssplit(data, w, nw, 10);
+    if (nw % 2 != 0) {
+      wrnmsg("Odd number of words in line " + intp(count) + ", reading of the fragment file ended:@/" +
+             strp(line));
+      break;
+    }
+    int first = 1;
+    if (!value_start(w(2).str().empty() ? ' ' : w(2).str()[0])) {
+      rnum = fit(w(1).str(), 5);
+      type = 0;
+      for (int t = 1; t <= qd::naa && type == 0; ++t)
+        if (qd::aanam(t) == w(2).str() && qd::aatyp(t) == "RESID") type = t;
+      first = 3;
+    }
+    if (type == 0) {
+      wrnmsg("cannot read line" + intp(count) + ":@/" + strp(line));
+      continue;
+    }
+    const int last = std::min(nw, first + 7);
+    for (int k = first; k + 1 <= last; k += 2) {
+      const std::string angle = w(k).str();
+      int pos = 0;
+      for (int j = 1; j <= qd::ndih(type); ++j)
+        if (qd::dihnam(j, type) == angle) pos = j;
+      if (pos == 0) {
+        wrnmsg("Angle \"" + strp(angle) + "\" in residue \"" + strp(w(2).str()) + "\" unknown in line" +
+               intp(count) + ":@/" + strp(line));
+        continue;
+      }
+      double v = 0.0;
+      if (!read_value(w(k + 1).str(), v)) {
+        wrnmsg("Cannot read angle value from string \"" + strp(w(k + 1).str()) + " in line " + intp(count) +
+               ":@/" + strp(line));
+        continue;
+      }
+      ++nafra;
+      room_for_entry(nafra);
+      afra(nafra) = v / degree;
+      ifraang(nafra) = pos;
+      ifrares(nafra) = type;
+      ifrarnum(nafra) = rnum;
+      ifrarid(nafra) = 0;
+      ifradih(nafra) = -1;
+    }
+  }
+  ifra(2, qd::nfra) = nafra;
+  if (ifra(1, qd::nfra) > nafra) --qd::nfra;
+  lalo(qd::frasel, qd::nfra, 0);
+  for (int f = 1; f <= qd::nfra; ++f) qd::frasel(f) = true;
+  salo(franame, qd::nfra, 0);
+  ialo2(ifra, 2, qd::nfra, 0, 0);
+  ralo(frasca, std::max(qd::nfra, nafra), 0);
+  ialo(anggroup, qd::nfra, 0);
+  ralo(afra, nafra, 0);
+  ialo(ifrares, nafra, 0);
+  ialo(ifraang, nafra, 0);
+  salo(ifrarnum, nafra, 0);
+  ialo(ifrarid, nafra, 0);
+  ialo(ifradih, nafra, 0);
+  ralo(vafra, nafra, 0);
+}
+
+int getresid(std::string_view text) {
+  if (trim(text).empty()) return -1;
+  const int r = iresid(trimr(text), "*", 2);
+  return r > 0 ? r : qd::nr + 1;
+}
+
+bool matchangfrag(int f, int start, int group) {
+  if (start > 0) {
+    int base = 0;
+    for (int i = ifra(1, f); i <= ifra(2, f); ++i) {
+      int number = 0;
+      if (!entry_number(ifrarnum(i).str(), number)) {
+        errmsg("could not find resiudue number \"" + strp(ifrarnum(i).str()) + " " +
+               strp(qd::aanam(ifrares(i)).str()) + "\"\" specified in fragment" + intp(f));
+        return false;
+      }
+      if (i == ifra(1, f)) base = number;
+      const int r = start + number - base;
+      if (r > qd::nr) {
+        ifra(2, f) = i - 1;
+        break;
+      }
+      ifrarid(i) = r >= 1 ? r : 0;
+    }
+  } else {
+    for (int i = ifra(1, f); i <= ifra(2, f); ++i) {
+      const std::string type(trimr(qd::aanam(ifrares(i)).str()));
+      const int r = iresid(ifrarnum(i).str(), type, 0);
+      ifrarid(i) = r > 0 ? r : 0;
+      if (r > 0 && !(qd::rnam(r) == type)) {
+        wrnmsg("residue name mismatch between residue \"" + strp(ifrarnum(i).str()) + " " + strp(type) +
+               "\" in fragment" + intp(f) + " and \"" + strp(qd::rnum(r).str()) + " " + strp(qd::rnam(r).str()) +
+               "\" in the sequence");
+      }
+    }
+  }
+  for (int i = ifra(1, f); i <= ifra(2, f); ++i) {
+    const int r = ifrarid(i);
+    ifradih(i) = -1;
+    if (r <= 0) continue;
+    const std::string angle(trimr(qd::dihnam(ifraang(i), ifrares(i)).str()));
+    const int k = iangle(angle, r, 1);
+    if (k <= 0) {
+      wrnmsg("angle \"" + strp(angle) + " " + strp(ifrarnum(i).str()) + " " +
+             strp(qd::aanam(ifrares(i)).str()) + "\" in fragment " + intp(f) + " could not be mapped to \"" +
+             strp(qd::rnam(r).str()) + " " + strp(qd::rnum(r).str()) + "\".");
+      continue;
+    }
+    ifradih(i) = k;
+  }
+  if (group > 0) {
+    anggroup(f) = group;
+  } else if (anggroup(f) < 0) {
+    // A fragment that kept no entry forms a group of its own at key 0.
+    anggroup(f) = ifra(1, f) <= ifra(2, f) ? ifrarid(ifra(1, f)) : 0;
+  }
+  return true;
+}
+
+void sortfrag() {
+  const int n = qd::nfra;
+  if (n < 1) {
+    qd::nfragroup = 0;
+    return;
+  }
+  Array<int> keys(1, n);
+  for (int f = 1; f <= n; ++f) keys(f) = anggroup(f);
+  ialo(ifraindx, n, 0);
+  isort(keys, ifraindx, n, 0);
+  int groups = 1;
+  for (int p = 2; p <= n; ++p)
+    if (keys(p) != keys(p - 1)) ++groups;
+  ialo2(ifragroup, 2, groups, 0, 0);
+  int g = 1;
+  ifragroup(1, 1) = 1;
+  for (int p = 2; p <= n; ++p) {
+    if (keys(p) == keys(p - 1)) continue;
+    ifragroup(2, g) = p - 1;
+    ifragroup(1, ++g) = p;
+  }
+  ifragroup(2, g) = n;
+  qd::nfragroup = groups;
+}
+
+void readang_fromiunitandmatchstr(std::istream& in, std::string_view mapping, int group, double scale,
+                                  bool append, std::string_view name) {
+  int start = -1;
+  const std::string text(trimr(fit(mapping, 1000)));
+  if (!trim(text).empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string parts[2] = {fit(text.substr(0, comma), 10),
+                                  comma == std::string::npos ? std::string() : fit(text.substr(comma + 1), 10)};
+    for (int k = 0; k < 2; ++k) {
+      if (trim(parts[k]).empty()) continue;
+      const int r = getresid(parts[k]);
+      if (r > qd::nr) {
+        errmsg("Cannot applay fragment on residue \"" + strp(trim(parts[k])) +
+               "\". Cannot not find residue in sequence");
+        return;
+      }
+      if (k == 0) start = r;
+    }
+  }
+  const int before = append ? qd::nfra : 0;
+  const int entries = append ? nafra : 0;
+  readang_fromiunit(in, scale, append, name);
+  for (int f = before + 1; f <= qd::nfra; ++f) {
+    if (!matchangfrag(f, start, group)) {
+      // The fragments of this file go again.
+      qd::nfra = before;
+      nafra = entries;
+      break;
+    }
+  }
+  sortfrag();
+}
+
+void readang_frompathandmatchstr(const std::string& path, std::string_view mapping, int group, double scale,
+                                 bool append, std::string_view name) {
+  chknam(path);
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  if (!in) {
+    errmsg("Input file " + strq(path) + " cannot be opened.");
+    return;
+  }
+  readang_fromiunitandmatchstr(in, mapping, group, scale, append, name);
+}
+
+void writeang_toiunit(std::ostream& out, int& count) {
+  count = 0;
+  if (qd::nfra < 1) return;
+  std::size_t w = 1;
+  for (int r = 1; r <= qd::nr; ++r) w = std::max(w, trim(qd::rnum(r).str()).size());
+  w = std::min<std::size_t>(w, 10);
+  const std::string indent(w + 6, ' ');
+  for (int g = 1; g <= qd::nfragroup; ++g) {
+    for (int pos = ifragroup(1, g); pos <= ifragroup(2, g); ++pos) {
+      const int f = ifraindx(pos);
+      if (!qd::frasel(f)) continue;
+      ++count;
+      std::string head = "# Fragment from QUARN group=" + itoa(g);
+      if (!trim(franame(f).str()).empty()) head += " name=" + std::string(trimr(franame(f).str()));
+      out << head;
+      int previous = 0;
+      int pairs = 0;
+      for (int a = ifra(1, f); a <= ifra(2, f); ++a) {
+        const int k = ifradih(a);
+        if (k < 0 || k > qd::nd) continue;
+        const int r = qd::idr(k);
+        const std::string value = fmt_f(afra(a) * degree, 9, 3);
+        if (previous == 0 || !(qd::rnum(r) == qd::rnum(previous).str())) {
+          out << '\n'
+              << fmt_a(trim(qd::rnum(r).str()), static_cast<int>(w)) << ' ' << pad(qd::rnam(r).str(), 5) << ' '
+              << pad(qd::dnam(k).str(), 5) << value;
+          pairs = 1;
+        } else {
+          // At most four angles a line: more go onto a continuation line.
+          if (pairs == 4) {
+            out << '\n' << indent;
+            pairs = 0;
+          } else {
+            out << indent;
+          }
+          out << ' ' << pad(qd::dnam(k).str(), 5) << value;
+          ++pairs;
+        }
+        previous = r;
+      }
+      out << '\n';
+    }
+  }
+}
+
+void writeang_topath(const std::string& path) {
+  chknam(path);
+  // Written beside the target and renamed, as the write command does, so
+  // that processes of a parallel run writing the same file do not mix.
+  const std::string partial = temporary_name(path);
+  std::ofstream out(partial, std::ios::out | std::ios::binary | std::ios::trunc);
+  int count = 0;
+  if (out) writeang_toiunit(out, count);
+  out.close();
+  std::error_code ec;
+  if (out) std::filesystem::rename(partial, path, ec);
+  if (!out || ec) {
+    std::remove(partial.c_str());
+    errmsg("Cannot write to  file " + strq(path) + ".");
+    return;
+  }
+  putlin(2, intp(count) + " fragments written to file '" + strp(path) + "'");
+}
+
+}  // namespace quarn::fragment_module
