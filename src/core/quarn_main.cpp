@@ -16,7 +16,10 @@
 #include "molecule/atoms_command.h"
 #include "peaks/peaks_command.h"
 #include "restraints/calibrate.h"
+#include "restraints/couplings_command.h"
 #include "restraints/distances_command.h"
+#include "restraints/pcs_command.h"
+#include "restraints/rdc_command.h"
 #include "peaks/shifts_command.h"
 #include "molecule/library_command.h"
 #include "interpreter/sysserv.h"
@@ -54,12 +57,12 @@ Command table[kCommands] = {
     {"write", 0, nullptr, writef},
     {"md", 1, nullptr, moldyn},
     {"assign", 1, not_available<16>},
-    {"couplings", 1, not_available<17>},
+    {"couplings", 1, jcoupl},
     {"gradient", 1, chkgrd},
     {"molecules", 1, not_available<19>},
     {"library", 0, libary},
-    {"rdc", 1, not_available<21>},
-    {"pcs", 1, not_available<22>},
+    {"rdc", 1, rdccmd},
+    {"pcs", 1, pcscmd},
     {"reinitialize", 0, reinit},
     {"spectrum", 1, not_available<24>},
     {"assigncs", 1, not_available<25>},
