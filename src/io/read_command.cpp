@@ -121,7 +121,7 @@ void read_distances(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"csa", "dlst", "dpot", "fra", "rho", "tab", "cells"};
+  static const char* const kinds[] = {"dlst", "dpot", "fra", "rho", "tab", "cells"};
   for (const char* c : kinds) {
     if (k == c) return true;
   }
@@ -195,7 +195,7 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     read_distances(args, nargs, in, file, mode, k == "upl" ? 1 : -1);
     return;
   }
-  if (k == "aco" || k == "cco" || k == "rdc" || k == "pcs") {
+  if (k == "aco" || k == "cco" || k == "rdc" || k == "pcs" || k == "csa") {
     read_restraints(args, nargs, in, k, file, mode);
     return;
   }
