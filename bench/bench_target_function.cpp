@@ -17,6 +17,14 @@
 //                               have moved)
 //   BM_Gradient                 one gradient evaluation after a flexible
 //                               target-function evaluation
+//   BM_OrientationTerms/svd:0   rigid evaluation with a dipolar coupling
+//                               for every backbone N-H pair and a
+//                               pseudocontact shift for every amide proton,
+//                               tensors from tensor atoms (the N, C, CB and
+//                               CA atoms of residue 2 stand in for them)
+//   BM_OrientationTerms/svd:1   the same with the alignment tensor fitted
+//                               by SVD at every evaluation (an n x 5 SVD
+//                               and a Jacobi per tensor)
 //
 // Counters: restraints (active restraints), upl_pairs (their atom pairs
 // after pseudo-atom expansion), vdw_pairs (short- and
@@ -35,6 +43,10 @@
 #include <unistd.h>
 
 #include "calc/gradient.h"
+#include "calc/restraint_violations.h"
+#include "core/restraint_store.h"
+#include "restraints/pcs_calc.h"
+#include "restraints/rdc_calc.h"
 #include "calc/target_function.h"
 #include "common/test_data.h"
 #include "calc/target_lists.h"
@@ -204,3 +216,72 @@ void BM_Gradient(benchmark::State& state) {
   qd::i0styp = kept;
 }
 BENCHMARK(BM_Gradient)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// Atom n of residue r, 0 when it has none.
+int residue_atom(int r, const char* n) {
+  for (int a = qd::ifira(r); a < qd::ifira(r + 1); ++a)
+    if (qd::anam(a).str() == n) return a;
+  return 0;
+}
+
+// RDC restraints on the backbone N-H pairs and PCS restraints on their
+// protons, one tensor each on four atoms of residue 2; observed values 0.
+void orientation_restraints() {
+  quarn::target_hooks::rdcval = &quarn::rdcval;
+  quarn::target_hooks::pcsval = &quarn::pcsval;
+  const int tensor[4] = {residue_atom(2, "N"), residue_atom(2, "C"), residue_atom(2, "CB"), residue_atom(2, "CA")};
+  qd::nrten = qd::npten = 1;
+  quarn::grow_rdc_tensors(1);
+  quarn::grow_pcs_tensors(1);
+  qd::irten(1) = qd::ipgrp(1) = 1;
+  qd::rdcmag(1) = 10.0;
+  qd::rdcrho(1) = 0.4;
+  qd::pcsmag(1) = 10000.0;
+  qd::pcsrho(1) = 0.3;
+  for (int k = 1; k <= 4; ++k) qd::irtena(k, 1) = qd::iptena(k, 1) = tensor[k - 1];
+  qd::nrdc = qd::npcs = 0;
+  for (int r = 1; r <= qd::nr; ++r) {
+    const int n = residue_atom(r, "N"), h = residue_atom(r, "H");
+    if (n == 0 || h == 0) continue;
+    const int k = ++qd::nrdc;
+    quarn::alordc(k, 100);
+    quarn::alopcs(k, 100);
+    qd::npcs = k;
+    qd::irdca(1, k) = n;
+    qd::irdca(2, k) = h;
+    qd::ipcsa(k) = h;
+    qd::rdc(k) = qd::pcs(k) = 0.0;
+    qd::tolrdc(k) = qd::tolpcs(k) = 0.0;
+    qd::weirdc(k) = qd::weipcs(k) = 1.0;
+    qd::rdcsca(k) = 1.0;
+    qd::irdct(k) = 1;
+    qd::ipcst(k) = 1;
+    qd::inrdc(k) = qd::inpcs(k) = 1;
+    qd::rdcsel(k) = qd::pcssel(k) = true;
+  }
+}
+
+void BM_OrientationTerms(benchmark::State& state) {
+  if (!begin(state)) return;
+  const std::int32_t kept = qd::i0styp;
+  qd::i0styp = 2;
+  orientation_restraints();
+  qd::irsvd = static_cast<std::int32_t>(state.range(0));
+  quiet_inifcn();
+  double tf = 0.0;
+  for (auto _ : state) {
+    quarn::fcn(tf);
+    benchmark::DoNotOptimize(tf);
+  }
+  counters(state, tf);
+  state.counters["rdc"] = qd::nrdc;
+  state.counters["pcs"] = qd::npcs;
+  qd::irsvd = 0;
+  qd::nrdc = qd::npcs = qd::nrten = qd::npten = 0;
+  qd::i0styp = kept;
+}
+BENCHMARK(BM_OrientationTerms)->Arg(0)->Arg(1)->ArgName("svd")->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "calc/shape_restraints.h"
 #include "calc/tree.h"
 #include "core/quarndata.h"
+#include "core/restraint_store.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
 
@@ -132,7 +133,8 @@ void rdc_violations() {
   target_hooks::rdcval(value);
   if (haverr()) return;
   for (int i = 1; i <= nrdc; ++i) {
-    if (qd::inrdc(i) < 0) continue;
+    // A restraint outside the tensor fit has no value and is not judged.
+    if (qd::inrdc(i) < 0 || std::isnan(value(i))) continue;
     const double diff = value(i) - qd::rdc(i);
     const double v = std::max(std::fabs(diff) - qd::tolrdc(i), 0.0);
     if (v > 0.0) {
@@ -255,6 +257,7 @@ double gyration_term() { return squares(qd::jgyr, qd::gyviol); }
 double accessibility_term() { return squares(qd::jacs, qd::acviol); }
 
 void violation_work_arrays() {
+  complete_rdc_tensors();
   const int naco = std::max(qd::naco, 0), ncco = std::max(qd::ncco, 0);
   const int nrdc = std::max(qd::nrdc, 0), nrten = std::max(qd::nrten, 0);
   const int ncsa = std::max(qd::ncsa, 0), ntensor = std::max(qd::ntensor, 0);

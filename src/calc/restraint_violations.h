@@ -105,7 +105,8 @@ namespace target_hooks {
 // Back-calculated dipolar couplings values(1..nrdc) and pseudocontact
 // shifts values(1..npcs) of the current coordinates, leaving rdce, rdcf,
 // rtene, useten, respectively pcsd, pcse, pcsf, ptene for the gradient. A
-// failed PCS back-calculation sets the error flag.
+// failed PCS back-calculation sets the error flag. A dipolar coupling
+// without a value (NaN: outside the tensor fit) is not judged.
 inline void (*rdcval)(Array<double>& values) = nullptr;
 inline void (*pcsval)(Array<double>& values) = nullptr;
 // CSA: violations of the current coordinates into jcsa, iaviol, aviol; the
@@ -138,7 +139,8 @@ double accessibility_term();
 
 // Re-creates the violation work arrays of the angle, coupling, RDC, CSA and
 // PCS restraints for the current restraint and tensor counts (contents
-// undefined); run at the start of a calculation.
+// undefined), after giving tensor indices of RDC restraints beyond nrten
+// their slots (complete_rdc_tensors); run at the start of a calculation.
 void violation_work_arrays();
 
 // Signed violation of angle x (radians, any turn) against the interval

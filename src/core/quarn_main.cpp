@@ -19,10 +19,13 @@
 #include "molecule/atoms_command.h"
 #include "peaks/peaks_command.h"
 #include "restraints/calibrate.h"
+#include "restraints/couplings_command.h"
 #include "restraints/distances_command.h"
 #include "restraints/noe_assign.h"
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
+#include "restraints/pcs_command.h"
+#include "restraints/rdc_command.h"
 #include "peaks/shifts_command.h"
 #include "molecule/library_command.h"
 #include "spectra/spectrum_command.h"
@@ -61,12 +64,12 @@ Command table[kCommands] = {
     {"write", 0, nullptr, writef},
     {"md", 1, nullptr, moldyn},
     {"assign", 1, assnoe},
-    {"couplings", 1, not_available<17>},
+    {"couplings", 1, jcoupl},
     {"gradient", 1, chkgrd},
     {"molecules", 1, molec},
     {"library", 0, libary},
-    {"rdc", 1, not_available<21>},
-    {"pcs", 1, not_available<22>},
+    {"rdc", 1, rdccmd},
+    {"pcs", 1, pcscmd},
     {"reinitialize", 0, reinit},
     {"spectrum", 1, spectrum},
     {"assigncs", 1, assigncs::asscs},

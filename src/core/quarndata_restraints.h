@@ -96,6 +96,19 @@ inline Array<double> rdcmag;   // magnitude, Hz
 inline Array<double> rdcrho;   // rhombicity
 inline Array2<int> irtena;     // (4, tensors) X, Y, Z axis atoms, origin
 
+// CSA restraints: the CSA atom and the two atoms of its frame.
+inline Array2<int> icsaa;     // (3, restraints) CSA atom, first and second frame atom
+inline Array<double> csa;     // observed value, ppm
+inline Array<double> tolcsa;  // tolerance
+inline Array<double> weicsa;  // weight
+inline Array<int> icsat;      // CSA tensor number
+inline Array<bool> csasel;    // selected
+
+// CSA tensors 1..ntensor (sized by the code that fills them).
+inline Array2<int> tenatoms;   // (4, tensors) X, Y, Z axis atoms, origin; 0 unset
+inline Array<double> csamag;   // magnitude
+inline Array<double> csarho;   // rhombicity
+
 // PCS restraints.
 inline Array<int> ipcsid;     // restraint identifier
 inline Array<int> ipcsa;      // the atom

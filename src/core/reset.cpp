@@ -10,6 +10,7 @@
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
+#include "io/csa_file.h"
 #include "peaks/spectradata.h"
 #include "spectra/spectrum_store.h"
 
@@ -58,6 +59,8 @@ void dstroy() {
   alocco(0, 0);
   alordc(0, 0);
   alopcs(0, 0);
+  csa_module::alocsa(0, 0);
+  ntensor = 0;
   alopik(0, 0);
 
   // Structure store: only the slot of the current structure remains.

@@ -14,6 +14,9 @@
 #include "core/quarndata_settings.h"
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
+#include "calc/restraint_violations.h"
+#include "calc/target_lists.h"
+#include "interpreter/messages.h"
 
 namespace quarn {
 
@@ -104,6 +107,29 @@ void item(Call& c, const Array<T>& a, int n) {
   }
 }
 
+// Back-calculated coupling (rdc) or shift of restraint i, the first of
+// its group, after the target-function set-up; declined when the
+// restraint has no value.
+void back_calculated(Call& c, bool rdc) {
+  const int count = rdc ? qd::nrdc : qd::npcs;
+  const auto hook = rdc ? target_hooks::rdcval : target_hooks::pcsval;
+  int i = 0;
+  if (!hook || !c.index(1, 1, count, i) || (rdc ? qd::inrdc(i) : qd::inpcs(i)) < 0) {
+    c.decline();
+    return;
+  }
+  inifcn(1);
+  if (rdc) qd::useten = qd::irsvd == 0;
+  Array<double> values(1, count);
+  for (int k = 1; k <= count; ++k) values(k) = std::nan("");
+  if (!haverr()) hook(values);
+  if (haverr() || std::isnan(values(i))) {
+    c.decline();
+    return;
+  }
+  c.real(values(i));
+}
+
 bool one_argument(std::string_view n, Call& c) {
   if (n == "dco") {
     item(c, qd::dco, qd::ndco);
@@ -168,6 +194,8 @@ bool one_argument(std::string_view n, Call& c) {
     } else {
       c.real(distpotential_module::getcurvemax(i));
     }
+  } else if (n == "rdcval" || n == "pcsval") {
+    back_calculated(c, n == "rdcval");
   } else if (n == "nlevel" || n == "ndcdis") {
     // The separation is not range-checked.
     int s = 0;

@@ -1,12 +1,12 @@
 // Functions of the command language that read the restraint lists:
 // distance restraints with their counts by residue separation, angle
 // restraints and the violation of a trial angle value, scalar couplings,
-// dipolar couplings, pseudocontact shifts, the CSA count and two term
-// weights.
+// dipolar couplings and pseudocontact shifts with their back-calculated
+// values (rdcval, pcsval), the CSA count and two term weights.
 //
 // Not served yet (the call is declined): the alignment and PCS tensor
 // functions (irten, magnitude, rhombicity, irtena, ipgrp, magnitude_pcs,
-// rhombicity_pcs) and the back-calculated values rdcval and pcsval.
+// rhombicity_pcs).
 #pragma once
 
 #include <complex>

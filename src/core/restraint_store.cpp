@@ -1,5 +1,6 @@
 #include "core/restraint_store.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/quarndata.h"
@@ -207,6 +208,36 @@ void coppcs(int i, int j) {
   q::ipcst(j) = q::ipcst(i);
   q::pcssel(j) = q::pcssel(i);
   copy_flag_row(sd::ssl, sd::nssl, i, j);
+}
+
+void grow_rdc_tensors(int n) {
+  if (q::irten.allocated() && q::irten.size() >= n) return;
+  ialo(q::irten, n, 0);
+  ralo(q::rdcmag, n, 0);
+  ralo(q::rdcrho, n, 0);
+  ialo2(q::irtena, 4, n, 0, 0);
+}
+
+void grow_pcs_tensors(int n) {
+  if (q::ipgrp.allocated() && q::ipgrp.size() >= n) return;
+  ialo(q::ipgrp, n, 0);
+  ralo(q::pcsmag, n, 0);
+  ralo(q::pcsrho, n, 0);
+  ialo2(q::iptena, 4, n, 0, 0);
+}
+
+void complete_rdc_tensors() {
+  int top = q::nrten;
+  for (int i = 1; i <= q::nrdc; ++i) top = std::max(top, q::irdct(i));
+  if (top <= q::nrten) return;
+  grow_rdc_tensors(top);
+  for (int t = q::nrten + 1; t <= top; ++t) {
+    q::irten(t) = t;
+    q::rdcmag(t) = 0.0;
+    q::rdcrho(t) = 0.0;
+    for (int k = 1; k <= 4; ++k) q::irtena(k, t) = 0;
+  }
+  q::nrten = top;
 }
 
 }  // namespace quarn

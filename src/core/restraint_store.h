@@ -36,4 +36,14 @@ void coprdc(int i, int j);
 void alopcs(int n, int e);
 void coppcs(int i, int j);
 
+// Alignment tensors of the RDC restraints and tensors of the PCS
+// restraints: the arrays grow to at least n slots, keeping their contents.
+void grow_rdc_tensors(int n);
+void grow_pcs_tensors(int n);
+
+// Gives every tensor index that an RDC restraint names beyond nrten a slot
+// of its own (number = index, no tensor atoms, magnitude and rhombicity 0),
+// as readers leave it for files without tensor lines; nrten grows.
+void complete_rdc_tensors();
+
 }  // namespace quarn

@@ -102,23 +102,6 @@ bool read_tensor(const Array<Str<20>>& w, int mode, bool rdc, int count, const s
   return true;
 }
 
-// Grows the tensor arrays to at least n slots, keeping their contents.
-void grow_rdc_tensors(int n) {
-  if (q::irten.allocated() && q::irten.size() >= n) return;
-  ialo(q::irten, n, 0);
-  ralo(q::rdcmag, n, 0);
-  ralo(q::rdcrho, n, 0);
-  ialo2(q::irtena, 4, n, 0, 0);
-}
-
-void grow_pcs_tensors(int n) {
-  if (q::ipgrp.allocated() && q::ipgrp.size() >= n) return;
-  ialo(q::ipgrp, n, 0);
-  ralo(q::pcsmag, n, 0);
-  ralo(q::pcsrho, n, 0);
-  ialo2(q::iptena, 4, n, 0, 0);
-}
-
 }  // namespace
 
 std::array<int, 4> tenatm(int r) {

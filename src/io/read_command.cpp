@@ -158,7 +158,7 @@ void read_fragments(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"csa", "rho", "tab", "cells"};
+  static const char* const kinds[] = {"rho", "tab", "cells"};
   for (const char* c : kinds) {
     if (k == c) return true;
   }
@@ -232,7 +232,7 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     read_distances(args, nargs, in, file, mode, k == "upl" ? 1 : -1);
     return;
   }
-  if (k == "aco" || k == "cco" || k == "rdc" || k == "pcs") {
+  if (k == "aco" || k == "cco" || k == "rdc" || k == "pcs" || k == "csa") {
     read_restraints(args, nargs, in, k, file, mode);
     return;
   }

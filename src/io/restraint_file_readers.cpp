@@ -8,6 +8,7 @@
 #include "core/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "io/csa_file.h"
 #include "io/angle_restraint_reader.h"
 #include "io/coupling_reader.h"
 #include "io/rdc_pcs_reader.h"
@@ -77,6 +78,20 @@ void read_pcs(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::s
                 ", " + plural(qd::npcs - k, "restraint") + ".");
 }
 
+void read_csa(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file, int mode) {
+  params(args, nargs, "append");
+  if (haverr()) return;
+  const bool append = option("append");
+  if (!append) {
+    qd::ntensor = 0;
+    qd::ncsa = 0;
+  }
+  const int k = qd::ncsa;
+  csa_module::getcsa(in, mode, append);
+  if (haverr()) return;
+  putlin(2, "CSA restraint file " + strq(file) + " read, " + plural(qd::ncsa - k, "restraint") + ".");
+}
+
 }  // namespace
 
 void read_restraints(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
@@ -87,6 +102,8 @@ void read_restraints(Array<Str<1000>>& args, int& nargs, std::istream& in, const
     read_couplings(args, nargs, in, file, mode);
   } else if (kind == "rdc") {
     read_rdc(args, nargs, in, file, mode);
+  } else if (kind == "csa") {
+    read_csa(args, nargs, in, file, mode);
   } else if (kind == "pcs") {
     read_pcs(args, nargs, in, file, mode);
   }

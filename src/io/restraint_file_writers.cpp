@@ -7,6 +7,7 @@
 #include "core/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "io/csa_file.h"
 #include "io/angle_restraint_writer.h"
 #include "io/coupling_writers.h"
 
@@ -18,7 +19,7 @@ const char* restraint_write_options(const std::string& action) {
   if (action == "aco") return "structures=@i=10 maxwidth=@r=270.0 redac xplor";
   if (action == "cco") return "karpluscurves";
   if (action == "rdc") return "xplor";
-  if (action == "pcs") return " ";
+  if (action == "pcs" || action == "csa") return " ";
   return nullptr;
 }
 
@@ -45,6 +46,10 @@ std::string write_restraints(std::ostream& out, const std::string& action, const
   if (action == "rdc") {
     putrdc(out, option("xplor"), n);
     return "Residual dipolar coupling restraint file " + strq(file) + " written, " + plural(n, "restraint") + ".";
+  }
+  if (action == "csa") {
+    csa_module::putcsa(out, n);
+    return "CSA restraint file " + strq(file) + " written, " + plural(n, "restraint") + ".";
   }
   if (action == "pcs") {
     putpcs(out, n);

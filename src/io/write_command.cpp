@@ -41,7 +41,7 @@ namespace {
 
 // Actions of the write command whose writers are not part of the program yet.
 bool pending_action(const std::string& a) {
-  static const char* const actions[] = {"rho", "csa", "peak_ovw"};
+  static const char* const actions[] = {"rho", "peak_ovw"};
   for (const char* c : actions) {
     if (a == c) return true;
   }
@@ -171,7 +171,7 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     const bool all = option("all");
     wrtang(out, all, option("fixed"), option("selected"));
     report = "Angle file " + strq(file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
-  } else if (action == "aco" || action == "cco" || action == "rdc" || action == "pcs") {
+  } else if (action == "aco" || action == "cco" || action == "rdc" || action == "pcs" || action == "csa") {
     report = write_restraints(out, action, file);
   } else if (action == "peaks" || action == "xpk" || action == "sparky") {
     const int form = action == "peaks" ? 0 : action == "xpk" ? 1 : 2;

@@ -30,6 +30,7 @@
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "core/quarndata.h"
+#include "io/csa_file.h"
 #include "core/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -468,8 +469,22 @@ void getxpl(std::istream& in, bool append, int mode, int& ndist, int& nangle, in
     nrdc = static_cast<int>(r.couplings.size());
   }
   if (!r.csas.empty()) {
-    wrnmsg("CSA restraints cannot be stored yet: " + plural(static_cast<int>(r.csas.size()), "restraint") +
-           " not kept.");
+    // Stored with CSA tensor 1, as the couplings with alignment tensor 1.
+    const int base = append ? q::ncsa : 0;
+    const int n = base + static_cast<int>(r.csas.size());
+    csa_module::alocsa(n, 0);
+    for (std::size_t i = 0; i < r.csas.size(); ++i) {
+      const int k = base + static_cast<int>(i) + 1;
+      const Csa& c = r.csas[i];
+      for (int a = 1; a <= 3; ++a) q::icsaa(a, k) = c.a[static_cast<std::size_t>(a - 1)];
+      q::csa(k) = c.value;
+      q::tolcsa(k) = c.tol;
+      q::weicsa(k) = 1.0;
+      q::icsat(k) = 1;
+      q::csasel(k) = true;
+    }
+    q::ncsa = n;
+    ncsa = static_cast<int>(r.csas.size());
   }
 }
 

@@ -146,9 +146,10 @@ TEST_F(RestraintFunctions, OutOfRangeArgumentsAreDeclined) {
   arg(1, 1.0);
   EXPECT_TRUE(call("dco", 1));
   EXPECT_EQ(ttab(1), 0);
-  // Functions whose data the program does not hold are not served.
+  // Back-calculated values of restraints that do not exist are declined.
   arg(1, 1);
-  EXPECT_FALSE(call("rdcval", 1));
+  EXPECT_TRUE(call("rdcval", 1));
+  EXPECT_EQ(ttab(1), 0);
   EXPECT_FALSE(call("notarestraintfunction", 0));
   // Fragment and distance-potential items beyond their counts.
   arg(1, 1);

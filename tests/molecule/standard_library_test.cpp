@@ -226,9 +226,10 @@ std::vector<std::string> peptide(int v, int& position) {
   return {"ALA", name, "ALA"};
 }
 
-// The chemical component of a residue type; empty for the linker.
+// The chemical component of a residue type; empty for the linker and the
+// tensor residue.
 std::string parent_code(std::string name) {
-  if (name == "LL") return "";
+  if (name == "LL" || name == "TEN") return "";
   if (!name.empty() && (name.back() == '+' || name.back() == '-')) name.pop_back();
   if (name == "CYSS") return "CYS";
   if (name == "HISD" || name == "HISE") return "HIS";
@@ -434,6 +435,35 @@ TEST_F(StandardLibrary, LinkerAtTheStartInsideAndAtTheEnd) {
     library_angles();
     expect_library_distances("linker", true);
     expect_peptide_bonds("linker");
+  }
+}
+
+// The tensor residue after linkers: its axis atoms lie 1 A from the origin
+// A0 on three orthogonal axes of a right-handed frame, whatever the angles.
+TEST_F(StandardLibrary, TensorResidueCarriesAnOrthonormalFrame) {
+  ASSERT_TRUE(make({"ALA", "LL", "LL", "LL", "TEN"}));
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 0) library_angles();
+    if (pass == 1) turn_all_angles();
+    std::array<std::array<double, 3>, 3> e{};
+    const int o = atom(5, "A0");
+    ASSERT_GT(o, 0);
+    const char* axes[] = {"AX", "AY", "AZ"};
+    for (int k = 0; k < 3; ++k) {
+      const int a = atom(5, axes[k]);
+      ASSERT_GT(a, 0) << axes[k];
+      for (int l = 0; l < 3; ++l) e[k][l] = q::coo(l + 1, a) - q::coo(l + 1, o);
+    }
+    auto dot = [](const std::array<double, 3>& u, const std::array<double, 3>& v) {
+      return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+    };
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(dot(e[k], e[k]), 1.0, 1e-6) << pass;
+      EXPECT_NEAR(dot(e[k], e[(k + 1) % 3]), 0.0, 1e-6) << pass;
+    }
+    const std::array<double, 3> z{e[0][1] * e[1][2] - e[0][2] * e[1][1], e[0][2] * e[1][0] - e[0][0] * e[1][2],
+                                  e[0][0] * e[1][1] - e[0][1] * e[1][0]};
+    EXPECT_NEAR(dot(z, e[2]), 1.0, 1e-6) << pass;
   }
 }
 

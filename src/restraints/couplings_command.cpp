@@ -1,0 +1,198 @@
+#include "restraints/couplings_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "calc/geometry.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/listexpr.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/coupling_reader.h"
+#include "molecule/descriptors.h"
+#include "molecule/selectdata.h"
+#include "molecule/selection.h"
+#include "peaks/entry_commands.h"
+#include "restraints/rdc_command.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+using Params = Array<Str<1000>>;
+constexpr const char* kNoun = "coupling constant";
+
+void select_or_count(Params& params, int& nparam, bool make_current) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= save=*=", 5, q::ncco, flags)) return;
+  if (make_current && q::ncco > 0)
+    for (int i = 1; i <= q::ncco; ++i) q::ccosel(i) = flags(i);
+  if (!save_selection(getpar("save"), flags, 5)) return;
+  if (inflev() >= 4)
+    for (int i = 1; i <= q::ncco; ++i)
+      if (flags(i))
+        putlin(4, strp(trimr(adescr(q::iccoa(1, i)))) + " - " + strp(trimr(adescr(q::iccoa(2, i)))) +
+                      realf(q::cco(i), 7, 2) + " +/- " + realf(q::tolcco(i), 7, 2));
+  putlin(2, intp(count_selected(flags, q::ncco)) + " of " + plural(q::ncco, kNoun) + " selected.");
+}
+
+void set(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= value=*= tolerance=*= weight=*= karpluscurve=*= ", 5,
+                       q::ncco, flags))
+    return;
+  const int n = count_selected(flags, q::ncco);
+  if (n == 0) {
+    putlin(2, "No coupling constants selected.");
+    return;
+  }
+  struct Field {
+    const char* name;
+    const char* message;
+    Array<double>* values;
+  };
+  const Field fields[] = {{"value", "Value of ", &q::cco},
+                          {"tolerance", "Tolerance of ", &q::tolcco},
+                          {"weight", "Weight of ", &q::weicco}};
+  for (const Field& f : fields) {
+    const std::string text(trim(getpar(f.name)));
+    if (text.empty()) continue;
+    if (!set_entries(text, f.name, *f.values, flags, q::ncco)) return;
+    putlin(2, f.message + plural(n, kNoun) + " set.");
+  }
+  const std::string curve(trim(getpar("karpluscurve")));
+  if (curve.empty()) return;
+  Array<double> c(1, 3);
+  karpar(curve, c);
+  if (haverr()) return;
+  for (int i = 1; i <= q::ncco; ++i)
+    if (flags(i))
+      for (int k = 1; k <= 3; ++k) q::ckar(k, i) = c(k);
+  putlin(2, "Karplus curve of " + plural(n, kNoun) + " set.");
+}
+
+void remove(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 5, q::ncco, flags)) return;
+  int kept = 0;
+  for (int i = 1; i <= q::ncco; ++i)
+    if (!flags(i)) copcco(i, ++kept);
+  putlin(2, intp(q::ncco - kept) + " coupling constants deleted.");
+  q::ncco = kept;
+}
+
+// Mean of the Karplus curve c over the selected structures at the dihedral
+// angle of atoms i, the axis of k's rigid unit, and k.
+double mean_coupling(int i, int k, const Array<double>& c) {
+  const int u = std::max(q::iaunit(k), 0);
+  double sum = 0.0;
+  for (int j = 1; j <= q::nsstr; ++j) {
+    const int s = q::isstr(j);
+    const double x = std::cos(tor(acoor(i, s), acoor(q::ida(2, u), s), acoor(q::ida(3, u), s), acoor(k, s)));
+    sum += (c(3) * x + c(2)) * x + c(1);
+  }
+  return sum / std::max(q::nsstr, 1);
+}
+
+void make(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                "first=* second=* value=@r=1.0 tolerance=0.0<@r=1.0 weight=0.0<@r=1.0 karpluscurve=*= ");
+  if (haverr()) return;
+  Array<bool> a(1, std::max(q::na, 1)), b(1, std::max(q::na, 1));
+  getsel("first", 1, a);
+  if (haverr()) return;
+  getsel("second", 1, b);
+  if (haverr()) return;
+  double value = 1.0e10;
+  if (havpar("value")) {
+    value = rparam("value");
+  } else if (q::nsstr == 0) {
+    return;
+  }
+  const double tol = rparam("tolerance"), wei = rparam("weight");
+  Array<double> c(1, 3);
+  for (int k = 1; k <= 3; ++k) c(k) = 0.0;
+  const std::string curve(trim(getpar("karpluscurve")));
+  if (!curve.empty()) {
+    karpar(curve, c);
+    if (haverr()) return;
+  }
+  int added = 0;
+  int id = orientation::next_identifier(q::iccoid, q::ncco);
+  for (int i = 1; i <= q::na; ++i) {
+    if (!a(i)) continue;
+    for (int k = 1; k <= q::na; ++k) {
+      if (!b(k) || (i >= k && a(k) && b(i))) continue;
+      int x = i, y = k;
+      sorta(x, y);
+      if (!coupld(x, y)) continue;
+      const int m = q::ncco + 1;
+      alocco(m, 0);
+      q::iccoid(m) = id++;
+      q::iccoa(1, m) = x;
+      q::iccoa(2, m) = y;
+      for (int l = 1; l <= 3; ++l) q::ckar(l, m) = c(l);
+      q::cco(m) = value < 1000.0 ? value : mean_coupling(x, y, c);
+      q::tolcco(m) = tol;
+      q::weicco(m) = wei;
+      q::ccosel(m) = true;
+      q::incco(m) = 1;
+      for (int s = 1; s <= selectdata::njsl; ++s) selectdata::jsl(m, s) = false;
+      q::ncco = m;
+      ++added;
+    }
+  }
+  putlin(2, plural(added, kNoun) + " added.");
+}
+
+}  // namespace
+
+void karpar(std::string_view curve, Array<double>& c) {
+  const std::string text(curve);
+  const auto illegal = [&text] { errmsg("Illegal Karplus curve " + strq(text) + "."); };
+  const std::size_t open = text.find("cos(");
+  if (open == std::string::npos) return illegal();
+  const std::size_t close = text.find(')', open + 5);
+  if (close == std::string::npos || close <= open + 4) return illegal();
+  const std::string name = text.substr(open + 4, close - open - 4);
+  if (trim(name).empty()) return illegal();
+  Array<double> x(1, 5), y(1, 5);
+  for (int k = 0; k < 4; ++k) x(k + 1) = k * 0.7853981633974483;
+  x(5) = 3.141592653589793;
+  for (int k = 1; k <= 5; ++k) y(k) = x(k);
+  bool err = false;
+  funcr(text, std::string(trim(name)), y, 5, err);
+  if (err) return illegal();
+  const double cc = y(3), bb = (y(1) - y(5)) * 0.5, aa = (y(1) + y(5)) * 0.5 - cc;
+  const double eps = widen(0.0001f);
+  for (int k = 1; k <= 5; ++k) {
+    const double cx = std::cos(x(k));
+    if (!(std::fabs((aa * cx + bb) * cx + cc - y(k)) < eps)) return illegal();
+  }
+  c(1) = cc;
+  c(2) = bb;
+  c(3) = aa;
+}
+
+void jcoupl(Params& params, int& nparam) {
+  quarn::params(params, nparam, "action=select|count|set|delete|make=select **");
+  if (haverr()) return;
+  const std::string action(trimr(getpar("action")));
+  setcmd("couplings " + action);
+  if (action == "select" || action == "count") {
+    select_or_count(params, nparam, action == "select");
+  } else if (action == "set") {
+    set(params, nparam);
+  } else if (action == "delete") {
+    remove(params, nparam);
+  } else if (action == "make") {
+    make(params, nparam);
+  }
+}
+
+}  // namespace quarn

@@ -1,0 +1,200 @@
+#include "restraints/pcs_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "calc/target_lists.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/rdc_pcs_reader.h"
+#include "molecule/descriptors.h"
+#include "molecule/selectdata.h"
+#include "molecule/selection.h"
+#include "peaks/entry_commands.h"
+#include "restraints/pcs_calc.h"
+#include "restraints/rdc_command.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+using Params = Array<Str<1000>>;
+constexpr const char* kNoun = "pseudocontact shift";
+
+void select_or_count(Params& params, int& nparam, bool make_current) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= save=*=", 7, q::npcs, flags)) return;
+  if (make_current)
+    for (int i = 1; i <= q::npcs; ++i) q::pcssel(i) = flags(i);
+  if (!save_selection(getpar("save"), flags, 7)) return;
+  const int n = count_selected(flags, q::npcs);
+  if (inflev() >= 4)
+    for (int i = 1; i <= q::npcs; ++i)
+      if (flags(i))
+        putlin(4, strp(adescr(q::ipcsa(i))) + realf(q::pcs(i), 7, 2) + " +/- " + realf(q::tolpcs(i), 7, 2) +
+                      realf(q::weipcs(i), 7, 2) + intn(q::ipcst(i), 4));
+  putlin(2, intp(n) + " of " + plural(q::npcs, kNoun) + " selected.");
+  if (n == 0) return;
+  double lo = 1.0e300, hi = -1.0e300;
+  for (int i = 1; i <= q::npcs; ++i) {
+    if (!flags(i)) continue;
+    lo = std::min(lo, q::pcs(i));
+    hi = std::max(hi, q::pcs(i));
+  }
+  putlin(3, "Range of values: " + realf(lo, 0, 2) + " .. " + realf(hi, 0, 2) + " ppm");
+}
+
+// Observed shifts of the flagged first restraints from the current
+// structure.
+void back_calculated_values(const Array<bool>& flags) {
+  inifcn(1);
+  if (haverr()) return;
+  Array<double> values(1, q::npcs);
+  pcsval(values);
+  if (haverr()) return;
+  for (int i = 1; i <= q::npcs; ++i)
+    if (flags(i) && q::inpcs(i) >= 0) q::pcs(i) = values(i);
+}
+
+void set(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= value=*= tolerance=*= weight=*= sample=*= ", 7, q::npcs,
+                       flags))
+    return;
+  const int n = count_selected(flags, q::npcs);
+  if (n == 0) {
+    putlin(2, "No pseudocontact shifts selected.");
+    return;
+  }
+  struct Field {
+    const char* name;
+    const char* message;
+    Array<double>* values;
+  };
+  const Field fields[] = {{"value", "Value of ", &q::pcs},
+                          {"tolerance", "Tolerance of ", &q::tolpcs},
+                          {"weight", "Weight of ", &q::weipcs},
+                          {"sample", "Orientation of ", nullptr}};
+  for (const Field& f : fields) {
+    const std::string text(trim(getpar(f.name)));
+    if (text.empty()) continue;
+    if (f.values == nullptr) {
+      if (!set_entries(text, f.name, q::ipcst, flags, q::npcs)) return;
+    } else if (f.values == &q::pcs && text == "*") {
+      back_calculated_values(flags);
+      if (haverr()) return;
+    } else if (!set_entries(text, f.name, *f.values, flags, q::npcs)) {
+      return;
+    }
+    putlin(2, f.message + plural(n, kNoun) + " set.");
+  }
+}
+
+void remove(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 7, q::npcs, flags)) return;
+  int kept = 0;
+  for (int i = 1; i <= q::npcs; ++i)
+    if (!flags(i)) coppcs(i, ++kept);
+  alopcs(kept, 0);
+  putlin(2, plural(q::npcs - kept, kNoun) + " deleted.");
+  q::npcs = kept;
+}
+
+void make(Params& params, int& nparam) {
+  Array<bool> atoms;
+  if (!parse_selection(params, nparam,
+                       "selection=* value=@r=1.0 tolerance=0.0<@r=0.5 weight=0.0<@r=1.0 sample=0<@i=1", 1, q::na,
+                       atoms))
+    return;
+  const double value = rparam("value"), tol = rparam("tolerance"), wei = rparam("weight");
+  const int sample = iparam("sample");
+  bool known = false;
+  for (int t = 1; t <= q::npten; ++t)
+    if (q::ipgrp(t) == sample) known = true;
+  if (!known) {
+    errmsg("Unknown sample number " + intp(sample) + ".");
+    return;
+  }
+  const int before = q::npcs;
+  int id = orientation::next_identifier(q::ipcsid, q::npcs);
+  for (int a = 1; a <= q::na && !haverr(); ++a) {
+    if (!atoms(a)) continue;
+    const int k = q::npcs + 1;
+    alopcs(k, 1000);
+    q::ipcsid(k) = id++;
+    q::ipcsa(k) = a;
+    q::pcs(k) = value;
+    q::inpcs(k) = 1;
+    q::tolpcs(k) = tol;
+    q::weipcs(k) = wei;
+    q::pcssca(k) = 1.0;
+    q::ipcst(k) = sample;
+    q::pcssel(k) = true;
+    for (int s = 1; s <= selectdata::nssl; ++s) selectdata::ssl(k, s) = false;
+    q::npcs = k;
+  }
+  if (haverr()) {
+    q::npcs = before;
+  } else {
+    putlin(2, plural(q::npcs - before, kNoun) + " added.");
+  }
+  alopcs(q::npcs, 0);
+}
+
+void tensor(Params& params, int& nparam) {
+  quarn::params(params, nparam, "residue=* magnitude=@r=0.0 rhombicity=0.0<=@r<=0.67=0.0");
+  if (haverr()) return;
+  const int r = orientation::tensor_residue();
+  if (r == 0) return;
+  int t = 0;
+  for (int k = 1; k <= q::npten && t == 0; ++k)
+    if (q::iptena(4, k) > 0 && q::iar(q::iptena(4, k)) == r) t = k;
+  if (t == 0) {
+    // A residue without tensor atoms adds no tensor.
+    const auto atoms = tenatm(r);
+    if (atoms[3] == 0) {
+      errmsg("Tensor atoms not found in residue " + strp(trimr(q::rnum(r))) + ".");
+      return;
+    }
+    int sample = 0;
+    for (int k = 1; k <= q::npten; ++k) sample = std::max(sample, q::ipgrp(k));
+    t = q::npten + 1;
+    grow_pcs_tensors(t);
+    q::ipgrp(t) = std::max(1, sample + 1);
+    q::pcsmag(t) = 0.0;
+    q::pcsrho(t) = 0.0;
+    for (int k = 1; k <= 4; ++k) q::iptena(k, t) = atoms[static_cast<std::size_t>(k - 1)];
+    q::npten = t;
+  }
+  if (havpar("magnitude")) q::pcsmag(t) = rparam("magnitude");
+  if (havpar("rhombicity")) q::pcsrho(t) = rparam("rhombicity");
+  putlin(2, "Tensor parameters set for residue " + strp(trimr(q::rnum(r))) + ".");
+}
+
+}  // namespace
+
+void pcscmd(Params& params, int& nparam) {
+  quarn::params(params, nparam, "action=select|count|set|delete|make|tensor=count **");
+  if (haverr()) return;
+  const std::string action(trimr(getpar("action")));
+  setcmd("pcs " + action);
+  if (action == "select" || action == "count") {
+    select_or_count(params, nparam, action == "select");
+  } else if (action == "set") {
+    set(params, nparam);
+  } else if (action == "delete") {
+    remove(params, nparam);
+  } else if (action == "make") {
+    make(params, nparam);
+  } else if (action == "tensor") {
+    tensor(params, nparam);
+  }
+}
+
+}  // namespace quarn

@@ -1,0 +1,37 @@
+// Back-calculation of residual dipolar couplings (RDC) for the current
+// structure, with alignment tensors taken from their tensor atoms or fitted
+// to the observed couplings by singular value decomposition.
+//
+// A tensor t has the unit axes rtene(.., 1..3, t) (x, y, z) and the coupling
+// of a restraint with scale factor s and direction cosines cx, cy, cz of its
+// bond vector with these axes is
+//   s mag ((3 cz^2 - 1) + 1.5 rho (cx^2 - cy^2)).
+#pragma once
+
+#include "support/offset_array.h"
+
+namespace quarn {
+
+// Back-calculated couplings values(1..nrdc) in Hz. Only the first restraint
+// of a group (inrdc >= 0) carries a value, the mean of its members'
+// couplings. With useten set the tensor frames come from the tensor atoms
+// (filling rtene, rdce, rdcf); when every atom of some tensor lacks
+// coordinates useten is cleared with the warning "Missing tensor
+// coordinates. Using SVD for RDC calculation." and the tensors are fitted
+// (rdcsvd) instead. A restraint without a value -- outside the fit in SVD
+// mode, or with a tensor index outside 1..nrten -- gets NaN, which the
+// violation code and the callers treat as "not judged".
+void rdcval(Array<double>& values);
+
+// Fits every tensor that has selected restraints (rdcsel) to their observed
+// couplings: mag(t), rho(t) and rtene(.., .., t) receive the fitted
+// magnitude, rhombicity and axes, values(i) the fitted coupling of every
+// restraint in the fit. Entries of tensors without selected restraints and
+// of restraints outside the fit are left unchanged.
+void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values);
+
+// True when coordinate x of atom a (0: no atom) is undefined in the current
+// structure.
+bool undefined_atom(int a);
+
+}  // namespace quarn

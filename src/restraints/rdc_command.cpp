@@ -1,0 +1,300 @@
+#include "restraints/rdc_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "calc/restraint_violations.h"
+#include "calc/target_lists.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "io/rdc_pcs_reader.h"
+#include "molecule/descriptors.h"
+#include "molecule/lookup.h"
+#include "molecule/selectdata.h"
+#include "molecule/selection.h"
+#include "peaks/entry_commands.h"
+#include "restraints/covalent_bounds.h"
+#include "restraints/rdc_calc.h"
+#include "restraints/rdc_stats.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace orientation {
+
+int next_identifier(const Array<int>& ids, int n) {
+  int m = 0;
+  for (int i = 1; i <= n; ++i) m = std::max(m, ids(i));
+  return m + 1;
+}
+
+int tensor_residue() {
+  const int r = iresid(getpar("residue"), "*", 0);
+  if (haverr() || r <= 0) {
+    if (!haverr()) errmsg("Unknown residue " + strq(trim(getpar("residue"))) + ".");
+    return 0;
+  }
+  return r;
+}
+
+}  // namespace orientation
+
+namespace {
+
+using Params = Array<Str<1000>>;
+constexpr const char* kNoun = "residual dipolar coupling";
+
+// Actions select and count.
+void select_or_count(Params& params, int& nparam, bool make_current) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= save=*=", 6, q::nrdc, flags)) return;
+  if (make_current)
+    for (int i = 1; i <= q::nrdc; ++i) q::rdcsel(i) = flags(i);
+  if (!save_selection(getpar("save"), flags, 6)) return;
+  const int n = count_selected(flags, q::nrdc);
+  if (inflev() >= 4)
+    for (int i = 1; i <= q::nrdc; ++i)
+      if (flags(i))
+        putlin(4, strp(adescr(q::irdca(1, i))) + " - " + strp(adescr(q::irdca(2, i))) + realf(q::rdc(i), 7, 2) +
+                      " +/- " + realf(q::tolrdc(i), 7, 2) + realf(q::weirdc(i), 7, 2) + intn(q::irdct(i), 4) +
+                      realf(q::rdcsca(i), 8, 4));
+  putlin(2, intp(n) + " of " + plural(q::nrdc, kNoun) + " selected.");
+  if (n == 0) return;
+  double lo = 1.0e300, hi = -1.0e300, nlo = 1.0e300, nhi = -1.0e300;
+  for (int i = 1; i <= q::nrdc; ++i) {
+    if (!flags(i)) continue;
+    lo = std::min(lo, q::rdc(i));
+    hi = std::max(hi, q::rdc(i));
+    nlo = std::min(nlo, q::rdc(i) / q::rdcsca(i));
+    nhi = std::max(nhi, q::rdc(i) / q::rdcsca(i));
+  }
+  putlin(3, "Range of values: " + realf(lo, 0, 2) + " .. " + realf(hi, 0, 2) + " Hz, normalized range " +
+                realf(nlo, 0, 2) + " .. " + realf(nhi, 0, 2) + " Hz.");
+}
+
+// Observed couplings of the flagged restraints from the current structure;
+// group members after the first and restraints without a value keep theirs.
+void back_calculated_values(const Array<bool>& flags) {
+  q::useten = q::irsvd == 0;
+  inifcn(1);
+  if (haverr()) return;
+  Array<double> values(1, q::nrdc);
+  for (int i = 1; i <= q::nrdc; ++i) values(i) = std::nan("");
+  rdcval(values);
+  if (haverr()) return;
+  for (int i = 1; i <= q::nrdc; ++i)
+    if (flags(i) && q::inrdc(i) >= 0 && !std::isnan(values(i))) q::rdc(i) = values(i);
+}
+
+// Option orientation: only indices of existing tensors are accepted.
+bool set_orientation(std::string_view text, const Array<bool>& flags) {
+  Array<int> index(1, std::max(q::nrdc, 1));
+  for (int i = 1; i <= q::nrdc; ++i) index(i) = q::irdct(i);
+  if (!set_entries(text, "orientation", index, flags, q::nrdc)) return false;
+  for (int i = 1; i <= q::nrdc; ++i) {
+    if (flags(i) && (index(i) < 1 || index(i) > q::nrten)) {
+      errmsg("Unknown orientation tensor " + intp(index(i)) + ".");
+      return false;
+    }
+  }
+  for (int i = 1; i <= q::nrdc; ++i) q::irdct(i) = index(i);
+  return true;
+}
+
+void set(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= value=*= tolerance=*= weight=*= scale=*= orientation=*= ",
+                       6, q::nrdc, flags))
+    return;
+  const int n = count_selected(flags, q::nrdc);
+  if (n == 0) {
+    putlin(2, "No residual dipolar couplings selected.");
+    return;
+  }
+  struct Field {
+    const char* name;
+    const char* message;
+    Array<double>* values;
+  };
+  const Field fields[] = {{"value", "Value of ", &q::rdc},
+                          {"tolerance", "Tolerance of ", &q::tolrdc},
+                          {"weight", "Weight of ", &q::weirdc},
+                          {"scale", "Scale of ", &q::rdcsca},
+                          {"orientation", "Orientation of ", nullptr}};
+  for (const Field& f : fields) {
+    const std::string text(trim(getpar(f.name)));
+    if (text.empty()) continue;
+    if (f.values == nullptr) {
+      if (!set_orientation(text, flags)) return;
+    } else if (f.values == &q::rdc && text == "*") {
+      back_calculated_values(flags);
+      if (haverr()) return;
+    } else if (!set_entries(text, f.name, *f.values, flags, q::nrdc)) {
+      return;
+    }
+    putlin(2, f.message + plural(n, kNoun) + " set.");
+  }
+}
+
+void remove(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", 6, q::nrdc, flags)) return;
+  int kept = 0;
+  for (int i = 1; i <= q::nrdc; ++i)
+    if (!flags(i)) coprdc(i, ++kept);
+  alordc(kept, 0);
+  putlin(2, plural(q::nrdc - kept, kNoun) + " deleted.");
+  q::nrdc = kept;
+}
+
+void make(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                "first=* second=* value=@r=1.0 tolerance=0.0<@r=0.5 weight=0.0<@r=1.0 orientation=0<@i=1 "
+                "scale=@r=1.0");
+  if (haverr()) return;
+  Array<bool> a(1, std::max(q::na, 1)), b(1, std::max(q::na, 1));
+  getsel("first", 1, a);
+  if (haverr()) return;
+  getsel("second", 1, b);
+  if (haverr()) return;
+  const double value = rparam("value"), tol = rparam("tolerance"), wei = rparam("weight");
+  const double scale = rparam("scale");
+  const int number = iparam("orientation");
+  int t = 0;
+  for (int k = 1; k <= q::nrten && t == 0; ++k)
+    if (q::irten(k) == number) t = k;
+  if (t == 0) {
+    errmsg("Unknown orientation tensor " + intp(number) + ".");
+    return;
+  }
+  const int before = q::nrdc;
+  int id = orientation::next_identifier(q::irdcid, q::nrdc);
+  for (int i = 1; i <= q::na && !haverr(); ++i) {
+    if (!a(i)) continue;
+    for (int j = 1; j <= q::na && !haverr(); ++j) {
+      if (!b(j)) continue;
+      if (i >= j && a(j) && b(i)) continue;
+      if (vardis(i, j)) continue;
+      int x = i, y = j;
+      sorta(x, y);
+      const int k = q::nrdc + 1;
+      alordc(k, 1000);
+      q::irdcid(k) = id++;
+      q::irdca(1, k) = x;
+      q::irdca(2, k) = y;
+      q::rdc(k) = value;
+      q::inrdc(k) = 1;
+      q::tolrdc(k) = tol;
+      q::weirdc(k) = wei;
+      q::rdcsca(k) = scale;
+      q::irdct(k) = t;
+      q::rdcsel(k) = true;
+      for (int s = 1; s <= selectdata::nrsl; ++s) selectdata::rsl(k, s) = false;
+      q::nrdc = k;
+    }
+  }
+  if (haverr()) {
+    q::nrdc = before;
+  } else {
+    putlin(2, plural(q::nrdc - before, "coupling constant") + " added.");
+  }
+  alordc(q::nrdc, 0);
+}
+
+void tensor(Params& params, int& nparam) {
+  quarn::params(params, nparam, "residue=* magnitude=@r=0.0 rhombicity=0.0<=@r<=0.67=0.0");
+  if (haverr()) return;
+  const int r = orientation::tensor_residue();
+  if (r == 0) return;
+  int t = 0;
+  for (int k = 1; k <= q::nrten && t == 0; ++k)
+    if (q::irtena(4, k) > 0 && q::iar(q::irtena(4, k)) == r) t = k;
+  if (t == 0) {
+    // A residue without tensor atoms adds no tensor.
+    const auto atoms = tenatm(r);
+    if (atoms[3] == 0) {
+      errmsg("Tensor atoms not found in residue " + strp(trimr(q::rnum(r))) + ".");
+      return;
+    }
+    int number = 0;
+    for (int k = 1; k <= q::nrten; ++k) number = std::max(number, q::irten(k));
+    t = q::nrten + 1;
+    grow_rdc_tensors(t);
+    q::irten(t) = std::max(1, number + 1);
+    q::rdcmag(t) = 0.0;
+    q::rdcrho(t) = 0.0;
+    for (int k = 1; k <= 4; ++k) q::irtena(k, t) = atoms[static_cast<std::size_t>(k - 1)];
+    q::nrten = t;
+  }
+  if (havpar("magnitude")) q::rdcmag(t) = rparam("magnitude");
+  if (havpar("rhombicity")) q::rdcrho(t) = rparam("rhombicity");
+  putlin(2, "Tensor parameters set for residue " + strp(trimr(q::rnum(r))) + ".");
+}
+
+void statistics(Params& params, int& nparam, bool svd) {
+  if (q::nrdc <= 0) {
+    errmsg("No residual dipolar couplings.");
+    return;
+  }
+  if (q::nsstr <= 0) {
+    errmsg("No structures selected.");
+    return;
+  }
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= apply savetensor", 6, q::nrdc, flags)) return;
+  const bool savetensor = option("savetensor");
+  const bool apply = option("apply") || savetensor;
+  Array<bool> kept(1, q::nrdc);
+  for (int i = 1; i <= q::nrdc; ++i) {
+    kept(i) = q::rdcsel(i);
+    q::rdcsel(i) = flags(i);
+  }
+  q::useten = !svd;
+  rdcsta(apply, savetensor);
+  for (int i = 1; i <= q::nrdc; ++i) q::rdcsel(i) = kept(i);
+}
+
+void histogram(Params& params, int& nparam) {
+  if (q::nrdc <= 0) {
+    errmsg("No residual dipolar couplings to fit.");
+    return;
+  }
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= method=simplex|gridsearch=simplex", 6, q::nrdc, flags))
+    return;
+  wrnmsg("Histogram method for tensor parameter determination not implemented yet!");
+  for (int t = 1; t <= q::nrten; ++t)
+    if (q::irtena(4, t) > 0)
+      putlin(2, "Tensor " + intp(t) + ": magnitude " + realf(q::rdcmag(t), 0, 4) + " Hz, rhombicity " +
+                    realf(q::rdcrho(t), 0, 4) + ".");
+}
+
+}  // namespace
+
+void rdccmd(Params& params, int& nparam) {
+  quarn::params(params, nparam, "action=select|count|set|delete|make|tensor|svdfit|statistics|histogram=count **");
+  if (haverr()) return;
+  const std::string action(trimr(getpar("action")));
+  setcmd("rdc " + action);
+  if (action == "select" || action == "count") {
+    select_or_count(params, nparam, action == "select");
+  } else if (action == "set") {
+    set(params, nparam);
+  } else if (action == "delete") {
+    remove(params, nparam);
+  } else if (action == "make") {
+    make(params, nparam);
+  } else if (action == "tensor") {
+    tensor(params, nparam);
+  } else if (action == "svdfit" || action == "statistics") {
+    statistics(params, nparam, action == "svdfit");
+  } else if (action == "histogram") {
+    histogram(params, nparam);
+  }
+}
+
+}  // namespace quarn

@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Dipolar couplings of the real data set 2l9r on a calculated bundle.
+
+Usage: rdc_2l9r.py QUARN LIBDIR DATADIR
+
+quarn calculates a short bundle (10 conformers, best 5 kept, 3000 steps)
+from the distance, hydrogen-bond and dihedral restraints of 2l9r.nef with
+weight_rdc = 0, then fits the two RDC lists (36 and 37 N-H couplings,
+tensor residues 76 and 82 not in the molecule, so the tensors are fitted
+by SVD) with "rdc svdfit". Checked:
+
+  - per conformer and list, magnitude, rhombicity, correlation and Q equal
+    an independent fit here (numpy lstsq on rows y^2-x^2, z^2-x^2, 2xy,
+    2xz, 2yz of the bundle's N-H vectors read by gemmi, with the fourth
+    decimals of the B-factor column; eigh; Pearson), to 1e-3;
+  - with linkers and the tensor residues 76 and 82 appended to the
+    sequence and the best conformer read alone, "rdc svdfit savetensor"
+    followed by "rdc statistics" (tensors now from the tensor atoms the
+    fit placed) gives the same Q, magnitude and rhombicity to 1e-6.
+
+Q, magnitude and rhombicity of the bundle are printed beside the values
+of the NEF file (13.28 Hz, 0.252; -1.255 Hz, 0.336).
+
+Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
+"""
+import math
+import os
+import re
+import sys
+import tempfile
+
+import gemmi
+import numpy as np
+
+from quarn_tools import run_quarn, script_args
+
+NEF_TENSORS = {1: (13.28, 0.252), 2: (-1.255, 0.336)}
+
+
+def fit(vectors, observed):
+    """(magnitude, rhombicity, correlation, Q) of the least-squares tensor."""
+    a = np.array([[y * y - x * x, z * z - x * x, 2 * x * y, 2 * x * z, 2 * y * z] for x, y, z in vectors])
+    s = np.linalg.lstsq(a, observed, rcond=None)[0]
+    calc = a @ s
+    order = np.array([[-s[0] - s[1], s[2], s[3]], [s[2], s[0], s[4]], [s[3], s[4], s[1]]])
+    lam = sorted(np.linalg.eigh(order)[0], key=abs)
+    mag = lam[2] / 2
+    rho = (lam[0] - lam[1]) / (3 * mag)
+    corr = np.corrcoef(observed, calc)[0, 1]
+    q = math.sqrt(np.mean((observed - calc) ** 2)) / math.sqrt(np.mean(observed ** 2))
+    return mag, rho, corr, q
+
+
+def report(text):
+    """{tensor: {structure: (magnitude, rhombicity, correlation, Q%)}}."""
+    out = {}
+    for block in re.split(r"RDC statistics \(tensor ", text)[1:]:
+        t = int(block.split()[0])
+        rows = {}
+        for m in re.finditer(r"^\s*(\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s+(-?\d+\.\d+)\s*$",
+                             block, re.M):
+            rows[int(m.group(1))] = tuple(float(m.group(k)) for k in range(2, 6))
+        out[t] = rows
+    return out
+
+
+def position(atom):
+    """Coordinates with the fourth decimals quarn keeps in the B-factor
+    column (sign bits x, y, z times 10 plus the three digits d.dd)."""
+    n = int(round(atom.b_iso * 100))
+    sign, digits = n // 1000, (n // 100 % 10, n // 10 % 10, n % 10)
+    return np.array([c + (-1 if sign >> k & 1 else 1) * digits[k] * 1e-4
+                     for k, c in enumerate(atom.pos.tolist())])
+
+
+def results(text, tag):
+    m = re.search(tag + r" (.*)", text)
+    return [float(x) for x in m.group(1).split()] if m else None
+
+
+def main(argv):
+    args = script_args(argv, __doc__)
+    if args is None:
+        return 2
+    quarn, lib, data = args
+    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
+    if not os.path.exists(nef):
+        print("no data set 2l9r")
+        return 1
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        run_quarn(quarn, lib, work, ["read nef %s unknown=skip info=none" % nef, "write seq l9r info=none"])
+        run = run_quarn(quarn, lib, work, [
+            "echo := off", "nproc = 1", "read seq l9r",
+            "read nef %s skip=nef_molecular_system unknown=skip info=none" % nef,
+            "weight_rdc = 0",
+            "calc structures=10 keep=5 steps=3000 name=bundle",
+            "write rdc couplings.rdc info=none",
+            "rdc svdfit"])
+        table = report(run.stdout)
+        try:
+            st = gemmi.read_structure(os.path.join(work, "bundle.pdb"))
+            lines = [l.split() for l in open(os.path.join(work, "couplings.rdc")) if not l.startswith("#")]
+        except (OSError, RuntimeError):
+            print(run.stdout[-3000:])
+            print("no bundle or coupling file written")
+            return 1
+        restraints = {}
+        for w in lines:
+            if len(w) >= 11:
+                restraints.setdefault(int(w[9]), []).append(
+                    (int(w[0].lstrip("A")), w[2], int(w[3].lstrip("A")), w[5], float(w[6]) / float(w[10])))
+        if sorted(len(v) for v in restraints.values()) != [36, 37]:
+            failures.append("RDC lists of %s couplings" % [len(v) for v in restraints.values()])
+        for t, rs in sorted(restraints.items()):
+            mine = []
+            for k, model in enumerate(st, 1):
+                res = {r.seqid.num: r for ch in model for r in ch}
+                vec = []
+                for r1, a1, r2, a2, _ in rs:
+                    p = position(res[r2].find_atom(a2, "*")) - position(res[r1].find_atom(a1, "*"))
+                    vec.append(p / np.linalg.norm(p))
+                mine.append(fit(vec, np.array([r[4] for r in rs])))
+                got = table.get(t, {}).get(k)
+                if got is None:
+                    failures.append("tensor %d, conformer %d: no report row" % (t, k))
+                    continue
+                m, rho, c, q = mine[-1]
+                for name, a, b, tol in zip(("magnitude", "rhombicity", "correlation", "Q%"), got,
+                                           (m, rho, c, 100 * q), (1e-3, 1e-3, 1e-3, 0.1)):
+                    if abs(a - b) > tol:
+                        failures.append("tensor %d, conformer %d: %s %.4f, numpy %.4f" % (t, k, name, a, b))
+            mean = np.mean(np.array(mine), axis=0)
+            print("list %d: Q %.1f %%, magnitude %.3f Hz, rhombicity %.3f (NEF: %.3f Hz, %.3f)"
+                  % (t, 100 * mean[3], mean[0], mean[1], *NEF_TENSORS[t]))
+
+        # Tensor residues in the sequence: tensor mode reproduces the fit.
+        seq = open(os.path.join(work, "l9r.seq")).read().rstrip("\n").split("\n")
+        seq += ["LL", "LL", "LL", "LL", "LL", "LL", "TEN 76", "LL", "LL", "LL", "LL", "LL", "TEN 82"]
+        with open(os.path.join(work, "tensors.seq"), "w") as f:
+            f.write("\n".join(seq) + "\n")
+        best = gemmi.Structure()
+        best.add_model(st[0])
+        best.setup_entities()
+        best.write_pdb(os.path.join(work, "best.pdb"))
+        keys = " ".join("${result('RDC %s %d')}" % (name, t) for t in (1, 2)
+                        for name in ("Q", "tensor magnitude", "tensor rhombicity"))
+        run = run_quarn(quarn, lib, work, [
+            "digits = 12", "read seq tensors.seq",
+            "read pdb best.pdb rigid unknown=skip info=none",
+            "read nef %s skip=nef_molecular_system unknown=skip info=none" % nef,
+            "rdc svdfit savetensor", "print SVDRESULTS " + keys,
+            "rdc statistics", "print TENRESULTS " + keys])
+        svd, ten = results(run.stdout, "SVDRESULTS"), results(run.stdout, "TENRESULTS")
+        if not svd or not ten or len(svd) != 6 or len(ten) != 6:
+            print(run.stdout[-3000:])
+            failures.append("no results of svdfit and statistics with tensor residues")
+        else:
+            for k, (a, b) in enumerate(zip(svd, ten)):
+                if abs(a - b) > 1e-6:
+                    failures.append("tensor mode differs from the fit: value %d %.9f, %.9f" % (k + 1, b, a))
+            if "by SVD fit" in run.stdout.split("TENRESULTS")[0].split("rdc statistics")[-1]:
+                failures.append("statistics did not use the tensor atoms")
+    for f in failures:
+        print(f)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
