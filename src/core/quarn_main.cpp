@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "analysis/angles_command.h"
 #include "analysis/random_structures.h"
 #include "assignment/asncontrol.h"
 #include "calc/dynamics_command.h"
@@ -39,7 +40,7 @@ void not_available(Array<Str<1000>>& /*params*/, int& /*nparam*/) {
 // The table; "append" runs the handler of "read" with the flag "append",
 // "write" and "md" receive the version text.
 Command table[kCommands] = {
-    {"angles", 1, not_available<1>},
+    {"angles", 1, angles},
     {"angstat", 1, not_available<2>},
     {"atoms", 1, atoms},
     {"calibrate", 1, melris},
