@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "analysis/angles_command.h"
+#include "analysis/angstat.h"
 #include "analysis/random_structures.h"
 #include "assignment/asncontrol.h"
 #include "calc/dynamics_command.h"
@@ -41,7 +42,7 @@ void not_available(Array<Str<1000>>& /*params*/, int& /*nparam*/) {
 // "write" and "md" receive the version text.
 Command table[kCommands] = {
     {"angles", 1, angles},
-    {"angstat", 1, not_available<2>},
+    {"angstat", 1, acostt},
     {"atoms", 1, atoms},
     {"calibrate", 1, melris},
     {"distances", 1, discon},
