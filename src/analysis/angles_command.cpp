@@ -1,5 +1,7 @@
 #include "analysis/angles_command.h"
 
+#include "analysis/allostery.h"
+
 #include <cmath>
 #include <string>
 
@@ -255,8 +257,6 @@ void split(Array<Str<1000>>& params, int& nparam) {
   putlin(2, plural(count, "split dihedral angle distribution") + ".");
 }
 
-void allostery_not_built() { errmsg("Allostery analysis is not available yet."); }
-
 }  // namespace
 
 void angles(Array<Str<1000>>& params, int& nparam) {
@@ -284,7 +284,11 @@ void angles(Array<Str<1000>>& params, int& nparam) {
     else
       rama(sel);
   } else if (action == "allostery") {
-    allostery_not_built();
+    quarn::params(params, nparam, "selection=*= clusters=@i=2 balance=@r=0.5");
+    if (haverr()) return;
+    Array<bool> sel;
+    if (!angle_selection(sel)) return;
+    astery(sel, iparam("clusters"), rparam("balance"));
   }
 }
 
