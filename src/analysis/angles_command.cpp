@@ -260,6 +260,8 @@ void split(Array<Str<1000>>& params, int& nparam) {
 }  // namespace
 
 void angles(Array<Str<1000>>& params, int& nparam) {
+  // Without an action word the command does nothing.
+  if (nparam <= 0) return;
   quarn::params(params, nparam, kActions);
   if (haverr()) return;
   const Str<20> action = getpar("action");
