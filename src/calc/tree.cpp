@@ -42,6 +42,7 @@ void deltree() {
   qd::com.deallocate();
   qd::r0.deallocate();
   qd::ngen = 0;
+  qd::iallow.deallocate();  // the angle statistics follow the angle numbering
 }
 
 void tree(const Array<bool>& free) {
@@ -55,6 +56,7 @@ void tree(const Array<bool>& free) {
     errmsg("No rotatable dihedral angles.");
     return;
   }
+  qd::iallow.deallocate();  // the angle statistics follow the angle numbering
 
   // 2. Numbering: old(n) is the former number of the angle that becomes n.
   std::vector<int> old(static_cast<std::size_t>(nd) + 1, 0);

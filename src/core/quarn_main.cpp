@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "analysis/angles_command.h"
+#include "analysis/angstat.h"
 #include "analysis/random_structures.h"
 #include "assignment/asncontrol.h"
 #include "analysis/structures_command.h"
@@ -48,8 +50,8 @@ void not_available(Array<Str<1000>>& /*params*/, int& /*nparam*/) {
 // The table; "append" runs the handler of "read" with the flag "append",
 // "write" and "md" receive the version text.
 Command table[kCommands] = {
-    {"angles", 1, not_available<1>},
-    {"angstat", 1, not_available<2>},
+    {"angles", 1, angles},
+    {"angstat", 1, acostt},
     {"atoms", 1, atoms},
     {"calibrate", 1, melris},
     {"distances", 1, discon},

@@ -125,13 +125,13 @@ TEST_F(DispatchTest, CommandsThatNeedAMolecule) {
 TEST_F(DispatchTest, WithAMoleculeEveryCommandReachesItsHandler) {
   quarndata::nr = 1;
   ASSERT_TRUE(molecule_present());
-  for (const char* w : {"angl", "md", "distp"}) {
+  for (const char* w : {"grid", "md", "distp"}) {
     EXPECT_EQ(run(w), 0);
     ASSERT_EQ(lines_.size(), 1u) << w;
     EXPECT_EQ(lines_[0].find("*** ERROR: No data present."), std::string::npos) << w;
   }
-  EXPECT_EQ(run("angl"), 0);
-  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Command \"angles\" is not available yet."});
+  EXPECT_EQ(run("grid"), 0);
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Command \"grid\" is not available yet."});
   EXPECT_EQ(run("md"), 0);
   EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Missing parameter \"steps\"."});
   quarndata::nr = 0;

@@ -1,0 +1,297 @@
+#include "analysis/angles_command.h"
+
+#include "analysis/allostery.h"
+
+#include <cmath>
+#include <string>
+
+#include "calc/coordinates.h"
+#include "calc/geometry.h"
+#include "calc/tree.h"
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/listexpr.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/descriptors.h"
+#include "molecule/selectdata.h"
+#include "molecule/selection.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr double kDeg = 57.29577951308232;
+
+constexpr const char* kActions =
+    "action=select|count|set|delete|flip|ramachandran|split|allostery=list **";
+
+bool named(int a, std::string_view name) { return dnamed(a, name); }
+
+int count_flags(const Array<bool>& sel) {
+  int n = 0;
+  for (int a = 1; a <= q::nd; ++a)
+    if (sel(a)) ++n;
+  return n;
+}
+
+// The angle selection of the action: the option "selection" or, when it
+// is not given, a copy of the current one.
+bool angle_selection(Array<bool>& sel) {
+  sel = Array<bool>(1, std::max(q::nd, 1));
+  for (int a = 1; a <= q::nd; ++a) sel(a) = false;
+  if (trim(getpar("selection")).empty()) {
+    for (int a = 1; a <= q::nd; ++a) sel(a) = q::dsel.allocated() && q::dsel(a);
+    return true;
+  }
+  getsel("selection", 2, sel);
+  return !haverr();
+}
+
+void select_or_count(Array<Str<1000>>& params, int& nparam, bool make_current) {
+  quarn::params(params, nparam, "selection=*= save=*=");
+  if (haverr()) return;
+  const std::string save(trim(getpar("save")));
+  if (save.size() > selectdata::name_length) {
+    errmsg("Selection name " + strq(save) + " is longer than " + intp(selectdata::name_length) +
+           " characters.");
+    return;
+  }
+  Array<bool> sel;
+  if (!angle_selection(sel)) return;
+  if (make_current)
+    for (int a = 1; a <= q::nd; ++a) q::dsel(a) = sel(a);
+  if (!save.empty()) savsel(save, sel, 2);
+  if (inflev() >= 4) {
+    for (int r = 1; r <= q::nr; ++r) {
+      std::string text;
+      for (int k = q::ifird(r); k <= q::ifird(r + 1) - 1; ++k) {
+        const int a = q::idord(k);
+        if (!sel(a)) continue;
+        const std::string name(trimr(q::dnam(a).str()));
+        text += a > q::ndfree ? " (" + name + ")" : " " + name;
+      }
+      if (!text.empty())
+        putlin(4, strn(q::rnam(r).str(), -5) + strn(q::rnum(r).str(), 5) + ":" + text);
+    }
+  }
+  putlin(2, intp(count_flags(sel)) + " out of " + plural(q::nd, "angle") + " selected.");
+}
+
+void delete_restraints(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= ");
+  if (haverr()) return;
+  Array<bool> sel;
+  if (!angle_selection(sel)) return;
+  int kept = 0;
+  for (int i = 1; i <= q::naco; ++i) {
+    const int a = q::iacod(i);
+    if (a >= 1 && a <= q::nd && sel(a)) continue;
+    ++kept;
+    if (kept != i) copaco(i, kept);
+  }
+  const int dropped = q::naco - kept;
+  q::naco = kept;
+  putlin(2, intp(dropped) + " angle restraints deleted.");
+}
+
+// Rebuilds the tree with the rotatable flag of residue-order position k
+// given by rotatable(a) of the angle a there.
+template <class Rule>
+bool rebuild_tree(Rule rotatable) {
+  Array<bool> free(1, q::nd);
+  int nfree = 0;
+  for (int k = 1; k <= q::nd; ++k) {
+    free(k) = rotatable(q::idord(k));
+    if (free(k)) ++nfree;
+  }
+  if (nfree == 0) {
+    errmsg("No rotatable dihedral angles.");
+    return false;
+  }
+  tree(free);
+  if (haverr()) return false;
+  gener();
+  putlin(4, intp(q::ndfree) + " free and " + intp(q::nd - q::ndfree) + " fixed angles.");
+  return true;
+}
+
+void set_angles(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= name=*= rname=*= value=*= free fixed rigid cis trans");
+  if (haverr()) return;
+  Array<bool> sel;
+  if (!angle_selection(sel)) return;
+  const int n = count_flags(sel);
+  if (n == 0) {
+    putlin(2, "No angles selected.");
+    return;
+  }
+  if (havpar("name")) {
+    const std::string name(trim(getpar("name")));
+    for (int a = 1; a <= q::nd; ++a)
+      if (sel(a)) q::dnam(a) = name == "*" ? q::dnaml(a).str() : name.substr(0, 5);
+    putlin(2, "Angle name of " + plural(n, "angle") + " set.");
+  }
+  if (havpar("rname")) {
+    const std::string name(trim(getpar("rname")));
+    for (int a = 1; a <= q::nd; ++a) {
+      if (!sel(a)) continue;
+      const int r = q::idr(a);
+      q::rnam(r) = name == "*" ? q::rnaml(r).str() : name.substr(0, 5);
+    }
+    putlin(2, "Residue name of " + plural(n, "angle") + " set.");
+  }
+  if (havpar("value")) {
+    if (q::i0styp > 1) {
+      errmsg("Cannot set angles in rigid structure.");
+      return;
+    }
+    const std::string expr(trim(getpar("value")));
+    Array<double> deg(1, q::nd);
+    for (int a = 1; a <= q::nd; ++a) deg(a) = q::dval(a) * kDeg;
+    bool err = false;
+    funcrm(expr, "value", deg, sel, q::nd, err);
+    if (err) {
+      errmsg("Illegal function " + strq(expr) + ".");
+      return;
+    }
+    bool fixed = false;
+    for (int a = 1; a <= q::nd; ++a) {
+      if (!sel(a)) continue;
+      q::dval(a) = deg(a) / kDeg;
+      if (a > q::ndfree) fixed = true;
+    }
+    if (fixed) gencor(1);
+    gener();
+    putlin(2, "Value of " + plural(n, "angle") + " set.");
+  }
+  // The tree rebuilds renumber the angles: the later options follow the
+  // angles, so the flags are carried by residue-order position.
+  Array<bool> at(1, q::nd);
+  for (int k = 1; k <= q::nd; ++k) at(k) = sel(q::idord(k));
+  auto refresh = [&] {
+    for (int k = 1; k <= q::nd; ++k) sel(q::idord(k)) = at(k);
+  };
+  if (option("free")) {
+    if (!rebuild_tree([&](int a) { return a <= q::ndfree || sel(a); })) return;
+    refresh();
+    putlin(2, plural(n, "angle") + " made rotatable.");
+  }
+  if (option("fixed")) {
+    if (!rebuild_tree([&](int a) { return a <= q::ndfree && !sel(a); })) return;
+    refresh();
+    putlin(2, plural(n, "angle") + " fixed.");
+  }
+  if (option("cis") || option("trans")) {
+    const bool cis = option("cis");
+    int m = 0;
+    for (int a = 1; a <= q::nd; ++a) {
+      if (!sel(a) || !named(a, "OMEGA")) continue;
+      q::cis(q::idr(a)) = cis;
+      ++m;
+    }
+    putlin(2, plural(m, "OMEGA angle") + (cis ? " set cis." : " set trans."));
+  }
+  if (option("rigid")) {
+    for (int k = 1; k <= q::nd; ++k) q::drigid(k) = at(k);
+    gencor(0);
+    gener();
+    putlin(2, plural(n, "rigid unit") + " taken from current coordinates (not library).");
+  }
+}
+
+// Does angle a move a heavy atom?
+bool moves_heavy_atom(int a) {
+  const int last = std::min(q::na, q::lda(a));
+  for (int i = q::ida(3, a) + 1; i <= last; ++i)
+    if (q::iael(i) > 1) return true;
+  return false;
+}
+
+// A ruler over the structure positions: 1 in a field of w1, 5 in a field
+// of w1 + 2, then every fifth structure in a field of 5.
+std::string ruler(int w1) {
+  std::string text = intn(1, w1);
+  if (q::nsstr >= 5) text += intn(5, w1 + 2);
+  for (int s = 10; s <= q::nsstr; s += 5) text += intn(s, 5);
+  return text;
+}
+
+void split(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= structures=@i=1 decrease=@r=4.0 all");
+  if (haverr()) return;
+  Array<bool> sel;
+  if (!angle_selection(sel)) return;
+  if (q::nsstr <= 0) {
+    errmsg("No structures selected.");
+    return;
+  }
+  const int minsize = iparam("structures");
+  const double decrease = rparam("decrease");
+  const bool all = option("all");
+  putlin(2, "Split angles:    mean1  mean2    dev   #" + ruler(2));
+  Array<double> x(1, q::nsstr);
+  Array<int> icl(1, q::nsstr);
+  int count = 0;
+  for (int a = 1; a <= q::ndfree; ++a) {
+    if (!sel(a) || (!all && !moves_heavy_atom(a))) continue;
+    for (int s = 1; s <= q::nsstr; ++s) x(s) = q::dval(q::nd * q::isstr(s) + a);
+    double mean = 0, dev = 0, mean1 = 0, mean2 = 0, dev2 = 0;
+    angave(x, q::nsstr, mean, dev, mean1, mean2, dev2, icl, false);
+    std::string marker(q::nsstr, ' ');
+    int e = 0;
+    for (int s = 1; s <= q::nsstr; ++s)
+      if (icl(s) == 2) {
+        ++e;
+        marker[s - 1] = '+';
+      }
+    if (e >= minsize && dev > decrease * dev2) {
+      ++count;
+      putlin(2, std::string(trimr(ddescr(a))) + realf(mean1 * kDeg, 8, 1) +
+                    realf(mean2 * kDeg, 7, 1) + realf(dev2 * kDeg, 7, 1) + intn(e, 4) + " " +
+                    std::string(trimr(marker)));
+    }
+  }
+  putlin(2, plural(count, "split dihedral angle distribution") + ".");
+}
+
+}  // namespace
+
+void angles(Array<Str<1000>>& params, int& nparam) {
+  // Without an action word the command does nothing.
+  if (nparam <= 0) return;
+  quarn::params(params, nparam, kActions);
+  if (haverr()) return;
+  const Str<20> action = getpar("action");
+  setcmd("angles " + action.str());
+  if (action == "select") {
+    select_or_count(params, nparam, true);
+  } else if (action == "count") {
+    select_or_count(params, nparam, false);
+  } else if (action == "set") {
+    set_angles(params, nparam);
+  } else if (action == "delete") {
+    delete_restraints(params, nparam);
+  } else if (action == "split") {
+    split(params, nparam);
+  } else if (action == "flip" || action == "ramachandran") {
+    quarn::params(params, nparam, "selection=*= ");
+    if (haverr()) return;
+    Array<bool> sel;
+    if (!angle_selection(sel)) return;
+    if (action == "flip")
+      flip(sel);
+    else
+      rama(sel);
+  } else if (action == "allostery") {
+    quarn::params(params, nparam, "selection=*= clusters=@i=2 balance=@r=0.5");
+    if (haverr()) return;
+    Array<bool> sel;
+    if (!angle_selection(sel)) return;
+    astery(sel, iparam("clusters"), rparam("balance"));
+  }
+}
+
+}  // namespace quarn
