@@ -707,7 +707,11 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
     for (std::size_t i = 0; i < raw.size(); ++i) {
       char& ch = raw[i];
       if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = ' ';
-      if (ch == '\'') {
+      // A quote delimits a value only at its start or its end: the primes of
+      // nucleotide atom names (H1', H2'') stay part of the name.
+      const bool at_start = !quoted && (i == 0 || raw[i - 1] == ' ');
+      const bool at_end = quoted && (i + 1 == raw.size() || raw[i + 1] == ' ' || raw[i + 1] == '\t');
+      if (ch == '\'' && (at_start || at_end)) {
         ch = ' ';
         quoted = !quoted;
       } else if (ch == '#' && !quoted && blank_before) {
