@@ -772,7 +772,9 @@ def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
     pseudo = NA_PSEUDO.get(res, {})
     members = {m: q for q, ms in pseudo.items() for m in ms.split()}
     # base atoms in component order, hydrogens after their atom, pseudo atoms
-    # after their last member
+    # after their last member. The sugar precedes the base, so that the
+    # stereo pairs H5'/H5'' and H2'/H2'' come before base atoms of names
+    # with the same stems; O3' comes last, as the last angle's third atom.
     base = []
     heavy_base = [a for a in cat if a not in NA_BACKBONE and cat[a][0] != "H"]
     for a in heavy_base:
@@ -784,8 +786,8 @@ def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
                 base.append(q)
     sugar2 = ["C2'", "H2'", "H2''", "Q2'"] if dna else ["C2'", "H2'", "O2'", "HO2'"]
     proper = ([] if first5 else ["P", "OP1", "OP2"]) + (["HO5'"] if first5 else []) + \
-        ["O5'", "C5'", "H5'", "H5''", "Q5'", "C4'", "H4'", "O4'", "C1'", "H1'"] + base + sugar2 + \
-        ["C3'", "H3'", "O3'"] + (["HO3'"] if last3 else [])
+        ["O5'", "C5'", "H5'", "H5''", "Q5'", "C4'", "H4'", "O4'", "C3'", "H3'"] + sugar2 + \
+        ["C1'", "H1'"] + base + ["O3'"] + (["HO3'"] if last3 else [])
     if dna:
         pseudo = dict(pseudo, **{"Q2'": "H2' H2''"})
     pseudo = dict(pseudo, **{"Q5'": "H5' H5''"})

@@ -59,7 +59,8 @@ bool extends(int k, const std::string& prefix) {
 
 // The stereo pair of atoms first..last whose names both extend prefix: the
 // two members of a two-member pseudo atom, the pair with the lower first
-// member when several qualify (in G, H2' and H2'' come before H21 and H22).
+// member when several qualify (the nucleotide entries put H2' and H2'' of
+// DG before H21 and H22).
 // Returns the lower member for x, the higher for y; 0 when there is none.
 int stereo_pair(const std::string& prefix, bool x, int first, int last) {
   int lo = 0;
