@@ -11,7 +11,13 @@ next (least-squares superposition) gives the helical twist and rise per
 step; adjacent phosphorus atoms are compared too. B-DNA: rise 3.2-3.5 A,
 twist 34-38 degrees, P-P 6.2-7.2 A; A-RNA: rise 2.6-3.0 A, twist 31-34
 degrees, P-P 5.4-6.3 A. The sugar puckers of the library fix delta.
-Exit 0 when all hold, 1 otherwise."""
+Exit 0 when all hold, 1 otherwise.
+
+Not yet among the CTest checks: the library keeps the chemical components'
+ideal bond angles, and at the ester oxygens these differ from the ones of
+nucleic-acid structures (P-O5'-C5' 106.8 against about 121 degrees), so the
+fibre torsions do not give the fibre helices (B-DNA: rise 4.3 A, twist 20
+degrees)."""
 import math
 import os
 import sys
