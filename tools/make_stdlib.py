@@ -3,8 +3,10 @@
 
 Sources:
   * wwPDB chemical components (chem-comp/*.cif): atoms, elements, bonds and
-    ideal coordinates of the amino acids (covalent geometry);
-  * BMRB shift statistics (shift-statistics/aa_filt.csv): the CSTABLE section;
+    ideal coordinates of the amino acids and nucleotides (covalent geometry;
+    the torsions of the sugar ring come from the standard puckers instead);
+  * BMRB shift statistics (shift-statistics/{aa,rna,dna}_filt.csv): the
+    CSTABLE section;
   * the tables in this file: atom types, radii, hydrogen-bond classes, masses,
     atom order, dihedral angles, pseudo atoms, variants and spectrum types.
 
@@ -56,6 +58,7 @@ ATOM_TYPES = [
     ("S_SUL", 1.65, 0, 16, 32.0600),  # sulfur
     ("PSEUD", 0.00, 0, 0, 0.0000),    # pseudo atom
     ("DUMMY", 0.00, 0, 200, 1.0000),  # dummy atom (linkers)
+    ("P_PHO", 1.70, 0, 15, 30.9738),  # phosphate phosphorus
 ]
 TYPE_INDEX = {t[0]: i + 1 for i, t in enumerate(ATOM_TYPES)}
 TYPE_ELEMENT = {t[0]: t[3] for t in ATOM_TYPES}
@@ -177,7 +180,7 @@ CS_GROUPS = {
     ("ALA", "MB"): "QB", ("ILE", "MG"): "QG2", ("ILE", "MD"): "QD1",
     ("LEU", "MD1"): "QD1", ("LEU", "MD2"): "QD2", ("VAL", "MG1"): "QG1",
     ("VAL", "MG2"): "QG2", ("THR", "MG"): "QG2", ("MET", "ME"): "QE",
-    ("LYS", "QZ"): "QZ",
+    ("LYS", "QZ"): "QZ", ("DT", "M7"): "Q7",
 }
 
 STANDARD = sorted(SIDE)
@@ -280,10 +283,14 @@ class Entry:
         self.angles = []     # (name, [refs], last ref or None)
         self.first = self.last = 0
         self.parent = None   # residue whose shift statistics apply
+        self.kind = "aa"
 
     def index(self, ref):
         """1-based position of an atom reference (-X leading, +X trailing)."""
-        if ref.startswith("-"):
+        if ref.startswith("="):
+            rng = range(self.first - 1, self.last)
+            ref = ref[1:]
+        elif ref.startswith("-"):
             rng = range(0, self.first - 1)
             ref = ref[1:]
         elif ref.startswith("+"):
@@ -551,7 +558,9 @@ def order_hydrogens(e):
 
 def index_from(e, atom, ref):
     """Position of a reference made in the bond list of 'atom'."""
-    k = e.atoms.index(atom) + 1
+    k = next(i for i, x in enumerate(e.atoms, 1) if x is atom)
+    if ref.startswith("="):
+        return e.index(ref)
     if k < e.first:       # leading overlap atom: plain names are its neighbours
         if ref == "N":
             return e.index("N")
@@ -654,6 +663,339 @@ def tensor_entry(linker):
 
 
 # ---------------------------------------------------------------------------
+# Nucleotides. Residue i holds its phosphate (P OP1 OP2) and the angles about
+# the bonds from -O3' to O3': ZETA (-C3' -O3' P O5', the torsion about the
+# phosphodiester bond to the preceding residue, the way OMEGA of an amino
+# acid spans the peptide bond), ALPHA, BETA, GAMMA, CHI and EPSILON. The
+# leading overlap atoms are -C3', -O3' and P, whose last one the join finds
+# as the trailing +P of the preceding entry: the three lie in the unit that
+# the preceding EPSILON moves, so that it keeps its meaning. The sugar ring
+# is rigid in a standard pucker (C3'-endo for RNA, C2'-endo for DNA), so that
+# the ring needs no closure restraint and DELTA follows from the pucker.
+NUCLEOTIDES = ["A", "C", "G", "U", "DA", "DC", "DG", "DT"]
+NA_BACKBONE = {"OP3", "P", "OP1", "OP2", "O5'", "C5'", "C4'", "O4'", "C3'", "O3'", "C2'", "O2'",
+               "C1'", "HOP3", "HOP2", "H5'", "H5''", "H4'", "H3'", "HO3'", "H2'", "H2''",
+               "HO2'", "H1'", "HO5'"}
+# Phosphodiester geometry between residues (Parkinson et al. 1996).
+PHO_OP = 1.607
+PHO_COP = 119.7
+NA_C3O3 = 1.429    # C3'-O3' of the components
+# Sugar pucker: pseudorotation phase and amplitude (Altona & Sundaralingam).
+PUCKER = {"rna": (18.0, 38.0), "dna": (162.0, 38.0)}
+# The endocyclic angles of the components fit their own puckers (near
+# O4'-endo); a ring in a standard pucker closes only with some of them a few
+# degrees wider, within this span.
+RING_ANGLE_SPAN = 4.5
+# Order of the ring torsions nu0..nu4: atoms of each.
+RING = ["C4'", "O4'", "C1'", "C2'", "C3'"]
+# Pseudo atoms of the bases: amino pairs and the thymine methyl.
+NA_PSEUDO = {"A": {"Q6": "H61 H62"}, "DA": {"Q6": "H61 H62"}, "C": {"Q4": "H41 H42"},
+             "DC": {"Q4": "H41 H42"}, "G": {"Q2": "H21 H22"}, "DG": {"Q2": "H21 H22"},
+             "DT": {"Q7": "H71 H72 H73"}}
+
+
+def is_purine(res):
+    return res.lstrip("D") in ("A", "G")
+
+
+def na_type(name, elem, nbrs, base):
+    """Atom type of a nucleotide atom from its element, its bonded atoms
+    (name, element) and whether it belongs to the base."""
+    if elem == "P":
+        return "P_PHO"
+    if elem == "H":
+        x, ex = nbrs[0]
+        if ex == "N": return "H_AMI"
+        if ex == "O": return "H_OXY"
+        return "H_ARO" if base and x != "C7" else "H_ALI"
+    if elem == "O":
+        return "O_BYL" if len(nbrs) == 1 and not any(e == "H" for _, e in nbrs) else "O_HYD"
+    if elem == "N":
+        if not base:
+            return "N_AMI"
+        if any(e == "H" for _, e in nbrs):
+            return "N_AMI" if len(nbrs) == 3 and sum(e == "H" for _, e in nbrs) == 2 else "N_ARO"
+        return "N_ARO" if len(nbrs) == 3 else "N_ACC"
+    if elem == "C":
+        if not base or name == "C7":
+            return "C_ALI"
+        return "C_BYL" if any(e == "O" for _, e in nbrs) else "C_ARO"
+    raise ValueError(name)
+
+
+def pucker_ring(cat, kind):
+    """Sugar ring atoms with the component's bond lengths and nearly its
+    angles, in the standard pucker. The ring is built from C4', O4' and C1'
+    (component places, the angle at O4' adjustable) through C2' and C3' from
+    the torsions nu0 and nu1 and the angles at C1' and C2'; a pattern search
+    finds the ring that closes (C3'-C4' at the component's length, angles at
+    C3' and C4' near the component's) with the torsions near the standard
+    ones and every angle within 2 degrees of the component's."""
+    phase, amp = PUCKER[kind]
+    nu = [amp * math.cos(math.radians(phase + 144.0 * (j - 2))) for j in range(5)]
+    x = {a: cat[a][1] for a in RING}
+    length = lambda a, b: dist(x[a], x[b])
+    ang = lambda a, b, c: angle(x[a], x[b], x[c])
+    l41, l12, l23, l34 = length("O4'", "C1'"), length("C1'", "C2'"), length("C2'", "C3'"), length("C3'", "C4'")
+    a0 = [ang("C4'", "O4'", "C1'"), ang("O4'", "C1'", "C2'"), ang("C1'", "C2'", "C3'"),
+          ang("C2'", "C3'", "C4'"), ang("C3'", "C4'", "O4'")]
+    c4, o4 = x["C4'"], x["O4'"]
+    ref = x["C3'"]
+
+    def ring(p):
+        t0, t1, g0, g1, g2 = p
+        c1 = place(ref, c4, o4, l41, g0, torsion(ref, c4, o4, x["C1'"]))
+        c2 = place(c4, o4, c1, l12, g1, t0)
+        c3 = place(o4, c1, c2, l23, g2, t1)
+        return c1, c2, c3
+
+    def cost(p):
+        c1, c2, c3 = ring(p)
+        g = [p[2], p[3], p[4], angle(c2, c3, c4), angle(c3, c4, o4)]
+        return (1.0e4 * (dist(c3, c4) - l34) ** 2 + sum((gi - ai) ** 2 for gi, ai in zip(g, a0))
+                + 0.05 * ((p[0] - nu[0]) ** 2 + (p[1] - nu[1]) ** 2))
+    p = [nu[0], nu[1], a0[0], a0[1], a0[2]]
+    best = cost(p)
+    step = 2.0
+    while step > 1e-5:
+        moved = False
+        for k in range(5):
+            for d in (step, -step):
+                q = list(p)
+                q[k] += d
+                c = cost(q)
+                if c < best:
+                    p, best, moved = q, c, True
+        if not moved:
+            step *= 0.5
+    c1, c2, c3 = ring(p)
+    return {"C4'": c4, "O4'": o4, "C1'": c1, "C2'": c2, "C3'": c3}
+
+
+def transfer(old_frame, new_frame, p):
+    """Point p given relative to three old atoms, moved rigidly to the three new ones."""
+    def frame(a, b, c):
+        e1 = unit(sub(c, b))
+        e3 = unit(cross(e1, sub(a, b)))
+        return b, e1, cross(e3, e1), e3
+    o, u, v, w = frame(*old_frame)
+    q = sub(p, o)
+    loc = (dot(q, u), dot(q, v), dot(q, w))
+    o2, u2, v2, w2 = frame(*new_frame)
+    return add(o2, add(mul(u2, loc[0]), add(mul(v2, loc[1]), mul(w2, loc[2]))))
+
+
+def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
+    cat, cbonds = cifs[res]
+    e = Entry(name or res)
+    e.parent = res
+    e.kind = "na"
+    dna = res.startswith("D")
+    glyn, chi4 = ("N9", "C4") if is_purine(res) else ("N1", "C2")
+    nb = {}
+    for a, b in cbonds:
+        nb.setdefault(a, []).append(b)
+        nb.setdefault(b, []).append(a)
+    pseudo = NA_PSEUDO.get(res, {})
+    members = {m: q for q, ms in pseudo.items() for m in ms.split()}
+    # base atoms in component order, hydrogens after their atom, pseudo atoms
+    # after their last member. The sugar precedes the base, so that the
+    # stereo pairs H5'/H5'' and H2'/H2'' come before base atoms of names
+    # with the same stems; O3' comes last, as the last angle's third atom.
+    base = []
+    heavy_base = [a for a in cat if a not in NA_BACKBONE and cat[a][0] != "H"]
+    for a in heavy_base:
+        base.append(a)
+        for h in [x for x in cat if cat[x][0] == "H" and x in nb.get(a, [])]:
+            base.append(h)
+            q = members.get(h)
+            if q and pseudo[q].split()[-1] == h:
+                base.append(q)
+    sugar2 = ["C2'", "H2'", "H2''", "Q2'"] if dna else ["C2'", "H2'", "O2'", "HO2'"]
+    proper = ([] if first5 else ["P", "OP1", "OP2"]) + (["HO5'"] if first5 else []) + \
+        ["O5'", "C5'", "H5'", "H5''", "Q5'", "C4'", "H4'", "O4'", "C3'", "H3'"] + sugar2 + \
+        ["C1'", "H1'"] + base + ["O3'"] + (["HO3'"] if last3 else [])
+    if dna:
+        pseudo = dict(pseudo, **{"Q2'": "H2' H2''"})
+    pseudo = dict(pseudo, **{"Q5'": "H5' H5''"})
+    # coordinates: the sugar ring in the standard pucker, every other atom
+    # carried over from the component by the frame of its nearest ring atoms
+    ring = rings[res]
+    xyz = {a: ring[a] for a in RING}
+    ringnb = {RING[j]: (RING[(j - 1) % 5], RING[(j + 1) % 5]) for j in range(5)}
+    elem = {a: cat[a][0] for a in cat}
+    elem["HO5'"] = "H"
+
+    def carry(a, anchor):
+        p0, p1 = ringnb[anchor]
+        return transfer((cat[p0][1], cat[anchor][1], cat[p1][1]), (xyz[p0], xyz[anchor], xyz[p1]), cat[a][1])
+    # atoms bonded to ring atoms, and the atoms beyond them rigidly with them
+    for a in proper:
+        if a in xyz or a not in cat or a in pseudo:
+            continue
+        # nearest ring atom along the bonds
+        seen, front, anchor = {a}, [a], None
+        while front and anchor is None:
+            nxt = []
+            for x in front:
+                for y in nb.get(x, []):
+                    if y in RING:
+                        anchor = y
+                        break
+                    if y not in seen:
+                        seen.add(y)
+                        nxt.append(y)
+                if anchor:
+                    break
+            front = nxt
+        xyz[a] = carry(a, anchor)
+    # hydrogens at nuclear distances along the component's directions
+    for a in proper:
+        if elem.get(a) == "H" and a in cat:
+            x = nb[a][0]
+            xyz[a] = add(xyz[x], mul(unit(sub(xyz[a], xyz[x])), XH_LENGTH[elem[x]]))
+    if "H71" in proper:
+        hs = ["H71", "H72", "H73"]
+        new = xh3(xyz["C5"], xyz["C7"], xyz["H71"], XH_LENGTH["C"], TETRAHEDRAL)
+        for h in hs:
+            xyz[h] = min(new, key=lambda p: dist(p, xyz[h]))
+            new.remove(xyz[h])
+    if first5:
+        xyz["HO5'"] = place(xyz["C4'"], xyz["C5'"], xyz["O5'"], XH_LENGTH["O"],
+                            angle(cat["C3'"][1], cat["O3'"][1], cat["HO3'"][1]), 180.0)
+    bonds = set()
+    for a, b in cbonds:
+        if a in proper and b in proper:
+            bonds.add((a, b))
+    if first5:
+        bonds.add(("O5'", "HO5'"))
+
+    def mk(nm, tp, p):
+        return {"name": nm, "type": tp, "xyz": p, "bonds": [], "pseudo": None}
+    lead = []
+    if not first5:
+        o3 = place(xyz["O5'"], xyz["OP1"], xyz["P"], PHO_OP,
+                   angle(cat["O5'"][1], cat["P"][1], cat["OP3"][1]),
+                   torsion(cat["O5'"][1], cat["OP1"][1], cat["P"][1], cat["OP3"][1]))
+        c3 = place(xyz["O5'"], xyz["P"], o3, NA_C3O3, PHO_COP, -90.0)
+        lead = [mk("C3'", "C_ALI", c3), mk("O3'", "O_HYD", o3), mk("P", "P_PHO", xyz["P"])]
+        lead[0]["bonds"] = ["-O3'"]
+        lead[1]["bonds"] = ["-C3'", "=P"]
+    e.atoms += lead
+    e.first = len(e.atoms) + 1
+    pnb = {}
+    for a, b in bonds:
+        pnb.setdefault(a, []).append(b)
+        pnb.setdefault(b, []).append(a)
+    for a in proper:
+        if a in pseudo:
+            e.atoms.append(mk(a, "PSEUD", None))
+        else:
+            isbase = a in base
+            e.atoms.append(mk(a, na_type(a, elem[a], [(b, elem[b]) for b in pnb.get(a, [])], isbase), xyz[a]))
+    e.last = len(e.atoms)
+    if not last3:
+        e.atoms.append(mk("P", "P_PHO", place(xyz["C4'"], xyz["C3'"], xyz["O3'"], PHO_OP, PHO_COP, -150.0)))
+        e.atoms[-1]["bonds"] = ["O3'"]
+    byname = {a["name"]: a for a in e.atoms[e.first - 1:e.last]}
+    order = {a: i for i, a in enumerate(proper)}
+    for a, b in sorted(bonds, key=lambda p: (order[p[0]], order[p[1]])):
+        byname[a]["bonds"].append(b)
+        byname[b]["bonds"].append(a)
+    if not first5:
+        byname["P"]["bonds"].insert(0, "-O3'")
+    if not last3:
+        byname["O3'"]["bonds"].append("+P")
+    for a in e.atoms[e.first - 1:e.last]:
+        a["bonds"].sort(key=lambda r: (TYPE_ELEMENT[e.atoms[index_from(e, a, r) - 1]["type"]] == 1,))
+    for q, mem in pseudo.items():
+        for m in mem.split():
+            byname[m]["pseudo"] = q
+    for q, mem in pseudo.items():
+        ps = [byname[m]["xyz"] for m in mem.split()]
+        byname[q]["xyz"] = mul(tuple(map(sum, zip(*ps))), 1.0 / len(ps))
+    order_hydrogens(e)
+    if not first5:
+        e.angles.append(("ZETA", ["-C3'", "-O3'", "P", "O5'"], None))
+        e.angles.append(("ALPHA", ["-O3'", "P", "O5'", "C5'"], None))
+    e.angles.append(("BETA", ["HO5'" if first5 else "P", "O5'", "C5'", "C4'"], None))
+    e.angles.append(("GAMMA", ["O5'", "C5'", "C4'", "C3'"], None))
+    refs = ["O4'", "C1'", glyn, chi4]
+    e.angles.append(("CHI", refs, moved_last(e, refs, [])))
+    e.angles.append(("EPSI", ["C4'", "C3'", "O3'", "HO3'" if last3 else "+P"], None))
+    to_frame(e)
+    return e
+
+
+def dummy_copy(a, keep):
+    b = dict(a)
+    b["type"] = "DUMMY"
+    b["bonds"] = [r for r in a["bonds"] if r.lstrip("+-=") in keep]
+    b["pseudo"] = None
+    return b
+
+
+def na_linker_entry(nuc):
+    """Linker residue between nucleotides: the backbone of a nucleotide as
+    dummy atoms (P O5' C5' C4' C3' O3'), joined like a nucleotide."""
+    e = Entry("LN")
+    keep = ["P", "O5'", "C5'", "C4'", "C3'", "O3'"]
+    e.atoms = [dict(a) for a in nuc.atoms[:nuc.first - 1]]
+    e.first = len(e.atoms) + 1
+    for a in nuc.atoms[nuc.first - 1:nuc.last]:
+        if a["name"] in keep:
+            e.atoms.append(dummy_copy(a, keep))
+    e.last = len(e.atoms)
+    e.atoms.append(dict(nuc.atoms[-1]))
+    e.angles = [("LNK1", ["-C3'", "-O3'", "P", "O5'"], None), ("LNK2", ["-O3'", "P", "O5'", "C5'"], None),
+                ("LNK3", ["P", "O5'", "C5'", "C4'"], None), ("LNK4", ["O5'", "C5'", "C4'", "C3'"], None),
+                ("LNK5", ["C4'", "C3'", "O3'", "+P"], None)]
+    return e
+
+
+def mixed_linker_entry(name, gly, nuc, carb):
+    """Linker residue from a nucleotide to an amino acid (na_to_aa) or back:
+    leading overlap atoms of the one, trailing of the other, dummy atoms
+    between them in the covalent geometry of both."""
+    L_CAC, L_CO, A_CACO = carb
+    e = Entry(name)
+
+    def mk(nm, p, bonds):
+        return {"name": nm, "type": "DUMMY", "xyz": p, "bonds": bonds, "pseudo": None}
+    if name == "LNA":
+        lead = [dict(a) for a in nuc.atoms[:nuc.first - 1]]
+        c3, o3, p = (a["xyz"] for a in lead)
+        n = place(c3, o3, p, 1.60, 104.0, -60.0)
+        ca = place(o3, p, n, 1.46, 120.0, 180.0)
+        c = place(p, n, ca, L_CAC, 111.0, -60.0)
+        o = place(n, ca, c, L_CO, A_CACO, 0.0)
+        nn = place(o, ca, c, PEP_CN, PEP_CA_C_N, 180.0)
+        e.atoms = lead + [mk("P", p, ["-O3'", "N"]), mk("N", n, ["P", "CA"]), mk("CA", ca, ["N", "C"]),
+                          mk("C", c, ["CA", "O", "+N"]), mk("O", o, ["C"])]
+        e.atoms[1]["bonds"] = ["-C3'", "=P"]
+        e.first, e.last = 4, 8
+        e.atoms.append({"name": "N", "type": "N_AMI", "xyz": nn, "bonds": ["C"], "pseudo": None})
+        e.angles = [("LNK1", ["-C3'", "-O3'", "P", "N"], None), ("LNK2", ["-O3'", "P", "N", "CA"], None),
+                    ("LNK3", ["P", "N", "CA", "C"], None), ("LNK4", ["N", "CA", "C", "+N"], None)]
+    else:
+        lead = [dict(a) for a in gly.atoms[:3]]
+        prop = {a["name"]: a for a in gly.atoms[gly.first - 1:gly.last]}
+        n, h, ca = prop["N"]["xyz"], prop["H"]["xyz"], prop["CA"]["xyz"]
+        cm = lead[1]["xyz"]
+        c3 = place(cm, n, ca, 1.52, 110.0, 180.0)
+        o3 = place(n, ca, c3, NA_C3O3, 109.5, 180.0)
+        pp = place(ca, c3, o3, PHO_OP, PHO_COP, 180.0)
+        e.atoms = lead + [mk("N", n, ["-C", "CA", "H"]), mk("H", h, ["N"]), mk("CA", ca, ["N", "C3'"]),
+                          mk("C3'", c3, ["CA", "O3'"]), mk("O3'", o3, ["C3'", "+P"])]
+        e.first, e.last = 4, 8
+        e.atoms.append({"name": "P", "type": "P_PHO", "xyz": pp, "bonds": ["O3'"], "pseudo": None})
+        e.angles = [("LNK1", ["-CA", "-C", "N", "CA"], None), ("LNK2", ["-C", "N", "CA", "C3'"], None),
+                    ("LNK3", ["N", "CA", "C3'", "O3'"], None), ("LNK4", ["CA", "C3'", "O3'", "+P"], None)]
+    to_frame(e)
+    return e
+
+
+# ---------------------------------------------------------------------------
 # Spectrum types: name, dimensions, transfer paths (probability, path text).
 # Atom words are atom-type patterns, "dim:" marks the atom measured in a
 # dimension, "~" the through-space step, "(...)" a branch.
@@ -718,7 +1060,22 @@ def build_library(data):
     gly = [e for e in entries if e.name == "GLY"][0]
     entries.append(linker_entry(gly))
     entries.append(tensor_entry(entries[-1]))
+    for r in NUCLEOTIDES:
+        cifs[r] = read_cif(os.path.join(data, "chem-comp", r + ".cif"))
+    rings = {r: pucker_ring(cifs[r][0], "dna" if r.startswith("D") else "rna") for r in NUCLEOTIDES}
+    for r in NUCLEOTIDES:
+        entries.append(build_na_entry(r, cifs, rings))
+    for r in NUCLEOTIDES:
+        entries.append(build_na_entry(r, cifs, rings, name=r + "+", first5=True))
+    for r in NUCLEOTIDES:
+        entries.append(build_na_entry(r, cifs, rings, name=r + "-", last3=True))
+    dc = [e for e in entries if e.name == "DC"][0]
+    entries.append(na_linker_entry(dc))
+    entries.append(mixed_linker_entry("LNA", gly, dc, carb))
+    entries.append(mixed_linker_entry("LAN", gly, dc, carb))
     stats = read_shifts(os.path.join(data, "shift-statistics", "aa_filt.csv"))
+    for kind in ("rna", "dna"):
+        stats.update(read_shifts(os.path.join(data, "shift-statistics", kind + "_filt.csv")))
     return entries, stats, cifs, carb
 
 
@@ -738,7 +1095,8 @@ def write_library(path, entries, stats):
     out = []
     out.append("# Standard residue library: the 20 amino acids with all hydrogens, their")
     out.append("# variants, a linker and a tensor residue, chemical-shift statistics and")
-    out.append("# spectrum types.")
+    out.append("# spectrum types; RNA and DNA nucleotides with 5' (+) and 3' (-) forms and")
+    out.append("# their linkers.")
     out.append("# Generated by tools/make_stdlib.py from wwPDB chemical components and BMRB")
     out.append("# shift statistics. Do not edit; change the generator and regenerate.")
     out.append("")
@@ -793,8 +1151,8 @@ class Checker:
 
 REF_BOND = {frozenset(("H", "C")): 1.08, frozenset(("C",)): 1.48, frozenset(("H", "N")): 1.00,
             frozenset(("C", "N")): 1.37, frozenset(("H", "O")): 0.96, frozenset(("C", "O")): 1.31,
-            frozenset(("H", "S")): 1.33, frozenset(("C", "S")): 1.81}
-ELSYM = {1: "H", 6: "C", 7: "N", 8: "O", 16: "S"}
+            frozenset(("H", "S")): 1.33, frozenset(("C", "S")): 1.81, frozenset(("O", "P")): 1.57}
+ELSYM = {1: "H", 6: "C", 7: "N", 8: "O", 15: "P", 16: "S"}
 
 
 def check_library(entries, stats, cifs, carb, csv_path, ck):
@@ -890,6 +1248,9 @@ def check_library(entries, stats, cifs, carb, csv_path, ck):
                             ck.fail("%s: %s group not symmetric (%.4f)" % (e.name, at[i - 1]["name"], dev))
         if not e.parent:
             continue
+        if e.kind == "na":
+            check_nucleotide(e, cifs, ck)
+            continue
         # comparison with the ideal geometry of the chemical component
         cat, cbonds = cifs[e.parent]
         lookup = {a["name"]: a for a in at[e.first - 1:e.last]}
@@ -959,6 +1320,63 @@ def check_library(entries, stats, cifs, carb, csv_path, ck):
                 s = stats.get((row["comp_id"], row["atom_id"]))
                 if s is None or abs(s[1] - float(row["avg"])) > 1e-9:
                     ck.fail("shift mean of %s %s" % (row["comp_id"], row["atom_id"]))
+
+
+def check_nucleotide(e, cifs, ck):
+    """Nucleotide geometry against the component: bonds within 0.02 A,
+    hydrogens at nuclear distances, angles within 2 degrees, the base planar
+    with C1', the hand of the sugar centres and the sugar pucker."""
+    cat, cbonds = cifs[e.parent]
+    lookup = {a["name"]: a for a in e.atoms[e.first - 1:e.last]}
+    nb = {}
+    for a, b in cbonds:
+        if a not in lookup or b not in lookup:
+            continue
+        nb.setdefault(a, []).append(b)
+        nb.setdefault(b, []).append(a)
+        d0, d1 = dist(cat[a][1], cat[b][1]), dist(lookup[a]["xyz"], lookup[b]["xyz"])
+        if "H" in (cat[a][0], cat[b][0]):
+            h, x = (a, b) if cat[a][0] == "H" else (b, a)
+            d0 = XH_LENGTH[cat[x][0]]
+            tol = 1e-3
+        else:
+            tol = 0.02
+        if abs(d0 - d1) > tol:
+            ck.fail("%s: bond %s-%s %.3f, ideal %.3f" % (e.name, a, b, d1, d0))
+    for b in nb:
+        for x in range(len(nb[b])):
+            for y in range(x + 1, len(nb[b])):
+                a, c = nb[b][x], nb[b][y]
+                g0 = angle(cat[a][1], cat[b][1], cat[c][1])
+                g1 = angle(lookup[a]["xyz"], lookup[b]["xyz"], lookup[c]["xyz"])
+                # the ring angles of the component belong to its own pucker
+                tol = RING_ANGLE_SPAN if {a, b, c} <= set(RING) else 2.0
+                if abs(g0 - g1) > tol:
+                    ck.fail("%s: angle %s-%s-%s %.1f, ideal %.1f" % (e.name, a, b, c, g1, g0))
+    base = [a for a in lookup if a not in NA_BACKBONE and lookup[a]["type"] != "PSEUD"
+            and not (e.parent == "DT" and a in ("H71", "H72", "H73"))] + ["C1'"]
+    if planarity([lookup[a]["xyz"] for a in base]) > 0.02:
+        ck.fail("%s: base not planar with C1' (%.3f)" % (e.name, planarity([lookup[a]["xyz"] for a in base])))
+    glyn = "N9" if is_purine(e.parent) else "N1"
+    centres = [("C1'", ("O4'", "C2'", glyn)), ("C3'", ("C4'", "C2'", "O3'")), ("C4'", ("O4'", "C3'", "C5'"))]
+    if not e.parent.startswith("D"):
+        centres.append(("C2'", ("C1'", "C3'", "O2'")))
+    for c, sub3 in centres:
+        s0 = chiral(cat[c][1], *[cat[x][1] for x in sub3])
+        s1 = chiral(lookup[c]["xyz"], *[lookup[x]["xyz"] for x in sub3])
+        if s0 * s1 <= 0:
+            ck.fail("%s: wrong hand at %s" % (e.name, c))
+    # pseudorotation phase of the ring (Altona & Sundaralingam)
+    nu = [torsion(*[lookup[RING[(j + k) % 5]]["xyz"] for k in range(4)]) for j in range(5)]
+    # RING order C4' O4' C1' C2' C3': torsion j starting at RING[j] is nu_(j+4)%5 ... recompute by name
+    t = lambda a, b, c, d: torsion(*[lookup[x]["xyz"] for x in (a, b, c, d)])
+    n0, n1, n2 = t("C4'", "O4'", "C1'", "C2'"), t("O4'", "C1'", "C2'", "C3'"), t("C1'", "C2'", "C3'", "C4'")
+    n3, n4 = t("C2'", "C3'", "C4'", "O4'"), t("C3'", "C4'", "O4'", "C1'")
+    del nu
+    phase = math.degrees(math.atan2((n4 + n1) - (n3 + n0), 2 * n2 * (math.sin(math.radians(36)) + math.sin(math.radians(72)))))
+    want = PUCKER["dna" if e.parent.startswith("D") else "rna"][0]
+    if abs((phase - want + 180) % 360 - 180) > 10.0:
+        ck.fail("%s: sugar pucker phase %.0f, wanted %.0f" % (e.name, phase % 360, want))
 
 
 def planarity(pts):

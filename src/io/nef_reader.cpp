@@ -313,6 +313,33 @@ bool linker_type(const Str<5>& name) {
   return true;
 }
 
+// True when the residue type is a nucleotide (its residue proper holds the
+// sugar atom C1').
+bool nucleotide_type(const Str<5>& name) {
+  const int t = residue_type(name.str());
+  if (t == 0) return false;
+  for (int k = q::ifirat(t); k <= q::lasat(t); ++k) {
+    if (txteq(q::atnaml(k, t), "C1'")) return true;
+  }
+  return false;
+}
+
+// Linker residue names for a break after residue "before" and ahead of
+// residue "after": the amino-acid linker LL between amino acids, LN between
+// nucleotides, and at a change of kind the last linker LNA (nucleotide to
+// amino acid) or LAN (amino acid to nucleotide). Empty when the library
+// lacks one of them.
+std::vector<std::string> linker_names(const Str<5>& before, const Str<5>& after, int count) {
+  const bool na1 = nucleotide_type(before);
+  const bool na2 = nucleotide_type(after);
+  std::vector<std::string> names(static_cast<std::size_t>(std::max(count, 0)), na1 ? "LN" : "LL");
+  if (!names.empty() && na1 != na2) names.back() = na1 ? "LNA" : "LAN";
+  for (const auto& n : names) {
+    if (residue_type(n) == 0) return {};
+  }
+  return names;
+}
+
 // True when residue i (from 1) of the sequence loop begins a new chain.
 bool chain_break(const Reader& r, std::size_t i) {
   if (i == 0 || i >= r.seq_chain.size()) return false;
@@ -326,7 +353,6 @@ bool chain_break(const Reader& r, std::size_t i) {
 // the molecule is built.
 void insert_linkers(Reader& r) {
   if (static_cast<int>(r.seq_chain.size()) != q::nr) return;
-  const bool have_ll = residue_type("LL") != 0;
   std::vector<Str<5>> names;
   std::vector<Str<10>> numbers;
   std::vector<bool> cis;
@@ -342,7 +368,8 @@ void insert_linkers(Reader& r) {
   for (int i = 1; i <= q::nr; ++i) {
     const auto u = static_cast<std::size_t>(i - 1);
     if (chain_break(r, u) && !linker_type(q::rnam(i - 1)) && !linker_type(q::rnam(i))) {
-      if (r.linkers <= 0 || !have_ll) {
+      const std::vector<std::string> kinds = linker_names(q::rnam(i - 1), q::rnam(i), r.linkers);
+      if (kinds.empty()) {
         wrnmsg("Chains joined without linker residues between residues " + strp(q::rnum(i - 1)) + " and " +
                strp(q::rnum(i)) + ".");
       } else {
@@ -365,7 +392,7 @@ void insert_linkers(Reader& r) {
             errmsg("Illegal residue number " + strp(text) + ".");
             return;
           }
-          names.emplace_back("LL");
+          names.emplace_back(kinds[static_cast<std::size_t>(n - 1)]);
           numbers.emplace_back(text);
           cis.push_back(false);
           ++r.linkers_added;
@@ -680,7 +707,11 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
     for (std::size_t i = 0; i < raw.size(); ++i) {
       char& ch = raw[i];
       if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = ' ';
-      if (ch == '\'') {
+      // A quote delimits a value only at its start or its end: the primes of
+      // nucleotide atom names (H1', H2'') stay part of the name.
+      const bool at_start = !quoted && (i == 0 || raw[i - 1] == ' ');
+      const bool at_end = quoted && (i + 1 == raw.size() || raw[i + 1] == ' ' || raw[i + 1] == '\t');
+      if (ch == '\'' && (at_start || at_end)) {
         ch = ' ';
         quoted = !quoted;
       } else if (ch == '#' && !quoted && blank_before) {

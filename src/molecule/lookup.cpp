@@ -1,5 +1,6 @@
 #include "molecule/lookup.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,18 +51,56 @@ int find_residue(std::string_view text) {
 // Residue name and number of residue r for messages.
 std::string residue_words(int r) { return strp(q::rnam(r).str()) + " " + strp(q::rnum(r).str()); }
 
+// True when the atom name at k begins with prefix and is longer than it.
+bool extends(int k, const std::string& prefix) {
+  const std::string n = pad(q::anam(k).str(), 5);
+  return n.compare(0, prefix.size(), prefix) == 0 && lenstr(n) > prefix.size();
+}
+
+// The stereo pair of atoms first..last whose names both extend prefix: the
+// two members of a two-member pseudo atom, the pair with the lower first
+// member when several qualify (the nucleotide entries put H2' and H2'' of
+// DG before H21 and H22).
+// Returns the lower member for x, the higher for y; 0 when there is none.
+int stereo_pair(const std::string& prefix, bool x, int first, int last) {
+  int lo = 0;
+  int hi = 0;
+  for (int p = first; p <= last; ++p) {
+    if (q::nqa(p) != 2) continue;
+    const int a = std::min(q::iqa(1, p), q::iqa(2, p));
+    const int b = std::max(q::iqa(1, p), q::iqa(2, p));
+    if (a < first || b > last || !extends(a, prefix) || !extends(b, prefix)) continue;
+    if (lo == 0 || a < lo) {
+      lo = a;
+      hi = b;
+    }
+  }
+  return x ? lo : hi;
+}
+
 // The stereo-suffix rule for the 5-character name w among the atoms
-// first..last: "x" gives the first atom whose name begins with the rest,
-// "y" the last one. 0 when the rule does not apply or finds nothing.
+// first..last: "x" and "y" name the two members of a stereo pair whose
+// names begin with the rest of w. Without such a pair, "x" gives the first
+// atom whose name begins with the rest, "y" the last one; an atom named the
+// rest itself (the base H5 next to H5' and H5'') is never taken. 0 when the
+// rule does not apply or finds nothing.
 int stereo_suffix(const std::string& w, int first, int last) {
   const std::size_t l = lenstr(w);
   if (l == 0) return 0;
+  const char s = w[l - 1];
+  const bool x = l > 1 && s == 'x';
+  if (!x && s != 'y') return 0;
   const std::string prefix = w.substr(0, l - 1);
-  auto begins = [&](int k) { return pad(q::anam(k).str(), 5).compare(0, prefix.size(), prefix) == 0; };
-  if (l > 1 && w[l - 1] == 'x') {
+  if (!prefix.empty())
+    if (int k = stereo_pair(prefix, x, first, last); k > 0) return k;
+  auto begins = [&](int k) {
+    const std::string n = pad(q::anam(k).str(), 5);
+    return n.compare(0, prefix.size(), prefix) == 0 && (prefix.empty() || lenstr(n) > prefix.size());
+  };
+  if (x) {
     for (int k = first; k <= last; ++k)
       if (begins(k)) return k;
-  } else if (w[l - 1] == 'y') {
+  } else {
     for (int k = last; k >= first; --k)
       if (begins(k)) return k;
   }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/quarndata.h"
 #include "interpreter/tovrakdata.h"
+#include "support/fixed_text.h"
 #include "standard_molecule.h"
 
 namespace quarn {
@@ -64,6 +67,46 @@ TEST_F(LookupTest, ExactNameComesBeforeStereoSuffix) {
   q::anam(ha) = "HBx";
   EXPECT_EQ(iatom("HBx", 1, 2), ha);
   q::anam(ha) = "HA";
+}
+
+// Stereo suffixes of nucleotide sugar pairs next to base atoms whose names
+// begin with the same stem, imitated by renaming atoms of PHE 15 (HB2/HB3
+// form the pair QB, HD1/HD2 the pair QD): x and y land on the two members
+// of one pair, never on the atom named the stem.
+struct RenameCase {
+  std::vector<std::pair<const char*, const char*>> renames;  // PHE name -> new name
+  const char* query;
+  const char* expected;
+};
+
+TEST_F(LookupTest, StereoSuffixLandsOnOnePair) {
+  using R = std::vector<std::pair<const char*, const char*>>;
+  const R pyrimidine_after{{"HB2", "H5'"}, {"HB3", "H5''"}, {"HZ", "H5"}};
+  const R pyrimidine_before{{"HA", "H5"}, {"HB2", "H5'"}, {"HB3", "H5''"}};
+  const R guanine_dna{{"HB2", "H2'"}, {"HB3", "H2''"}, {"HD1", "H21"}, {"HD2", "H22"}, {"HZ", "H2"}};
+  const R adenine_dna{{"HA", "H2"}, {"HB2", "H2'"}, {"HB3", "H2''"}};
+  const R guanine_rna{{"HA", "H2'"}, {"HD1", "H21"}, {"HD2", "H22"}};
+  const RenameCase cases[] = {
+      {pyrimidine_after, "H5x", "H5'"},  {pyrimidine_after, "H5y", "H5''"},
+      {pyrimidine_before, "H5x", "H5'"}, {pyrimidine_before, "H5y", "H5''"},
+      {guanine_dna, "H2x", "H2'"},       {guanine_dna, "H2y", "H2''"},
+      {adenine_dna, "H2x", "H2'"},       {adenine_dna, "H2y", "H2''"},
+      {guanine_rna, "H2x", "H21"},       {guanine_rna, "H2y", "H22"},
+      {{}, "HEx", "HE1"},                {{}, "HEy", "HE2"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<int, std::string>> saved;
+    for (const auto& [from, to] : c.renames) {
+      const int k = atom_named(1, from);
+      ASSERT_GT(k, 0) << from;
+      saved.emplace_back(k, from);
+      q::anam(k) = to;
+    }
+    const int k = iatom(c.query, 1, 2);
+    const std::string got = k > 0 ? std::string(trimr(q::anam(k).str())) : "";
+    for (const auto& [k2, name] : saved) q::anam(k2) = name;
+    EXPECT_EQ(got, c.expected) << c.query << " after " << c.renames.size() << " renames";
+  }
 }
 
 TEST_F(LookupTest, FailureModes) {

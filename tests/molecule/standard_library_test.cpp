@@ -210,26 +210,35 @@ class StandardLibrary : public ::testing::Test {
   }
 };
 
-// A short peptide around a residue type: terminal variants stand at their
-// end, every other type between two alanines.
+// True when the residue type is a nucleotide or a linker of nucleotides.
+bool nucleic(int v) {
+  for (int k = q::ifirat(v); k <= q::lasat(v); ++k)
+    if (txteq(q::atnaml(k, v), "C1'") || txteq(q::atnaml(k, v), "O3'")) return true;
+  return false;
+}
+
+// A short chain around a residue type: terminal variants stand at their
+// end, every other type between two neighbours of its kind (alanines, DNA
+// or RNA cytidines); the linkers from nucleotides to amino acids and back
+// between one of each.
 std::vector<std::string> peptide(int v, int& position) {
   const std::string name(trimr(q::aanam(v)));
+  position = 2;
+  if (name == "LNA") return {"DC", name, "ALA"};
+  if (name == "LAN") return {"ALA", name, "DC"};
+  const std::string next = !nucleic(v) ? "ALA" : name.rfind("D", 0) == 0 || name == "LN" ? "DC" : "C";
   if (q::ifirat(v) == 1) {
     position = 1;
-    return {name, "ALA"};
+    return {name, next};
   }
-  if (q::lasat(v) == q::nat(v)) {
-    position = 2;
-    return {"ALA", name};
-  }
-  position = 2;
-  return {"ALA", name, "ALA"};
+  if (q::lasat(v) == q::nat(v)) return {next, name};
+  return {next, name, next};
 }
 
 // The chemical component of a residue type; empty for the linker and the
 // tensor residue.
 std::string parent_code(std::string name) {
-  if (name == "LL" || name == "TEN") return "";
+  if (name == "LL" || name == "TEN" || name == "LN" || name == "LNA" || name == "LAN") return "";
   if (!name.empty() && (name.back() == '+' || name.back() == '-')) name.pop_back();
   if (name == "CYSS") return "CYS";
   if (name == "HISD" || name == "HISE") return "HIS";
@@ -281,6 +290,13 @@ void expect_library_distances(const std::string& what, bool rings) {
   }
 }
 
+// True when the three atoms all belong to the sugar ring.
+bool sugar_ring(const std::vector<std::string>& names) {
+  for (const auto& n : names)
+    if (n != "C1'" && n != "C2'" && n != "C3'" && n != "C4'" && n != "O4'") return false;
+  return true;
+}
+
 // Bond lengths, bond angles and chirality of residue r against its chemical
 // component; aromatic atoms lie in one plane.
 void expect_component_geometry(int r, const Component& c, const std::string& what) {
@@ -321,7 +337,9 @@ void expect_component_geometry(int r, const Component& c, const std::string& wha
         const double got = angle_deg(StandardLibrary::at(find(list[i])), StandardLibrary::at(find(centre)),
                                      StandardLibrary::at(find(list[j])));
         const double want = angle_deg(c.xyz.at(list[i]), c.xyz.at(centre), c.xyz.at(list[j]));
-        EXPECT_NEAR(got, want, 2.0) << what << ": angle " << name << " " << list[i] << "-" << centre << "-"
+        // The sugar ring of a nucleotide stands in a standard pucker, which
+        // closes only with ring angles a few degrees off the component's.
+        EXPECT_NEAR(got, want, sugar_ring({list[i], centre, list[j]}) ? 4.5 : 2.0) << what << ": angle " << name << " " << list[i] << "-" << centre << "-"
                                     << list[j];
       }
     }
