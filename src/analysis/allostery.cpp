@@ -13,6 +13,7 @@
 #include "molecule/descriptors.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/parallel.h"
 #include "support/random.h"
 #include "support/sorting.h"
 
@@ -33,8 +34,9 @@ Array2<int> relabel;
 int relabel_k = 0;
 
 // Trace lines bypass the messages: straight to standard output, in order
-// with them.
+// with them. Every process computes the same trace; process 0 shows it.
 void out(const std::string& line) {
+  if (parallel::rank() != 0) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
