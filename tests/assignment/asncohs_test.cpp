@@ -224,6 +224,17 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   EXPECT_EQ(exps.peaks(3).dupdim(1), 1);
   EXPECT_EQ(atoms.cohs(1).npeaks, 2);
   EXPECT_EQ(atoms.cohs(1).nreset, 1);
+
+  // With fixed frequencies only, a peak with a coh lacking a shift-list
+  // frequency is excluded.
+  atoms.cohs(1).givenshift = true;
+  atoms.cohs(2).givenshift = true;
+  for (std::int32_t k = 1; k <= 3; ++k) linearlist_class::del_linearlist(atoms.cohs(k).peaks);
+  allexppeaks_class::build_exppeaks(exps, atoms, true, ok);
+  EXPECT_EQ(exps.peaks(1).state, 2);
+  EXPECT_EQ(exps.peaks(3).state, 4);
+  EXPECT_FALSE(exps.peaks(3).free);
+  EXPECT_EQ(allexppeaks_class::get_nrspecpeaks(exps, 3), 0);
 }
 
 }  // namespace
