@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "assignment/asncohs.h"
 #include "assignment/asndata.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnvalues.h"
 #include "assignment_fixture.h"
+#include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/spectradata.h"
 
@@ -235,6 +238,97 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   EXPECT_EQ(exps.peaks(3).state, 4);
   EXPECT_FALSE(exps.peaks(3).free);
   EXPECT_EQ(allexppeaks_class::get_nrspecpeaks(exps, 3), 0);
+}
+
+TEST_F(AsncohsTest, GivenShiftsFromPseudoAtomsAndMembers) {
+  namespace q = quarndata;
+  // Atoms 1, 2: HB2, HB3 represented by pseudo atom 3 (QB); atom 4 alone.
+  q::na = 4;
+  q::iaq.allocate(1, 4);
+  q::iaq.fill(0);
+  q::iaq(1) = 3;
+  q::iaq(2) = 3;
+  q::nqa.allocate(1, 4);
+  q::nqa.fill(0);
+  q::nqa(3) = 2;
+  q::iqa.allocate(2, 4);
+  q::iqa.fill(0);
+  q::iqa(1, 3) = 1;
+  q::iqa(2, 3) = 2;
+  shift_lists(4, 1, 999.0);
+  q::dshift.allocate(4, 1);
+  q::dshift.fill(0.0);
+  allatoms_class::allatoms atoms;
+  allatoms_class::init_allcohs2(atoms, 4, 4);
+  for (std::int32_t k = 1; k <= 4; ++k) atoms.cohs(k).atom = k;
+
+  // Only the pseudo atom has a shift: HB2 and HB3 take it, QB its own.
+  q::shift(3, 1) = 2.0;
+  q::dshift(3, 1) = 0.05;
+  bool found = false;
+  allatoms_class::get_shifts(atoms, found);
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(printed("chemical shifts for 3 atoms found"));
+  EXPECT_DOUBLE_EQ(atoms.cohs(1).assfreq.val, 2.0);
+  EXPECT_DOUBLE_EQ(atoms.cohs(1).assfreq.dev, 0.05);
+  EXPECT_TRUE(atoms.cohs(1).givenshift);
+  EXPECT_FALSE(atoms.cohs(4).assfreq.valset);
+
+  // The members have shifts and the pseudo atom none: QB takes the last
+  // member and counts both.
+  for (auto& c : atoms.cohs) c.assfreq = value_class::value();
+  q::shift(3, 1) = 999.0;
+  q::shift(1, 1) = 1.5;
+  q::shift(2, 1) = 1.7;
+  allatoms_class::get_shifts(atoms, found);
+  EXPECT_DOUBLE_EQ(atoms.cohs(3).assfreq.val, 1.7);
+  EXPECT_TRUE(printed("chemical shifts for 4 atoms found"));
+  // Reading shifts leaves the shift-list entry map alone.
+  for (int a = 1; a <= 4; ++a) EXPECT_EQ(q::iprot(a, 1), 0);
+
+  q::na = 0;
+  q::iaq.deallocate();
+  q::nqa.deallocate();
+  q::iqa.deallocate();
+  q::dshift.deallocate();
+}
+
+TEST_F(AsncohsTest, OptionalPeaksByThreshold) {
+  namespace sd = spectradata;
+  sd::nexp = 3;
+  sd::expik.allocate(1, 3);
+  for (int a = 1; a <= 3; ++a) {
+    auto& r = sd::expik(a);
+    r.list = 1;
+    r.ndim = 1;
+    r.atoms(1) = a;
+    r.prob = 0.25 * a;
+  }
+  sd::explists.allocate(1, 1);
+  sd::explists(1).name = "hsqc";
+  struct Case {
+    double threshold;
+    std::vector<bool> optional;
+  };
+  for (const Case& k : {Case{0.0, {false, false, false}}, Case{1e-31, {false, false, false}},
+                        Case{0.5, {true, false, false}}, Case{0.75, {true, true, false}}}) {
+    assigndata_class::assigndata data;
+    allatoms_class::init_allcohs2(data.atoms, 3, 3);
+    for (std::int32_t c = 1; c <= 3; ++c) {
+      atom_class::init_atom(data.atoms.cohs(c), c, c, 1, "H", "ALA", c, 1, "1", 8.0, 0.5, 1, 1);
+      data.atoms.atomcoh(c) = c;
+    }
+    data.nspec = 1;
+    data.specs.allocate(1, 1);
+    bool ok = true;
+    assigndata_class::load_exppeaks(data, k.threshold, false, ok);
+    EXPECT_TRUE(ok);
+    for (std::int32_t p = 1; p <= 3; ++p)
+      EXPECT_EQ(data.exps.peaks(p).optional, k.optional[static_cast<std::size_t>(p - 1)])
+          << k.threshold << " peak " << p;
+    EXPECT_EQ(data.specs(1).nexp, 3);
+    assigndata_class::del_assigndata(data);
+  }
 }
 
 }  // namespace
