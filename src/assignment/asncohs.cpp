@@ -12,6 +12,7 @@
 #include "interpreter/messages.h"
 #include "peaks/expected_peaks.h"
 #include "peaks/shifts_stereo.h"
+#include "support/fixed_text.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -24,12 +25,7 @@ namespace {
 const double kGivenSlack = widen(1e-5f);
 const double kSwitchSlack = widen(1e-4f);
 
-std::string trimmed(std::string_view s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  const auto e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
+std::string trimmed(std::string_view s) { return std::string(trim(s)); }
 
 std::string cut5(std::string_view s) { return trimmed(s).substr(0, 5); }
 
