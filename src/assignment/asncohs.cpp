@@ -71,7 +71,7 @@ void init_atom(coh& c, std::int32_t id, std::int32_t atom, std::int32_t nucleus,
   else
     value_class::init_novalue(c.expfreq);
   value_class::init_novalue(c.fixfreq);
-  value_class::init_novalue(c.assfreq);
+  value_class::reset(c.assfreq);
   value_class::init_novalue(c.reffreq);
   c.depth = depth(c.name.str());
   c.res = res;
@@ -225,13 +225,13 @@ void copy_shifttoexpfreq(coh& c, std::string_view mode, double factor) {
     }
   }
   if (c.haspeaks && !c.expfreq.valset) wrnmsg("No chemical shift statistics for " + where(c));
-  value_class::init_novalue(c.assfreq);
+  value_class::reset(c.assfreq);
 }
 
 void copy_shifttofixfreq(coh& c) {
   if (c.assfreq.valset)
     value_class::init_value(c.fixfreq, c.assfreq.val, std::max(c.assfreq.dev, c.tol));
-  value_class::init_novalue(c.assfreq);
+  value_class::reset(c.assfreq);
 }
 
 bool match_freqc(const coh& c) {
@@ -274,6 +274,47 @@ bool switch_assfreq(const coh& c) {
   if (!(std::abs(t->assfreq.val - t->reffreq.val) > t->tol + kSwitchSlack)) return false;
   return std::abs(g - t->reffreq.val) <= c.tol + kSwitchSlack;
 }
+
+bool match_freqcf(const coh& c, double f) {
+  return c.measfreq != no_freq && f != no_freq && near(c.measfreq, f, c.tol);
+}
+
+bool match_freqcc(const coh& c, const coh& other) {
+  return c.measfreq != no_freq && near(c.measfreq, other.measfreq, c.tol);
+}
+
+bool match_asstoref(const coh& c) {
+  return c.assfreq.valset && c.reffreq.valset &&
+         near(c.assfreq.val, c.reffreq.val, c.tol + kGivenSlack);
+}
+
+bool match_freqass2(const coh& c, const coh& other) {
+  return other.reffreq.valset && value_matches(c, other.reffreq.val);
+}
+
+void match_givetwin(const coh& c, bool& match, std::int32_t& twin) {
+  match = match_freqc(c);
+  twin = 0;
+  if (match && !(c.reffreq.valset && near(c.measfreq, c.reffreq.val, c.tol))) twin = c.twinid;
+}
+
+bool twin_cohs(const coh& a, const coh& b) {
+  if (a.twin != nullptr && b.id != a.id) return b.id == a.twinid;
+  return b.id == a.id;
+}
+
+void set_reffreq(coh& c, double x) { value_class::init_value(c.reffreq, x, c.tol); }
+
+void set_assfreq(coh& c, double x, double d) { value_class::init_value(c.assfreq, x, d); }
+
+void copy_shifttoassfreq(coh& c) {
+  if (c.reffreq.valset)
+    c.assfreq = c.reffreq;
+  else
+    value_class::reset(c.assfreq);
+}
+
+value_class::value get_expfreq(const coh& c) { return c.fixfreq.valset ? c.fixfreq : c.expfreq; }
 
 std::string get_atomname(const coh& c) {
   return c.name.str() + "(" + c.resname.str() + " " + trimmed(c.resnum.str()) + ")";
@@ -501,6 +542,17 @@ void switch_twincoh(allatoms& atoms) {
   output_class::add_int2out1(n);
   output_class::add_str2out1("frequencies");
   output_class::print_outputint(3);
+}
+
+void copy_shiftstoassfreq(allatoms& atoms) {
+  for (auto& c : atoms.cohs) atom_class::copy_shifttoassfreq(c);
+}
+
+void check_matchassref(allatoms& atoms) {
+  for (auto& c : atoms.cohs)
+    if (!c.reffreq.valset) c.evalflag = -2;
+  for (auto& c : atoms.cohs)
+    if (atom_class::match_freqass(c)) c.evalflag = -1;
 }
 
 bool test_equivcoh(const allatoms& atoms, std::int32_t i, std::int32_t j) {

@@ -37,6 +37,18 @@ void copy_shifttofixfreq(coh& c);
 bool match_freqc(const coh& c);
 bool match_freqass(const coh& c);
 bool switch_assfreq(const coh& c);
+bool match_freqcf(const coh& c, double f);
+bool match_freqcc(const coh& c, const coh& other);
+bool match_asstoref(const coh& c);
+bool match_freqass2(const coh& c, const coh& other);
+// match_freqc, and the twin through whose reference it matched (0 none).
+void match_givetwin(const coh& c, bool& match, std::int32_t& twin);
+bool twin_cohs(const coh& a, const coh& b);
+void set_reffreq(coh& c, double x);
+void set_assfreq(coh& c, double x, double d);
+void copy_shifttoassfreq(coh& c);
+// The fixed window when set, else the statistics window.
+value_class::value get_expfreq(const coh& c);
 // "HA(ALA 12)".
 std::string get_atomname(const coh& c);
 }  // namespace atom_class
@@ -50,6 +62,10 @@ void get_shifts(allatoms& atoms, bool& found);
 void copy_shiftstofixfreq(allatoms& atoms);
 void copy_shiftstoexpfreq(allatoms& atoms, std::string_view mode, double factor);
 void switch_twincoh(allatoms& atoms);
+void copy_shiftstoassfreq(allatoms& atoms);
+// Cohs without reference: -2; cohs whose given or assigned frequency
+// matches: -1.
+void check_matchassref(allatoms& atoms);
 bool test_equivcoh(const allatoms& atoms, std::int32_t i, std::int32_t j);
 // Largest residue distance between two cohs of the peak's coh list.
 std::int32_t get_seqrange(const allatoms& atoms, const Array<std::int32_t>& ids);

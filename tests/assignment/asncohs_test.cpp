@@ -110,6 +110,27 @@ TEST_F(AsncohsTest, MatchingWithStereoTwins) {
   EXPECT_FALSE(atom_class::switch_assfreq(a));
   EXPECT_FALSE(atom_class::switch_assfreq(b));
   EXPECT_TRUE(atom_class::match_freqass(a));
+  // The matching rules of single frequencies and the evaluation marks.
+  EXPECT_TRUE(atom_class::match_freqcf(b, 2.05));
+  EXPECT_FALSE(atom_class::match_freqcf(b, 999.0));
+  EXPECT_TRUE(atom_class::match_asstoref(a));
+  EXPECT_TRUE(atom_class::match_freqass2(b, b));
+  EXPECT_FALSE(atom_class::match_freqass2(b, a));
+  bool match = false;
+  std::int32_t twin = -1;
+  atom_class::match_givetwin(b, match, twin);
+  EXPECT_TRUE(match);
+  EXPECT_EQ(twin, 0);
+  EXPECT_TRUE(atom_class::twin_cohs(a, a));
+  allatoms_class::allatoms pair;
+  allatoms_class::init_allcohs2(pair, 2, 0);
+  pair.cohs(1) = hydrogen(1);
+  pair.cohs(2) = hydrogen(2);
+  atom_class::set_reffreq(pair.cohs(1), 5.0);
+  atom_class::copy_shifttoassfreq(pair.cohs(1));
+  allatoms_class::check_matchassref(pair);
+  EXPECT_EQ(pair.cohs(1).evalflag, -1);
+  EXPECT_EQ(pair.cohs(2).evalflag, -2);
   // Without a twin reference there is nothing to switch.
   b.reffreq = value_class::value();
   value_class::init_value(a.assfreq, 2.0, 0.0);
