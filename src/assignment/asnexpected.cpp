@@ -101,6 +101,19 @@ void set_connectres(exppeak& p, const allatoms_class::allatoms& atoms) {
   p.resspan = hi - m;
 }
 
+std::int32_t count_commoncoh(const exppeak& p, const exppeak& b) {
+  std::int32_t n = 0;
+  for (std::int32_t d = 1; d <= p.ndim && d <= b.ndim; ++d) n += p.cohs(d) == b.cohs(d) ? 1 : 0;
+  return n;
+}
+
+std::int32_t cohs_match(const exppeak& p, const allatoms_class::allatoms& atoms) {
+  std::int32_t n = 0;
+  for (std::int32_t d = 1; d <= p.ndim; ++d)
+    if (p.cohs(d) >= 1 && atom_class::match_freqc(atoms.cohs(p.cohs(d)))) ++n;
+  return n;
+}
+
 }  // namespace exppeak_class
 
 namespace allexppeaks_class {
@@ -205,6 +218,28 @@ void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fix
     p.bbdist = bb;
   }
   close(n + 1);
+}
+
+std::int32_t get_nrdegen(const allexppeaks& exps, const Array<std::int32_t>& ids, std::int32_t c) {
+  std::int32_t n = 0;
+  const auto& pc = exps.peaks(c);
+  for (const auto t : ids)
+    if (t != c && exppeak_class::count_commoncoh(pc, exps.peaks(t)) == pc.ndim - 1) ++n;
+  return n;
+}
+
+void get_neighbours(const allexppeaks& exps, allatoms_class::allatoms& atoms, std::int32_t a,
+                    peaklist_class::peaklist& list) {
+  const auto& pa = exps.peaks(a);
+  for (std::int32_t d = 1; d <= pa.ndim; ++d) {
+    if (pa.cohs(d) < 1) continue;
+    auto& c = atoms.cohs(pa.cohs(d));
+    std::int32_t b = 0;
+    for (atom_class::get_nextpeak(c, b, true); b != 0; atom_class::get_nextpeak(c, b)) {
+      if (b == a || !exps.peaks(b).free || peaklist_class::in_list(list, b)) continue;
+      peaklist_class::add_peak(list, b);
+    }
+  }
 }
 
 void make_equivpeaks(allexppeaks& exps, const allatoms_class::allatoms& atoms) {

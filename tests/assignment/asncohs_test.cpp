@@ -248,6 +248,19 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   EXPECT_EQ(exps.peaks(3).dupdim(1), 1);
   EXPECT_EQ(atoms.cohs(1).npeaks, 2);
   EXPECT_EQ(atoms.cohs(1).nreset, 1);
+  // Peaks 1 (1,1) and 2 (2,1) share coh 1; peak 3 (3,3) stands alone.
+  peaklist_class::peaklist near;
+  peaklist_class::init_peaklist(near);
+  allexppeaks_class::get_neighbours(exps, atoms, 1, near);
+  EXPECT_TRUE(peaklist_class::in_list(near, 2));
+  EXPECT_FALSE(peaklist_class::in_list(near, 1));
+  EXPECT_FALSE(peaklist_class::in_list(near, 3));
+  Array<std::int32_t> ids(1, 3);
+  ids(1) = 1;
+  ids(2) = 2;
+  ids(3) = 3;
+  EXPECT_EQ(allexppeaks_class::get_nrdegen(exps, ids, 1), 1);
+  EXPECT_EQ(exppeak_class::count_commoncoh(exps.peaks(1), exps.peaks(1)), 2);
 
   // With fixed frequencies only, a peak with a coh lacking a shift-list
   // frequency is excluded.
