@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "assignment/asncohs.h"
 #include "assignment/asndata.h"
+#include "assignment/asnexpected.h"
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
@@ -237,7 +239,7 @@ void asn_init(std::int32_t seed, const Array<double>& acc, const Array<Str<5>>& 
   }
 }
 
-void asn_initdata(double /*optionalpeaks*/, bool /*freqonly*/) {
+void asn_initdata(double optionalpeaks, bool freqonly) {
   // A problem left half built (evaluation without reference shifts) is
   // freed first, so that every initdata starts from a clean problem.
   if (problem_built(data)) assigndata_class::del_builtdata(data);
@@ -254,15 +256,43 @@ void asn_initdata(double /*optionalpeaks*/, bool /*freqonly*/) {
   }
   if (ok) allspectra_class::build_spectra(data, data.acc, ok);
   if (ok) {
-    not_available("Building the coherences of the assignment problem");
-    ok = false;
+    assigndata_class::make_coh(data);
+    if (data.evalmode && !data.haveref) {
+      errmsg("no reference shifts given");
+      return;
+    }
+    if (data.evalmode) output_class::print_outputmes("Compare to reference", 1);
+    assigndata_class::load_exppeaks(data, optionalpeaks, freqonly, ok);
   }
+  if (data.haveref) assigndata_class::count_reffreqs(data);
+  if (ok) allexppeaks_class::make_equivpeaks(data.exps, data.atoms);
   if (ok) {
+    // The score tables and the coh neighbours are not built yet: the
+    // search actions that need them answer that they are not available.
+    assigndata_class::init_populationdata(data, population);
     callstatus = 2;
   } else {
     assigndata_class::del_assigndata(data);
     callstatus = 0;
   }
+}
+
+void asn_statistics(double bonus, std::string_view sd, double sdfactor) {
+  bool found = false;
+  allatoms_class::get_shifts(data.atoms, found);
+  if (found) output_class::print_outputmes("Exchange search ranges with given chemical shift values", 1);
+  allatoms_class::copy_shiftstoexpfreq(data.atoms, sd, sdfactor);
+  data.bonus = bonus;
+}
+
+void asn_fixed() {
+  bool found = false;
+  allatoms_class::get_shifts(data.atoms, found);
+  if (found)
+    output_class::print_outputmes("Fix search range to given chemical shifts", 1);
+  else
+    errmsg("No chemical shift file.");
+  allatoms_class::copy_shiftstofixfreq(data.atoms);
 }
 
 void asn_spingroup(const Array<Str<5>>& names, std::int32_t& count) {
@@ -294,6 +324,10 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
   if (!stage_ok(action)) return;
   if (action == "initdata") {
     asn_initdata(rparam("optionalpeaks"), option("freqonly"));
+  } else if (action == "statistics") {
+    asn_statistics(rparam("bonus"), getpar("sd"), rparam("sdfactor"));
+  } else if (action == "fixed") {
+    asn_fixed();
   } else if (action == "setspinlib") {
     action_setspinlib();
   } else if (action == "newopt") {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <string>
 
 #include "assignment/asndata_records.h"
@@ -46,6 +47,11 @@ void asn_initdata(double optionalpeaks, bool freqonly);
 
 // setspinlib: adds the names as one spin group of the spin library; count
 // is the number of names.
+// The program's shifts (list 1) into the statistics windows of the cohs,
+// deviation by sd (prot, bmrb, tolerance, acc) times sdfactor.
+void asn_statistics(double bonus, std::string_view sd, double sdfactor);
+// The program's shifts (list 1) into the fixed windows of the cohs.
+void asn_fixed();
 void asn_spingroup(const Array<Str<5>>& names, std::int32_t& count);
 
 }  // namespace quarn::assigncs

@@ -242,7 +242,7 @@ struct exppeak {
   Array<std::int32_t> dupdim;  // (ndim)
   Array<std::int32_t> equivs;  // ids of the equivalence class (owned by its first peak)
   bool hasequiv = false;
-  exppeak* equiv = nullptr;    // owner of the class's equivs (reference)
+  exppeak* equiv = nullptr;    // peak it joined (the chain ends at the owner of equivs)
   std::int32_t nequiv = 0;
   peaklist_class::peaklist cand1;
   peaklist_class::peaklist cand2;

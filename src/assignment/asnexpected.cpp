@@ -1,0 +1,307 @@
+#include "assignment/asnexpected.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "assignment/asncohs.h"
+#include "assignment/asnspectra.h"
+#include "assignment/asntools/output_class.h"
+#include "assignment/asnvalues.h"
+#include "interpreter/messages.h"
+#include "peaks/spectradata.h"
+#include "support/single_precision.h"
+
+namespace quarn {
+
+namespace exppeak_class {
+
+void init_exppeak(exppeak& p, std::int32_t id, std::int32_t spec, double pexist,
+                  double threshold, std::int32_t ndim, std::int32_t kind, std::int32_t givenpeak) {
+  p = exppeak();
+  p.id = id;
+  p.spec = spec;
+  p.ndim = ndim;
+  p.pexist = pexist;
+  p.pexist0 = pexist;
+  p.threshold = threshold;
+  const long n = std::max<std::int32_t>(ndim, 0);
+  p.cohs.allocate(1, n);
+  p.cohs.fill(0);
+  p.dupdim.allocate(1, n);
+  p.dupdim.fill(0);
+  p.dimscore.allocate(1, n);
+  p.dimscore.fill(0.0);
+  p.state = 2;
+  p.kind = kind;
+  p.givenpeak = givenpeak;
+  p.free = givenpeak == 0;
+  p.equiv = &p;
+  p.resspan = 1;
+  p.mark = -1;
+  p.selfactor = 1.0;
+}
+
+void init_equivs(exppeak& p, std::int32_t n) { p.nequiv = n; }
+
+void add_cohtopeak(exppeak& p, std::int32_t c, std::int32_t d) {
+  p.cohs(d) = c;
+  for (std::int32_t e = 1; e < d; ++e) {
+    if (p.cohs(e) != c) continue;
+    p.dupdim(e) = 1;
+    p.dupdim(d) = 1;
+  }
+}
+
+void add_equiv(exppeak& a, exppeak& b) {
+  // A partner already in a group stays in it: moving it would leave it
+  // listed in two groups.
+  if (b.hasequiv) {
+    errmsg("problem with equivalent peaks");
+    return;
+  }
+  exppeak* owner = &a;
+  while (owner->equiv != nullptr && owner->equiv != owner) owner = owner->equiv;
+  if (owner->equivs.allocated()) {
+    auto& list = owner->equivs;
+    list(list(1)) = b.id;
+    ++list(1);
+  } else {
+    owner->equivs.allocate(1, std::max<std::int32_t>(a.nequiv, 2) + 1);
+    owner->equivs.fill(0);
+    owner->equivs(1) = 4;
+    owner->equivs(2) = a.id;
+    owner->equivs(3) = b.id;
+    owner->hasequiv = true;
+  }
+  b.hasequiv = true;
+  b.equiv = &a;
+}
+
+void set_connectres(exppeak& p, const allatoms_class::allatoms& atoms) {
+  std::int32_t m = 0;
+  std::int32_t hi = 0;
+  bool flag = false;
+  for (std::int32_t d = 1; d <= p.ndim; ++d) {
+    const std::int32_t c = p.cohs(d);
+    if (c < 1) continue;
+    const std::int32_t r = atoms.cohs(c).res;
+    if (m == 0) {
+      m = r;
+    } else {
+      if (r != m) flag = true;
+      m = std::min(m, r);
+    }
+    hi = std::max(hi, r);
+  }
+  p.interres = flag;
+  p.res = m;
+  p.resspan = hi - m;
+}
+
+std::int32_t count_commoncoh(const exppeak& p, const exppeak& b) {
+  std::int32_t n = 0;
+  for (std::int32_t d = 1; d <= p.ndim && d <= b.ndim; ++d) n += p.cohs(d) == b.cohs(d) ? 1 : 0;
+  return n;
+}
+
+std::int32_t cohs_match(const exppeak& p, const allatoms_class::allatoms& atoms) {
+  std::int32_t n = 0;
+  for (std::int32_t d = 1; d <= p.ndim; ++d)
+    if (p.cohs(d) >= 1 && atom_class::match_freqc(atoms.cohs(p.cohs(d)))) ++n;
+  return n;
+}
+
+}  // namespace exppeak_class
+
+namespace allexppeaks_class {
+
+void init_allexppeaks(allexppeaks& exps, std::int32_t nexp, std::int32_t nspec) {
+  exps = allexppeaks();
+  exps.peaks.allocate(1, std::max<std::int32_t>(nexp, 0));
+  exps.peakit = 1;
+  exps.nexp = nexp;
+  exps.specpos.allocate(1, std::max<std::int32_t>(nspec, 0));
+  exps.specpos.fill(0);
+  exps.specnames.allocate(1, std::max<std::int32_t>(nspec, 0));
+  if (nspec >= 1) exps.specpos(nspec) = nexp;
+}
+
+void get_specpos(const allexppeaks& exps, std::int32_t s, std::int32_t& first, std::int32_t& last) {
+  first = s == 1 ? 1 : exps.specpos(s - 1) + 1;
+  last = exps.specpos(s);
+}
+
+std::int32_t get_nrspecpeaks(const allexppeaks& exps, std::int32_t s) {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  get_specpos(exps, s, first, last);
+  std::int32_t n = 0;
+  for (std::int32_t i = first; i <= last; ++i) n += exps.peaks(i).free ? 1 : 0;
+  return n;
+}
+
+void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fixedonly, bool& ok) {
+  namespace sd = spectradata;
+  using output_class::print_outputmes;
+  if (sd::nexp == 0) {
+    errmsg("No expected peaks");
+    ok = false;
+    return;
+  }
+  const std::int32_t n = sd::nexp;
+  const std::int32_t nlists = sd::expik(n).list;
+  init_allexppeaks(exps, n, nlists);
+  print_outputmes("", 2);
+  print_outputmes("Number of exp Peaks: " + std::to_string(n), 2);
+  for (auto& c : atoms.cohs) atom_class::init_measfspec(c, nlists);
+  if (fixedonly) print_outputmes("Just use peaks with fixed frequency", 2);
+  std::int32_t list = 0;
+  std::int32_t k = 0;
+  std::int32_t previous = 0;
+  auto close = [&](std::int32_t a) {
+    output_class::clean_out();
+    output_class::add_int2out1(k);
+    output_class::add_str2out1("expected Peaks for list");
+    const std::string name = list <= sd::explists.ubound() ? sd::explists(list).name.str() : "";
+    output_class::add_str2out1(name);
+    output_class::print_outputint(2);
+    exps.specpos(list) = a - 1;
+    for (std::int32_t i = a - k; i <= a - 1; ++i) exppeak_class::init_equivs(exps.peaks(i), k);
+    exps.specnames(list) = name;
+    k = 0;
+    for (std::int32_t s = previous + 1; s < list; ++s)
+      exps.specpos(s) = previous == 0 ? 0 : exps.specpos(previous);
+    previous = list;
+  };
+  for (std::int32_t a = 1; a <= n; ++a) {
+    const auto& rec = sd::expik(a);
+    if (list != 0 && rec.list != list) close(a);
+    list = rec.list;
+    ++k;
+    auto& p = exps.peaks(a);
+    exppeak_class::init_exppeak(p, a, rec.list, rec.prob, 0.0, rec.ndim, rec.ipath, rec.ipeak);
+    p.cohsrc = &atoms;
+    for (std::int32_t d = 1; d <= rec.ndim; ++d) {
+      const int atom = rec.atoms(d);
+      const std::int32_t c =
+          atom >= 1 && atom <= atoms.atomcoh.ubound() ? atoms.atomcoh(atom) : 0;
+      if (c == 0) {
+        errmsg("atom selection for expected peaks not valid");
+        ok = false;
+        continue;
+      }
+      exppeak_class::add_cohtopeak(p, c, d);
+    }
+    if (fixedonly) {
+      bool all = true;
+      for (std::int32_t d = 1; d <= p.ndim; ++d)
+        if (p.cohs(d) >= 1 && !atoms.cohs(p.cohs(d)).givenshift) all = false;
+      if (!all) {
+        p.free = false;
+        p.state = 4;
+      }
+    }
+    std::int32_t bb = 0;
+    for (std::int32_t d = 1; d <= p.ndim; ++d) {
+      const std::int32_t c = p.cohs(d);
+      if (c < 1) continue;
+      auto& x = atoms.cohs(c);
+      p.pexist *= atomlib_class::get_pobsatom(x.atom);
+      bool earlier = false;
+      for (std::int32_t e = 1; e < d; ++e) earlier = earlier || p.cohs(e) == c;
+      if (!earlier) atom_class::add_exppeak(x, a);
+      bb = std::max(bb, atomlib_class::bbdistance(x.name.str()));
+    }
+    p.bbdist = bb;
+  }
+  close(n + 1);
+}
+
+std::int32_t get_nrdegen(const allexppeaks& exps, const Array<std::int32_t>& ids, std::int32_t c) {
+  std::int32_t n = 0;
+  const auto& pc = exps.peaks(c);
+  for (const auto t : ids)
+    if (t != c && exppeak_class::count_commoncoh(pc, exps.peaks(t)) == pc.ndim - 1) ++n;
+  return n;
+}
+
+void get_neighbours(const allexppeaks& exps, allatoms_class::allatoms& atoms, std::int32_t a,
+                    peaklist_class::peaklist& list) {
+  const auto& pa = exps.peaks(a);
+  for (std::int32_t d = 1; d <= pa.ndim; ++d) {
+    if (pa.cohs(d) < 1) continue;
+    auto& c = atoms.cohs(pa.cohs(d));
+    std::int32_t b = 0;
+    for (atom_class::get_nextpeak(c, b, true); b != 0; atom_class::get_nextpeak(c, b)) {
+      if (b == a || !exps.peaks(b).free || peaklist_class::in_list(list, b)) continue;
+      peaklist_class::add_peak(list, b);
+    }
+  }
+}
+
+void make_equivpeaks(allexppeaks& exps, const allatoms_class::allatoms& atoms) {
+  // Only peaks of one spectrum with the same repeat pattern and residue
+  // span can be equivalent: bucket them on these first, keeping the peak
+  // order inside each bucket, so that the pair test stays within buckets.
+  using Key = std::tuple<std::int32_t, std::vector<std::int32_t>, std::int32_t>;
+  std::map<Key, std::vector<std::int32_t>> buckets;
+  for (std::int32_t i = 1; i <= exps.nexp; ++i) {
+    const auto& p = exps.peaks(i);
+    std::vector<std::int32_t> pattern(p.dupdim.begin(), p.dupdim.end());
+    buckets[Key{p.spec, std::move(pattern), allatoms_class::get_seqrange(atoms, p.cohs)}]
+        .push_back(i);
+  }
+  for (const auto& [key, ids] : buckets) {
+    for (std::size_t x = 0; x + 1 < ids.size(); ++x) {
+      auto& pi = exps.peaks(ids[x]);
+      for (std::size_t y = x + 1; y < ids.size() && pi.free; ++y) {
+        auto& pj = exps.peaks(ids[y]);
+        if (!pj.free) continue;
+        if (pi.hasequiv && pj.hasequiv) continue;
+        if (pi.ndim != pj.ndim) continue;
+        bool same = true;
+        for (std::int32_t d = 1; d <= pi.ndim && same; ++d)
+          same = pi.cohs(d) >= 1 && pj.cohs(d) >= 1 &&
+                 allatoms_class::test_equivcoh(atoms, pi.cohs(d), pj.cohs(d));
+        if (same) exppeak_class::add_equiv(pi, pj);
+      }
+    }
+  }
+}
+
+}  // namespace allexppeaks_class
+
+namespace assigndata_class {
+
+void calc_degfactor(assigndata& data) {
+  for (std::int32_t k = 1; k <= data.nspec; ++k)
+    spec_class::set_exppeaknr(data.specs(k),
+                              k <= data.exps.specpos.ubound()
+                                  ? allexppeaks_class::get_nrspecpeaks(data.exps, k)
+                                  : 0);
+}
+
+void load_exppeaks(assigndata& data, double threshold, bool fixedonly, bool& ok) {
+  allexppeaks_class::build_exppeaks(data.exps, data.atoms, fixedonly, ok);
+  if (!data.exps.peaks.allocated()) return;
+  if (data.exps.specpos.size() > data.nspec) {
+    errmsg("Number of expected peak types and peak lists do not match");
+    ok = false;
+    return;
+  }
+  if (threshold > widen(1.0e-30f)) {
+    for (auto& p : data.exps.peaks) {
+      p.threshold = threshold;
+      if (p.pexist < threshold) p.optional = true;
+    }
+  }
+  calc_degfactor(data);
+  for (auto& p : data.exps.peaks) exppeak_class::set_connectres(p, data.atoms);
+}
+
+}  // namespace assigndata_class
+
+}  // namespace quarn
