@@ -4,6 +4,7 @@
 #include "plot/coords.h"
 #include "plot/grafdata.h"
 #include "plot/psout.h"
+#include "support/numint.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -84,31 +85,7 @@ void gsplin(const Array<double>& x, const Array<double>& y, int n, double xa, do
 void spline(const Array<double>& x, const Array<double>& y, int n, double yp1, double ypn,
             Array<double>& y2) {
   const double big = widen(0.99e30f);
-  Array<double> u(1, n);
-  if (yp1 > big) {
-    y2(1) = 0.0;
-    u(1) = 0.0;
-  } else {
-    y2(1) = -0.5;
-    u(1) = 3.0 / (x(2) - x(1)) * ((y(2) - y(1)) / (x(2) - x(1)) - yp1);
-  }
-  for (int i = 2; i <= n - 1; ++i) {
-    const double sig = (x(i) - x(i - 1)) / (x(i + 1) - x(i - 1));
-    const double p = sig * y2(i - 1) + 2.0;
-    y2(i) = (sig - 1.0) / p;
-    u(i) = (6.0 *
-                ((y(i + 1) - y(i)) / (x(i + 1) - x(i)) - (y(i) - y(i - 1)) / (x(i) - x(i - 1))) /
-                (x(i + 1) - x(i - 1)) -
-            sig * u(i - 1)) /
-           p;
-  }
-  double qn = 0.0, un = 0.0;
-  if (!(ypn > big)) {
-    qn = 0.5;
-    un = 3.0 / (x(n) - x(n - 1)) * (ypn - (y(n) - y(n - 1)) / (x(n) - x(n - 1)));
-  }
-  y2(n) = (un - qn * u(n - 1)) / (qn * y2(n - 1) + 1.0);
-  for (int k = n - 1; k >= 1; --k) y2(k) = y2(k) * y2(k + 1) + u(k);
+  spline_second_derivatives(&x(1), &y(1), n, yp1 > big, yp1, ypn > big, ypn, &y2(1));
 }
 
 double splint(const Array<double>& x, const Array<double>& y, const Array<double>& y2, int n,

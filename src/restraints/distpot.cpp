@@ -14,6 +14,7 @@
 #include "core/quarndata_settings.h"
 #include "core/quarndata_structures.h"
 #include "support/allocation.h"
+#include "support/numint.h"
 
 namespace quarn::distpotential_module {
 
@@ -121,31 +122,7 @@ void spline(const double* x, const double* y, int n, double yp1, double ypn, dou
     y2[0] = 0.0;
     return;
   }
-  std::vector<double> u(static_cast<std::size_t>(n));
-  if (yp1 == free_end) {
-    y2[0] = 0.0;
-    u[0] = 0.0;
-  } else {
-    y2[0] = -0.5;
-    u[0] = (3.0 / (x[1] - x[0])) * ((y[1] - y[0]) / (x[1] - x[0]) - yp1);
-  }
-  for (int i = 1; i < n - 1; ++i) {
-    const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
-    const double p = sig * y2[i - 1] + 2.0;
-    y2[i] = (sig - 1.0) / p;
-    u[static_cast<std::size_t>(i)] =
-        (6.0 * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) /
-             (x[i + 1] - x[i - 1]) -
-         sig * u[static_cast<std::size_t>(i - 1)]) /
-        p;
-  }
-  double qn = 0.0, un = 0.0;
-  if (ypn != free_end) {
-    qn = 0.5;
-    un = (3.0 / (x[n - 1] - x[n - 2])) * (ypn - (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]));
-  }
-  y2[n - 1] = (un - qn * u[static_cast<std::size_t>(n - 2)]) / (qn * y2[n - 2] + 1.0);
-  for (int k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[static_cast<std::size_t>(k)];
+  spline_second_derivatives(x, y, n, yp1 == free_end, yp1, ypn == free_end, ypn, y2);
 }
 
 int locate(const double* xx, int n, double x) { return locate_in(xx, n, x); }

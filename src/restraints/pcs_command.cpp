@@ -148,33 +148,7 @@ void make(Params& params, int& nparam) {
 }
 
 void tensor(Params& params, int& nparam) {
-  quarn::params(params, nparam, "residue=* magnitude=@r=0.0 rhombicity=0.0<=@r<=0.67=0.0");
-  if (haverr()) return;
-  const int r = orientation::tensor_residue();
-  if (r == 0) return;
-  int t = 0;
-  for (int k = 1; k <= q::npten && t == 0; ++k)
-    if (q::iptena(4, k) > 0 && q::iar(q::iptena(4, k)) == r) t = k;
-  if (t == 0) {
-    // A residue without tensor atoms adds no tensor.
-    const auto atoms = tenatm(r);
-    if (atoms[3] == 0) {
-      errmsg("Tensor atoms not found in residue " + strp(trimr(q::rnum(r))) + ".");
-      return;
-    }
-    int sample = 0;
-    for (int k = 1; k <= q::npten; ++k) sample = std::max(sample, q::ipgrp(k));
-    t = q::npten + 1;
-    grow_pcs_tensors(t);
-    q::ipgrp(t) = std::max(1, sample + 1);
-    q::pcsmag(t) = 0.0;
-    q::pcsrho(t) = 0.0;
-    for (int k = 1; k <= 4; ++k) q::iptena(k, t) = atoms[static_cast<std::size_t>(k - 1)];
-    q::npten = t;
-  }
-  if (havpar("magnitude")) q::pcsmag(t) = rparam("magnitude");
-  if (havpar("rhombicity")) q::pcsrho(t) = rparam("rhombicity");
-  putlin(2, "Tensor parameters set for residue " + strp(trimr(q::rnum(r))) + ".");
+  orientation::set_tensor(params, nparam, {q::npten, q::iptena, q::ipgrp, q::pcsmag, q::pcsrho, grow_pcs_tensors});
 }
 
 }  // namespace

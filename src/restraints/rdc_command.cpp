@@ -41,6 +41,36 @@ int tensor_residue() {
   return r;
 }
 
+void set_tensor(Array<Str<1000>>& params, int& nparam, const TensorSet& set) {
+  quarn::params(params, nparam, "residue=* magnitude=@r=0.0 rhombicity=0.0<=@r<=0.67=0.0");
+  if (haverr()) return;
+  const int r = tensor_residue();
+  if (r == 0) return;
+  int t = 0;
+  for (int k = 1; k <= set.n && t == 0; ++k)
+    if (set.atoms(4, k) > 0 && q::iar(set.atoms(4, k)) == r) t = k;
+  if (t == 0) {
+    // A residue without tensor atoms adds no tensor.
+    const auto atoms = tenatm(r);
+    if (atoms[3] == 0) {
+      errmsg("Tensor atoms not found in residue " + strp(trimr(q::rnum(r))) + ".");
+      return;
+    }
+    int group = 0;
+    for (int k = 1; k <= set.n; ++k) group = std::max(group, set.group(k));
+    t = set.n + 1;
+    set.grow(t);
+    set.group(t) = std::max(1, group + 1);
+    set.magnitude(t) = 0.0;
+    set.rhombicity(t) = 0.0;
+    for (int k = 1; k <= 4; ++k) set.atoms(k, t) = atoms[static_cast<std::size_t>(k - 1)];
+    set.n = t;
+  }
+  if (havpar("magnitude")) set.magnitude(t) = rparam("magnitude");
+  if (havpar("rhombicity")) set.rhombicity(t) = rparam("rhombicity");
+  putlin(2, "Tensor parameters set for residue " + strp(trimr(q::rnum(r))) + ".");
+}
+
 }  // namespace orientation
 
 namespace {
@@ -206,33 +236,7 @@ void make(Params& params, int& nparam) {
 }
 
 void tensor(Params& params, int& nparam) {
-  quarn::params(params, nparam, "residue=* magnitude=@r=0.0 rhombicity=0.0<=@r<=0.67=0.0");
-  if (haverr()) return;
-  const int r = orientation::tensor_residue();
-  if (r == 0) return;
-  int t = 0;
-  for (int k = 1; k <= q::nrten && t == 0; ++k)
-    if (q::irtena(4, k) > 0 && q::iar(q::irtena(4, k)) == r) t = k;
-  if (t == 0) {
-    // A residue without tensor atoms adds no tensor.
-    const auto atoms = tenatm(r);
-    if (atoms[3] == 0) {
-      errmsg("Tensor atoms not found in residue " + strp(trimr(q::rnum(r))) + ".");
-      return;
-    }
-    int number = 0;
-    for (int k = 1; k <= q::nrten; ++k) number = std::max(number, q::irten(k));
-    t = q::nrten + 1;
-    grow_rdc_tensors(t);
-    q::irten(t) = std::max(1, number + 1);
-    q::rdcmag(t) = 0.0;
-    q::rdcrho(t) = 0.0;
-    for (int k = 1; k <= 4; ++k) q::irtena(k, t) = atoms[static_cast<std::size_t>(k - 1)];
-    q::nrten = t;
-  }
-  if (havpar("magnitude")) q::rdcmag(t) = rparam("magnitude");
-  if (havpar("rhombicity")) q::rdcrho(t) = rparam("rhombicity");
-  putlin(2, "Tensor parameters set for residue " + strp(trimr(q::rnum(r))) + ".");
+  orientation::set_tensor(params, nparam, {q::nrten, q::irtena, q::irten, q::rdcmag, q::rdcrho, grow_rdc_tensors});
 }
 
 void statistics(Params& params, int& nparam, bool svd) {

@@ -19,6 +19,23 @@ int next_identifier(const Array<int>& ids, int n);
 // Residue of the tensor action's option "residue"; 0 after an error.
 int tensor_residue();
 
+// One kind of tensor (alignment or PCS): its count, axis atoms, group
+// number (tensor number or sample) and parameters, and the routine that
+// grows its arrays.
+struct TensorSet {
+  int& n;
+  Array2<int>& atoms;
+  Array<int>& group;
+  Array<double>& magnitude;
+  Array<double>& rhombicity;
+  void (*grow)(int n);
+};
+
+// The tensor action: the tensor of the residue given, added with the next
+// group number when the residue has none yet, takes the magnitude and
+// rhombicity given.
+void set_tensor(Array<Str<1000>>& params, int& nparam, const TensorSet& set);
+
 }  // namespace orientation
 
 }  // namespace quarn

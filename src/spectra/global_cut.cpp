@@ -20,6 +20,7 @@
 #include "io/spectrum_type.h"
 #include "peaks/pointers.h"
 #include "spectra/spectrum_store.h"
+#include "support/numint.h"
 #include "support/single_precision.h"
 #include "support/text_utils.h"
 
@@ -33,30 +34,7 @@ float ppm_2_point(double delta, int n, double ppm, double p) {
 }
 
 void spline(const double* x, const double* y, int n, float yp1, float ypn, double* y2) {
-  std::vector<double> u(static_cast<std::size_t>(std::max(n, 1)));
-  if (yp1 > 9.9e29f) {
-    y2[0] = 0.0;
-    u[0] = 0.0;
-  } else {
-    y2[0] = -0.5;
-    u[0] = (3.0 / (x[1] - x[0])) * ((y[1] - y[0]) / (x[1] - x[0]) - yp1);
-  }
-  for (int i = 1; i < n - 1; ++i) {
-    const double sig = (x[i] - x[i - 1]) / (x[i + 1] - x[i - 1]);
-    const double p = sig * y2[i - 1] + 2.0;
-    y2[i] = (sig - 1.0) / p;
-    u[static_cast<std::size_t>(i)] =
-        (6.0 * ((y[i + 1] - y[i]) / (x[i + 1] - x[i]) - (y[i] - y[i - 1]) / (x[i] - x[i - 1])) / (x[i + 1] - x[i - 1]) -
-         sig * u[static_cast<std::size_t>(i - 1)]) /
-        p;
-  }
-  double qn = 0.0, un = 0.0;
-  if (ypn <= 9.9e29f) {
-    qn = 0.5;
-    un = (3.0 / (x[n - 1] - x[n - 2])) * (ypn - (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]));
-  }
-  y2[n - 1] = (un - qn * u[static_cast<std::size_t>(n - 2)]) / (qn * y2[n - 2] + 1.0);
-  for (int k = n - 2; k >= 0; --k) y2[k] = y2[k] * y2[k + 1] + u[static_cast<std::size_t>(k)];
+  spline_second_derivatives(x, y, n, yp1 > 9.9e29f, yp1, !(ypn <= 9.9e29f), ypn, y2);
 }
 
 double splint(const double* xa, const double* ya, const double* y2a, int n, double x) {

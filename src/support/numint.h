@@ -1,6 +1,6 @@
 // Downhill simplex minimisation without derivatives, Romberg integration
-// over an open interval, polynomial interpolation and the elliptic integral
-// of the first kind.
+// over an open interval, polynomial interpolation, the second derivatives
+// of a cubic spline and the elliptic integral of the first kind.
 #pragma once
 
 #include <cstdint>
@@ -52,5 +52,12 @@ double ellf(double phi, double ak);
 
 // Carlson's symmetric integral R_F(x, y, z) (duplication method).
 double rf(double x, double y, double z);
+
+// Second derivatives y2[0..n-1] of the cubic spline through the n >= 2
+// points (x[k], y[k]), x increasing. A free end has second derivative 0
+// (natural spline); otherwise the first derivative there is yp1 (start) or
+// ypn (end).
+void spline_second_derivatives(const double* x, const double* y, int n, bool free_start, double yp1,
+                               bool free_end, double ypn, double* y2);
 
 }  // namespace quarn
