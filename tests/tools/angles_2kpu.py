@@ -31,7 +31,7 @@ import tempfile
 
 import gemmi
 
-from quarn_tools import run_quarn, script_args
+from quarn_tools import run_quarn, script_args, real_files
 
 # Region map: row 1 is psi 170..180, row 36 psi -180..-170; column 1 is
 # phi -180..-170. M most favoured, A additionally allowed, G generously
@@ -122,11 +122,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
-    if not (os.path.exists(nef) and os.path.exists(pdb)):
-        print("no data set 2kpu")
+    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if files is None:
         return 1
+    nef, pdb = files
     failures = []
     flip = "CHI2 @PHE + CHI2 @TYR + CHI2 @ASP + CHI3 @GLU"
     with tempfile.TemporaryDirectory() as work:

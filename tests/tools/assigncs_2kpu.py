@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import run_quarn, script_args  # noqa: E402
+from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
 
 
 def nef_sequence(path):
@@ -52,10 +52,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    if not os.path.isfile(nef):
-        sys.stderr.write(f"missing data file {nef}\n")
+    files = real_files(data, "2kpu", "2kpu.nef")
+    if files is None:
         return 1
+    nef, = files
     failures = []
     with tempfile.TemporaryDirectory() as work:
         lines = [f"read nef {nef}"] + count_loop("BEFORE") + ["assigncs init"] + \

@@ -25,7 +25,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import run_quarn, script_args  # noqa: E402
+from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
 from synth_peaks import FILE_NAMES, make_lists, read_shifts  # noqa: E402
 
 TYPES = ["N15HSQC", "HNCO", "HNCA", "HN(CO)CA", "HNCACB", "CBCA(CO)NH", "HBHA(CO)NH"]
@@ -66,10 +66,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    if not os.path.isfile(nef):
-        sys.stderr.write(f"missing data file {nef}\n")
+    files = real_files(data, "2kpu", "2kpu.nef")
+    if files is None:
         return 1
+    nef, = files
     failures = []
     with tempfile.TemporaryDirectory() as work:
         counts = make_lists(nef, work, types=TYPES)

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import run_quarn, script_args  # noqa: E402
+from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
 from synth_peaks import FILE_NAMES, make_lists, nuclei  # noqa: E402
 
 
@@ -41,10 +41,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    if not os.path.isfile(nef):
-        sys.stderr.write(f"missing data file {nef}\n")
+    files = real_files(data, "2kpu", "2kpu.nef")
+    if files is None:
         return 1
+    nef, = files
     failures = []
     tolerance = (0.02, 0.2, 0.2)
     with tempfile.TemporaryDirectory() as work:

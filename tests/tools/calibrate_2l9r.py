@@ -26,7 +26,7 @@ import tempfile
 
 import numpy as np
 
-from quarn_tools import nef_to_xeasy, run_quarn, script_args
+from quarn_tools import nef_to_xeasy, run_quarn, script_args, real_files
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 
@@ -52,10 +52,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
-    if not os.path.exists(nef):
-        print("no data set 2l9r")
+    files = real_files(data, "2l9r", "2l9r.nef")
+    if files is None:
         return 1
+    nef, = files
     failures = []
     upl1 = float(np.float32(2.4))
     tol = float(np.float32(0.02))

@@ -19,7 +19,7 @@ import re
 import sys
 import tempfile
 
-from quarn_tools import nef_to_xeasy, run_quarn, script_args, upl_restraints
+from quarn_tools import nef_to_xeasy, run_quarn, script_args, upl_restraints, real_files
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 COPIES = 5
@@ -30,10 +30,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
-    if not os.path.exists(nef):
-        print("no data set 2l9r")
+    files = real_files(data, "2l9r", "2l9r.nef")
+    if files is None:
         return 1
+    nef, = files
     failures = []
     with tempfile.TemporaryDirectory() as work:
         nef_to_xeasy(nef, lib, work, "--assign", "--tolerance", "0.04,0.8")

@@ -38,7 +38,7 @@ import gemmi
 import numpy as np
 
 from nef_to_upl import map_atom, nef_loops, read_library
-from quarn_tools import run_quarn, script_args
+from quarn_tools import run_quarn, script_args, real_files
 
 WEIGHT = 2.5
 
@@ -119,11 +119,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
-    if not (os.path.exists(nef) and os.path.exists(pdb)):
-        print("no data set 2kpu")
+    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if files is None:
         return 1
+    nef, pdb = files
     library = read_library(os.path.join(lib, "standard.lib"))
     pairs = first_pairs(nef, library, 50)
     dist = model_distances(pdb, pairs)

@@ -31,7 +31,7 @@ import numpy as np
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_noesy_to_xeasy import frames, loop_rows  # noqa: E402
-from quarn_tools import nef_to_xeasy, run_quarn, script_args  # noqa: E402
+from quarn_tools import nef_to_xeasy, run_quarn, script_args, real_files  # noqa: E402
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 TOLPPM = [float(np.float32(v)) for v in (0.02, 0.02, 0.4)]
@@ -42,10 +42,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
-    if not os.path.exists(nef):
-        print("no data set 2l9r")
+    files = real_files(data, "2l9r", "2l9r.nef")
+    if files is None:
         return 1
+    nef, = files
     failures = []
 
     def check(what, got, want):

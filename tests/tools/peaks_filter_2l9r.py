@@ -20,7 +20,7 @@ import tempfile
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_noesy_to_xeasy import frames  # noqa: E402
-from quarn_tools import nef_to_xeasy, run_quarn, script_args  # noqa: E402
+from quarn_tools import nef_to_xeasy, run_quarn, script_args, real_files  # noqa: E402
 
 TOL_H, TOL_N = 0.03, 0.4
 
@@ -43,10 +43,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
-    if not os.path.exists(nef):
-        print("no data set 2l9r")
+    files = real_files(data, "2l9r", "2l9r.nef")
+    if files is None:
         return 1
+    nef, = files
     amides = {}
     for name, _, loops in frames(nef):
         if not name.startswith("nef_chemical_shift_list"):

@@ -19,7 +19,7 @@ import os
 import sys
 import tempfile
 
-from quarn_tools import run_quarn, script_args
+from quarn_tools import run_quarn, script_args, real_files
 from plot_render import gs_available, render
 
 INK = 128  # grey levels below this count as ink
@@ -90,11 +90,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
-    if not (os.path.exists(nef) and os.path.exists(pdb)):
-        print("no data set 2kpu")
+    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if files is None:
         return 1
+    nef, pdb = files
     if not gs_available():
         print("ghostscript (gs) is not installed")
         return 1

@@ -28,7 +28,7 @@ import numpy as np
 from nef_upl_violations import model_violations, nef_upper_limits
 from plot_2kpu import INK, page_xy
 from plot_render import gs_available, render
-from quarn_tools import run_quarn, script_args
+from quarn_tools import run_quarn, script_args, real_files
 
 
 def phi_psi(st):
@@ -92,10 +92,10 @@ def main(argv):
         return 2
     quarn, lib, data = args
     pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    if not (os.path.exists(pdb) and os.path.exists(nef)):
-        print("no data set 2kpu")
+    files = real_files(data, "2kpu", "2kpu.nef")
+    if files is None:
         return 1
+    nef, = files
     if not gs_available():
         print("ghostscript (gs) is not installed")
         return 1

@@ -17,6 +17,17 @@ def script_args(argv, doc, out=sys.stderr):
     return tuple(os.path.abspath(a) for a in argv[1:])
 
 
+def real_files(data, entry, *names):
+    """Paths of the files names of the real data set entry below data, or
+    None (after a line on standard output) when one of them is missing."""
+    paths = [os.path.join(data, "real", entry, n) for n in names]
+    missing = [p for p in paths if not os.path.isfile(p)]
+    if missing:
+        print("no data set %s (missing %s)" % (entry, missing[0]))
+        return None
+    return paths
+
+
 def run_quarn(quarn, lib, work, lines, macro=True):
     """Runs quarn in work with QUARNLIB=lib on the command lines and returns
     the finished process (stdout and stderr as text). With macro the lines

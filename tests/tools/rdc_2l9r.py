@@ -32,7 +32,7 @@ import tempfile
 import gemmi
 import numpy as np
 
-from quarn_tools import run_quarn, script_args
+from quarn_tools import run_quarn, script_args, real_files
 
 NEF_TENSORS = {1: (13.28, 0.252), 2: (-1.255, 0.336)}
 
@@ -83,10 +83,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
-    if not os.path.exists(nef):
-        print("no data set 2l9r")
+    files = real_files(data, "2l9r", "2l9r.nef")
+    if files is None:
         return 1
+    nef, = files
     failures = []
     with tempfile.TemporaryDirectory() as work:
         run_quarn(quarn, lib, work, ["read nef %s unknown=skip info=none" % nef, "write seq l9r info=none"])

@@ -28,7 +28,7 @@ import gemmi
 import numpy as np
 
 from bundle_compare import models, well_defined
-from quarn_tools import run_quarn, script_args, upl_restraints
+from quarn_tools import run_quarn, script_args, upl_restraints, real_files
 
 
 def main(argv):
@@ -36,11 +36,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
-    if not (os.path.exists(nef) and os.path.exists(pdb)):
-        print("no data set 2kpu")
+    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if files is None:
         return 1
+    nef, pdb = files
     failures = []
     with tempfile.TemporaryDirectory() as work:
         commands = [

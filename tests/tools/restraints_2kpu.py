@@ -42,7 +42,7 @@ import numpy as np
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
-from quarn_tools import run_quarn, script_args, upl_restraints  # noqa: E402
+from quarn_tools import run_quarn, script_args, upl_restraints, real_files  # noqa: E402
 
 # One assigned peak, so that simplecal can give list 1 its calibration
 # constant before the simulated list replaces it.
@@ -78,11 +78,10 @@ def main(argv):
     if args is None:
         return 2
     quarn, lib, data = args
-    nef = os.path.join(data, "real", "2kpu", "2kpu.nef")
-    pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
-    if not (os.path.exists(nef) and os.path.exists(pdb)):
-        print("no data set 2kpu")
+    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if files is None:
         return 1
+    nef, pdb = files
     failures = []
     st = gemmi.read_structure(pdb)
     models = []
