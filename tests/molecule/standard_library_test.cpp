@@ -302,10 +302,8 @@ bool sugar_ring(const std::vector<std::string>& names) {
 // group, the angles at O5' and C5', and the angles at C4' to C5'. Value 0:
 // no fixed survey value, only left out of the comparison with the component.
 double survey_value(const std::string& a, const std::string& centre, const std::string& b) {
-  if (centre == "P") {
-    if (a == "OP1" || a == "OP2" || b == "OP1" || b == "OP2") return (a == "OP1" || a == "OP2") && (b == "OP1" || b == "OP2") ? 119.6 : 0.0;
-    return 0.0;
-  }
+  auto nonbridging = [](const std::string& n) { return n == "OP1" || n == "OP2"; };
+  if (centre == "P") return nonbridging(a) && nonbridging(b) ? 119.6 : 0.0;
   if (centre == "O5'" && (a == "P" || b == "P")) return 120.9;
   if (centre == "C5'" && (a == "O5'" || b == "O5'")) return 0.0;
   if (centre == "C4'" && (a == "C5'" || b == "C5'")) return 0.0;
