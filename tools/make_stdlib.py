@@ -679,6 +679,43 @@ NA_BACKBONE = {"OP3", "P", "OP1", "OP2", "O5'", "C5'", "C4'", "O4'", "C3'", "O3'
 # Phosphodiester geometry between residues (Parkinson et al. 1996).
 PHO_OP = 1.607
 PHO_COP = 119.7
+# The ideal geometry of the chemical components at the ester oxygens is far
+# from that of nucleic-acid structures (P-O5'-C5' near 107 against about 121
+# degrees, O3'-P-O5' 109.5 against 104), and with it the backbone torsions of
+# the fibre models do not give their helices. The phosphate group and the
+# angle at O5' therefore take the survey values of nucleic-acid structures
+# (Parkinson, Vojtechovsky, Clowney, Brunger & Berman 1996, Acta Cryst. D52,
+# 57-64; backbone as in Gelbin et al. 1996): P-O5' 1.593 A, P-OP1/OP2 1.485 A,
+# O3'-P-O5' 104.0, P-O5'-C5' 120.9 degrees; OP1-P-OP2 119.6 degrees, each
+# non-bridging oxygen at the same angle to O5' and to O3'. All other atoms
+# keep the component's geometry.
+# C3'-C4'-C5' and C4'-C5'-O5' by sugar pucker (C2'-endo for DNA, C3'-endo
+# for RNA), same sources.
+NA_C3C4C5 = {"dna": 114.7, "rna": 115.2}
+NA_C4C5O5 = {"dna": 110.2, "rna": 111.5}
+PHO_O5 = 1.593
+PHO_OPX = 1.485
+PHO_OPO = 104.0
+PHO_O5C = 120.9
+PHO_XPX = 119.6
+# Bonds and angles of an entry's own atoms that take survey values, for the
+# self-check: (atoms): value.
+NA_SURVEY_BONDS = {("O5'", "P"): PHO_O5, ("OP1", "P"): PHO_OPX, ("OP2", "P"): PHO_OPX}
+# O5'-P-OP1 and O5'-P-OP2 of the survey are 110.7 and 105.7 degrees; the
+# symmetric phosphate built here has both near their mean.
+NA_SURVEY_ANGLES = {("C5'", "O5'", "P"): PHO_O5C, ("O5'", "P", "OP1"): 108.2,
+                    ("O5'", "P", "OP2"): 108.2, ("OP1", "P", "OP2"): PHO_XPX}
+
+
+NA_SURVEY_KIND = {k: {("C3'", "C4'", "C5'"): NA_C3C4C5[k], ("C4'", "C5'", "O5'"): NA_C4C5O5[k]}
+                  for k in ("dna", "rna")}
+# Span of the other angles at C4' to C5' once C3'-C4'-C5' is opened.
+NA_C4_SPAN = 4.0
+
+
+def na_survey(table, atoms):
+    """Survey value of a bond or angle of the phosphodiester backbone, or None."""
+    return table.get(tuple(atoms), table.get(tuple(reversed(atoms))))
 NA_C3O3 = 1.429    # C3'-O3' of the components
 # Sugar pucker: pseudorotation phase and amplitude (Altona & Sundaralingam).
 PUCKER = {"rna": (18.0, 38.0), "dna": (162.0, 38.0)}
@@ -785,12 +822,36 @@ def transfer(old_frame, new_frame, p):
     return add(o2, add(mul(u2, loc[0]), add(mul(v2, loc[1]), mul(w2, loc[2]))))
 
 
+def open_angle(xyz, a, b, c, value, moved):
+    """Turn the atoms moved about b, in the plane of a, b and c, so that the
+    angle a-b-c takes value (degrees)."""
+    axis = unit(cross(sub(xyz[a], xyz[b]), sub(xyz[c], xyz[b])))
+    phi = math.radians(value - angle(xyz[a], xyz[b], xyz[c]))
+    for m in moved:
+        xyz[m] = add(xyz[b], rotate(sub(xyz[m], xyz[b]), axis, phi))
+
+
+def phosphate_oxygen(p, o5, o3, cat, op):
+    """Non-bridging oxygen op of the phosphate at p with bridging oxygens o5
+    and o3: PHO_OPX from p, at equal angles to o5 and o3 and half of PHO_XPX
+    from their bisecting plane, on the side of op in the component."""
+    u, v = unit(sub(o5, p)), unit(sub(o3, p))
+    bis = unit(add(u, v))
+    w = unit(cross(u, v))
+    half = math.radians(PHO_XPX / 2.0)
+    cp = cat["P"][1]
+    side = dot(cross(sub(cat["O5'"][1], cp), sub(cat["OP3"][1], cp)), sub(cat[op][1], cp))
+    d = add(mul(bis, -math.cos(half)), mul(w, math.sin(half) if side > 0 else -math.sin(half)))
+    return add(p, mul(d, PHO_OPX))
+
+
 def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
     cat, cbonds = cifs[res]
     e = Entry(name or res)
     e.parent = res
     e.kind = "na"
     dna = res.startswith("D")
+    kind = "dna" if dna else "rna"
     glyn, chi4 = ("N9", "C4") if is_purine(res) else ("N1", "C2")
     nb = {}
     for a, b in cbonds:
@@ -860,6 +921,9 @@ def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
         for h in hs:
             xyz[h] = min(new, key=lambda p: dist(p, xyz[h]))
             new.remove(xyz[h])
+    # the backbone angles at C4' and C5' in the survey values
+    open_angle(xyz, "C3'", "C4'", "C5'", NA_C3C4C5[kind], ["C5'", "O5'", "H5'", "H5''"])
+    open_angle(xyz, "C4'", "C5'", "O5'", NA_C4C5O5[kind], ["O5'"])
     if first5:
         xyz["HO5'"] = place(xyz["C4'"], xyz["C5'"], xyz["O5'"], XH_LENGTH["O"],
                             angle(cat["C3'"][1], cat["O3'"][1], cat["HO3'"][1]), 180.0)
@@ -874,9 +938,13 @@ def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
         return {"name": nm, "type": tp, "xyz": p, "bonds": [], "pseudo": None}
     lead = []
     if not first5:
-        o3 = place(xyz["O5'"], xyz["OP1"], xyz["P"], PHO_OP,
-                   angle(cat["O5'"][1], cat["P"][1], cat["OP3"][1]),
-                   torsion(cat["O5'"][1], cat["OP1"][1], cat["P"][1], cat["OP3"][1]))
+        # the phosphate in the survey geometry, with the component's torsions
+        xyz["P"] = place(xyz["C4'"], xyz["C5'"], xyz["O5'"], PHO_O5, PHO_O5C,
+                         torsion(*[cat[a][1] for a in ("C4'", "C5'", "O5'", "P")]))
+        o3 = place(xyz["C5'"], xyz["O5'"], xyz["P"], PHO_OP, PHO_OPO,
+                   torsion(*[cat[a][1] for a in ("C5'", "O5'", "P", "OP3")]))
+        for op in ("OP1", "OP2"):
+            xyz[op] = phosphate_oxygen(xyz["P"], xyz["O5'"], o3, cat, op)
         c3 = place(xyz["O5'"], xyz["P"], o3, NA_C3O3, PHO_COP, -90.0)
         lead = [mk("C3'", "C_ALI", c3), mk("O3'", "O_HYD", o3), mk("P", "P_PHO", xyz["P"])]
         lead[0]["bonds"] = ["-O3'"]
@@ -1323,10 +1391,12 @@ def check_library(entries, stats, cifs, carb, csv_path, ck):
 
 
 def check_nucleotide(e, cifs, ck):
-    """Nucleotide geometry against the component: bonds within 0.02 A,
+    """Nucleotide geometry against the component (the phosphate and the
+    angle at O5' against the survey values): bonds within 0.02 A,
     hydrogens at nuclear distances, angles within 2 degrees, the base planar
     with C1', the hand of the sugar centres and the sugar pucker."""
     cat, cbonds = cifs[e.parent]
+    kind = "dna" if e.parent.startswith("D") else "rna"
     lookup = {a["name"]: a for a in e.atoms[e.first - 1:e.last]}
     nb = {}
     for a, b in cbonds:
@@ -1341,6 +1411,7 @@ def check_nucleotide(e, cifs, ck):
             tol = 1e-3
         else:
             tol = 0.02
+        d0 = na_survey(NA_SURVEY_BONDS, (a, b)) or d0
         if abs(d0 - d1) > tol:
             ck.fail("%s: bond %s-%s %.3f, ideal %.3f" % (e.name, a, b, d1, d0))
     for b in nb:
@@ -1351,6 +1422,12 @@ def check_nucleotide(e, cifs, ck):
                 g1 = angle(lookup[a]["xyz"], lookup[b]["xyz"], lookup[c]["xyz"])
                 # the ring angles of the component belong to its own pucker
                 tol = RING_ANGLE_SPAN if {a, b, c} <= set(RING) else 2.0
+                # the phosphodiester backbone against the survey values
+                g0 = na_survey(NA_SURVEY_ANGLES, (a, b, c)) or g0
+                g0 = na_survey(NA_SURVEY_KIND[kind], (a, b, c)) or g0
+                # opening C3'-C4'-C5' narrows the other angles at C4' to C5'
+                if b == "C4'" and "C5'" in (a, c):
+                    tol = max(tol, NA_C4_SPAN)
                 if abs(g0 - g1) > tol:
                     ck.fail("%s: angle %s-%s-%s %.1f, ideal %.1f" % (e.name, a, b, c, g1, g0))
     base = [a for a in lookup if a not in NA_BACKBONE and lookup[a]["type"] != "PSEUD"

@@ -297,6 +297,19 @@ bool sugar_ring(const std::vector<std::string>& names) {
   return true;
 }
 
+// Bond lengths and angles of the nucleotide backbone that take the values of
+// nucleic-acid structure surveys instead of the component's: the phosphate
+// group, the angles at O5' and C5', and the angles at C4' to C5'. Value 0:
+// no fixed survey value, only left out of the comparison with the component.
+double survey_value(const std::string& a, const std::string& centre, const std::string& b) {
+  auto nonbridging = [](const std::string& n) { return n == "OP1" || n == "OP2"; };
+  if (centre == "P") return nonbridging(a) && nonbridging(b) ? 119.6 : 0.0;
+  if (centre == "O5'" && (a == "P" || b == "P")) return 120.9;
+  if (centre == "C5'" && (a == "O5'" || b == "O5'")) return 0.0;
+  if (centre == "C4'" && (a == "C5'" || b == "C5'")) return 0.0;
+  return -1.0;
+}
+
 // Bond lengths, bond angles and chirality of residue r against its chemical
 // component; aromatic atoms lie in one plane.
 void expect_component_geometry(int r, const Component& c, const std::string& what) {
@@ -320,7 +333,10 @@ void expect_component_geometry(int r, const Component& c, const std::string& wha
     // Hydrogens sit at nuclear distances, up to 0.04 A longer than the
     // component's positions put them.
     const bool hydrogen = c.element.at(x) == "H" || c.element.at(y) == "H";
-    EXPECT_NEAR(cdist(a, b, 0), length(minus(c.xyz.at(x), c.xyz.at(y))), hydrogen ? 0.045 : 0.02)
+    const bool phosphate = x == "P" || y == "P";
+    const double ideal = phosphate ? (x == "O5'" || y == "O5'" ? 1.593 : 1.485)
+                                   : length(minus(c.xyz.at(x), c.xyz.at(y)));
+    EXPECT_NEAR(cdist(a, b, 0), ideal, hydrogen ? 0.045 : 0.02)
         << what << ": bond " << name << " " << x << "-" << y;
   }
   EXPECT_GT(nbonds, 3) << what << ": " << name;
@@ -336,7 +352,9 @@ void expect_component_geometry(int r, const Component& c, const std::string& wha
         if (peptide_link(centre, list[i]) || peptide_link(centre, list[j])) continue;
         const double got = angle_deg(StandardLibrary::at(find(list[i])), StandardLibrary::at(find(centre)),
                                      StandardLibrary::at(find(list[j])));
-        const double want = angle_deg(c.xyz.at(list[i]), c.xyz.at(centre), c.xyz.at(list[j]));
+        const double survey = survey_value(list[i], centre, list[j]);
+        if (survey == 0.0) continue;
+        const double want = survey > 0.0 ? survey : angle_deg(c.xyz.at(list[i]), c.xyz.at(centre), c.xyz.at(list[j]));
         // The sugar ring of a nucleotide stands in a standard pucker, which
         // closes only with ring angles a few degrees off the component's.
         EXPECT_NEAR(got, want, sugar_ring({list[i], centre, list[j]}) ? 4.5 : 2.0) << what << ": angle " << name << " " << list[i] << "-" << centre << "-"

@@ -13,11 +13,13 @@ twist 34-38 degrees, P-P 6.2-7.2 A; A-RNA: rise 2.6-3.0 A, twist 31-34
 degrees, P-P 5.4-6.3 A. The sugar puckers of the library fix delta.
 Exit 0 when all hold, 1 otherwise.
 
-Not yet among the CTest checks: the library keeps the chemical components'
-ideal bond angles, and at the ester oxygens these differ from the ones of
-nucleic-acid structures (P-O5'-C5' 106.8 against about 121 degrees), so the
-fibre torsions do not give the fibre helices (B-DNA: rise 4.3 A, twist 20
-degrees)."""
+Not yet among the CTest checks. The library's phosphodiester backbone now
+has the bond lengths and angles of nucleic-acid structure surveys, and every
+backbone torsion comes out as given; the strands still miss the fibre
+helices (B-DNA: rise 4.1 A, twist 29 degrees; A-RNA: rise 3.45 A, twist 37
+degrees). DELTA follows from the library's sugar puckers (147 degrees for
+DNA against the fibre model's 156; 86 for RNA against 82), and the fibre
+torsions belong to the fibre models' own bond angles."""
 import math
 import os
 import sys
