@@ -21,7 +21,9 @@ one cycle without structures is run: "peaks simplecal", "assign",
   - every peak of the upl file is a peak of the lists;
   - of the cross peaks with a shift-compatible pair that the deposited
     distance list restrains (noe_reference.py), at least 85 % must carry
-    such a pair among their assignments.
+    such a pair among their assignments; with the H1 positions moved by
+    0.25 or 1 ppm (pairs then fit by chance) at most 20 % of the cross
+    peaks may have one.
 
 Prints the fractions: with the reference among the assignments, assigned
 only elsewhere, unassigned; and the mean number of assignments per
@@ -33,11 +35,13 @@ import re
 import sys
 import tempfile
 
-from noe_reference import report, upl_peak_assignments
+from nef_to_upl import read_library
+from noe_reference import reference_peaks, report, upl_peak_assignments
 from quarn_tools import nef_to_xeasy, run_quarn, script_args
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 LEAST = 0.85
+CHANCE = 0.2
 
 
 def atom(text):
@@ -83,6 +87,7 @@ def main(argv):
         return 2
     quarn, lib, data = args
     nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
+    library = read_library(os.path.join(lib, "standard.lib"))
     if not os.path.exists(nef):
         print("no data set 2l9r")
         return 1
@@ -103,6 +108,8 @@ def main(argv):
             refs.update({(k, p): pair for p, pair in r.items()})
             numbers[k] = n
         got = assignments(os.path.join(work, "cycle1.upl"))
+        chance = [reference_peaks(nef, library, [os.path.join(work, name) for name in LISTS], move=move)
+                  for move in (0.25, 1.0)]
         deposited, _ = report(nef, os.path.join(lib, "standard.lib"), os.path.join(work, "cycle1.upl"),
                               [os.path.join(work, name) for name in LISTS])
     for key in got:
@@ -120,6 +127,9 @@ def main(argv):
     n = max(len(refs), 1)
     if found < LEAST * n:
         failures.append("reference among the assignments for %.3f of the peaks, below %.2f" % (found / n, LEAST))
+    for move, (r, cross) in zip((0.25, 1.0), chance):
+        if len(r) > CHANCE * cross:
+            failures.append("with H1 moved by %.2f ppm %d of %d cross peaks keep a deposited pair" % (move, len(r), cross))
     if deposited < LEAST:
         failures.append("deposited pair among the assignments for %.3f of the cross peaks with one, below %.2f"
                         % (deposited, LEAST))

@@ -105,9 +105,10 @@ def read_peaks(path):
     return element, peaks
 
 
-def reference_peaks(nef, library, lists, tol_h=0.03, tol_x=0.4):
+def reference_peaks(nef, library, lists, tol_h=0.03, tol_x=0.4, move=0.0):
     """({(list, peak): set of deposited compatible pair keys} of the cross
-    peaks with one, count of cross peaks)."""
+    peaks with one, count of cross peaks). move is added to every H1
+    position (a control: pairs then fit by chance only)."""
     shifts, residues, rows = nef_data(nef)
     deposited = set()
     for s1, r1, a1, s2, r2, a2 in rows:
@@ -127,6 +128,7 @@ def reference_peaks(nef, library, lists, tol_h=0.03, tol_x=0.4):
     for k, path in enumerate(lists, 1):
         element, peaks = read_peaks(path)
         for num, h1, h2, x in peaks:
+            h1 += move
             if abs(h1 - h2) <= tol_h:
                 continue
             cross += 1
