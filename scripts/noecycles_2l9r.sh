@@ -11,12 +11,16 @@
 # one restrained pair fits at 0.03 ppm 1H and 0.4 ppm 13C/15N), run through
 # the protocol macro noecycles. Reference bundle: calc from the deposited
 # distance list and the same dihedral restraints, both without the 38
-# hydrogen-bond rows. Printed: each cycle's summary line, the share of the
-# reference cross peaks whose pair is among the final assignments, the
-# backbone RMSD between the two mean structures and the precision of the
-# automated bundle (tests/tools/bundle_compare.py), and the wall times.
-# Fails (exit 1) when fewer than 75 % of the reference cross peaks carry
-# their pair, the RMSD between the means exceeds 2.0 A or the precision
+# hydrogen-bond rows. Printed: each cycle's summary line; of the cross
+# peaks with a shift-compatible pair that the deposited distance list
+# restrains (tests/tools/noe_reference.py: same residues and bound heavy
+# atoms, stereo labels aside), the shares with such a pair among the final
+# assignments, assigned only elsewhere and unassigned; the same for the
+# cross peaks with a reference pair; the backbone RMSD between the two mean
+# structures and the precision of the automated bundle
+# (tests/tools/bundle_compare.py), and the wall times. Fails (exit 1) when
+# fewer than 75 % of the cross peaks with a deposited compatible pair
+# carry one, the RMSD between the means exceeds 2.0 A or the precision
 # 1.5 A. Figures: docs/PERFORMANCE.md; the CI check tools.noecycles_2l9r
 # runs it reduced (4 cycles, 10 conformers, best 5, 6000 steps: about
 # 5 minutes on 3 processes).
@@ -62,8 +66,11 @@ printf 'auto\nquit\n' | QUARNLIB="$lib" "$quarn" > auto.log 2>&1
 end=$(date +%s)
 grep "^Cycle" auto.log
 echo "wall time: reference $((middle - start)) s, automated $((end - middle)) s"
+status=0
+/usr/bin/python3 "$tools/noe_reference.py" 2l9r.nef "$lib/standard.lib" "cycle-$cycles.upl" \
+  anoe_final.peaks cnoe_final.peaks nnoe_final.peaks --tolerance 0.03,0.4 --least 0.75 || status=1
 /usr/bin/python3 -c "
-import os, sys
+import sys
 sys.path.insert(0, '$tools')
 from assign_2l9r import LISTS, references, assignments
 refs = {}
@@ -74,10 +81,8 @@ got = assignments('cycle-$cycles.upl')
 found = sum(1 for key, pair in refs.items() if pair in got.get(key, set()))
 elsewhere = sum(1 for key, pair in refs.items() if key in got and pair not in got[key])
 n = max(len(refs), 1)
-ok = found >= 0.75 * n
-print('reference cross peaks %d: found %.3f, assigned only elsewhere %.3f, unassigned %.3f, assignments per peak %.2f'
-      % (len(refs), found / n, elsewhere / n, (n - found - elsewhere) / n,
-         sum(len(v) for v in got.values()) / max(len(got), 1)))
-sys.exit(0 if ok else 1)
+print('reference cross peaks %d: found %.3f, assigned only elsewhere %.3f, unassigned %.3f'
+      % (len(refs), found / n, elsewhere / n, (n - found - elsewhere) / n))
 "
-/usr/bin/python3 "$tools/bundle_compare.py" "cycle-$cycles.pdb" reference.pdb --max-accuracy 2.0 --max-precision 1.5
+/usr/bin/python3 "$tools/bundle_compare.py" "cycle-$cycles.pdb" reference.pdb --max-accuracy 2.0 --max-precision 1.5 || status=1
+exit $status

@@ -18,7 +18,12 @@ one cycle without structures is run: "peaks simplecal", "assign",
     pair among the assignments of at least 85 % of these peaks, and this
     count must not be below the program's "compatible" count (which asks
     for the same order of the two atoms);
-  - every peak of the upl file is a peak of the lists.
+  - every peak of the upl file is a peak of the lists;
+  - of the cross peaks with a shift-compatible pair that the deposited
+    distance list restrains (noe_reference.py), at least 85 % must carry
+    such a pair among their assignments; with the H1 positions moved by
+    0.25 or 1 ppm (pairs then fit by chance) at most 20 % of the cross
+    peaks may have one.
 
 Prints the fractions: with the reference among the assignments, assigned
 only elsewhere, unassigned; and the mean number of assignments per
@@ -30,10 +35,13 @@ import re
 import sys
 import tempfile
 
+from nef_to_upl import read_library
+from noe_reference import reference_peaks, report, upl_peak_assignments
 from quarn_tools import nef_to_xeasy, run_quarn, script_args
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 LEAST = 0.85
+CHANCE = 0.2
 
 
 def atom(text):
@@ -67,20 +75,10 @@ def references(path):
 
 
 def assignments(path):
-    """{(list, peak): set of frozensets of two atoms} of a upl file."""
-    out, key = {}, None
-    with open(path) as f:
-        for line in f:
-            w = line.split()
-            if len(w) < 7 or line.startswith("#"):
-                continue
-            m = re.search(r"#peak (\d+) #plist (\d+)", line)
-            if m:
-                key = (int(m.group(2)), int(m.group(1)))
-            if key is None:
-                continue
-            out.setdefault(key, set()).add(frozenset([(w[0], w[2]), (w[3], w[5])]))
-    return out
+    """{(list, peak): set of frozensets of two atoms (res, atom)} of a upl
+    file."""
+    return {key: {frozenset([(a[0], a[2]), (b[0], b[2])]) for a, b in pairs}
+            for key, pairs in upl_peak_assignments(path).items()}
 
 
 def main(argv):
@@ -89,6 +87,7 @@ def main(argv):
         return 2
     quarn, lib, data = args
     nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
+    library = read_library(os.path.join(lib, "standard.lib"))
     if not os.path.exists(nef):
         print("no data set 2l9r")
         return 1
@@ -109,6 +108,10 @@ def main(argv):
             refs.update({(k, p): pair for p, pair in r.items()})
             numbers[k] = n
         got = assignments(os.path.join(work, "cycle1.upl"))
+        chance = [reference_peaks(nef, library, [os.path.join(work, name) for name in LISTS], move=move)
+                  for move in (0.25, 1.0)]
+        deposited, _ = report(nef, os.path.join(lib, "standard.lib"), os.path.join(work, "cycle1.upl"),
+                              [os.path.join(work, name) for name in LISTS])
     for key in got:
         if key[1] not in numbers.get(key[0], set()):
             failures.append("upl peak %s not in the lists" % (key,))
@@ -124,6 +127,12 @@ def main(argv):
     n = max(len(refs), 1)
     if found < LEAST * n:
         failures.append("reference among the assignments for %.3f of the peaks, below %.2f" % (found / n, LEAST))
+    for move, (r, cross) in zip((0.25, 1.0), chance):
+        if len(r) > CHANCE * cross:
+            failures.append("with H1 moved by %.2f ppm %d of %d cross peaks keep a deposited pair" % (move, len(r), cross))
+    if deposited < LEAST:
+        failures.append("deposited pair among the assignments for %.3f of the cross peaks with one, below %.2f"
+                        % (deposited, LEAST))
     per_peak = sum(len(v) for v in got.values()) / max(len(got), 1)
     print("cross peaks with reference %d: found %.3f, assigned only elsewhere %.3f, unassigned %.3f"
           % (len(refs), found / n, elsewhere / n, unassigned / n))
