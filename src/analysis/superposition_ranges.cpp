@@ -115,8 +115,8 @@ int average_domain_size(const std::vector<DomainRow>& rows, int minimum, bool al
   return n > 0 ? static_cast<int>(sum / n) : 0;
 }
 
-// Candidate domains of the window levels[0 .. w-1] with its spreads;
-// level receives the chosen level (from 1). Empty when none fits.
+}  // namespace
+
 std::vector<DomainRow> get_best_clustering(int ncore, const std::vector<int>& core, int minimum,
                                            const double* spreads, const Level* levels, int w,
                                            bool all_sizes, int& level) {
@@ -132,6 +132,8 @@ std::vector<DomainRow> get_best_clustering(int ncore, const std::vector<int>& co
     if (average_domain_size(rows, minimum, all_sizes) > threshold) return rows;
   }
 }
+
+namespace {
 
 // Clears the atom flags outside the residue pairs of entries, each widened
 // by buffer residues on both sides.

@@ -36,6 +36,16 @@ int domain_size(const DomainRow& row);
 std::vector<DomainRow> get_domains(const std::vector<std::vector<int>>& clusters,
                                    const std::vector<int>& core);
 
+// Candidate domains of the window levels[0 .. w-1] (clusters of core
+// indices) with their normalised spreads; level receives the chosen level
+// (from 1). A level is taken when the average size of its domains that
+// count (at least minimum residues, or any size with all_sizes) exceeds
+// ceil(ncore / 8). Empty when no level of the window fits.
+std::vector<DomainRow> get_best_clustering(int ncore, const std::vector<int>& core, int minimum,
+                                           const double* spreads,
+                                           const std::vector<std::vector<int>>* levels, int w,
+                                           bool all_sizes, int& level);
+
 // Hierarchical clustering of ncore items by the uniformity of the
 // variances v(i, j) (row-major, (i-1) ncore + j - 1): level L (1 .. ncore)
 // has ncore - L + 1 clusters; the pair of clusters merged at each step is

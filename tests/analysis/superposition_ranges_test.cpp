@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/quarndata.h"
@@ -63,30 +64,37 @@ TEST(DomainRows, ValidEntriesAndSizes) {
   EXPECT_EQ(domain_size({2, 4, 7}), 3);
 }
 
-// Residues 51, 52, 52A and 53 of one chain, one core atom each.
-class Domains : public ::testing::Test {
+// One chain of residues with the given numbers, core atom r in residue r.
+class Chain : public ::testing::Test {
  protected:
-  void SetUp() override {
-    nr_ = q::nr;
-    rnum_.swap(q::rnum), ichain_.swap(q::ichain), iar_.swap(q::iar);
-    q::nr = 4;
-    q::rnum.allocate(1, 4);
-    q::rnum(1) = "51", q::rnum(2) = "52", q::rnum(3) = "52A", q::rnum(4) = "53";
-    q::ichain.allocate(1, 4);
+  void use(const std::vector<std::string>& numbers) {
+    const int n = static_cast<int>(numbers.size());
+    q::nr = n;
+    q::rnum.allocate(1, n);
+    q::ichain.allocate(1, n);
     q::ichain.fill(1);
-    q::iar.allocate(1, 4);
-    for (int a = 1; a <= 4; ++a) q::iar(a) = a;
+    q::iar.allocate(1, n);
+    for (int r = 1; r <= n; ++r) q::rnum(r) = numbers[static_cast<std::size_t>(r - 1)], q::iar(r) = r;
+    core.resize(static_cast<std::size_t>(n));
+    for (int r = 1; r <= n; ++r) core[static_cast<std::size_t>(r - 1)] = r;
   }
-  void TearDown() override {
-    q::nr = nr_;
-    rnum_.swap(q::rnum), ichain_.swap(q::ichain), iar_.swap(q::iar);
-  }
-  const std::vector<int> core = {1, 2, 3, 4};
+  void SetUp() override { nr_ = q::nr, rnum_.swap(q::rnum), ichain_.swap(q::ichain), iar_.swap(q::iar); }
+  void TearDown() override { q::nr = nr_, rnum_.swap(q::rnum), ichain_.swap(q::ichain), iar_.swap(q::iar); }
+  std::vector<int> core;
 
  private:
   int nr_ = 0;
   Array<Str<10>> rnum_;
   Array<int> ichain_, iar_;
+};
+
+// Residues 51, 52, 52A and 53.
+class Domains : public Chain {
+ protected:
+  void SetUp() override {
+    Chain::SetUp();
+    use({"51", "52", "52A", "53"});
+  }
 };
 
 TEST_F(Domains, InsertionCodesFormOnePair) {
@@ -98,6 +106,35 @@ TEST_F(Domains, InsertionCodesFormOnePair) {
   EXPECT_EQ(rows[2], (DomainRow{2, 3}));
   EXPECT_EQ(domain_size(rows[2]), 2);
   EXPECT_EQ(rows[3], (DomainRow{1, 1, 4, 4}));
+}
+
+// A level is taken only when the average size of its domains exceeds
+// ceil(ncore / 8): 2 for 15 and 16 core atoms, 3 for 17.
+TEST_F(Chain, AverageDomainSizeMustExceedOneEighthOfTheCoreAtoms) {
+  struct Case {
+    int ncore, per_cluster;
+    bool taken;
+  };
+  const Case cases[] = {{16, 2, false}, {16, 3, true}, {15, 2, false}, {15, 3, true},
+                        {17, 3, false}, {17, 4, true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> numbers;
+    for (int r = 1; r <= c.ncore; ++r) numbers.push_back(std::to_string(r));
+    use(numbers);
+    // Consecutive members in clusters of per_cluster; a shorter trailing
+    // cluster is below the minimum and does not count.
+    std::vector<std::vector<std::vector<int>>> levels(1);
+    for (int first = 1; first <= c.ncore; first += c.per_cluster) {
+      levels[0].emplace_back();
+      for (int m = first; m < first + c.per_cluster && m <= c.ncore; ++m) levels[0].back().push_back(m);
+    }
+    const double spread = 0.0;
+    int level = 0;
+    const auto rows = get_best_clustering(c.ncore, core, c.per_cluster, &spread, levels.data(), 1, false, level);
+    SCOPED_TRACE(testing::Message() << c.ncore << " core atoms, clusters of " << c.per_cluster);
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(!rows.empty(), c.taken);
+  }
 }
 
 }  // namespace
