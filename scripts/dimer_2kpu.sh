@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The full-size structure calculation of the symmetric 2kpu homodimer: 10
-# conformers, the best 5 kept, 10000 annealing steps each, with the checks
-# of tests/tools/dimer_2kpu.py (CI runs it smaller, see docs/PERFORMANCE.md).
+# conformers, the best 5 kept, 15000 annealing steps each, weight_sym = 1.0
+# during the annealing (0.05 for the gradient check), with the checks of
+# tests/tools/dimer_2kpu.py (CI runs it smaller, see docs/PERFORMANCE.md).
 #
 #   scripts/dimer_2kpu.sh [quarn-binary]
 #
@@ -10,4 +11,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quarn=${1:-$root/build/src/core/quarn}
 exec /usr/bin/python3 "$root/tests/tools/dimer_2kpu.py" "$quarn" "$root/lib" "${QUARN_DATA_DIR:-$root/data}" \
-  --structures 10 --keep 5 --steps 10000 --quality
+  --structures 10 --keep 5 --steps 15000 --calc-weight-sym 1.0 --quality

@@ -38,18 +38,20 @@ random start and the protocol macro calc. Checked here with gemmi and numpy
     least as well (summed over both molecules) as chain B does.
 
 The protocol sets weight_ide = 1.0 and weight_sym = 0.05 (--weight-ide,
---weight-sym). The CI run is short (4 conformers of 500 steps, all kept,
-without --quality): it checks the reading, the restraints, the gradient
-and the molecule order. scripts/dimer_2kpu.sh runs the full size (10
-conformers, best 5, 10000 steps) with --quality; at the time of writing
-its quality items fail (chains 2.4 A from the deposited mean, the dimer
-3.2 A from the C2 model, see docs/PERFORMANCE.md). Exit status 0 when
+--weight-sym; --calc-weight-sym gives the calculation its own weight_sym
+after the gradient check). The CI run is short (4 conformers of 500 steps,
+all kept, without --quality): it checks the reading, the restraints, the
+gradient and the molecule order. scripts/dimer_2kpu.sh runs the full size
+(10 conformers, best 5, 15000 steps, weight_sym = 1.0 in the calculation)
+with --quality; see docs/PERFORMANCE.md for its last figures.
+Exit status 0 when
 everything agrees, 1 otherwise.
 """
 import argparse
 import math
 import os
 import re
+import shutil
 import sys
 import tempfile
 
@@ -67,7 +69,7 @@ BACKBONE = ("N", "CA", "C")
 CHAINS = ("A", "B")
 
 
-def c2_dimer(chain):
+def c2_dimer(chain, n=24):
     """The C2 partner of the chain (name -> xyz per residue) and the closest
     heavy-atom distance: of trial two-fold axes through the centre moved out
     until the closest heavy atoms of the two copies are 3.5..4.5 A apart,
@@ -88,7 +90,6 @@ def c2_dimer(chain):
         return math.sqrt(max(sq_dist(turned(heavy, axis, out, d), heavy).min(), 0.0))
 
     best = None
-    n = 24
     for k in range(n):  # directions of the shift on a Fibonacci sphere
         z = 1.0 - (2.0 * k + 1.0) / n
         t = math.pi * (3.0 - math.sqrt(5.0)) * k
@@ -209,6 +210,12 @@ def main():
                     help="check the calculated structures against 2kpu and the C2 model")
     ap.add_argument("--weight-ide", default="1.0")
     ap.add_argument("--weight-sym", default="0.05")
+    ap.add_argument("--calc-weight-sym", help="weight_sym of the calculation (default --weight-sym)")
+    ap.add_argument("--directions", type=int, default=24,
+                    help="trial shift directions of the C2 model (two axes each)")
+    ap.add_argument("--symdist", default="CA", help="second= atoms of symdist (first= is CA)")
+    ap.add_argument("--nproc", type=int, default=min(os.cpu_count() or 1, 3))
+    ap.add_argument("--keep-dir", metavar="DIR", help="copy the work files to DIR")
     ap.add_argument("--nef-only", metavar="PATH", help="only write the dimer NEF file to PATH")
     args = ap.parse_args()
     quarn, lib, data = (os.path.abspath(p) for p in (args.quarn, args.lib, args.data))
@@ -223,7 +230,7 @@ def main():
     model1 = gemmi.read_structure(pdb)[0][0]
     names = {r.seqid.num: r.name for r in model1}
     chain = {r.seqid.num: {a.name: np.array(a.pos.tolist()) for a in r} for r in model1}
-    partner, closest = c2_dimer(chain)
+    partner, closest = c2_dimer(chain, args.directions)
     mine = [(i, a, p) for i, r in chain.items() for a, p in r.items() if a.startswith("H")]
     theirs = [(i, a, p) for i, r in partner.items() for a, p in r.items() if a.startswith("H")]
     x, y = np.array([p for _, _, p in mine]), np.array([p for _, _, p in theirs])
@@ -244,15 +251,16 @@ def main():
               (counts["nef_distance_restraint"], counts["nef_dihedral_restraint"]))
         run = run_quarn(quarn, lib, work, [
             "echo := off",
-            "nproc = %d" % min(os.cpu_count() or 1, 3),
+            "nproc = %d" % args.nproc,
             "read nef dimer.nef unknown=warning",
             "molecules define *",
             "weight_ide = %s" % args.weight_ide,
             "weight_sym = %s" % args.weight_sym,
             "molecules identity",
-            "molecules symdist first=CA second=CA",
+            "molecules symdist first=CA second=%s" % args.symdist,
             "randomize seed=3",
             "gradient cutoff=1e10",
+            "weight_sym = %s" % (args.calc_weight_sym or args.weight_sym),
             "calc structures=%d keep=%d steps=%d name=dimer" % (args.structures, args.keep, args.steps),
         ])
         log = run.stdout + run.stderr
@@ -264,6 +272,11 @@ def main():
             fail("no linker residues between the chains", failures)
         if "Molecule 1: residues A1..A96" not in log or "Molecule 2: residues B1..B96" not in log:
             fail("molecules not found between the linkers", failures)
+        if args.keep_dir:
+            os.makedirs(args.keep_dir, exist_ok=True)
+            shutil.copy(os.path.join(work, "dimer.pdb"), args.keep_dir)
+            with open(os.path.join(args.keep_dir, "calc.log"), "w") as f:
+                f.write(log)
         for line in log.splitlines():
             if re.search(r"identity restraints? created|symmetric distance restraints? created|^ *max", line):
                 print(line.strip())
@@ -291,7 +304,13 @@ def main():
                     fail("chain %s differs from the deposited mean by %.2f A" % (c, acc), failures)
             model = {"A": chain, "B": partner}
             c2 = backbone(model, "AB", good)
-            mean, _ = mean_structure([backbone(m, "AB", good) for m in bundle])
+            # The chains of a symmetric dimer may come out in either order:
+            # each conformer in the order that fits the model better.
+            ordered = []
+            for m in bundle:
+                x = [backbone(m, o, good) for o in ("AB", "BA")]
+                ordered.append(min(x, key=lambda y: rmsd(kabsch(y, c2), c2)))
+            mean, _ = mean_structure(ordered)
             acc = rmsd(kabsch(mean, c2), c2)
             print("dimer: %.2f A from the C2 model" % acc)
             if acc > 2.5:
