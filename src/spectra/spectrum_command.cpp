@@ -13,6 +13,7 @@
 #include "interpreter/options.h"
 #include "peaks/pikpeak_data.h"
 #include "spectra/global_cut.h"
+#include "spectra/local_noise.h"
 #include "spectra/spectrum_store.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
@@ -368,8 +369,10 @@ void spectrum(Array<Str<1000>>& args, int& nargs) {
     }
     params(args, nargs, "ncut=@r=2.5 specfile=*= ");
     if (haverr()) return;
-    if (spectrum_of(getpar("specfile")) < 1) return;
-    errmsg("Local noise levels are not available yet.");
+    const int s = spectrum_of(getpar("specfile"));
+    if (s < 1) return;
+    pikpeak::local_noise(rparam("ncut"), s, {});
+    putlin(2, "Local noise level has been determined.");
     return;
   }
   params(args, nargs, "action=global|local|contour|filter=contour **");
