@@ -5,6 +5,8 @@
 //   BM_ReadUcsf        headers and intensities read into spectrum 1
 //   BM_GlobalNoise     "spectrum noise": the sampled median of every 97th
 //                      point
+//   BM_LocalNoise      "spectrum noise type=local": windowed deviations
+//                      along every grid line of each dimension
 //   BM_PickGlobal      "spectrum pick global" with sigcut=2e4: every local
 //                      maximum above the threshold, refined by splines
 //                      (957 peaks; the standard library gives the type)
@@ -88,6 +90,19 @@ void BM_GlobalNoise(benchmark::State& state) {
   quarn::set_screen_sink({});
 }
 BENCHMARK(BM_GlobalNoise)->Unit(benchmark::kMillisecond);
+
+void BM_LocalNoise(benchmark::State& state) {
+  const std::string file = spectrum_file(state);
+  if (file.empty()) return;
+  quarn::set_screen_sink([](std::string_view) {});
+  if (!read_spectrum(file)) state.SkipWithError("read failed");
+  for (auto _ : state) {
+    command("noise type=local");
+    if (quarn::haverr()) state.SkipWithError("local noise failed");
+  }
+  quarn::set_screen_sink({});
+}
+BENCHMARK(BM_LocalNoise)->Unit(benchmark::kMillisecond);
 
 void BM_PickGlobal(benchmark::State& state) {
   const std::string file = spectrum_file(state);
