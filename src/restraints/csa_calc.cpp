@@ -49,15 +49,6 @@ double rho_of(int t) {
   return qd::csarho.allocated() && t <= qd::csarho.ubound() ? qd::csarho(t) : 0.0;
 }
 
-void create_work_arrays(int tensors) {
-  const int n = std::max(qd::ncsa, 1);
-  qd::iaviol.allocate(1, n);
-  qd::aviol.allocate(1, n);
-  qd::csae.allocate(3, 3, n);
-  qd::csaf.allocate(3, 3, n);
-  qd::tennormals.allocate(3, 3, std::max(tensors, 1));
-}
-
 bool tensor_atoms_placed() {
   for (int t = 1; t <= qd::ntensor; ++t)
     for (int a = 1; a <= 4; ++a) {
@@ -92,7 +83,7 @@ bool fit_from_couplings() {
   // their stored value instead of shrinking at every evaluation.
   qd::csamag(1) /= magnitude_factor();
   qd::ntensor = 1;
-  create_work_arrays(1);
+  work_arrays(1);
   for (int a = 1; a <= 3; ++a)
     for (int l = 1; l <= 3; ++l) qd::tennormals(l, a, 1) = qd::rtene(l, a, 1);
   axes_from_fit = true;
@@ -100,6 +91,15 @@ bool fit_from_couplings() {
 }
 
 }  // namespace
+
+void work_arrays(int tensors) {
+  const int n = std::max(qd::ncsa, 1);
+  qd::iaviol.allocate(1, n);
+  qd::aviol.allocate(1, n);
+  qd::csae.allocate(3, 3, n);
+  qd::csaf.allocate(3, 3, n);
+  qd::tennormals.allocate(3, 3, std::max(tensors, 1));
+}
 
 double magnitude_factor() { return -(1.6790846496194955e-45 * gamma_h * gamma_n) / (r_nh * r_nh * r_nh); }
 
@@ -124,7 +124,7 @@ void calculatedelta(int p, int q, int r, std::array<Vec3, 3>& m) {
 void violcsa(Array<double>* values) {
   axes_from_fit = false;
   if (tensor_atoms_placed()) {
-    if (!qd::tennormals.allocated() || qd::tennormals.extent(3) < qd::ntensor) create_work_arrays(qd::ntensor);
+    if (!qd::tennormals.allocated() || qd::tennormals.extent(3) < qd::ntensor) work_arrays(qd::ntensor);
     for (int t = 1; t <= qd::ntensor; ++t) {
       const Vec3 o = position(qd::tenatoms(4, t));
       for (int a = 1; a <= 3; ++a) {
@@ -136,7 +136,7 @@ void violcsa(Array<double>* values) {
   } else if (!fit_from_couplings()) {
     return;
   }
-  if (!qd::csae.allocated() || qd::csae.extent(3) < qd::ncsa) create_work_arrays(qd::ntensor);
+  if (!qd::csae.allocated() || qd::csae.extent(3) < qd::ncsa) work_arrays(qd::ntensor);
   const double c1 = 2.0 * delta[0] + delta[1], c2 = delta[0] + 2.0 * delta[1];
   for (int i = qd::ncsa; i >= 1; --i) {
     const int t = axis_tensor(i);

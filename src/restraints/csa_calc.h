@@ -25,6 +25,10 @@ inline constexpr double omega = 0.6981317007977318;
 // Turns a dipolar alignment magnitude into a CSA magnitude (division).
 double magnitude_factor();
 
+// Creates the evaluation arrays (iaviol, aviol, csae, csaf for ncsa
+// restraints, tennormals for the given number of tensors) anew.
+void work_arrays(int tensors);
+
 // Frame matrix m (column-major: m[j] is column j) of atoms p, q, r.
 void calculatedelta(int p, int q, int r, std::array<Vec3, 3>& m);
 
