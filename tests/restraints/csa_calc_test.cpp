@@ -20,6 +20,8 @@
 #include "core/reset.h"
 #include "interpreter/tovrakdata.h"
 #include "io/csa_file.h"
+#include "io/rdc_pcs_reader.h"
+#include "restraints/rdc_calc.h"
 #include "molecule/build.h"
 
 namespace quarn::csa_module {
@@ -114,6 +116,42 @@ TEST_F(Csa, MissingTensorAtomsWithoutDipolarTensor) {
   EXPECT_NE(screen_.text().find("No tensor for SVDFIT specified."), std::string::npos) << screen_.text();
   tovrakdata::erflag = false;
   q::nrten = nrten;
+}
+
+TEST_F(Csa, FallbackFitsFromCouplingsAndConvertsOnce) {
+  conformation(7);
+  std::istringstream rdcs(
+      "1 10.0 0.3 2 CG CD1 CD2 CE1\n"
+      "2 PHE N 2 PHE H 3.0 1.0\n3 VAL N 3 VAL H -4.0 1.0\n1004 LYS N 1004 LYS H 6.0 1.0\n"
+      "2 PHE CA 2 PHE HA 1.0 1.0\n3 VAL CA 3 VAL HA 2.0 1.0\n1004 LYS CA 1004 LYS HA -3.0 1.0\n"
+      "2 PHE CA 2 PHE C 0.5 1.0\n3 VAL CA 3 VAL C 1.5 1.0\n");
+  getrdc(rdcs, false, 0);
+  ASSERT_FALSE(tovrakdata::erflag) << screen_.text();
+  ASSERT_EQ(q::nrten, 1);
+  violation_work_arrays();
+  Array<double> mag(1, 1), rho(1, 1), work(1, q::nrdc);
+  rdcsvd(mag, rho, work);
+  // A second CSA tensor whose magnitude must survive repeated evaluations.
+  q::csamag.allocate(1, 2);
+  q::csarho.allocate(1, 2);
+  q::csamag(2) = 7.0;
+  q::csarho(2) = 0.2;
+  q::icsat(3) = 2;
+  q::tenatoms(1, 1) = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    q::jcsa = 0;
+    violcsa();
+    ASSERT_FALSE(tovrakdata::erflag) << screen_.text();
+    EXPECT_EQ(q::ntensor, 1);
+    EXPECT_NEAR(q::csamag(1), mag(1) / 10.79669715619127, 1e-9);
+    EXPECT_EQ(q::csamag(2), 7.0);
+  }
+  EXPECT_NE(screen_.text().find("Using RDCs to calculate tensor with SVDFIT"), std::string::npos);
+  Array<double> g(1, q::ndfree);
+  g.fill(0.0);
+  gradcsa(g);
+  for (int k = 1; k <= q::ndfree; ++k) EXPECT_TRUE(std::isfinite(g(k)));
+  q::nrdc = q::nrten = 0;
 }
 
 TEST_F(Csa, GradientAgainstDifferences) {
