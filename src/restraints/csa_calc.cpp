@@ -193,7 +193,10 @@ void gradcsa(Array<double>& g) {
     const double rho = rho_of(own), mag = qd::csamag(own), w = qd::weicsa(d), a = qd::aviol(k);
     const double s[2] = {2.0 * qd::wcsa * c1 * w * a * mag, 2.0 * qd::wcsa * c2 * w * a * mag};
     const int b0 = qd::iaunit(qd::ias(qd::icsaa(1, d)));
-    const int bt = qd::iaunit(qd::tenatoms(1, axes_from_fit ? own : t));
+    // Body of the tensor whose axes were used (an unset atom counts as the
+    // base body).
+    const int ta = qd::tenatoms.allocated() && t <= qd::tenatoms.ubound(2) ? qd::tenatoms(1, t) : 0;
+    const int bt = qd::iaunit(ta);
     for (int j = 0; j < 2; ++j) {
       auto f = [d, j](int x) { return qd::csaf(x, j + 1, d); };
       Vec3 tv;
