@@ -22,6 +22,7 @@
 #include "peaks/peaks_command.h"
 #include "restraints/calibrate.h"
 #include "restraints/couplings_command.h"
+#include "restraints/csa_command.h"
 #include "restraints/distances_command.h"
 #include "restraints/noe_assign.h"
 #include "restraints/distpot.h"
@@ -75,7 +76,7 @@ Command table[kCommands] = {
     {"reinitialize", 0, reinit},
     {"spectrum", 1, spectrum},
     {"assigncs", 1, assigncs::asscs},
-    {"csa", 1, not_available<26>},
+    {"csa", 1, csa_module::csa_cmd},
     {"fragment", 1, fragment_module::fragment_cmd},
     {"hbpot", 1, not_available<28>},
     {"sasa", 1, not_available<29>},
