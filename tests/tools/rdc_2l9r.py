@@ -23,7 +23,6 @@ of the NEF file (13.28 Hz, 0.252; -1.255 Hz, 0.336).
 
 Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
-import math
 import os
 import re
 import sys
@@ -33,22 +32,9 @@ import gemmi
 import numpy as np
 
 from quarn_tools import run_quarn, script_args, real_files
+from rdc_2kpu import fit
 
 NEF_TENSORS = {1: (13.28, 0.252), 2: (-1.255, 0.336)}
-
-
-def fit(vectors, observed):
-    """(magnitude, rhombicity, correlation, Q) of the least-squares tensor."""
-    a = np.array([[y * y - x * x, z * z - x * x, 2 * x * y, 2 * x * z, 2 * y * z] for x, y, z in vectors])
-    s = np.linalg.lstsq(a, observed, rcond=None)[0]
-    calc = a @ s
-    order = np.array([[-s[0] - s[1], s[2], s[3]], [s[2], s[0], s[4]], [s[3], s[4], s[1]]])
-    lam = sorted(np.linalg.eigh(order)[0], key=abs)
-    mag = lam[2] / 2
-    rho = (lam[0] - lam[1]) / (3 * mag)
-    corr = np.corrcoef(observed, calc)[0, 1]
-    q = math.sqrt(np.mean((observed - calc) ** 2)) / math.sqrt(np.mean(observed ** 2))
-    return mag, rho, corr, q
 
 
 def report(text):
