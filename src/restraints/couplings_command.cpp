@@ -77,13 +77,9 @@ void set(Params& params, int& nparam) {
 }
 
 void remove(Params& params, int& nparam) {
-  Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= ", 5, q::ncco, flags)) return;
-  int kept = 0;
-  for (int i = 1; i <= q::ncco; ++i)
-    if (!flags(i)) copcco(i, ++kept);
-  putlin(2, intp(q::ncco - kept) + " coupling constants deleted.");
-  q::ncco = kept;
+  const int deleted = orientation::delete_selected(params, nparam, 5, q::ncco, copcco);
+  if (deleted < 0) return;
+  putlin(2, intp(deleted) + " coupling constants deleted.");
 }
 
 // Mean of the Karplus curve c over the selected structures at the dihedral

@@ -96,14 +96,10 @@ void set(Params& params, int& nparam) {
 }
 
 void remove(Params& params, int& nparam) {
-  Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= ", 7, q::npcs, flags)) return;
-  int kept = 0;
-  for (int i = 1; i <= q::npcs; ++i)
-    if (!flags(i)) coppcs(i, ++kept);
-  alopcs(kept, 0);
-  putlin(2, plural(q::npcs - kept, kNoun) + " deleted.");
-  q::npcs = kept;
+  const int deleted = orientation::delete_selected(params, nparam, 7, q::npcs, coppcs);
+  if (deleted < 0) return;
+  alopcs(q::npcs, 0);
+  putlin(2, plural(deleted, kNoun) + " deleted.");
 }
 
 void make(Params& params, int& nparam) {

@@ -41,6 +41,17 @@ int tensor_residue() {
   return r;
 }
 
+int delete_selected(Array<Str<1000>>& params, int& nparam, int kind, int& n, void (*copy)(int i, int j)) {
+  Array<bool> flags;
+  if (!parse_selection(params, nparam, "selection=*= ", kind, n, flags)) return -1;
+  int kept = 0;
+  for (int i = 1; i <= n; ++i)
+    if (!flags(i)) copy(i, ++kept);
+  const int deleted = n - kept;
+  n = kept;
+  return deleted;
+}
+
 void set_tensor(Array<Str<1000>>& params, int& nparam, const TensorSet& set) {
   quarn::params(params, nparam, "residue=* magnitude=@r=0.0 rhombicity=0.0<=@r<=0.67=0.0");
   if (haverr()) return;
@@ -171,14 +182,10 @@ void set(Params& params, int& nparam) {
 }
 
 void remove(Params& params, int& nparam) {
-  Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= ", 6, q::nrdc, flags)) return;
-  int kept = 0;
-  for (int i = 1; i <= q::nrdc; ++i)
-    if (!flags(i)) coprdc(i, ++kept);
-  alordc(kept, 0);
-  putlin(2, plural(q::nrdc - kept, kNoun) + " deleted.");
-  q::nrdc = kept;
+  const int deleted = orientation::delete_selected(params, nparam, 6, q::nrdc, coprdc);
+  if (deleted < 0) return;
+  alordc(q::nrdc, 0);
+  putlin(2, plural(deleted, kNoun) + " deleted.");
 }
 
 void make(Params& params, int& nparam) {
