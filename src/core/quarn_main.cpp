@@ -27,6 +27,7 @@
 #include "restraints/noe_assign.h"
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
+#include "restraints/hbond_module.h"
 #include "restraints/pcs_command.h"
 #include "restraints/rdc_command.h"
 #include "peaks/shifts_command.h"
@@ -150,6 +151,8 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
 }
 
 void quarn_main(int argc, char** argv) {
+  // The hydrogen-bond term has no command of its own that would link it.
+  hbond_module::install_hooks();
   const bool mpi = parallel::built_with_mpi();
   if (mpi) {
     if (!parallel::init(&argc, &argv)) fatmsg("Cannot initialize MPI.");

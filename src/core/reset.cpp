@@ -3,6 +3,7 @@
 #include "assignment/asncontrol.h"
 #include "core/peak_store.h"
 #include "core/quarndata.h"
+#include "core/quarndata_contacts.h"
 #include "core/quarndata_molecule.h"
 #include "core/restraint_store.h"
 #include "core/structure_store.h"
@@ -84,6 +85,9 @@ void dstroy() {
   // lists, selected structures).
   zero_data_counts();
   malik = 0;
+  // The contact terms' lists belong to the molecule: none of them may be
+  // evaluated with atom numbers of another one.
+  nhbdnr = nhbacc = nhydpho = ncbeta = 0;
 }
 
 }  // namespace quarn
