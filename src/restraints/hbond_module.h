@@ -112,6 +112,22 @@ double hbond_fcn();
 // g(1..ndfree).
 void hbond_grad(Array<double>& g);
 
+// Burial-weighted variant (no command or term uses it): the H-bond list of
+// all contacts within 4.0 A at least three residues apart, each record
+// with the strength exp(-4 (dist - 2.2)^2); per group the smooth
+// neighbour count n (sum of the burial switch over its contacts, kept in
+// fcnlist rows 2 and 3) turned into b(n) = 0 (n <= 8), 1 (n >= 10),
+// (1 - cos((n - 8) pi/2))/2 between, held in acceptorsasa and donorsasa.
+// Energy: sum over the records of (1 - strength) (b(acceptor) + b(donor)).
+// It rebuilds the contact map and the list at every call and leaves
+// acceptorsasa, donorsasa and the list with these meanings.
+double sasa_hbond_fcn();
+// Adds whbond times the derivative of the variant's energy of the last
+// sasa_hbond_fcn to g(1..ndfree) (nothing when whbond is 0 or a list is
+// empty).
+void sasa_hbond_grad(Array<double>& g);
+inline Array2<double> fcnlist;
+
 // v divided by its length, which goes to length.
 void vnorm3(std::array<double, 3>& v, double& length);
 

@@ -321,5 +321,27 @@ TEST_F(Hbond, GradientAgainstDifferences) {
   q::whbond = 1.0;
 }
 
+TEST_F(Hbond, BurialWeightedVariantAgainstDifferences) {
+  q::whbond = 0.7;
+  int sloped = 0, checked = 0;
+  for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    helix(seed, 25.0);
+    const double e = sasa_hbond_fcn();
+    ASSERT_GT(hbondlistlength, 0);
+    for (int i = 1; i <= q::nhbacc; ++i) sloped += fcnlist(2, i) > 8.0 && fcnlist(2, i) < 10.0;
+    for (int k = 1; k <= q::nhbdnr; ++k) sloped += fcnlist(3, k) > 8.0 && fcnlist(3, k) < 10.0;
+    if (e == 0.0) continue;
+    ++checked;
+    Array<double> g(1, q::ndfree);
+    g.fill(0.0);
+    sasa_hbond_grad(g);
+    expect_differences(g, [] { return q::whbond * sasa_hbond_fcn(); });
+  }
+  // Some group had a count on the slope of its switch.
+  EXPECT_GT(sloped, 0);
+  EXPECT_GT(checked, 0);
+  q::whbond = 1.0;
+}
+
 }  // namespace
 }  // namespace quarn::hbond_module
