@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "calc/geometry.h"
 #include "calc/target_function.h"
 #include "core/quarndata.h"
 #include "core/quarndata_contacts.h"
@@ -103,9 +104,54 @@ bool term_present() { return qd::nhbdnr > 0 && qd::nhbacc > 0; }
 
 }  // namespace
 
+void vnorm1(std::array<double, 3>& v) {
+  double len = 0.0;
+  vnorm3(v, len);
+}
+
+void vnorm2(const std::array<double, 3>& v, std::array<double, 3>& w) {
+  w = v;
+  vnorm1(w);
+}
+
 void vnorm3(std::array<double, 3>& v, double& len) {
   len = length(v);
   for (double& x : v) x /= len;
+}
+
+double vlength2(const std::array<double, 3>& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
+
+double vangle(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+  return std::acos(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+}
+
+void vcrossproduct(const std::array<double, 3>& a, const std::array<double, 3>& b, std::array<double, 3>& c) {
+  crossp(a, b, c);
+}
+
+double det(const std::array<double, 9>& m) {
+  // Columns (m0 m1 m2), (m3 m4 m5), (m6 m7 m8): the first column times
+  // the cross product of the other two.
+  const V3 c = cross({m[3], m[4], m[5]}, {m[6], m[7], m[8]});
+  return m[0] * c[0] + m[1] * c[1] + m[2] * c[2];
+}
+
+double calculatedihydralanglefromdist(double b12, double b34, double b23, double d14, double alpha2,
+                                      double alpha3) {
+  const double c2 = std::cos(alpha2), c3 = std::cos(alpha3);
+  const double c = (b12 * b12 + b34 * b34 + b23 * b23 - d14 * d14 + 2.0 * b12 * b34 * c2 * c3 -
+                    2.0 * b23 * (b12 * c2 + b34 * c3)) /
+                   (2.0 * b12 * b34 * std::sin(alpha2) * std::sin(alpha3));
+  return std::acos(std::min(c, 1.0));
+}
+
+double calculatedihydralanglefromatoms(int a1, int a2, int a3, int a4, double& alpha2, double& alpha3) {
+  const V3 r21 = difference(a1, a2), r23 = difference(a3, a2), r32 = difference(a2, a3),
+           r34 = difference(a4, a3);
+  const double b12 = length(r21), b23 = length(r23), b34 = length(r34);
+  alpha2 = std::acos((r21[0] * r23[0] + r21[1] * r23[1] + r21[2] * r23[2]) / (b12 * b23));
+  alpha3 = std::acos((r32[0] * r34[0] + r32[1] * r34[1] + r32[2] * r34[2]) / (b23 * b34));
+  return calculatedihydralanglefromdist(b12, b34, b23, length(difference(a4, a1)), alpha2, alpha3);
 }
 
 void makecontactlist() {

@@ -128,8 +128,26 @@ double sasa_hbond_fcn();
 void sasa_hbond_grad(Array<double>& g);
 inline Array2<double> fcnlist;
 
-// v divided by its length, which goes to length.
+// Small vector routines of the module: v replaced by v/|v|; w = v/|v|;
+// v divided by its length, which goes to length; |v|^2; the angle of two
+// unit vectors (acos of their product, not clamped); c = a x b; the
+// determinant of the 3 x 3 matrix m stored by columns.
+void vnorm1(std::array<double, 3>& v);
+void vnorm2(const std::array<double, 3>& v, std::array<double, 3>& w);
 void vnorm3(std::array<double, 3>& v, double& length);
+double vlength2(const std::array<double, 3>& v);
+double vangle(const std::array<double, 3>& a, const std::array<double, 3>& b);
+void vcrossproduct(const std::array<double, 3>& a, const std::array<double, 3>& b, std::array<double, 3>& c);
+double det(const std::array<double, 9>& m);
+
+// Dihedral angle (0..pi, without sign) of a chain a1-a2-a3-a4 from its
+// bond lengths b12, b34, b23, the end distance d14 and the bond angles
+// alpha2, alpha3 (rad) at a2 and a3.
+double calculatedihydralanglefromdist(double b12, double b34, double b23, double d14, double alpha2,
+                                      double alpha3);
+// The same from the current coordinates of the four atoms; the two bond
+// angles go to alpha2 and alpha3.
+double calculatedihydralanglefromatoms(int a1, int a2, int a3, int a4, double& alpha2, double& alpha3);
 
 // Installs the term's hooks into the target function and the molecule
 // build (done once when the unit is linked; calling it again is harmless).

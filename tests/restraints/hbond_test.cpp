@@ -12,6 +12,7 @@
 
 #include "../molecule/standard_molecule.h"
 #include "calc/coordinates.h"
+#include "calc/geometry.h"
 #include "calc/target_function.h"
 #include "core/quarndata.h"
 #include "core/quarndata_contacts.h"
@@ -319,6 +320,31 @@ TEST_F(Hbond, GradientAgainstDifferences) {
     expect_differences(g, [] { return q::whbond * hbond_fcn(); });
   }
   q::whbond = 1.0;
+}
+
+TEST_F(Hbond, SmallRoutines) {
+  // The unsigned dihedral angle from distances and bond angles equals the
+  // magnitude of the torsion of the four atoms.
+  helix(9, 60.0);
+  for (int r = 2; r <= 9; ++r) {
+    const int a[4] = {atom_named(r - 1, "C"), atom_named(r, "N"), atom_named(r, "CA"), atom_named(r, "C")};
+    double alpha2 = 0.0, alpha3 = 0.0;
+    const double phi = calculatedihydralanglefromatoms(a[0], a[1], a[2], a[3], alpha2, alpha3);
+    EXPECT_NEAR(phi, std::fabs(tor(acoor(a[0], 0), acoor(a[1], 0), acoor(a[2], 0), acoor(a[3], 0))), 1e-7) << r;
+    EXPECT_NEAR(alpha2, bangle(acoor(a[0], 0), acoor(a[1], 0), acoor(a[2], 0)), 1e-12);
+  }
+  EXPECT_DOUBLE_EQ(det({2.0, 0.0, 0.0, 1.0, 3.0, 0.0, 5.0, 7.0, 4.0}), 24.0);
+  EXPECT_DOUBLE_EQ(det({0.0, 1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}), -1.0);
+  std::array<double, 3> v = {3.0, 0.0, 4.0}, w{}, c{};
+  EXPECT_DOUBLE_EQ(vlength2(v), 25.0);
+  vnorm2(v, w);
+  EXPECT_DOUBLE_EQ(w[2], 0.8);
+  EXPECT_DOUBLE_EQ(v[0], 3.0);
+  vnorm1(v);
+  EXPECT_DOUBLE_EQ(v[0], 0.6);
+  vcrossproduct({1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, c);
+  EXPECT_EQ(c, (std::array<double, 3>{0.0, 0.0, 1.0}));
+  EXPECT_NEAR(vangle({1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}), std::numbers::pi / 2.0, 1e-15);
 }
 
 TEST_F(Hbond, BurialWeightedVariantAgainstDifferences) {
