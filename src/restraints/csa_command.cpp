@@ -135,12 +135,12 @@ void plotccsa(const Array<double>* given) {
     putlin(2, "No CSA restraints.");
     return;
   }
-  Array<double> calc;
-  if (given) {
-    calc = *given;
-  } else if (!calculated_values(calc)) {
-    return;
+  Array<double> own;
+  if (!given) {
+    if (!calculated_values(own)) return;
+    given = &own;
   }
+  const Array<double>& calc = *given;
   constexpr double start = 387420489.0;
   std::array<double, 4> sum{}, lo{}, hi{};
   lo.fill(start);
@@ -165,7 +165,10 @@ void plotccsa(const Array<double>* given) {
 }
 
 void setcsa() {
-  if (qd::ncsa < 1) return;
+  if (qd::ncsa < 1) {
+    putlin(2, "No CSA restraints.");
+    return;
+  }
   with_work_arrays([] {
     qd::jcsa = 0;
     violcsa(&qd::csa);

@@ -24,7 +24,8 @@ void rdcparam();
 void plotccsa(const Array<double>* calc = nullptr);
 
 // Sets every observed value to its calculated value for the current
-// structure (a restraint without tensor axes keeps its value).
+// structure (a restraint without tensor axes keeps its value). Without
+// restraints it says "No CSA restraints.".
 void setcsa();
 
 }  // namespace quarn::csa_module
