@@ -222,15 +222,35 @@ void del_allspectra(assigndata_class::assigndata& data) {
 
 namespace readfiles_class {
 
+namespace {
+
+// Lines before the first empty one (blanks only, within 80 columns).
+std::int32_t count_lines(std::istream& in) {
+  std::string line;
+  std::int32_t n = 0;
+  while (std::getline(in, line) && !trim(line.substr(0, 80)).empty()) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::int32_t nrlines(std::string_view filename) {
+  const std::string name(trimr(filename));
+  std::ifstream in(name);
+  if (!in) {
+    errmsg("File " + strq(name) + " cannot be opened.");
+    return 0;
+  }
+  return count_lines(in);
+}
+
 void init_info(info& table, std::string_view file) {
   table = info();
   table.file = file;
   const std::string name(trimr(file));
   std::ifstream in(name);
   if (!in) return;
-  std::string line;
-  std::int32_t n = 0;
-  while (std::getline(in, line) && !trim(line.substr(0, 80)).empty()) ++n;
+  const std::int32_t n = count_lines(in);
   table.nlines = n;
   make([&] {
     table.col.allocate(1, n);
@@ -245,6 +265,7 @@ void init_info(info& table, std::string_view file) {
   in.clear();
   in.seekg(0);
   putlin(1, name);
+  std::string line;
   // Layout (I6,1X,A4,2X,I4,5(1X,F7.2)); an unreadable field ends the
   // reading of its line.
   for (std::int32_t i = 1; i <= n && std::getline(in, line); ++i) {
@@ -387,7 +408,11 @@ void init_populationdata(assigndata& data, std::int32_t npop) {
     data.popresconn.allocate(n, nres);
   });
   data.popscore.fill(0.0);
+  data.avgscore = 0.0;
   data.popresavg.fill(0.0);
+  data.poprescore.fill(0.0);
+  data.popresconn.fill(0.0);
+  data.popexpscore.fill(0.0);
   data.popbest.fill(0.0);
   allexppeaks_class::init_populationep(data.exps, npop);
   allatoms_class::init_populationc(data.atoms, npop);
