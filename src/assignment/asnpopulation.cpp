@@ -214,8 +214,10 @@ void get_intersectionprojection(const allexppeaks& exps, const Array<std::int32_
   for (long j = 1; j <= m; ++j) {
     const auto& kj = keys[static_cast<std::size_t>(j - 1)];
     all = common(all, kj);
-    for (long i = j + 1; i <= m; ++i)
-      counts(j, i) = static_cast<std::int32_t>(common(kj, keys[static_cast<std::size_t>(i - 1)]).size());
+    for (long i = j + 1; i <= m; ++i) {
+      const auto& ki = keys[static_cast<std::size_t>(i - 1)];
+      counts(j, i) = static_cast<std::int32_t>(common(kj, ki).size());
+    }
   }
   counts(1, 1) = static_cast<std::int32_t>(all.size());
 }

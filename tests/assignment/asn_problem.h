@@ -104,4 +104,11 @@ inline void measured(assigndata_class::assigndata& d, const std::vector<int>& np
   }
 }
 
+// The live ids of a list, in order.
+inline std::vector<int> ids(const peaklist_class::peaklist& l) {
+  std::vector<int> v;
+  for (int k = 1; k <= peaklist_class::get_size2(l); ++k) v.push_back(peaklist_class::see_id(l, k));
+  return v;
+}
+
 }  // namespace quarn::testing_asn

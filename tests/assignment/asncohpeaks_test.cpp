@@ -14,14 +14,9 @@ namespace {
 
 using testing_asn::AssignmentTest;
 using testing_asn::build;
+using testing_asn::ids;
 namespace ad = assigndata_class;
 namespace pl = peaklist_class;
-
-std::vector<int> ids(const pl::peaklist& l) {
-  std::vector<int> v;
-  for (int k = 1; k <= pl::get_size2(l); ++k) v.push_back(pl::see_id(l, k));
-  return v;
-}
 
 Array<std::int32_t> spectra(const std::vector<int>& v) {
   Array<std::int32_t> a(1, static_cast<long>(v.size()));

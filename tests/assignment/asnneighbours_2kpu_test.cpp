@@ -23,7 +23,6 @@ namespace {
 
 using testing_asn::AssignmentTest;
 namespace ad = assigndata_class;
-namespace pl = peaklist_class;
 
 // NEF stereo names become the program's; the proton pairs are twins.
 const std::map<std::string, std::string> kNames = {
@@ -146,9 +145,7 @@ TEST_F(AsnNeighbours2kpuTest, NeighboursAndWeightsMatchRecounts) {
   for (int i = 1; i <= n; ++i) {
     const auto& c = d.atoms.cohs(i);
     const auto& m = met[static_cast<std::size_t>(i)];
-    std::vector<int> all;
-    for (int k = 1; k <= pl::get_size2(c.allneigh); ++k) all.push_back(pl::see_id(c.allneigh, k));
-    ASSERT_EQ(all, m) << "coh " << i;
+    ASSERT_EQ(testing_asn::ids(c.allneigh), m) << "coh " << i;
     // One of each stereo pair: the one met first.
     std::vector<int> expected;
     for (int x : m) {
@@ -159,8 +156,7 @@ TEST_F(AsnNeighbours2kpuTest, NeighboursAndWeightsMatchRecounts) {
       }
       expected.push_back(x);
     }
-    std::vector<int> neigh;
-    for (int k = 1; k <= pl::get_size2(c.neigh); ++k) neigh.push_back(pl::see_id(c.neigh, k));
+    const std::vector<int> neigh = testing_asn::ids(c.neigh);
     ASSERT_EQ(neigh, expected) << "coh " << i;
     for (std::size_t k = 1; k <= neigh.size(); ++k) {
       const int x = neigh[k - 1];

@@ -13,15 +13,10 @@ namespace {
 
 using testing_asn::AssignmentTest;
 using testing_asn::build;
+using testing_asn::ids;
 using testing_asn::measured;
 namespace ad = assigndata_class;
 namespace pl = peaklist_class;
-
-std::vector<int> ids(const pl::peaklist& l) {
-  std::vector<int> v;
-  for (int k = 1; k <= pl::get_size2(l); ++k) v.push_back(pl::see_id(l, k));
-  return v;
-}
 
 void twins(ad::assigndata& d, int a, int b) {
   d.atoms.cohs(a).twinid = b;
