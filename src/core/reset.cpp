@@ -10,6 +10,7 @@
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
+#include "enoe/enoe_data.h"
 #include "io/csa_file.h"
 #include "peaks/spectradata.h"
 #include "spectra/spectrum_store.h"
@@ -84,6 +85,8 @@ void dstroy() {
   // lists, selected structures).
   zero_data_counts();
   malik = 0;
+  // The exact-NOE store goes last.
+  enoe_data::enoedestroy();
 }
 
 }  // namespace quarn
