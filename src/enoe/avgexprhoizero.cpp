@@ -1,12 +1,16 @@
 #include "enoe/avgexprhoizero.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <string>
 
 #include "core/quarndata.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
+#include "io/write_command.h"
 #include "molecule/atomproperties.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -123,8 +127,11 @@ void avgexprhoizero(Array<double>& rho, Array<double>& izero, Array<int>& cls, c
     putlin(3, "@/No spin has a fitted diagonal peak: no median rho and izero.");
   }
 
+  // The file is written beside its target and replaces it when complete,
+  // as the write command does (every process of a parallel run writes).
   chknam(plotfile);
-  std::ofstream out(plotfile, std::ios::out | std::ios::trunc);
+  const std::string partial = temporary_name(plotfile);
+  std::ofstream out(partial, std::ios::out | std::ios::trunc);
   if (!out) {
     errmsg("Output file " + strq(plotfile) + " cannot be opened.");
     return;
@@ -151,7 +158,12 @@ void avgexprhoizero(Array<double>& rho, Array<double>& izero, Array<int>& cls, c
     }
   }
   out.close();
-  if (!out) errmsg("Output file " + strq(plotfile) + " cannot be written.");
+  std::error_code ec;
+  if (out) std::filesystem::rename(partial, plotfile, ec);
+  if (!out || ec) {
+    std::remove(partial.c_str());
+    errmsg("Output file " + strq(plotfile) + " cannot be written.");
+  }
 }
 
 }  // namespace quarn
