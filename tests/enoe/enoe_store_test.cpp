@@ -18,6 +18,7 @@
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_peaksort.h"
 #include "enoe/enoe_setup.h"
+#include "enoe/enoe_sharedfun.h"
 #include "enoe/rho_file.h"
 #include "interpreter/tovrakdata.h"
 #include "molecule/selectdata.h"
@@ -279,6 +280,27 @@ TEST_F(EnoeStore, CrossPeakNormalisation) {
   EXPECT_EQ(methyl->normfac, 3.0);
   EXPECT_NEAR(methyl->izero, 6e6, 1e-2);
   EXPECT_EQ(methyl->iclass2, 1);
+}
+
+TEST_F(EnoeStore, SpinList) {
+  Array<int> list;
+  enoe_sharedfun::setiredpdb(0, list, labile);
+  int hydrogens = 0;
+  for (int a = 1; a <= q::na; ++a) hydrogens += q::iael(a) == 1 ? 1 : 0;
+  EXPECT_EQ(list.size(), hydrogens - 1);  // HG of SER is labile
+  for (int i = 1; i <= list.size(); ++i) {
+    EXPECT_EQ(q::iael(list(i)), 1);
+    EXPECT_NE(list(i), hg);
+    if (i > 1) {
+      EXPECT_LT(list(i - 1), list(i));
+    }
+  }
+  // Mode 1: the methyl group of ALA is one spin, labile atoms stay.
+  enoe_sharedfun::setiredpdb(1, list, labile);
+  EXPECT_EQ(list.size(), hydrogens - 3 + 1);
+  EXPECT_NE(std::find(list.begin(), list.end(), qb1), list.end());
+  EXPECT_EQ(std::find(list.begin(), list.end(), atom_named(1, "HB1")), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), hg), list.end());
 }
 
 TEST_F(EnoeStore, RhoFileRoundTrip) {
