@@ -206,6 +206,31 @@ TEST_F(EnoeStore, DiagonalFitsAndClassMedians) {
   EXPECT_EQ(q::arho(hb3), static_cast<double>(7.0f));
 }
 
+TEST_F(EnoeStore, ClassPanelWindowsOfSixtyLabels) {
+  const int n = 61;
+  Array<double> values(1, n);
+  Array<int> atoms(1, n);
+  for (int i = 1; i <= n; ++i) {
+    values(i) = 1000.0 * i;
+    atoms(i) = ha1;
+  }
+  std::ostringstream out;
+  plotizero(out, values, n, 2.5e5, 5.0e4, atoms, 4);
+  std::istringstream in(out.str());
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const auto count = [&](const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_EQ(lines[60], "   61        6.1000E+04");
+  EXPECT_EQ(count("X0="), 2);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "X0=60.5"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "X1=120.5"), lines.end());
+  EXPECT_EQ(count("text "), 61);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "line x      3.0000E+05"), lines.end());
+  EXPECT_EQ(lines.back(), "# ----------------------------------------------------------");
+}
+
 TEST_F(EnoeStore, NonPositiveDiagonalIsAnErrorThatStoresNothing) {
   q::vol(2 + 10) = 0.0;  // HA2 of GLY at the second mixing time
   sort(1, 1);
