@@ -1,5 +1,6 @@
 #include "enoe/avgexprhoizero.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>

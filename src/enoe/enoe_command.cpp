@@ -1,5 +1,6 @@
 #include "enoe/enoe_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>

@@ -1,5 +1,6 @@
 #include "enoe/enoe_peaksort.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>

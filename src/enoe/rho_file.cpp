@@ -1,5 +1,6 @@
 #include "enoe/rho_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/quarndata.h"
