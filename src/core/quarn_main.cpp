@@ -15,6 +15,7 @@
 #include "core/language_bridge.h"
 #include "core/quarndata.h"
 #include "core/version.h"
+#include "enoe/enoe_command.h"
 #include "interpreter/messages.h"
 #include "io/read_command.h"
 #include "io/write_command.h"
@@ -82,7 +83,7 @@ Command table[kCommands] = {
     {"hbpot", 1, not_available<28>},
     {"sasa", 1, not_available<29>},
     {"hydphopot", 1, not_available<30>},
-    {"enoe", 1, not_available<31>},
+    {"enoe", 1, enoe},
     {"distpot", 1, distpotential_module::distpotential_cmd},
 };
 

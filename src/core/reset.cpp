@@ -11,6 +11,7 @@
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
+#include "enoe/enoe_data.h"
 #include "io/csa_file.h"
 #include "peaks/spectradata.h"
 #include "spectra/spectrum_store.h"
@@ -88,6 +89,8 @@ void dstroy() {
   // The contact terms' lists belong to the molecule: none of them may be
   // evaluated with atom numbers of another one.
   nhbdnr = nhbacc = nhydpho = ncbeta = 0;
+  // The exact-NOE store goes last.
+  enoe_data::enoedestroy();
 }
 
 }  // namespace quarn
