@@ -24,6 +24,9 @@ zeta nearest to the fibre ones (least change) that give the fibre helix
 independent chain build (natural extension of reference frame) of that
 geometry. They must lie within 10 degrees of the fibre values; quarn then
 builds the strands with them, and the helix is measured on its PDB file.
+The methylene hydrogens of the sugars are checked on the first strands: H5'
+pro-S and H5'' pro-R, and in DNA H2' pro-S and H2'' pro-R, on the face of
+H1'.
 Exit 0 when all hold, 1 otherwise."""
 import math
 import os
@@ -171,6 +174,30 @@ def backbone_geometry(xyz, i):
     return bonds, angles, torsions
 
 
+def pro_s(p, centre, first, second, h):
+    """True when h is the pro-S hydrogen of centre, whose other substituents
+    rank first > second > hydrogens (L-alanine's CA, ranked N > C > CB,
+    gives the sign of S)."""
+    c = p[centre]
+    return float(np.dot(p[first] - c, np.cross(p[second] - c, p[h] - c))) > 0.0
+
+
+def methylene_faults(xyz, names):
+    """H5' pro-S and H5'' pro-R at C5'; in DNA H2' pro-S and H2'' pro-R at
+    C2', H2'' on the face of H1' (nearer to it than H2')."""
+    faults = []
+    for p, n in zip(xyz, names):
+        pairs = [("C5'", "O5'", "C4'", "H5'", "H5''")]
+        if "H2''" in p:
+            pairs.append(("C2'", "C1'", "C3'", "H2'", "H2''"))
+            if np.linalg.norm(p["H1'"] - p["H2''"]) >= np.linalg.norm(p["H1'"] - p["H2'"]):
+                faults.append("%s: H2'' not on the face of H1'" % n)
+        for centre, first, second, hs, hr in pairs:
+            if not pro_s(p, centre, first, second, hs) or pro_s(p, centre, first, second, hr):
+                faults.append("%s: %s not the pro-S hydrogen of %s" % (n, hs, centre))
+    return faults
+
+
 def main():
     args = script_args(sys.argv, __doc__)
     if args is None:
@@ -183,6 +210,7 @@ def main():
             if xyz is None:
                 faults.append("%s: quarn failed" % kind)
                 continue
+            faults += methylene_faults(xyz, strand(kind))
             bonds, angles, built = backbone_geometry(xyz, 5)
             start = [FIBRE[kind].get(n, built[k]) for k, n in enumerate(TORSIONS)]
             fitted, (tw, ri) = nearest_torsions(bonds, angles, start, HELIX[kind])
