@@ -13,7 +13,14 @@ chain B (17-32): residue i with 33-i. Over the central 12 base pairs
   30-40 degrees (B-DNA 3.38 A, 36 degrees).
 The DNA upper distance limits of the NEF file (both atoms in residues 1-32)
 may be violated by more than 0.5 A in at most N conformers each (default 3).
-Exit 0 when all hold, 1 otherwise."""
+Exit 0 when all hold, 1 otherwise.
+
+Not yet among the CTest checks: bundles calculated from the NEF file alone
+(20 conformers of 10,000 steps, best 10) still hold left- and right-handed
+stretches of duplex. The file names the cytosine amino protons the other
+way round from the chemical component dictionary and the shift statistics
+(its H42 is the Watson-Crick proton: O6-H42 hydrogen bonds, H42 near
+8.2-8.6 ppm); swap DC H41/H42 in a copy before calculating."""
 import argparse
 import math
 import os
