@@ -731,6 +731,26 @@ NA_PSEUDO = {"A": {"Q6": "H61 H62"}, "DA": {"Q6": "H61 H62"}, "C": {"Q4": "H41 H
              "DT": {"Q7": "H71 H72 H73"}}
 
 
+# The sugar methylene pairs by prochirality: H5' pro-S and H5'' pro-R at C5',
+# H2' pro-S and H2'' pro-R at C2' of deoxyribose (H2'' takes the place of
+# O2' of ribose, on the face of O3' and H1'). The component files do not
+# label them alike (DA, DC and DG carry H2'/H2'' the other way round, DT
+# H5'/H5''), so the names are set here from the coordinates.
+METHYLENES = [("C5'", "O5'", "C4'", "H5'", "H5''"), ("C2'", "C1'", "C3'", "H2'", "H2''")]
+
+
+def pro_s(cat, centre, first, second, h):
+    """True when h is the pro-S hydrogen of centre, whose other substituents
+    rank first > second > hydrogens."""
+    return chiral(cat[centre][1], cat[first][1], cat[second][1], cat[h][1]) > 0.0
+
+
+def methylene_labels(cat):
+    for centre, first, second, hs, hr in METHYLENES:
+        if hr in cat and not pro_s(cat, centre, first, second, hs):
+            cat[hs], cat[hr] = cat[hr], cat[hs]
+
+
 def is_purine(res):
     return res.lstrip("D") in ("A", "G")
 
@@ -1130,6 +1150,7 @@ def build_library(data):
     entries.append(tensor_entry(entries[-1]))
     for r in NUCLEOTIDES:
         cifs[r] = read_cif(os.path.join(data, "chem-comp", r + ".cif"))
+        methylene_labels(cifs[r][0])
     rings = {r: pucker_ring(cifs[r][0], "dna" if r.startswith("D") else "rna") for r in NUCLEOTIDES}
     for r in NUCLEOTIDES:
         entries.append(build_na_entry(r, cifs, rings))
@@ -1394,7 +1415,8 @@ def check_nucleotide(e, cifs, ck):
     """Nucleotide geometry against the component (the phosphate and the
     angle at O5' against the survey values): bonds within 0.02 A,
     hydrogens at nuclear distances, angles within 2 degrees, the base planar
-    with C1', the hand of the sugar centres and the sugar pucker."""
+    with C1', the hand of the sugar centres, the pro-S and pro-R
+    hydrogens of C5' and C2', and the sugar pucker."""
     cat, cbonds = cifs[e.parent]
     kind = "dna" if e.parent.startswith("D") else "rna"
     lookup = {a["name"]: a for a in e.atoms[e.first - 1:e.last]}
@@ -1443,6 +1465,10 @@ def check_nucleotide(e, cifs, ck):
         s1 = chiral(lookup[c]["xyz"], *[lookup[x]["xyz"] for x in sub3])
         if s0 * s1 <= 0:
             ck.fail("%s: wrong hand at %s" % (e.name, c))
+    xyz = {a: (None, lookup[a]["xyz"]) for a in lookup}
+    for centre, first, second, hs, hr in METHYLENES:
+        if hr in lookup and (not pro_s(xyz, centre, first, second, hs) or pro_s(xyz, centre, first, second, hr)):
+            ck.fail("%s: %s is not the pro-S hydrogen of %s" % (e.name, hs, centre))
     # pseudorotation phase of the ring (Altona & Sundaralingam)
     nu = [torsion(*[lookup[RING[(j + k) % 5]]["xyz"] for k in range(4)]) for j in range(5)]
     # RING order C4' O4' C1' C2' C3': torsion j starting at RING[j] is nu_(j+4)%5 ... recompute by name

@@ -3,23 +3,31 @@
 LIBDIR DATADIR.
 
 Twelve-nucleotide strands CGCGAATTCGCG of B-DNA and A-RNA (U for T) are
-built by quarn with the backbone and glycosidic torsions of the fibre models
-(B-DNA: Chandrasekaran & Arnott 1989; A-RNA: Arnott, Hukins, Dover, Fuller
-& Hodgson 1973), written as PDB and read with gemmi. The screw motion that
-carries the backbone and sugar atoms of one nucleotide onto those of the
-next (least-squares superposition) gives the helical twist and rise per
-step; adjacent phosphorus atoms are compared too. B-DNA: rise 3.2-3.5 A,
-twist 34-38 degrees, P-P 6.2-7.2 A; A-RNA: rise 2.6-3.0 A, twist 31-34
-degrees, P-P 5.4-6.3 A. The sugar puckers of the library fix delta.
-Exit 0 when all hold, 1 otherwise.
+built by quarn from backbone and glycosidic torsions, written as PDB and
+read with gemmi. The screw motion that carries the backbone and sugar atoms
+of one nucleotide onto those of the next (least-squares superposition)
+gives the helical twist and rise per step; adjacent phosphorus atoms are
+compared too. B-DNA: rise 3.2-3.5 A, twist 34-38 degrees, P-P 6.2-7.2 A;
+A-RNA: rise 2.6-3.0 A, twist 31-34 degrees, P-P 5.4-6.3 A.
 
-Not yet among the CTest checks. The library's phosphodiester backbone now
-has the bond lengths and angles of nucleic-acid structure surveys, and every
-backbone torsion comes out as given; the strands still miss the fibre
-helices (B-DNA: rise 4.1 A, twist 29 degrees; A-RNA: rise 3.45 A, twist 37
-degrees). DELTA follows from the library's sugar puckers (147 degrees for
-DNA against the fibre model's 156; 86 for RNA against 82), and the fibre
-torsions belong to the fibre models' own bond angles."""
+The torsions start from those of the fibre models (B-DNA: Chandrasekaran &
+Arnott 1989; A-RNA: Arnott, Hukins, Dover, Fuller &
+Hodgson 1973). Those belong to the fibre models' own bond angles; the
+library has the bond lengths and angles of the nucleic-acid structure
+surveys, and its rigid sugars fix delta (C2'-endo for DNA, C3'-endo for
+RNA). With the fibre torsions as they stand the strands miss the fibre
+helices (the rise changes by about 0.1 A per degree of a backbone bond
+angle). So the backbone geometry of one nucleotide is measured on a first
+strand built by quarn, and the torsions alpha, beta, gamma, epsilon and
+zeta nearest to the fibre ones (least change) that give the fibre helix
+(B: 36 degrees, 3.38 A; A: 32.7 degrees, 2.81 A) are found by an
+independent chain build (natural extension of reference frame) of that
+geometry. They must lie within 10 degrees of the fibre values; quarn then
+builds the strands with them, and the helix is measured on its PDB file.
+The methylene hydrogens of the sugars are checked on the first strands: H5'
+pro-S and H5'' pro-R, and in DNA H2' pro-S and H2'' pro-R, on the face of
+H1'.
+Exit 0 when all hold, 1 otherwise."""
 import math
 import os
 import sys
@@ -35,8 +43,16 @@ FIBRE = {
     "dna": {"ALPHA": -46.8, "BETA": -146.4, "GAMMA": 36.4, "EPSI": 155.0, "ZETA": -95.2, "CHI": -98.0},
     "rna": {"ALPHA": -68.0, "BETA": 178.0, "GAMMA": 54.0, "EPSI": -153.0, "ZETA": -71.0, "CHI": -158.0},
 }
+# fibre helices: twist (degrees) and rise (A) per step
+HELIX = {"dna": (36.0, 3.38), "rna": (32.7, 2.81)}
 LIMITS = {"dna": ((3.2, 3.5), (34.0, 38.0), (6.2, 7.2)), "rna": ((2.6, 3.0), (31.0, 34.0), (5.4, 6.3))}
+MAX_CHANGE = 10.0
 FRAME = ["P", "O5'", "C5'", "C4'", "O4'", "C3'", "C2'", "C1'", "O3'"]
+# the repeating backbone P O5' C5' C4' C3' O3'; torsion k runs over atoms
+# k..k+3 of the chain: beta, gamma, delta, epsilon, zeta, alpha
+BACKBONE = ["P", "O5'", "C5'", "C4'", "C3'", "O3'"]
+TORSIONS = ["BETA", "GAMMA", "DELTA", "EPSI", "ZETA", "ALPHA"]
+FREE = [0, 1, 3, 4, 5]
 
 
 def strand(kind):
@@ -47,16 +63,28 @@ def strand(kind):
     return names
 
 
-def angle_lines(kind, names):
+def angle_lines(values, names):
     out = []
     for i, n in enumerate(names, 1):
         angles = ["BETA", "GAMMA", "CHI", "EPSI"] if n.endswith("+") else \
             ["ZETA", "ALPHA", "BETA", "GAMMA", "CHI", "EPSI"]
-        words = ["%s %.1f" % (a, FIBRE[kind][a]) for a in angles]
+        words = ["%s %.1f" % (a, values[a]) for a in angles]
         out.append("%4d %-4s " % (i, n) + " ".join(words[:2]))
         for k in range(2, len(words), 2):
             out.append("          " + " ".join(words[k:k + 2]))
     return out
+
+
+def dihedral(a, b, c, d):
+    b1 = (c - b) / np.linalg.norm(c - b)
+    v = (a - b) - np.dot(a - b, b1) * b1
+    w = (d - c) - np.dot(d - c, b1) * b1
+    return math.degrees(math.atan2(np.dot(np.cross(b1, v), w), np.dot(v, w)))
+
+
+def bond_angle(a, b, c):
+    u, v = a - b, c - b
+    return math.degrees(math.acos(np.dot(u, v) / np.linalg.norm(u) / np.linalg.norm(v)))
 
 
 def screw(a, b):
@@ -74,6 +102,102 @@ def screw(a, b):
     return theta, abs(float(axis @ t))
 
 
+def place(a, b, c, bond, angle, torsion):
+    """The atom bonded to c at the given bond length, angle b-c-x and
+    torsion a-b-c-x."""
+    angle, torsion = math.radians(angle), math.radians(torsion)
+    bc = (c - b) / np.linalg.norm(c - b)
+    n = np.cross(b - a, bc)
+    n /= np.linalg.norm(n)
+    m = np.cross(n, bc)
+    return c + bond * (-math.cos(angle) * bc + math.sin(angle) * (math.cos(torsion) * m + math.sin(torsion) * n))
+
+
+def chain_helix(bonds, angles, torsions, repeats=4):
+    """Twist and rise of the regular backbone with the given bond lengths,
+    bond angles (at atoms 1..6 of the repeat) and torsions."""
+    a0 = math.radians(angles[0])
+    pts = [np.zeros(3), np.array([bonds[0], 0.0, 0.0])]
+    pts.append(pts[1] + bonds[1] * np.array([-math.cos(a0), math.sin(a0), 0.0]))
+    for k in range(3, 6 * repeats + 3):
+        pts.append(place(pts[k - 3], pts[k - 2], pts[k - 1], bonds[(k - 1) % 6], angles[(k - 2) % 6],
+                         torsions[(k - 3) % 6]))
+    return screw(np.array(pts[6:12]), np.array(pts[12:18]))
+
+
+def nearest_torsions(bonds, angles, torsions, target):
+    """Least change of the free torsions that gives the target twist and
+    rise (Gauss-Newton on the minimum-norm step)."""
+    t = np.array(torsions, float)
+    scale = np.array([1.0, 10.0])
+
+    def f(x):
+        return np.array(chain_helix(bonds, angles, x))
+
+    for _ in range(50):
+        r = (np.array(target) - f(t)) * scale
+        if np.linalg.norm(r) < 1e-6:
+            break
+        jac = np.zeros((2, len(FREE)))
+        for j, k in enumerate(FREE):
+            x = t.copy()
+            x[k] += 0.01
+            jac[:, j] = (f(x) - f(t)) / 0.01 * scale
+        step = jac.T @ np.linalg.solve(jac @ jac.T, r)
+        for j, k in enumerate(FREE):
+            t[k] += step[j]
+    return t, f(t)
+
+
+def build(quarn, lib, work, kind, values):
+    names = strand(kind)
+    with open(os.path.join(work, kind + ".seq"), "w") as f:
+        f.write("\n".join([names[0] + " 1"] + names[1:]) + "\n")
+    with open(os.path.join(work, kind + ".ang"), "w") as f:
+        f.write("\n".join(angle_lines(values, names)) + "\n")
+    p = run_quarn(quarn, lib, work, ["read seq %s.seq" % kind, "read ang %s.ang" % kind,
+                                     "write pdb %s.pdb" % kind])
+    if p.returncode != 0 or "ERROR" in p.stdout + p.stderr:
+        print(p.stdout + p.stderr)
+        return None
+    st = gemmi.read_structure(os.path.join(work, kind + ".pdb"))
+    return [{a.name: np.array(a.pos.tolist()) for a in r} for r in st[0][0]]
+
+
+def backbone_geometry(xyz, i):
+    """Bond lengths, bond angles and torsions of the backbone repeat from
+    the phosphorus of nucleotide i to that of nucleotide i+1."""
+    pts = [xyz[i][n] for n in BACKBONE] + [xyz[i + 1][n] for n in BACKBONE[:3]]
+    bonds = [float(np.linalg.norm(pts[k + 1] - pts[k])) for k in range(6)]
+    angles = [bond_angle(pts[k], pts[k + 1], pts[k + 2]) for k in range(6)]
+    torsions = [dihedral(*pts[k:k + 4]) for k in range(6)]
+    return bonds, angles, torsions
+
+
+def pro_s(p, centre, first, second, h):
+    """True when h is the pro-S hydrogen of centre, whose other substituents
+    rank first > second > hydrogens (L-alanine's CA, ranked N > C > CB,
+    gives the sign of S)."""
+    c = p[centre]
+    return float(np.dot(p[first] - c, np.cross(p[second] - c, p[h] - c))) > 0.0
+
+
+def methylene_faults(xyz, names):
+    """H5' pro-S and H5'' pro-R at C5'; in DNA H2' pro-S and H2'' pro-R at
+    C2', H2'' on the face of H1' (nearer to it than H2')."""
+    faults = []
+    for p, n in zip(xyz, names):
+        pairs = [("C5'", "O5'", "C4'", "H5'", "H5''")]
+        if "H2''" in p:
+            pairs.append(("C2'", "C1'", "C3'", "H2'", "H2''"))
+            if np.linalg.norm(p["H1'"] - p["H2''"]) >= np.linalg.norm(p["H1'"] - p["H2'"]):
+                faults.append("%s: H2'' not on the face of H1'" % n)
+        for centre, first, second, hs, hr in pairs:
+            if not pro_s(p, centre, first, second, hs) or pro_s(p, centre, first, second, hr):
+                faults.append("%s: %s not the pro-S hydrogen of %s" % (n, hs, centre))
+    return faults
+
+
 def main():
     args = script_args(sys.argv, __doc__)
     if args is None:
@@ -82,20 +206,27 @@ def main():
     faults = []
     with tempfile.TemporaryDirectory() as work:
         for kind in ("dna", "rna"):
-            names = strand(kind)
-            with open(os.path.join(work, kind + ".seq"), "w") as f:
-                f.write("\n".join(names[:1] and [names[0] + " 1"] + names[1:]) + "\n")
-            with open(os.path.join(work, kind + ".ang"), "w") as f:
-                f.write("\n".join(angle_lines(kind, names)) + "\n")
-            p = run_quarn(quarn, lib, work, ["read seq %s.seq" % kind, "read ang %s.ang" % kind,
-                                             "write pdb %s.pdb" % kind])
-            if p.returncode != 0 or "ERROR" in p.stdout + p.stderr:
-                print(p.stdout + p.stderr)
+            xyz = build(quarn, lib, work, kind, FIBRE[kind])
+            if xyz is None:
                 faults.append("%s: quarn failed" % kind)
                 continue
-            st = gemmi.read_structure(os.path.join(work, kind + ".pdb"))
-            res = [r for r in st[0][0]]
-            xyz = [{a.name: np.array(a.pos.tolist()) for a in r} for r in res]
+            faults += methylene_faults(xyz, strand(kind))
+            bonds, angles, built = backbone_geometry(xyz, 5)
+            start = [FIBRE[kind].get(n, built[k]) for k, n in enumerate(TORSIONS)]
+            fitted, (tw, ri) = nearest_torsions(bonds, angles, start, HELIX[kind])
+            change = max(abs(fitted[k] - start[k]) for k in FREE)
+            print("%s: delta %.1f deg (library sugar), fibre helix %.1f deg %.2f A with torsions %s "
+                  "(largest change %.1f deg)" % (kind, built[2], tw, ri,
+                                                 " ".join("%s %.1f" % (TORSIONS[k], fitted[k]) for k in FREE),
+                                                 change))
+            if change > MAX_CHANGE:
+                faults.append("%s: torsions %.1f deg from the fibre ones" % (kind, change))
+            values = dict(FIBRE[kind])
+            values.update({TORSIONS[k]: float(fitted[k]) for k in FREE})
+            xyz = build(quarn, lib, work, kind, values)
+            if xyz is None:
+                faults.append("%s: quarn failed" % kind)
+                continue
             twists, rises, pps = [], [], []
             for i in range(1, len(xyz) - 1):
                 a = np.array([xyz[i][n] for n in FRAME])

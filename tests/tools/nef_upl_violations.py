@@ -65,12 +65,14 @@ def pattern(name):
     return re.compile("^" + rx + "$")
 
 
-def model_atoms(model):
-    """residue number -> [(atom name, position)] of the first chain."""
+def model_atoms(model, all_chains=False):
+    """residue number -> [(atom name, position)] of the first chain, or of
+    every chain when their residue numbers are distinct."""
     atoms = defaultdict(list)
-    for res in model[0]:
-        for a in res:
-            atoms[res.seqid.num].append((a.name, a.pos))
+    for chain in (model if all_chains else [model[0]]):
+        for res in chain:
+            for a in res:
+                atoms[res.seqid.num].append((a.name, a.pos))
     return atoms
 
 
@@ -89,10 +91,10 @@ def restraint_distance(pairs, atoms):
     return s ** (-1.0 / 6.0) if s > 0.0 else None
 
 
-def model_violations(model, restraints):
+def model_violations(model, restraints, all_chains=False):
     """restraint key -> d - upper limit in one model, for every restraint
     whose atoms the model holds."""
-    atoms = model_atoms(model)
+    atoms = model_atoms(model, all_chains)
     out = {}
     for key, (upper, pairs) in restraints.items():
         d = restraint_distance(pairs, atoms)
@@ -101,10 +103,10 @@ def model_violations(model, restraints):
     return out
 
 
-def violations(restraints, structure):
+def violations(restraints, structure, all_chains=False):
     """Per model {restraint key: d - upper limit} (negative when fulfilled)
     of the restraints whose atoms the model has."""
-    return [model_violations(model, restraints) for model in structure]
+    return [model_violations(model, restraints, all_chains) for model in structure]
 
 
 def single_atom(pairs):

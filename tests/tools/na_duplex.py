@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""The DNA duplex of a calculated 1nk2 bundle: usage na_duplex.py BUNDLE NEF
+[--max-conformers N].
+
+Read with gemmi, independently of quarn. Chain A (residues 1-16) pairs with
+chain B (17-32): residue i with 33-i. Over the central 12 base pairs
+(A3-A14) of every conformer:
+- Watson-Crick hydrogen bond N1 (purine) - N3 (pyrimidine): mean of every
+  pair 2.7-3.1 A;
+- rise and twist per step in base-pair frames (origin between the C1'
+  atoms, long axis C1' to C1', normal of the ring planes): rise along the
+  mean normal, twist between the long axes about it; means 3.1-3.6 A and
+  30-40 degrees (B-DNA 3.38 A, 36 degrees).
+The DNA upper distance limits of the NEF file (both atoms in residues 1-32)
+may be violated by more than 0.5 A in at most N conformers each (default 3).
+Exit 0 when all hold, 1 otherwise.
+
+Not yet among the CTest checks: bundles calculated from the NEF file alone
+(20 conformers of 10,000 steps, best 10) still hold left- and right-handed
+stretches of duplex. The file names the cytosine amino protons the other
+way round from the chemical component dictionary and the shift statistics
+(its H42 is the Watson-Crick proton: O6-H42 hydrogen bonds, H42 near
+8.2-8.6 ppm); swap DC H41/H42 in a copy before calculating."""
+import argparse
+import math
+import os
+import sys
+
+import gemmi
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nef_upl_violations import nef_upper_limits, violations  # noqa: E402
+
+PURINES = {"DA", "DG"}
+CENTRAL = range(3, 15)
+
+
+RING = ["N1", "C2", "N3", "C4", "C5", "C6"]
+
+
+def pair_frame(a, b):
+    """Origin (mid-point of the C1' atoms), long axis (C1' of strand A to
+    C1' of strand B), normal of the base pair (least-squares plane of the
+    six-membered rings of both bases) and the Watson-Crick N1-N3 distance."""
+    pa = {x.name: np.array(x.pos.tolist()) for x in a}
+    pb = {x.name: np.array(x.pos.tolist()) for x in b}
+    ring = np.array([pa[n] for n in RING] + [pb[n] for n in RING])
+    normal = np.linalg.svd(ring - ring.mean(axis=0))[2][2]
+    wc = np.linalg.norm(pa["N1" if a.name in PURINES else "N3"] - pb["N1" if b.name in PURINES else "N3"])
+    return (pa["C1'"] + pb["C1'"]) / 2.0, pb["C1'"] - pa["C1'"], normal, float(wc)
+
+
+def duplex(model):
+    """Per central base pair the N1-N3 distance; per step rise (along the
+    mean normal of the two pairs) and twist (angle between the long axes
+    projected on the plane perpendicular to it)."""
+    strands = {c.name: {r.seqid.num: r for r in c} for c in model if c.name in ("A", "B")}
+    frames = [pair_frame(strands["A"][i], strands["B"][33 - i]) for i in CENTRAL]
+    axis = frames[-1][0] - frames[0][0]
+    rises, twists = [], []
+    for f, g in zip(frames, frames[1:]):
+        n1 = f[2] if f[2] @ axis > 0 else -f[2]
+        n2 = g[2] if g[2] @ axis > 0 else -g[2]
+        z = (n1 + n2) / np.linalg.norm(n1 + n2)
+        rises.append(float((g[0] - f[0]) @ z))
+        y1, y2 = f[1] - (f[1] @ z) * z, g[1] - (g[1] @ z) * z
+        twists.append(math.degrees(math.atan2(np.cross(y1, y2) @ z, y1 @ y2)))
+    return [f[3] for f in frames], rises, twists
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("bundle")
+    ap.add_argument("nef")
+    ap.add_argument("--max-conformers", type=int, default=3)
+    args = ap.parse_args()
+    st = gemmi.read_structure(args.bundle)
+    faults = []
+    hbonds, rises, twists = [], [], []
+    for model in st:
+        h, r, t = duplex(model)
+        hbonds.append(h)
+        rises += r
+        twists += t
+    per_pair = np.mean(np.array(hbonds), axis=0)
+    rise, twist = float(np.mean(rises)), float(np.mean(twists))
+    print("N1-N3 per base pair (mean over %d conformers): %s" %
+          (len(st), " ".join("%.2f" % x for x in per_pair)))
+    print("rise %.2f A, twist %.1f deg per step (central 12 base pairs)" % (rise, twist))
+    if not all(2.7 <= x <= 3.1 for x in per_pair):
+        faults.append("Watson-Crick N1-N3 outside 2.7-3.1 A")
+    if not 3.1 <= rise <= 3.6:
+        faults.append("rise %.2f A" % rise)
+    if not 30.0 <= twist <= 40.0:
+        faults.append("twist %.1f deg" % twist)
+    restraints = {k: v for k, v in nef_upper_limits(args.nef).items()
+                  if all(p[0] <= 32 and p[2] <= 32 for p in v[1])}
+    counts = {}
+    for v in violations(restraints, st, all_chains=True):
+        for key, x in v.items():
+            if x > 0.5:
+                counts[key] = counts.get(key, 0) + 1
+    worst = max(counts.values(), default=0)
+    print("DNA upper limits: %d; violated by more than 0.5 A in some conformer: %d; "
+          "at most in %d of %d conformers" % (len(restraints), len(counts), worst, len(st)))
+    if worst > args.max_conformers:
+        faults.append("a DNA upper limit violated by more than 0.5 A in %d conformers" % worst)
+    for f in faults:
+        print("na_duplex: " + f)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
