@@ -10,6 +10,7 @@
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
+#include "gridsearch/grid.h"
 #include "io/csa_file.h"
 #include "peaks/spectradata.h"
 #include "spectra/spectrum_store.h"
@@ -75,6 +76,8 @@ void dstroy() {
   // The resonance-assignment problem.
   assigncs::asn_clean();
   spectrum_util::destroy_public_spectra();
+  // The grid-search state and its memories.
+  griini();
   release_all(spectradata::pobs, spectradata::qasel);
 
   // Relaxation data of the atoms.
