@@ -9,6 +9,7 @@
 #include "core/quarndata_restraints.h"
 #include "gridsearch/grid.h"
 #include "gridsearch/griddata.h"
+#include "gridsearch/grifra.h"
 #include "interpreter/messages.h"
 
 namespace quarn {
@@ -72,11 +73,12 @@ void griswa(const Array<bool>& selection) {
       mark(b) = false;
     }
   }
-  for (int p = 1; p <= qd::nlol; ++p) {
-    const int a1 = ifa(qd::ia1(p)), a2 = ifa(qd::ia2(p));
-    if (mark(a1)) qd::ia1(p) = frag(std::abs(qd::iap(a1)));
-    if (mark(a2)) qd::ia2(p) = frag(std::abs(qd::iap(a2)));
+  for (int p = 1; p <= pnlol; ++p) {
+    const int a1 = ifa(pia1(p)), a2 = ifa(pia2(p));
+    if (mark(a1)) pia1(p) = frag(std::abs(qd::iap(a1)));
+    if (mark(a2)) pia2(p) = frag(std::abs(qd::iap(a2)));
   }
+  frapairs();
   for (int j = 1; j <= qd::ncco; ++j) {
     if (mark(qd::iccoa(1, j))) swcco(1, j) = !swcco(1, j);
     if (mark(qd::iccoa(2, j))) swcco(2, j) = !swcco(2, j);

@@ -127,8 +127,13 @@ void griini() {
   release(ifdord);
   release(idd);
   release(cdf);
+  release(pia1);
+  release(pia2);
+  release(pbound);
+  release(pweight);
   nfd = 0;
   nfa = 0;
+  pnupl = pnlol = pnvdw = 0;
   grimem("_initialize_", Array<bool>());
 }
 
@@ -144,8 +149,8 @@ void spairs(Array<int>& list, int& n) {
       const int t = qd::ias(qd::iccoa(1, k)), u = qd::ias(qd::iccoa(2, k));
       taken = a == t || a == u || m == t || m == u;
     }
-    for (int p = 1; p <= qd::nlol && !taken; ++p) {
-      const int t = ifa(qd::ia1(p)), u = ifa(qd::ia2(p));
+    for (int p = 1; p <= pnlol && !taken; ++p) {
+      const int t = ifa(pia1(p)), u = ifa(pia2(p));
       taken = a == t || a == u || m == t || m == u;
     }
     if (taken) list(++n) = a;

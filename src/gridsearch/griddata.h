@@ -39,5 +39,15 @@ inline Array<int> ndcod;     // (pairs) number of fragment angles that change th
 inline Array2<int> idcod;    // (nfd, pairs) those angles, ascending
 inline Array2<bool> swcco;   // (2, ncco) coupling atom stands for its diastereotopic partner
 inline Array2<bool> allow;   // (180, ndfree) allowed map
+// The fragment's own copy of its pair list (fragment numbering), which the
+// search loads into the central active list: any target-function start in
+// between rebuilds the central list in atom numbering.
+inline Array<int> pia1;
+inline Array<int> pia2;
+inline Array<double> pbound;
+inline Array<double> pweight;
+inline std::int32_t pnupl = 0;
+inline std::int32_t pnlol = 0;
+inline std::int32_t pnvdw = 0;
 
 }  // namespace quarn::griddata

@@ -68,6 +68,8 @@ void limit_pairs(const Array<int>& frag, bool lower) {
 
 void grifra(const Array<bool>& flags) {
   nfd = 0;
+  nfa = 0;
+  pnupl = pnlol = pnvdw = 0;
   release(swcco);
   swcco.allocate(1, 2, 1, std::max(0, qd::ncco));
   swcco.fill(false);
@@ -159,6 +161,19 @@ void grifra(const Array<bool>& flags) {
   }
   qd::nvdws = qd::nvdw;
   qd::lists_stale = true;
+  pnupl = qd::nupl;
+  pnlol = qd::nlol;
+  pnvdw = qd::nvdw;
+  pia1.allocate(1, std::max(1, pnvdw));
+  pia2.allocate(1, std::max(1, pnvdw));
+  pbound.allocate(1, std::max(1, pnvdw));
+  pweight.allocate(1, std::max(1, pnvdw));
+  for (int p = 1; p <= pnvdw; ++p) {
+    pia1(p) = qd::ia1(p);
+    pia2(p) = qd::ia2(p);
+    pbound(p) = qd::bound(p);
+    pweight(p) = qd::weight(p);
+  }
 
   // The fragment angles that change the distance of each pair.
   const int np = qd::nvdw;
@@ -177,6 +192,28 @@ void grifra(const Array<bool>& flags) {
 
   nfd = n;
   putlin(2, "Fragment with " + intp(nfd) + " angles defined.");
+}
+
+void frapairs() {
+  const int n = pnvdw;
+  ialo(qd::ia1, n, 500);
+  ialo(qd::ia2, n, 500);
+  ialo(qd::inbd, n, 500);
+  ralo(qd::bound, n, 500);
+  ralo(qd::bound2, n, 500);
+  ralo(qd::weight, n, 500);
+  for (int p = 1; p <= n; ++p) {
+    qd::ia1(p) = pia1(p);
+    qd::ia2(p) = pia2(p);
+    qd::bound(p) = pbound(p);
+    qd::weight(p) = pweight(p);
+    qd::inbd(p) = 1;
+  }
+  qd::nupl = pnupl;
+  qd::nlol = pnlol;
+  qd::nvdw = pnvdw;
+  qd::nvdws = pnvdw;
+  qd::lists_stale = true;
 }
 
 }  // namespace quarn

@@ -15,4 +15,8 @@ namespace quarn {
 // no fragment (nfd = 0).
 void grifra(const Array<bool>& flags);
 
+// Loads the fragment's pair list into the central active pair list and
+// marks the target-function lists stale.
+void frapairs();
+
 }  // namespace quarn

@@ -15,6 +15,7 @@
 #include "core/quarndata_structures.h"
 #include "gridsearch/grid.h"
 #include "gridsearch/griddata.h"
+#include "gridsearch/grifra.h"
 #include "gridsearch/grisrt.h"
 #include "gridsearch/intervals.h"
 #include "interpreter/listexpr.h"
@@ -355,7 +356,9 @@ void grisea(double tfcut, bool test) {
     gener();
   };
 
-  // Squared limits, widened by the soft widths in the soft mode.
+  // The fragment's pairs and their squared limits, widened by the soft
+  // widths in the soft mode.
+  frapairs();
   const bool soft_mode = tfcut <= 0.0;
   for (int p = 1; p <= qd::nvdw; ++p) {
     double b = qd::bound(p);

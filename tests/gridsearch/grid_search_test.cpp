@@ -17,6 +17,8 @@
 #include "gridsearch/griddata.h"
 #include "gridsearch/grifra.h"
 #include "gridsearch/grisrt.h"
+#include "core/quarndata_restraints.h"
+#include "core/restraint_store.h"
 
 namespace quarn {
 namespace {
@@ -133,6 +135,105 @@ TEST_F(GridSearchTest, LevelsOfDependentAngles) {
     }
     EXPECT_EQ(next, 5);
   }
+}
+
+// Allowed map of free angle 1: the given bin ranges allowed, all other
+// angles' maps all allowed.
+void set_map(const std::vector<std::pair<int, int>>& ranges) {
+  griddata::allow.allocate(1, griddata::kBins, 1, q::ndfree);
+  griddata::allow.fill(true);
+  for (int b = 1; b <= griddata::kBins; ++b) griddata::allow(b, 1) = false;
+  for (auto [lo, hi] : ranges)
+    for (int b = lo; b <= hi; ++b) griddata::allow(b, 1) = true;
+}
+
+constexpr double kDeg = 57.29577951308232;
+
+TEST_F(GridSearchTest, AngleRestraintsFromTheMap) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> bins;
+    bool multiple;
+    std::vector<std::pair<double, double>> restraints;  // degrees
+  };
+  const std::vector<Case> cases = {
+      {"one interval", {{11, 16}}, false, {{19, 31}}},
+      {"two intervals, widest gap", {{11, 16}, {51, 61}}, false, {{19, 121}}},
+      {"two intervals, every gap", {{11, 16}, {51, 61}}, true, {{19, 121}, {99, 31}}},
+      {"through zero", {{1, 3}, {179, 180}}, false, {{355, 5}}},
+  };
+  testing_molecule::ScreenCapture screen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    aloaco(0, 0);
+    q::naco = 0;
+    set_map(c.bins);
+    griaco(true, c.multiple);
+    ASSERT_EQ(q::naco, static_cast<int>(c.restraints.size()));
+    for (int k = 1; k <= q::naco; ++k) {
+      const auto [lo, hi] = c.restraints[static_cast<std::size_t>(k - 1)];
+      EXPECT_EQ(q::iacod(k), 1);
+      EXPECT_NEAR(q::aco(1, k) * kDeg, lo, 1e-9);
+      EXPECT_NEAR(q::aco(2, k) * kDeg, hi, 1e-9);
+      const double excluded = hi > lo ? 360.0 - hi + lo : lo - hi;
+      EXPECT_NEAR(q::acowid(k), 2.0 / (excluded / kDeg), 1e-12);
+      EXPECT_EQ(q::weiaco(k), 1.0);
+      EXPECT_EQ(q::iactyp(k), 1);
+      EXPECT_EQ(q::inaco(k), 1);
+      EXPECT_EQ(q::iacoid(k), k);
+    }
+  }
+  // One restraint 19..31 degrees excludes 348 degrees.
+  set_map({{11, 16}});
+  aloaco(0, 0);
+  q::naco = 0;
+  griaco(true, false);
+  EXPECT_NEAR(q::acowid(1), 0.32929, 1e-5);
+}
+
+TEST_F(GridSearchTest, MergeWithExistingRestraints) {
+  testing_molecule::ScreenCapture screen;
+  // An existing restraint 40..80 on an angle allowed 0..60: the slot is
+  // reused for 39..61, the count does not change.
+  aloaco(2, 0);
+  q::naco = 2;
+  const double bounds[2][2] = {{40, 80}, {100, 120}};
+  for (int k = 1; k <= 2; ++k) {
+    q::iacoid(k) = 10 * k;
+    q::iacod(k) = k == 1 ? 1 : 2;
+    q::aco(1, k) = bounds[k - 1][0] / kDeg;
+    q::aco(2, k) = bounds[k - 1][1] / kDeg;
+    q::weiaco(k) = 1.0;
+    q::iactyp(k) = 1;
+    q::inaco(k) = 1;
+  }
+  set_map({{1, 31}});
+  griaco(true, false);
+  ASSERT_EQ(q::naco, 2);
+  EXPECT_EQ(q::iacoid(1), 10);
+  EXPECT_NEAR(q::aco(1, 1) * kDeg, 39.0, 1e-9);
+  EXPECT_NEAR(q::aco(2, 1) * kDeg, 61.0, 1e-9);
+  EXPECT_EQ(q::iacod(2), 2);
+  for (int b = 1; b <= griddata::kBins; ++b) EXPECT_EQ(griddata::allow(b, 1), b >= 21 && b <= 31) << b;
+  EXPECT_NE(screen.text().find("0 angle restraints added."), std::string::npos);
+
+  // No overlap: the old restraint goes, none is made.
+  q::aco(1, 1) = 200.0 / kDeg;
+  q::aco(2, 1) = 220.0 / kDeg;
+  set_map({{1, 31}});
+  griaco(true, false);
+  EXPECT_EQ(q::naco, 1);
+  EXPECT_EQ(q::iacod(1), 2);
+  EXPECT_NE(screen.text().find("-1 angle restraints added."), std::string::npos);
+
+  // Without merging, the new restraint gets the identifier after the
+  // highest one in use.
+  set_map({{11, 16}});
+  griaco(false, false);
+  ASSERT_EQ(q::naco, 2);
+  EXPECT_EQ(q::iacoid(2), 21);
+  aloaco(0, 0);
+  q::naco = 0;
 }
 
 }  // namespace
