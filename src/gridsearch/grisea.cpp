@@ -339,6 +339,12 @@ bool enumerate(Search& s) {
 }  // namespace
 
 void grisea(double tfcut, bool test) {
+  // The search turns dihedral angles; a rigid structure has none to turn.
+  if (qd::i0styp >= 2) {
+    errmsg("Cannot search angles in rigid structure.");
+    nconf = -1;
+    return;
+  }
   Search s;
   s.tfcut = tfcut;
   s.dstep = kTwoPi / ngstep;

@@ -23,6 +23,11 @@ same soft widths (0.1 A). Checked here:
     hold them;
   - the dihedral angles are the same before and after the search.
 
+Then, on the whole protein with its NEF restraints and model 1 (as a
+flexible structure through an angle file), chi1 of every residue is
+searched as a one-angle fragment; the share of residues whose deposited
+chi1 is allowed is printed and must be at least 70 % (it is 71 of 90).
+
 Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import itertools
@@ -152,12 +157,49 @@ def inside(v, intervals):
     return False
 
 
+CHI1_MACRO = """do i 1 ndfree
+  if (dnam(i) .eq. 'CHI1') then
+    v = dval(i)
+    grid fragment selection="$angle(i)" info=none
+    grid search info=none
+    n = intervals(i)
+    print "CHI1 $angle(i) $v $nconf $n"
+    if (n .gt. 0) then
+      do j 1 n
+        print "INTERVAL $interval(i,1,j) $interval(i,2,j)"
+      end do
+    end if
+  end if
+end do"""
+
+
+def chi1_share(quarn, lib, work, pdb, nef):
+    """(allowed, total) of the deposited chi1 angles of model 1."""
+    run = run_quarn(quarn, lib, work, [
+        "read pdb %s unknown=skip info=none" % pdb,
+        "read nef %s skip=nef_molecular_system info=none" % nef,
+        "read pdb %s structure=1 unknown=skip info=none" % pdb,
+        "write ang model1.ang info=none", "read ang model1.ang info=none"] + CHI1_MACRO.split("\n"))
+    results, current = [], None
+    for line in run.stdout.splitlines():
+        m = re.match(r"\s*CHI1 CHI1 (\S+) (\S+) (\S+) (\S+)", line)
+        if m:
+            current = [float(m.group(2)), int(m.group(4)), []]
+            results.append(current)
+            continue
+        m = re.match(r"\s*INTERVAL (\S+) (\S+)", line)
+        if m and current is not None:
+            current[2].append((float(m.group(1)), float(m.group(2))))
+    allowed = sum(1 for v, n, ivs in results if n < 0 or inside(v, ivs))
+    return allowed, len(results)
+
+
 def main(argv):
     args = script_args(argv, __doc__)
     if args is None:
         return 1
     quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.pdb")
+    files = real_files(data, "2kpu", "2kpu.pdb", "2kpu.nef")
     if files is None:
         return 1
     angles, names = model_angles(files[0])
@@ -232,6 +274,10 @@ def main(argv):
             for lo, hi in restraints.get(key, []):
                 if not inside(angles[key], [(lo, hi)]):
                     errors.append("%s %d: restraint %g..%g excludes the true value %g" % (key + (lo, hi, angles[key])))
+        allowed, total = chi1_share(quarn, lib, work, files[0], files[1])
+        print("deposited chi1 allowed: %d of %d residues (%.0f %%)" % (allowed, total, 100.0 * allowed / max(total, 1)))
+        if total < 80 or allowed < 0.7 * total:
+            errors.append("too few deposited chi1 angles allowed")
     for e in errors:
         print(e)
     return 1 if errors else 0
