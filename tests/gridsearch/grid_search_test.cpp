@@ -137,6 +137,33 @@ TEST_F(GridSearchTest, LevelsOfDependentAngles) {
   }
 }
 
+TEST_F(GridSearchTest, AlternativeLevelOrderBySize) {
+  testing_molecule::ScreenCapture screen;
+  grifra(select({angle_named(2, "PHI"), angle_named(2, "PSI"), angle_named(3, "PHI"), angle_named(3, "PSI")}));
+  ASSERT_EQ(griddata::nfd, 4);
+  // Without upper limits between levels the larger level goes last; levels
+  // of equal size keep their order.
+  const int nupl = q::nupl;
+  q::nupl = 0;
+  griddata::nfl = 3;
+  Array2<int> levels(2, 3);
+  const int table[3][2] = {{1, 2}, {3, 3}, {4, 4}};
+  for (int L = 1; L <= 3; ++L) {
+    levels(1, L) = table[L - 1][0];
+    levels(2, L) = table[L - 1][1];
+  }
+  for (int p = 1; p <= 4; ++p) griddata::ifdord(p) = p;
+  sortda(levels);
+  q::nupl = nupl;
+  const int expected[3][2] = {{1, 1}, {2, 2}, {3, 4}};
+  for (int L = 1; L <= 3; ++L) {
+    EXPECT_EQ(levels(1, L), expected[L - 1][0]);
+    EXPECT_EQ(levels(2, L), expected[L - 1][1]);
+  }
+  const int order[4] = {3, 4, 1, 2};
+  for (int p = 1; p <= 4; ++p) EXPECT_EQ(griddata::ifdord(p), order[p - 1]);
+}
+
 // Allowed map of free angle 1: the given bin ranges allowed, all other
 // angles' maps all allowed.
 void set_map(const std::vector<std::pair<int, int>>& ranges) {
