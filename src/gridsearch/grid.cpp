@@ -24,11 +24,6 @@ using namespace griddata;
 
 namespace {
 
-template <class A>
-void release(A& a) {
-  if (a.allocated()) a.deallocate();
-}
-
 // Evaluates the option selection as dihedral angles (mode 2) or atoms
 // (mode 1); false after an error.
 bool selection(int mode, Array<bool>& flags) {

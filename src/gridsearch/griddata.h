@@ -50,4 +50,10 @@ inline std::int32_t pnupl = 0;
 inline std::int32_t pnlol = 0;
 inline std::int32_t pnvdw = 0;
 
+// Frees an array of the state when it exists.
+template <class A>
+void release(A& a) {
+  if (a.allocated()) a.deallocate();
+}
+
 }  // namespace quarn::griddata

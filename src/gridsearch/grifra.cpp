@@ -24,20 +24,21 @@ using namespace griddata;
 
 namespace {
 
-template <class A>
-void release(A& a) {
-  if (a.allocated()) a.deallocate();
-}
-
-// Appends one pair to the active list (growing it in steps of 500).
-void append_pair(int f, int g, double b, double w) {
-  const int n = ++qd::nvdw;
+// Room for n entries in the arrays of the active pair list (grown in steps
+// of 500).
+void grow_pairs(int n) {
   ialo(qd::ia1, n, 500);
   ialo(qd::ia2, n, 500);
   ialo(qd::inbd, n, 500);
   ralo(qd::bound, n, 500);
   ralo(qd::bound2, n, 500);
   ralo(qd::weight, n, 500);
+}
+
+// Appends one pair to the active list (growing it in steps of 500).
+void append_pair(int f, int g, double b, double w) {
+  const int n = ++qd::nvdw;
+  grow_pairs(n);
   qd::ia1(n) = f;
   qd::ia2(n) = g;
   qd::bound(n) = b;
@@ -196,12 +197,7 @@ void grifra(const Array<bool>& flags) {
 
 void frapairs() {
   const int n = pnvdw;
-  ialo(qd::ia1, n, 500);
-  ialo(qd::ia2, n, 500);
-  ialo(qd::inbd, n, 500);
-  ralo(qd::bound, n, 500);
-  ralo(qd::bound2, n, 500);
-  ralo(qd::weight, n, 500);
+  grow_pairs(n);
   for (int p = 1; p <= n; ++p) {
     qd::ia1(p) = pia1(p);
     qd::ia2(p) = pia2(p);
