@@ -7,6 +7,7 @@
 #include "assignment/asncohs.h"
 #include "assignment/asndata.h"
 #include "assignment/asnexpected.h"
+#include "assignment/asnneighbours.h"
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
@@ -267,8 +268,9 @@ void asn_initdata(double optionalpeaks, bool freqonly) {
   if (data.haveref) assigndata_class::count_reffreqs(data);
   if (ok) allexppeaks_class::make_equivpeaks(data.exps, data.atoms);
   if (ok) {
-    // The score tables and the coh neighbours are not built yet: the
-    // search actions that need them answer that they are not available.
+    // The score tables are not built yet: the search actions that need
+    // them answer that they are not available.
+    assigndata_class::set_cohneighbours(data);
     assigndata_class::init_populationdata(data, population);
     callstatus = 2;
   } else {

@@ -222,15 +222,35 @@ void del_allspectra(assigndata_class::assigndata& data) {
 
 namespace readfiles_class {
 
+namespace {
+
+// Lines before the first empty one (blanks only, within 80 columns).
+std::int32_t count_lines(std::istream& in) {
+  std::string line;
+  std::int32_t n = 0;
+  while (std::getline(in, line) && !trim(line.substr(0, 80)).empty()) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::int32_t nrlines(std::string_view filename) {
+  const std::string name(trimr(filename));
+  std::ifstream in(name);
+  if (!in) {
+    errmsg("File " + strq(name) + " cannot be opened.");
+    return 0;
+  }
+  return count_lines(in);
+}
+
 void init_info(info& table, std::string_view file) {
   table = info();
   table.file = file;
   const std::string name(trimr(file));
   std::ifstream in(name);
   if (!in) return;
-  std::string line;
-  std::int32_t n = 0;
-  while (std::getline(in, line) && !trim(line.substr(0, 80)).empty()) ++n;
+  const std::int32_t n = count_lines(in);
   table.nlines = n;
   make([&] {
     table.col.allocate(1, n);
@@ -245,6 +265,7 @@ void init_info(info& table, std::string_view file) {
   in.clear();
   in.seekg(0);
   putlin(1, name);
+  std::string line;
   // Layout (I6,1X,A4,2X,I4,5(1X,F7.2)); an unreadable field ends the
   // reading of its line.
   for (std::int32_t i = 1; i <= n && std::getline(in, line); ++i) {
@@ -387,7 +408,11 @@ void init_populationdata(assigndata& data, std::int32_t npop) {
     data.popresconn.allocate(n, nres);
   });
   data.popscore.fill(0.0);
+  data.avgscore = 0.0;
   data.popresavg.fill(0.0);
+  data.poprescore.fill(0.0);
+  data.popresconn.fill(0.0);
+  data.popexpscore.fill(0.0);
   data.popbest.fill(0.0);
   allexppeaks_class::init_populationep(data.exps, npop);
   allatoms_class::init_populationc(data.atoms, npop);
@@ -451,53 +476,70 @@ void get_comass(assigndata& data, std::int32_t a, std::int32_t b, std::int32_t& 
 
 namespace {
 
-// Keys (measured peak x 1000 + spectrum) of the assigned expected peaks of a coh.
-void peak_keys(const assigndata& data, const atom_class::coh& c, peaklist_class::peaklist& keys) {
-  peaklist_class::init_peaklist(keys);
+// Sorted keys (measured peak x 1000 + spectrum) of the assigned expected
+// peaks of a coh.
+std::vector<std::int32_t> peak_keys(const assigndata& data, const atom_class::coh& c) {
+  std::vector<std::int32_t> keys;
   for (const std::int32_t e : peaks_of(c)) {
     const auto& x = data.exps.peaks(e);
-    if (x.peak != 0) peaklist_class::add_peak(keys, x.peak * 1000 + x.spec);
+    if (x.peak != 0) keys.push_back(x.peak * 1000 + x.spec);
   }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+bool share_key(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return true;
+    if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 void find_ambiguous(assigndata& data) {
-  namespace pl = peaklist_class;
   using namespace output_class;
   const auto& seq = data.seq;
   const long nres = std::max(seq.nres, 0);
   Array2<std::int32_t> m;
   make([&] { m.allocate(std::max(nres, 1L), std::max(nres, 1L)); });
   m.fill(0);
-  pl::peaklist paired;
-  pl::init_peaklist(paired);
+  // The key sets of the cohs are made once; a coh pairs at most once per
+  // residue pair (the first interchangeable partner in id order).
+  std::vector<std::vector<std::int32_t>> keys(static_cast<std::size_t>(data.atoms.ncoh) + 1);
+  for (long i = 1; i <= data.atoms.ncoh; ++i)
+    keys[static_cast<std::size_t>(i)] = peak_keys(data, data.atoms.cohs(i));
+  std::vector<char> paired(keys.size(), 0);
   for (long r1 = 1; r1 < nres; ++r1) {
     for (long r2 = r1 + 1; r2 <= nres; ++r2) {
+      std::vector<long> marked;
       for (long i = seq.firstcoh(r1); i >= 1 && i <= seq.lastcoh(r1); ++i) {
         for (long j = seq.firstcoh(r2); j >= 1 && j <= seq.lastcoh(r2); ++j) {
           const auto& ci = data.atoms.cohs(i);
           const auto& cj = data.atoms.cohs(j);
           if (ci.element != cj.element || !(2.0 * ci.tol > std::fabs(ci.measfreq - cj.measfreq)))
             continue;
-          if (pl::in_list(paired, static_cast<std::int32_t>(i)) ||
-              pl::in_list(paired, static_cast<std::int32_t>(j)))
-            continue;
-          pl::peaklist k1, k2;
-          peak_keys(data, ci, k1);
-          peak_keys(data, cj, k2);
-          const std::int32_t s = pl::intersection2(k1, k2);
-          pl::del_peaklist(k1);
-          pl::del_peaklist(k2);
-          pl::add_peak(paired, static_cast<std::int32_t>(i));
-          pl::add_peak(paired, static_cast<std::int32_t>(j));
-          if (s >= 1) ++m(r1, r2);
+          auto& pi = paired[static_cast<std::size_t>(i)];
+          auto& pj = paired[static_cast<std::size_t>(j)];
+          if (pi != 0 || pj != 0) continue;
+          pi = 1;
+          pj = 1;
+          marked.push_back(i);
+          marked.push_back(j);
+          if (share_key(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(j)]))
+            ++m(r1, r2);
         }
       }
-      pl::del_allpeaks(paired);
+      for (const long k : marked) paired[static_cast<std::size_t>(k)] = 0;
     }
   }
-  pl::del_peaklist(paired);
 
   auto count = [&](long p, long q) { return m(std::min(p, q), std::max(p, q)); };
   print_outputint();

@@ -50,6 +50,9 @@ namespace readfiles_class {
 // The per-atom table of a coh information file (nothing beyond the name
 // when the file does not exist).
 void init_info(info& table, std::string_view file);
+// Lines of the text file before its first empty line (blanks only) or its
+// end; a file that cannot be opened is an error (0 returned).
+std::int32_t nrlines(std::string_view filename);
 }  // namespace readfiles_class
 
 namespace atom_class {

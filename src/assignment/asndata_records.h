@@ -272,12 +272,20 @@ struct exppeak {
 
 namespace allexppeaks_class {
 
-// Population counters of the expected peaks.
+// One counter pair of the population statistics: choices made by one
+// strategy of the search, and those that agree with the reference.
+struct choice_count {
+  std::int32_t n = 0;
+  std::int32_t good = 0;
+};
+
+// Population statistics of the expected peaks (reset per block).
 struct popstat_counts {
-  std::int32_t nin = 0;      // expected peaks counted in this generation
-  std::int32_t nkept = 0;    // of them, counted in the previous one too
-  std::int32_t ngen = 0;     // generations summed
-  double pcorrect = 0.0;     // percentage of correct expected peaks
+  choice_count evol, evolbad, other, sel1, selbad, bad1, equ, equ1, equbad;
+  double matchsum = 0.0;      // summed population checks
+  double mutsum = 0.0;
+  std::int32_t nrchecks = 0;  // number of checks summed
+  double pcorrect = 0.0;      // percentage of correct expected peaks
 };
 
 // All expected peaks, stored in blocks by spectrum.
@@ -354,6 +362,7 @@ struct assigndata {
   double pshare = 0.5;
   std::int32_t aux6 = 0;
   Array<double> popscore;         // (npop)
+  double avgscore = 0.0;          // mean of popscore over all slots at the last save
   Array2<double> poprescore;      // (npop, nres)
   Array2<double> popresavg;       // (npop, nres)
   Array2<double> popexpscore;     // (npop, nexp)

@@ -114,6 +114,18 @@ std::int32_t cohs_match(const exppeak& p, const allatoms_class::allatoms& atoms)
   return n;
 }
 
+bool twin_peaks(const exppeak& p, const exppeak& b) {
+  for (std::int32_t d = 1; d <= p.ndim; ++d) {
+    if (d > b.ndim) return false;
+    const std::int32_t c = p.cohs(d);
+    if (b.cohs(d) == c) continue;
+    if (c < 1 || p.cohsrc == nullptr) return false;
+    const std::int32_t twin = p.cohsrc->cohs(c).twinid;
+    if (twin == 0 || b.cohs(d) != twin) return false;
+  }
+  return true;
+}
+
 }  // namespace exppeak_class
 
 namespace allexppeaks_class {

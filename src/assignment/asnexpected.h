@@ -22,6 +22,8 @@ void set_connectres(exppeak& p, const allatoms_class::allatoms& atoms);
 std::int32_t count_commoncoh(const exppeak& p, const exppeak& b);
 // Dimensions whose coh matches its reference (directly or through its twin).
 std::int32_t cohs_match(const exppeak& p, const allatoms_class::allatoms& atoms);
+// In every dimension of p, b has p's coh or its stereo twin (through cohsrc).
+bool twin_peaks(const exppeak& p, const exppeak& b);
 }  // namespace exppeak_class
 
 namespace allexppeaks_class {

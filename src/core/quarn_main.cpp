@@ -15,6 +15,7 @@
 #include "core/language_bridge.h"
 #include "core/quarndata.h"
 #include "core/version.h"
+#include "enoe/enoe_command.h"
 #include "gridsearch/grid.h"
 #include "interpreter/messages.h"
 #include "io/read_command.h"
@@ -28,6 +29,7 @@
 #include "restraints/noe_assign.h"
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
+#include "restraints/hbond_module.h"
 #include "restraints/pcs_command.h"
 #include "restraints/rdc_command.h"
 #include "peaks/shifts_command.h"
@@ -82,7 +84,7 @@ Command table[kCommands] = {
     {"hbpot", 1, not_available<28>},
     {"sasa", 1, not_available<29>},
     {"hydphopot", 1, not_available<30>},
-    {"enoe", 1, not_available<31>},
+    {"enoe", 1, enoe},
     {"distpot", 1, distpotential_module::distpotential_cmd},
 };
 
@@ -151,6 +153,8 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
 }
 
 void quarn_main(int argc, char** argv) {
+  // The hydrogen-bond term has no command of its own that would link it.
+  hbond_module::install_hooks();
   const bool mpi = parallel::built_with_mpi();
   if (mpi) {
     if (!parallel::init(&argc, &argv)) fatmsg("Cannot initialize MPI.");

@@ -3,6 +3,7 @@
 #include "assignment/asncontrol.h"
 #include "core/peak_store.h"
 #include "core/quarndata.h"
+#include "core/quarndata_contacts.h"
 #include "core/quarndata_molecule.h"
 #include "core/restraint_store.h"
 #include "core/structure_store.h"
@@ -10,6 +11,7 @@
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
+#include "enoe/enoe_data.h"
 #include "gridsearch/grid.h"
 #include "io/csa_file.h"
 #include "peaks/spectradata.h"
@@ -87,6 +89,11 @@ void dstroy() {
   // lists, selected structures).
   zero_data_counts();
   malik = 0;
+  // The contact terms' lists belong to the molecule: none of them may be
+  // evaluated with atom numbers of another one.
+  nhbdnr = nhbacc = nhydpho = ncbeta = 0;
+  // The exact-NOE store goes last.
+  enoe_data::enoedestroy();
 }
 
 }  // namespace quarn

@@ -7,6 +7,7 @@
 #include "core/library_store.h"
 #include "core/restraint_store.h"
 #include "core/quarndata.h"
+#include "enoe/rho_file.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/distance_reader.h"
@@ -158,7 +159,7 @@ void read_fragments(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"rho", "tab", "cells"};
+  static const char* const kinds[] = {"tab", "cells"};
   for (const char* c : kinds) {
     if (k == c) return true;
   }
@@ -260,6 +261,14 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   }
   if (k == "dpot" || k == "dlst") {
     read_distance_potentials(args, nargs, in, k, file);
+    return;
+  }
+  if (k == "rho") {
+    params(args, nargs, " ");
+    if (haverr()) return;
+    int count = 0;
+    getrho(in, mode, count);
+    if (!haverr()) putlin(2, "Rho file " + strq(file) + " read, " + plural(count, "value") + ".");
     return;
   }
   if (pending_kind(k)) {

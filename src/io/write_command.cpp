@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "core/quarndata.h"
+#include "enoe/rho_file.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/sysserv.h"
@@ -41,7 +42,7 @@ namespace {
 
 // Actions of the write command whose writers are not part of the program yet.
 bool pending_action(const std::string& a) {
-  static const char* const actions[] = {"rho", "peak_ovw"};
+  static const char* const actions[] = {"peak_ovw"};
   for (const char* c : actions) {
     if (a == c) return true;
   }
@@ -62,7 +63,7 @@ const char* kind_options(const std::string& a) {
   if (a == "prot" || a == "bmrb") return "list=@i=1 nmrstar=*=3.1 details multiple";
   if (a == "nef") return "data=*=all version=*=0.7";
   if (a == "dpot") return "step=@r=-1.0";
-  if (a == "dlst" || a == "fra") return " ";
+  if (a == "dlst" || a == "fra" || a == "rho") return " ";
   if (a == "spectrum") return "type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap";
   return restraint_write_options(a);
 }
@@ -203,6 +204,9 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     int n = 0;
     fragment_module::writeang_toiunit(out, n);
     report = "Fragment restraint file " + strq(file) + " written, " + plural(n, "angle fragment") + ".";
+  } else if (action == "rho") {
+    int n = 0;
+    putrho(out, n);  // reports itself
   } else if (action == "nef") {
     putnef(out, fit(getpar("data"), 200), version, file);  // reports itself
   } else {

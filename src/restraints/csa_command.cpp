@@ -1,6 +1,10 @@
 #include "restraints/csa_command.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "calc/restraint_violations.h"
@@ -8,9 +12,13 @@
 #include "core/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "io/write_command.h"
 #include "restraints/csa_calc.h"
 #include "restraints/rdc_calc.h"
 #include "support/allocation.h"
+#include "support/fortran_format.h"
+#include "support/parallel.h"
+#include "support/ranges.h"
 
 namespace quarn::csa_module {
 
@@ -57,8 +65,120 @@ void rdcparam() {
     for (int l = 1; l <= 3; ++l) qd::tennormals(l, a, 1) = qd::rtene(l, a, 1);
 }
 
+namespace {
+
+// Runs f with the evaluation arrays present: those of the last set-up, or
+// arrays made for this call and removed afterwards.
+template <class F>
+void with_work_arrays(F f) {
+  const bool made = !qd::iaviol.allocated();
+  if (made) work_arrays(qd::ntensor);
+  f();
+  if (made) {
+    qd::iaviol.deallocate();
+    qd::aviol.deallocate();
+    qd::tennormals.deallocate();
+    qd::csae.deallocate();
+    qd::csaf.deallocate();
+  }
+}
+
+// Calculated values of all restraints into calc (0 for a restraint
+// without tensor axes); false when the evaluation reported an error.
+bool calculated_values(Array<double>& calc) {
+  calc.allocate(1, std::max(qd::ncsa, 1));
+  calc.fill(0.0);
+  with_work_arrays([&calc] {
+    qd::jcsa = 0;
+    violcsa(&calc);
+  });
+  return !haverr();
+}
+
+void print_line(const std::string& line) {
+  if (parallel::rank() != 0) return;
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// Observed against calculated values as a plot file.
+void write_plot(const std::string& file, const Array<double>& calc) {
+  chknam(file);
+  const std::string tmp = temporary_name(file);
+  std::ofstream out(tmp, std::ios::out | std::ios::trunc);
+  if (!out) {
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+    return;
+  }
+  double lo = 0.0, hi = 0.0;
+  out << "# CSA restraints: observed and calculated values\n";
+  for (int i = 1; i <= qd::ncsa; ++i) {
+    out << fmt_f(qd::csa(i), 14, 4) << fmt_f(calc(i), 14, 4) << '\n';
+    lo = std::min({lo, qd::csa(i), calc(i)});
+    hi = std::max({hi, qd::csa(i), calc(i)});
+  }
+  out << "frame xtext=observed ytext=calculated\n";
+  out << "dot x y1\n";
+  out << fmt_f(lo, 14, 4) << fmt_f(lo, 14, 4) << '\n' << fmt_f(hi, 14, 4) << fmt_f(hi, 14, 4) << '\n';
+  out << "line x y1\n";
+  out.close();
+  if (!out || std::rename(tmp.c_str(), file.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+  }
+}
+
+}  // namespace
+
+void plotccsa(const Array<double>* given) {
+  if (qd::ncsa < 1) {
+    putlin(2, "No CSA restraints.");
+    return;
+  }
+  Array<double> own;
+  if (!given) {
+    if (!calculated_values(own)) return;
+    given = &own;
+  }
+  const Array<double>& calc = *given;
+  constexpr double start = 387420489.0;
+  std::array<double, 4> sum{}, lo{}, hi{};
+  lo.fill(start);
+  hi.fill(-start);
+  for (int i = 1; i <= qd::ncsa; ++i) {
+    const double o = qd::csa(i), c = calc(i), d = std::fabs(o - c);
+    const std::array<double, 4> v = {o, c, d, std::max(d - qd::tolcsa(i), 0.0)};
+    for (std::size_t k = 0; k < 4; ++k) {
+      sum[k] += v[k];
+      lo[k] = std::min(lo[k], v[k]);
+      hi[k] = std::max(hi[k], v[k]);
+    }
+  }
+  auto line = [](const char* label, const std::array<double, 4>& v, double div) {
+    std::string t = label;
+    for (double x : v) t += fmt_f(x / div, 20, 10);
+    print_line(t);
+  };
+  line("AVERAGE:", sum, qd::ncsa);
+  line("MIN    :", lo, 1.0);
+  line("MAX    :", hi, 1.0);
+}
+
+void setcsa() {
+  if (qd::ncsa < 1) {
+    putlin(2, "No CSA restraints.");
+    return;
+  }
+  with_work_arrays([] {
+    qd::jcsa = 0;
+    violcsa(&qd::csa);
+  });
+  if (haverr()) return;
+  putlin(2, "Observed values of " + plural(qd::ncsa, "CSA restraint") + " set to the calculated values.");
+}
+
 void csa_cmd(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, "action=make|rdcparam|test=make **");
+  quarn::params(params, nparam, "action=make|rdcparam|test|plot|set=make **");
   if (haverr()) return;
   const std::string action(trimr(getpar("action").substr(0, 20)));
   setcmd("csa " + action);
@@ -66,6 +186,20 @@ void csa_cmd(Array<Str<1000>>& params, int& nparam) {
     quarn::params(params, nparam, "residue=* atom=C|N=C value=@r=1.0 tolerance=0.0<@r=0.0");
   } else if (action == "rdcparam") {
     rdcparam();
+  } else if (action == "plot") {
+    quarn::params(params, nparam, "file=@f.grf=");
+    if (haverr()) return;
+    const std::string file(trim(getpar("file")));
+    Array<double> calc;
+    if (qd::ncsa < 1 || file.empty()) {
+      plotccsa();
+      return;
+    }
+    if (!calculated_values(calc)) return;
+    plotccsa(&calc);
+    write_plot(file, calc);
+  } else if (action == "set") {
+    setcsa();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assignment/asndata.h"
+#include "asn_problem.h"
 #include "assignment_fixture.h"
 
 namespace quarn {
@@ -14,56 +15,8 @@ using testing_asn::AssignmentTest;
 namespace ad = assigndata_class;
 namespace pl = peaklist_class;
 
-struct Peak {
-  int spec;
-  int peak;
-  std::vector<int> cohs;
-};
-
-// A problem of ncoh cohs (element 1, tolerance 0.02, frequency given per
-// coh) and the expected peaks; each coh lists the peaks it occurs in.
-void build(ad::assigndata& d, const std::vector<double>& freqs, const std::vector<Peak>& peaks) {
-  const long n = static_cast<long>(freqs.size());
-  d.atoms.ncoh = static_cast<int>(n);
-  d.atoms.cohs.allocate(1, n);
-  for (long i = 1; i <= n; ++i) {
-    auto& c = d.atoms.cohs(i);
-    c.id = static_cast<int>(i);
-    c.element = 1;
-    c.tol = 0.02;
-    c.measfreq = freqs[static_cast<std::size_t>(i - 1)];
-    pl::init_peaklist(c.neigh);
-  }
-  d.exps.nexp = static_cast<int>(peaks.size());
-  d.exps.peaks.allocate(1, d.exps.nexp);
-  std::vector<linearlist_class::linearlist*> tail(static_cast<std::size_t>(n + 1), nullptr);
-  for (int e = 1; e <= d.exps.nexp; ++e) {
-    const Peak& p = peaks[static_cast<std::size_t>(e - 1)];
-    auto& x = d.exps.peaks(e);
-    x.id = e;
-    x.spec = p.spec;
-    x.peak = p.peak;
-    x.ndim = static_cast<int>(p.cohs.size());
-    x.cohs.allocate(1, x.ndim);
-    for (int k = 1; k <= x.ndim; ++k) {
-      const int c = p.cohs[static_cast<std::size_t>(k - 1)];
-      x.cohs(k) = c;
-      auto& coh = d.atoms.cohs(c);
-      auto& t = tail[static_cast<std::size_t>(c)];
-      if (t == nullptr) {
-        coh.peaks = std::make_unique<linearlist_class::linearlist>();
-        linearlist_class::init_linearlist(*coh.peaks, e);
-        t = coh.peaks.get();
-      } else if (t->id != e) {
-        t = linearlist_class::add_id(t, e);
-      }
-      ++coh.npeaks;
-      coh.haspeaks = true;
-      for (int other : p.cohs)
-        if (other != c && !pl::in_list(coh.neigh, other)) pl::add_peak(coh.neigh, other);
-    }
-  }
-}
+using testing_asn::build;
+using testing_asn::Peak;
 
 class AsnAnalysisTest : public AssignmentTest {};
 

@@ -15,6 +15,7 @@
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
 #include "assignment/asnvalues.h"
+#include "common/nef_shifts.h"
 #include "common/test_data.h"
 #include "assignment_fixture.h"
 #include "core/quarndata.h"
@@ -497,25 +498,7 @@ using test_data::data_file;
 // The HNCA peaks of the deposited 2kpu shifts: (H_i, N_i, CA_i) and
 // (H_i, N_i, CA_i-1) for every residue with amide H and N except proline.
 std::vector<std::vector<double>> hnca_2kpu() {
-  std::ifstream in(data_file("real/2kpu/2kpu.nef"));
-  std::map<std::pair<int, std::string>, double> shift;
-  std::map<int, std::string> name;
-  std::string line;
-  bool inside = false;
-  while (std::getline(in, line)) {
-    if (line.find("_nef_chemical_shift.value_uncertainty") != std::string::npos) {
-      inside = true;
-      continue;
-    }
-    if (!inside) continue;
-    std::istringstream words(line);
-    std::string chain, seq, res, atom, value;
-    if (!(words >> chain)) continue;
-    if (chain == "stop_") break;
-    if (!(words >> seq >> res >> atom >> value)) continue;
-    shift[{std::stoi(seq), atom}] = std::stod(value);
-    name[std::stoi(seq)] = res;
-  }
+  auto [shift, name] = testing_nef::nef_shifts(data_file("real/2kpu/2kpu.nef"));
   std::vector<std::vector<double>> peaks;
   for (const auto& [r, res] : name) {
     if (res == "PRO" || !shift.count({r, "H"}) || !shift.count({r, "N"})) continue;

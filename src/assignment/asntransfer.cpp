@@ -1,0 +1,112 @@
+#include "assignment/asntransfer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "assignment/asnexpected.h"
+#include "core/peak_store.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+
+namespace quarn::assigndata_class {
+
+namespace q = quarndata;
+
+namespace {
+
+// Whether measured peak m of s still has its source entry: in the store,
+// of the spectrum's list, with its peak number and position.
+bool source_intact(const spec_class::spec& s, std::int32_t m) {
+  const std::int32_t o = s.peaknr(m);
+  if (o < 1 || o > q::npeaks) return false;
+  if (q::ipkl(o) != s.id || q::npk(o) != s.listnr(m)) return false;
+  for (long d = 1; d <= s.ndim; ++d)
+    if (q::ppm(d, o) != s.pos(d, m)) return false;
+  return true;
+}
+
+// coppik and the picking-quality values, which coppik leaves alone.
+void copy_entry(int from, int to) {
+  coppik(from, to);
+  q::qabs(to) = q::qabs(from);
+  q::qrad(to) = q::qrad(from);
+  q::qcon(to) = q::qcon(from);
+}
+
+}  // namespace
+
+std::int32_t set_ipa(assigndata& data) {
+  const std::int32_t np = q::npeaks;
+  // Source entries and the number of new entries they need at most.
+  std::vector<bool> source(static_cast<std::size_t>(np) + 1, false);
+  long nass = 0;
+  for (long k = 1; k <= data.nspec; ++k) {
+    const auto& s = data.specs(k);
+    for (std::int32_t m = 1; m <= s.npeaks; ++m) {
+      if (!source_intact(s, m) || source[static_cast<std::size_t>(s.peaknr(m))]) {
+        errmsg("Peak lists have changed since the assignment problem was built: "
+               "run initdata again.");
+        return np;
+      }
+      source[static_cast<std::size_t>(s.peaknr(m))] = true;
+      nass += peaklist_class::get_size2(s.asspeaks(m));
+    }
+  }
+  // Room for every new entry below the old ones, which move to the top.
+  const int n_all = static_cast<int>(2 * (nass + np));
+  alopik(n_all, 0);
+  const int top = n_all - np;  // old entry k is read at top + k
+  for (int k = np; k >= 1; --k) copy_entry(k, top + k);
+  int n = 0;
+  for (long k = 1; k <= data.nspec; ++k) {
+    auto& s = data.specs(k);
+    std::int32_t first_exp = 0;
+    std::int32_t last_exp = 0;
+    allexppeaks_class::get_specpos(data.exps, static_cast<std::int32_t>(k), first_exp, last_exp);
+    for (std::int32_t m = 1; m <= s.npeaks; ++m) {
+      const int o = s.peaknr(m);
+      auto& list = s.asspeaks(m);
+      peaklist_class::tour(list);
+      const std::int32_t t = peaklist_class::get_size2(list);
+      const int f = n + 1;
+      for (;;) {
+        ++n;
+        inipik(n);
+        copy_entry(top + o, n);
+        for (long d = 1; d <= 8; ++d) q::ipa(d, n) = 0;
+        if (t == 0) {
+          q::inpk(n) = 1;
+          break;
+        }
+        std::int32_t e = 0;
+        peaklist_class::see_next(list, e);
+        const auto& p = data.exps.peaks(e);
+        for (long d = 1; d <= p.ndim; ++d)
+          if (p.cohs(d) >= 1) q::ipa(d, n) = data.atoms.cohs(p.cohs(d)).atom;
+        q::ipmap(n) = e - first_exp + 1;
+        q::inpk(n) = n == f ? t : f - n;
+        if (n - f + 1 == t) break;
+      }
+      s.peaknr(m) = f;
+    }
+  }
+  // Entries of peak lists outside the problem, in their order. (Entries of
+  // the problem's lists that no measured peak was made from, such as the
+  // further entries of a previous transfer, are left out.)
+  std::vector<std::int32_t> lists;
+  for (long k = 1; k <= data.nspec; ++k) lists.push_back(data.specs(k).id);
+  for (int o = 1; o <= np; ++o) {
+    const int list = q::ipkl(top + o);
+    if (source[static_cast<std::size_t>(o)] ||
+        std::find(lists.begin(), lists.end(), list) != lists.end())
+      continue;
+    ++n;
+    inipik(n);
+    copy_entry(top + o, n);
+  }
+  alopik(n, 0);
+  q::npeaks = n;
+  return n;
+}
+
+}  // namespace quarn::assigndata_class

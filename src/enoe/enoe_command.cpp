@@ -1,0 +1,213 @@
+#include "enoe/enoe_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "core/quarndata.h"
+#include "enoe/enoe_data.h"
+#include "enoe/enoe_peaksort.h"
+#include "enoe/enoe_setup.h"
+#include "enoe/enoe_sharedfun.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/atom_selection.h"
+#include "molecule/selection.h"
+#include "support/parallel.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+namespace ed = enoe_data;
+
+namespace {
+
+constexpr int kMaxTimes = 20;
+
+const char* const kDefaultLabile =
+    "HE @ARG + HD2 @ASP + HG @CYS + HE2 @GLU + HE2 @HIS + HG @SER + HG1 @THR + HH @TYR";
+
+// Labile atoms: the default set, changed or replaced by the option
+// labilatom, listed on standard output. False after a selection error.
+bool labile_atoms(Array<bool>& labile) {
+  labile.allocate(1, std::max(q::na, 1));
+  bool error = false;
+  select(kDefaultLabile, labile, 1, error);
+  if (error) fatmsg("Illegal default selection of labile atoms.");
+  if (havpar("labilatom")) {
+    // The operators of the option work against the default set.
+    std::swap(q::asel, labile);
+    const int nsel = q::nsel;
+    Array<bool> flags;
+    getsel("labilatom", 1, flags);
+    std::swap(q::asel, labile);
+    q::nsel = nsel;
+    if (haverr()) return false;
+    for (int a = 1; a <= q::na; ++a) labile(a) = flags(a);
+  }
+  if (parallel::rank() == 0) {
+    for (int a = 1; a <= q::na; ++a) {
+      if (!labile(a)) continue;
+      const int r = q::iar(a);
+      const std::string line = " " + pad(q::rnum(r).str(), 10) + pad(q::rnam(r).str(), 5) + pad(q::anam(a).str(), 5);
+      const std::string out = std::string(trimr(line)) + "\n";
+      std::fwrite(out.data(), 1, out.size(), stdout);
+    }
+    std::fflush(stdout);
+  }
+  return true;
+}
+
+// The mixing times of the option time. False after an error.
+bool time_list(Array<double>& times, int& n) {
+  Array<double> v(1, kMaxTimes);
+  n = 0;
+  enoe_sharedfun::real_split2(getpar("time").substr(0, 500), ',', n, v);
+  if (haverr()) return false;
+  times.allocate(1, n);
+  for (int i = 1; i <= n; ++i) times(i) = v(i);
+  return true;
+}
+
+// Analyses that the program does not offer yet.
+void not_yet(const std::string& action) {
+  errmsg("Command " + strq("enoe " + action) + " is not available yet.");
+}
+
+void initialize(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "normalize=0<@i<3=1 normed=@i=1 time=*= labilatom=*= ");
+  if (haverr()) return;
+  const int norm = iparam("normalize");
+  const int normed = iparam("normed");
+  Array<bool> labile;
+  if (!labile_atoms(labile)) return;
+  Array<double> times;
+  int nt = 0;
+  if (!time_list(times, nt)) return;
+  int highest = 0;
+  for (int p = 1; p <= q::npeaks; ++p) highest = std::max(highest, q::ipkl(p));
+  if (q::npeaks < 1 || highest != nt) {
+    errmsg("Number of peak lists does not match number of time points.");
+    return;
+  }
+  ed::u_norm = norm;
+  ed::u_normed = normed;
+  ed::u_nt = nt;
+  ed::u_time = times;
+  enoe_peaksort::peaksort(ed::icross, ed::ncross, ed::idiag, ed::ndiag, labile);
+}
+
+void restraint_settings() {
+  ed::u_errstereoflag = iparam("errStereoFlag");
+  struct Setting {
+    const char* option;
+    double* percent;
+    double* lower;
+    double* upper;
+  };
+  const Setting settings[] = {
+      {"errStereo", &ed::u_errstereo, &ed::u_errlolstereo, &ed::u_erruplstereo},
+      {"errUni", &ed::u_erruni, &ed::u_errloluni, &ed::u_errupluni},
+      {"errBi", &ed::u_errbi, &ed::u_errlolbi, &ed::u_erruplbi},
+      {"errMeth", &ed::u_errmeth, &ed::u_errlolmeth, &ed::u_erruplmeth},
+      {"errMethyleneQ", &ed::u_errmethyleneq, &ed::u_errlolmethyleneq, &ed::u_erruplmethyleneq},
+      {"errAro", &ed::u_erraro, &ed::u_errlolarouni, &ed::u_erruplarouni},
+      {"errGen", &ed::u_errgen, &ed::u_errlolgen, &ed::u_erruplgen},
+  };
+  for (const Setting& s : settings) {
+    const double p = rparam(s.option);
+    *s.percent = p;
+    *s.lower = 1.0 - p / 100.0;
+    *s.upper = 1.0 + p / 100.0;
+  }
+}
+
+}  // namespace
+
+void enoe(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam,
+                "action=initialize|diag|cross|spindiff|twospin|spdcorr|plotbup|plotdec|sigma|reff|restraint|"
+                "overview|values|bindSite|uplAmbigCont|inphmDfct|uplCont|ambigUpl|inpharma=initialize **");
+  if (haverr()) return;
+  const std::string action(trimr(getpar("action").substr(0, 20)));
+  setcmd("enoe" + action);
+  const auto parse = [&](const char* definition) {
+    quarn::params(params, nparam, definition);
+    return !haverr();
+  };
+
+  if (action == "initialize") {
+    initialize(params, nparam);
+  } else if (action == "diag") {
+    if (!parse("opt=@i=1 plot=@f.grf=izeroPlot") || !ed::require_initialized()) return;
+    enoe_setup::enoediag(ed::idiag, ed::ndiag, iparam("opt"), getpar("plot").substr(0, 200));
+  } else if (action == "cross") {
+    if (!ed::require_initialized()) return;
+    enoe_setup::enoecross(ed::icross, ed::ncross);
+  } else if (action == "spindiff") {
+    if (!parse("b0field=@r= wROE=@r=0.00 time=*= maxdist=@r=6.5 mode=@i=1 rmode=@i=1 freeconf=@i=2 selection=*=* "
+               "kon=@r=0.00 koff=@r=0.00 P0=@r=0.00 L0=@r=0.00 labilatom=*="))
+      return;
+    Array<bool> selected;
+    getsel("selection", -1, selected);
+    if (haverr()) return;
+    Array<double> times;
+    int nt = 0;
+    if (!time_list(times, nt)) return;
+    putlin(3, "@/using " + plural(q::nsstr, "conformer") + " for spin diffusion calculation.@/");
+    Array<bool> labile;
+    if (!labile_atoms(labile)) return;
+    const int mode = iparam("mode");
+    if (mode >= 1 && mode <= 4) not_yet(action);
+  } else if (action == "twospin") {
+    if (!parse("b0field=@r= wROE=@r=0.00 time=*= mode=@i=3 freeconf=@i=2 selection=*=* labilatom=*=")) return;
+    Array<bool> selected;
+    getsel("selection", -1, selected);
+    if (haverr()) return;
+    Array<double> times;
+    int nt = 0;
+    if (!time_list(times, nt)) return;
+    Array<bool> labile;
+    if (!labile_atoms(labile)) return;
+    not_yet(action);
+  } else if (action == "spdcorr") {
+    if (!parse("time=*= opt=@i=0")) return;
+    Array<double> times;
+    int nt = 0;
+    if (!time_list(times, nt)) return;
+    not_yet(action);
+  } else if (action == "plotbup" || action == "plotdec") {
+    if (!parse(action == "plotbup" ? "opt=*=1 plot=@f.grf=bupplots" : "opt=*=1 plot=@f.grf=decplots")) return;
+    Array<int> list;
+    enoe_sharedfun::int_split(getpar("opt").substr(0, 500), list);
+    if (haverr()) return;
+    not_yet(action);
+  } else if (action == "sigma") {
+    if (!parse("opt=@i=1")) return;
+    not_yet(action);
+  } else if (action == "reff") {
+    if (!parse("b0field=@r= ")) return;
+    not_yet(action);
+  } else if (action == "restraint") {
+    if (!parse("errStereoFlag=@i=1 errStereo=@r=-1 errUni=@r=20 errBi=@r=0.0 errMeth=@r=8.5 errMethyleneQ=@r=5 "
+               "errAro=@r=11 errGen=@r=20 chiN=@r=-1 chiNc=@r=-1 "))
+      return;
+    restraint_settings();
+    not_yet(action);
+  } else if (action == "values") {
+    if (!parse("mode=@i=1 tpt=@i=1")) return;
+    not_yet(action);
+  } else if (action == "bindSite") {
+    if (!parse("maxdist=@r=6.5 type=@i=0")) return;
+    not_yet(action);
+  } else if (action == "uplAmbigCont" || action == "uplCont" || action == "inpharma") {
+    if (!parse("vlim=@r=1.0")) return;
+    not_yet(action);
+  } else {
+    // overview, ambigUpl, inphmDfct: no options.
+    not_yet(action);
+  }
+}
+
+}  // namespace quarn

@@ -1,0 +1,71 @@
+#include "restraints/contact_frame.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "calc/tree.h"
+#include "core/quarndata.h"
+
+namespace quarn {
+
+namespace qd = quarndata;
+
+namespace {
+
+using Six = std::array<double, 6>;
+
+inline const double* position(int a) { return &qd::coo(1, a); }
+
+}  // namespace
+
+void add_pair_term(std::vector<PairTerm>& pairs, int a1, int a2, double f) {
+  const double* p = position(a1);
+  const double* q = position(a2);
+  PairTerm t;
+  t.a1 = a1;
+  t.a2 = a2;
+  t.w = {f * (p[1] * q[2] - p[2] * q[1]), f * (p[2] * q[0] - p[0] * q[2]),
+         f * (p[0] * q[1] - p[1] * q[0]), f * (p[0] - q[0]),
+         f * (p[1] - q[1]),               f * (p[2] - q[2])};
+  pairs.push_back(t);
+}
+
+void pairtorsgrad(const std::vector<PairTerm>& pairs, int npairs, Array<double>& g) {
+  const int nf = qd::ndfree;
+  // Units -1..ndfree: s[u + 1] is unit u (atoms outside the tree have -1).
+  std::vector<Six> s(static_cast<std::size_t>(nf) + 2, Six{});
+  auto unit = [&s](int u) -> Six& { return s[static_cast<std::size_t>(u + 1)]; };
+  for (int n = 0; n < npairs; ++n) {
+    const PairTerm& t = pairs[static_cast<std::size_t>(n)];
+    const int u1 = qd::iaunit(t.a1), u2 = qd::iaunit(t.a2);
+    if (u1 == u2) continue;
+    Six& p = unit(u1);
+    Six& q = unit(u2);
+    for (std::size_t l = 0; l < 6; ++l) {
+      p[l] += t.w[l];
+      q[l] -= t.w[l];
+    }
+  }
+  for (int i = nf; i >= 1; --i) {
+    const Six& c = unit(i);
+    Six& parent = unit(qd::iprev(i));
+    for (std::size_t l = 0; l < 6; ++l) parent[l] += c[l];
+  }
+  for (int i = 1; i <= nf; ++i) {
+    const double* b = position(qd::ida(2, i));
+    const double* c = position(qd::ida(3, i));
+    const double e[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
+    const double exc[3] = {e[1] * c[2] - e[2] * c[1], e[2] * c[0] - e[0] * c[2],
+                           e[0] * c[1] - e[1] * c[0]};
+    const Six& v = unit(i);
+    // The axis is normalised by its length in these coordinates, as in the
+    // other terms of the gradient (the stored inverse bond length comes from
+    // the library and can differ in the last digits).
+    const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const double inv = len > 0.0 ? 1.0 / len : qd::dinvbl(i);
+    g(i) += inv * (v[0] * e[0] + v[1] * e[1] + v[2] * e[2] + v[3] * exc[0] + v[4] * exc[1] +
+                   v[5] * exc[2]);
+  }
+}
+
+}  // namespace quarn
