@@ -172,6 +172,7 @@ void setlev() {
 }
 
 void inifcn(int mode) {
+  qd::lists_stale = false;
   qd::nfcn = 0;
   qd::nswa = 0;
   qd::nlvw = 0;

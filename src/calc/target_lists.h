@@ -57,6 +57,10 @@ inline std::int32_t nfcn = 0;
 inline std::int32_t nswa = 0;
 // Residue window of the long-range van der Waals search: min(lrvdw, level).
 inline std::int32_t irvdw = 0;
+// Set when another user (the grid fragment) has rewritten the pair list in
+// its own numbering; inifcn clears it, and the residue-wise target function
+// starts a calculation anew while it is set.
+inline bool lists_stale = false;
 
 }  // namespace quarn::quarndata
 

@@ -8,6 +8,7 @@
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
 #include "core/quarndata_structures.h"
+#include "gridsearch/grid.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
@@ -43,6 +44,7 @@ void deltree() {
   qd::r0.deallocate();
   qd::ngen = 0;
   qd::iallow.deallocate();  // the angle statistics follow the angle numbering
+  griini();                 // so do the grid fragment, its map and memories
 }
 
 void tree(const Array<bool>& free) {

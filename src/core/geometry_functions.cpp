@@ -11,6 +11,9 @@
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
 #include "core/quarndata_structures.h"
+#include "gridsearch/griddata.h"
+#include "gridsearch/grid.h"
+#include "gridsearch/intervals.h"
 
 namespace quarn {
 
@@ -153,6 +156,44 @@ bool displacements(std::string_view n, Call& c, int nargs) {
   return true;
 }
 
+// Allowed intervals of the grid search's map and its diastereotopic atoms.
+bool grid_results(std::string_view n, Call& c, int nargs) {
+  if ((n == "intervals" && nargs == 1) || (n == "interval" && nargs == 3)) {
+    int d = 0, k = 1, i = 1;
+    if (!griddata::allow.allocated() || !c.index(1, 1, std::min<long>(qd::ndfree, griddata::allow.ubound(2)), d) ||
+        (nargs == 3 && (!c.index(2, 1, 2, k) || !c.index(3, 1, griddata::kBins, i)))) {
+      c.decline();
+      return true;
+    }
+    Array<bool> flags(1, griddata::kBins);
+    for (int b = 1; b <= griddata::kBins; ++b) flags(b) = griddata::allow(b, d);
+    Array2<double> iv;
+    int count = 0;
+    grtoin(bin_angles(), flags, griddata::kBins, 0.0, 0.0, iv, count);
+    if (nargs == 1) {
+      c.integer(count);
+    } else if (i > count) {
+      c.decline();
+    } else {
+      c.real(iv(k, i) * degree);
+    }
+    return true;
+  }
+  if (n == "diastereotopic" && nargs == 1) {
+    int i = 0;
+    if (griddata::nfd < 1 || !c.index(1, 1, 2147483647L, i)) {
+      c.decline();
+      return true;
+    }
+    Array<int> list(1, std::max(1, griddata::nfa));
+    int m = 0;
+    spairs(list, m);
+    c.integer(i <= m ? list(i) : 0);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool geofun(std::string_view name, const Array<int>& args, int nargs, Array<int>& itab,
@@ -161,7 +202,8 @@ bool geofun(std::string_view name, const Array<int>& args, int nargs, Array<int>
   if (nargs < 1) return false;
   const std::string_view n = trimr(name);
   Call c{{args, itab, rtab, stab, ttab}};
-  return geometry(n, c, nargs) || statistics(n, c, nargs) || displacements(n, c, nargs);
+  return geometry(n, c, nargs) || statistics(n, c, nargs) || displacements(n, c, nargs) ||
+         grid_results(n, c, nargs);
 }
 
 }  // namespace quarn

@@ -16,6 +16,7 @@
 #include "core/quarndata.h"
 #include "core/version.h"
 #include "enoe/enoe_command.h"
+#include "gridsearch/grid.h"
 #include "interpreter/messages.h"
 #include "io/read_command.h"
 #include "io/write_command.h"
@@ -58,7 +59,7 @@ Command table[kCommands] = {
     {"atoms", 1, atoms},
     {"calibrate", 1, melris},
     {"distances", 1, discon},
-    {"grid", 1, not_available<6>},
+    {"grid", 1, grid},
     {"minimize", 1, minim},
     {"peaks", 1, peaks},
     {"randomize", 1, ranstr},

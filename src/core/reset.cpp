@@ -12,6 +12,7 @@
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
 #include "enoe/enoe_data.h"
+#include "gridsearch/grid.h"
 #include "io/csa_file.h"
 #include "peaks/spectradata.h"
 #include "spectra/spectrum_store.h"
@@ -77,6 +78,8 @@ void dstroy() {
   // The resonance-assignment problem.
   assigncs::asn_clean();
   spectrum_util::destroy_public_spectra();
+  // The grid-search state and its memories.
+  griini();
   release_all(spectradata::pobs, spectradata::qasel);
 
   // Relaxation data of the atoms.

@@ -131,7 +131,7 @@ TEST_F(DispatchTest, WithAMoleculeEveryCommandReachesItsHandler) {
     EXPECT_EQ(lines_[0].find("*** ERROR: No data present."), std::string::npos) << w;
   }
   EXPECT_EQ(run("grid"), 0);
-  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Command \"grid\" is not available yet."});
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Missing parameter \"action\"."});
   EXPECT_EQ(run("md"), 0);
   EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Missing parameter \"steps\"."});
   quarndata::nr = 0;
