@@ -235,7 +235,9 @@ void read_peak_test_data(int s, bool& ok) {
           if (!v) return;
           *c[k] = static_cast<std::int32_t>(*v);
         }
-        if (set.npeak < 0 || set.npeak > held) return;
+        if (set.npeak < 0 || set.npeak > held || set.n_measured < 0 || set.n_measured > set.npeak ||
+            set.n_simulated < 0 || set.n_simulated > set.npeak)
+          return;
         next = Next::peak;
         break;
       }
@@ -274,6 +276,12 @@ void read_peak_test_data(int s, bool& ok) {
     }
   }
   if (in.bad() || next == Next::header) return;
+  // Counts the lists must back: n_matches and n_neighbours index them.
+  for (long k = 1; k <= set.npeak; ++k) {
+    const PeakRecord& p = set.peak(k);
+    if (p.n_matches >= 1 && (!p.matches.allocated() || p.matches.size() < p.n_matches)) return;
+    if (p.n_neighbours >= 1 && (!p.neighbours.allocated() || p.neighbours.size() < p.n_neighbours)) return;
+  }
   public_spectra.all_peaks(s) = std::move(set);
   ok = true;
 }

@@ -38,8 +38,9 @@ void write_all_peaks(std::ostream& out, int s);
 // records. ok is true when the whole file was read; a file that cannot be
 // opened gives a warning, and a line that does not fit its place (a
 // malformed number, a record, neighbour or match number outside the set, a
-// header announcing more records than the set holds) ends the reading with
-// ok false. The set changes only when ok is true.
+// header announcing more records than the set holds, a match count beyond
+// the entries of the match list) ends the reading with ok false. The set
+// changes only when ok is true.
 void read_peak_test_data(int s, bool& ok);
 
 }  // namespace quarn::spectrum_util

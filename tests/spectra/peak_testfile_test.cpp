@@ -225,6 +225,8 @@ TEST_F(PeakTestFile, MalformedFilesChangeNothing) {
       {"match beyond the set", 5, "match    -1"},
       {"header announcing more records", 0, "    4     2     1     1     0     4     5"},
       {"header of words", 0, "three records"},
+      {"more measured peaks than records", 0, "    3     4     1     1     0     4     5"},
+      {"more matches than the match list", 2, std::string(good[2]).replace(181, 4, "   2")},
       {"empty file", 99, ""},
   };
   for (const Case& c : cases) {
