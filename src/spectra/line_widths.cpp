@@ -9,21 +9,12 @@
 #include "spectra/line_shapes.h"
 #include "spectra/spectrum_store.h"
 #include "support/fixed_text.h"
-#include "support/sorting.h"
 
 namespace quarn::spectrum_util {
 
 namespace {
 
-int ndim_of(int s) { return std::clamp(public_spectra.basis(s).ndim, 0, 4); }
-
-// Median of values, sorted in place.
-double sorted_median(std::vector<double>& v) {
-  const int n = static_cast<int>(v.size());
-  std::vector<int> perm(v.size());
-  rsort(v.data(), perm.data(), n, 0);
-  return median_r12(n, v.data());
-}
+double sorted_median(const std::vector<double>& v) { return median_sort(static_cast<int>(v.size()), v.data()); }
 
 // The grid point g of spectrum s moved by t along axis d.
 float point_at(int s, std::array<std::int32_t, 4> g, int d, int t) {
@@ -34,7 +25,7 @@ float point_at(int s, std::array<std::int32_t, 4> g, int d, int t) {
 std::array<std::int32_t, 4> peak_point(int s, int k) {
   const Array2<std::int32_t>& pg = public_spectra.intensity(s).peak_grid;
   std::array<std::int32_t, 4> g{1, 1, 1, 1};
-  for (int d = 1; d <= ndim_of(s); ++d) g[static_cast<std::size_t>(d - 1)] = pg(d, k);
+  for (int d = 1; d <= spectrum_ndim(s); ++d) g[static_cast<std::size_t>(d - 1)] = pg(d, k);
   return g;
 }
 
@@ -52,7 +43,7 @@ std::vector<std::int32_t> passing_peaks(int s, long n) {
 void get_linewidth_in_points(std::array<double, 4>& w, int s) {
   w.fill(0.0);
   const Basis& b = public_spectra.basis(s);
-  for (int d = 1; d <= ndim_of(s); ++d) {
+  for (int d = 1; d <= spectrum_ndim(s); ++d) {
     const Axis& a = axis(s, d);
     w[static_cast<std::size_t>(d - 1)] =
         b.half_width[static_cast<std::size_t>(d - 1)] / static_cast<double>(a.freq_mhz) / static_cast<double>(a.ppm_step);
@@ -65,7 +56,7 @@ double linewidth_from_ppm_to_points(double w, float step) { return w / static_ca
 
 bool peak_symmetrical(int k, int s) {
   const std::array<std::int32_t, 4> g = peak_point(s, k);
-  for (int d = 1; d <= ndim_of(s); ++d) {
+  for (int d = 1; d <= spectrum_ndim(s); ++d) {
     const int n = axis(s, d).npoints, c = g[static_cast<std::size_t>(d - 1)];
     std::vector<double> diff, left, right;
     for (int t = 1; t <= 10 && c - t >= 1 && c + t <= n; ++t) {
@@ -87,7 +78,7 @@ void get_isolated_peaks(Array<std::int32_t>& list, int s) {
 }
 
 void estimate_linewidth(std::array<double, 4>& w, int s, int nmax, std::string_view shape) {
-  const int ndim = ndim_of(s);
+  const int ndim = spectrum_ndim(s);
   const bool lorentzian = trimr(shape) == "lorentz";
   const std::vector<std::int32_t> peaks = nmax >= 1 ? passing_peaks(s, nmax) : std::vector<std::int32_t>();
   std::array<std::vector<double>, 4> table;
@@ -117,7 +108,7 @@ void estimate_linewidth(std::array<double, 4>& w, int s, int nmax, std::string_v
 
 void check_spectra_fit(double& score, int s, int shape, const Array<double>& v) {
   const PeakSet& set = public_spectra.all_peaks(s);
-  const int ndim = ndim_of(s);
+  const int ndim = spectrum_ndim(s);
   if (set.n_measured < 1) {
     score = -999.0;
     return;

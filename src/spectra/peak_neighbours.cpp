@@ -15,8 +15,6 @@ namespace quarn::spectrum_util {
 
 namespace {
 
-int ndim_of(int s) { return std::clamp(public_spectra.basis(s).ndim, 0, 4); }
-
 std::size_t slot(int d) { return static_cast<std::size_t>(d - 1); }
 
 int ceiling(double x) { return static_cast<int>(std::ceil(x)); }
@@ -51,7 +49,7 @@ bool in_ellipse(const PeakRecord& a, const PeakRecord& b, const std::array<doubl
 }  // namespace
 
 void get_neighbours_in_ellipse(int s, double factor, const std::array<double, 4>& w) {
-  const int ndim = ndim_of(s);
+  const int ndim = spectrum_ndim(s);
   std::array<double, 4> h{};
   for (int d = 1; d <= ndim; ++d) h[slot(d)] = factor * w[slot(d)];
   set_neighbours(s, [&](const PeakRecord& a, const PeakRecord& b) { return in_ellipse(a, b, h, ndim); });
@@ -59,11 +57,11 @@ void get_neighbours_in_ellipse(int s, double factor, const std::array<double, 4>
 
 bool within_ellipse(int i, int j, const std::array<double, 4>& w, int s) {
   const PeakSet& set = public_spectra.all_peaks(s);
-  return in_ellipse(set.peak(i), set.peak(j), w, ndim_of(s));
+  return in_ellipse(set.peak(i), set.peak(j), w, spectrum_ndim(s));
 }
 
 void get_peak_neighbours(int s, const std::array<double, 4>& w, double factor) {
-  const int ndim = ndim_of(s);
+  const int ndim = spectrum_ndim(s);
   std::array<std::int32_t, 4> r{};
   for (int d = 1; d <= ndim; ++d) r[slot(d)] = ceiling(factor * w[slot(d)]);
   set_neighbours(s, [&](const PeakRecord& a, const PeakRecord& b) {
@@ -80,7 +78,7 @@ void get_peak_neighbours(int s, const std::array<double, 4>& w, double factor) {
 void get_peak_environment(std::array<std::int32_t, 8>& env, int i, int s, const std::array<std::int32_t, 4>& r) {
   env.fill(1);
   const PeakRecord& p = public_spectra.all_peaks(s).peak(i);
-  for (int d = 1; d <= ndim_of(s); ++d) {
+  for (int d = 1; d <= spectrum_ndim(s); ++d) {
     const std::size_t k = slot(d);
     env[k] = std::max(1, p.grid_pos[k] - r[k]);
     env[4 + k] = std::min(axis(s, d).npoints, p.grid_pos[k] + r[k]);
@@ -90,18 +88,18 @@ void get_peak_environment(std::array<std::int32_t, 8>& env, int i, int s, const 
 void get_spectrum_box(const std::array<std::int32_t, 4>& g, int a, GridBox& box, const std::array<double, 4>& w,
                       double factor, int s) {
   for (auto& b : box) b = {1, 1};
-  for (int d = 1; d <= ndim_of(s); ++d) {
+  for (int d = 1; d <= spectrum_ndim(s); ++d) {
     const int r = ceiling(factor * w[slot(d)]);
     box[slot(d)] = {g[slot(d)] - r, g[slot(d)] + r};
   }
-  if (a >= 1 && a <= ndim_of(s)) box[slot(a)] = {1, axis(s, a).npoints};
+  if (a >= 1 && a <= spectrum_ndim(s)) box[slot(a)] = {1, axis(s, a).npoints};
 }
 
 void get_peaks_in_box(const GridBox& box, Array<std::int32_t>& list, int s, int& count) {
   list.fill(-999);
   count = 0;
   const Intensity& in = public_spectra.intensity(s);
-  const int ndim = ndim_of(s);
+  const int ndim = spectrum_ndim(s);
   for (int k = 1; k <= in.npeaks; ++k) {
     bool inside = true;
     for (int d = 1; d <= ndim && inside; ++d)

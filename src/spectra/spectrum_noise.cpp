@@ -18,14 +18,12 @@ std::int32_t group_counter = 1;
 
 namespace {
 
-int ndim_of(int s) { return std::clamp(su::public_spectra.basis(s).ndim, 0, 4); }
-
 std::size_t slot(int a) { return static_cast<std::size_t>(a - 1); }
 
 // The intensity at the grid point of ppm positions pos(1..ndim), folded
 // into the grid under the spectrum's aliasing rule.
 float intensity_at(int s, const double* pos) {
-  const int n = ndim_of(s);
+  const int n = su::spectrum_ndim(s);
   const Array4<float>& grid = su::public_spectra.intensity(s).points;
   Array<double> ppm(n);
   for (int a = 1; a <= n; ++a) ppm(a) = pos[a - 1];
@@ -49,7 +47,7 @@ bool defined(const Array2<double>& pos, long p, int n) {
 
 void average_peak_level(float& level, int s) {
   const su::Intensity& in = su::public_spectra.intensity(s);
-  const int n = ndim_of(s), np = in.npeaks;
+  const int n = su::spectrum_ndim(s), np = in.npeaks;
   if (np < 1 || !in.peak_pos.allocated()) return;
   bool any = false;
   for (int p = 1; p <= std::max(np - 1, 1) && !any; ++p) any = defined(in.peak_pos, p, n);
@@ -70,7 +68,7 @@ void compare_prediction_to_spectrum(int s, float low, float high, Array<float>& 
                                     const Array2<double>& positions, const Array<float>& weights) {
   const float range = high - low;
   if (range == 0.0f) return;
-  const int n = ndim_of(s);
+  const int n = su::spectrum_ndim(s);
   for (long i = 1; i <= positions.extent(2); ++i) {
     if (!defined(positions, i, n)) continue;
     const float x = std::abs(intensity_at(s, &positions(1, i)));
@@ -86,7 +84,7 @@ void evaluate_peakiness(const Array<float>& values, float& total) {
 }
 
 void get_peak_groups(int s, Array2<std::int32_t>& groups, int e, int& count, Array<std::int32_t>& sizes) {
-  const int np = std::max(su::public_spectra.intensity(s).npeaks, 0), n = ndim_of(s);
+  const int np = std::max(su::public_spectra.intensity(s).npeaks, 0), n = su::spectrum_ndim(s);
   detail::alo_guard("spectrum_paraphernalia", __LINE__, [&] {
     sizes.allocate(np);
     if (groups.extent(1) != np || groups.extent(2) != np || !groups.allocated()) groups.allocate(np, np);
@@ -122,7 +120,7 @@ void get_peaks_on_same_axis(const std::vector<std::int32_t>& peaks, Array2<std::
 
 void get_noise_for_each_1d_slice(int s, const std::array<double, 4>& widths, double factor) {
   su::Intensity& in = su::public_spectra.intensity(s);
-  const int n = ndim_of(s), np = std::max(in.npeaks, 0);
+  const int n = su::spectrum_ndim(s), np = std::max(in.npeaks, 0);
   if (np < 1 || !in.slice_noise.allocated()) return;
   std::array<std::int32_t, 4> zone{};
   su::get_peak_zone(zone, widths, factor);

@@ -25,6 +25,11 @@ double global_noise = 0.0;
 bool debug_mode = false;
 Array<RandomRef> public_random;
 
+int spectrum_ndim(long s) {
+  const Array<Basis>& b = public_spectra.basis;
+  return s >= 1 && s <= b.size() ? std::clamp(b(s).ndim, 0, 4) : 0;
+}
+
 std::array<long, 4> grid_extents(int s) {
   std::array<long, 4> n{1, 1, 1, 1};
   const PublicSpectra& p = public_spectra;
@@ -201,7 +206,7 @@ namespace {
 // The validation's arrays of record s from its counts (work-array mode).
 void allocate_work_arrays(int s) {
   Intensity& r = public_spectra.intensity(s);
-  const int ndim = s <= public_spectra.basis.size() ? std::clamp(public_spectra.basis(s).ndim, 0, 4) : 0;
+  const int ndim = spectrum_ndim(s);
   if (r.npeaks >= 1 && !r.peak_pos.allocated()) {
     detail::alo_guard("spectrum_util", __LINE__, [&] {
       r.peak_pos.allocate(ndim, r.npeaks);

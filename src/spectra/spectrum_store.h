@@ -106,6 +106,9 @@ extern Array<RandomRef> public_random;     // random reference per spectrum; liv
 inline int nspectra() { return public_spectra.num_spectra; }
 // Axis d of spectrum s.
 inline Axis& axis(int s, int d) { return public_spectra.axes(s)(d); }
+// Number of dimensions of spectrum s, 0..4 (0 for a number that names no
+// spectrum).
+int spectrum_ndim(long s);
 // Extents N1..N4 of spectrum s's grid: npoints per axis, 1 beyond ndim (all
 // 1 when the spectrum has no axes).
 std::array<long, 4> grid_extents(int s);

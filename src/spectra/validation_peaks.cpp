@@ -16,11 +16,6 @@ namespace quarn::spectrum_util {
 
 namespace {
 
-int spectrum_ndim(long s) {
-  const Array<Basis>& b = public_spectra.basis;
-  return s >= 1 && s <= b.size() ? std::clamp(b(s).ndim, 0, 4) : 0;
-}
-
 // t validation peak records at their initial values for spectrum s.
 Array<PeakRecord> new_records(long s, int t) {
   Array<PeakRecord> r;
