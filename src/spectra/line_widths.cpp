@@ -45,8 +45,8 @@ void get_linewidth_in_points(std::array<double, 4>& w, int s) {
   const Basis& b = public_spectra.basis(s);
   for (int d = 1; d <= spectrum_ndim(s); ++d) {
     const Axis& a = axis(s, d);
-    w[static_cast<std::size_t>(d - 1)] =
-        b.half_width[static_cast<std::size_t>(d - 1)] / static_cast<double>(a.freq_mhz) / static_cast<double>(a.ppm_step);
+    w[static_cast<std::size_t>(d - 1)] = b.half_width[static_cast<std::size_t>(d - 1)] /
+                                         static_cast<double>(a.freq_mhz) / static_cast<double>(a.ppm_step);
   }
 }
 
@@ -103,7 +103,8 @@ void estimate_linewidth(std::array<double, 4>& w, int s, int nmax, std::string_v
       return;
     }
   }
-  for (int d = 1; d <= ndim; ++d) w[static_cast<std::size_t>(d - 1)] = sorted_median(table[static_cast<std::size_t>(d - 1)]);
+  for (int d = 1; d <= ndim; ++d)
+    w[static_cast<std::size_t>(d - 1)] = sorted_median(table[static_cast<std::size_t>(d - 1)]);
 }
 
 void check_spectra_fit(double& score, int s, int shape, const Array<double>& v) {

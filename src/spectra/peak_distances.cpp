@@ -83,8 +83,8 @@ void cluster_differences(Array2<std::int32_t>& match_list, ClassCounts& match_co
                          ClassCounts& missing_count, Array2<std::int32_t>& unpred_list, ClassCounts& unpred_count,
                          int s, ClassCounts& other_match_count, ClassCounts& other_missing_count,
                          ClassCounts& other_unpred_count) {
-  for (ClassCounts* c : {&match_count, &missing_count, &unpred_count, &other_match_count, &other_missing_count,
-                         &other_unpred_count})
+  for (ClassCounts* c :
+       {&match_count, &missing_count, &unpred_count, &other_match_count, &other_missing_count, &other_unpred_count})
     c->fill(0);
   match_list.fill(-999);
   missing_list.fill(-999);

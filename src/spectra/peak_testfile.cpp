@@ -97,9 +97,7 @@ bool read_values(std::string_view line, PeakRecord& p, long npeak) {
   }
   const Fields f(line);
   auto real = [&](std::size_t k) { return f.real(start[k], start[k] + static_cast<std::size_t>(widths[k]) - 1); };
-  auto integer = [&](std::size_t k) {
-    return f.integer(start[k], start[k] + static_cast<std::size_t>(widths[k]) - 1);
-  };
+  auto integer = [&](std::size_t k) { return f.integer(start[k], start[k] + static_cast<std::size_t>(widths[k]) - 1); };
   PeakRecord r = p;
   const long nd = r.ppm.allocated() ? r.ppm.size() : 0;
   for (int d = 1; d <= 3; ++d) {
@@ -119,7 +117,8 @@ bool read_values(std::string_view line, PeakRecord& p, long npeak) {
     n[k] = *v;
   }
   for (int d = 1; d <= 3; ++d)
-    if (d <= nd) r.grid_pos[static_cast<std::size_t>(d - 1)] = static_cast<std::int32_t>(n[static_cast<std::size_t>(d - 1)]);
+    if (d <= nd)
+      r.grid_pos[static_cast<std::size_t>(d - 1)] = static_cast<std::int32_t>(n[static_cast<std::size_t>(d - 1)]);
   r.atom1 = static_cast<std::int32_t>(n[3]);
   r.atom2 = static_cast<std::int32_t>(n[4]);
   r.n_neighbours = static_cast<std::int32_t>(n[5]);
@@ -164,7 +163,8 @@ void read_flags(std::string_view line, PeakRecord& p) {
 }  // namespace
 
 std::string peak_testfile_name(int s, bool random) {
-  return std::string(trimr(fit(std::string(trimr(public_spectra.basis(s).name.str())) + (random ? ".random.test" : ".test"), 200)));
+  return std::string(
+      trimr(fit(std::string(trimr(public_spectra.basis(s).name.str())) + (random ? ".random.test" : ".test"), 200)));
 }
 
 void write_all_peaks(std::ostream& out, int s) {
@@ -172,8 +172,8 @@ void write_all_peaks(std::ostream& out, int s) {
   const PeakSet* found = peak_set(s);
   const PeakSet& set = found ? *found : empty;
   std::string h;
-  for (const std::int32_t c : {set.npeak, set.n_measured, set.n_simulated, set.n_matched, set.n_unflagged, set.n_b,
-                               set.n_extra})
+  for (const std::int32_t c :
+       {set.npeak, set.n_measured, set.n_simulated, set.n_matched, set.n_unflagged, set.n_b, set.n_extra})
     h += (h.empty() ? "" : " ") + fmt_i(c, 5);
   out << h << '\n';
   for (int i = 1; i <= std::min<long>(set.npeak, set.peak.size()); ++i) {
@@ -228,8 +228,8 @@ void read_peak_test_data(int s, bool& ok) {
     const Fields f(line);
     switch (next) {
       case Next::header: {
-        std::array<std::int32_t*, 7> c{&set.npeak, &set.n_measured, &set.n_simulated, &set.n_matched,
-                                       &set.n_unflagged, &set.n_b, &set.n_extra};
+        std::array<std::int32_t*, 7> c{&set.npeak,       &set.n_measured, &set.n_simulated, &set.n_matched,
+                                       &set.n_unflagged, &set.n_b,        &set.n_extra};
         for (std::size_t k = 0; k < c.size(); ++k) {
           const auto v = f.integer(6 * k + 1, 6 * k + 5);
           if (!v) return;

@@ -99,8 +99,7 @@ void fill_random(int n, std::string_view mode) {
 std::string water_selection(int s, int d, int dim) {
   const Axis& a = axis(s, d);
   return "** ppm" + std::to_string(dim) + "=" + std::string(trim(fmt_f(a.water_min, 8, 3))) + ".." +
-         std::string(trim(fmt_f(a.water_max, 8, 3))) + " list=" +
-         std::to_string(public_spectra.intensity(s).sim_list);
+         std::string(trim(fmt_f(a.water_max, 8, 3))) + " list=" + std::to_string(public_spectra.intensity(s).sim_list);
 }
 
 void get_peaks_outside_waterline(Array<std::int32_t>& peaks, int /*count*/, int s, const Array<std::int32_t>& dims,

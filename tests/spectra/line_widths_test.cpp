@@ -13,11 +13,11 @@
 
 #include "common/spectrum_fixture.h"
 #include "common/test_data.h"
-#include "io/ucsf_spectrum.h"
-#include "spectra/spectrum_axes.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "io/ucsf_spectrum.h"
 #include "spectra/line_shapes.h"
+#include "spectra/spectrum_axes.h"
 #include "spectra/validation_peaks.h"
 
 namespace quarn::spectrum_util {
@@ -89,7 +89,8 @@ TEST_F(LineWidths, EstimateOfLorentzAndGaussLines) {
     std::array<double, 4> est{-1, -1, 7, 7};
     estimate_linewidth(est, s, 10, c.shape);
     ASSERT_FALSE(haverr()) << c.shape;
-    for (int d = 0; d < 2; ++d) EXPECT_NEAR(est[static_cast<std::size_t>(d)], w * 0.05, c.tolerance * w * 0.05) << c.shape;
+    for (int d = 0; d < 2; ++d)
+      EXPECT_NEAR(est[static_cast<std::size_t>(d)], w * 0.05, c.tolerance * w * 0.05) << c.shape;
     EXPECT_EQ(est[2], 7.0);  // slots beyond ndim unchanged
   }
 }
@@ -220,7 +221,8 @@ TEST_F(LineWidths, SyntheticHsqcHasNoSymmetricPeak) {
   r.npeaks = 83;
   r.peak_grid.allocate(4, 83);
   for (int k = 1; k <= 83; ++k)
-    for (int d = 1; d <= 4; ++d) r.peak_grid(d, k) = grid[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(d - 1)];
+    for (int d = 1; d <= 4; ++d)
+      r.peak_grid(d, k) = grid[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(d - 1)];
   int passing = 0;
   for (int k = 1; k <= 83; ++k) passing += peak_symmetrical(k, 1);
   EXPECT_EQ(passing, 0);

@@ -111,7 +111,8 @@ TEST_F(PeakDistances, PairOfOneAtomGivesZero) {
 }
 
 TEST_F(PeakDistances, DebugFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quarn_dist_" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quarn_dist_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
@@ -128,9 +129,8 @@ TEST_F(PeakDistances, DebugFile) {
 }
 
 TEST(DistanceClasses, Boundaries) {
-  const std::pair<double, int> cases[] = {{0.5, 2},  {0.49999, 1}, {5.0, 7},  {0.0, -1},  {-3.0, -1},
-                                          {-999.0, -1}, {1.0, 3},  {2.5, 4},  {3.0, 5},   {4.99, 6},
-                                          {std::nan(""), -1}};
+  const std::pair<double, int> cases[] = {{0.5, 2}, {0.49999, 1}, {5.0, 7}, {0.0, -1}, {-3.0, -1},        {-999.0, -1},
+                                          {1.0, 3}, {2.5, 4},     {3.0, 5}, {4.99, 6}, {std::nan(""), -1}};
   for (const auto& [d, c] : cases) EXPECT_EQ(dist_category(d), c) << d;
 }
 

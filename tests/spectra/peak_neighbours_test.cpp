@@ -64,7 +64,7 @@ TEST_F(Neighbourhoods, Ellipse) {
   EXPECT_EQ(neighbours(s, 1), (std::vector<int>{1, 2}));     // 0.5 apart: exactly on the boundary
   EXPECT_EQ(neighbours(s, 2), (std::vector<int>{1, 2, 3}));  // (0.2/0.5)^2 + 0.81 = 0.97
   EXPECT_EQ(neighbours(s, 3), (std::vector<int>{2, 3}));     // from 1: 0.36 + 0.81 > 1
-  EXPECT_EQ(neighbours(s, 4), (std::vector<int>{1, 3}));  // never an entry itself
+  EXPECT_EQ(neighbours(s, 4), (std::vector<int>{1, 3}));     // never an entry itself
   EXPECT_TRUE(within_ellipse(1, 2, {0.5, 1.0, 0, 0}, s));
   EXPECT_FALSE(within_ellipse(1, 3, {0.5, 1.0, 0, 0}, s));
 }
@@ -92,8 +92,8 @@ TEST_F(Neighbourhoods, SpectrumBoxAndPeaksInIt) {
   const int s = make(2, {{2, 10}, {5, 12}, {6, 15}, {19, 11}});
   GridBox box{};
   get_spectrum_box({2, 10, 1, 1}, 2, box, {1.2, 1.0, 0, 0}, 2.5, s);  // r = (3, 3)
-  EXPECT_EQ(box[0], (std::array<std::int32_t, 2>{-1, 5}));  // not limited
-  EXPECT_EQ(box[1], (std::array<std::int32_t, 2>{1, 20}));  // the whole slice axis
+  EXPECT_EQ(box[0], (std::array<std::int32_t, 2>{-1, 5}));            // not limited
+  EXPECT_EQ(box[1], (std::array<std::int32_t, 2>{1, 20}));            // the whole slice axis
   EXPECT_EQ(box[2], (std::array<std::int32_t, 2>{1, 1}));
   Array<std::int32_t> list(4);
   int count = 0;

@@ -87,7 +87,9 @@ class PeakTestFile : public testing_interp::InterpreterTest {
     set.peak(1).n_matches = 1;
     set.peak(2).n_matches = 0;
   }
-  std::string text(const char* suffix = ".test") const { return test_data::file_text(dir_ / (std::string("noesy") + suffix)); }
+  std::string text(const char* suffix = ".test") const {
+    return test_data::file_text(dir_ / (std::string("noesy") + suffix));
+  }
   void write_text(const std::string& t) const { std::ofstream(dir_ / "noesy.test") << t; }
   fs::path dir_;
   int s_ = 0;
@@ -102,7 +104,7 @@ TEST_F(PeakTestFile, DefaultRecordsLayout) {
   EXPECT_EQ(l[1], "peak     1");
   EXPECT_EQ(l[2].size(), 207u);
   EXPECT_EQ(l[2].substr(0, 22), "-999.00000 -999.00000 ");  // dimensions of the record
-  EXPECT_EQ(l[2].substr(22, 10), "-999.00000");            // the third, which the spectrum lacks
+  EXPECT_EQ(l[2].substr(22, 10), "-999.00000");             // the third, which the spectrum lacks
   EXPECT_EQ(l[2].substr(33, 12), "-0.99900E+03");
   EXPECT_EQ(l[3], "neigh     1");  // no neighbours: the record's own number
   EXPECT_EQ(l[4], "num_match   0");

@@ -28,13 +28,15 @@ class SliceNoise : public ::testing::Test {
     su::Intensity& r = su::public_spectra.intensity(s);
     for (int i = 1; i <= size[0]; ++i)
       for (int j = 1; j <= (ndim > 1 ? size[1] : 1); ++j)
-        for (int k = 1; k <= (ndim > 2 ? size[2] : 1); ++k) r.points(i, j, k, 1) = static_cast<float>(i + 100 * j + 10000 * k);
+        for (int k = 1; k <= (ndim > 2 ? size[2] : 1); ++k)
+          r.points(i, j, k, 1) = static_cast<float>(i + 100 * j + 10000 * k);
     r.npeaks = static_cast<int>(peaks.size());
     r.n_simulated = 0;
     su::allocate_intensity(s, false);
     r.peak_grid.fill(1);
     for (int p = 1; p <= r.npeaks; ++p)
-      for (int d = 1; d <= ndim; ++d) r.peak_grid(d, p) = peaks[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)];
+      for (int d = 1; d <= ndim; ++d)
+        r.peak_grid(d, p) = peaks[static_cast<std::size_t>(p - 1)][static_cast<std::size_t>(d - 1)];
     r.slice_noise.fill(0.0f);
     return s;
   }
@@ -183,9 +185,9 @@ TEST_F(Peakiness, PredictionsAndTotals) {
   weights.fill(0.5f);
   peakiness.fill(-1.0f);
   compare_prediction_to_spectrum(s_, 4.0f, 8.0f, peakiness, pos, weights);
-  EXPECT_FLOAT_EQ(peakiness(1), 0.5f);   // |-8| at the high level: the weight
-  EXPECT_FLOAT_EQ(peakiness(2), -1.0f);  // undefined position: unchanged
-  EXPECT_FLOAT_EQ(peakiness(3), 0.0f);   // at the low level
+  EXPECT_FLOAT_EQ(peakiness(1), 0.5f);                                      // |-8| at the high level: the weight
+  EXPECT_FLOAT_EQ(peakiness(2), -1.0f);                                     // undefined position: unchanged
+  EXPECT_FLOAT_EQ(peakiness(3), 0.0f);                                      // at the low level
   compare_prediction_to_spectrum(s_, 4.0f, 4.0f, peakiness, pos, weights);  // no range: unchanged
   EXPECT_FLOAT_EQ(peakiness(1), 0.5f);
   EXPECT_FLOAT_EQ(calc_peakiness(2.0f, 4.0f, 8.0f, 2.0f), -1.0f);

@@ -161,12 +161,12 @@ TEST_F(ValidationPeaks, RandomReferenceMarks) {
     int atom1, atom2;
   };
   const Row rows[] = {
-      {true, false, 0, 1, 2},    // unmatched
-      {true, false, 2, 3, 4},    // pair_peak(3, 4) = 2
-      {true, false, 1, 3, 4},    // the later record wins: 3
-      {false, true, -999, 5, 6}, // predicted without match list: missing with "all"
-      {false, true, 1, 1, 6},    // has a match list: not missing
-      {false, true, -999, 7, 9}, // atoms beyond the tables: skipped
+      {true, false, 0, 1, 2},     // unmatched
+      {true, false, 2, 3, 4},     // pair_peak(3, 4) = 2
+      {true, false, 1, 3, 4},     // the later record wins: 3
+      {false, true, -999, 5, 6},  // predicted without match list: missing with "all"
+      {false, true, 1, 1, 6},     // has a match list: not missing
+      {false, true, -999, 7, 9},  // atoms beyond the tables: skipped
   };
   for (int i = 1; i <= 6; ++i) {
     const Row& w = rows[i - 1];
