@@ -83,39 +83,67 @@ void evaluate_peakiness(const Array<float>& values, float& total) {
   for (const float v : values) total += v;
 }
 
+namespace {
+
+// The groups of peaks formed from the list at level (see
+// get_peaks_on_same_axis), in their order, appended to out.
+void collect_groups(const std::vector<std::int32_t>& peaks, int level, int s, int stop, int n,
+                    std::vector<std::vector<std::int32_t>>& out) {
+  if (level == stop) {
+    out.push_back(peaks);
+    return;
+  }
+  const Array2<std::int32_t>& grid = su::public_spectra.intensity(s).peak_grid;
+  std::map<std::int32_t, std::vector<std::int32_t>> buckets;  // by grid index, ascending
+  for (const std::int32_t p : peaks) buckets[grid(level, p)].push_back(p);
+  const int next = level == n ? 1 : level + 1;
+  for (const auto& [index, members] : buckets) collect_groups(members, next, s, stop, n, out);
+}
+
+// Stores the groups from number group_counter on in the table (as far as it
+// has room) and their sizes; last becomes the number of the last one.
+void store_groups(const std::vector<std::vector<std::int32_t>>& found, Array2<std::int32_t>& groups,
+                  Array<std::int32_t>& sizes, int& last) {
+  for (const std::vector<std::int32_t>& members : found) {
+    const int g = group_counter++;
+    last = g;
+    if (g > sizes.size() || g > groups.extent(1)) continue;  // no room for this group
+    sizes(g) = static_cast<std::int32_t>(members.size());
+    for (std::size_t m = 0; m < members.size() && static_cast<long>(m) < groups.extent(2); ++m)
+      groups(g, static_cast<long>(m) + 1) = members[m];
+  }
+}
+
+}  // namespace
+
 void get_peak_groups(int s, Array2<std::int32_t>& groups, int e, int& count, Array<std::int32_t>& sizes) {
   const int np = std::max(su::public_spectra.intensity(s).npeaks, 0), n = su::spectrum_ndim(s);
-  detail::alo_guard("spectrum_paraphernalia", __LINE__, [&] {
-    sizes.allocate(np);
-    if (groups.extent(1) != np || groups.extent(2) != np || !groups.allocated()) groups.allocate(np, np);
-  });
-  groups.fill(0);
-  count = 0;
   const int stop = e == 1 ? n : e - 1;
   std::vector<std::int32_t> all(static_cast<std::size_t>(np));
   for (int p = 1; p <= np; ++p) all[static_cast<std::size_t>(p - 1)] = p;
-  get_peaks_on_same_axis(all, groups, e, s, stop, false, sizes, count, n);
+  std::vector<std::vector<std::int32_t>> found;
+  if (np > 0) collect_groups(all, e, s, stop, n, found);
+  // The table holds one row per group and as many columns as the largest
+  // group needs (at most N x N).
+  std::size_t widest = 0;
+  for (const auto& members : found) widest = std::max(widest, members.size());
+  detail::alo_guard("spectrum_paraphernalia", __LINE__, [&] {
+    sizes.allocate(np);
+    groups.allocate(static_cast<long>(found.size()), static_cast<long>(widest));
+  });
+  sizes.fill(0);
+  groups.fill(0);
+  count = 0;
+  group_counter = 1;
+  store_groups(found, groups, sizes, count);
 }
 
 void get_peaks_on_same_axis(const std::vector<std::int32_t>& peaks, Array2<std::int32_t>& groups, int level, int s,
                             int stop, bool reset, Array<std::int32_t>& sizes, int& last, int n) {
   if (!reset) group_counter = 1;
-  if (level == stop) {
-    const int g = group_counter;
-    if (g > sizes.size()) return;  // more groups than picked peaks: nothing to hold them
-    sizes(g) = static_cast<std::int32_t>(peaks.size());
-    for (std::size_t m = 0; m < peaks.size() && static_cast<long>(m) < groups.extent(2); ++m)
-      groups(g, static_cast<long>(m) + 1) = peaks[m];
-    last = g;
-    group_counter = g + 1;
-    return;
-  }
-  const Array2<std::int32_t>& grid = su::public_spectra.intensity(s).peak_grid;
-  std::map<std::int32_t, std::vector<std::int32_t>> buckets;
-  for (const std::int32_t p : peaks) buckets[grid(level, p)].push_back(p);
-  const int next = level == n ? 1 : level + 1;
-  for (const auto& [index, members] : buckets)
-    get_peaks_on_same_axis(members, groups, next, s, stop, true, sizes, last, n);
+  std::vector<std::vector<std::int32_t>> found;
+  collect_groups(peaks, level, s, stop, n, found);
+  store_groups(found, groups, sizes, last);
 }
 
 void get_noise_for_each_1d_slice(int s, const std::array<double, 4>& widths, double factor) {
@@ -126,13 +154,13 @@ void get_noise_for_each_1d_slice(int s, const std::array<double, 4>& widths, dou
   su::get_peak_zone(zone, widths, factor);
   Array2<std::int32_t> groups;
   Array<std::int32_t> sizes, inbox;
-  Array2<bool> flags;  // (peak, group): the own peaks of each group of the axis
+  Array<bool> flags;  // the own peaks of the group being walked
   detail::alo_guard("spectrum_paraphernalia", __LINE__, [&] {
-    flags.allocate(np, np);
+    flags.allocate(np);
     inbox.allocate(np);
   });
+  flags.fill(false);
   for (int e = 1; e <= n; ++e) {
-    flags.fill(false);  // the groups of each axis are numbered afresh
     // The groups of the next axis have e as their stop axis: their peaks
     // share every grid index but that on e, so they lie on the one line
     // along e that is walked for the group.
@@ -140,7 +168,7 @@ void get_noise_for_each_1d_slice(int s, const std::array<double, 4>& widths, dou
     get_peak_groups(s, groups, e == n ? 1 : e + 1, count, sizes);
     for (int g = 1; g <= count; ++g) {
       const int m = sizes(g);
-      for (int k = 1; k <= m; ++k) flags(groups(g, k), g) = true;
+      for (int k = 1; k <= m; ++k) flags(groups(g, k)) = true;
       std::array<std::int32_t, 4> point{1, 1, 1, 1};
       for (int a = 1; a <= 4; ++a) point[slot(a)] = in.peak_grid(a, groups(g, 1));
       su::GridBox box{};
@@ -152,7 +180,8 @@ void get_noise_for_each_1d_slice(int s, const std::array<double, 4>& widths, dou
       for (int k = 1; k <= c; ++k) members(m + k) = inbox(k);
       sizes(g) = m + c;
       su::sort_by_peak_index(members, e, s);
-      determine_noise_environment(s, members, zone, e, m + c, widths, point, &flags(1, g));
+      determine_noise_environment(s, members, zone, e, m + c, widths, point, flags.data());
+      for (int k = 1; k <= m; ++k) flags(groups(g, k)) = false;
     }
   }
 }

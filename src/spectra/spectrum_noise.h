@@ -37,11 +37,13 @@ void evaluate_peakiness(const Array<float>& values, float& total);
 // The groups of picked peaks of spectrum s that share their grid indices on
 // every axis except the axis before e (cyclic): groups(g, 1..sizes(g)) the
 // peaks of group g in increasing number, count the number of groups. The
-// group table and sizes are made anew with N x N and N entries.
+// sizes are made anew with N entries, the group table with one row per
+// group and as many columns as the largest group has peaks.
 void get_peak_groups(int s, Array2<std::int32_t>& groups, int e, int& count, Array<std::int32_t>& sizes);
 // One step of the grouping: distributes peaks over the grid indices of axis
 // level and recurses on the next axis until level is stop, where the list
-// becomes a group; reset false starts the group counter at 1.
+// becomes a group; reset false starts the group counter at 1. A group
+// beyond the rows of the table or the entries of sizes is counted only.
 void get_peaks_on_same_axis(const std::vector<std::int32_t>& peaks, Array2<std::int32_t>& groups, int level, int s,
                             int stop, bool reset, Array<std::int32_t>& sizes, int& last, int n);
 

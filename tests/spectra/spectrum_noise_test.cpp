@@ -65,12 +65,23 @@ TEST_F(SliceNoise, PeakGroups) {
     ASSERT_EQ(count, 2);
     EXPECT_EQ(group(groups, sizes, 1), (std::vector<int>{2, 4}));
     EXPECT_EQ(group(groups, sizes, 2), (std::vector<int>{1, 3}));
-    EXPECT_EQ(groups(1, 3), 0);
+    EXPECT_EQ(groups.extent(1), 2);  // one row per group, as wide as the largest
+    EXPECT_EQ(groups.extent(2), 2);
+    EXPECT_EQ(sizes.size(), 4);
+    EXPECT_EQ(sizes(3), 0);
     get_peak_groups(s, groups, 2, count, sizes);  // stop axis 1: equal index on axis 2
     ASSERT_EQ(count, 3);
     EXPECT_EQ(group(groups, sizes, 1), (std::vector<int>{1}));
     EXPECT_EQ(group(groups, sizes, 2), (std::vector<int>{2}));
     EXPECT_EQ(group(groups, sizes, 3), (std::vector<int>{3, 4}));
+    // One more step with reset goes on counting; the table has no row for it.
+    int last = 0;
+    get_peaks_on_same_axis({2}, groups, 2, s, 1, true, sizes, last, 2);
+    EXPECT_EQ(last, 4);
+    EXPECT_EQ(group_counter, 5);
+    get_peaks_on_same_axis({4, 3}, groups, 2, s, 1, false, sizes, last, 2);  // restarts at 1
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(group(groups, sizes, 1), (std::vector<int>{4, 3}));
   }
   su::destroy_public_spectra();
   {
