@@ -18,11 +18,18 @@ namespace qd = quarndata;
 
 void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 2>& range, int n,
                             const Array<std::int32_t>& map) {
+  // In debug mode process 0 writes the debug file; every process sees the
+  // same outcome of opening it.
   std::ofstream dbg;
   const bool writer = debug_mode && parallel::rank() == 0;
-  if (writer) {
-    dbg.open("distances_structure.dbg", std::ios::out | std::ios::trunc);
-    if (!dbg) {
+  if (debug_mode) {
+    int ok = 1;
+    if (writer) {
+      dbg.open("distances_structure.dbg", std::ios::out | std::ios::trunc);
+      ok = dbg.is_open() ? 1 : 0;
+    }
+    parallel::bcast(ok);
+    if (ok == 0) {
       errmsg("distances_structure.dbg cannot be opened.");
       return;
     }

@@ -198,13 +198,19 @@ void write_all_peaks(std::ostream& out, int s) {
 void write_peak_testfile(int s, bool random) {
   const std::string name = peak_testfile_name(s, random);
   chknam(name);
-  if (parallel::rank() != 0) return;
-  std::ofstream out(name, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out) {
+  // Process 0 writes; every process reports the same outcome.
+  std::ofstream out;
+  int ok = 1;
+  if (parallel::rank() == 0) {
+    out.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
+    ok = out.is_open() ? 1 : 0;
+  }
+  parallel::bcast(ok);
+  if (ok == 0) {
     errmsg("Could not open " + strp(name) + " for writing.");
     return;
   }
-  write_all_peaks(out, s);
+  if (out.is_open()) write_all_peaks(out, s);
 }
 
 void read_peak_test_data(int s, bool& ok) {
