@@ -30,8 +30,8 @@
 #include "io/xeasy_spectrum_writer.h"
 #include "molecule/descriptors.h"
 #include "restraints/distpot.h"
-#include "spectra/peak_testfile.h"
 #include "restraints/fragment.h"
+#include "spectra/peak_testfile.h"
 #include "support/ranges.h"
 
 namespace quarn {
