@@ -32,6 +32,7 @@
 #include "molecule/descriptors.h"
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
+#include "spectra/peak_testfile.h"
 #include "support/ranges.h"
 
 namespace quarn {
@@ -39,15 +40,6 @@ namespace quarn {
 namespace qd = quarndata;
 
 namespace {
-
-// Actions of the write command whose writers are not part of the program yet.
-bool pending_action(const std::string& a) {
-  static const char* const actions[] = {"peak_ovw"};
-  for (const char* c : actions) {
-    if (a == c) return true;
-  }
-  return false;
-}
 
 // Option definition of the second parse of a written kind; nullptr for a
 // kind that is not written.
@@ -65,6 +57,7 @@ const char* kind_options(const std::string& a) {
   if (a == "dpot") return "step=@r=-1.0";
   if (a == "dlst" || a == "fra" || a == "rho") return " ";
   if (a == "spectrum") return "type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap";
+  if (a == "peak_ovw") return "specnum=@i=1 random";
   return restraint_write_options(a);
 }
 
@@ -85,6 +78,17 @@ void write_spectrum(const std::string& file) {
     return;
   }
   if (!haverr()) putlin(2, "Spectrum file " + strq(name) + " written.");
+}
+
+// The action peak_ovw: the validation peak set of a spectrum, in the file
+// named after the spectrum.
+void write_peak_test(int s, bool random) {
+  if (s < 1 || s > spectrum_util::nspectra()) {
+    errmsg("Illegal spectrum number " + intp(s) + ".");
+    return;
+  }
+  spectrum_util::write_peak_testfile(s, random);
+  if (!haverr()) putlin(2, "Peak test file " + strq(spectrum_util::peak_testfile_name(s, random)) + " written.");
 }
 
 }  // namespace
@@ -121,10 +125,6 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   const bool append = option("append");
 
   // Everything that can be refused is refused before a file is touched.
-  if (pending_action(action)) {
-    errmsg("Writing of file type " + strq(action) + " is not available yet.");
-    return;
-  }
   const char* options = kind_options(action);
   if (options == nullptr) {
     errmsg("Unknown file type " + strq(action) + ".");
@@ -134,6 +134,10 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   if (haverr()) return;
   if (action == "spectrum") {
     write_spectrum(file);
+    return;
+  }
+  if (action == "peak_ovw") {
+    write_peak_test(iparam("specnum"), option("random"));
     return;
   }
   if (action == "prot" || action == "bmrb") {

@@ -9,6 +9,7 @@
 #include "interpreter/messages.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_summary.h"
+#include "support/allocation.h"
 #include "support/fortran_format.h"
 
 namespace quarn::spectrum_util {
@@ -21,6 +22,13 @@ Array2<float> ppm_max_val;
 Array<Str<6>> nuc;
 Array<std::int32_t> num_data_points_pub;
 double global_noise = 0.0;
+bool debug_mode = false;
+Array<RandomRef> public_random;
+
+int spectrum_ndim(long s) {
+  const Array<Basis>& b = public_spectra.basis;
+  return s >= 1 && s <= b.size() ? std::clamp(b(s).ndim, 0, 4) : 0;
+}
 
 std::array<long, 4> grid_extents(int s) {
   std::array<long, 4> n{1, 1, 1, 1};
@@ -193,9 +201,43 @@ Intensity new_record(int s, bool with_map) {
 
 }  // namespace
 
+namespace {
+
+// The validation's arrays of record s from its counts (work-array mode).
+void allocate_work_arrays(int s) {
+  Intensity& r = public_spectra.intensity(s);
+  const int ndim = spectrum_ndim(s);
+  if (r.npeaks >= 1 && !r.peak_pos.allocated()) {
+    detail::alo_guard("spectrum_util", __LINE__, [&] {
+      r.peak_pos.allocate(ndim, r.npeaks);
+      r.peak_val.allocate(r.npeaks);
+    });
+  }
+  if (r.n_simulated < -998 || r.npeaks < -998) return;
+  const long np = std::max(r.npeaks, 0), ns = std::max(r.n_simulated, 0);
+  if (r.peak_grid.allocated() || r.peak_match.allocated() || r.sim_flag.allocated() || r.sim_pos.allocated() ||
+      r.slice_noise.allocated()) {
+    errmsg("allocating public_spectra_intensity%%volumes etc. failed");
+    return;
+  }
+  detail::alo_guard("spectrum_util", __LINE__, [&] {
+    r.peak_grid.allocate(4, np);
+    r.peak_match.allocate(np, ns);
+    r.sim_flag.allocate(ns);
+    r.sim_pos.allocate(ndim, ns);
+    r.slice_noise.allocate(np, ndim);
+  });
+  r.peak_match.fill(-999);
+}
+
+}  // namespace
+
 void allocate_intensity(int n, bool resize) {
   Array<Intensity>& list = public_spectra.intensity;
-  if (!resize && list.allocated()) return;  // the validation's arrays come with the validation
+  if (!resize && list.allocated()) {
+    if (n >= 1 && n <= list.size()) allocate_work_arrays(n);
+    return;
+  }
   const bool keep = list.allocated() && list.size() != n;
   Array<Intensity> fresh(std::max(n, 0));
   for (long s = 1; s <= fresh.size(); ++s) {
@@ -221,6 +263,7 @@ void destroy_public_spectra() {
   p.basis.deallocate();
   p.axes.deallocate();
   p.intensity.deallocate();
+  p.all_peaks.deallocate();
   p.num_spectra = 0;
 }
 

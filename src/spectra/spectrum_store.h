@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "spectra/validation_records.h"
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 
@@ -60,10 +61,20 @@ struct Basis {
 };
 
 // Intensity grid of a spectrum, a second grid of the same shape for the
-// structure validation, and the validation's counts.
+// structure validation, and the validation's counts and per-peak work
+// arrays (npeaks measured peaks, n_simulated simulated peaks).
 struct Intensity {
   Array4<float> points;    // first index fastest, along dimension 1
   Array4<float> peak_map;
+  Array2<double> peak_pos;           // (ndim, npeaks) ppm of the measured peaks
+  Array<double> peak_val;            // (npeaks) their intensities
+  Array2<double> sim_pos;            // (ndim, n_simulated) ppm of the simulated peaks
+  Array2<std::int32_t> peak_grid;    // (4, npeaks) grid indices of the measured peaks
+  Array<std::int32_t> list_a;        // (n_a) lists of the peak matching
+  Array<std::int32_t> list_b;        // (n_b)
+  Array2<std::int32_t> peak_match;   // (npeaks, n_simulated) matched simulated peaks; -999 empty
+  Array<bool> sim_flag;              // (n_simulated) matched flag per simulated peak
+  Array2<float> slice_noise;         // (npeaks, ndim) noise level of a peak along an axis
   std::int32_t n_simulated = -999;
   std::int32_t npeaks = -999;
   std::int32_t peak_list = -999;
@@ -76,6 +87,7 @@ struct PublicSpectra {
   Array<Array<Axis>> axes;   // axes(s)(d): axis d of spectrum s
   Array<Intensity> intensity;
   Array<Basis> basis;
+  Array<PeakSet> all_peaks;  // validation peak set of each spectrum
   std::int32_t num_spectra = 0;
 };
 
@@ -87,11 +99,16 @@ extern Array2<float> ppm_max_val;          // (2, 4) once set
 extern Array<Str<6>> nuc;                  // 4 entries once set
 extern Array<std::int32_t> num_data_points_pub;  // 4 entries once set
 extern double global_noise;
+extern bool debug_mode;                    // the validation writes its debug files
+extern Array<RandomRef> public_random;     // random reference per spectrum; lives for the run
 
 // Number of spectra held.
 inline int nspectra() { return public_spectra.num_spectra; }
 // Axis d of spectrum s.
 inline Axis& axis(int s, int d) { return public_spectra.axes(s)(d); }
+// Number of dimensions of spectrum s, 0..4 (0 for a number that names no
+// spectrum).
+int spectrum_ndim(long s);
 // Extents N1..N4 of spectrum s's grid: npoints per axis, 1 beyond ndim (all
 // 1 when the spectrum has no axes).
 std::array<long, 4> grid_extents(int s);
@@ -124,7 +141,10 @@ void get_peaklist_bounds(std::array<std::int32_t, 2>& bounds, int list);
 
 // Resize mode (resize true): the intensity list gets n entries, records
 // 1..min(n, m) kept unless n equals the old length m, new records with
-// their grids. Work-array mode (resize false) only creates an absent list.
+// their grids. Work-array mode (resize false) creates the validation's
+// arrays of record n from its counts npeaks and n_simulated (an absent
+// list is created as in resize mode instead); arrays already present give
+// the error "allocating public_spectra_intensity%volumes etc. failed".
 void allocate_intensity(int n, bool resize);
 // The intensity list of an intensity reader without validation: k entries,
 // records 1..k-1 kept, record k a new grid (without the validation's map).
