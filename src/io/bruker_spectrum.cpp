@@ -137,12 +137,17 @@ bool read_procs_file(const std::string& path, int ndim, Procs& p) {
   return true;
 }
 
-// The 32-bit word of v truncated toward zero and clamped to the range.
-std::int32_t word_of(float v) {
-  if (std::isnan(v)) return 0;
+// The 32-bit word of v truncated toward zero, clamped to the range (NaN
+// gives 0); clamped counts the values that did not fit.
+std::int32_t word_of(float v, long& clamped) {
+  constexpr double low = std::numeric_limits<std::int32_t>::min(), high = std::numeric_limits<std::int32_t>::max();
+  if (std::isnan(v)) {
+    ++clamped;
+    return 0;
+  }
   const double t = std::trunc(static_cast<double>(v));
-  return static_cast<std::int32_t>(std::clamp(t, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                              static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+  if (t < low || t > high) ++clamped;
+  return static_cast<std::int32_t>(std::clamp(t, low, high));
 }
 
 // The decimal number that a single-precision value stands for (its
@@ -357,12 +362,13 @@ void write_bruker_intensities(std::string_view name, int k) {
   }
   const Tiling t = tiling(ndim, n, ts);
   const Array4<float>& points = public_spectra.intensity(k).points;
+  long clamped = 0;
   const bool written = write_through_temporary(file, std::ios::binary, [&](std::ofstream& out) {
     std::vector<unsigned char> buffer(static_cast<std::size_t>(t.tile_words()) * 4);
     walk_tiles(
         t, true, [] { return true; },
         [&](const std::array<long, 4>& i, long w) {
-          const auto u = static_cast<std::uint32_t>(word_of(points(i[0], i[1], i[2], i[3])));
+          const auto u = static_cast<std::uint32_t>(word_of(points(i[0], i[1], i[2], i[3]), clamped));
           for (int b = 0; b < 4; ++b) buffer[static_cast<std::size_t>(4 * w + b)] = static_cast<unsigned char>(u >> (8 * b));
         },
         [&] {
@@ -370,7 +376,13 @@ void write_bruker_intensities(std::string_view name, int k) {
           return static_cast<bool>(out);
         });
   });
-  if (!written) errmsg("Writing of " + strp(file) + " failed.");
+  if (!written) {
+    errmsg("Writing of " + strp(file) + " failed.");
+    return;
+  }
+  if (clamped > 0)
+    wrnmsg(intp(static_cast<int>(std::min<long>(clamped, std::numeric_limits<int>::max()))) +
+           " intensities outside the range of 32-bit integers were clamped to it.");
 }
 
 void write_bruker_files(int k, std::string_view name) {

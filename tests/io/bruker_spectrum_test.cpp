@@ -106,8 +106,14 @@ TEST_F(BrukerFiles, SubmatrixOrderAndTruncation) {
   Array4<float>& p = public_spectra.intensity(k).points;
   p(1, 1, 1, 1) = 12.9f;
   p(1, 2, 1, 1) = -12.9f;
+  p(20, 30, 1, 1) = 3.0e9f;
+  p(19, 30, 1, 1) = -3.0e9f;
   write_bruker_files(k, path("pdata/2rr"));
   ASSERT_FALSE(haverr());
+  ASSERT_FALSE(lines_.empty());
+  EXPECT_NE(lines_.back().find("2 intensities outside the range of 32-bit integers were clamped"), std::string::npos);
+  p(20, 30, 1, 1) = 2147483647.0f;  // what reads back: the clamped values
+  p(19, 30, 1, 1) = -2147483648.0f;
   std::ifstream in(path("pdata/2rr"), std::ios::binary);
   std::vector<std::int32_t> w(600);
   in.read(reinterpret_cast<char*>(w.data()), 2400);
