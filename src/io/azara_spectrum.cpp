@@ -144,9 +144,7 @@ void read_azara_param(std::string_view name, bool /*byteswap*/, bool append, boo
   b.name = trimr(name);
   num_dim_pub = p.ndim;
   allocate_axes(k);
-  create_module_tables();
-  num_data_points_pub.fill(1);
-  ppm_max_val.fill(0.0f);
+  reset_module_tables();
   for (int d = 1; d <= p.ndim; ++d) {
     const AzaraAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
     Axis& a = axis(k, d);
@@ -163,11 +161,7 @@ void read_azara_param(std::string_view name, bool /*byteswap*/, bool append, boo
                 (static_cast<float>(a.npoints) + 1.0f - static_cast<float>(*x.refpt)) * a.ppm_step;
     a.ppm_max = a.ppm_min + range;
     a.centre_ppm = (a.ppm_max - a.ppm_min) * 0.5f + a.ppm_min;
-    obs_freq(d) = a.freq_mhz;
-    nuc(d) = x.nucleus;
-    num_data_points_pub(d) = a.npoints;
-    ppm_max_val(1, d) = a.ppm_min;
-    ppm_max_val(2, d) = a.ppm_max;
+    record_module_axis(d, a, x.nucleus);
     b.npoints_total *= a.npoints;
     b.ntiles_total *= a.ntiles;
   }
@@ -201,17 +195,12 @@ void get_azara_intensities(std::string_view name, bool& ok, bool append, bool va
   prepare_intensity(k, validate);
   Array4<float>& points = public_spectra.intensity(k).points;
   points.fill(0.0f);
-  std::vector<float> buffer(static_cast<std::size_t>(t.tile_words()));
-  bool good = true;
-  walk_tiles(
-      t, false,
-      [&] {
-        good = static_cast<bool>(
-            in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size() * 4)));
-        return good;
-      },
-      [&](const std::array<long, 4>& i, long w) { points(i[0], i[1], i[2], i[3]) = buffer[static_cast<std::size_t>(w)]; },
-      [] { return true; });
+  // Words in the host's byte order.
+  const bool good = read_tiles(in, t, false, points, [](const unsigned char* c) {
+    float v = 0.0f;
+    std::memcpy(&v, c, 4);
+    return v;
+  });
   if (!good) {
     errmsg("There was an error during reading of " + strp(stem));
     return;

@@ -300,24 +300,10 @@ void get_bruker_intensities(std::string_view name, bool& ok, bool append, bool v
   prepare_intensity(k, validate);
   Array4<float>& points = public_spectra.intensity(k).points;
   const bool big = trimr(public_spectra.basis(k).byte_order.str()) == "b";
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(t.tile_words()) * 4);
-  bool good = true;
-  walk_tiles(
-      t, true,
-      [&] {
-        good = static_cast<bool>(in.read(reinterpret_cast<char*>(buffer.data()),
-                                         static_cast<std::streamsize>(buffer.size())));
-        return good;
-      },
-      [&](const std::array<long, 4>& i, long w) {
-        const unsigned char* c = buffer.data() + 4 * w;
-        const std::uint32_t u = big ? (std::uint32_t{c[0]} << 24 | std::uint32_t{c[1]} << 16 |
-                                       std::uint32_t{c[2]} << 8 | c[3])
-                                    : (std::uint32_t{c[3]} << 24 | std::uint32_t{c[2]} << 16 |
-                                       std::uint32_t{c[1]} << 8 | c[0]);
-        points(i[0], i[1], i[2], i[3]) = static_cast<float>(static_cast<std::int32_t>(u));
-      },
-      [] { return true; });
+  const bool good = read_tiles(in, t, true, points, [big](const unsigned char* c) {
+    const std::uint32_t u = big ? big_endian_word(c) : little_endian_word(c);
+    return static_cast<float>(static_cast<std::int32_t>(u));
+  });
   if (!good) {
     errmsg("There was an error during reading of " + strp(trimr(name)));
     return;

@@ -11,6 +11,10 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
+#include <vector>
+
+#include "support/offset_array.h"
 
 namespace quarn::spectrum_util {
 
@@ -59,6 +63,36 @@ void walk_tiles(const Tiling& t, bool last_fastest, Before&& before, Point&& poi
                 }
           if (!after()) return;
         }
+}
+
+// The 32-bit word of four bytes in big-endian and in little-endian order.
+inline std::uint32_t big_endian_word(const unsigned char* c) {
+  return std::uint32_t{c[0]} << 24 | std::uint32_t{c[1]} << 16 | std::uint32_t{c[2]} << 8 | c[3];
+}
+inline std::uint32_t little_endian_word(const unsigned char* c) {
+  return std::uint32_t{c[3]} << 24 | std::uint32_t{c[2]} << 16 | std::uint32_t{c[1]} << 8 | c[0];
+}
+
+// Reads the tiles of t, 4-byte words tile after tile from the current
+// position of in, into grid; value(bytes) gives the intensity of the four
+// bytes of a word. False when the file ends before the last tile (the
+// tiles before it are stored).
+template <class Value>
+bool read_tiles(std::istream& in, const Tiling& t, bool last_fastest, Array4<float>& grid, Value&& value) {
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(t.tile_words()) * 4);
+  bool good = true;
+  walk_tiles(
+      t, last_fastest,
+      [&] {
+        good = static_cast<bool>(
+            in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size())));
+        return good;
+      },
+      [&](const std::array<long, 4>& i, long w) {
+        grid(i[0], i[1], i[2], i[3]) = value(buffer.data() + 4 * static_cast<std::size_t>(w));
+      },
+      [] { return true; });
+  return good;
 }
 
 }  // namespace quarn::spectrum_util

@@ -28,13 +28,6 @@ std::uint32_t swap_word(std::uint32_t w) {
   return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
 }
 
-// Big-endian 32-bit word at byte offset p of buffer b.
-std::uint32_t word_at(const unsigned char* b) {
-  std::uint32_t w = 0;
-  std::copy(b, b + 4, reinterpret_cast<unsigned char*>(&w));
-  return swap_word(w);
-}
-
 // Header values of one axis as the file gives them.
 struct AxisHeader {
   std::string name;
@@ -77,11 +70,11 @@ bool read_header(std::ifstream& in, const std::string& path, Header& h) {
     in.read(reinterpret_cast<char*>(a), kAxisHeader);
     AxisHeader& x = h.axes[static_cast<std::size_t>(d)];
     x.name.assign(reinterpret_cast<const char*>(a), 6);
-    x.npoints = static_cast<std::int32_t>(word_at(a + 8));
-    x.tile_size = static_cast<std::int32_t>(word_at(a + 16));
-    x.freq_mhz = std::bit_cast<float>(word_at(a + 20));
-    x.sw_hz = std::bit_cast<float>(word_at(a + 24));
-    x.centre_ppm = std::bit_cast<float>(word_at(a + 28));
+    x.npoints = static_cast<std::int32_t>(big_endian_word(a + 8));
+    x.tile_size = static_cast<std::int32_t>(big_endian_word(a + 16));
+    x.freq_mhz = std::bit_cast<float>(big_endian_word(a + 20));
+    x.sw_hz = std::bit_cast<float>(big_endian_word(a + 24));
+    x.centre_ppm = std::bit_cast<float>(big_endian_word(a + 28));
     if (x.npoints < 1 || x.tile_size < 1) {
       errmsg("UCSF file " + strq(path) + " has an illegal number of points or tile size in dimension " + intp(d + 1) +
              ".");
@@ -179,19 +172,8 @@ void get_ucsf_intensities(std::string_view name, bool& ok, bool append, bool val
   points.fill(0.0f);
   const Tiling t = tiling(k);
   in.seekg(kMainHeader + kAxisHeader * public_spectra.basis(k).ndim);
-  std::vector<std::uint32_t> buffer(static_cast<std::size_t>(t.tile_words()));
-  bool good = true;
-  walk_tiles(
-      t, true,
-      [&] {
-        good = static_cast<bool>(
-            in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size() * 4)));
-        return good;
-      },
-      [&](const std::array<long, 4>& i, long w) {
-        points(i[0], i[1], i[2], i[3]) = std::bit_cast<float>(swap_word(buffer[static_cast<std::size_t>(w)]));
-      },
-      [] { return true; });
+  const bool good = read_tiles(in, t, true, points,
+                               [](const unsigned char* c) { return std::bit_cast<float>(big_endian_word(c)); });
   if (!good) {
     errmsg("There was an error during reading of " + strp(stem + ".ucsf"));
     return;

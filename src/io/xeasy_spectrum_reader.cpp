@@ -174,9 +174,7 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
   b.name = trimr(file);
   num_dim_pub = p.ndim;
   allocate_axes(k);
-  create_module_tables();
-  num_data_points_pub.fill(1);
-  ppm_max_val.fill(0.0f);
+  reset_module_tables();
   b.npoints_total = 1;
   b.ntiles_total = 1;
   for (int d = 1; d <= p.ndim; ++d) {
@@ -193,11 +191,7 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
     a.ppm_min = x.max_shift - x.sweep;
     a.centre_ppm = a.ppm_min + (a.ppm_max - a.ppm_min) * 0.5f;
     a.ppm_step = (a.ppm_max - a.ppm_min) / static_cast<float>(a.npoints);
-    obs_freq(d) = x.freq;
-    nuc(d) = x.identifier;
-    num_data_points_pub(d) = a.npoints;
-    ppm_max_val(1, d) = a.ppm_min;
-    ppm_max_val(2, d) = a.ppm_max;
+    record_module_axis(d, a, x.identifier);
     b.npoints_total *= a.npoints;
     b.ntiles_total *= a.ntiles;
   }

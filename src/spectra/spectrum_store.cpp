@@ -70,6 +70,20 @@ void create_module_tables() {
   nuc.allocate(4);
 }
 
+void reset_module_tables() {
+  create_module_tables();
+  num_data_points_pub.fill(1);
+  ppm_max_val.fill(0.0f);
+}
+
+void record_module_axis(int d, const Axis& a, std::string_view nucleus) {
+  obs_freq(d) = a.freq_mhz;
+  nuc(d) = nucleus;
+  num_data_points_pub(d) = a.npoints;
+  ppm_max_val(1, d) = a.ppm_min;
+  ppm_max_val(2, d) = a.ppm_max;
+}
+
 void set_parameters(bool not_same_side, std::string_view lshape, const double* lwidth, int n, std::string_view type,
                     std::string_view format, bool headers, std::string_view water) {
   create_module_tables();

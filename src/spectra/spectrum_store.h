@@ -105,6 +105,12 @@ inline int spectrum_just_read(bool append) { return append ? public_spectra.num_
 // Creates the per-dimension module arrays (ppm_step_pub, obs_freq,
 // ppm_max_val, nuc, num_data_points_pub) when absent.
 void create_module_tables();
+// The module arrays at the start of a read: created when absent, point
+// counts 1 and ppm limits 0 in every entry.
+void reset_module_tables();
+// Axis d of the spectrum being read entered in the module arrays
+// (frequency, nucleus, points, ppm limits).
+void record_module_axis(int d, const Axis& a, std::string_view nucleus);
 
 // Resizes the basis list to n entries (n = number of the spectrum about to
 // be read), keeping records 1..min(n, old length); sets num_spectra to n.

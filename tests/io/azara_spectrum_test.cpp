@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/spectrum_files_fixture.h"
 #include "common/spectrum_fixture.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
@@ -20,23 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const double kNoWidths[8] = {-999, -999, -999, -999, -999, -999, -999, -999};
-
-class AzaraFiles : public ::testing::Test {
+class AzaraFiles : public test::SpectrumFiles {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarn-azara-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    destroy_public_spectra();
-  }
-  void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-    destroy_public_spectra();
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& n) const { return (dir_ / n).string(); }
+  AzaraFiles() : SpectrumFiles("azara") {}
   bool read(const std::string& name, bool append = false) {
     bool ok = false;
     read_azara_param(name, true, append, true, kNoWidths, "lorentz", "HSQC H N", false, "", ok);
@@ -60,9 +47,6 @@ class AzaraFiles : public ::testing::Test {
       "! AZARA parameter file\nformat native\nndim 2\nfile a.spc\n"
       "dim 1\nnpts 100\nblock 32\nsw 600\nsf 600.0\nrefppm 4.7\nrefpt 1\nnuc 1H_amide\n"
       "dim 2\nnpts 70\nblock 16\nsw 1216.0\nsf 60.8\nrefppm 110\nrefpt 35.5\nnuc 15N\n";
-  fs::path dir_;
-  std::vector<std::string> lines_;
-  ScreenSink previous_;
 };
 
 TEST_F(AzaraFiles, BlocksAndCalibration) {
@@ -133,9 +117,7 @@ TEST_F(AzaraFiles, FailuresLeaveTheSpectraAlone) {
     tovrakdata::erflag = false;
     EXPECT_EQ(public_spectra.num_spectra, 1) << c.what;
   }
-  bool named = false;
-  for (const auto& l : lines_) named = named || l.find("Illegal entry in the parameter file: " + path("c.spc.par")) != std::string::npos;
-  EXPECT_TRUE(named);
+  EXPECT_TRUE(shown("Illegal entry in the parameter file: " + path("c.spc.par")));
   EXPECT_FALSE(read(path("none"), true));
   tovrakdata::erflag = false;
   EXPECT_EQ(public_spectra.num_spectra, 1);

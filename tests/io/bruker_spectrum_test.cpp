@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/spectrum_files_fixture.h"
 #include "common/spectrum_fixture.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
@@ -24,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const double kNoWidths[8] = {-999, -999, -999, -999, -999, -999, -999, -999};
-
 std::string text_of(const fs::path& p) {
   std::ifstream in(p);
   std::stringstream s;
@@ -33,21 +32,13 @@ std::string text_of(const fs::path& p) {
   return s.str();
 }
 
-class BrukerFiles : public ::testing::Test {
+class BrukerFiles : public test::SpectrumFiles {
  protected:
+  BrukerFiles() : SpectrumFiles("bruker") {}
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarn-bruker-" + std::to_string(::getpid()));
-    fs::create_directories(dir_ / "pdata");
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    destroy_public_spectra();
+    SpectrumFiles::SetUp();
+    std::filesystem::create_directories(dir_ / "pdata");
   }
-  void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-    destroy_public_spectra();
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& n) const { return (dir_ / n).string(); }
   // A spectrum in memory whose values encode their indices.
   int make(int ndim, const std::array<int, 4>& n, const std::array<int, 4>& tiles) {
     const int k = test::add_spectrum(ndim, n);
@@ -73,9 +64,6 @@ class BrukerFiles : public ::testing::Test {
     get_bruker_intensities(name, ok, append, false);
     return ok;
   }
-  fs::path dir_;
-  std::vector<std::string> lines_;
-  ScreenSink previous_;
 };
 
 TEST_F(BrukerFiles, ParameterFilesOfTheWriter) {
@@ -251,9 +239,7 @@ TEST_F(BrukerFiles, BrokenFilesLeaveTheSpectraAlone) {
   // A data file that is missing.
   fs::remove(dir_ / "pdata/2rr");
   EXPECT_FALSE(read(path("pdata/2rr"), true));
-  bool found = false;
-  for (const auto& l : lines_) found = found || l.find("Opening of " + path("pdata/2rr") + " failed.") != std::string::npos;
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(shown("Opening of " + path("pdata/2rr") + " failed."));
   tovrakdata::erflag = false;
   // The writer refuses a spectrum that is not held.
   write_bruker_files(7, path("x/2rr"));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/spectrum_files_fixture.h"
 #include "common/spectrum_fixture.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
@@ -25,31 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const double kNoWidths[8] = {-999, -999, -999, -999, -999, -999, -999, -999};
-
-class XeasyReader : public ::testing::Test {
+class XeasyReader : public test::SpectrumFiles {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarn-xeasy-read-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    destroy_public_spectra();
-  }
-  void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-    destroy_public_spectra();
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& n) const { return (dir_ / n).string(); }
+  XeasyReader() : SpectrumFiles("xeasy-read") {}
   bool read(const std::string& name, bool append = false, bool swap = true, bool validate = false) {
     bool ok = false;
     read_xeasy_param(name, swap, append, true, kNoWidths, "lorentz", "NOESY H1 N H2", false, "", validate, ok);
     return ok;
   }
-  fs::path dir_;
-  std::vector<std::string> lines_;
-  ScreenSink previous_;
 };
 
 // Writer -> reader: each value is the decoding of the writer's code, within
@@ -181,9 +165,7 @@ TEST_F(XeasyReader, FailuresLeaveTheSpectraAlone) {
     tovrakdata::erflag = false;
     EXPECT_EQ(public_spectra.num_spectra, 1) << c.what;
   }
-  bool named = false;
-  for (const auto& l : lines_) named = named || l.find("Illegal entry in the parameter file: " + path("g.3D.param")) != std::string::npos;
-  EXPECT_TRUE(named);
+  EXPECT_TRUE(shown("Illegal entry in the parameter file: " + path("g.3D.param")));
   // Missing files.
   EXPECT_FALSE(read(path("none"), true));
   fs::remove(path("f.3D.16"));
