@@ -245,10 +245,12 @@ void read_bruker_procs(std::string_view name, bool& ok, bool append, bool not_sa
     if (p.big_endian) big_endian = p.big_endian;
   }
   long long total = 1;
-  for (int d = 0; d < ndim; ++d) total *= *axes[static_cast<std::size_t>(d)].si;
-  if (total > std::numeric_limits<std::int32_t>::max()) {
-    errmsg("Bruker spectrum " + strq(trimr(name)) + " has too many points.");
-    return;
+  for (int d = 0; d < ndim; ++d) {
+    total *= *axes[static_cast<std::size_t>(d)].si;  // each factor below 2^31: no overflow
+    if (total > std::numeric_limits<std::int32_t>::max()) {
+      errmsg("Bruker spectrum " + strq(trimr(name)) + " has too many points.");
+      return;
+    }
   }
 
   const int k = spectrum_number_for_read(append);

@@ -132,13 +132,16 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
   if (!read_params(param, p)) return;
 
   std::array<long, 4> n{1, 1, 1, 1}, s{1, 1, 1, 1};
-  long long total = 1;
+  // Points, and words of the padded submatrices, below 2^31 (each factor
+  // is, so no product overflows).
+  long long total = 1, padded = 1;
   for (int d = 0; d < p.ndim; ++d) {
     const auto i = static_cast<std::size_t>(d);
     n[i] = p.axes[i].size;
     s[i] = p.axes[i].sub;
     total *= n[i];
-    if (total > std::numeric_limits<std::int32_t>::max()) {
+    padded *= std::min<long long>((n[i] + s[i] - 1) / s[i] * s[i], std::numeric_limits<std::int32_t>::max());
+    if (total > std::numeric_limits<std::int32_t>::max() || padded > std::numeric_limits<std::int32_t>::max()) {
       errmsg("XEASY spectrum " + strq(stem) + " has too many points.");
       return;
     }

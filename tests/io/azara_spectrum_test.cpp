@@ -99,6 +99,7 @@ TEST_F(AzaraFiles, FailuresLeaveTheSpectraAlone) {
       {"block 0", "block 16", "block 0"},
       {"no sf", "sf 60.8\n", "SF 60.8\n"},
       {"sizes beyond the file", "npts 70", "npts 90"},
+      {"huge block", "block 16", "block 2000000000"},
   };
   for (const Case& c : cases) {
     std::string text = par_;

@@ -206,6 +206,7 @@ TEST_F(BrukerFiles, BrokenFilesLeaveTheSpectraAlone) {
       {"no procs", "", "", false},
       {"SI not a multiple of XDIM", "##$SI=   30", "##$SI=   31", false},
       {"SI 0", "##$SI=   30", "##$SI=    0", false},
+      {"too many points", "##$SI=   30", "##$SI= 2000000000", false},
       {"axis digit outside", "<F2>", "<F3>", false},
       {"both files name axis 1", "<F2>", "<F1>", false},
       {"SI not a number", "##$SI=   30", "##$SI= many", false},

@@ -152,6 +152,7 @@ TEST_F(XeasyReader, FailuresLeaveTheSpectraAlone) {
       {"sizes beyond the file", "Size of spectrum in w1 ........" + fmt_i(6, 11), "Size of spectrum in w1 ........" + fmt_i(60, 11)},
       {"odd submatrix", "Submatrix size in w2 .........." + fmt_i(2, 11), "Submatrix size in w2 .........." + fmt_i(1, 11)},
       {"no dimensions", "Number of dimensions", "Number of axes ......"},
+      {"huge submatrix", "Submatrix size in w2 .........." + fmt_i(2, 11), "Submatrix size in w2 .........." + fmt_i(2000000000, 11)},
   };
   for (const Case& c : cases) {
     std::string text = good;
