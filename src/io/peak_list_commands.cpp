@@ -9,7 +9,10 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/peak_list_reader.h"
+#include "io/azara_spectrum.h"
+#include "io/bruker_spectrum.h"
 #include "io/ucsf_spectrum.h"
+#include "io/xeasy_spectrum_reader.h"
 #include "peaks/pikpeak_data.h"
 #include "peaks/spectradata.h"
 #include "spectra/spectrum_axes.h"
@@ -139,26 +142,54 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
   std::string name = file;
   if (name.size() >= 9 && name.compare(name.size() - 9, 9, ".spectrum") == 0) name.resize(name.size() - 9);
 
-  if (type != 1) {
-    static const char* const names[] = {"UCSF", "Bruker", "Azara", "XEASY"};
-    const char* kind = type >= 1 && type <= 4 ? names[type - 1] : "XEASY";
-    errmsg(std::string("Reading of ") + kind + " spectra is not available yet.");
-    return;
-  }
+  // A read that fails leaves no half-made spectrum behind: the readers
+  // check their files before they touch the spectra in memory, and a
+  // spectrum whose intensities could not be read is removed again.
+  const bool swap = !option("nobyteswap"), validate = option("validate");
   bool ok = false;
-  su::read_ucsf_headers(name, ok, !option("same_side"), widths.data(), lshape, append, format, headers, water);
-  if (!ok) {
-    errmsg("UCSF headers could not be read.");
-    return;
+  auto fail = [&](const char* message) {
+    if (message != nullptr) errmsg(message);
+    su::drop_spectrum(su::public_spectra.num_spectra);
+  };
+  const std::string stem = su::spectrum_stem(name);
+  switch (type) {
+    case 1:
+      su::read_ucsf_headers(name, ok, !option("same_side"), widths.data(), lshape, append, format, headers, water);
+      if (!ok) return errmsg("UCSF headers could not be read.");
+      su::print_spectrum_data(su::public_spectra, -1);
+      if (headers) return;
+      su::get_ucsf_intensities(name, ok, append, validate);
+      if (!ok) return fail("UCSF intensities could not be read.");
+      putlin(2, "UCSF file " + strq(stem + ".ucsf") + " read.");
+      break;
+    case 2:
+      su::read_bruker_procs(name, ok, append, !option("same_side"), widths.data(), lshape, format, headers, water);
+      if (!ok) return errmsg("Bruker procs file(s) could not be read.");
+      su::print_spectrum_data(su::public_spectra, -1);
+      if (headers) return;
+      su::get_bruker_intensities(name, ok, append, validate);
+      if (!ok) return fail("Bruker intensities could not be read");
+      putlin(2, "Bruker file " + strq(stem) + " read.");
+      break;
+    case 3:
+      su::read_azara_param(name, swap, append, !option("same_side"), widths.data(), lshape, format, headers, water,
+                           ok);
+      if (!ok) return;
+      su::print_spectrum_data(su::public_spectra, -1);
+      if (headers) return;
+      su::get_azara_intensities(name, ok, append, validate);
+      if (!ok) return fail(nullptr);
+      putlin(2, "Azara file " + strq(stem + ".spc") + " read.");
+      break;
+    default:
+      su::read_xeasy_param(name, swap, append, !option("same_side"), widths.data(), lshape, format, headers, water,
+                           validate, ok);
+      if (!ok) return;
+      su::print_spectrum_data(su::public_spectra, -1);
+      if (headers) return;
+      putlin(2, "XEASY file " + strq(stem + ".3D.16") + " read.");
+      break;
   }
-  su::print_spectrum_data(su::public_spectra, -1);
-  if (headers) return;
-  su::get_ucsf_intensities(name, ok, append, option("validate"));
-  if (!ok) {
-    errmsg("UCSF intensities could not be read.");
-    return;
-  }
-  putlin(2, "UCSF file " + strq(su::spectrum_stem(name) + ".ucsf") + " read.");
   if (havpar("scale")) su::scale_spectrum_intensities(su::public_spectra.num_spectra, rparam("scale"));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interpreter/messages.h"
+#include "io/spectrum_tiles.h"
 #include "io/write_command.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
@@ -25,13 +26,6 @@ constexpr long kAxisHeader = 128;
 
 std::uint32_t swap_word(std::uint32_t w) {
   return (w >> 24) | ((w >> 8) & 0xff00u) | ((w << 8) & 0xff0000u) | (w << 24);
-}
-
-// Big-endian 32-bit word at byte offset p of buffer b.
-std::uint32_t word_at(const unsigned char* b) {
-  std::uint32_t w = 0;
-  std::copy(b, b + 4, reinterpret_cast<unsigned char*>(&w));
-  return swap_word(w);
 }
 
 // Header values of one axis as the file gives them.
@@ -76,11 +70,11 @@ bool read_header(std::ifstream& in, const std::string& path, Header& h) {
     in.read(reinterpret_cast<char*>(a), kAxisHeader);
     AxisHeader& x = h.axes[static_cast<std::size_t>(d)];
     x.name.assign(reinterpret_cast<const char*>(a), 6);
-    x.npoints = static_cast<std::int32_t>(word_at(a + 8));
-    x.tile_size = static_cast<std::int32_t>(word_at(a + 16));
-    x.freq_mhz = std::bit_cast<float>(word_at(a + 20));
-    x.sw_hz = std::bit_cast<float>(word_at(a + 24));
-    x.centre_ppm = std::bit_cast<float>(word_at(a + 28));
+    x.npoints = static_cast<std::int32_t>(big_endian_word(a + 8));
+    x.tile_size = static_cast<std::int32_t>(big_endian_word(a + 16));
+    x.freq_mhz = std::bit_cast<float>(big_endian_word(a + 20));
+    x.sw_hz = std::bit_cast<float>(big_endian_word(a + 24));
+    x.centre_ppm = std::bit_cast<float>(big_endian_word(a + 28));
     if (x.npoints < 1 || x.tile_size < 1) {
       errmsg("UCSF file " + strq(path) + " has an illegal number of points or tile size in dimension " + intp(d + 1) +
              ".");
@@ -100,53 +94,6 @@ bool read_header(std::ifstream& in, const std::string& path, Header& h) {
   return true;
 }
 
-int spectrum_number(bool append) { return append ? public_spectra.num_spectra + 1 : 1; }
-
-// Extents of the tile walk: points, tile size and tiles per axis, 1 beyond
-// ndim.
-struct Tiling {
-  std::array<long, 4> n{1, 1, 1, 1}, ts{1, 1, 1, 1}, nt{1, 1, 1, 1};
-  long tile_words() const { return ts[0] * ts[1] * ts[2] * ts[3]; }
-};
-
-Tiling tiling(int k) {
-  Tiling t;
-  const int ndim = std::min(public_spectra.basis(k).ndim, 4);
-  for (int d = 1; d <= ndim; ++d) {
-    const Axis& a = axis(k, d);
-    const auto i = static_cast<std::size_t>(d - 1);
-    t.n[i] = a.npoints;
-    t.ts[i] = a.tile_size >= 1 ? a.tile_size : std::max(a.npoints, 1);
-    t.nt[i] = (t.n[i] + t.ts[i] - 1) / t.ts[i];
-  }
-  return t;
-}
-
-// Walks the tiles in file order: before() for each tile, then point(index,
-// word in the tile) for each of its points that lies inside the spectrum,
-// then after(). before or after returning false ends the walk.
-template <class Before, class Point, class After>
-void walk_tiles(const Tiling& t, Before&& before, Point&& point, After&& after) {
-  std::array<long, 4> tile{};
-  for (tile[0] = 0; tile[0] < t.nt[0]; ++tile[0])
-    for (tile[1] = 0; tile[1] < t.nt[1]; ++tile[1])
-      for (tile[2] = 0; tile[2] < t.nt[2]; ++tile[2])
-        for (tile[3] = 0; tile[3] < t.nt[3]; ++tile[3]) {
-          if (!before()) return;
-          long w = 0;
-          std::array<long, 4> i{};
-          for (long o0 = 0; o0 < t.ts[0]; ++o0)
-            for (long o1 = 0; o1 < t.ts[1]; ++o1)
-              for (long o2 = 0; o2 < t.ts[2]; ++o2)
-                for (long o3 = 0; o3 < t.ts[3]; ++o3, ++w) {
-                  i = {tile[0] * t.ts[0] + o0 + 1, tile[1] * t.ts[1] + o1 + 1, tile[2] * t.ts[2] + o2 + 1,
-                       tile[3] * t.ts[3] + o3 + 1};
-                  if (i[0] <= t.n[0] && i[1] <= t.n[1] && i[2] <= t.n[2] && i[3] <= t.n[3]) point(i, w);
-                }
-          if (!after()) return;
-        }
-}
-
 }  // namespace
 
 void convert_endian_real(float in, float& out) {
@@ -161,7 +108,7 @@ void read_ucsf_headers(std::string_view name, bool& ok, bool not_same_side, cons
                        std::string_view lshape, bool append, std::string_view format, bool headers,
                        std::string_view water) {
   ok = false;
-  const int k = spectrum_number(append);
+  const int k = spectrum_number_for_read(append);
   const std::string stem = spectrum_stem(trimr(name));
   const std::string path = stem + ".ucsf";
   std::ifstream in(path, std::ios::in | std::ios::binary);
@@ -209,25 +156,12 @@ void read_ucsf_headers(std::string_view name, bool& ok, bool not_same_side, cons
 void get_ucsf_intensities(std::string_view name, bool& ok, bool append, bool validate) {
   ok = false;
   // The spectrum whose headers were just read: the last one with append.
-  const int k = append ? public_spectra.num_spectra : 1;
+  const int k = spectrum_just_read(append);
   if (k < 1 || k > public_spectra.basis.size() || k > public_spectra.axes.size()) {
     errmsg("UCSF headers of " + strq(trimr(name)) + " have not been read.");
     return;
   }
-  if (validate) {
-    allocate_intensity(k, true);
-    // A kept record of an earlier spectrum k may have another shape.
-    const std::array<long, 4> n = grid_extents(k);
-    Intensity& r = public_spectra.intensity(k);
-    if (r.points.extent(1) != n[0] || r.points.extent(2) != n[1] || r.points.extent(3) != n[2] ||
-        r.points.extent(4) != n[3]) {
-      r = Intensity();
-      r.points.allocate(n[0], n[1], n[2], n[3]);
-      r.peak_map.allocate(n[0], n[1], n[2], n[3]);
-    }
-  } else {
-    new_intensity_grid(k);
-  }
+  prepare_intensity(k, validate);
   const std::string stem = spectrum_stem(trimr(name));
   std::ifstream in(stem + ".ucsf", std::ios::in | std::ios::binary);
   if (!in) {
@@ -238,19 +172,8 @@ void get_ucsf_intensities(std::string_view name, bool& ok, bool append, bool val
   points.fill(0.0f);
   const Tiling t = tiling(k);
   in.seekg(kMainHeader + kAxisHeader * public_spectra.basis(k).ndim);
-  std::vector<std::uint32_t> buffer(static_cast<std::size_t>(t.tile_words()));
-  bool good = true;
-  walk_tiles(
-      t,
-      [&] {
-        good = static_cast<bool>(
-            in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size() * 4)));
-        return good;
-      },
-      [&](const std::array<long, 4>& i, long w) {
-        points(i[0], i[1], i[2], i[3]) = std::bit_cast<float>(swap_word(buffer[static_cast<std::size_t>(w)]));
-      },
-      [] { return true; });
+  const bool good = read_tiles(in, t, true, points,
+                               [](const unsigned char* c) { return std::bit_cast<float>(big_endian_word(c)); });
   if (!good) {
     errmsg("There was an error during reading of " + strp(stem + ".ucsf"));
     return;
@@ -309,7 +232,7 @@ void write_ucsf_file(std::string_view name, bool headers_only, int k) {
     const Array4<float>& points = p.intensity(k).points;
     std::vector<std::uint32_t> buffer(static_cast<std::size_t>(t.tile_words()));
     walk_tiles(
-        t,
+        t, true,
         [&] {
           std::fill(buffer.begin(), buffer.end(), 0u);
           return true;

@@ -27,6 +27,7 @@
 #include "io/restraint_file_writers.h"
 #include "io/sequence_writer.h"
 #include "io/shift_list_writer.h"
+#include "io/bruker_spectrum.h"
 #include "io/ucsf_spectrum.h"
 #include "io/xeasy_spectrum_writer.h"
 #include "molecule/descriptors.h"
@@ -71,6 +72,8 @@ void write_spectrum(const std::string& file) {
   const std::string type(trimr(getpar("type")));
   if (type == "ucsf") {
     spectrum_util::write_ucsf_file(name, false, iparam("specnum"));
+  } else if (type == "bruker") {
+    spectrum_util::write_bruker_files(iparam("specnum"), name);
   } else if (type == "xeasy") {
     putspc(iparam("specnum"), name, type, rparam("scale"), !option("nobyteswap"));
   } else {

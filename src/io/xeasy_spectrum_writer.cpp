@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "interpreter/messages.h"
+#include "io/getxeasy.h"
 #include "io/write_command.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -32,11 +33,9 @@ namespace su = spectrum_util;
 namespace {
 
 struct Tables {
-  std::array<float, 49> f{};   // F(k) = sqrt(2)^k in single precision
+  const std::array<float, 49>& f = getxeasy::powers();  // F(k) = sqrt(2)^k, shared with the decoder
   std::array<int, 97> t{};     // T(k), k = -48..48 at t[k + 48]
   Tables() {
-    f[0] = 1.0f;
-    for (std::size_t k = 1; k <= 48; ++k) f[k] = f[k - 1] * 1.4142135f;
     t[48] = 1;
     for (int k = 1; k <= 48; ++k) {
       t[static_cast<std::size_t>(48 + k)] = std::min(k + 1, 47);
@@ -97,14 +96,7 @@ long toeasy(const float* values, std::int32_t* codes, int n, int bits) {
   return clamped;
 }
 
-double fromeasy(int code) {
-  const int m = (code >> 8) & 0xff;
-  const int x = code & 0xff;
-  double e = 0.0;
-  if (x >= 2 && x <= 47) e = std::pow(std::sqrt(2.0), x - 1);
-  else if (x >= 48 && x <= 94) e = -std::pow(std::sqrt(2.0), 95 - x);
-  return e * (m + 615) / 721.0;
-}
+double fromeasy(int code) { return getxeasy::decode16(code); }
 
 long putall(std::ostream& out, const Array4<float>& s, const std::array<int, 4>& first, const std::array<int, 4>& count,
             const std::array<int, 4>& sub, int bits, int perword, float scale, bool swap) {

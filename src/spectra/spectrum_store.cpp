@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -67,15 +69,32 @@ void allocate_axes(int n) {
   p.axes.swap(list);
 }
 
+void create_module_tables() {
+  if (ppm_step_pub.allocated()) return;
+  num_data_points_pub.allocate(4);
+  ppm_step_pub.allocate(4);
+  obs_freq.allocate(4);
+  ppm_max_val.allocate(2, 4);
+  nuc.allocate(4);
+}
+
+void reset_module_tables() {
+  create_module_tables();
+  num_data_points_pub.fill(1);
+  ppm_max_val.fill(0.0f);
+}
+
+void record_module_axis(int d, const Axis& a, std::string_view nucleus) {
+  obs_freq(d) = a.freq_mhz;
+  nuc(d) = nucleus;
+  num_data_points_pub(d) = a.npoints;
+  ppm_max_val(1, d) = a.ppm_min;
+  ppm_max_val(2, d) = a.ppm_max;
+}
+
 void set_parameters(bool not_same_side, std::string_view lshape, const double* lwidth, int n, std::string_view type,
                     std::string_view format, bool headers, std::string_view water) {
-  if (!ppm_step_pub.allocated()) {
-    num_data_points_pub.allocate(4);
-    ppm_step_pub.allocate(4);
-    obs_freq.allocate(4);
-    ppm_max_val.allocate(2, 4);
-    nuc.allocate(4);
-  }
+  create_module_tables();
   Basis& b = public_spectra.basis(n);
   b.not_same_side = not_same_side;
   b.lshape = lshape;
@@ -256,6 +275,38 @@ void new_intensity_grid(int k) {
     if (s <= list.size()) fresh(s) = std::move(list(s));
   if (k >= 1) fresh(k) = new_record(k, false);
   list.swap(fresh);
+}
+
+void prepare_intensity(int k, bool validate) {
+  if (!validate) {
+    new_intensity_grid(k);
+    return;
+  }
+  allocate_intensity(k, true);
+  // A kept record of an earlier spectrum k may have another shape.
+  const std::array<long, 4> n = grid_extents(k);
+  Intensity& r = public_spectra.intensity(k);
+  if (r.points.extent(1) != n[0] || r.points.extent(2) != n[1] || r.points.extent(3) != n[2] ||
+      r.points.extent(4) != n[3]) {
+    r = Intensity();
+    r.points.allocate(n[0], n[1], n[2], n[3]);
+    r.peak_map.allocate(n[0], n[1], n[2], n[3]);
+  }
+}
+
+void drop_spectrum(int k) {
+  PublicSpectra& p = public_spectra;
+  if (k < 1 || k != p.num_spectra) return;
+  const auto shorten = [k](auto& list) {
+    if (!list.allocated() || list.size() < k) return;
+    std::remove_reference_t<decltype(list)> kept(k - 1);
+    for (long s = 1; s < k; ++s) kept(s) = std::move(list(s));
+    list.swap(kept);
+  };
+  shorten(p.basis);
+  shorten(p.axes);
+  shorten(p.intensity);
+  p.num_spectra = k - 1;
 }
 
 void destroy_public_spectra() {

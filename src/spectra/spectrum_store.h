@@ -113,6 +113,22 @@ int spectrum_ndim(long s);
 // 1 when the spectrum has no axes).
 std::array<long, 4> grid_extents(int s);
 
+// Number of the spectrum a read creates: num_spectra + 1 with append, else
+// 1 (the new spectrum takes the place of spectrum 1); and the number of the
+// spectrum whose headers a read has just stored.
+inline int spectrum_number_for_read(bool append) { return append ? public_spectra.num_spectra + 1 : 1; }
+inline int spectrum_just_read(bool append) { return append ? public_spectra.num_spectra : 1; }
+
+// Creates the per-dimension module arrays (ppm_step_pub, obs_freq,
+// ppm_max_val, nuc, num_data_points_pub) when absent.
+void create_module_tables();
+// The module arrays at the start of a read: created when absent, point
+// counts 1 and ppm limits 0 in every entry.
+void reset_module_tables();
+// Axis d of the spectrum being read entered in the module arrays
+// (frequency, nucleus, points, ppm limits).
+void record_module_axis(int d, const Axis& a, std::string_view nucleus);
+
 // Resizes the basis list to n entries (n = number of the spectrum about to
 // be read), keeping records 1..min(n, old length); sets num_spectra to n.
 // The intensity records from n on are dropped with the spectra they
@@ -149,6 +165,13 @@ void allocate_intensity(int n, bool resize);
 // The intensity list of an intensity reader without validation: k entries,
 // records 1..k-1 kept, record k a new grid (without the validation's map).
 void new_intensity_grid(int k);
+// Removes spectrum k, the last one held, with its axes and grid (after a
+// read that failed): the lists keep the k - 1 spectra before it.
+void drop_spectrum(int k);
+// The grid of spectrum k for its intensity reader, of the extents of its
+// axes: with validate the full record of the validation (allocate_intensity,
+// a kept record of another shape made anew), else new_intensity_grid.
+void prepare_intensity(int k, bool validate);
 // Frees every spectrum; num_spectra becomes 0.
 void destroy_public_spectra();
 // Frees the intensity grid of spectrum s when present.

@@ -110,8 +110,64 @@ FAMILIES = {
     "xplor": {"exts": [".tbl", ".xplor"], "seq": True, "writes": ["write upl o.upl", "write aco o.aco"]},
     "library": {"exts": [".lib"], "seq": False, "writes": ["write lib o.lib"],
                 "after": ["read seq s.seq", "write pdb o.pdb"]},
+    "spectra": {"seq": True, "writes": ["write spectrum o.ucsf type=ucsf", "write spectrum o type=bruker",
+                                        "write spectrum o type=xeasy"]},
     "commands": {},
 }
+
+# Spectra: files by the ending of their names (several files make one
+# spectrum; the seed is one of them, its companions are copied along).
+SPECTRUM_ENDINGS = {".ucsf": "ucsf", ".3D.param": "xeasy", ".3D.16": "xeasy", ".3D.8": "xeasy",
+                    ".spc.par": "azara", ".spc": "azara"}
+BRUKER_NAMES = re.compile(r"^(procs|proc[234]s|[1-4]r+)$")
+
+
+def spectrum_kind(path):
+    """(type, stem) of a spectrum file, or None."""
+    name = os.path.basename(path)
+    if BRUKER_NAMES.match(name):
+        return "bruker", None
+    for end in sorted(SPECTRUM_ENDINGS, key=len, reverse=True):
+        if name.endswith(end):
+            return SPECTRUM_ENDINGS[end], path[:-len(end)]
+    return None
+
+
+def spectrum_seeds():
+    found = []
+    for top in fixture_dirs():
+        if not top or not os.path.isdir(top):
+            continue
+        for base, subdirs, files in os.walk(top):
+            subdirs[:] = sorted(d for d in subdirs if d not in ("expected-files", "lib"))
+            for f in sorted(files):
+                p = os.path.join(base, f)
+                if spectrum_kind(p) and os.path.getsize(p) <= MAX_SEED_BYTES:
+                    found.append(p)
+    return found
+
+
+def spectrum_case(src, data, work):
+    """Copies the spectrum of src (the mutated file data in its place) into
+    work; returns the read command."""
+    kind, stem = spectrum_kind(src)
+    if kind == "bruker":
+        # the data file and its parameter files (safe mode reads no
+        # sub-folders: they go into the working folder)
+        folder = os.path.dirname(src)
+        names = [f for f in os.listdir(folder) if BRUKER_NAMES.match(f) or re.match(r"^proc[234]?$", f)]
+        for f in names:
+            shutil.copy(os.path.join(folder, f), os.path.join(work, f))
+        with open(os.path.join(work, os.path.basename(src)), "wb") as f:
+            f.write(data)
+        datafile = next((f for f in sorted(names) if re.match(r"^[1-4]r+$", f)), "2rr")
+        return f'read spectrum {datafile} type=bruker format="X H N H"'
+    for end, k in SPECTRUM_ENDINGS.items():
+        if k == kind and os.path.isfile(stem + end):
+            shutil.copy(stem + end, os.path.join(work, "f" + end))
+    with open(os.path.join(work, "f" + src[len(stem):]), "wb") as f:
+        f.write(data)
+    return f'read spectrum f type={kind} format="X H N H"'
 
 # Fatal stops that are no finding: end of standard input without quit, and
 # (command input) the stops a user asks for or that safe mode imposes.
@@ -150,6 +206,8 @@ def command_seeds():
 def seeds_of(family):
     if family == "commands":
         return command_seeds()
+    if family == "spectra":
+        return spectrum_seeds()
     return find_files(set(FAMILIES[family]["exts"]), fixture_dirs())
 
 
@@ -253,6 +311,10 @@ def build_case(family, seeds, seed, number, work):
             script = b"safe\n" + orig + b"\nquit\n"
         return script, src
     fam = FAMILIES[family]
+    if family == "spectra":
+        shutil.copy(os.path.join(CASES, "shifts_prot", "x.seq"), os.path.join(work, "s.seq"))
+        lines = ["safe", "read seq s.seq", spectrum_case(src, data, work)] + fam["writes"] + ["quit"]
+        return ("\n".join(lines) + "\n").encode(), src
     ext = os.path.splitext(src)[1].lower()
     kind = READ_KIND[ext]
     name = "f" + ext

@@ -36,7 +36,7 @@ TEST_F(ReadSpectrum, FormatGivesTheDimensionLabels) {
   EXPECT_EQ(pikpeak::sp_dims(2), "H2");
   EXPECT_EQ(pikpeak::sp_dims(3), "");
   ASSERT_FALSE(lines_.empty());
-  EXPECT_EQ(lines_.back(), "*** ERROR: Reading of XEASY spectra is not available yet.");
+  EXPECT_EQ(lines_.back(), "*** ERROR: Opening of x.3D.param failed.");
 
   // Labels are cut to 2 characters; a fifth label has no place.
   run("HNCACB HN15 N C1 C2 C3");

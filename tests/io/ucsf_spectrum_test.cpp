@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/spectrum_files_fixture.h"
 #include "common/spectrum_fixture.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
@@ -19,8 +20,6 @@ namespace quarn::spectrum_util {
 namespace {
 
 namespace fs = std::filesystem;
-
-const double kNoWidths[8] = {-999, -999, -999, -999, -999, -999, -999, -999};
 
 std::vector<unsigned char> bytes_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,21 +31,9 @@ std::uint32_t word(const std::vector<unsigned char>& b, std::size_t p) {
   return std::uint32_t{b[p]} << 24 | std::uint32_t{b[p + 1]} << 16 | std::uint32_t{b[p + 2]} << 8 | b[p + 3];
 }
 
-class UcsfFiles : public ::testing::Test {
+class UcsfFiles : public test::SpectrumFiles {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarn-ucsf-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    destroy_public_spectra();
-  }
-  void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-    destroy_public_spectra();
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& n) const { return (dir_ / n).string(); }
+  UcsfFiles() : SpectrumFiles("ucsf") {}
   // A spectrum of the given points and tile sizes whose values encode
   // their indices, written to name.ucsf.
   int make(const std::array<int, 4>& n, const std::array<int, 4>& tiles, int ndim, const std::string& name) {
@@ -70,9 +57,6 @@ class UcsfFiles : public ::testing::Test {
     write_ucsf_file(path(name + ".ucsf"), false, k);
     return k;
   }
-  fs::path dir_;
-  std::vector<std::string> lines_;
-  ScreenSink previous_;
 };
 
 TEST_F(UcsfFiles, PaddedEdgeTilesRoundTrip) {

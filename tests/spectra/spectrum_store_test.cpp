@@ -204,6 +204,30 @@ TEST_F(SpectrumStore, ScalingAndDump) {
   EXPECT_EQ(rows[5].substr(40), " 0.460000E+02");
 }
 
+// A spectrum whose data could not be read is removed; only the last one.
+TEST_F(SpectrumStore, DropTheLastSpectrum) {
+  test::add_spectrum(2, {4, 3, 1, 1});
+  test::add_spectrum(3, {2, 2, 2, 1});
+  public_spectra.intensity(1).points(4, 3, 1, 1) = 7.0f;
+  drop_spectrum(1);  // not the last: nothing happens
+  EXPECT_EQ(nspectra(), 2);
+  drop_spectrum(2);
+  EXPECT_EQ(nspectra(), 1);
+  EXPECT_EQ(public_spectra.basis.size(), 1);
+  EXPECT_EQ(public_spectra.axes.size(), 1);
+  EXPECT_EQ(public_spectra.intensity.size(), 1);
+  EXPECT_EQ(public_spectra.intensity(1).points(4, 3, 1, 1), 7.0f);
+  // A spectrum whose grid was never made.
+  allocate_basis(2);
+  public_spectra.basis(2).ndim = 1;
+  allocate_axes(2);
+  drop_spectrum(2);
+  EXPECT_EQ(nspectra(), 1);
+  EXPECT_EQ(public_spectra.intensity.size(), 1);
+  drop_spectrum(1);
+  EXPECT_EQ(nspectra(), 0);
+}
+
 TEST_F(SpectrumStore, PeakListBounds) {
   namespace qd = quarndata;
   const int lists[] = {1, 1, 2, 2, 2, 2, 2, 3, 2, 4};

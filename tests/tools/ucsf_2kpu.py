@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""UCSF spectra of 2kpu (synthetic, made with nmrglue; optional data) read
+"""UCSF spectra of 2kpu (synthetic, made by an independent NMR data library; optional data) read
 and written by quarn, against the numpy reader of ucsf_tools.py:
 
 1. the numpy reader gives every sampled value of the samples table;

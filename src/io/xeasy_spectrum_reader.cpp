@@ -1,0 +1,215 @@
+// Reader of XEASY spectra.
+#include "io/xeasy_spectrum_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "interpreter/messages.h"
+#include "io/getxeasy.h"
+#include "io/spectrum_tiles.h"
+#include "spectra/spectrum_axes.h"
+#include "spectra/spectrum_store.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/text_utils.h"
+
+namespace quarn::spectrum_util {
+
+namespace {
+
+constexpr std::size_t kRecord = 100;
+
+// Values of one axis as the parameter file gives them.
+struct XeasyAxis {
+  float freq = 0.0f, sweep = 0.0f, max_shift = 0.0f;
+  long size = 0, sub = 0;
+  std::string identifier;
+};
+
+struct XeasyParams {
+  int ndim = 0, bits = 0;
+  std::array<XeasyAxis, 4> axes;
+};
+
+// Parses the parameter file; false after an error message.
+bool read_params(const std::string& path, XeasyParams& p) {
+  auto illegal = [&] {
+    errmsg("Illegal entry in the parameter file: " + strp(path));
+    return false;
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    std::ifstream in(path);
+    if (!in) {
+      errmsg("Opening of " + strp(path) + " failed.");
+      return false;
+    }
+    std::string raw;
+    while (std::getline(in, raw)) {
+      notabs(raw);
+      const std::string line = fit(raw, kRecord);
+      const std::string padded = pad(line, kRecord);
+      auto integer = [&] { return read_i(std::string_view(padded).substr(31, 20)); };
+      auto real = [&] { return read_f(std::string_view(padded).substr(31, 40)); };
+      auto key = [&](std::string_view k) { return padded.compare(0, k.size(), k) == 0; };
+      if (pass == 1) {
+        if (key("Number of dimensions ........")) {
+          const auto n = integer();
+          if (!n || *n < 2 || *n > 4) return illegal();
+          p.ndim = static_cast<int>(*n);
+        }
+        continue;
+      }
+      if (key("Version .....................")) {
+        const auto v = integer();
+        if (!v || *v != 1) return illegal();
+        continue;
+      }
+      if (key("16 or 8 bit file type .......")) {
+        const auto v = integer();
+        if (!v || (*v != 8 && *v != 16)) return illegal();
+        p.bits = static_cast<int>(*v);
+        continue;
+      }
+      static constexpr std::array<std::string_view, 6> kAxisKeys{
+          "Spectrometer frequency in w", "Spectral sweep width in w", "Maximum chemical shift in w",
+          "Size of spectrum in w",       "Identifier for dimension w", "Submatrix size in w"};
+      std::size_t which = kAxisKeys.size();
+      for (std::size_t j = 0; j < kAxisKeys.size() && which == kAxisKeys.size(); ++j)
+        if (key(kAxisKeys[j])) which = j;
+      if (which == kAxisKeys.size()) continue;
+      const char digit = padded[kAxisKeys[which].size()];
+      if (digit < '1' || digit > '0' + p.ndim) return illegal();
+      XeasyAxis& a = p.axes[static_cast<std::size_t>(p.ndim - (digit - '0'))];
+      if (which == 4) {
+        a.identifier = trim(std::string_view(padded).substr(31, 10));
+        continue;
+      }
+      if (which <= 2) {
+        const auto v = real();
+        if (!v || !std::isfinite(*v)) return illegal();
+        (which == 0 ? a.freq : which == 1 ? a.sweep : a.max_shift) = static_cast<float>(*v);
+      } else {
+        const auto v = integer();
+        if (!v || *v < 1 || *v > std::numeric_limits<std::int32_t>::max()) return illegal();
+        (which == 3 ? a.size : a.sub) = static_cast<long>(*v);
+      }
+    }
+    if (pass == 1 && p.ndim == 0) {
+      errmsg("The parameter file " + strp(path) + " gives no number of dimensions.");
+      return false;
+    }
+  }
+  if (p.bits == 0) {
+    errmsg("The parameter file " + strp(path) + " gives no bit type.");
+    return false;
+  }
+  for (int d = 1; d <= p.ndim; ++d) {
+    const XeasyAxis& a = p.axes[static_cast<std::size_t>(d - 1)];
+    if (a.size < 1 || a.sub < 1) {
+      errmsg("The parameter file " + strp(path) + " gives no size or submatrix size in w" + intp(p.ndim - d + 1) +
+             ".");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_same_side, const double* lwidth,
+                      std::string_view lshape, std::string_view format, bool headers, std::string_view water,
+                      bool validate, bool& ok) {
+  ok = false;
+  const std::string stem = spectrum_stem(trimr(file));
+  const std::string param = stem + ".3D.param";
+  XeasyParams p;
+  if (!read_params(param, p)) return;
+
+  std::array<long, 4> n{1, 1, 1, 1}, s{1, 1, 1, 1};
+  // Points, and words of the padded submatrices, below 2^31 (each factor
+  // is, so no product overflows).
+  long long total = 1, padded = 1;
+  for (int d = 0; d < p.ndim; ++d) {
+    const auto i = static_cast<std::size_t>(d);
+    n[i] = p.axes[i].size;
+    s[i] = p.axes[i].sub;
+    total *= n[i];
+    padded *= std::min<long long>((n[i] + s[i] - 1) / s[i] * s[i], std::numeric_limits<std::int32_t>::max());
+    if (total > std::numeric_limits<std::int32_t>::max() || padded > std::numeric_limits<std::int32_t>::max()) {
+      errmsg("XEASY spectrum " + strq(stem) + " has too many points.");
+      return;
+    }
+  }
+  const Tiling t = tiling(p.ndim, n, s);
+  const long per_word = 32 / p.bits;
+  if (t.tile_words() % per_word != 0 || t.tile_words() > std::numeric_limits<std::int32_t>::max()) {
+    errmsg("Illegal entry in the parameter file: " + strp(param) + " (a submatrix of " + intp(t.tile_words()) +
+           " values does not fill whole words).");
+    return;
+  }
+  const std::string data = stem + (p.bits == 8 ? ".3D.8" : ".3D.16");
+  std::ifstream in(data, std::ios::in | std::ios::binary);
+  if (!in) {
+    errmsg("Opening of " + strp(data) + " failed.");
+    return;
+  }
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(data, ec);
+  if (ec || static_cast<long double>(bytes) < static_cast<long double>(t.tiles()) * t.tile_words() / per_word * 4) {
+    errmsg("XEASY data file " + strq(data) + " is too short for the data its parameter file describes.");
+    return;
+  }
+
+  const int k = spectrum_number_for_read(append);
+  allocate_basis(k);
+  Basis& b = public_spectra.basis(k);
+  b = Basis();
+  b.ndim = p.ndim;
+  b.ncomp = 1;
+  b.file_version = 2;
+  b.byte_order = "b";
+  b.name = trimr(file);
+  num_dim_pub = p.ndim;
+  allocate_axes(k);
+  reset_module_tables();
+  b.npoints_total = 1;
+  b.ntiles_total = 1;
+  for (int d = 1; d <= p.ndim; ++d) {
+    const XeasyAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
+    Axis& a = axis(k, d);
+    a = Axis();
+    a.name = fit(x.identifier, 4);
+    a.npoints = static_cast<std::int32_t>(x.size);
+    a.tile_size = static_cast<std::int32_t>(x.sub);
+    a.ntiles = static_cast<std::int32_t>(t.nt[static_cast<std::size_t>(d - 1)]);
+    a.freq_mhz = x.freq;
+    a.sw_hz = x.freq * x.sweep;
+    a.ppm_max = x.max_shift;
+    a.ppm_min = x.max_shift - x.sweep;
+    a.centre_ppm = a.ppm_min + (a.ppm_max - a.ppm_min) * 0.5f;
+    a.ppm_step = (a.ppm_max - a.ppm_min) / static_cast<float>(a.npoints);
+    record_module_axis(d, a, x.identifier);
+    b.npoints_total *= a.npoints;
+    b.ntiles_total *= a.ntiles;
+  }
+  b.tile_points = b.npoints_total / b.ntiles_total;
+
+  prepare_intensity(k, validate);
+  Array4<float>& points = public_spectra.intensity(k).points;
+  points.fill(1.0f);
+  if (!getxeasy::getsmx(in, points, n, s, p.bits, swap, false, 0.0f, 0.0f)) {
+    errmsg("There was an error during reading of " + strp(data));
+    drop_spectrum(k);
+    return;
+  }
+  set_parameters(not_same_side, lshape, lwidth, k, "xeasy", format, headers, water);
+  ok = true;
+}
+
+}  // namespace quarn::spectrum_util
