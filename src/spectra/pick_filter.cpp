@@ -3,7 +3,10 @@
 // The reference peaks are copied before the peak store is emptied. A
 // reference or dimension label that names no dimension, and a reference
 // list without spectrum type, are errors (nothing is changed). Capacities
-// grow with the number of peaks.
+// grow with the number of peaks. Positions are refined with the
+// neighbours inside the picking range, as in contour picking, also when a
+// maximum lies on the border of its box (a box need not be centred on its
+// reference: the point of a ppm value is rounded).
 #include "spectra/pick_filter.h"
 
 #include <algorithm>
@@ -111,15 +114,12 @@ int pfil(const PickFilter& o, std::string_view format, int spectrum) {
   pikpeak::ContourStore store;
   for (const Reference& ref : refs) {
     Point4 lo = f.lower, hi = f.upper;
-    pikpeak::SwapFrame fi = f;  // reads of the interpolation: the box on the grid
     for (std::size_t j = 0; j < static_cast<std::size_t>(f.ndim); ++j) {
       if (!ref.has[j]) continue;
       const float x = pikpeak::ppm_2_point(f.step[j], f.npts[j], ref.x[j], f.pmin[j]);
       const int blo = index_of(x - static_cast<float>(tol[j])), bhi = index_of(x + static_cast<float>(tol[j]));
       lo[j] = std::max(lo[j], blo);
       hi[j] = std::min(hi[j], bhi);
-      fi.lower[j] = std::clamp(blo, 1, f.npts[j]);
-      fi.upper[j] = std::clamp(bhi, 1, f.npts[j]);
     }
     Point4 p{};
     for (p[3] = lo[3]; p[3] <= hi[3]; ++p[3])
@@ -143,7 +143,7 @@ int pfil(const PickFilter& o, std::string_view format, int spectrum) {
               if (o.resolve_ovlp) unresolved.push_back(p);
               continue;
             }
-            if (peaks.add(fi, p, I, I, a, t, o.step_size, o.half_pixel_cal, true) < 0) return qd::npeaks;
+            if (peaks.add(f, p, I, I, a, t, o.step_size, o.half_pixel_cal, true) < 0) return qd::npeaks;
           }
   }
   qd::ndim(1) = f.ndim;
