@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
 
+#include "spectra/contour_file.h"
 #include "spectra/contour_pick.h"
 #include "spectra/peak_interpolation.h"
 
@@ -247,6 +249,24 @@ TEST(OverlapPass, EnvelopeValues) {
   z[5] = -4.0;
   ASSERT_TRUE(envelope_value(z, 5, 4, 10.0, e));
   EXPECT_DOUBLE_EQ(e, 9.0);
+}
+
+TEST(ContourFile, VertexLinesAndSeparators) {
+  ContourStore store;
+  store.reset(3);
+  store.line[1].x = {9.0, 9.5};
+  store.line[1].y = {240.0, 240.5};
+  store.stored[1] = true;
+  std::ostringstream out;
+  write_contour_line(out, store, {1.0, 2.0}, 1.0);
+  EXPECT_EQ(out.str(), " 4.5000000000 240.0000000000 1\n 4.7500000000 240.5000000000 1\n \n \n");
+  std::ostringstream none;
+  store.stored[1] = false;
+  store.line[0].x = {1e10};
+  store.line[0].y = {1.0};
+  store.stored[0] = true;
+  write_contour_line(none, store, {1.0, 1.0}, 0.9);
+  EXPECT_EQ(none.str(), " ******************** 1.0000000000 0\n \n \n");
 }
 
 }  // namespace
