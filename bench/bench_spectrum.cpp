@@ -10,6 +10,9 @@
 //   BM_PickGlobal      "spectrum pick global" with sigcut=2e4: every local
 //                      maximum above the threshold, refined by splines
 //                      (957 peaks; the standard library gives the type)
+//   BM_PickContour     "spectrum pick" (contour picking) in the H1-H2
+//                      planes with the global noise level: maxima above
+//                      three times the noise, traced level by level
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "io/library_reader.h"
 #include "io/ucsf_spectrum.h"
 #include "peaks/pikpeak_data.h"
+#include "spectra/local_noise.h"
 #include "spectra/spectrum_command.h"
 #include "spectra/spectrum_store.h"
 
@@ -120,5 +124,24 @@ void BM_PickGlobal(benchmark::State& state) {
   quarn::set_screen_sink({});
 }
 BENCHMARK(BM_PickGlobal)->Unit(benchmark::kMillisecond);
+
+void BM_PickContour(benchmark::State& state) {
+  const std::string file = spectrum_file(state);
+  if (file.empty()) return;
+  quarn::set_screen_sink([](std::string_view) {});
+  if (!library() || !read_spectrum(file)) state.SkipWithError("read failed");
+  quarn::pikpeak::spec_format = "N15NOESY H1 N2 H2";
+  su::axis(1, 1).label = "H1";
+  su::axis(1, 2).label = "N2";
+  su::axis(1, 3).label = "H2";
+  su::loc_noise.deallocate();
+  command("noise");
+  for (auto _ : state) {
+    command("pick contourdim=H1,H2 scale=0.05,0.5,0.05");
+    if (quarn::haverr()) state.SkipWithError("picking failed");
+  }
+  quarn::set_screen_sink({});
+}
+BENCHMARK(BM_PickContour)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "io/spectrum_type.h"
 #include "peaks/pointers.h"
 #include "spectra/spectrum_store.h"
+#include "spectra/swapped_access.h"
 #include "support/numint.h"
 #include "support/single_precision.h"
 #include "support/text_utils.h"
@@ -57,13 +58,6 @@ double splint(const double* xa, const double* ya, const double* y2a, int n, doub
 }
 
 namespace {
-
-// Element letter of an axis name: the first letter after leading digits.
-char element(std::string_view name) {
-  for (char c : name)
-    if (std::isalpha(static_cast<unsigned char>(c))) return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ' ';
-}
 
 struct Run {
   int s = 0, n = 0;
@@ -118,7 +112,7 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
     r.delta[k] = a.ppm_step;
     r.hi[k] = std::min(a.npoints, static_cast<int>(ppm_2_point(r.delta[k], a.npoints, o.range_low[k], r.p[k])));
     r.lo[k] = std::max(1, static_cast<int>(ppm_2_point(r.delta[k], a.npoints, o.range_high[k], r.p[k])));
-    letter[k] = element(a.name.str());
+    letter[k] = element_letter(a.name.str());
   }
   qd::npeaks = 0;
   qd::npkl = 1;
@@ -225,7 +219,7 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
           int ispec = 0;
           pikspc(trimr(text), ispec, list_column(qd::ipel, 1), list_column(qd::iperm, 1));
           qd::ipspec(1) = ispec;
-          if (ispec < 1) putlin(0, "ERROR");
+          if (ispec < 1) putlin(12, " ERROR");
           alopik(j, 5000);
           inipik(j);
           qd::npk(j) = j;

@@ -12,8 +12,10 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/pikpeak_data.h"
+#include "spectra/contour_pick.h"
 #include "spectra/global_cut.h"
 #include "spectra/local_noise.h"
+#include "spectra/pick_filter.h"
 #include "spectra/spectrum_store.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
@@ -168,7 +170,7 @@ void global_noise_level() {
 }
 
 // The option checks of the pick action; false after an error.
-bool pick_options(int& s, pikpeak::GlobalCut& g) {
+bool pick_options(int& s, pikpeak::ContourPick& g) {
   s = spectrum_of(getpar("specfile"));
   if (s < 1) return false;
   const int ndim = su::public_spectra.basis(s).ndim;
@@ -220,6 +222,15 @@ bool pick_options(int& s, pikpeak::GlobalCut& g) {
       wrnmsg("No scaling parameters for contour line scaling are specified.@/Contour lines will be rescaled to "
              "default nucleus values.");
   }
+  g.d1 = std::min(first, second);
+  g.d2 = std::max(first, second);
+  const double sf = scale[static_cast<std::size_t>(g.d1 - 1)], sg = scale[static_cast<std::size_t>(g.d2 - 1)];
+  g.scale = sg > sf ? std::array<double, 2>{1.0, sg / sf} : sf > sg ? std::array<double, 2>{sf / sg, 1.0}
+                                                                    : std::array<double, 2>{1.0, 1.0};
+  g.window = 0;
+  for (int d = 1; d <= ndim; ++d)
+    g.window = std::max(g.window, static_cast<int>(std::lround(2.0 * scale[static_cast<std::size_t>(d - 1)] /
+                                                               su::axis(s, d).ppm_step)));
   // pickrange
   const std::vector<std::string> pr = items_of(getpar("pickrange"));
   if (!pr.empty() && static_cast<int>(pr.size()) != ndim) {
@@ -300,11 +311,19 @@ bool pick_options(int& s, pikpeak::GlobalCut& g) {
   g.only_neg = option("only_neg");
   g.only_pos = option("only_pos");
   g.half_pixel_cal = option("half_pixel_cal");
+  g.userglobal = rparam("userglobal");
+  g.search_area = iparam("search_area");
+  g.factor = rparam("factor");
+  g.basefactor = rparam("basefactor");
+  g.contourfile = fit(getpar("contourfile"), 200);
+  g.resolve_ovlp = option("resolve_ovlp");
+  g.cells = option("cells");
+  g.autoscale = option("autoscale");
   return true;
 }
 
 // The filter method's own options; false after an error.
-bool filter_options(int s) {
+bool filter_options(int s, pikfil::PickFilter& f) {
   const int ndim = su::public_spectra.basis(s).ndim;
   const std::vector<std::string> ref = items_of(getpar("reference")), dims = items_of(getpar("dimensions"));
   const char* missing = "For restricted peak picking the parameters 'reference'@/and 'dimensions' have to be provided.";
@@ -339,10 +358,10 @@ bool filter_options(int s) {
            "@/dimensionality of the spectrum in memory.");
     return false;
   }
-  for (const std::string& t : tol) {
-    double v = 0.0;
-    if (!number(t, "piktol", v)) return false;
-  }
+  for (std::size_t d = 0; d < tol.size(); ++d)
+    if (!number(tol[d], "piktol", f.piktol[d])) return false;
+  f.reference = ref;
+  f.dimensions = dims;
   return true;
 }
 
@@ -386,7 +405,7 @@ void spectrum(Array<Str<1000>>& args, int& nargs) {
          "include_diagonal resolve_ovlp half_pixel_cal cells autoscale");
   if (haverr()) return;
   int s = 0;
-  pikpeak::GlobalCut g;
+  pikfil::PickFilter g;
   if (!pick_options(s, g)) return;
   if (method == "local") return;
   if (method == "global") {
@@ -398,8 +417,18 @@ void spectrum(Array<Str<1000>>& args, int& nargs) {
     putlin(2, plural(n, "peak") + " picked.");
     return;
   }
-  if (method == "filter" && !filter_options(s)) return;
-  errmsg("Peak picking method " + strq(method) + " is not available yet.");
+  if (method == "filter") {
+    if (filter_options(s, g)) pikfil::pfil(g, pikpeak::spec_format.str(), s);
+    return;
+  }
+  if (g.autoscale) {
+    pikpeak::ContourPick first = g;
+    first.contourfile = " ";
+    pikpeak::contour(first, pikpeak::spec_format.str(), s);
+    g.scale = first.scale;
+  }
+  g.autoscale = false;
+  pikpeak::contour(g, pikpeak::spec_format.str(), s);
 }
 
 }  // namespace quarn

@@ -8,6 +8,7 @@ tile index fastest, inside a tile the last axis fastest, edge tiles padded.
 
   ucsf_tools.py fixtures DIR   writes the small test spectra into DIR
   ucsf_tools.py noise DIR      writes the spectrum of the noise-level test
+  ucsf_tools.py contour DIR    writes the spectrum of the contour-picking tests
   ucsf_tools.py dump FILE      prints the header and a few values
 """
 import struct
@@ -138,12 +139,31 @@ def noise_fixture(d):
     write_ucsf(d + "/pick12.ucsf", grid, (5, 5), [("15N", 60.8, 1216.0, 118.0), ("1H", 600.0, 1200.0, 8.2)])
 
 
+def contour_fixture(d):
+    """A 48 x 48 15N-1H spectrum for contour picking: Gaussian peaks
+    (sigma 1.5 points) on small seeded noise (sigma 1): four isolated
+    positive peaks, one negative peak, a pair four points apart in 1H (low
+    lines around both), and a peak on the first 1H point."""
+    rng = np.random.default_rng(53)
+    grid = rng.normal(0.0, 1.0, size=(48, 48))
+    i, j = np.meshgrid(np.arange(1, 49), np.arange(1, 49), indexing="ij")
+    peaks = [(1000.0, 10.0, 12.0), (800.0, 30.0, 10.0), (600.0, 12.3, 35.6), (900.0, 38.0, 37.0),
+             (-700.0, 24.0, 24.0), (700.0, 40.0, 21.0), (500.0, 40.0, 25.0), (900.0, 20.0, 1.0)]
+    for h, ci, cj in peaks:
+        grid += h * np.exp(-0.5 * ((i - ci) ** 2 + (j - cj) ** 2) / 1.5 ** 2)
+    write_ucsf(d + "/contour48.ucsf", np.round(grid).astype(np.float32), (16, 16),
+               [("15N", 60.8, 1216.0, 118.0), ("1H", 600.0, 1200.0, 8.2)])
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "fixtures":
         fixtures(argv[2])
         return 0
     if len(argv) == 3 and argv[1] == "noise":
         noise_fixture(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "contour":
+        contour_fixture(argv[2])
         return 0
     if len(argv) == 3 and argv[1] == "dump":
         h, data = read_ucsf(argv[2])

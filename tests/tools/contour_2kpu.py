@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""Contour picking and the pick filter of quarn on the synthetic 2kpu
+spectra (optional data), against their truth tables:
+
+- hsqc.ucsf, default scales, half_pixel_cal: at least 90 % of the isolated
+  peaks found, at most 0.2 false peaks per true peak; the contour file has
+  three fields or none on every line, and each closed colour-1 line lies
+  around a picked peak or a grid point next to it (point in polygon);
+- hsqc_clean.ucsf: every peak with sep >= 2 within 0.15 grid step (plus
+  the rounding of the written list);
+- autoscale on hsqc.ucsf: the two printed median widths within 15 % of
+  the true line widths (0.0428 ppm 1H, 0.564 ppm 15N);
+- noesy_hsqc.ucsf in the H1-H2 planes: at least 55 % of the isolated true
+  peaks with S/N >= 20 more than 0.2 ppm off the diagonal found (57 %
+  measured; most of the others are maxima on the flank of a much stronger
+  neighbour, whose lines do not close in the window), at most 0.5 false
+  peaks per true peak, no picked peak within 0.2 ppm of it;
+- noesy2d.ucsf (userglobal= from the noise sigma): resolve_ovlp never
+  gives fewer peaks;
+- the pick filter with the truth list of hsqc as reference
+  (piktol=0.3,0.03): at least 95 % of the isolated peaks found, none
+  farther from a reference than the tolerance plus one grid step.
+
+A true peak is found when a picked peak lies within one grid step of it in
+every dimension. Usage: contour_2kpu.py QUARN LIBDIR DATADIR (exit 77 when
+the spectra are missing)."""
+import csv
+import os
+import re
+import sys
+import tempfile
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import quarn_tools  # noqa: E402
+import ucsf_tools  # noqa: E402
+from pick_2kpu import match, picked, steps  # noqa: E402
+from ucsf_2kpu import optional  # noqa: E402
+
+
+def contour_lines(path):
+    """(bad line count, list of (colour, closed, points)) of a contour file."""
+    bad, lines, cur = 0, [], []
+    for raw in open(path):
+        f = raw.split()
+        if not f:
+            if cur:
+                pts = np.array([c[:2] for c in cur])
+                lines.append((cur[0][2], np.allclose(pts[0], pts[-1], atol=1e-6), pts))
+            cur = []
+            continue
+        if len(f) != 3:
+            bad += 1
+            continue
+        cur.append((float(f[0]), float(f[1]), int(f[2])))
+    return bad, lines
+
+
+def inside(pt, poly):
+    """Even-odd rule."""
+    x, y = pt
+    n, c = len(poly), False
+    for i in range(n - 1):
+        (x1, y1), (x2, y2) = poly[i], poly[i + 1]
+        if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
+            c = not c
+    return c
+
+
+def main(argv):
+    args = quarn_tools.script_args(argv, __doc__)
+    if args is None:
+        return 2
+    quarn, lib, data = args
+    files = {}
+    for rel in ("hsqc.ucsf", "hsqc_clean.ucsf", "noesy_hsqc.ucsf", "noesy2d.ucsf", "hsqc_peaks.csv",
+                "noesy_hsqc_peaks.csv"):
+        files[rel] = optional("synthetic/2kpu/" + rel)
+        if files[rel] is None:
+            return 77
+    failures = []
+    rows = list(csv.DictReader(open(files["hsqc_peaks.csv"])))
+    truth = np.array([[float(r["ppm1"]), float(r["ppm2"])] for r in rows])
+    iso = np.array([r["isolated"] == "1" for r in rows])
+    sep = np.array([float(r["sep"]) for r in rows])
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "truth.peaks"), "w") as out:
+            out.write("# Number of dimensions 2\n#SPECTRUM N15HSQC H N\n")
+            for k, (n, h) in enumerate(truth, 1):
+                out.write("%6d %8.3f %8.3f 1 U   0.000E+00  0.000E+00 e 0 0 0\n" % (k, h, n))
+        hsqc = 'read spectrum %s type=ucsf format="N15HSQC N H"' % files["hsqc.ucsf"]
+        lines = ["read nef %s" % os.path.join(data, "real/2kpu/2kpu.nef"), hsqc, "spectrum noise",
+                 "spectrum pick contourdim=N,H half_pixel_cal contourfile=lines.txt", "write peaks hsqc.peaks",
+                 "spectrum pick contourdim=N,H half_pixel_cal autoscale",
+                 'read spectrum %s type=ucsf format="N15HSQC N H"' % files["hsqc_clean.ucsf"],
+                 "spectrum noise", "spectrum pick contourdim=N,H half_pixel_cal", "write peaks clean.peaks",
+                 hsqc, "spectrum noise", "read peaks truth.peaks",
+                 "spectrum pick filter contourdim=N,H reference=H,N dimensions=H,N piktol=0.3,0.03 half_pixel_cal",
+                 "write peaks filter.peaks",
+                 'read spectrum %s type=ucsf format="N15NOESY H1 N2 H2"' % files["noesy_hsqc.ucsf"],
+                 "spectrum noise", "spectrum pick contourdim=H1,H2 half_pixel_cal", "write peaks noesy.peaks",
+                 'read spectrum %s type=ucsf format="NOESY H1 H2"' % files["noesy2d.ucsf"],
+                 "spectrum pick contourdim=H1,H2 half_pixel_cal userglobal=2e3", "n1 = npeaks",
+                 "spectrum pick contourdim=H1,H2 half_pixel_cal userglobal=2e3 resolve_ovlp", "n2 = npeaks",
+                 'print "overlap $n1 $n2"']
+        run = quarn_tools.run_quarn(quarn, lib, work, lines, macro=False)
+        if run.returncode != 0 or "ERROR" in run.stdout:
+            print(run.stdout, run.stderr)
+            return 1
+        h, _ = ucsf_tools.read_header(files["hsqc.ucsf"])
+        st = steps(h)
+        p = picked(os.path.join(work, "hsqc.peaks"), 2)
+        found, _, false = match(p, truth, st)
+        frac, fpt = found[iso].mean(), false / len(truth)
+        print("hsqc contour: %d picked, %.3f of the isolated peaks found, %.3f false peaks per true peak" %
+              (len(p), frac, fpt))
+        if frac < 0.90 or fpt > 0.2:
+            failures.append("hsqc contour picking")
+        bad, cl = contour_lines(os.path.join(work, "lines.txt"))
+        # A line lies around a peak when it contains the peak's position or
+        # one of the grid points next to it (the innermost lines are smaller
+        # than the refinement's shift; a maximum dropped as the duplicate of
+        # a neighbouring peak keeps its own lines).
+        step = np.array([a["sw"] / a["mhz"] / a["points"] for a in h["axes"]])
+        low = np.array([a["centre"] - a["sw"] / a["mhz"] / 2 for a in h["axes"]])
+        grid = low + np.round((p - low) / step) * step
+        near = [q + np.array([di, dj]) * step for q in grid for di in (-1, 0, 1) for dj in (-1, 0, 1)]
+        closed = [pts for colour, c, pts in cl if colour == 1 and c]
+        around = sum(1 for pts in closed if any(inside(q, pts) for q in near))
+        print("contour file: %d lines of another form, %d closed colour-1 lines, %d around a picked peak" %
+              (bad, len(closed), around))
+        if bad or not closed or around != len(closed):
+            failures.append("contour file")
+        m = re.search(r'Median half width set to "([-0-9.]+), ([-0-9.]+)"', run.stdout)
+        if not m:
+            failures.append("autoscale message")
+        else:
+            wh, wn = float(m.group(1)), float(m.group(2))
+            print("autoscale: widths %.4f (1H, truth 0.0428), %.4f (15N, truth 0.564)" % (wh, wn))
+            if abs(wh / 0.0428 - 1) > 0.15 or abs(wn / 0.564 - 1) > 0.15:
+                failures.append("autoscale widths")
+        _, err, _ = match(picked(os.path.join(work, "clean.peaks"), 2), truth, st)
+        worst = err[sep >= 2].max() - (0.0005 / st).max()
+        print("hsqc_clean: largest error %.3f step (sep >= 2, written list), median %.3f (isolated)" %
+              (err[sep >= 2].max(), np.median(err[iso])))
+        if worst > 0.15:
+            failures.append("hsqc_clean positions")
+        pf = picked(os.path.join(work, "filter.peaks"), 2)
+        found, _, _ = match(pf, truth, st)
+        tol = np.array([0.3, 0.03]) + st
+        far = sum(1 for q in pf if not np.any(np.all(np.abs(truth - q) <= tol, axis=1)))
+        print("filter: %d picked, %.3f of the isolated peaks found, %d beyond the tolerance" %
+              (len(pf), found[iso].mean(), far))
+        if found[iso].mean() < 0.95 or far:
+            failures.append("pick filter")
+
+        hn, _ = ucsf_tools.read_header(files["noesy_hsqc.ucsf"])
+        rows = list(csv.DictReader(open(files["noesy_hsqc_peaks.csv"])))
+        t3 = np.array([[float(r["ppm%d" % k]) for k in (1, 2, 3)] for r in rows])
+        iso3 = np.array([r["isolated"] == "1" for r in rows])
+        snr = np.array([float(r["snr"]) for r in rows])
+        off = np.abs(t3[:, 0] - t3[:, 2]) > 0.2
+        p3 = picked(os.path.join(work, "noesy.peaks"), 3)
+        found, _, false = match(p3, t3, steps(hn))
+        sel = iso3 & (snr >= 20) & off
+        near = int(np.sum(np.abs(p3[:, 0] - p3[:, 2]) < 0.2))
+        frac, fpt = found[sel].mean(), false / len(t3)
+        print("noesy_hsqc contour: %d picked, %.3f found, %.3f false per true peak, %d near the diagonal" %
+              (len(p3), frac, fpt, near))
+        if frac < 0.55 or fpt > 0.5 or near:
+            failures.append("noesy_hsqc contour picking")
+        m = re.search(r"overlap\s+(\d+)\s+(\d+)", run.stdout)
+        if not m:
+            failures.append("noesy2d counts")
+        else:
+            print("noesy2d: %s peaks, %s with resolve_ovlp" % (m.group(1), m.group(2)))
+            if int(m.group(2)) < int(m.group(1)):
+                failures.append("resolve_ovlp gave fewer peaks")
+    for f in failures:
+        print("FAILED:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
