@@ -216,12 +216,6 @@ double get_measfreq1(const coh& c, std::int32_t s) {
   return f == no_freq ? c.measfreq : f;
 }
 
-void get_measfreq2(const coh& c, const spec_class::spec& sp, std::int32_t dim, double& f,
-                   double& tol) {
-  f = get_measfreq1(c, sp.id);
-  tol = sp.acc(dim);
-}
-
 void set_popfreq(coh& c, std::int32_t slot) {
   const double f = c.popfreq(slot);
   if (f == no_freq)

@@ -34,10 +34,6 @@ void get_freqrange(coh& c, const spec_class::spec& sp, std::int32_t dim, double&
 void check_freq(const coh& c, double f, std::int32_t peak, std::string_view list);
 // The coh's mean position in spectrum s, else its overall frequency.
 double get_measfreq1(const coh& c, std::int32_t s);
-// get_measfreq1 for spectrum sp, with the spectrum's accuracy of dimension
-// dim as tolerance.
-void get_measfreq2(const coh& c, const spec_class::spec& sp, std::int32_t dim, double& f,
-                   double& tol);
 // assfreq := popfreq(slot) with tol as deviation; unset when that is 999.
 void set_popfreq(coh& c, std::int32_t slot);
 // The coh has a frequency within tol of prevfreq.

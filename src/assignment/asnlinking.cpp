@@ -104,10 +104,8 @@ bool is_inrange(const assigndata_class::assigndata& data, const exppeak_class::e
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (c.state != 1) continue;
-    double f = 0.0;
-    double t = 0.0;
-    atom_class::get_measfreq2(c, s, d, f, t);
-    if (t < std::abs(f - s.pos(d, p))) return false;
+    const double f = atom_class::get_measfreq1(c, e.spec);
+    if (s.acc(d) < std::abs(f - s.pos(d, p))) return false;
   }
   return true;
 }

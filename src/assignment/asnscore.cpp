@@ -138,7 +138,8 @@ void init_score(assigndata& data) {
 }
 
 void count_atomsperdim(assigndata& data) {
-  for (auto& s : data.specs) {
+  for (std::int32_t si = 1; si <= data.nspec; ++si) {
+    auto& s = data.specs(si);
     Array<double> lo;
     Array<double> hi;
     make([&] {
@@ -153,7 +154,7 @@ void count_atomsperdim(assigndata& data) {
         bool occurs = false;
         for_peaks(c, [&](std::int32_t id) {
           const auto& e = data.exps.peaks(id);
-          if (e.spec == s.id && d <= e.ndim && e.cohs(d) == c.id) occurs = true;
+          if (e.spec == si && d <= e.ndim && e.cohs(d) == c.id) occurs = true;
         });
         if (occurs) ++s.dimmark(d);
       }
@@ -170,8 +171,9 @@ void calc_cohexppeaksinspec(assigndata& data) {
     u.allocate(1, std::max(ng, 0));
   });
   existence.fill(0.0);
-  for (auto& s : data.specs) {
-    if (data.specgroup.allocated()) s.group = data.specgroup(s.id);
+  for (std::int32_t si = 1; si <= data.nspec; ++si) {
+    auto& s = data.specs(si);
+    if (data.specgroup.allocated()) s.group = data.specgroup(si);
     if (s.group >= 1 && s.group <= ng) existence(s.group) += s.pexistsum;
   }
   double wsum = 0.0;
@@ -217,6 +219,10 @@ void calc_bestass(assigndata& data) {
   for (auto& e : data.exps.peaks) {
     if (!e.free) continue;
     const auto& s = data.specs(e.spec);
+    if (s.npeaks < 1) {  // nothing to match (its dimensions may not even be set)
+      e.prand = 0.0;
+      continue;
+    }
     Array2<double> box = make_box(e.ndim);
     double vtol = 1.0;
     double vbox = 1.0;
