@@ -10,6 +10,7 @@
 #include "assignment/asncohs.h"
 #include "assignment/asnlinking.h"
 #include "assignment/asnrun.h"
+#include "asn_links.h"
 #include "asn_problem.h"
 
 namespace quarn {
@@ -64,49 +65,6 @@ struct LinkProblem {
   exppeak_class::exppeak& e(int id) { return d.exps.peaks(id); }
 };
 
-// Recounts every record from the expected peaks' links.
-void expect_consistent(const assigndata_class::assigndata& d) {
-  std::vector<int> count(static_cast<std::size_t>(d.nlinks + 1), 0);
-  std::vector<int> nfreq(static_cast<std::size_t>(d.atoms.ncoh + 1), 0);
-  std::vector<double> sum(static_cast<std::size_t>(d.atoms.ncoh + 1), 0.0);
-  for (const auto& e : d.exps.peaks) {
-    if (e.peak == 0) {
-      EXPECT_EQ(e.peakpos, 0) << "expected peak " << e.id;
-      EXPECT_NE(e.state, 1) << "expected peak " << e.id;
-      continue;
-    }
-    EXPECT_EQ(e.state, 1) << "expected peak " << e.id;
-    const auto& s = d.specs(e.spec);
-    EXPECT_EQ(peaklist_class::see_id(s.asspeaks(e.peak), e.peakpos), e.id);
-    for (int k = 1; k <= e.ndim; ++k) {
-      if (s.linkgrp(e.peak, k) != 0) ++count[static_cast<std::size_t>(s.linkgrp(e.peak, k))];
-      ++nfreq[static_cast<std::size_t>(e.cohs(k))];
-      sum[static_cast<std::size_t>(e.cohs(k))] += s.pos(k, e.peak);
-    }
-  }
-  for (const auto& s : d.specs)
-    for (int p = 1; p <= s.npeaks; ++p) {
-      ASSERT_EQ(s.nass(p), peaklist_class::get_size2(s.asspeaks(p))) << "peak " << p;
-      for (int k = 1; k <= s.nass(p); ++k)
-        EXPECT_EQ(d.exps.peaks(peaklist_class::see_id(s.asspeaks(p), k)).peak, p);
-    }
-  for (int g = 1; g <= d.nlinks; ++g) {
-    EXPECT_EQ(d.linkcount(g), count[static_cast<std::size_t>(g)]) << "group " << g;
-    if (d.linkcount(g) == 0) {
-      EXPECT_EQ(d.linkcoh(g), 0) << "group " << g;
-    }
-  }
-  for (const auto& c : d.atoms.cohs) {
-    const auto i = static_cast<std::size_t>(c.id);
-    EXPECT_EQ(c.nfreq, nfreq[i]) << "coh " << c.id;
-    EXPECT_EQ(c.state, nfreq[i] > 0 ? 1 : 2) << "coh " << c.id;
-    if (nfreq[i] > 0)
-      EXPECT_NEAR(c.measfreq, sum[i] / nfreq[i], 1e-9) << "coh " << c.id;
-    else
-      EXPECT_EQ(c.measfreq, no_freq) << "coh " << c.id;
-  }
-}
-
 // A step: link expected peak e to measured peak p, or unlink it (p = 0).
 struct Step {
   int e;
@@ -131,10 +89,10 @@ TEST(AsnLinking, SequencesKeepEveryCountConsistent) {
         ac::set_peakass(t.a, t.e(s.e), s.p);
       else
         ac::reset_peakass(t.a, t.e(s.e));
-      expect_consistent(t.d);
+      testing_asn::expect_links_consistent(t.d);
     }
     ac::reset_allpeakass(t.a);
-    expect_consistent(t.d);
+    testing_asn::expect_links_consistent(t.d);
     for (const auto& e : t.d.exps.peaks) EXPECT_EQ(e.state, 2);
   }
 }
@@ -187,7 +145,7 @@ TEST(AsnLinking, ResetAllClearsFixedPeaks) {
   ac::reset_allpeakass(t.a);
   for (const auto& c : t.d.atoms.cohs) EXPECT_EQ(c.fixedpeak, 0);
   for (const auto& e : t.d.exps.peaks) EXPECT_EQ(e.state, 2);
-  expect_consistent(t.d);
+  testing_asn::expect_links_consistent(t.d);
 }
 
 TEST(AsnLinking, RandomLinkAndUnlinkSteps) {
@@ -201,10 +159,10 @@ TEST(AsnLinking, RandomLinkAndUnlinkSteps) {
     else
       ac::set_peakass(t.a, e,
                       std::uniform_int_distribution<int>(1, t.d.specs(e.spec).npeaks)(gen));
-    if (step % 97 == 0) expect_consistent(t.d);
+    if (step % 97 == 0) testing_asn::expect_links_consistent(t.d);
     if (::testing::Test::HasFailure()) return;
   }
-  expect_consistent(t.d);
+  testing_asn::expect_links_consistent(t.d);
 }
 
 TEST(AsnLinking, InRangeIsInclusiveAndSkipsCohsWithoutFrequency) {
@@ -235,7 +193,7 @@ TEST(AsnLinking, SeedingFromSlotsAndFrequencies) {
   ac::set_cohasspop(t.a, 1, 1);
   EXPECT_EQ(t.e(1).peak, 2);
   EXPECT_EQ(testing_asn::ids(t.a.toassign), (std::vector<int>{3, 6}));
-  expect_consistent(t.d);
+  testing_asn::expect_links_consistent(t.d);
 
   t.d.atoms.cohs(2).popfreq(2) = 4.5;
   ac::set_cohasspopfreq(t.a, 2, 2);
