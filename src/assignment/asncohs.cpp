@@ -211,6 +211,23 @@ void check_freq(const coh& c, double f, std::int32_t peak, std::string_view list
          std::to_string(peak) + " iof peak list " + trimmed(list) + ".");
 }
 
+double get_measfreq1(const coh& c, std::int32_t s) {
+  const double f = c.measfspec.allocated() ? c.measfspec(s) : no_freq;
+  return f == no_freq ? c.measfreq : f;
+}
+
+void set_popfreq(coh& c, std::int32_t slot) {
+  const double f = c.popfreq(slot);
+  if (f == no_freq)
+    value_class::reset(c.assfreq);
+  else
+    value_class::init_value(c.assfreq, f, c.tol);
+}
+
+bool same_freq(const coh& c) {
+  return c.measfreq != no_freq && std::abs(c.measfreq - c.prevfreq) <= c.tol;
+}
+
 void copy_shifttoexpfreq(coh& c, std::string_view mode, double factor) {
   const std::string m = trimmed(mode);
   if (c.assfreq.valset) {

@@ -32,6 +32,12 @@ void rem_freq(coh& c, double f, std::int32_t s);
 void get_freqrange(coh& c, const spec_class::spec& sp, std::int32_t dim, double& low,
                    double& high, double factor, int use_measured = -1);
 void check_freq(const coh& c, double f, std::int32_t peak, std::string_view list);
+// The coh's mean position in spectrum s, else its overall frequency.
+double get_measfreq1(const coh& c, std::int32_t s);
+// assfreq := popfreq(slot) with tol as deviation; unset when that is 999.
+void set_popfreq(coh& c, std::int32_t slot);
+// The coh has a frequency within tol of prevfreq.
+bool same_freq(const coh& c);
 void copy_shifttoexpfreq(coh& c, std::string_view mode, double factor);
 void copy_shifttofixfreq(coh& c);
 bool match_freqc(const coh& c);

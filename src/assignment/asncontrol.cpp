@@ -8,6 +8,8 @@
 #include "assignment/asndata.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnneighbours.h"
+#include "assignment/asnscore.h"
+#include "assignment/asnscore_ref.h"
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
@@ -265,11 +267,13 @@ void asn_initdata(double optionalpeaks, bool freqonly) {
     if (data.evalmode) output_class::print_outputmes("Compare to reference", 1);
     assigndata_class::load_exppeaks(data, optionalpeaks, freqonly, ok);
   }
-  if (data.haveref) assigndata_class::count_reffreqs(data);
+  if (data.haveref) {
+    assigndata_class::count_reffreqs(data);
+    eval_class::set_expformeas(data);
+  }
   if (ok) allexppeaks_class::make_equivpeaks(data.exps, data.atoms);
   if (ok) {
-    // The score tables are not built yet: the search actions that need
-    // them answer that they are not available.
+    score_class::init_score(data);
     assigndata_class::set_cohneighbours(data);
     assigndata_class::init_populationdata(data, population);
     callstatus = 2;

@@ -114,6 +114,15 @@ std::int32_t cohs_match(const exppeak& p, const allatoms_class::allatoms& atoms)
   return n;
 }
 
+std::string get_exppeakname(const exppeak& p, const allatoms_class::allatoms& atoms) {
+  std::string name;
+  for (std::int32_t d = 1; d <= p.ndim; ++d) {
+    if (d > 1) name += ' ';
+    name += atom_class::get_atomname(atoms.cohs(p.cohs(d))).substr(0, 16);
+  }
+  return name.substr(0, 100);
+}
+
 bool twin_peaks(const exppeak& p, const exppeak& b) {
   for (std::int32_t d = 1; d <= p.ndim; ++d) {
     if (d > b.ndim) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "assignment/asndata_records.h"
 
@@ -24,6 +25,9 @@ std::int32_t count_commoncoh(const exppeak& p, const exppeak& b);
 std::int32_t cohs_match(const exppeak& p, const allatoms_class::allatoms& atoms);
 // In every dimension of p, b has p's coh or its stereo twin (through cohsrc).
 bool twin_peaks(const exppeak& p, const exppeak& b);
+// "HA(ALA 12) N(ALA 12)": the coh labels (16 characters at most each),
+// one blank apart, at most 100 characters.
+std::string get_exppeakname(const exppeak& p, const allatoms_class::allatoms& atoms);
 }  // namespace exppeak_class
 
 namespace allexppeaks_class {

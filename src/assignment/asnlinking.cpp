@@ -1,0 +1,148 @@
+// Linking expected peaks to measured peaks.
+#include "assignment/asnlinking.h"
+
+#include <cmath>
+
+#include "assignment/asncohs.h"
+#include "assignment/asndata.h"
+#include "assignment/asnvalues.h"
+
+namespace quarn::assign_class {
+
+namespace pl = peaklist_class;
+
+namespace {
+
+// Link group of dimension d of measured peak p, 0 none.
+std::int32_t link_group(const spec_class::spec& s, std::int32_t p, std::int32_t d) {
+  return s.linkgrp.allocated() ? s.linkgrp(p, d) : 0;
+}
+
+// Queues every expected peak of coh c in toassign.
+void queue_peaks(assign& a, atom_class::coh& c) {
+  atom_class::start_peakit(c);
+  std::int32_t id = 0;
+  for (atom_class::get_nextpeak(c, id); id != 0; atom_class::get_nextpeak(c, id))
+    pl::add_peak(a.toassign, id);
+}
+
+}  // namespace
+
+void set_peakass(assign& a, exppeak_class::exppeak& e, std::int32_t p) {
+  auto& data = *a.data;
+  auto& s = data.specs(e.spec);
+  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    auto& c = data.atoms.cohs(e.cohs(d));
+    const double f = s.pos(d, p);
+    if (!e.free) {
+      if (e.givenpeak != 0) atom_class::check_freq(c, f, s.listnr(p), s.name.str());
+      c.fixedpeak = -1;
+    }
+    const std::int32_t g = link_group(s, p, d);
+    if (g != 0) {
+      ++data.linkcount(g);
+      data.linkcoh(g) = s.linkkind(p, d) == 2 ? c.id : c.res;
+    }
+    atom_class::add_freq(c, f, e.spec);
+  }
+  set_asslink(data, e, p);
+  e.state = 1;
+}
+
+void set_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e, std::int32_t p) {
+  auto& s = data.specs(e.spec);
+  e.peak = p;
+  ++s.nass(p);
+  pl::add_peakend(s.asspeaks(p), e.id, e.peakpos);
+}
+
+void reset_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e) {
+  auto& s = data.specs(e.spec);
+  const std::int32_t p = e.peak;
+  const std::int32_t k = e.peakpos;
+  e.peak = 0;
+  e.peakpos = 0;
+  --s.nass(p);
+  std::int32_t moved = 0;
+  pl::del_peak(s.asspeaks(p), k, moved);
+  if (moved != 0) data.exps.peaks(moved).peakpos = k;
+}
+
+void reject_peakass(assign& a, exppeak_class::exppeak& e) {
+  pl::add_peak(a.rejected, e.id);
+  ++e.nsetaside;
+  e.state = 3;
+}
+
+void reset_peakass(assign& a, exppeak_class::exppeak& e) {
+  if (e.state == 1 && e.peak != 0) {
+    auto& data = *a.data;
+    auto& s = data.specs(e.spec);
+    const std::int32_t m = e.peak;
+    for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      const std::int32_t g = link_group(s, m, d);
+      if (g != 0) {
+        if (data.linkcount(g) == 1) data.linkcoh(g) = 0;
+        --data.linkcount(g);
+      }
+      atom_class::rem_freq(data.atoms.cohs(e.cohs(d)), s.pos(d, m), e.spec);
+    }
+    reset_asslink(data, e);
+  }
+  e.state = 2;
+}
+
+void reset_allpeakass(assign& a) {
+  auto& data = *a.data;
+  for (auto& c : data.atoms.cohs) c.fixedpeak = 0;
+  for (auto& e : data.exps.peaks) reset_peakass(a, e);
+}
+
+bool is_inrange(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
+                std::int32_t p) {
+  const auto& s = data.specs(e.spec);
+  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    const auto& c = data.atoms.cohs(e.cohs(d));
+    if (c.state != 1) continue;
+    const double f = atom_class::get_measfreq1(c, e.spec);
+    if (s.acc(d) < std::abs(f - s.pos(d, p))) return false;
+  }
+  return true;
+}
+
+void set_cohasspop(assign& a, std::int32_t c, std::int32_t slot) {
+  auto& coh = a.data->atoms.cohs(c);
+  atom_class::start_peakit(coh);
+  std::int32_t id = 0;
+  for (atom_class::get_nextpeak(coh, id); id != 0; atom_class::get_nextpeak(coh, id)) {
+    auto& e = a.data->exps.peaks(id);
+    if (e.res != coh.res || e.peak != 0) continue;
+    const std::int32_t q = e.poppeak(slot);
+    if (q == 0)
+      pl::add_peak(a.toassign, id);
+    else if (is_inrange(*a.data, e, q))
+      set_peakass(a, e, q);
+  }
+}
+
+void set_cohasspopfreq(assign& a, std::int32_t c, std::int32_t slot) {
+  auto& coh = a.data->atoms.cohs(c);
+  atom_class::set_popfreq(coh, slot);
+  queue_peaks(a, coh);
+}
+
+void set_cohassfreq(assign& a, std::int32_t c, double f) {
+  auto& coh = a.data->atoms.cohs(c);
+  value_class::init_value(coh.assfreq, f, coh.tol);
+  queue_peaks(a, coh);
+}
+
+void set_resasspop(assign& a, std::int32_t r, std::int32_t slot) {
+  std::int32_t first = 0;
+  std::int32_t last = -1;
+  sequence_class::get_atomsres(a.data->seq, r, first, last);
+  for (std::int32_t c = first; c <= last; ++c)
+    if (a.data->atoms.cohs(c).haspeaks) set_cohasspopfreq(a, c, slot);
+}
+
+}  // namespace quarn::assign_class

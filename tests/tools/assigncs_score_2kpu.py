@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Real-data check of initdata in evaluation mode on 2kpu.
+
+usage: assigncs_score_2kpu.py QUARN LIBDIR DATADIR
+
+synth_peaks.py makes the triple-resonance lists of the deposited 2kpu shifts
+without noise. quarn reads the deposited shifts as reference before init,
+then "assigncs init eval" and "assigncs initdata": initdata prints "Compare
+to reference", prepares the score and reaches its last stage, so that
+"assigncs statistics" is accepted afterwards (no stage message, no error)
+and the program ends normally.
+Exits 1 when the data set is missing.
+"""
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
+from synth_peaks import FILE_NAMES, make_lists  # noqa: E402
+
+TYPES = ["N15HSQC", "HNCO", "HNCA", "HN(CO)CA", "HNCACB", "CBCA(CO)NH"]
+
+
+def main(argv):
+    args = script_args(argv, __doc__)
+    if args is None:
+        return 2
+    quarn, lib, data = args
+    files = real_files(data, "2kpu", "2kpu.nef")
+    if files is None:
+        return 1
+    nef, = files
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        counts = make_lists(nef, work, types=TYPES)
+        run_quarn(quarn, lib, work, [f"read nef {nef}", "write prot ref.prot"])
+        lines = [f"read nef {nef}", "read prot ref.prot reference"]
+        for k, kind in enumerate(counts):
+            lines.append(f"read peaks {FILE_NAMES[kind]}.peaks" + (" append" if k else ""))
+        for k, kind in enumerate(counts):
+            lines.append(f"peaks expected name={FILE_NAMES[kind]} type={kind}"
+                         + (" append" if k else ""))
+        lines += ["assigncs init eval", "assigncs initdata", 'print "AFTER INITDATA"',
+                  "assigncs statistics", 'print "AFTER STATISTICS"']
+        proc = run_quarn(quarn, lib, work, lines)
+        out = proc.stdout + proc.stderr
+    if proc.returncode != 0:
+        failures.append(f"quarn ended with status {proc.returncode}")
+    if "Compare to reference" not in out:
+        failures.append('no line "Compare to reference"')
+    if "no reference shifts given" in out:
+        failures.append("the reference shifts were not found")
+    for marker in ("AFTER INITDATA", "AFTER STATISTICS"):
+        if marker not in out:
+            failures.append(f"no {marker}")
+    for message in ("init/initdata has to be called", "init has not been called", "ERROR"):
+        if message in out:
+            failures.append(f'"{message}" reported')
+    for f in failures:
+        print("FAIL:", f)
+    if failures:
+        print(out[-3000:])
+    else:
+        print(f"OK: {sum(counts.values())} peaks in {len(counts)} lists; stage reached")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
