@@ -66,11 +66,6 @@ struct LadderEntry {
   std::array<Slot, 2> slot;
 };
 
-// Helices of all three kinds in order of their start: (start, end, class).
-struct Helix {
-  int start, end, cls;
-};
-
 std::vector<Helix> helices(const std::vector<std::vector<std::pair<int, int>>>& rows,
                            const std::string& chirality) {
   std::vector<Helix> h;
@@ -106,6 +101,8 @@ std::vector<std::pair<int, int>> get_turn_info(const SsStrings& ss, const std::v
   }
   return out;
 }
+
+}  // namespace
 
 void write_pdb_helix(const std::vector<Helix>& h, std::ostream* out, bool file) {
   if (file) {
@@ -189,6 +186,8 @@ void write_pdb_sheet(const std::vector<Sheet>& sheets, const std::vector<std::ve
     }
   }
 }
+
+namespace {
 
 void print_ss_overview(const std::vector<std::vector<std::pair<int, int>>>& rows, const std::vector<Helix>& h,
                        const std::vector<Sheet>& sheets) {

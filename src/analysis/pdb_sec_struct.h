@@ -36,6 +36,21 @@ struct Sheet {
   int branch_of = 0;
 };
 
+// A helix element: residues [start, end] and its PDB class (1 right-handed
+// alpha, 6 left-handed alpha, 3 pi, 5 3-10).
+struct Helix {
+  int start, end, cls;
+};
+
+// HELIX records (file) or the helix table (screen) of the helices in order.
+void write_pdb_helix(const std::vector<Helix>& h, std::ostream* out, bool file);
+// TURN records: identifiers T01 to T99, then 100, 101, ...
+void write_pdb_turns(const std::vector<std::pair<int, int>>& turns, std::ostream& out);
+// SHEET records with registrations (file) or the strand table (screen);
+// sheets without strands are skipped, the others named A, B, ...
+void write_pdb_sheet(const std::vector<Sheet>& sheets, const std::vector<std::vector<Registration>>& reg,
+                     std::ostream* out, bool file);
+
 // Runs of two or more equal letters of class "HIGEt" (1..5) in summary:
 // pairs (start, end) per class, in residue order.
 std::vector<std::vector<std::pair<int, int>>> analyze_summary(const std::string& summary);
