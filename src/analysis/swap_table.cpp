@@ -39,7 +39,8 @@ void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
     int c = 0;
     for (int k = 1; k <= q::nsstr; ++k) {
       const long s = q::isstr(k);
-      if (q::ias(s * na + a) != a) {
+      const long e = s * na + a;
+      if (q::ias.allocated() && e <= q::ias.ubound() && q::ias(e) != a) {
         marks[static_cast<std::size_t>(k - 1)] = '*';
         ++c;
       }

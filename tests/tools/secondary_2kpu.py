@@ -18,7 +18,10 @@ Usage: secondary_2kpu.py QUARN LIBDIR DATADIR
   SHEET records;
 - "write pdb ... ssf" of model 1 is read by gemmi: every SHEET strand is a
   run of E in model 1's summary, HELIX records cover H runs, and the
-  distance restraints are unchanged.
+  distance restraints are unchanged;
+- ideal poly-Ala helices (phi -57, psi -47 and its mirror image) written
+  with ssf are read by gemmi as one helix of residues 2..11, right-handed
+  alpha (class 1) and left-handed alpha (class 6).
 """
 import os
 import re
@@ -177,6 +180,31 @@ def shape(models):
             (np.mean(k2), spread(k2)), (np.mean(b), spread(b)), (np.mean(c), spread(c)))
 
 
+def ideal_helices(quarn, lib):
+    errors = []
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "ala.seq"), "w") as f:
+            f.write("ALA\n" * 12)
+        lines = ["read seq ala.seq"]
+        for name, phi, psi in (("right", -57, -47), ("left", 57, 47)):
+            lines += ['angles set value=%d selection="PHI"' % phi,
+                      'angles set value=%d selection="PSI"' % psi,
+                      "write pdb %s.pdb" % name, "read pdb %s.pdb" % name,
+                      "write pdb %s_ss.pdb ssf" % name]
+        p = run_quarn(quarn, lib, work, lines)
+        for name, cls in (("right", 1), ("left", 6)):
+            path = os.path.join(work, name + "_ss.pdb")
+            if p.returncode != 0 or not os.path.exists(path):
+                errors.append("no ssf file of the %s-handed helix" % name)
+                continue
+            hs = gemmi.read_structure(path).helices
+            got = [(h.start.res_id.seqid.num, h.end.res_id.seqid.num, int(h.pdb_helix_class), h.length)
+                   for h in hs]
+            if got != [(2, 11, cls, 10)]:
+                errors.append("%s-handed helix records %s" % (name, got))
+    return errors
+
+
 def main():
     args = script_args(sys.argv, __doc__)
     if args is None:
@@ -282,6 +310,7 @@ def main():
                 errors.append("HELIX length %d for %d..%d" % (h.length, a + first, e + first))
         if "SHEET" not in ssf_text:
             errors.append("no SHEET text")
+    errors += ideal_helices(quarn, lib)
     for e in errors:
         print("FAIL:", e)
     return 1 if errors else 0
