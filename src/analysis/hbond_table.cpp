@@ -40,8 +40,8 @@ bool forms_bond(const HbondCriteria& c, int h, int d, int a, int b, int s) {
     return false;
   if (in_force(c.energy)) {
     if (!(def(h) && def(d) && def(a) && def(b))) return false;
-    const double e = widen(27.888f) * (1.0 / cdist(a, d, s) + 1.0 / cdist(b, h, s) -
-                                       1.0 / cdist(a, h, s) - 1.0 / cdist(b, d, s));
+    const double e = widen(27.888f) * (1.0 / cdist(a, d, s) + 1.0 / cdist(b, h, s) - 1.0 / cdist(a, h, s) -
+                                       1.0 / cdist(b, d, s));
     if (!within(c.energy, e)) return false;
   }
   return true;

@@ -13,12 +13,12 @@ namespace quarn {
 // bound above -1e10 or below 1e10 puts the measure in force. Distances in
 // A, angles in degrees.
 struct HbondCriteria {
-  double dist_ha[2];     // H-A
-  double dist_da[2];     // D-A
-  double angle_hda[2];   // at D between H and A
-  double angle_dha[2];   // at H between D and A
-  double angle_dab[2];   // at A between D and B
-  double energy[2];      // electrostatic energy, kcal/mol
+  double dist_ha[2];    // H-A
+  double dist_da[2];    // D-A
+  double angle_hda[2];  // at D between H and A
+  double angle_dha[2];  // at H between D and A
+  double angle_dab[2];  // at A between D and B
+  double energy[2];     // electrostatic energy, kcal/mol
 };
 
 // Lists the pairs of a hydrogen (hydrogens, mark 1) and an acceptor

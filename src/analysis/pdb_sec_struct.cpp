@@ -10,8 +10,8 @@
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/resnum.h"
-#include "restraints/hbond.h"
 #include "peaks/pointers.h"
+#include "restraints/hbond.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -40,7 +40,9 @@ void split(int r, char& chain, int& number) {
   chain = ch.padded()[0];
 }
 
-std::string sheet_id(int k) { return k <= 26 ? std::string(1, static_cast<char>('A' + k - 1)) : std::to_string(k); }
+std::string sheet_id(int k) {
+  return k <= 26 ? std::string(1, static_cast<char>('A' + k - 1)) : std::to_string(k);
+}
 
 // The residue range of a row of the tables: name and the first 6
 // characters of the residue id.
@@ -48,12 +50,18 @@ std::string table_residue(int r) { return name3(r) + q::rnum(r).padded().substr(
 
 const char* type_name(int cls) {
   switch (cls) {
-    case 1: return "alpha ";
-    case 3: return "pi    ";
-    case 4: return "Strand";
-    case 5: return "3,10  ";
-    case 6: return "alphaL";
-    default: return "      ";
+    case 1:
+      return "alpha ";
+    case 3:
+      return "pi    ";
+    case 4:
+      return "Strand";
+    case 5:
+      return "3,10  ";
+    case 6:
+      return "alphaL";
+    default:
+      return "      ";
   }
 }
 
@@ -85,7 +93,8 @@ std::vector<Helix> helices(const std::vector<std::vector<std::pair<int, int>>>& 
 
 // Turn elements widened by the turn ends next to them; fewer than three
 // residues are dropped.
-std::vector<std::pair<int, int>> get_turn_info(const SsStrings& ss, const std::vector<std::pair<int, int>>& t) {
+std::vector<std::pair<int, int>> get_turn_info(const SsStrings& ss,
+                                               const std::vector<std::pair<int, int>>& t) {
   const int nr = static_cast<int>(ss.summary.size());
   auto turn_mark = [&](int r, char a) {
     for (const auto& line : ss.turn)
@@ -138,8 +147,8 @@ void write_pdb_turns(const std::vector<std::pair<int, int>>& turns, std::ostream
     split(s, c1, n1);
     split(e, c2, n2);
     const std::string id = k <= 99 ? "T" + fmt_i(k, 2, 2) : fmt_i(k, 3);
-    out << "TURN  " << ' ' << fmt_i(k, 3) << ' ' << id << ' ' << name3(s) << ' ' << c1 << fmt_i(n1, 4)
-        << "  " << name3(e) << ' ' << c2 << fmt_i(n2, 4) << '\n';
+    out << "TURN  " << ' ' << fmt_i(k, 3) << ' ' << id << ' ' << name3(s) << ' ' << c1 << fmt_i(n1, 4) << "  "
+        << name3(e) << ' ' << c2 << fmt_i(n2, 4) << '\n';
   }
 }
 
@@ -179,8 +188,9 @@ void write_pdb_sheet(const std::vector<Sheet>& sheets, const std::vector<std::ve
         int m1, m2;
         split(g.cur, r1, m1);
         split(g.prev, r2, m2);
-        *out << fmt_a(std::string(1, g.cur_atom), 3) << "  " << name3(g.cur) << ' ' << r1 << fmt_i(m1, 4) << ' '
-             << fmt_a(std::string(1, g.prev_atom), 3) << "  " << name3(g.prev) << ' ' << r2 << fmt_i(m2, 4);
+        *out << fmt_a(std::string(1, g.cur_atom), 3) << "  " << name3(g.cur) << ' ' << r1 << fmt_i(m1, 4)
+             << ' ' << fmt_a(std::string(1, g.prev_atom), 3) << "  " << name3(g.prev) << ' ' << r2
+             << fmt_i(m2, 4);
       }
       *out << '\n';
     }
@@ -209,7 +219,8 @@ void print_ss_overview(const std::vector<std::vector<std::pair<int, int>>>& rows
   std::vector<Element> el;
   for (const auto& x : h) el.push_back({x.start, x.end, x.cls});
   for (const auto& [s, e] : rows[4]) el.push_back({s, e, 4});
-  std::stable_sort(el.begin(), el.end(), [](const Element& a, const Element& b) { return a.start < b.start; });
+  std::stable_sort(el.begin(), el.end(),
+                   [](const Element& a, const Element& b) { return a.start < b.start; });
   int nhelix = 0, last = kNone;
   for (const auto& x : el) {
     if (x.start <= last) continue;  // one element per start residue
@@ -425,7 +436,7 @@ std::vector<std::vector<Registration>> get_hbond_data(const std::vector<Sheet>& 
   std::vector<Bond> bonds;
   auto first_letter = [](int a) {
     const std::string n(trim(q::anamo.allocated() && !trim(q::anamo(a).str()).empty() ? q::anamo(a).str()
-                                                                                        : q::anam(a).str()));
+                                                                                      : q::anam(a).str()));
     return n.empty() ? ' ' : n[0];
   };
   for (int e = before + 1; e <= q::ndco; ++e) {

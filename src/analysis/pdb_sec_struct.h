@@ -57,8 +57,7 @@ std::vector<std::vector<std::pair<int, int>>> analyze_summary(const std::string&
 
 // The sheets of the strand elements, from the sheet string and the bridge
 // lines of dssp.
-std::vector<Sheet> get_sheet_topology(const std::vector<std::pair<int, int>>& strands,
-                                      const SsStrings& ss);
+std::vector<Sheet> get_sheet_topology(const std::vector<std::pair<int, int>>& strands, const SsStrings& ss);
 
 // One registration per strand (from the second of each sheet) from the
 // backbone hydrogen bonds of the bundle; the distance restraints are left

@@ -68,8 +68,8 @@ bool shares(int a1, int a2, int c1, int c2) {
 }
 
 bool ladders_touch(const Ladder& a, const Ladder& b) {
-  return shares(a.i1, a.i2, b.i1, b.i2) || shares(a.i1, a.i2, b.j1, b.j2) ||
-         shares(a.j1, a.j2, b.i1, b.i2) || shares(a.j1, a.j2, b.j1, b.j2);
+  return shares(a.i1, a.i2, b.i1, b.i2) || shares(a.i1, a.i2, b.j1, b.j2) || shares(a.j1, a.j2, b.i1, b.i2) ||
+         shares(a.j1, a.j2, b.j1, b.j2);
 }
 
 }  // namespace
@@ -144,10 +144,14 @@ void dssp(int nmin, int mode, SsStrings& out) {
     bool other = false;
     for (int a = q::ifira(r); a < q::ifira(r + 1); ++a) {
       if (!axis[a]) continue;
-      if (q::iael(a) == 7) n = a;
-      else if (q::iael(a) == 6 && q::nbond(a) == 4) ca = a;
-      else if (q::iael(a) == 6 && q::nbond(a) < 4) c = a;
-      else other = true;
+      if (q::iael(a) == 7)
+        n = a;
+      else if (q::iael(a) == 6 && q::nbond(a) == 4)
+        ca = a;
+      else if (q::iael(a) == 6 && q::nbond(a) < 4)
+        c = a;
+      else
+        other = true;
     }
     if (n == 0 || ca == 0 || c == 0) continue;
     letter[r - 1] = rcode(q::rnam(r).str());

@@ -16,11 +16,11 @@ enum SsMode { ss_classic = 1, ss_normal = 2, ss_psipred = 3, ss_simple = 4, ss_c
 
 // Per-residue results of dssp, each nr characters (residue r at r-1).
 struct SsStrings {
-  std::string sheet;         // sheet letter of strand residues
-  std::string bridge[2];     // ladder letters, bridge lines 1 and 2
-  std::string chirality;     // "+", "-" or blank
-  std::string summary;       // H G I E B T/t S/s (see dssp)
-  std::string turn[3];       // 3-, 4- and 5-turn lines
+  std::string sheet;      // sheet letter of strand residues
+  std::string bridge[2];  // ladder letters, bridge lines 1 and 2
+  std::string chirality;  // "+", "-" or blank
+  std::string summary;    // H G I E B T/t S/s (see dssp)
+  std::string turn[3];    // 3-, 4- and 5-turn lines
 };
 
 // Assigns and prints (information level 2) the secondary structure of the

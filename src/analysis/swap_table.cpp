@@ -61,8 +61,9 @@ void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
     }
     const std::string id(trim(q::rnum(q::iar(a)).str()));
     const std::string row = fmt_a(id.substr(0, 4), 4) + "  " + q::rnam(q::iar(a)).padded() + "  " +
-                            q::anam(a).padded() + " " + q::anam(std::abs(q::iap(a))).padded() + fmt_f(q::tfdiff(e), 10, 3) +
-                            fmt_i(u >= c ? u : -c, 5) + " " + marks + " " + status;
+                            q::anam(a).padded() + " " + q::anam(std::abs(q::iap(a))).padded() +
+                            fmt_f(q::tfdiff(e), 10, 3) + fmt_i(u >= c ? u : -c, 5) + " " + marks + " " +
+                            status;
     putlin(2, strp(trimr(row)));
   }
   if (apply) {

@@ -109,8 +109,8 @@ TEST_F(RecordTest, SheetSenseAndRegistration) {
 
 TEST(SheetTopology, TwoStrands) {
   SsStrings ss;
-  //           1234567890123456
-  ss.sheet   = " AAAA    AAAA   ";
+  //             1234567890123456
+  ss.sheet = " AAAA    AAAA   ";
   ss.bridge[0] = " AAAA    AAAA   ";
   ss.bridge[1] = std::string(16, ' ');
   const auto sheets = get_sheet_topology({{2, 5}, {10, 13}}, ss);

@@ -33,8 +33,8 @@ TEST(SecondaryStructure, ElementsOfSummary) {
   const std::string sum = "HHHH E EE tt GG H";
   const auto rows = pdb_sec_struct::analyze_summary(sum);
   using P = std::vector<std::pair<int, int>>;
-  EXPECT_EQ(rows[1], (P{{1, 4}}));          // the single H at 17 is none
-  EXPECT_EQ(rows[4], (P{{8, 9}}));          // the single E at 6 is none
+  EXPECT_EQ(rows[1], (P{{1, 4}}));  // the single H at 17 is none
+  EXPECT_EQ(rows[4], (P{{8, 9}}));  // the single E at 6 is none
   EXPECT_EQ(rows[5], (P{{11, 12}}));
   EXPECT_EQ(rows[3], (P{{14, 15}}));
   EXPECT_TRUE(rows[2].empty());
