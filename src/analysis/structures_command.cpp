@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "analysis/bundle_rmsd.h"
 #include "analysis/bundle_swapping.h"
+#include "analysis/hbond_table.h"
+#include "analysis/pdb_sec_struct.h"
+#include "analysis/secondary_structure.h"
+#include "analysis/shape.h"
 #include "analysis/structure_copy.h"
 #include "analysis/superposition_ranges.h"
+#include "analysis/swap_table.h"
 #include "analysis/violation_statistics.h"
+#include "calc/swapping.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "core/quarndata.h"
@@ -174,6 +181,41 @@ void sort() {
   stswap();
 }
 
+// The secondary-structure display of one mode (1..4 dssp, 5 overview, 6
+// the helix and strand tables).
+void secondary_display(int nmin, int mode) {
+  if (mode == 5 || mode == 6) {
+    pdb_sec_struct::use_ss_data(nmin, mode == 5 ? "oviw" : "scrn", nullptr);
+  } else {
+    SsStrings ss;
+    dssp(nmin, mode, ss);
+  }
+}
+
+void secondary(int nmin, int mode) {
+  if (q::nsstr > 1 && inflev() >= 4) {
+    const int n = q::nsstr;
+    std::vector<int> saved(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) saved[k - 1] = q::isstr(k);
+    for (int k = 1; k <= n && !haverr(); ++k) {
+      q::nsstr = 1;
+      q::isstr(1) = saved[k - 1];
+      putlin(4, "@/Secondary structure of conformer " + intp(k) + ":");
+      secondary_display(1, mode);
+    }
+    q::nsstr = n;
+    for (int k = 1; k <= n; ++k) q::isstr(k) = saved[k - 1];
+    if (haverr()) return;
+  }
+  if (mode != 3) {
+    if (q::nsstr == 1) putlin(2, "@/Secondary structure:");
+    else putlin(2, "@/Consensus secondary structure in " + intp(nmin) + " or more conformers:");
+  }
+  secondary_display(nmin, mode);
+  if (haverr()) return;
+  putlin(2, " ");
+}
+
 // Statistics mode of list and violate: 1 sum, 2 average, 3 rms.
 int statistics_mode() { return option("sum") ? 1 : option("average") ? 2 : 3; }
 
@@ -240,6 +282,53 @@ void structures(Params& params, int& nparam) {
     getsel("selection", 1, flags);
     if (haverr()) return;
     covgeo(flags);
+  } else if (action == "secondary") {
+    quarn::params(params, nparam, "structures=@i=1 mode=classic|normal|psipred|simple|ovw|sep=normal");
+    if (haverr()) return;
+    secondary(iparam("structures"), iparam("mode"));
+  } else if (action == "radius" || action == "gyration_tensor") {
+    quarn::params(params, nparam, "selection=*= ");
+    if (haverr()) return;
+    Array<bool> flags;
+    getsel("selection", 1, flags);
+    if (haverr()) return;
+    if (action == "radius") radius(flags);
+    else gyration_tensor(flags);
+  } else if (action == "swap") {
+    quarn::params(params, nparam, "selection=*= structures=@i=99999 gap=@r=0.0 apply");
+    if (haverr()) return;
+    Array<bool> flags;
+    getsel("selection", 1, flags);
+    if (haverr()) return;
+    seliap(flags);
+    int nmin = iparam("structures");
+    stable(flags, nmin, rparam("gap"), option("apply"));
+  } else if (action == "hbonds") {
+    quarn::params(params, nparam,
+                  "hydrogen=*=* acceptor=*=* structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* "
+                  "angleHDA=@rr=..35.0 angleDHA=@rr=* angleDAB=@rr=* energy=@rr=* unsatisfied=*=-");
+    if (haverr()) return;
+    Array<bool> hydrogens, acceptors, unsatisfied;
+    getsel("hydrogen", 1, hydrogens);
+    if (haverr()) return;
+    getsel("acceptor", 1, acceptors);
+    if (haverr()) return;
+    // Without the option no atom is tested for missing hydrogen bonds.
+    if (havpar("unsatisfied")) {
+      getsel("unsatisfied", 1, unsatisfied);
+      if (haverr()) return;
+    } else {
+      unsatisfied.allocate(1, std::max<int>(q::na, 1));
+      unsatisfied.fill(false);
+    }
+    HbondCriteria c{};
+    rrange("distHA", c.dist_ha[0], c.dist_ha[1]);
+    rrange("distDA", c.dist_da[0], c.dist_da[1]);
+    rrange("angleHDA", c.angle_hda[0], c.angle_hda[1]);
+    rrange("angleDHA", c.angle_dha[0], c.angle_dha[1]);
+    rrange("angleDAB", c.angle_dab[0], c.angle_dab[1]);
+    rrange("energy", c.energy[0], c.energy[1]);
+    htable(hydrogens, acceptors, iparam("structures"), c, unsatisfied);
   } else {
     // Analyses that are not part of the program yet.
     errmsg("Command " + strq("structures " + action) + " is not available yet.");

@@ -28,6 +28,6 @@ inline double totmas = 0.0;
 // calc/tree.h.
 
 // Radius of gyration from the last structure analysis.
-inline double radgyr = 0.0;
+inline double radgyr = -1.0;  // mean radius of gyration (structures radius); < 0 none yet
 
 }  // namespace quarn::quarndata

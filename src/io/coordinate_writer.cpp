@@ -13,14 +13,15 @@
 // serials from 1000000, residue numbers from 10000 or below -999, B values
 // or occupancies from 100, molecule numbers from 100) is preceded by one
 // extra blank, so that every row stays a list of separate values.
-// Secondary-structure records are not written (the option ssf writes no
-// records).
+// The option ssf writes only the HELIX, TURN and SHEET records of the
+// selected structures.
 #include "io/coordinate_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "analysis/pdb_sec_struct.h"
 #include "analysis/structure_copy.h"
 #include "analysis/superpose.h"
 #include "calc/coordinates.h"
@@ -262,9 +263,11 @@ void wrtcor(std::ostream& out, std::string_view action, std::string_view file,
     ter = option("ter");
     multistates = option("multistates");
     states = !multistates && option("states");
-    // Secondary structure only: its records are not produced by this
-    // writer, so nothing is written.
-    if (option("ssf")) return;
+    // Secondary structure only.
+    if (option("ssf")) {
+      pdb_sec_struct::use_ss_data(1, "file", &out);
+      return;
+    }
   }
   const bool all = option("all");
   const bool selected = option("selected");

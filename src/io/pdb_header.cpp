@@ -1,17 +1,18 @@
 // Header and trailer records of PDB and mmCIF coordinate files.
 //
 // PDB: HEADER, EXPDTA and REMARK 99 always; with details also AUTHOR, JRNL,
-// REMARK 1 to 4, 210 and 215, SEQRES, SSBOND and the unit-cell records of
+// REMARK 1 to 4, 210 and 215, SEQRES, HELIX, TURN, SHEET, SSBOND and the unit-cell records of
 // the PDB format version 3.20, and CONECT records of disulfide bridges in
 // the trailer. mmCIF: the data block line, with details the keywords,
 // entity_poly_seq and atom_type categories, then the head of the atom_site
 // loop.
 //
-// Deviations: no HELIX, SHEET or TURN records are written. Disulfide
-// bridges are found on the mean distances over the selected structures, or
+// Deviations: no secondary-structure records without a selected structure.
+// Disulfide bridges are found on the mean distances over the selected structures, or
 // on the current structure when none is selected. CONECT records name the
 // serial numbers that the atoms received in the atom records (a bridge with
 // an atom that was not written gets no CONECT record).
+#include "analysis/pdb_sec_struct.h"
 #include "io/pdb_header.h"
 
 #include <algorithm>
@@ -186,6 +187,10 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     }
     b = e;
   }
+
+  // HELIX, TURN and SHEET of the selected structures (none without one);
+  // a bond counts when it is found in every written model.
+  if (!states) pdb_sec_struct::use_ss_data(std::max(n, 1), "file", &out);
 
   // SSBOND.
   int number = 0;

@@ -1,0 +1,505 @@
+#include "analysis/pdb_sec_struct.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+
+#include "core/quarndata.h"
+#include "core/restraint_store.h"
+#include "interpreter/messages.h"
+#include "molecule/descriptors.h"
+#include "molecule/resnum.h"
+#include "peaks/pointers.h"
+#include "restraints/hbond.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace quarn::pdb_sec_struct {
+
+namespace q = quarndata;
+
+namespace {
+
+constexpr int kNone = -1000;
+constexpr std::string_view kClasses = "HIGEt";
+
+int letter_class(char c) {
+  const auto p = kClasses.find(c);
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
+int ladder_number(char c) { return std::toupper(static_cast<unsigned char>(c)) - 'A' + 1; }
+
+std::string name3(int r) { return q::rnam(r).padded().substr(0, 3); }
+
+void split(int r, char& chain, int& number) {
+  Str<5> ch, ins;
+  rsplit(q::rnum(r).str(), ch, number, ins, 1);
+  chain = ch.padded()[0];
+}
+
+std::string sheet_id(int k) {
+  return k <= 26 ? std::string(1, static_cast<char>('A' + k - 1)) : std::to_string(k);
+}
+
+// The residue range of a row of the tables: name and the first 6
+// characters of the residue id.
+std::string table_residue(int r) { return name3(r) + q::rnum(r).padded().substr(0, 6); }
+
+const char* type_name(int cls) {
+  switch (cls) {
+    case 1:
+      return "alpha ";
+    case 3:
+      return "pi    ";
+    case 4:
+      return "Strand";
+    case 5:
+      return "3,10  ";
+    case 6:
+      return "alphaL";
+    default:
+      return "      ";
+  }
+}
+
+// A ladder: sense and two strand slots (start, end, bridge line).
+struct Slot {
+  int start = kNone, end = kNone, line = 0;
+};
+struct LadderEntry {
+  int sense = 0;
+  std::array<Slot, 2> slot;
+};
+
+std::vector<Helix> helices(const std::vector<std::vector<std::pair<int, int>>>& rows,
+                           const std::string& chirality) {
+  std::vector<Helix> h;
+  for (const auto& [s, e] : rows[1]) {
+    int plus = 0, minus = 0;
+    for (int r = s; r <= e; ++r) {
+      if (chirality[r - 1] == '+') ++plus;
+      if (chirality[r - 1] == '-') ++minus;
+    }
+    h.push_back({s, e, plus < minus ? 6 : 1});
+  }
+  for (const auto& [s, e] : rows[2]) h.push_back({s, e, 3});
+  for (const auto& [s, e] : rows[3]) h.push_back({s, e, 5});
+  std::stable_sort(h.begin(), h.end(), [](const Helix& a, const Helix& b) { return a.start < b.start; });
+  return h;
+}
+
+// Turn elements widened by the turn ends next to them; fewer than three
+// residues are dropped.
+std::vector<std::pair<int, int>> get_turn_info(const SsStrings& ss,
+                                               const std::vector<std::pair<int, int>>& t) {
+  const int nr = static_cast<int>(ss.summary.size());
+  auto turn_mark = [&](int r, char a) {
+    for (const auto& line : ss.turn)
+      if (line[r - 1] == a || line[r - 1] == 'X') return true;
+    return false;
+  };
+  auto free = [&](int r) { return ss.summary[r - 1] == ' ' || ss.summary[r - 1] == 't'; };
+  std::vector<std::pair<int, int>> out;
+  for (auto [s, e] : t) {
+    if (s > 1 && free(s - 1) && turn_mark(s - 1, '>')) --s;
+    if (e < nr && free(e + 1) && turn_mark(e + 1, '<')) ++e;
+    if (e - s >= 2) out.emplace_back(s, e);
+  }
+  return out;
+}
+
+}  // namespace
+
+void write_pdb_helix(const std::vector<Helix>& h, std::ostream* out, bool file) {
+  if (file) {
+    int k = 0;
+    for (const auto& x : h) {
+      char c1, c2;
+      int n1, n2;
+      split(x.start, c1, n1);
+      split(x.end, c2, n2);
+      ++k;
+      *out << "HELIX " << ' ' << fmt_i(k, 3) << ' ' << fmt_i(k, 3) << ' ' << name3(x.start) << ' ' << c1
+           << ' ' << fmt_i(n1, 4) << "  " << name3(x.end) << ' ' << c2 << ' ' << fmt_i(n2, 4) << ' '
+           << fmt_i(x.cls, 2) << std::string(31, ' ') << fmt_i(x.end - x.start + 1, 5) << '\n';
+    }
+    return;
+  }
+  if (h.empty()) return;
+  putlin(2, " ");
+  putlin(2, "Helix    Residue Range     Helix Type  Length");
+  putlin(2, std::string(45, '-'));
+  int k = 0;
+  for (const auto& x : h)
+    putlin(2, strp(fmt_i(++k, 3) + "   " + table_residue(x.start) + "  " + table_residue(x.end) + "    " +
+                   type_name(x.cls) + "    " + fmt_i(x.end - x.start + 1, 3)));
+}
+
+void write_pdb_turns(const std::vector<std::pair<int, int>>& turns, std::ostream& out) {
+  int k = 0;
+  for (const auto& [s, e] : turns) {
+    ++k;
+    char c1, c2;
+    int n1, n2;
+    split(s, c1, n1);
+    split(e, c2, n2);
+    const std::string id = k <= 99 ? "T" + fmt_i(k, 2, 2) : fmt_i(k, 3);
+    out << "TURN  " << ' ' << fmt_i(k, 3) << ' ' << id << ' ' << name3(s) << ' ' << c1 << fmt_i(n1, 4) << "  "
+        << name3(e) << ' ' << c2 << fmt_i(n2, 4) << '\n';
+  }
+}
+
+void write_pdb_sheet(const std::vector<Sheet>& sheets, const std::vector<std::vector<Registration>>& reg,
+                     std::ostream* out, bool file) {
+  bool any = false;
+  for (const auto& s : sheets) any = any || !s.strands.empty();
+  if (!any) return;
+  if (!file) {
+    putlin(2, " ");
+    putlin(2, "Sheet  Strand     Residue Range      Orientation");
+    putlin(2, std::string(48, '-'));
+  }
+  int id = 0;
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    const auto& st = sheets[k].strands;
+    if (st.empty()) continue;
+    const std::string sid = sheet_id(++id);
+    for (std::size_t m = 0; m < st.size(); ++m) {
+      const Strand& x = st[m];
+      if (!file) {
+        const char* orient = m == 0 ? "  " : x.sense > 0 ? "p " : "ap";
+        putlin(2, strp(fmt_a(sid, 3) + "     " + fmt_i(static_cast<int>(m) + 1, 3) + "    " +
+                       table_residue(x.start) + "  " + table_residue(x.end) + "      " + orient));
+        continue;
+      }
+      char c1, c2;
+      int n1, n2;
+      split(x.start, c1, n1);
+      split(x.end, c2, n2);
+      *out << "SHEET " << fmt_i(static_cast<int>(m) + 1, 4) << ' ' << fmt_a(sid, 3)
+           << fmt_i(static_cast<int>(st.size()), 2) << ' ' << name3(x.start) << ' ' << c1 << fmt_i(n1, 4)
+           << "  " << name3(x.end) << ' ' << c2 << fmt_i(n2, 4) << fmt_i(m == 0 ? 0 : x.sense, 3);
+      const Registration& g = reg[k][m];
+      if (m > 0 && g.cur != kNone) {
+        char r1, r2;
+        int m1, m2;
+        split(g.cur, r1, m1);
+        split(g.prev, r2, m2);
+        *out << fmt_a(std::string(1, g.cur_atom), 3) << "  " << name3(g.cur) << ' ' << r1 << fmt_i(m1, 4)
+             << ' ' << fmt_a(std::string(1, g.prev_atom), 3) << "  " << name3(g.prev) << ' ' << r2
+             << fmt_i(m2, 4);
+      }
+      *out << '\n';
+    }
+  }
+}
+
+namespace {
+
+void print_ss_overview(const std::vector<std::vector<std::pair<int, int>>>& rows, const std::vector<Helix>& h,
+                       const std::vector<Sheet>& sheets) {
+  // Sheet letters per slot: branch slots take the letter of their sheet.
+  std::vector<char> letter(sheets.size(), ' ');
+  int next = 0;
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    if (sheets[k].strands.empty()) continue;
+    if (sheets[k].branch_of > 0)
+      letter[k] = static_cast<char>('A' + (sheets[k].branch_of - 1) % 26);
+    else
+      letter[k] = static_cast<char>('A' + (next++) % 26);
+  }
+  putlin(2, "   Residue Range    Length     Type");
+  putlin(2, std::string(48, '-'));
+  struct Element {
+    int start, end, cls;
+  };
+  std::vector<Element> el;
+  for (const auto& x : h) el.push_back({x.start, x.end, x.cls});
+  for (const auto& [s, e] : rows[4]) el.push_back({s, e, 4});
+  std::stable_sort(el.begin(), el.end(),
+                   [](const Element& a, const Element& b) { return a.start < b.start; });
+  int nhelix = 0, last = kNone;
+  for (const auto& x : el) {
+    if (x.start <= last) continue;  // one element per start residue
+    last = x.start;
+    std::string range = name3(x.start) + fmt_a(trim(q::rnum(x.start).str()), 5) + "   " + name3(x.end) +
+                        fmt_a(trim(q::rnum(x.end).str()), 5);
+    range = std::string(trimr(range));
+    const int len = x.end - x.start + 1;
+    std::string type;
+    if (x.cls != 4) {
+      type = fmt_i(len, 5) + std::string(7, ' ') + type_name(x.cls) + "   *" + fmt_i(++nhelix, 3);
+    } else {
+      char sl = ' ';
+      int num = 0;
+      for (std::size_t k = 0; k < sheets.size() && num == 0; ++k) {
+        for (std::size_t m = 0; m < sheets[k].strands.size(); ++m)
+          if (sheets[k].strands[m].start == x.start) {
+            sl = letter[k];
+            num = static_cast<int>(m) + 1;
+            break;
+          }
+      }
+      if (num > 0)
+        type = fmt_i(len, 5) + std::string(7, ' ') + "Strand   " + std::string(1, sl) + fmt_i(num, 3);
+      else
+        type = "  " + fmt_i(len, 3) + std::string(7, ' ') + "Strand   ud.";
+    }
+    putlin(2, strp(range + std::string(trimr(type))));
+  }
+  putlin(2, " ");
+}
+
+}  // namespace
+
+std::vector<std::vector<std::pair<int, int>>> analyze_summary(const std::string& summary) {
+  std::vector<std::vector<std::pair<int, int>>> rows(6);
+  const int nr = static_cast<int>(summary.size());
+  int open = 0;
+  for (int i = 1; i <= nr; ++i) {
+    const int b = letter_class(summary[i - 1]);
+    const int c = i > 1 ? letter_class(summary[i - 2]) : 0;
+    const int f = i < nr ? letter_class(summary[i]) : 0;
+    if (b == 0 || (b == c) == (b == f)) continue;
+    if (b != c) {
+      open = i;
+    } else {
+      rows[b].emplace_back(open, i);
+    }
+  }
+  return rows;
+}
+
+std::vector<Sheet> get_sheet_topology(const std::vector<std::pair<int, int>>& strands, const SsStrings& ss) {
+  const int nr = static_cast<int>(ss.sheet.size());
+  const std::string* bl = ss.bridge;
+  auto ch = [&](int line, int r) { return r >= 1 && r <= nr ? bl[line][r - 1] : ' '; };
+
+  // Table sizes: sheet slots and the strand capacity of one sheet.
+  int isolated = 0;
+  for (int r = 1; r <= nr; ++r) {
+    const auto blank_at = [&](int x) { return x < 1 || x > nr || ss.sheet[x - 1] == ' '; };
+    if (!blank_at(r) && blank_at(r - 1) && blank_at(r + 1)) ++isolated;
+  }
+  int maxladder = 0, nbranch = 0, maxsheet = 0;
+  const int ns = static_cast<int>(strands.size());
+  std::vector<LadderEntry> ladder(53);
+  std::vector<std::vector<std::pair<int, int>>> strand_ladders(ns);
+  for (int k = 0; k < ns; ++k) {
+    const auto [s, e] = strands[k];
+    std::string seen;
+    for (int r = s; r <= e; ++r) {
+      for (int l = 0; l < 2; ++l) {
+        const char c = ch(l, r);
+        if (!is_letter(c)) continue;
+        const int n = ladder_number(c);
+        maxladder = std::max(maxladder, n);
+        ladder[n].sense = std::isupper(static_cast<unsigned char>(c)) ? -1 : 1;
+        if (seen.find(c) == std::string::npos) seen += c;
+        auto& list = strand_ladders[k];
+        if (std::find(list.begin(), list.end(), std::make_pair(n, l)) == list.end() && list.size() < 4)
+          list.emplace_back(n, l);
+        auto& sl = ladder[n].slot;
+        if (sl[0].start != s && sl[1].start != s) {
+          for (auto& x : sl)
+            if (x.start == kNone) {
+              x = {s, e, l};
+              break;
+            }
+        }
+      }
+    }
+    if (seen.size() > 2) ++nbranch;
+    const char sh = ss.sheet[s - 1];
+    if (sh >= 'A' && sh <= 'Z') maxsheet = std::max(maxsheet, sh - 'A' + 1);
+  }
+  const int nslots = maxsheet + nbranch;
+  const std::size_t capacity = static_cast<std::size_t>(std::max(ns, isolated / 2 + maxladder));
+
+  // Edge strands: no residue with letters on both bridge lines.
+  struct Row {
+    int strand = -1, branch_of = 0;
+  };
+  std::vector<Row> edges(static_cast<std::size_t>(nslots));
+  for (int k = 0; k < ns; ++k) {
+    const auto [s, e] = strands[k];
+    bool inner = false;
+    for (int r = s; r <= e && !inner; ++r) inner = is_letter(ch(0, r)) && is_letter(ch(1, r));
+    if (inner) continue;
+    const char sh = ss.sheet[s - 1];
+    if (sh < 'A' || sh > 'Z') continue;
+    Row& row = edges[static_cast<std::size_t>(sh - 'A')];
+    if (row.strand < 0) row.strand = k;
+  }
+  auto strand_index = [&](int start) {
+    for (int k = 0; k < ns; ++k)
+      if (strands[k].first == start) return k;
+    return -1;
+  };
+
+  std::vector<Sheet> sheets(edges.size());
+  std::vector<int> remembered;
+  const std::vector<LadderEntry> full = ladder;
+  for (std::size_t row = 0; row < edges.size(); ++row) {
+    if (row >= sheets.size()) sheets.resize(edges.size());
+    sheets[row].branch_of = edges[row].branch_of;
+    int cur = edges[row].strand;
+    if (cur < 0) continue;
+    const int s0 = strands[cur].first;
+    char letter = ' ';
+    int line = -1;
+    for (int l = 0; l < 2; ++l) {
+      const char c = ch(l, s0), d = ch(l, s0 + 1);
+      if (c != ' ' && (d == c || d == '-')) {
+        letter = c;
+        line = l;
+      }
+    }
+    if (line < 0) continue;
+    auto& list = sheets[row].strands;
+    list.push_back({strands[cur].first, strands[cur].second, 0});
+    for (;;) {
+      if (!is_letter(letter)) break;
+      LadderEntry& lad = ladder[ladder_number(letter)];
+      if (list.size() >= capacity) break;
+      Slot* next = nullptr;
+      for (auto& x : lad.slot)
+        if (x.start != kNone && x.start != strands[cur].first) {
+          next = &x;
+          break;
+        }
+      if (next == nullptr) break;
+      list.push_back({next->start, next->end, lad.sense});
+      const int arrived = next->line;
+      cur = strand_index(next->start);
+      for (auto& x : lad.slot) x = Slot{};
+      if (cur < 0) break;
+      const auto& sl = strand_ladders[cur];
+      letter = ' ';
+      for (const auto& [n, l] : sl)
+        if (l != arrived) {
+          letter = static_cast<char>('A' + n - 1);
+          break;
+        }
+      if (letter == ' ')
+        for (const auto& [n, l] : sl)
+          if (l == arrived) {
+            letter = static_cast<char>('A' + n - 1);
+            break;
+          }
+      // A strand with more than two ladders opens a branch row.
+      if (sl.size() > 2 && std::find(remembered.begin(), remembered.end(), cur) == remembered.end()) {
+        remembered.push_back(cur);
+        for (const auto& [n, l] : sl) {
+          if (l != arrived) continue;
+          const Slot* b = nullptr;
+          for (const auto& x : ladder[n].slot)
+            if (x.start != kNone && x.start != strands[cur].first) {
+              b = &x;
+              break;
+            }
+          if (b == nullptr) continue;
+          const int bs = strand_index(b->start);
+          auto empty = std::find_if(edges.begin(), edges.end(), [](const Row& r) { return r.strand < 0; });
+          if (empty == edges.end()) {
+            edges.push_back({bs, static_cast<int>(row) + 1});
+          } else {
+            *empty = {bs, static_cast<int>(row) + 1};
+          }
+          break;
+        }
+      }
+    }
+    ladder = full;
+  }
+  sheets.resize(edges.size());
+  for (std::size_t row = 0; row < edges.size(); ++row) sheets[row].branch_of = edges[row].branch_of;
+  return sheets;
+}
+
+std::vector<std::vector<Registration>> get_hbond_data(const std::vector<Sheet>& sheets) {
+  std::vector<std::vector<Registration>> reg(sheets.size());
+  for (std::size_t k = 0; k < sheets.size(); ++k) reg[k].resize(sheets[k].strands.size());
+  // Backbone hydrogen bonds of the bundle, through the restraint
+  // generator; its restraints are removed again.
+  const int before = q::ndco;
+  Array<bool> all(1, std::max<int>(q::na, 1));
+  all.fill(true);
+  makehb(all, all, 3.5, 90.0, 75.0, std::max(1, 3 * q::nsstr / 4), 1, 1.0);
+  struct Bond {
+    int r1, r2;
+    char a1, a2;
+  };
+  std::vector<Bond> bonds;
+  auto first_letter = [](int a) {
+    const std::string n(trim(q::anamo.allocated() && !trim(q::anamo(a).str()).empty() ? q::anamo(a).str()
+                                                                                      : q::anam(a).str()));
+    return n.empty() ? ' ' : n[0];
+  };
+  for (int e = before + 1; e <= q::ndco; ++e) {
+    if (q::dco(e) <= 0.0) continue;
+    int i = q::idcoa(1, e), j = q::idcoa(2, e);
+    // The donor's heavy atom, not its hydrogen, names the bond.
+    if (q::iael(i) == 1 || q::iael(j) == 1) continue;
+    sorta(i, j);
+    bonds.push_back({q::iar(i), q::iar(j), first_letter(i), first_letter(j)});
+  }
+  q::ndco = before;
+  alodco(before, 0);
+  dcopoi();
+
+  for (std::size_t k = 0; k < sheets.size(); ++k) {
+    const auto& st = sheets[k].strands;
+    for (std::size_t m = 1; m < st.size(); ++m) {
+      auto in = [](int r, const Strand& s) { return r >= s.start && r <= s.end; };
+      for (const auto& b : bonds) {
+        if (in(b.r1, st[m]) && in(b.r2, st[m - 1])) {
+          reg[k][m] = {b.r1, b.r2, b.a1, b.a2};
+          break;
+        }
+        if (in(b.r2, st[m]) && in(b.r1, st[m - 1])) {
+          reg[k][m] = {b.r2, b.r1, b.a2, b.a1};
+          break;
+        }
+      }
+    }
+  }
+  return reg;
+}
+
+void use_ss_data(int nmin, std::string_view mode, std::ostream* out) {
+  const bool file = mode == "file";
+  if (file && (q::nsstr == 0 || out == nullptr)) return;
+  SsStrings ss;
+  dssp(nmin, ss_compute, ss);
+  if (haverr() || trim(ss.summary).empty()) {
+    if (mode == "oviw" && !haverr()) {
+      putlin(2, "   Residue Range    Length     Type");
+      putlin(2, std::string(48, '-'));
+    }
+    return;
+  }
+  const auto rows = analyze_summary(ss.summary);
+  std::vector<std::pair<int, int>> turns;
+  if (file) turns = get_turn_info(ss, rows[5]);
+  const std::vector<Helix> h = helices(rows, ss.chirality);
+  const std::vector<Sheet> sheets = get_sheet_topology(rows[4], ss);
+  std::vector<std::vector<Registration>> reg(sheets.size());
+  for (std::size_t k = 0; k < sheets.size(); ++k) reg[k].resize(sheets[k].strands.size());
+  if (file) reg = get_hbond_data(sheets);
+  if (file) {
+    write_pdb_helix(h, out, true);
+    write_pdb_turns(turns, *out);
+    write_pdb_sheet(sheets, reg, out, true);
+  } else if (mode == "scrn") {
+    write_pdb_helix(h, nullptr, false);
+    write_pdb_sheet(sheets, reg, nullptr, false);
+  } else if (mode == "oviw") {
+    print_ss_overview(rows, h, sheets);
+  }
+}
+
+}  // namespace quarn::pdb_sec_struct

@@ -1,0 +1,74 @@
+// Secondary-structure elements of the selected structures (from dssp):
+// helices with their class, sheets with their strands in the order they
+// lie side by side, and turns, written as PDB HELIX, TURN and SHEET
+// records (PDB format 3.30 columns; SHEET registrations name the amide N
+// and the carbonyl O of one backbone hydrogen bond between neighbouring
+// strands), as screen tables of helices and strands, or as one overview
+// table of helices and strands.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/secondary_structure.h"
+
+namespace quarn::pdb_sec_struct {
+
+// One strand of a sheet: residues [start, end] and the sense relative to
+// the previous strand (0 first, 1 parallel, -1 antiparallel).
+struct Strand {
+  int start, end, sense;
+};
+
+// Registration of a strand: its residue and the previous strand's residue
+// of one hydrogen bond, with the first letters of the two atom names.
+struct Registration {
+  int cur = -1000, prev = -1000;
+  char cur_atom = ' ', prev_atom = ' ';
+};
+
+// Sheet slot: its strands in walk order and, for a slot opened at a
+// branch strand, the sheet it branches from (0 otherwise).
+struct Sheet {
+  std::vector<Strand> strands;
+  int branch_of = 0;
+};
+
+// A helix element: residues [start, end] and its PDB class (1 right-handed
+// alpha, 6 left-handed alpha, 3 pi, 5 3-10).
+struct Helix {
+  int start, end, cls;
+};
+
+// HELIX records (file) or the helix table (screen) of the helices in order.
+void write_pdb_helix(const std::vector<Helix>& h, std::ostream* out, bool file);
+// TURN records: identifiers T01 to T99, then 100, 101, ...
+void write_pdb_turns(const std::vector<std::pair<int, int>>& turns, std::ostream& out);
+// SHEET records with registrations (file) or the strand table (screen);
+// sheets without strands are skipped, the others named A, B, ...
+void write_pdb_sheet(const std::vector<Sheet>& sheets, const std::vector<std::vector<Registration>>& reg,
+                     std::ostream* out, bool file);
+
+// Runs of two or more equal letters of class "HIGEt" (1..5) in summary:
+// pairs (start, end) per class, in residue order.
+std::vector<std::vector<std::pair<int, int>>> analyze_summary(const std::string& summary);
+
+// The sheets of the strand elements, from the sheet string and the bridge
+// lines of dssp.
+std::vector<Sheet> get_sheet_topology(const std::vector<std::pair<int, int>>& strands, const SsStrings& ss);
+
+// One registration per strand (from the second of each sheet) from the
+// backbone hydrogen bonds of the bundle; the distance restraints are left
+// as they were.
+std::vector<std::vector<Registration>> get_hbond_data(const std::vector<Sheet>& sheets);
+
+// Assigns the secondary structure of the selected structures (hydrogen
+// bonds in at least nmin of them) and writes, by mode: "file" HELIX, TURN
+// and SHEET records to out; "scrn" the helix and strand tables; "oviw" the
+// overview table. In mode "file" without selected structures nothing is
+// written.
+void use_ss_data(int nmin, std::string_view mode, std::ostream* out);
+
+}  // namespace quarn::pdb_sec_struct

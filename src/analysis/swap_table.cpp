@@ -1,0 +1,83 @@
+#include "analysis/swap_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "analysis/bundle_swapping.h"
+#include "analysis/hbond_table.h"
+#include "calc/swapping.h"
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+
+namespace quarn {
+
+namespace q = quarndata;
+
+void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
+  if (q::nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
+  nmin = std::min(nmin, static_cast<int>(q::nsstr));
+  putlin(2, "@/Atoms with consistent swapping in " + intp(nmin) + " or more structures:");
+  putlin(2, strp(structure_ruler(std::string(27, ' ') + " TF gap    ", q::nsstr)));
+  swapup();
+
+  const long na = q::na;
+  Array<bool> toswap(1, std::max<int>(q::na, 1)), listed(1, std::max<int>(q::na, 1));
+  toswap.fill(false);
+  listed.fill(false);
+  int nlisted = 0, ninput = 0;
+  std::string marks;
+  for (int e = 1; e <= q::naswap; ++e) {
+    const int a = q::iaswap(e);
+    if (!flags(a)) continue;
+    marks.assign(static_cast<std::size_t>(q::nsstr), '-');
+    int c = 0;
+    for (int k = 1; k <= q::nsstr; ++k) {
+      const long s = q::isstr(k);
+      const long e = s * na + a;
+      if (q::ias.allocated() && e <= q::ias.ubound() && q::ias(e) != a) {
+        marks[static_cast<std::size_t>(k - 1)] = '*';
+        ++c;
+      }
+    }
+    const int u = q::nsstr - c;
+    if (std::max(c, u) < nmin || std::fabs(q::tfdiff(e)) < gap) continue;
+    ++nlisted;
+    if (c < u) ++ninput;
+    std::string status;
+    if (apply) {
+      listed(a) = true;
+      if (c >= nmin) {
+        toswap(a) = true;
+        status = "swapped";
+      } else {
+        status = "as input";
+      }
+    }
+    const std::string id(trim(q::rnum(q::iar(a)).str()));
+    const std::string row = fmt_a(id.substr(0, 4), 4) + "  " + q::rnam(q::iar(a)).padded() + "  " +
+                            q::anam(a).padded() + " " + q::anam(std::abs(q::iap(a))).padded() +
+                            fmt_f(q::tfdiff(e), 10, 3) + fmt_i(u >= c ? u : -c, 5) + " " + marks + " " +
+                            status;
+    putlin(2, strp(trimr(row)));
+  }
+  if (apply) {
+    swacon(toswap);
+    seliap(listed);
+    for (int a = 1; a <= q::na; ++a) {
+      if (listed(a) && q::iapg(a) > 0) {
+        q::iap(a) = -std::abs(q::iap(a));
+        q::iapg(a) = -q::iapg(a);
+      }
+    }
+  }
+  putlin(2, plural(nlisted, "stereo pair") + (apply ? " assigned: " : " listed: ") + intp(ninput) +
+                " as input, " + intp(nlisted - ninput) + " swapped.");
+}
+
+}  // namespace quarn

@@ -1,0 +1,133 @@
+// Secondary-structure records against the PDB column definitions (HELIX
+// serial 8-10, chain 20, numbers 22-25 and 34-37, class 39-40, length
+// 72-76; TURN identifier 12-14; SHEET sense 39-40 and registration atoms
+// 42-45 and 57-60), and the topology of a two-stranded sheet.
+#include "analysis/pdb_sec_struct.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/quarndata.h"
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+using namespace pdb_sec_struct;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Columns a..b (from 1) of a record, blanks past its end.
+std::string cols(const std::string& line, int a, int b) {
+  std::string padded = line + std::string(80, ' ');
+  return padded.substr(static_cast<std::size_t>(a - 1), static_cast<std::size_t>(b - a + 1));
+}
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nr = q::nr;
+    rnam.swap(q::rnam);
+    rnum.swap(q::rnum);
+    q::nr = 400;
+    q::rnam.allocate(1, 400);
+    q::rnum.allocate(1, 400);
+    for (int r = 1; r <= 400; ++r) {
+      q::rnam(r) = r % 2 ? "ALA" : "GLY";
+      q::rnum(r) = "B" + std::to_string(r + 100);
+    }
+  }
+  void TearDown() override {
+    q::nr = nr;
+    rnam.swap(q::rnam);
+    rnum.swap(q::rnum);
+  }
+  int nr = 0;
+  Array<Str<5>> rnam;
+  Array<Str<10>> rnum;
+};
+
+TEST_F(RecordTest, HelixColumns) {
+  std::ostringstream out;
+  write_pdb_helix({{3, 14, 1}, {20, 23, 6}}, &out, true);
+  const auto l = lines_of(out.str());
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(cols(l[1], 1, 6), "HELIX ");
+  EXPECT_EQ(cols(l[1], 8, 10), "  2");
+  EXPECT_EQ(cols(l[1], 12, 14), "  2");
+  EXPECT_EQ(cols(l[1], 16, 18), "GLY");
+  EXPECT_EQ(cols(l[1], 20, 20), "B");
+  EXPECT_EQ(cols(l[1], 22, 25), " 120");
+  EXPECT_EQ(cols(l[1], 28, 30), "ALA");
+  EXPECT_EQ(cols(l[1], 32, 32), "B");
+  EXPECT_EQ(cols(l[1], 34, 37), " 123");
+  EXPECT_EQ(cols(l[1], 39, 40), " 6");
+  EXPECT_EQ(cols(l[1], 72, 76), "    4");
+  EXPECT_EQ(cols(l[0], 39, 40), " 1");
+  EXPECT_EQ(l[0].size(), 76u);
+}
+
+TEST_F(RecordTest, TurnIdentifiers) {
+  std::vector<std::pair<int, int>> turns;
+  for (int k = 0; k < 100; ++k) turns.emplace_back(3 * k + 1, 3 * k + 3);
+  std::ostringstream out;
+  write_pdb_turns(turns, out);
+  const auto l = lines_of(out.str());
+  ASSERT_EQ(l.size(), 100u);
+  EXPECT_EQ(cols(l[0], 1, 14), "TURN     1 T01");
+  EXPECT_EQ(cols(l[98], 8, 14), " 99 T99");
+  EXPECT_EQ(cols(l[99], 8, 14), "100 100");
+  EXPECT_EQ(cols(l[0], 16, 35), "ALA B 101  ALA B 103");
+}
+
+TEST_F(RecordTest, SheetSenseAndRegistration) {
+  std::vector<Sheet> sheets(2);
+  sheets[1].strands = {{2, 5, 0}, {10, 13, -1}};
+  std::vector<std::vector<Registration>> reg(2);
+  reg[1] = {Registration{}, Registration{11, 4, 'N', 'O'}};
+  std::ostringstream out;
+  write_pdb_sheet(sheets, reg, &out, true);
+  const auto l = lines_of(out.str());
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(cols(l[0], 1, 16), "SHEET    1   A 2");
+  EXPECT_EQ(cols(l[0], 39, 40), " 0");
+  EXPECT_EQ(l[0].size(), 40u);
+  EXPECT_EQ(cols(l[1], 39, 40), "-1");
+  EXPECT_EQ(cols(l[1], 42, 45), " N  ");
+  EXPECT_EQ(cols(l[1], 46, 54), "ALA B 111");
+  EXPECT_EQ(cols(l[1], 57, 60), " O  ");
+  EXPECT_EQ(cols(l[1], 61, 69), "GLY B 104");
+}
+
+TEST(SheetTopology, TwoStrands) {
+  SsStrings ss;
+  //             1234567890123456
+  ss.sheet = " AAAA    AAAA   ";
+  ss.bridge[0] = " AAAA    AAAA   ";
+  ss.bridge[1] = std::string(16, ' ');
+  const auto sheets = get_sheet_topology({{2, 5}, {10, 13}}, ss);
+  ASSERT_GE(sheets.size(), 1u);
+  ASSERT_EQ(sheets[0].strands.size(), 2u);
+  EXPECT_EQ(sheets[0].strands[0].start, 2);
+  EXPECT_EQ(sheets[0].strands[0].sense, 0);
+  EXPECT_EQ(sheets[0].strands[1].start, 10);
+  EXPECT_EQ(sheets[0].strands[1].sense, -1);
+  ss.bridge[0] = " aaaa    aaaa   ";
+  const auto parallel = get_sheet_topology({{2, 5}, {10, 13}}, ss);
+  EXPECT_EQ(parallel[0].strands[1].sense, 1);
+  // Every strand inside (letters on both lines): no sheet.
+  ss.bridge[1] = " BBBB    BBBB   ";
+  const auto none = get_sheet_topology({{2, 5}, {10, 13}}, ss);
+  for (const auto& s : none) EXPECT_TRUE(s.strands.empty());
+}
+
+}  // namespace
+}  // namespace quarn
