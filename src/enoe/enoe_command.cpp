@@ -10,6 +10,7 @@
 #include "enoe/enoe_peaksort.h"
 #include "enoe/enoe_setup.h"
 #include "enoe/enoe_sharedfun.h"
+#include "enoe/enoe_spdfm.h"
 #include "enoe/enoe_spindiff.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -193,7 +194,9 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
       if (!ed::require_initialized() || !spin_diffusion_ready(labile)) return;
       enoe_spindiff::enoespindiff(mode, iparam("rmode"), rparam("b0field"), rparam("maxdist"), labile);
     } else if (mode == 3 || mode == 4) {
-      not_yet(action);
+      if (!spin_diffusion_ready(labile)) return;
+      enoe_spdfm::spdfm(times, nt, rparam("b0field"), rparam("wROE"), mode, iparam("freeconf"), selected, labile,
+                        rparam("kon"), rparam("koff"), rparam("P0"), rparam("L0"));
     }
   } else if (action == "twospin") {
     if (!parse("b0field=@r= wROE=@r=0.00 time=*= mode=@i=3 freeconf=@i=2 selection=*=* labilatom=*=")) return;
@@ -204,14 +207,15 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
     int nt = 0;
     if (!time_list(times, nt)) return;
     Array<bool> labile;
-    if (!labile_atoms(labile)) return;
-    not_yet(action);
+    if (!labile_atoms(labile) || !spin_diffusion_ready(labile)) return;
+    enoe_2spina::twospina(times, nt, rparam("b0field"), rparam("wROE"), iparam("mode"), iparam("freeconf"), selected,
+                          labile);
   } else if (action == "spdcorr") {
     if (!parse("time=*= opt=@i=0")) return;
     Array<double> times;
     int nt = 0;
     if (!time_list(times, nt)) return;
-    not_yet(action);
+    enoe_spdcorr::spdcorr(times, nt, iparam("opt"));
   } else if (action == "plotbup" || action == "plotdec") {
     if (!parse(action == "plotbup" ? "opt=*=1 plot=@f.grf=bupplots" : "opt=*=1 plot=@f.grf=decplots")) return;
     Array<int> list;
@@ -232,7 +236,7 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
     not_yet(action);
   } else if (action == "values") {
     if (!parse("mode=@i=1 tpt=@i=1")) return;
-    not_yet(action);
+    enoe_values2peak::enoevalues(iparam("mode"), iparam("tpt"));
   } else if (action == "bindSite") {
     if (!parse("maxdist=@r=6.5 type=@i=0")) return;
     not_yet(action);
