@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/quarndata.h"
+#include "enoe/enoe_data.h"
 #include "enoe/enoe_sharedfun.h"
+#include "enoe/enoe_spdfm.h"
 #include "interpreter/tovrakdata.h"
 #include "core/reset.h"
 #include "molecule/build.h"
@@ -213,6 +215,125 @@ TEST_F(PairBuildUp, SimulatedRates) {
   EXPECT_NEAR(rates(qb), others, 1e-12 * others);
   q::aprotlev(m_) = 1.0;
 }
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// The full-matrix store over all protons of the hand-placed fixture.
+class FullMatrixStore : public PairBuildUp {
+ protected:
+  void SetUp() override {
+    PairBuildUp::SetUp();
+    saved_nsstr_ = q::nsstr;
+    saved_isstr_ = q::isstr;
+    q::nsstr = 1;
+    q::isstr.allocate(1, 1);
+    q::isstr(1) = 0;
+    labile_.allocate(1, q::na);
+    for (int a = 1; a <= q::na; ++a) labile_(a) = false;
+  }
+  void TearDown() override {
+    q::nsstr = saved_nsstr_;
+    q::isstr = saved_isstr_;
+    enoe_data::enoedestroy();
+    PairBuildUp::TearDown();
+  }
+  int saved_nsstr_ = 0;
+  Array<int> saved_isstr_;
+  Array<bool> labile_;
+};
+
+TEST_F(FullMatrixStore, MethylProtonsDoNotRelaxEachOther) {
+  enoe_data::npdbfm = 3;
+  enoe_data::ipdbfm.allocate(1, 3);
+  enoe_data::ipdbfm(1) = atom_named(1, "HB1");
+  enoe_data::ipdbfm(2) = atom_named(1, "HB2");
+  enoe_data::ipdbfm(3) = i_;
+  place(enoe_data::ipdbfm(2), 0.0, 1.8, -5.0);
+  enoe_expm::Matrix r;
+  enoe_fma::fma(kField, 0.0, 0, r);
+  EXPECT_EQ(r[1], 0.0);
+  EXPECT_EQ(r[3], 0.0);
+  EXPECT_NEAR(r[0], rho(m_, i_), 1e-12 * r[0]);
+  EXPECT_NEAR(r[2], sigma(m_, i_), 1e-12 * std::abs(r[2]));
+  EXPECT_NEAR(r[8], rho(i_, m_) + rho(i_, enoe_data::ipdbfm(2)), 1e-12 * r[8]);
+  // Pure ROE weighting.
+  enoe_fma::fma(kField, 1.0, 0, r);
+  const double f = kField * 1e6;
+  EXPECT_NEAR(r[2], sf::sigmaroe(5.0, sf::specdens(5.0, f, 0), sf::specdens(5.0, f, 1)), 1e-12 * std::abs(r[2]));
+}
+
+#ifdef QUARN_HAVE_EIGEN
+TEST_F(FullMatrixStore, RunsAndLookupsAgainstEigen) {
+  Array<bool> sel(1, q::na);
+  for (int a = 1; a <= q::na; ++a) sel(a) = false;
+  enoe_spdfm::spdfm(time_, 3, kField, 0.0, 3, 2, sel, labile_, 0.0, 0.0, 0.0, 0.0);
+  enoe_2spina::twospina(time_, 3, kField, 0.0, 3, 2, sel, labile_);
+  const int n = enoe_data::npdbfm;
+  ASSERT_EQ(n, static_cast<int>(cand_.size()));
+  Eigen::MatrixXd r = Eigen::MatrixXd::Zero(n, n);
+  for (int a = 1; a <= n; ++a)
+    for (int b = 1; b <= n; ++b) {
+      const int x = cand_(a), y = cand_(b);
+      if (a == b || (q::iaq(x) > 0 && q::iaq(x) == q::iaq(y) && q::nqa(q::iaq(x)) == 3)) continue;
+      r(a - 1, b - 1) = sigma(x, y);
+      r(a - 1, a - 1) += rho(x, y);
+    }
+  int pi = 0, pj = 0;
+  for (int p = 1; p <= n; ++p) {
+    if (cand_(p) == i_) pi = p;
+    if (cand_(p) == j_) pj = p;
+  }
+  for (int t = 1; t <= 3; ++t) {
+    const Eigen::MatrixXd e = (-time_(t) * r).exp();
+    EXPECT_NEAR(enoe_data::fm_bup_h1h2(pi, pj, t), e(pi - 1, pj - 1), 1e-10 * std::abs(e(pi - 1, pj - 1)));
+    Eigen::Matrix2d r2;
+    r2 << r(pi - 1, pi - 1), r(pi - 1, pj - 1), r(pj - 1, pi - 1), r(pj - 1, pj - 1);
+    const double two = (-time_(t) * r2).exp()(1, 0);
+    EXPECT_NEAR(enoe_data::twosp_bup_h1h2(pi, pj, t), two, 1e-10 * std::abs(two));
+    EXPECT_NEAR(enoe_data::twosp_bup_h1h2(pi, pi, t), std::exp(-r(pi - 1, pi - 1) * time_(t)), 1e-14);
+  }
+  // Lookups: a pair, a pseudo atom with its three protons (sum), the
+  // corrections (mean), a heavy atom (nothing).
+  Array<double> v;
+  int count = 0;
+  enoe_spdfm::fmasrch(i_, j_, 1, v, count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(v(2), enoe_data::fm_bup_h1h2(pi, pj, 2));
+  const int qb = atom_named(1, "QB");
+  enoe_spdfm::fmasrch(qb, j_, 2, v, count);
+  EXPECT_EQ(count, 3);
+  enoe_spdcorr::spdcorr(time_, 3, 0);
+  ASSERT_FALSE(haverr());
+  EXPECT_NEAR(enoe_spdcorr::spdcorrsel(i_, j_, 3),
+              enoe_data::twosp_bup_h1h2(pi, pj, 3) / enoe_data::fm_bup_h1h2(pi, pj, 3), 1e-15);
+  EXPECT_EQ(enoe_spdcorr::spdcorrsel(i_, j_, 4), 0.0);
+  EXPECT_TRUE(haverr());
+  tovrakdata::erflag = false;
+  enoe_spdfm::fmasrch(atom_named(1, "CA"), j_, 1, v, count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(v(1), 0.0);
+  // A two-state run leaves an index of 2N positions over matrices of
+  // order N: lookups stay within the stored order.
+  sel(j_) = true;
+  enoe_spdfm::spdfm(time_, 3, kField, 0.0, 4, 2, sel, labile_, 0.0, 0.0, 0.0, 0.0);
+  EXPECT_EQ(enoe_data::npdbfm, 2 * n);
+  EXPECT_EQ(enoe_data::fm_bup_h1h2.extent(1), n);
+  enoe_spdfm::fmasrch(i_, j_, 1, v, count);
+  EXPECT_LE(count, 1);
+  enoe_2spina::twospina(time_, 3, kField, 0.0, 4, 2, sel, labile_);
+  EXPECT_EQ(enoe_data::npdbfm, n);
+  EXPECT_EQ(enoe_data::ipdbfm(n), j_);  // the ligand after the protein
+  enoe_spdfm::fmasrch(i_, j_, 1, v, count);
+  EXPECT_EQ(count, 1);
+  // Without exchange the bound block is the complex alone: the mode-3
+  // result of the same structure.
+  EXPECT_NEAR(v(2), (-time_(2) * r).exp()(pi - 1, pj - 1), 1e-10);
+}
+#endif
 
 }  // namespace
 }  // namespace quarn
