@@ -13,6 +13,7 @@
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_sharedfun.h"
 #include "enoe/enoe_spdfm.h"
+#include "enoe/enoe_spindiff.h"
 #include "interpreter/tovrakdata.h"
 #include "core/reset.h"
 #include "molecule/build.h"
@@ -334,6 +335,60 @@ TEST_F(FullMatrixStore, RunsAndLookupsAgainstEigen) {
   EXPECT_NEAR(v(2), (-time_(2) * r).exp()(pi - 1, pj - 1), 1e-10);
 }
 #endif
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(SpinDiffusionCorrection, VanishingBuildUpsGiveOne) {
+  EXPECT_EQ(enoe_spindiff::correction(0.0, 0.0), 1.0);
+  EXPECT_EQ(enoe_spindiff::correction(0.2, 0.4), 0.5);
+}
+
+// The correction of the cross peaks over a bundle of one structure taken
+// twice: member pairs, a shared atom skipped, averages.
+class BundleCorrection : public FullMatrixStore {};
+
+TEST_F(BundleCorrection, MemberPairsAndAverages) {
+  q::nsstr = 2;
+  q::isstr.allocate(1, 2);
+  q::isstr(1) = q::isstr(2) = 0;
+  enoe_data::u_nt = 3;
+  enoe_data::u_time = time_;
+  enoe_data::datainit(3, 2, 0);
+  enoe_data::ncross = 2;
+  enoe_data::CrossPeak& c = enoe_data::crosspeak(1);
+  c.nspin1 = c.nspin2 = 2;
+  c.spin1(1) = i_;
+  c.spin1(2) = k_;
+  c.spin2(1) = k_;
+  c.spin2(2) = j_;
+  c.seff(1) = c.seff(2) = c.seff(3) = 1.0;
+  enoe_data::CrossPeak& d = enoe_data::crosspeak(2);
+  d.nspin1 = d.nspin2 = 1;
+  d.spin1(1) = d.spin2(1) = i_;
+  d.seff(1) = d.seff(2) = d.seff(3) = 1.0;
+  enoe_spindiff::enoespindiff(1, 1, kField, maxdist_, labile_);
+  // (i, k), (i, j), (k, j); (k, k) is skipped.
+  EXPECT_EQ(c.npairs, 3);
+  Array<double> bup2, bupfm;
+  int npart = 0;
+  enoe_fm::enoefm(i_, j_, 0, s_, time_, 3, kField, maxdist_, cand_, bup2, bupfm, npart);
+  EXPECT_EQ(c.sdpair(2), npart);
+  double avg = 0.0;
+  for (int p = 1; p <= 3; ++p) avg += c.bupcorrpair(3, p) / 3.0;
+  for (int t = 1; t <= 3; ++t) {
+    EXPECT_DOUBLE_EQ(c.twospinpair(t, 2), bup2(t));
+    EXPECT_DOUBLE_EQ(c.fullpair(t, 2), bupfm(t));
+    EXPECT_DOUBLE_EQ(c.bupcorrpair(t, 2), bup2(t) / bupfm(t));
+  }
+  EXPECT_NEAR(c.bupcorravg(3), avg, 1e-15);
+  // No pair of two different atoms: no correction.
+  EXPECT_EQ(d.npairs, 0);
+  for (int t = 1; t <= 3; ++t) EXPECT_EQ(d.bupcorravg(t), 1.0);
+}
 
 }  // namespace
 }  // namespace quarn
