@@ -141,6 +141,12 @@ TEST_F(PairBuildUp, PartnerSelection) {
 }
 
 #ifdef QUARN_HAVE_EIGEN
+// The exponential evaluated into a matrix of its own.
+Eigen::MatrixXd expm(const Eigen::MatrixXd& m) {
+  const Eigen::MatrixXd e = m.exp();
+  return e;
+}
+
 TEST_F(PairBuildUp, FullMatrixAgainstEigen) {
   Array<double> bup2, bupfm;
   int npart = 0;
@@ -184,11 +190,11 @@ TEST_F(PairBuildUp, ThreeSpinSumsAgainstEigen) {
         Eigen::Matrix3d r;
         r << ri, sigma(i_, j_), sigma(i_, k), sigma(i_, j_), rates(j_), sigma(j_, k), sigma(i_, k), sigma(j_, k),
             rates(k);
-        sum3 += q::aprotlev(k) * (-time_(t) * r).exp()(1, 0);
+        sum3 += q::aprotlev(k) * expm(-time_(t) * r)(1, 0);
       }
       Eigen::Matrix2d r2;
       r2 << ri, sigma(i_, j_), sigma(i_, j_), rates(j_);
-      const double two = (-time_(t) * r2).exp()(1, 0);
+      const double two = expm(-time_(t) * r2)(1, 0);
       EXPECT_NEAR(bup2(t), two, 1e-10 * std::abs(two)) << rmode;
       EXPECT_NEAR(bup2sum(t), 1.5 * two, 1e-10 * std::abs(two)) << rmode;
       EXPECT_NEAR(bup3sum(t), sum3, 1e-10 * std::abs(sum3)) << rmode;
@@ -293,7 +299,7 @@ TEST_F(FullMatrixStore, RunsAndLookupsAgainstEigen) {
     EXPECT_NEAR(enoe_data::fm_bup_h1h2(pi, pj, t), e(pi - 1, pj - 1), 1e-10 * std::abs(e(pi - 1, pj - 1)));
     Eigen::Matrix2d r2;
     r2 << r(pi - 1, pi - 1), r(pi - 1, pj - 1), r(pj - 1, pi - 1), r(pj - 1, pj - 1);
-    const double two = (-time_(t) * r2).exp()(1, 0);
+    const double two = expm(-time_(t) * r2)(1, 0);
     EXPECT_NEAR(enoe_data::twosp_bup_h1h2(pi, pj, t), two, 1e-10 * std::abs(two));
     EXPECT_NEAR(enoe_data::twosp_bup_h1h2(pi, pi, t), std::exp(-r(pi - 1, pi - 1) * time_(t)), 1e-14);
   }
@@ -332,7 +338,7 @@ TEST_F(FullMatrixStore, RunsAndLookupsAgainstEigen) {
   EXPECT_EQ(count, 1);
   // Without exchange the bound block is the complex alone: the mode-3
   // result of the same structure.
-  EXPECT_NEAR(v(2), (-time_(2) * r).exp()(pi - 1, pj - 1), 1e-10);
+  EXPECT_NEAR(v(2), expm(-time_(2) * r)(pi - 1, pj - 1), 1e-10);
 }
 #endif
 
