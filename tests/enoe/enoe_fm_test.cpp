@@ -339,6 +339,35 @@ TEST_F(FullMatrixStore, RunsAndLookupsAgainstEigen) {
   // Without exchange the bound block is the complex alone: the mode-3
   // result of the same structure.
   EXPECT_NEAR(v(2), expm(-time_(2) * r)(pi - 1, pj - 1), 1e-10);
+
+  // With exchange (no structure of the free state): the relaxing complex
+  // exchanges with non-relaxing free protein and ligand. (The free-state
+  // rates come out negative from these formulas, so the magnetisation
+  // grows; the check is of the matrix as built.)
+  const double kon = 1e5, koff = 50.0, p0 = 1e-3, l0 = 2e-3;
+  enoe_spdfm::spdfm(time_, 3, kField, 0.0, 4, 99, sel, labile_, kon, koff, p0, l0);
+  std::vector<int> order;  // bound-state index: protein, then ligand
+  for (int p = 1; p <= n; ++p)
+    if (!sel(cand_(p))) order.push_back(p - 1);
+  for (int p = 1; p <= n; ++p)
+    if (sel(cand_(p))) order.push_back(p - 1);
+  Eigen::MatrixXd rc = Eigen::MatrixXd::Zero(2 * n, 2 * n);
+  for (int a = 0; a < n; ++a)
+    for (int b = 0; b < n; ++b) rc(a, b) = r(order[static_cast<std::size_t>(a)], order[static_cast<std::size_t>(b)]);
+  const double kd = koff / kon, w = p0 + l0 + kd, qq = 0.5 * (-w - std::sqrt(w * w - 4.0 * p0 * l0));
+  const double rate_p = kon * ((kd + p0) * qq / p0), rate_l = ((kd + p0) * qq / l0) * kon;
+  for (int a = 0; a < 2 * n; ++a) {
+    const double rate = a < n ? koff : a < 2 * n - 1 ? rate_p : rate_l;  // one ligand spin
+    rc(a, a) += rate;
+    rc(a, a < n ? a + n : a - n) -= rate;
+  }
+  const Eigen::MatrixXd e2 = expm(-time_(2) * rc);
+  // i at its protein position, j (the ligand) the last bound position.
+  int bi = 0;
+  for (int a = 0; a < n; ++a)
+    if (order[static_cast<std::size_t>(a)] == pi - 1) bi = a;
+  EXPECT_NEAR(enoe_data::fm_bup_h1h2(bi + 1, n, 2), e2(bi, n - 1), 1e-10 * std::abs(e2(bi, n - 1)));
+  EXPECT_NEAR(enoe_data::fm_bup_h1h2(n, n, 2), e2(n - 1, n - 1), 1e-10 * std::abs(e2(n - 1, n - 1)));
 }
 #endif
 
