@@ -8,6 +8,7 @@
 #include "core/quarndata_library.h"
 #include "core/quarndata_molecule.h"
 #include "core/quarndata_peaks.h"
+#include "enoe/enoe_spdfm.h"
 #include "peaks/spectradata.h"
 #include "restraints/calibrate.h"
 #include "spectra/spectrum_store.h"
@@ -256,9 +257,12 @@ bool three_arguments(std::string_view n, Call& c) {
     else
       c.real(scale);
   } else if (n == "spindiffcorr") {
-    // Two atom numbers and a time point; the spin-diffusion corrections
-    // join with the exact-NOE analysis.
-    c.decline();
+    // Two atom numbers and a time point of the stored corrections.
+    int a1 = 0, a2 = 0, k = 0;
+    if (c.index(1, 1, qd::na, a1) && c.index(2, 1, qd::na, a2) && c.index(3, 1, 1000000000, k))
+      c.real(enoe_spdcorr::spdcorrsel(a1, a2, k));
+    else
+      c.decline();
   } else {
     return false;
   }

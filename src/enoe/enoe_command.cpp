@@ -10,9 +10,12 @@
 #include "enoe/enoe_peaksort.h"
 #include "enoe/enoe_setup.h"
 #include "enoe/enoe_sharedfun.h"
+#include "enoe/enoe_spdfm.h"
+#include "enoe/enoe_spindiff.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
+#include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "support/parallel.h"
 
@@ -73,6 +76,34 @@ bool time_list(Array<double>& times, int& n) {
 // Analyses that the program does not offer yet.
 void not_yet(const std::string& action) {
   errmsg("Command " + strq("enoe " + action) + " is not available yet.");
+}
+
+// The spin-diffusion calculations need selected structures and a
+// correlation time for every proton of the relaxation network and every
+// atom of the cross peaks; without them every rate is 0. False after an
+// error.
+bool spin_diffusion_ready(const Array<bool>& labile) {
+  if (q::nsstr < 1) {
+    errmsg("No structures selected.");
+    return false;
+  }
+  Array<int> spins;
+  enoe_sharedfun::setiredpdb(0, spins, labile);
+  const auto unset = [](int a) {
+    if (q::atauc(a) > 0.0) return false;
+    errmsg("Correlation time of atom " + strq(adesc(a)) + " not set: use \"atoms set tauc=\".");
+    return true;
+  };
+  for (long k = 1; k <= spins.ubound(); ++k)
+    if (unset(spins(k))) return false;
+  for (int c = 1; c <= ed::ncross; ++c) {
+    const ed::CrossPeak& p = ed::crosspeak(c);
+    for (int a = 1; a <= p.nspin1; ++a)
+      if (unset(p.spin1(a))) return false;
+    for (int b = 1; b <= p.nspin2; ++b)
+      if (unset(p.spin2(b))) return false;
+  }
+  return true;
 }
 
 void initialize(Array<Str<1000>>& params, int& nparam) {
@@ -159,7 +190,14 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
     Array<bool> labile;
     if (!labile_atoms(labile)) return;
     const int mode = iparam("mode");
-    if (mode >= 1 && mode <= 4) not_yet(action);
+    if (mode == 1 || mode == 2) {
+      if (!ed::require_initialized() || !spin_diffusion_ready(labile)) return;
+      enoe_spindiff::enoespindiff(mode, iparam("rmode"), rparam("b0field"), rparam("maxdist"), labile);
+    } else if (mode == 3 || mode == 4) {
+      if (!spin_diffusion_ready(labile)) return;
+      enoe_spdfm::spdfm(times, nt, rparam("b0field"), rparam("wROE"), mode, iparam("freeconf"), selected, labile,
+                        rparam("kon"), rparam("koff"), rparam("P0"), rparam("L0"));
+    }
   } else if (action == "twospin") {
     if (!parse("b0field=@r= wROE=@r=0.00 time=*= mode=@i=3 freeconf=@i=2 selection=*=* labilatom=*=")) return;
     Array<bool> selected;
@@ -169,14 +207,15 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
     int nt = 0;
     if (!time_list(times, nt)) return;
     Array<bool> labile;
-    if (!labile_atoms(labile)) return;
-    not_yet(action);
+    if (!labile_atoms(labile) || !spin_diffusion_ready(labile)) return;
+    enoe_2spina::twospina(times, nt, rparam("b0field"), rparam("wROE"), iparam("mode"), iparam("freeconf"), selected,
+                          labile);
   } else if (action == "spdcorr") {
     if (!parse("time=*= opt=@i=0")) return;
     Array<double> times;
     int nt = 0;
     if (!time_list(times, nt)) return;
-    not_yet(action);
+    enoe_spdcorr::spdcorr(times, nt, iparam("opt"));
   } else if (action == "plotbup" || action == "plotdec") {
     if (!parse(action == "plotbup" ? "opt=*=1 plot=@f.grf=bupplots" : "opt=*=1 plot=@f.grf=decplots")) return;
     Array<int> list;
@@ -197,7 +236,7 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
     not_yet(action);
   } else if (action == "values") {
     if (!parse("mode=@i=1 tpt=@i=1")) return;
-    not_yet(action);
+    enoe_values2peak::enoevalues(iparam("mode"), iparam("tpt"));
   } else if (action == "bindSite") {
     if (!parse("maxdist=@r=6.5 type=@i=0")) return;
     not_yet(action);

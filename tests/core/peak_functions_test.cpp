@@ -145,10 +145,15 @@ TEST_F(PeakFunctions, NoPeakListNoSpectrum) {
       {"inpk", {1}},       {"vol", {1}},           {"psel", {1}},            {"ppm", {1, 1}},
       {"ipa", {1, 1}},     {"ipel", {1, 1}},       {"dimnam", {1, 1}},       {"dimlabel", {1, 1}},
       {"ppm_min", {1}},    {"ppm_max", {3}},       {"ppm_min", {9}},
-      {"calscale", {"d**-6", 4.0, 0.0}},           {"spindiffcorr", {1, 2, 1}}, {"cstab", {5, 1}},
+      {"calscale", {"d**-6", 4.0, 0.0}},           {"spindiffcorr", {1, 2, 0}}, {"cstab", {5, 1}},
       {"cstab", {1, 0}},
   };
   for (const auto& [name, args] : declined) EXPECT_EQ(call(name, args), 0) << name;
+  // No spin-diffusion corrections stored: an error and 0.
+  EXPECT_EQ(call("spindiffcorr", {1, 2, 1}), R);
+  EXPECT_EQ(real(), 0.0);
+  EXPECT_TRUE(haverr());
+  tovrakdata::erflag = false;
 
   // Arrays left over from a smaller molecule: atoms beyond them decline.
   q::iprotr.allocate(1, 2, 1, 1);

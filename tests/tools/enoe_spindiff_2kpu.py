@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Full-matrix spin diffusion of model 1 of 2kpu against numpy.
+
+Usage: enoe_spindiff_2kpu.py QUARN LIBDIR DATADIR
+
+quarn reads 2kpu.pdb and 2kpu.nef, selects structure 1, writes it
+(model1.pdb), sets the correlation time 5 ns and runs "enoe spindiff
+mode=3" and "enoe twospin mode=3" at 600 MHz for the mixing times 0.02 ...
+0.1 s, then "enoe spdcorr opt=1 time=0.1" and prints spindiffcorr of 50
+proton pairs. From model1.pdb (read with gemmi) this script builds the
+relaxation matrix of the same non-labile protons (no relaxation inside a
+three-proton group), exponentiates it by eigen-decomposition and forms the
+two-spin build-up of each pair from its 2x2 matrix. Checked:
+
+  - spindiffcorr(i, j, k) equals numpy's two-spin / full-matrix ratio to
+    1e-8 relative for the 50 pairs and each of the five time points;
+  - the "all" count of each distance window of the statistics equals the
+    number of proton pairs (outside one methyl group) in that window.
+
+Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
+"""
+import math
+import os
+import re
+import sys
+import tempfile
+
+import gemmi
+import numpy as np
+
+from check_coordinates import restore_pdb
+from quarn_tools import real_files, run_quarn, script_args
+
+K = 5.695509629161167e-50
+TAUC = 5.0
+FREQ = 600e6
+TIMES = [0.02, 0.04, 0.06, 0.08, 0.1]
+LABILE = {("ARG", "HE"), ("ASP", "HD2"), ("CYS", "HG"), ("GLU", "HE2"), ("HIS", "HE2"), ("SER", "HG"),
+          ("THR", "HG1"), ("TYR", "HH")}
+
+
+def specdens(n):
+    tau = TAUC * 1e-9
+    return tau / (1.0 + (n * FREQ * 2.0 * math.pi * tau) ** 2)
+
+
+def protons(pdb):
+    """[(residue number, atom name, xyz, key of its three-proton group or
+    None)]; the coordinates with the extra digits of the file."""
+    model = gemmi.read_structure(pdb)[0]
+    # One structure is written without a MODEL record.
+    with open(pdb) as f:
+        text = f.read()
+    numbered = pdb + ".model"
+    with open(numbered, "w") as f:
+        f.write(text if "\nMODEL" in text else "MODEL        1\n" + text)
+    exact = restore_pdb(numbered)[1]
+    out = []
+    for chain in model:
+        for res in chain:
+            heavy = [a for a in res if a.element.name != "H"]
+            hyd = [a for a in res if a.element.name == "H"]
+            owner = {h.name: min(heavy, key=lambda a: a.pos.dist(h.pos)) for h in hyd}
+            count = {}
+            for h in hyd:
+                count[owner[h.name].name] = count.get(owner[h.name].name, 0) + 1
+            for h in hyd:
+                if (res.name, h.name) in LABILE:
+                    continue
+                c = owner[h.name]
+                group = (res.seqid.num, c.name) if count[c.name] == 3 else None
+                xyz = exact[(chain.name, res.seqid.num, h.name)]
+                out.append((res.seqid.num, h.name, xyz, group))
+    return out
+
+
+def main(argv):
+    args = script_args(argv, __doc__)
+    if args is None:
+        return 2
+    quarn, lib, data = args
+    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if files is None:
+        return 1
+    nef, pdb = files
+    times = ",".join("%g" % t for t in TIMES)
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        setup = ["read pdb %s unknown=skip info=none" % pdb,
+                 "read nef %s skip=nef_molecular_system info=none" % nef,
+                 "structures select 1", "write pdb model1.pdb"]
+        run_quarn(quarn, lib, work, setup)
+        spins = protons(os.path.join(work, "model1.pdb"))
+        n = len(spins)
+        xyz = np.array([s[2] for s in spins])
+        d = np.linalg.norm(xyz[:, None, :] - xyz[None, :, :], axis=2)
+        np.fill_diagonal(d, np.inf)
+        same = np.array([[a[3] is not None and a[3] == b[3] for b in spins] for a in spins])
+        f = np.where(same, 0.0, K / (d * 1e-10) ** 6)
+        j0, j1, j2 = specdens(0), specdens(1), specdens(2)
+        sigma = f * (6 * j2 - j0)
+        rho = (f * (j0 + 3 * j1 + 6 * j2)).sum(axis=1)
+        r = sigma.copy()
+        np.fill_diagonal(r, rho)
+        w, v = np.linalg.eigh(r)
+        full = [(v * np.exp(-w * t)) @ v.T for t in TIMES]
+        # 50 pairs spread over 2 to 6 A.
+        cand = [(i, j) for i in range(n) for j in range(i + 1, n) if 2.0 < d[i, j] < 6.0 and not same[i, j]]
+        pairs = cand[:: max(1, len(cand) // 50)][:50]
+        prints = []
+        for p, (i, j) in enumerate(pairs):
+            a, b = spins[i], spins[j]
+            calls = " ".join("$spindiffcorr(iatom('%s %d'),iatom('%s %d'),%d)" % (a[1], a[0], b[1], b[0], k)
+                             for k in range(1, len(TIMES) + 1))
+            prints.append('print "pair %d %s"' % (p, calls))
+        run = run_quarn(quarn, lib, work, setup + [
+            "atoms set tauc=%g info=none" % TAUC,
+            "enoe spindiff b0field=600 mode=3 time=%s" % times,
+            "enoe twospin b0field=600 mode=3 time=%s" % times,
+            "enoe spdcorr opt=1 time=0.1", "digits := 15"] + prints)
+        got = {int(m.group(1)): [float(x) for x in m.group(2).split()]
+               for m in re.finditer(r"^\s*pair (\d+) (.*)$", run.stdout, re.M)}
+        for p, (i, j) in enumerate(pairs):
+            want = []
+            for k, t in enumerate(TIMES):
+                a_, b_, s = rho[i], rho[j], sigma[i, j]
+                h = math.sqrt((a_ - b_) ** 2 + 4 * s * s)
+                lp, lm = (a_ + b_ + h) / 2, (a_ + b_ - h) / 2
+                two = s * (math.exp(-lp * t) - math.exp(-lm * t)) / (lp - lm)
+                want.append(two / full[k][i, j])
+            values = got.get(p)
+            if values is None or len(values) != len(want) or \
+                    any(abs(x - y) > 1e-8 * abs(y) for x, y in zip(values, want)):
+                failures.append("pair %s %d - %s %d: quarn %s, numpy %s" % (
+                    spins[i][1], spins[i][0], spins[j][1], spins[j][0], values, want))
+        counts = [int(m.group(1)) for m in re.finditer(r"^\s+all\s+(\d+)", run.stdout, re.M)]
+        upper = np.triu(np.ones((n, n), dtype=bool), 1) & ~same
+        want_counts = [int(((d > u - 1.0) & (d <= u) & upper).sum()) for u in (6.0, 5.0, 4.0)]
+        if counts != want_counts:
+            failures.append("window counts %s, expected %s" % (counts, want_counts))
+        print("%d protons, %d pairs checked, window counts %s" % (n, len(got), counts))
+    for f in failures[:20]:
+        print(f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
