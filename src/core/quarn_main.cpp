@@ -29,6 +29,7 @@
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
 #include "restraints/hbond_module.h"
+#include "restraints/hbpot_command.h"
 #include "restraints/pcs_command.h"
 #include "restraints/rdc_command.h"
 #include "peaks/shifts_command.h"
@@ -80,7 +81,7 @@ Command table[kCommands] = {
     {"assigncs", 1, assigncs::asscs},
     {"csa", 1, csa_module::csa_cmd},
     {"fragment", 1, fragment_module::fragment_cmd},
-    {"hbpot", 1, not_available<28>},
+    {"hbpot", 1, hbond_module::hbond_cmd},
     {"sasa", 1, not_available<29>},
     {"hydphopot", 1, not_available<30>},
     {"enoe", 1, enoe},

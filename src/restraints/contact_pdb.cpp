@@ -1,0 +1,132 @@
+// PDB records of contact pairs (see contact_pdb.h).
+#include "restraints/contact_pdb.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/quarndata.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_structures.h"
+#include "interpreter/messages.h"
+#include "support/fortran_format.h"
+#include "support/ranges.h"
+#include "support/text_utils.h"
+
+namespace quarn::contact_pdb {
+
+namespace qd = quarndata;
+
+namespace {
+
+// s cut or blank-padded to w characters, left-justified.
+std::string left(std::string_view s, std::size_t w) {
+  std::string r(s.substr(0, std::min(s.size(), w)));
+  r.resize(w, ' ');
+  return r;
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string ltrim(std::string_view s) {
+  const std::size_t k = s.find_first_not_of(' ');
+  return k == std::string_view::npos ? std::string() : std::string(s.substr(k));
+}
+
+}  // namespace
+
+std::string itoa(int i) { return ltrim(fmt_i(i, 9)); }
+
+std::string ftoa_(double x) { return ltrim(fmt_f(x, 20, 10)); }
+
+std::string farraytoa(const std::vector<double>& v) {
+  std::string r;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    if (k > 0) r += ' ';
+    r += rtrim(ftoa_(v[k]).substr(0, 50));
+  }
+  return r.substr(0, 400);
+}
+
+std::string itoalphanum(int i) {
+  static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string r;
+  long long v = std::max(i, 0);
+  do {
+    r.insert(r.begin(), digits[v % 36]);
+    v /= 36;
+  } while (v > 0);
+  return r;
+}
+
+char contactoneletter(int code) {
+  static constexpr char letters[] = "3HAPQUVL";
+  return code >= 1 && code <= 8 ? letters[code - 1] : 'R';
+}
+
+std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
+  const double value = std::clamp(f.value, -99.0, 999.0);
+  std::string r = "ATOM  ";
+  r += f.serialmode == 1 ? left(itoalphanum(serial), 5) : fmt_i(serial, 5);
+  r += "  ";
+  r += left(ltrim(name), 4).substr(0, 3);
+  r += ' ';
+  r += left(f.resname, 3);
+  r += " A";
+  r += fmt_a(rtrim(f.resnum).substr(0, 4), 4);
+  r += "    ";
+  for (double c : p) r += fmt_f(c, 8, 3);
+  r += fmt_f(value, 6, 2);
+  r += fmt_f(value, 6, 2);
+  r += std::string(11, ' ');
+  r += left(ltrim(f.element), 2);
+  return r;
+}
+
+void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
+                                 const Point& p2, const PairFields& f) {
+  AtomFields a;
+  a.resname = f.resname;
+  a.resnum = f.resnum1;
+  a.value = f.value1;
+  atoms = rtrim(writepdbatom_tostring(serial, f.name1, p1, a)) + '\n';
+  a.resnum = f.resnum2;
+  a.value = f.value2;
+  atoms += rtrim(writepdbatom_tostring(serial + 1, f.name2, p2, a));
+  conect = "CONECT" + fmt_i(serial, 5) + fmt_i(serial + 1, 5);
+  serial += 2;
+}
+
+Point atom_point(int a) { return {qd::coo(1, a), qd::coo(2, a), qd::coo(3, a)}; }
+
+std::string atom_resnum(int a) { return rtrim(std::string(qd::rnum(qd::iar(a)).str())); }
+
+std::string atom_name(int a) { return rtrim(std::string(qd::anam(a).str())); }
+
+bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
+  chknam(path);
+  std::ofstream out{std::string(path), std::ios::out | std::ios::trunc};
+  if (!out) {
+    errmsg("Could not write H-bond info to file " + strq(path) + ".");
+    return false;
+  }
+  std::vector<std::string> conects;
+  int serial = 1;
+  for (const AtomPair& p : pairs) {
+    std::string atoms, conect;
+    writepdbconnection_tostring(atoms, conect, serial, atom_point(p.atom1), atom_point(p.atom2), p.fields);
+    out << atoms << '\n';
+    conects.push_back(conect);
+  }
+  for (const std::string& c : conects) out << c << '\n';
+  out.close();
+  if (!out) {
+    errmsg("Could not write H-bond info to file " + strq(path) + ".");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quarn::contact_pdb
