@@ -30,6 +30,7 @@
 #include "restraints/fragment.h"
 #include "restraints/hbond_module.h"
 #include "restraints/hbpot_command.h"
+#include "restraints/hydpho_command.h"
 #include "restraints/pcs_command.h"
 #include "restraints/rdc_command.h"
 #include "peaks/shifts_command.h"
@@ -83,7 +84,7 @@ Command table[kCommands] = {
     {"fragment", 1, fragment_module::fragment_cmd},
     {"hbpot", 1, hbond_module::hbond_cmd},
     {"sasa", 1, not_available<29>},
-    {"hydphopot", 1, not_available<30>},
+    {"hydphopot", 1, hydphob_module::hydpho_cmd},
     {"enoe", 1, enoe},
     {"distpot", 1, distpotential_module::distpotential_cmd},
 };
