@@ -8,6 +8,7 @@
 #include "core/quarndata_molecule.h"
 #include "core/quarndata_structures.h"
 #include "interpreter/messages.h"
+#include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/ranges.h"
 #include "support/text_utils.h"
@@ -18,17 +19,7 @@ namespace qd = quarndata;
 
 namespace {
 
-// s cut or blank-padded to w characters, left-justified.
-std::string left(std::string_view s, std::size_t w) {
-  std::string r(s.substr(0, std::min(s.size(), w)));
-  r.resize(w, ' ');
-  return r;
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+std::string rtrim(std::string_view s) { return std::string(trimr(s)); }
 
 std::string ltrim(std::string_view s) {
   const std::size_t k = s.find_first_not_of(' ');
@@ -69,11 +60,11 @@ char contactoneletter(int code) {
 std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
   const double value = std::clamp(f.value, -99.0, 999.0);
   std::string r = "ATOM  ";
-  r += f.serialmode == 1 ? left(itoalphanum(serial), 5) : fmt_i(serial, 5);
+  r += f.serialmode == 1 ? pad(itoalphanum(serial), 5) : fmt_i(serial, 5);
   r += "  ";
-  r += left(ltrim(name), 4).substr(0, 3);
+  r += pad(ltrim(name), 4).substr(0, 3);
   r += ' ';
-  r += left(f.resname, 3);
+  r += pad(f.resname, 3);
   r += " A";
   r += fmt_a(rtrim(f.resnum).substr(0, 4), 4);
   r += "    ";
@@ -81,7 +72,7 @@ std::string writepdbatom_tostring(int serial, std::string_view name, const Point
   r += fmt_f(value, 6, 2);
   r += fmt_f(value, 6, 2);
   r += std::string(11, ' ');
-  r += left(ltrim(f.element), 2);
+  r += pad(ltrim(f.element), 2);
   return r;
 }
 

@@ -110,7 +110,7 @@ void mychkgrad() {
       quotient[s] = (f - f0) / steps[s];
       largest = std::max(largest, std::fabs(g(i) - quotient[s]));
     }
-    std::string text = fit(ddescr(i), 14);
+    std::string text = pad(ddescr(i), 14);
     const std::string head = text.substr(0, 4);
     if (largest < widen(1e-6f) || (head != "PHI " && head != "PSI ")) continue;
     text += ' ' + fmt_f(g(i), 20, 10);
