@@ -57,7 +57,8 @@ char contactoneletter(int code) {
   return code >= 1 && code <= 8 ? letters[code - 1] : 'R';
 }
 
-std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
+std::string atom_record(int serial, std::string_view name, const Point& p, const AtomFields& f,
+                        const std::string& resnum_columns) {
   const double value = std::clamp(f.value, -99.0, 999.0);
   std::string r = "ATOM  ";
   r += f.serialmode == 1 ? pad(itoalphanum(serial), 5) : fmt_i(serial, 5);
@@ -66,7 +67,7 @@ std::string writepdbatom_tostring(int serial, std::string_view name, const Point
   r += ' ';
   r += pad(f.resname, 3);
   r += " A";
-  r += fmt_a(rtrim(f.resnum).substr(0, 4), 4);
+  r += resnum_columns;
   r += "    ";
   for (double c : p) r += fmt_f(c, 8, 3);
   r += fmt_f(value, 6, 2);
@@ -74,6 +75,10 @@ std::string writepdbatom_tostring(int serial, std::string_view name, const Point
   r += std::string(11, ' ');
   r += pad(ltrim(f.element), 2);
   return r;
+}
+
+std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
+  return atom_record(serial, name, p, f, fmt_a(rtrim(f.resnum).substr(0, 4), 4));
 }
 
 void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
@@ -121,3 +126,36 @@ bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
 }
 
 }  // namespace quarn::contact_pdb
+
+namespace quarn::pdb_writer {
+
+std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
+  return contact_pdb::atom_record(serial, name, p, f, pad(pad(f.resnum, 5), 4));
+}
+
+void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
+                                 const Point& p2, const PairFields& f) {
+  AtomFields a;
+  a.resname = f.resname;
+  a.resnum = f.resnum;
+  a.value = f.value1;
+  atoms = std::string(trimr(pdb_writer::writepdbatom_tostring(serial, f.name1, p1, a))) + '\n';
+  a.value = f.value2;
+  atoms += trimr(pdb_writer::writepdbatom_tostring(serial + 1, f.name2, p2, a));
+  conect = "CONECT" + fmt_i(serial, 5) + fmt_i(serial + 1, 5);
+  serial += 2;
+}
+
+void writepdbatom_tocoord(std::ostream& out, int serial, std::string_view name, const Point& p,
+                          const AtomFields& f) {
+  out << trimr(pdb_writer::writepdbatom_tostring(serial, name, p, f)) << '\n';
+}
+
+void writepdbconnection_topoint(std::ostream& out, int& serial, const Point& p1, const Point& p2,
+                                const PairFields& f) {
+  std::string atoms, conect;
+  pdb_writer::writepdbconnection_tostring(atoms, conect, serial, p1, p2, f);
+  out << atoms << '\n' << conect << '\n';
+}
+
+}  // namespace quarn::pdb_writer

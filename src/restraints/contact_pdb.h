@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,10 @@ struct AtomPair {
   PairFields fields;
 };
 
+// The ATOM record with the residue-number columns 23-26 given as they are.
+std::string atom_record(int serial, std::string_view name, const Point& p, const AtomFields& f,
+                        const std::string& resnum_columns);
+
 // Current coordinates of atom a.
 Point atom_point(int a);
 // Residue-number text of atom a's residue, without trailing blanks.
@@ -86,3 +91,35 @@ std::string atom_name(int a);
 bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs);
 
 }  // namespace quarn::contact_pdb
+
+// The general record library for drawing points and connections as pseudo
+// atoms in coordinate files. Same layout as above, except that the
+// residue-number text is copied as it is (its first four characters, not
+// right-justified) and both atoms of a connection share one residue number
+// (default "1").
+namespace quarn::pdb_writer {
+
+using contact_pdb::AtomFields;
+using contact_pdb::itoalphanum;
+using contact_pdb::Point;
+
+struct PairFields {
+  std::string name1 = "C1";
+  std::string name2 = "C2";
+  std::string resnum = "1";
+  std::string resname = "XXX";
+  double value1 = 0.0;
+  double value2 = 0.0;
+};
+
+std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f = {});
+void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
+                                 const Point& p2, const PairFields& f = {});
+// The same written to a stream: one line, or three lines (two ATOM records
+// and the CONECT record).
+void writepdbatom_tocoord(std::ostream& out, int serial, std::string_view name, const Point& p,
+                          const AtomFields& f = {});
+void writepdbconnection_topoint(std::ostream& out, int& serial, const Point& p1, const Point& p2,
+                                const PairFields& f = {});
+
+}  // namespace quarn::pdb_writer

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace quarn::contact_pdb {
 namespace {
 
@@ -89,6 +91,34 @@ TEST(ContactPdb, NumberTexts) {
   EXPECT_EQ(contactoneletter(1), '3');
   EXPECT_EQ(contactoneletter(8), 'L');
   for (int c : {0, 9, -1}) EXPECT_EQ(contactoneletter(c), 'R');
+}
+
+TEST(PdbWriter, LibraryRecordsKeepTheResidueNumberText) {
+  // The general library copies the residue-number text (first four
+  // characters, left) and gives both atoms of a connection one number.
+  AtomFields f;
+  f.resnum = "12";
+  EXPECT_EQ(pdb_writer::writepdbatom_tostring(1, "N", {0, 0, 0}, f).substr(22, 4), "12  ");
+  f.resnum = "12345";
+  EXPECT_EQ(pdb_writer::writepdbatom_tostring(1, "N", {0, 0, 0}, f).substr(22, 4), "1234");
+  EXPECT_EQ(pdb_writer::writepdbatom_tostring(1, "N", {0, 0, 0}).substr(22, 4), "1   ");
+  f.serialmode = 1;
+  EXPECT_EQ(pdb_writer::writepdbatom_tostring(35, "N", {0, 0, 0}, f).substr(6, 5), "Z    ");
+  EXPECT_EQ(pdb_writer::writepdbatom_tostring(60466176, "N", {0, 0, 0}, f).substr(6, 5), "10000");
+  std::ostringstream out;
+  int serial = 10;
+  pdb_writer::writepdbconnection_topoint(out, serial, {0, 0, 0}, {1, 1, 1});
+  EXPECT_EQ(serial, 12);
+  std::istringstream in(out.str());
+  std::string l1, l2, l3, rest;
+  std::getline(in, l1);
+  std::getline(in, l2);
+  std::getline(in, l3);
+  EXPECT_FALSE(std::getline(in, rest));
+  EXPECT_EQ(l1.substr(22, 4), "1   ");
+  EXPECT_EQ(l2.substr(22, 4), "1   ");
+  EXPECT_EQ(l2.substr(6, 5), "   11");
+  EXPECT_EQ(l3, "CONECT   10   11");
 }
 
 }  // namespace
