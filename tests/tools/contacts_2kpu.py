@@ -13,6 +13,8 @@ the molecule is built and weight_vdw = 0. Checked here:
     (2n ATOM and n CONECT records), each pair at least 3 residues apart,
     at most 11.5 A long, with the B-factor equal to the pair's distance
     (0.01 A), and n equals the numpy count;
+  - "hbpot" (make with all atoms) reports the donor and acceptor counts
+    of the library's H-bond classes (as the H-bond check derives them);
   - exposure term: tfcalc equals a numpy computation (glycines by the
     centre of HA2 and HA3), and "sasa show" lists the same number of
     exposed hydrophobic residues.
@@ -28,7 +30,7 @@ import tempfile
 import gemmi
 import numpy as np
 
-from hbond_2kpu import read_model1
+from hbond_2kpu import molecule, read_library, read_model1
 from quarn_tools import run_quarn, script_args, real_files
 
 TABLE = {"ALA": "CB", "VAL": "CB", "CYS": "SG", "PRO": "CG", "LEU": "CG", "ILE": "CD1",
@@ -142,6 +144,16 @@ def main(argv):
         m = re.search(r"^(\d+) hydrophobic residues exposed", out, re.M)
         if not m or int(m.group(1)) != nexposed:
             failures.append("sasa show: %s exposed, numpy %d" % (m.group(1) if m else None, nexposed))
+        out = run_quarn(quarn, lib, work, [
+            "weight_hbond := 1", read, "hbpot", "write seq m1.seq"]).stdout
+        seq = [line.split()[:2] for line in open(os.path.join(work, "m1.seq"))
+               if line.strip() and not line.startswith("#")]
+    classes, entries = read_library(os.path.join(lib, "standard.lib"))
+    _, _, donors, acceptors = molecule(seq, classes, entries, xyz)
+    want = "H-bond potential set for %d donors and %d acceptors." % (len(donors), len(acceptors))
+    if want not in out:
+        failures.append("hbpot: expected %r" % want)
+    print("%d donors, %d acceptors" % (len(donors), len(acceptors)))
     print("%d hydrophobic atoms, %d contacts, term %.12g; exposure %.12g with %d exposed residues" %
           (natoms, len(pairs), ehyd, esasa, nexposed))
     for f in failures[:20]:
