@@ -30,6 +30,9 @@
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
 #include "restraints/hbond_module.h"
+#include "restraints/hbpot_command.h"
+#include "restraints/hydpho_command.h"
+#include "restraints/exposure_command.h"
 #include "restraints/pcs_command.h"
 #include "restraints/rdc_command.h"
 #include "peaks/shifts_command.h"
@@ -81,9 +84,9 @@ Command table[kCommands] = {
     {"assigncs", 1, assigncs::asscs},
     {"csa", 1, csa_module::csa_cmd},
     {"fragment", 1, fragment_module::fragment_cmd},
-    {"hbpot", 1, not_available<28>},
-    {"sasa", 1, not_available<29>},
-    {"hydphopot", 1, not_available<30>},
+    {"hbpot", 1, hbond_module::hbond_cmd},
+    {"sasa", 1, sasa_module::sasa_cmd},
+    {"hydphopot", 1, hydphob_module::hydpho_cmd},
     {"enoe", 1, enoe},
     {"distpot", 1, distpotential_module::distpotential_cmd},
 };

@@ -328,7 +328,6 @@ void build() {
   if (whbond > 0.0 && molecule_setup_hooks.hbond_lists) molecule_setup_hooks.hbond_lists();
   if (whydpho > 0.0 && molecule_setup_hooks.hydrophobic_lists)
     molecule_setup_hooks.hydrophobic_lists();
-  if (wsasa > 0.0 && molecule_setup_hooks.sasa_lists) molecule_setup_hooks.sasa_lists();
 }
 
 void iniseq() {
@@ -359,6 +358,9 @@ void iniseq() {
   pseudo();
   if (haverr()) return fail_iniseq();
   if (!terminal_corrections()) return fail_iniseq();
+  // The exposure term passes over atoms without coordinates, so its list
+  // is made once the coordinates of the new molecule exist.
+  if (wsasa > 0.0 && molecule_setup_hooks.sasa_lists) molecule_setup_hooks.sasa_lists();
 
   for (int a = 1; a <= na; ++a) {
     arad(a) = arad0(a);

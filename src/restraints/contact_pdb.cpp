@@ -1,0 +1,161 @@
+// PDB records of contact pairs (see contact_pdb.h).
+#include "restraints/contact_pdb.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/quarndata.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_structures.h"
+#include "interpreter/messages.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/ranges.h"
+#include "support/text_utils.h"
+
+namespace quarn::contact_pdb {
+
+namespace qd = quarndata;
+
+namespace {
+
+std::string rtrim(std::string_view s) { return std::string(trimr(s)); }
+
+std::string ltrim(std::string_view s) {
+  const std::size_t k = s.find_first_not_of(' ');
+  return k == std::string_view::npos ? std::string() : std::string(s.substr(k));
+}
+
+}  // namespace
+
+std::string itoa(int i) { return ltrim(fmt_i(i, 9)); }
+
+std::string ftoa_(double x) { return ltrim(fmt_f(x, 20, 10)); }
+
+std::string farraytoa(const std::vector<double>& v) {
+  std::string r;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    if (k > 0) r += ' ';
+    r += rtrim(ftoa_(v[k]).substr(0, 50));
+  }
+  return r.substr(0, 400);
+}
+
+std::string itoalphanum(int i) {
+  static constexpr char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string r;
+  long long v = std::max(i, 0);
+  do {
+    r.insert(r.begin(), digits[v % 36]);
+    v /= 36;
+  } while (v > 0);
+  return r;
+}
+
+char contactoneletter(int code) {
+  static constexpr char letters[] = "3HAPQUVL";
+  return code >= 1 && code <= 8 ? letters[code - 1] : 'R';
+}
+
+std::string atom_record(int serial, std::string_view name, const Point& p, const AtomFields& f,
+                        const std::string& resnum_columns) {
+  const double value = std::clamp(f.value, -99.0, 999.0);
+  std::string r = "ATOM  ";
+  r += f.serialmode == 1 ? pad(itoalphanum(serial), 5) : fmt_i(serial, 5);
+  r += "  ";
+  r += pad(ltrim(name), 4).substr(0, 3);
+  r += ' ';
+  r += pad(f.resname, 3);
+  r += " A";
+  r += resnum_columns;
+  r += "    ";
+  for (double c : p) r += fmt_f(c, 8, 3);
+  r += fmt_f(value, 6, 2);
+  r += fmt_f(value, 6, 2);
+  r += std::string(11, ' ');
+  r += pad(ltrim(f.element), 2);
+  return r;
+}
+
+std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
+  return atom_record(serial, name, p, f, fmt_a(rtrim(f.resnum).substr(0, 4), 4));
+}
+
+void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
+                                 const Point& p2, const PairFields& f) {
+  AtomFields a;
+  a.resname = f.resname;
+  a.resnum = f.resnum1;
+  a.value = f.value1;
+  atoms = rtrim(writepdbatom_tostring(serial, f.name1, p1, a)) + '\n';
+  a.resnum = f.resnum2;
+  a.value = f.value2;
+  atoms += rtrim(writepdbatom_tostring(serial + 1, f.name2, p2, a));
+  conect = "CONECT" + fmt_i(serial, 5) + fmt_i(serial + 1, 5);
+  serial += 2;
+}
+
+Point atom_point(int a) { return {qd::coo(1, a), qd::coo(2, a), qd::coo(3, a)}; }
+
+std::string atom_resnum(int a) { return rtrim(std::string(qd::rnum(qd::iar(a)).str())); }
+
+std::string atom_name(int a) { return rtrim(std::string(qd::anam(a).str())); }
+
+bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
+  chknam(path);
+  std::ofstream out{std::string(path), std::ios::out | std::ios::trunc};
+  if (!out) {
+    errmsg("Could not write H-bond info to file " + strq(path) + ".");
+    return false;
+  }
+  std::vector<std::string> conects;
+  int serial = 1;
+  for (const AtomPair& p : pairs) {
+    std::string atoms, conect;
+    writepdbconnection_tostring(atoms, conect, serial, atom_point(p.atom1), atom_point(p.atom2), p.fields);
+    out << atoms << '\n';
+    conects.push_back(conect);
+  }
+  for (const std::string& c : conects) out << c << '\n';
+  out.close();
+  if (!out) {
+    errmsg("Could not write H-bond info to file " + strq(path) + ".");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quarn::contact_pdb
+
+namespace quarn::pdb_writer {
+
+std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
+  return contact_pdb::atom_record(serial, name, p, f, pad(pad(f.resnum, 5), 4));
+}
+
+void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
+                                 const Point& p2, const PairFields& f) {
+  AtomFields a;
+  a.resname = f.resname;
+  a.resnum = f.resnum;
+  a.value = f.value1;
+  atoms = std::string(trimr(pdb_writer::writepdbatom_tostring(serial, f.name1, p1, a))) + '\n';
+  a.value = f.value2;
+  atoms += trimr(pdb_writer::writepdbatom_tostring(serial + 1, f.name2, p2, a));
+  conect = "CONECT" + fmt_i(serial, 5) + fmt_i(serial + 1, 5);
+  serial += 2;
+}
+
+void writepdbatom_tocoord(std::ostream& out, int serial, std::string_view name, const Point& p,
+                          const AtomFields& f) {
+  out << trimr(pdb_writer::writepdbatom_tostring(serial, name, p, f)) << '\n';
+}
+
+void writepdbconnection_topoint(std::ostream& out, int& serial, const Point& p1, const Point& p2,
+                                const PairFields& f) {
+  std::string atoms, conect;
+  pdb_writer::writepdbconnection_tostring(atoms, conect, serial, p1, p2, f);
+  out << atoms << '\n' << conect << '\n';
+}
+
+}  // namespace quarn::pdb_writer

@@ -1,0 +1,194 @@
+// The command hydphopot (see hydpho_command.h).
+#include "restraints/hydpho_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "calc/coordinates.h"
+#include "calc/gradient.h"
+#include "calc/target_function.h"
+#include "calc/target_lists.h"
+#include "core/quarndata.h"
+#include "core/quarndata_contacts.h"
+#include "core/quarndata_molecule.h"
+#include "core/quarndata_structures.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/descriptors.h"
+#include "molecule/selection.h"
+#include "restraints/contact_pdb.h"
+#include "restraints/hydpho_module.h"
+#include "support/fortran_format.h"
+#include "support/single_precision.h"
+#include "support/text_utils.h"
+
+namespace quarn::hydphob_module {
+
+namespace qd = quarndata;
+
+namespace {
+
+std::string atom_label(int a) {
+  return " " + std::string(qd::rnum(qd::iar(a)).str()) + " " + std::string(qd::rnam(qd::iar(a)).str()) + " " +
+         std::string(qd::anam(a).str());
+}
+
+void write_stdout(std::string line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+void make(Array<Str<1000>>& args, int& nargs) {
+  params(args, nargs, "select=*=*");
+  if (haverr()) return;
+  Array<bool> flags(1, std::max(qd::na, 1));
+  if (havpar("select")) {
+    getsel("select", 1, flags);
+    if (haverr()) return;
+  } else {
+    for (int a = 1; a <= qd::na; ++a) flags(a) = qd::asel(a);
+  }
+  makehydrophoblistfromselection(flags);
+  putlin(2, "hydrophobic potential set for " + plural(qd::nhydpho, "residue") + ".");
+}
+
+}  // namespace
+
+void printhydphocontact() {
+  makecontactlist();
+  makehydpholist();
+  struct Partner {
+    int atom;
+    double dist;
+  };
+  std::vector<std::vector<Partner>> partners(static_cast<std::size_t>(qd::nhydpho) + 1);
+  for (int e = 1; e <= hydpholistlength; ++e) {
+    const hydphoentry& h = hydpholist(e);
+    partners[static_cast<std::size_t>(h.pos1)].push_back({h.atom2, h.dist});
+    partners[static_cast<std::size_t>(h.pos2)].push_back({h.atom1, h.dist});
+  }
+  std::fflush(stdout);
+  for (int c = 1; c <= qd::nhydpho; ++c) {
+    const auto& list = partners[static_cast<std::size_t>(c)];
+    if (list.empty()) continue;
+    double shortest = list.front().dist;
+    for (const Partner& p : list) shortest = std::min(shortest, p.dist);
+    write_stdout(" CONTACT" + atom_label(hydphoatoms(c)) + " (min" + fmt_f(shortest, 8, 3) + ")");
+    for (const Partner& p : list) write_stdout("   -> " + atom_label(p.atom) + " dist" + fmt_f(p.dist, 8, 3));
+  }
+  std::fflush(stdout);
+}
+
+void mychkgrad() {
+  const int nd = qd::nd;
+  std::vector<double> saved(static_cast<std::size_t>(nd) + 1);
+  for (int k = 1; k <= nd; ++k) saved[static_cast<std::size_t>(k)] = qd::dval(k);
+  auto restore = [&] {
+    for (int k = 1; k <= nd; ++k) qd::dval(k) = saved[static_cast<std::size_t>(k)];
+  };
+  inifcn(1);
+  double f0 = 0.0;
+  fcn(f0);
+  Array<double> g;
+  grad(g);
+  if (haverr()) {
+    restore();
+    gener();
+    return;
+  }
+  const double steps[3] = {widen(1e-7f), widen(1e-6f), widen(1e-5f)};
+  for (int i = 1; i <= qd::ndfree; ++i) {
+    double quotient[3];
+    double largest = 0.0;
+    for (int s = 0; s < 3; ++s) {
+      restore();
+      qd::dval(i) += steps[s];
+      double f = 0.0;
+      fcn(f);
+      quotient[s] = (f - f0) / steps[s];
+      largest = std::max(largest, std::fabs(g(i) - quotient[s]));
+    }
+    std::string text = pad(ddescr(i), 14);
+    const std::string head = text.substr(0, 4);
+    if (largest < widen(1e-6f) || (head != "PHI " && head != "PSI ")) continue;
+    text += ' ' + fmt_f(g(i), 20, 10);
+    for (int s = 0; s < 3; ++s) text += ' ' + fmt_f(quotient[s], 20, 10) + ' ' + fmt_f(g(i) - quotient[s], 20, 10);
+    putlin(2, strp(text));
+  }
+  restore();
+  // The coordinates follow the restored angles again.
+  gener();
+}
+
+bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
+  std::vector<contact_pdb::AtomPair> pairs;
+  auto pair_of = [](int a, int b) {
+    contact_pdb::AtomPair p{a, b, {}};
+    p.fields.resnum1 = contact_pdb::atom_resnum(a);
+    p.fields.resnum2 = contact_pdb::atom_resnum(b);
+    return p;
+  };
+  if (listonly) {
+    for (int e = 1; e <= hydpholistlength; ++e) {
+      const hydphoentry& h = hydpholist(e);
+      contact_pdb::AtomPair p = pair_of(h.atom1, h.atom2);
+      p.fields.name1 = contact_pdb::atom_name(h.atom1);
+      p.fields.name2 = contact_pdb::atom_name(h.atom2);
+      p.fields.value1 = p.fields.value2 = h.dist;
+      pairs.push_back(p);
+    }
+  } else {
+    for (int i = 1; i <= qd::nhydpho; ++i) {
+      if (hydphoatoms(i) == 0) continue;
+      for (int c = 1; c <= hydphocontactnumber(i); ++c) {
+        const int b = hydphoatoms(hydphocontactmap(c, i));
+        if (b == 0) continue;
+        contact_pdb::AtomPair p = pair_of(hydphoatoms(i), b);
+        p.fields.name1 = "AX1";
+        p.fields.name2 = "AX2";
+        pairs.push_back(p);
+      }
+    }
+  }
+  if (!contact_pdb::write_pairs(path, pairs)) return false;
+  if (listonly) {
+    putlin(2, plural(static_cast<int>(pairs.size()), "hydrophobic contact") + " written to file " + strq(path) + ".");
+  } else {
+    putlin(2, "Hydrophobic contacts written to file " + strq(path) + ".");
+  }
+  return true;
+}
+
+void hydpho_cmd(Array<Str<1000>>& args, int& nargs) {
+  params(args, nargs, "action=make|write|show|check=make **");
+  if (haverr()) return;
+  const std::string action(trimr(fit(getpar("action"), 20)));
+  if (haverr()) return;
+  // Unset options are looked up under the same names as those of hbpot.
+  setcmd("hbond " + action);
+  if (action == "make") {
+    make(args, nargs);
+  } else if (action == "show") {
+    params(args, nargs, "mode=hbond|acceptor|donor=hbond");
+    if (haverr()) return;
+    const std::string mode(trimr(fit(getpar("mode"), 20)));
+    if (haverr()) return;
+    // Only the contact listing is defined; acceptor and donor print nothing.
+    if (mode != "hbond") return;
+    if (hydpholistlength == 0 && qd::nhydpho > 0) hydpho_fcn();
+    printhydphocontact();
+  } else if (action == "write") {
+    params(args, nargs, "path=*=hydpho.pdb");
+    if (haverr()) return;
+    const std::string path(trimr(fit(getpar("path"), 400)));
+    if (haverr()) return;
+    if (qd::nhydpho > 0) hydpho_fcn();
+    writeconnectionmaptopdb_topath(path, true);
+  } else if (action == "check") {
+    mychkgrad();
+  }
+}
+
+}  // namespace quarn::hydphob_module

@@ -1,0 +1,72 @@
+// The hydrophobic-contact term of the target function (module
+// hydphob_module).
+//
+// One representative side-chain atom stands for each hydrophobic residue
+// (ALA CB, VAL CB, CYS SG, PRO CG, LEU CG, ILE CD1, MET CE, TRP CE2,
+// PHE CZ). The contact map holds the pairs of these atoms in different
+// residues closer than 12 A (squared distance below 144), the contact list
+// those at most 11.5 A apart and at least three residues apart. Per atom,
+// the effective distance r = (sum dist^-10)^-1/10 over its listed pairs
+// gives the burial score s = 1 (r <= 4), 0 (r >= 9.5), (cos x + 1)/2 with
+// x = (r - 4) pi/5.5 between; the term is the mean of 1 - s over the
+// atoms (an atom without a pair counts 1).
+//
+// The map and list are kept between evaluations and rebuilt only when a
+// listed distance moved by more than 1.0 A since the previous evaluation
+// (an empty list is rebuilt every time); the gradient holds them fixed.
+// Making the atom list empties the contact list, so that no entry refers
+// to an atom list or molecule it was not made from.
+#pragma once
+
+#include <cstdint>
+
+#include "support/offset_array.h"
+
+namespace quarn::hydphob_module {
+
+struct hydphoentry {
+  std::int32_t atom1 = 0;
+  std::int32_t atom2 = 0;
+  std::int32_t pos1 = 0;  // position of atom1 in hydphoatoms (pos1 < pos2)
+  std::int32_t pos2 = 0;
+  double dist = 0.0;      // distance at the last evaluation
+};
+
+inline constexpr double maxcontactdistance2 = 144.0;
+inline constexpr double maxhydphodistance = 11.5;
+inline constexpr double minhydphodistance = 4.0;
+inline constexpr double hydphocutoff = 9.5;
+inline constexpr int pow = 10;
+
+// Atom list 1..quarndata::nhydpho, ascending.
+inline Array<int> hydphoatoms;
+// Contact map: partners (positions k > i) of position i.
+inline Array<int> hydphocontactnumber;
+inline Array2<int> hydphocontactmap;
+inline int contactnumber = 0;
+// Contact list 1..hydpholistlength.
+inline Array<hydphoentry> hydpholist;
+inline int hydpholistlength = 0;
+// Per atom of the last evaluation: sum of dist^-10, effective distance,
+// switch argument.
+inline Array2<double> fcnhydphovar;
+
+void makehydrophoblistforall();
+void makehydrophoblistfromselection(const Array<bool>& flags);
+void makecontactlist();
+void makehydpholist();
+// Refreshes the listed distances; returns the largest change (11.5 for an
+// empty list).
+double updatehydpho();
+// Unweighted term of the current structure.
+double hydpho_fcn();
+// Adds whydpho times the derivative of the last hydpho_fcn to g(1..ndfree).
+void hydpho_grad(Array<double>& g);
+// Sizes the record array like ialo (support/allocation.h).
+void halo(Array<hydphoentry>& a, int n, int extra);
+
+// Installs the term's hooks into the target function and the molecule
+// build (done once when the unit is linked). Returns true.
+bool install_hooks();
+
+}  // namespace quarn::hydphob_module

@@ -1,0 +1,159 @@
+// The solvent-exposure term: representatives, the neighbour count and
+// penalty on placed atoms, and the gradient against central differences on
+// a helical peptide.
+#include "restraints/exposure_module.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "../molecule/standard_molecule.h"
+#include "calc/coordinates.h"
+#include "core/quarndata.h"
+#include "core/quarndata_contacts.h"
+#include "core/quarndata_settings.h"
+#include "core/reset.h"
+#include "interpreter/tovrakdata.h"
+
+namespace quarn::sasa_module {
+namespace {
+
+namespace q = quarndata;
+using testing_molecule::atom_named;
+
+constexpr double deg = std::numbers::pi / 180.0;
+
+class Exposure : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    install_hooks();
+    q::wsasa = 1.0;
+    ASSERT_TRUE(testing_molecule::build_standard(
+        {"ALA", "GLY", "LEU", "SER", "VAL", "ARG", "PHE", "ALA", "ILE", "GLY", "MET", "ALA"},
+        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
+  }
+  static void TearDownTestSuite() {
+    q::wsasa = 0.0;
+    dstroy();
+    q::nr = q::na = q::nd = q::ndfree = 0;
+    tovrakdata::erflag = false;
+  }
+  static void helix(unsigned seed, double spread) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> dev(-spread, spread);
+    for (int k = 1; k <= q::ndfree; ++k) {
+      const std::string n(trimr(q::dnam(k).str()));
+      double v = 180.0;
+      if (n == "PHI") v = -57.0;
+      else if (n == "PSI") v = -47.0;
+      q::dval(k) = (v + dev(gen)) * deg;
+    }
+    gener();
+  }
+  static void scatter() {
+    for (int a = 1; a <= q::na; ++a) {
+      q::coo(1, a) = 1000.0 * a;
+      q::coo(2, a) = -500.0 * a;
+      q::coo(3, a) = 0.0;
+    }
+  }
+  static void place(int a, double x, double y, double z) {
+    q::coo(1, a) = x;
+    q::coo(2, a) = y;
+    q::coo(3, a) = z;
+  }
+};
+
+TEST_F(Exposure, RepresentativesOfInnerResiduesWithCoordinates) {
+  helix(1, 0.0);
+  makecbetalist();
+  // Residues 2..11; glycines by QA.
+  ASSERT_EQ(q::ncbeta, 10);
+  for (int j = 1; j <= 10; ++j) {
+    const int r = j + 1;
+    EXPECT_EQ(cbetares(j), r);
+    EXPECT_EQ(cbeta(j), atom_named(r, r == 2 || r == 10 ? "QA" : "CB")) << r;
+  }
+  EXPECT_DOUBLE_EQ(cbetahydro(2), 0.97);
+  EXPECT_DOUBLE_EQ(cbetahydro(5), -0.41);
+  // A CB without coordinates is passed over.
+  place(atom_named(3, "CB"), q::undefined_coordinate, 0.0, 0.0);
+  makecbetalist();
+  EXPECT_EQ(q::ncbeta, 9);
+  gener();
+  makecbetalist();
+}
+
+TEST_F(Exposure, CountsAndPenalties) {
+  scatter();
+  makecbetalist();
+  ASSERT_EQ(q::ncbeta, 10);
+  // Alone: hydrophobic residues (LEU 3, VAL 5, PHE 7, ALA 8, ILE 9, MET 11)
+  // add 36 each; GLY, SER and ARG nothing.
+  EXPECT_DOUBLE_EQ(sasa_fcn(), 6 * 36.0);
+  // Residue 3 with six neighbours at 4.0: count exactly 6, no penalty.
+  const int centre = atom_named(3, "CB");
+  place(centre, 0.0, 0.0, 0.0);
+  const int others[] = {2, 4, 5, 6, 7, 8};
+  const double dirs[6][3] = {{4, 0, 0}, {-4, 0, 0}, {0, 4, 0}, {0, -4, 0}, {0, 0, 4}, {0, 0, -4}};
+  for (int k = 0; k < 6; ++k) {
+    const int r = others[k];
+    place(atom_named(r, r == 2 ? "QA" : "CB"), dirs[k][0], dirs[k][1], dirs[k][2]);
+  }
+  sasa_fcn();
+  EXPECT_DOUBLE_EQ(sasa(2), 6.0);
+  EXPECT_EQ(buried(2), 0.0);
+  // One neighbour in the switch and one between 11.4 and 12.4 (listed,
+  // counting 0).
+  scatter();
+  place(atom_named(9, "CB"), 0.0, 0.0, 0.0);
+  place(atom_named(11, "CB"), 7.7, 0.0, 0.0);
+  place(atom_named(5, "CB"), 0.0, 12.0, 0.0);
+  sasa_fcn();
+  const double w = (std::cos((7.7 - 4.0) * std::numbers::pi / (maxcontactdistance - 4.0)) + 1.0) * 0.5;
+  EXPECT_EQ(npairlist, 2);
+  EXPECT_NEAR(sasa(8), w, 1e-14);
+  EXPECT_NEAR(buried(8), (w - 6.0) * (w - 6.0), 1e-12);
+  EXPECT_EQ(sasa(4), 0.0);
+}
+
+TEST_F(Exposure, GradientAgainstDifferences) {
+  q::wsasa = 0.4;
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    helix(seed, 10.0);
+    makecbetalist();
+    ASSERT_GT(sasa_fcn(), 0.0);
+    Array<double> g(1, q::ndfree);
+    g.fill(0.0);
+    sasa_grad(g);
+    const double h = 1e-6;
+    std::vector<double> fd(static_cast<std::size_t>(q::ndfree) + 1);
+    double largest = 0.0;
+    for (int k = 1; k <= q::ndfree; ++k) {
+      const double x = q::dval(k);
+      q::dval(k) = x + h;
+      gener();
+      const double up = q::wsasa * sasa_fcn();
+      q::dval(k) = x - h;
+      gener();
+      const double down = q::wsasa * sasa_fcn();
+      q::dval(k) = x;
+      fd[static_cast<std::size_t>(k)] = (up - down) / (2.0 * h);
+      largest = std::max(largest, std::fabs(fd[static_cast<std::size_t>(k)]));
+    }
+    gener();
+    sasa_fcn();
+    ASSERT_GT(largest, 0.0);
+    for (int k = 1; k <= q::ndfree; ++k) {
+      const double f = fd[static_cast<std::size_t>(k)];
+      EXPECT_NEAR(g(k), f, 1e-5 * std::max(std::fabs(f), 1e-3 * largest)) << "angle " << k;
+    }
+  }
+  q::wsasa = 1.0;
+}
+
+}  // namespace
+}  // namespace quarn::sasa_module
