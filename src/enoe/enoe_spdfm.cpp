@@ -151,7 +151,10 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
   double rate_b = 0.0, rate_p = 0.0, rate_l = 0.0;
   if (kon > 0.0 && koff > 0.0 && p0 > 0.0 && l0 > 0.0) {
     const double kd = koff / kon, w = p0 + l0 + kd;
-    const double s = std::sqrt(w * w - 4.0 * p0 * l0), qq = 0.5 * (-w - s);
+    // qq is the equilibrium concentration of the complex, the root of
+    // qq^2 - w qq + P0 L0 = 0 that lies between 0 and min(P0, L0), so the
+    // free-state exchange rates are not negative.
+    const double s = std::sqrt(std::max(0.0, w * w - 4.0 * p0 * l0)), qq = 0.5 * (w - s);
     rate_b = koff;
     rate_p = kon * ((kd + p0) * qq / p0);
     rate_l = ((kd + p0) * qq / l0) * kon;
@@ -226,6 +229,8 @@ void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count) 
       if (w == x && atom1 != atom2) continue;
       bool found = false;
       for (int p = 1; p <= np && !found; ++p) {
+        // Only a position holding one of the two members can start a match.
+        if (ed::ipdbfm(p) != w && ed::ipdbfm(p) != x) continue;
         for (int qq = p; qq <= np; ++qq) {
           if (qq == p && atom1 != atom2) continue;
           const int u = ed::ipdbfm(p), v = ed::ipdbfm(qq);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -341,9 +342,9 @@ TEST_F(FullMatrixStore, RunsAndLookupsAgainstEigen) {
   EXPECT_NEAR(v(2), expm(-time_(2) * r)(pi - 1, pj - 1), 1e-10);
 
   // With exchange (no structure of the free state): the relaxing complex
-  // exchanges with non-relaxing free protein and ligand. (The free-state
-  // rates come out negative from these formulas, so the magnetisation
-  // grows; the check is of the matrix as built.)
+  // exchanges with non-relaxing free protein and ligand. The free-state
+  // rates use the equilibrium concentration of the complex, so they are
+  // not negative and no build-up exceeds the initial magnetisation.
   const double kon = 1e5, koff = 50.0, p0 = 1e-3, l0 = 2e-3;
   enoe_spdfm::spdfm(time_, 3, kField, 0.0, 4, 99, sel, labile_, kon, koff, p0, l0);
   std::vector<int> order;  // bound-state index: protein, then ligand
@@ -354,8 +355,14 @@ TEST_F(FullMatrixStore, RunsAndLookupsAgainstEigen) {
   Eigen::MatrixXd rc = Eigen::MatrixXd::Zero(2 * n, 2 * n);
   for (int a = 0; a < n; ++a)
     for (int b = 0; b < n; ++b) rc(a, b) = r(order[static_cast<std::size_t>(a)], order[static_cast<std::size_t>(b)]);
-  const double kd = koff / kon, w = p0 + l0 + kd, qq = 0.5 * (-w - std::sqrt(w * w - 4.0 * p0 * l0));
+  const double kd = koff / kon, w = p0 + l0 + kd, qq = 0.5 * (w - std::sqrt(w * w - 4.0 * p0 * l0));
   const double rate_p = kon * ((kd + p0) * qq / p0), rate_l = ((kd + p0) * qq / l0) * kon;
+  ASSERT_GT(qq, 0.0);
+  ASSERT_LE(qq, std::min(p0, l0));
+  EXPECT_NEAR((p0 - qq) * (l0 - qq), kd * qq, 1e-15);  // the binding equilibrium
+  for (int t = 1; t <= 3; ++t)
+    for (int b = 1; b <= n; ++b)
+      for (int a = 1; a <= n; ++a) EXPECT_LE(std::abs(enoe_data::fm_bup_h1h2(a, b, t)), 1.0) << a << " " << b;
   for (int a = 0; a < 2 * n; ++a) {
     const double rate = a < n ? koff : a < 2 * n - 1 ? rate_p : rate_l;  // one ligand spin
     rc(a, a) += rate;

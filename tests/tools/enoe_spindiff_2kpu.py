@@ -15,7 +15,12 @@ two-spin build-up of each pair from its 2x2 matrix. Checked:
   - spindiffcorr(i, j, k) equals numpy's two-spin / full-matrix ratio to
     1e-8 relative for the 50 pairs and each of the five time points;
   - the "all" count of each distance window of the statistics equals the
-    number of proton pairs (outside one methyl group) in that window.
+    number of proton pairs (outside one methyl group) in that window;
+  - on a peak list of all proton pairs within 6 A, "enoe values mode=1
+    tpt=k" after the full-matrix run gives every volume equal to numpy's
+    exp(-R t) element, and "enoe values mode=2 tpt=k" after the two-spin
+    run equals the exponential of each pair's 2x2 matrix, both to 1e-8
+    relative where the value exceeds 1e-6.
 
 Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
@@ -42,6 +47,12 @@ LABILE = {("ARG", "HE"), ("ASP", "HD2"), ("CYS", "HG"), ("GLU", "HE2"), ("HIS", 
 def specdens(n):
     tau = TAUC * 1e-9
     return tau / (1.0 + (n * FREQ * 2.0 * math.pi * tau) ** 2)
+
+
+def expm2(a, b, s, t):
+    """Off-diagonal element of exp(-t [[a, s], [s, b]]) (eigen-decomposition)."""
+    w, v = np.linalg.eigh(np.array([[a, s], [s, b]]))
+    return float(((v * np.exp(-w * t)) @ v.T)[0, 1])
 
 
 def protons(pdb):
@@ -113,21 +124,48 @@ def main(argv):
             calls = " ".join("$spindiffcorr(iatom('%s %d'),iatom('%s %d'),%d)" % (a[1], a[0], b[1], b[0], k)
                              for k in range(1, len(TIMES) + 1))
             prints.append('print "pair %d %s"' % (p, calls))
+        # Peak list of every proton pair within 6 A.
+        near = [(i, j) for i in range(n) for j in range(i + 1, n) if d[i, j] < 6.0]
+        lines = ["# Number of dimensions 2", "#SPECTRUM NOESY H1 H2"]
+        for e, (i, j) in enumerate(near, 1):
+            lines.append("%7d %8.3f %8.3f 1 U %s  0.000E+00 e 0  %s.%d  %s.%d" % (
+                e, 4.0, 4.0, "1.0000000E+00", spins[i][1], spins[i][0], spins[j][1], spins[j][0]))
+        with open(os.path.join(work, "near.peaks"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+
+        def volumes(mode):
+            out = []
+            for k in range(1, len(TIMES) + 1):
+                out += ["enoe values mode=%d tpt=%d" % (mode, k),
+                        "do e 1 npeaks", '  print "vol %d %d $e $vol(e)"' % (mode, k), "end do"]
+            return out
         run = run_quarn(quarn, lib, work, setup + [
+            "read peaks near.peaks info=none", "digits := 15",
             "atoms set tauc=%g info=none" % TAUC,
-            "enoe spindiff b0field=600 mode=3 time=%s" % times,
-            "enoe twospin b0field=600 mode=3 time=%s" % times,
-            "enoe spdcorr opt=1 time=0.1", "digits := 15"] + prints)
+            "enoe spindiff b0field=600 mode=3 time=%s" % times] + volumes(1) + [
+            "enoe twospin b0field=600 mode=3 time=%s" % times] + volumes(2) + [
+            "enoe spdcorr opt=1 time=0.1"] + prints)
+        vols = {}
+        for m in re.finditer(r"^\s*vol (\d) (\d) (\d+) (\S+)\s*$", run.stdout, re.M):
+            vols[(int(m.group(1)), int(m.group(2)), int(m.group(3)))] = float(m.group(4))
+        compared = 0
+        for k, t in enumerate(TIMES, 1):
+            for e, (i, j) in enumerate(near, 1):
+                two = expm2(rho[i], rho[j], sigma[i, j], t)
+                for mode, want in ((1, full[k - 1][i, j]), (2, two)):
+                    got_v = vols.get((mode, k, e))
+                    if abs(want) <= 1e-6 and got_v is not None and abs(got_v - want) <= 1e-6:
+                        continue
+                    compared += 1
+                    if got_v is None or abs(got_v - want) > 1e-8 * abs(want):
+                        failures.append("values mode=%d tpt=%d peak %d (%s %d - %s %d): quarn %s, numpy %r" % (
+                            mode, k, e, spins[i][1], spins[i][0], spins[j][1], spins[j][0], got_v, want))
         got = {int(m.group(1)): [float(x) for x in m.group(2).split()]
                for m in re.finditer(r"^\s*pair (\d+) (.*)$", run.stdout, re.M)}
         for p, (i, j) in enumerate(pairs):
             want = []
             for k, t in enumerate(TIMES):
-                a_, b_, s = rho[i], rho[j], sigma[i, j]
-                h = math.sqrt((a_ - b_) ** 2 + 4 * s * s)
-                lp, lm = (a_ + b_ + h) / 2, (a_ + b_ - h) / 2
-                two = s * (math.exp(-lp * t) - math.exp(-lm * t)) / (lp - lm)
-                want.append(two / full[k][i, j])
+                want.append(expm2(rho[i], rho[j], sigma[i, j], t) / full[k][i, j])
             values = got.get(p)
             if values is None or len(values) != len(want) or \
                     any(abs(x - y) > 1e-8 * abs(y) for x, y in zip(values, want)):
@@ -138,7 +176,8 @@ def main(argv):
         want_counts = [int(((d > u - 1.0) & (d <= u) & upper).sum()) for u in (6.0, 5.0, 4.0)]
         if counts != want_counts:
             failures.append("window counts %s, expected %s" % (counts, want_counts))
-        print("%d protons, %d pairs checked, window counts %s" % (n, len(got), counts))
+        print("%d protons, %d pairs checked, window counts %s, %d volumes of %d peaks compared" % (
+            n, len(got), counts, compared, len(near)))
     for f in failures[:20]:
         print(f)
     return 1 if failures else 0
