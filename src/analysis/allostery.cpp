@@ -35,12 +35,7 @@ int relabel_k = 0;
 
 // Trace lines bypass the messages: straight to standard output, in order
 // with them. Every process computes the same trace; process 0 shows it.
-void out(const std::string& line) {
-  if (parallel::rank() != 0) return;
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+void out(const std::string& line) { putraw(line + "\n"); }
 
 // Values in degrees, F7.1, kPerLine to a line.
 void out_degrees(const Array<double>& v, int n) {

@@ -49,16 +49,14 @@ bool labile_atoms(Array<bool>& labile) {
     if (haverr()) return false;
     for (int a = 1; a <= q::na; ++a) labile(a) = flags(a);
   }
-  if (parallel::rank() == 0) {
-    for (int a = 1; a <= q::na; ++a) {
-      if (!labile(a)) continue;
-      const int r = q::iar(a);
-      const std::string line = " " + pad(q::rnum(r).str(), 10) + pad(q::rnam(r).str(), 5) + pad(q::anam(a).str(), 5);
-      const std::string out = std::string(trimr(line)) + "\n";
-      std::fwrite(out.data(), 1, out.size(), stdout);
-    }
-    std::fflush(stdout);
+  std::string text;
+  for (int a = 1; a <= q::na; ++a) {
+    if (!labile(a)) continue;
+    const int r = q::iar(a);
+    const std::string line = " " + pad(q::rnum(r).str(), 10) + pad(q::rnam(r).str(), 5) + pad(q::anam(a).str(), 5);
+    text += std::string(trimr(line)) + "\n";
   }
+  putraw(text);
   return true;
 }
 

@@ -33,12 +33,8 @@ void peaksort(Array<int>& icross, int& ncross, Array<int>& idiag, int& ndiag, co
     }
   }
   // The counts go straight to standard output, where the messages appear.
-  if (parallel::rank() == 0) {
-    const std::string line = fmt_i(q::npeaks, 12) + fmt_i(skipped, 12) + fmt_i(static_cast<int>(diag.size()), 12) +
-                             fmt_i(static_cast<int>(cross.size()), 12) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-  }
+  putraw(fmt_i(q::npeaks, 12) + fmt_i(skipped, 12) + fmt_i(static_cast<int>(diag.size()), 12) +
+         fmt_i(static_cast<int>(cross.size()), 12) + "\n");
 
   // Normalisable cross peaks: the atom of the normalising dimension has a
   // diagonal peak or a known I0.

@@ -263,6 +263,13 @@ std::string fmtstr(std::string_view text, std::string* literal) {
 
 // ---- Printing -------------------------------------------------------------
 
+void putraw(std::string_view text) {
+  if (tovrakdata::icrank != 0) return;
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 void putlin(int level, std::string_view text) {
   using namespace tovrakdata;
   printdata::narg = 0;

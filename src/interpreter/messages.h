@@ -48,6 +48,10 @@ void putstr(int level, std::string_view text);
 void errmsg(std::string_view text);
 // Warning: putlin(-1, text).
 void wrnmsg(std::string_view text);
+// Free-format text (whole lines, each ending in a newline) straight to
+// standard output, in order with the messages. Every process computes the
+// same text; only the first process shows it.
+void putraw(std::string_view text);
 // Fatal error: putlin(-3, text), then stopit(1); never returns.
 [[noreturn]] void fatmsg(std::string_view text);
 // The global error flag.

@@ -210,11 +210,7 @@ bool fully_assigned(int e) {
 }
 
 // The free-format line of an equivalent pair of peaks.
-void write_equivalent(int a, int b) {
-  if (parallel::rank() != 0) return;
-  const std::string line = " EQUIV " + fmt_i(a, 12) + fmt_i(b, 12) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-}
+void write_equivalent(int a, int b) { putraw(" EQUIV " + fmt_i(a, 12) + fmt_i(b, 12) + "\n"); }
 
 // Action unique.
 void unique(Params& params, int& nparam) {

@@ -29,9 +29,7 @@ void printexposed() {
            pad(qd::rnam(r).str(), 5) + pad(qd::rnum(r).str(), 10) + fmt_f(cbetahydro(j), 8, 4) + "\n";
   }
   out += std::to_string(exposed) + " hydrophobic residues exposed\n";
-  std::fflush(stdout);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  putraw(out);
 }
 
 void sasa_cmd(Array<Str<1000>>& args, int& nargs) {

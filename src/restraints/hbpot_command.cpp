@@ -96,7 +96,7 @@ void printhbonds() {
   makecontactlist();
   makesasa();
   makehbondlist();
-  std::fflush(stdout);
+  std::string text;
   for (int e = 1; e <= hbondlistlength; ++e) {
     const hbondentry& h = hbondlist(e);
     const double sacc = acceptorsasa(h.accindex), sdnr = donorsasa(h.dnrindex);
@@ -105,10 +105,9 @@ void printhbonds() {
     std::string line = " CONTACT" + atom_label(h.iacceptor) + " -" + atom_label(h.idonor);
     line += " dist" + fmt_f(h.dist, 8, 3) + " theta" + fmt_f(0.0, 8, 3) + " fcn" + fmt_f(0.0, 8, 3);
     line += " sasa acc" + fmt_f(sacc, 8, 3) + " sasa dnr" + fmt_f(sdnr, 8, 3) + " sasa" + fmt_f(sacc * sdnr, 8, 3);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    text += line + '\n';
   }
-  std::fflush(stdout);
+  putraw(text);
   putlin(2, "hbond number " + intp(hbondlistlength));
   const double sum = 0.0, lo = 0.0, hi = 0.0, avg = 0.0;
   putlin(2, "sum hbond " + realf(sum, 12, 5));

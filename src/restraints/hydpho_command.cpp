@@ -35,11 +35,6 @@ std::string atom_label(int a) {
          std::string(qd::anam(a).str());
 }
 
-void write_stdout(std::string line) {
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-}
-
 void make(Array<Str<1000>>& args, int& nargs) {
   params(args, nargs, "select=*=*");
   if (haverr()) return;
@@ -75,8 +70,9 @@ void printhydphocontact() {
     if (list.empty()) continue;
     double shortest = list.front().dist;
     for (const Partner& p : list) shortest = std::min(shortest, p.dist);
-    write_stdout(" CONTACT" + atom_label(hydphoatoms(c)) + " (min" + fmt_f(shortest, 8, 3) + ")");
-    for (const Partner& p : list) write_stdout("   -> " + atom_label(p.atom) + " dist" + fmt_f(p.dist, 8, 3));
+    std::string text = " CONTACT" + atom_label(hydphoatoms(c)) + " (min" + fmt_f(shortest, 8, 3) + ")\n";
+    for (const Partner& p : list) text += "   -> " + atom_label(p.atom) + " dist" + fmt_f(p.dist, 8, 3) + "\n";
+    putraw(text);
   }
   std::fflush(stdout);
 }
