@@ -1,6 +1,7 @@
 """Helpers shared by the real-data check scripts of this folder: the
 arguments QUARN LIBDIR DATADIR, a quarn run on command lines, the upl
-restraints quarn writes, and the peak lists made by nef_noesy_to_xeasy.py."""
+restraints quarn writes, the peak lists made by nef_noesy_to_xeasy.py,
+optional data files and the ppm scales of spectra printed by quarn."""
 import os
 import subprocess
 import sys
@@ -69,3 +70,44 @@ def upl_restraints(path, least=6):
                 out.append([set(), bound])
             out[-1][0].add(pair)
     return [(frozenset(p), b) for p, b in out], lines
+
+
+def optional_data(rel):
+    """Path of an optional data file, or None (exit code 77 of data_file.sh)."""
+    p = subprocess.run([os.path.join(TOOLS, "data_file.sh"), "--optional", rel], capture_output=True, text=True)
+    if p.returncode == 77:
+        sys.stderr.write(p.stderr)
+        return None
+    if p.returncode != 0:
+        raise SystemExit(p.stderr)
+    return p.stdout.strip()
+
+
+def ppm_lines(tag, ndim):
+    """Command lines printing "ppm tag d ppm_min ppm_max" for the axes d of
+    the current spectrum."""
+    return ['print "ppm %s %d $ppm_min(%d)(F16.10) $ppm_max(%d)(F16.10)"' % (tag, d, d, d)
+            for d in range(1, ndim + 1)]
+
+
+def printed_ppm(stdout):
+    """{(tag, d): (ppm_min, ppm_max)} of the lines of ppm_lines in stdout."""
+    ppm = {}
+    for line in stdout.splitlines():
+        w = line.split()
+        if len(w) == 5 and w[0] == "ppm":
+            ppm[(w[1], int(w[2]))] = (float(w[3]), float(w[4]))
+    return ppm
+
+
+def scale_error(ppm, tag, axes_points, rows):
+    """Largest difference of the ppm of the sampled indices (columns i1, i2,
+    ... of the samples table rows), as ppm_max - (i - 1)(ppm_max - ppm_min)/N
+    from the printed scales ppm of tag, from the table's (ppm1, ppm2, ...)."""
+    worst = 0.0
+    for r in rows:
+        for k, n in enumerate(axes_points):
+            lo, hi = ppm[(tag, k + 1)]
+            i = int(r["i%d" % (k + 1)])
+            worst = max(worst, abs(hi - (i - 1) * (hi - lo) / n - float(r["ppm%d" % (k + 1)])))
+    return worst
