@@ -38,7 +38,7 @@ import gemmi
 import numpy as np
 
 from nef_to_upl import map_atom, nef_loops, read_library
-from quarn_tools import run_quarn, script_args, real_files
+from quarn_tools import gradient_check, run_quarn, script_args, real_files
 
 WEIGHT = 2.5
 
@@ -199,17 +199,9 @@ def main(argv):
                 len(w) == 10 and re.fullmatch(r"[A-Z0-9]+", w[0]) and w[1].isalpha() and w[2].isdigit()]
         if len(grad) < 100:
             failures.append("the gradient command listed %d angles" % len(grad))
-        largest = max((abs(float(w[3])) for w in grad), default=0.0)
-        for w in grad:
-            g = float(w[3])
-            e1, e2, e3 = float(w[5]), float(w[7]), float(w[9])
-            # Forward differences at the steps s and 10 s: their error grows
-            # linearly with the step, which the extrapolation to step 0
-            # removes. The command prints 4 decimals: a discrepancy within
-            # their rounding passes.
-            best = min(abs(e1), abs(e2), abs(e3), abs(e2 - (e3 - e2) / 9.0))
-            if best > max(1e-5 * max(abs(g), 1e-3 * largest), 1.5e-4):
-                failures.append("gradient of %s %s %s: %s, discrepancy %s" % (w[0], w[1], w[2], g, best))
+        largest, bad = gradient_check(grad)
+        for w, g, best in bad:
+            failures.append("gradient of %s %s %s: %s, discrepancy %s" % (w[0], w[1], w[2], g, best))
         if largest == 0.0:
             failures.append("the gradient of the term is 0")
     for f in failures[:20]:

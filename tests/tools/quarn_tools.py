@@ -1,7 +1,8 @@
 """Helpers shared by the real-data check scripts of this folder: the
 arguments QUARN LIBDIR DATADIR, a quarn run on command lines, the upl
 restraints quarn writes, the peak lists made by nef_noesy_to_xeasy.py,
-optional data files and the ppm scales of spectra printed by quarn."""
+optional data files, the ppm scales of spectra printed by quarn, and the
+check of the lines the gradient command prints."""
 import os
 import subprocess
 import sys
@@ -70,6 +71,25 @@ def upl_restraints(path, least=6):
                 out.append([set(), bound])
             out[-1][0].add(pair)
     return [(frozenset(p), b) for p, b in out], lines
+
+
+def gradient_check(grad):
+    """(largest |analytic derivative|, [(words, derivative, discrepancy)])
+    of the word lists grad of gradient command lines (name, residue, number,
+    analytic derivative, then three pairs of difference and discrepancy),
+    listing the lines whose differences disagree with the derivative.
+    Forward differences at the steps s and 10 s: their error grows linearly
+    with the step, which the extrapolation to step 0 removes. The command
+    prints 4 decimals: a discrepancy within their rounding passes."""
+    largest = max((abs(float(w[3])) for w in grad), default=0.0)
+    bad = []
+    for w in grad:
+        g = float(w[3])
+        e1, e2, e3 = float(w[5]), float(w[7]), float(w[9])
+        best = min(abs(e1), abs(e2), abs(e3), abs(e2 - (e3 - e2) / 9.0))
+        if best > max(1e-5 * max(abs(g), 1e-3 * largest), 1.5e-4):
+            bad.append((w, g, best))
+    return largest, bad
 
 
 def optional_data(rel):
