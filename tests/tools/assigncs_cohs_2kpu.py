@@ -26,7 +26,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
-from synth_peaks import FILE_NAMES, make_lists, read_shifts  # noqa: E402
+from synth_peaks import FILE_NAMES, make_lists, peak_list_lines, read_shifts  # noqa: E402
 
 TYPES = ["N15HSQC", "HNCO", "HNCA", "HN(CO)CA", "HNCACB", "CBCA(CO)NH", "HBHA(CO)NH"]
 ACC_H = 0.03  # default accuracy of protons of assigncs init
@@ -81,11 +81,7 @@ def main(argv):
             f.write(text)
         run_quarn(quarn, lib, work, [f"read nef {nef}", "write prot ref.prot"])
         setup = [f"read nef {nef}", "read prot ref.prot reference"]
-        for k, kind in enumerate(counts):
-            setup.append(f"read peaks {FILE_NAMES[kind]}.peaks" + (" append" if k else ""))
-        for k, kind in enumerate(counts):
-            setup.append(f"peaks expected name={FILE_NAMES[kind]} type={kind}"
-                         + (" append" if k else ""))
+        setup += peak_list_lines(counts)
         for kind in counts:
             setup.append(f"peaks expinquire name={FILE_NAMES[kind]}")
         run1 = setup + ["assigncs init", "assigncs initdata", "assigncs fixed"]

@@ -19,6 +19,20 @@ def script_args(argv, doc, out=sys.stderr):
     return tuple(os.path.abspath(a) for a in argv[1:])
 
 
+def report(failures, ok, outputs, tail=3000):
+    """Prints each failure as "FAIL: ..." followed by the last tail
+    characters of each text of outputs, or the line ok when there are none;
+    the exit code."""
+    for f in failures:
+        print("FAIL:", f)
+    if failures:
+        for out in outputs:
+            print(out[-tail:])
+    else:
+        print(ok)
+    return 1 if failures else 0
+
+
 def real_files(data, entry, *names):
     """Paths of the files names of the real data set entry below data, or
     None (after a line on standard output) when one of them is missing."""
