@@ -38,7 +38,7 @@ import gemmi
 import numpy as np
 
 from nef_to_upl import map_atom, nef_loops, read_library
-from quarn_tools import gradient_check, run_quarn, script_args, real_files
+from quarn_tools import gradient_check, real_data_args, run_quarn
 
 WEIGHT = 2.5
 
@@ -115,14 +115,10 @@ def model_distances(pdb, pairs):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
-    if files is None:
-        return 1
-    nef, pdb = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     library = read_library(os.path.join(lib, "standard.lib"))
     pairs = first_pairs(nef, library, 50)
     dist = model_distances(pdb, pairs)

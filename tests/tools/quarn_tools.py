@@ -19,6 +19,21 @@ def script_args(argv, doc, out=sys.stderr):
     return tuple(os.path.abspath(a) for a in argv[1:])
 
 
+def real_data_args(argv, doc, entry, *names):
+    """(quarn, lib, paths of the files names of the real data set entry)
+    from the arguments QUARN LIBDIR DATADIR, or the exit code: 2 after the
+    usage doc when the count of arguments is wrong, 1 when a file is
+    missing."""
+    args = script_args(argv, doc)
+    if args is None:
+        return 2
+    quarn, lib, data = args
+    files = real_files(data, entry, *names)
+    if files is None:
+        return 1
+    return quarn, lib, files
+
+
 def report(failures, ok, outputs, tail=3000):
     """Prints each failure as "FAIL: ..." followed by the last tail
     characters of each text of outputs, or the line ok when there are none;
