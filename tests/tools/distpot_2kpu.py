@@ -38,7 +38,7 @@ import gemmi
 import numpy as np
 
 from nef_to_upl import map_atom, nef_loops, read_library
-from quarn_tools import gradient_check, real_data_args, run_quarn
+from quarn_tools import angle_gradient_failures, show_failures, real_data_args, run_quarn
 
 WEIGHT = 2.5
 
@@ -193,18 +193,8 @@ def main(argv):
         lines = [l.split() for l in out.splitlines()]
         grad = [w for w in lines if len(w) == 10 and w[0] in ("PHI", "PSI") or
                 len(w) == 10 and re.fullmatch(r"[A-Z0-9]+", w[0]) and w[1].isalpha() and w[2].isdigit()]
-        if len(grad) < 100:
-            failures.append("the gradient command listed %d angles" % len(grad))
-        largest, bad = gradient_check(grad)
-        for w, g, best in bad:
-            failures.append("gradient of %s %s %s: %s, discrepancy %s" % (w[0], w[1], w[2], g, best))
-        if largest == 0.0:
-            failures.append("the gradient of the term is 0")
-    for f in failures[:20]:
-        print(f)
-    if failures:
-        if os.environ.get("QUARN_CHECK_VERBOSE"):
-            print(out)
+        failures += angle_gradient_failures(grad)[1]
+    if show_failures(failures, out):
         return 1
     print("50 pairs, 20 models: files, energies, gradient and curve maxima agree")
     return 0

@@ -121,6 +121,31 @@ def gradient_check(grad):
     return largest, bad
 
 
+def angle_gradient_failures(grad):
+    """(largest |analytic derivative|, failures) of the gradient command
+    lines grad over the dihedral angles of a term: fewer than 100 lines,
+    lines whose differences disagree (gradient_check), a gradient 0."""
+    failures = []
+    if len(grad) < 100:
+        failures.append("the gradient command listed %d angles" % len(grad))
+    largest, bad = gradient_check(grad)
+    for w, g, best in bad:
+        failures.append("gradient of %s %s %s: %s, discrepancy %s" % (w[0], w[1], w[2], g, best))
+    if largest == 0.0:
+        failures.append("the gradient of the term is 0")
+    return largest, failures
+
+
+def show_failures(failures, out, most=20):
+    """Prints the first most failures, and the output out as well when
+    QUARN_CHECK_VERBOSE is set; whether there are failures."""
+    for f in failures[:most]:
+        print(f)
+    if failures and os.environ.get("QUARN_CHECK_VERBOSE"):
+        print(out)
+    return bool(failures)
+
+
 def optional_data(rel):
     """Path of an optional data file, or None (exit code 77 of data_file.sh)."""
     p = subprocess.run([os.path.join(TOOLS, "data_file.sh"), "--optional", rel], capture_output=True, text=True)

@@ -39,14 +39,10 @@ SPECTRA = [("hsqc", "2rr", "N15HSQC N H"), ("noesy_hsqc", "3rrr", "N15NOESY H1 N
 
 
 def main(argv):
-    args = quarn_tools.script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    nef = os.path.join(data, "real/2kpu/2kpu.nef")
-    if not os.path.isfile(nef):
-        print("missing data file", nef)
-        return 1
+    args = quarn_tools.real_data_args(argv, __doc__, "2kpu", "2kpu.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     files = {}
     for name, dfile, _ in SPECTRA:
         files[name] = [quarn_tools.optional_data("synthetic/2kpu/%s.bruker/%s" % (name, dfile)),

@@ -25,14 +25,10 @@ SPECTRA = [("hsqc", "N15HSQC N H"), ("noesy_hsqc", "N15NOESY H1 N2 H2")]
 
 
 def main(argv):
-    args = quarn_tools.script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    nef = os.path.join(data, "real/2kpu/2kpu.nef")
-    if not os.path.isfile(nef):
-        print("missing data file", nef)
-        return 1
+    args = quarn_tools.real_data_args(argv, __doc__, "2kpu", "2kpu.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     files = {}
     for name, _ in SPECTRA:
         files[name] = (quarn_tools.optional_data("synthetic/2kpu/%s.ucsf" % name), quarn_tools.optional_data("synthetic/2kpu/%s_samples.csv" % name))
