@@ -107,19 +107,7 @@ void read_azara_param(std::string_view name, bool /*byteswap*/, bool append, boo
   }
 
   const int k = spectrum_number_for_read(append);
-  allocate_basis(k);
-  Basis& b = public_spectra.basis(k);
-  b = Basis();
-  b.ndim = p.ndim;
-  b.ncomp = 1;
-  b.file_version = 2;
-  b.npoints_total = 1;
-  b.ntiles_total = 1;
-  b.byte_order = "l";
-  b.name = trimr(name);
-  num_dim_pub = p.ndim;
-  allocate_axes(k);
-  reset_module_tables();
+  Basis& b = start_spectrum(k, p.ndim, "l", trimr(name));
   for (int d = 1; d <= p.ndim; ++d) {
     const AzaraAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
     Axis& a = axis(k, d);

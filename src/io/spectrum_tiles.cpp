@@ -34,6 +34,23 @@ Tiling tiling(int k) {
   return tiling(ndim, n, ts);
 }
 
+Basis& start_spectrum(int k, int ndim, std::string_view byte_order, std::string_view name) {
+  allocate_basis(k);
+  Basis& b = public_spectra.basis(k);
+  b = Basis();
+  b.ndim = ndim;
+  b.ncomp = 1;
+  b.file_version = 2;
+  b.npoints_total = 1;
+  b.ntiles_total = 1;
+  b.byte_order = byte_order;
+  b.name = name;
+  num_dim_pub = ndim;
+  allocate_axes(k);
+  reset_module_tables();
+  return b;
+}
+
 bool illegal_param_entry(const std::string& path) {
   errmsg("Illegal entry in the parameter file: " + strp(path));
   return false;

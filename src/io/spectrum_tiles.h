@@ -112,4 +112,10 @@ bool read_param_records(const std::string& path, std::string_view ndim_key, std:
 // Reports an illegal entry in the parameter file path; returns false.
 bool illegal_param_entry(const std::string& path);
 
+// Starts spectrum k of a single-component file read: its basis cleared and
+// set to ndim dimensions, the byte order and name, point and tile totals 1
+// (to be multiplied up axis by axis), and its axes allocated.
+struct Basis;
+Basis& start_spectrum(int k, int ndim, std::string_view byte_order, std::string_view name);
+
 }  // namespace quarn::spectrum_util

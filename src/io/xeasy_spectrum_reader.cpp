@@ -142,19 +142,7 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
   }
 
   const int k = spectrum_number_for_read(append);
-  allocate_basis(k);
-  Basis& b = public_spectra.basis(k);
-  b = Basis();
-  b.ndim = p.ndim;
-  b.ncomp = 1;
-  b.file_version = 2;
-  b.byte_order = "b";
-  b.name = trimr(file);
-  num_dim_pub = p.ndim;
-  allocate_axes(k);
-  reset_module_tables();
-  b.npoints_total = 1;
-  b.ntiles_total = 1;
+  Basis& b = start_spectrum(k, p.ndim, "b", trimr(file));
   for (int d = 1; d <= p.ndim; ++d) {
     const XeasyAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
     Axis& a = axis(k, d);
