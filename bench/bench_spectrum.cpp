@@ -52,6 +52,17 @@ bool library() {
   return ok;
 }
 
+// Reads the library and the spectrum, and names the format of the picked
+// list and the axis labels; false when a read fails.
+bool read_for_picking(const std::string& file) {
+  if (!library() || !read_spectrum(file)) return false;
+  quarn::pikpeak::spec_format = "N15NOESY H1 N2 H2";
+  su::axis(1, 1).label = "H1";
+  su::axis(1, 2).label = "N2";
+  su::axis(1, 3).label = "H2";
+  return true;
+}
+
 // The spectrum file, or "" after marking the benchmark skipped.
 std::string spectrum_file(benchmark::State& state) {
   const std::string file = quarn::test_data::optional_data_file("synthetic/2kpu/noesy_hsqc.ucsf");
@@ -112,11 +123,7 @@ void BM_PickGlobal(benchmark::State& state) {
   const std::string file = spectrum_file(state);
   if (file.empty()) return;
   quarn::set_screen_sink([](std::string_view) {});
-  if (!library() || !read_spectrum(file)) state.SkipWithError("read failed");
-  quarn::pikpeak::spec_format = "N15NOESY H1 N2 H2";
-  su::axis(1, 1).label = "H1";
-  su::axis(1, 2).label = "N2";
-  su::axis(1, 3).label = "H2";
+  if (!read_for_picking(file)) state.SkipWithError("read failed");
   for (auto _ : state) {
     command("pick global contourdim=H1,H2 sigcut=2e4 scale=0.05,0.5,0.05");
     if (quarn::haverr()) state.SkipWithError("picking failed");
@@ -129,11 +136,7 @@ void BM_PickContour(benchmark::State& state) {
   const std::string file = spectrum_file(state);
   if (file.empty()) return;
   quarn::set_screen_sink([](std::string_view) {});
-  if (!library() || !read_spectrum(file)) state.SkipWithError("read failed");
-  quarn::pikpeak::spec_format = "N15NOESY H1 N2 H2";
-  su::axis(1, 1).label = "H1";
-  su::axis(1, 2).label = "N2";
-  su::axis(1, 3).label = "H2";
+  if (!read_for_picking(file)) state.SkipWithError("read failed");
   su::loc_noise.deallocate();
   command("noise");
   for (auto _ : state) {

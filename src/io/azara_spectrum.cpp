@@ -25,8 +25,6 @@ namespace quarn::spectrum_util {
 
 namespace {
 
-constexpr std::size_t kRecord = 100;
-
 struct AzaraAxis {
   std::optional<double> sf, sw, refppm, refpt;
   std::optional<long long> npts, block;
@@ -40,64 +38,41 @@ struct AzaraParams {
 
 // Parses the parameter file; false after an error message.
 bool read_params(const std::string& path, AzaraParams& p) {
-  auto illegal = [&] {
-    errmsg("Illegal entry in the parameter file: " + strp(path));
-    return false;
-  };
-  for (int pass = 1; pass <= 2; ++pass) {
-    std::ifstream in(path);
-    if (!in) {
-      errmsg("Opening of " + strp(path) + " failed.");
-      return false;
+  auto illegal = [&] { return illegal_param_entry(path); };
+  int d = 0;
+  const bool read = read_param_records(path, "ndim ", 5, p.ndim, [&](const std::string& line) {
+    auto key = [&](std::string_view k) { return line.compare(0, k.size(), k) == 0; };
+    auto integer = [&](std::string_view k) { return read_i(std::string_view(line).substr(k.size(), 20)); };
+    auto real = [&](std::string_view k) {
+      const auto v = read_f(std::string_view(line).substr(k.size(), 40));
+      return v && std::isfinite(*v) ? v : std::nullopt;
+    };
+    if (key("dim")) {
+      const auto v = integer("dim");
+      if (!v || *v < 1 || *v > p.ndim) return illegal();
+      d = static_cast<int>(*v);
+      return true;
     }
-    int d = 0;
-    std::string raw;
-    while (std::getline(in, raw)) {
-      notabs(raw);
-      const std::string line = pad(fit(raw, kRecord), kRecord + 40);
-      auto key = [&](std::string_view k) { return line.compare(0, k.size(), k) == 0; };
-      auto integer = [&](std::string_view k) { return read_i(std::string_view(line).substr(k.size(), 20)); };
-      auto real = [&](std::string_view k) {
-        const auto v = read_f(std::string_view(line).substr(k.size(), 40));
-        return v && std::isfinite(*v) ? v : std::nullopt;
-      };
-      if (pass == 1) {
-        if (key("ndim ")) {
-          const auto n = integer("ndim ");
-          if (!n || *n < 2 || *n > 4) return illegal();
-          p.ndim = static_cast<int>(*n);
-        }
-        continue;
-      }
-      if (key("dim")) {
-        const auto v = integer("dim");
-        if (!v || *v < 1 || *v > p.ndim) return illegal();
-        d = static_cast<int>(*v);
-        continue;
-      }
-      static constexpr std::array<std::string_view, 7> kKeys{"sf", "sw", "npts", "nuc", "block", "refppm", "refpt"};
-      std::size_t which = kKeys.size();
-      for (std::size_t j = 0; j < kKeys.size() && which == kKeys.size(); ++j)
-        if (key(kKeys[j])) which = j;
-      if (which == kKeys.size()) continue;
-      if (d == 0) return illegal();  // no dimension selected yet
-      AzaraAxis& a = p.axes[static_cast<std::size_t>(d - 1)];
-      const std::string_view k = kKeys[which];
-      switch (which) {
-        case 0: if (!(a.sf = real(k))) return illegal(); break;
-        case 1: if (!(a.sw = real(k))) return illegal(); break;
-        case 2: if (!(a.npts = integer(k))) return illegal(); break;
-        case 3: a.nucleus = trim(std::string_view(line).substr(k.size(), 10)); break;
-        case 4: if (!(a.block = integer(k))) return illegal(); break;
-        case 5: if (!(a.refppm = real(k))) return illegal(); break;
-        default: if (!(a.refpt = real(k))) return illegal(); break;
-      }
+    static constexpr std::array<std::string_view, 7> kKeys{"sf", "sw", "npts", "nuc", "block", "refppm", "refpt"};
+    std::size_t which = kKeys.size();
+    for (std::size_t j = 0; j < kKeys.size() && which == kKeys.size(); ++j)
+      if (key(kKeys[j])) which = j;
+    if (which == kKeys.size()) return true;
+    if (d == 0) return illegal();  // no dimension selected yet
+    AzaraAxis& a = p.axes[static_cast<std::size_t>(d - 1)];
+    const std::string_view k = kKeys[which];
+    switch (which) {
+      case 0: if (!(a.sf = real(k))) return illegal(); break;
+      case 1: if (!(a.sw = real(k))) return illegal(); break;
+      case 2: if (!(a.npts = integer(k))) return illegal(); break;
+      case 3: a.nucleus = trim(std::string_view(line).substr(k.size(), 10)); break;
+      case 4: if (!(a.block = integer(k))) return illegal(); break;
+      case 5: if (!(a.refppm = real(k))) return illegal(); break;
+      default: if (!(a.refpt = real(k))) return illegal(); break;
     }
-    if (pass == 1 && p.ndim == 0) {
-      errmsg("The parameter file " + strp(path) + " gives no number of dimensions.");
-      return false;
-    }
-  }
+    return true;
+  });
+  if (!read) return false;
   for (int d = 1; d <= p.ndim; ++d) {
     const AzaraAxis& a = p.axes[static_cast<std::size_t>(d - 1)];
     const bool complete = a.sf && *a.sf > 0.0 && a.sw && a.refppm && a.refpt && a.npts && a.block;
@@ -132,19 +107,7 @@ void read_azara_param(std::string_view name, bool /*byteswap*/, bool append, boo
   }
 
   const int k = spectrum_number_for_read(append);
-  allocate_basis(k);
-  Basis& b = public_spectra.basis(k);
-  b = Basis();
-  b.ndim = p.ndim;
-  b.ncomp = 1;
-  b.file_version = 2;
-  b.npoints_total = 1;
-  b.ntiles_total = 1;
-  b.byte_order = "l";
-  b.name = trimr(name);
-  num_dim_pub = p.ndim;
-  allocate_axes(k);
-  reset_module_tables();
+  Basis& b = start_spectrum(k, p.ndim, "l", trimr(name));
   for (int d = 1; d <= p.ndim; ++d) {
     const AzaraAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
     Axis& a = axis(k, d);

@@ -2,8 +2,13 @@
 #include "io/spectrum_tiles.h"
 
 #include <algorithm>
+#include <fstream>
 
+#include "interpreter/messages.h"
 #include "spectra/spectrum_store.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/text_utils.h"
 
 namespace quarn::spectrum_util {
 
@@ -27,6 +32,57 @@ Tiling tiling(int k) {
     ts[i] = a.tile_size >= 1 ? a.tile_size : std::max(a.npoints, 1);
   }
   return tiling(ndim, n, ts);
+}
+
+Basis& start_spectrum(int k, int ndim, std::string_view byte_order, std::string_view name) {
+  allocate_basis(k);
+  Basis& b = public_spectra.basis(k);
+  b = Basis();
+  b.ndim = ndim;
+  b.ncomp = 1;
+  b.file_version = 2;
+  b.npoints_total = 1;
+  b.ntiles_total = 1;
+  b.byte_order = byte_order;
+  b.name = name;
+  num_dim_pub = ndim;
+  allocate_axes(k);
+  reset_module_tables();
+  return b;
+}
+
+bool illegal_param_entry(const std::string& path) {
+  errmsg("Illegal entry in the parameter file: " + strp(path));
+  return false;
+}
+
+bool read_param_records(const std::string& path, std::string_view ndim_key, std::size_t ndim_column, int& ndim,
+                        const std::function<bool(const std::string& record)>& entry) {
+  constexpr std::size_t kRecord = 100;
+  for (int pass = 1; pass <= 2; ++pass) {
+    std::ifstream in(path);
+    if (!in) {
+      errmsg("Opening of " + strp(path) + " failed.");
+      return false;
+    }
+    std::string raw;
+    while (std::getline(in, raw)) {
+      notabs(raw);
+      const std::string record = pad(fit(raw, kRecord), kRecord);
+      if (pass == 2) {
+        if (!entry(record)) return false;
+      } else if (record.compare(0, ndim_key.size(), ndim_key) == 0) {
+        const auto n = read_i(std::string_view(record).substr(ndim_column, 20));
+        if (!n || *n < 2 || *n > 4) return illegal_param_entry(path);
+        ndim = static_cast<int>(*n);
+      }
+    }
+    if (pass == 1 && ndim == 0) {
+      errmsg("The parameter file " + strp(path) + " gives no number of dimensions.");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace quarn::spectrum_util

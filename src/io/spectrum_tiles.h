@@ -7,11 +7,16 @@
 // axis fastest (UCSF, Bruker: tile index and point inside a tile both run
 // last axis fastest) and the first axis fastest (AZARA, XEASY). Edge tiles
 // are whole tiles in the file; their points beyond an axis end are padding.
+// Also the two-pass reading of the AZARA and XEASY text parameter files.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/offset_array.h"
@@ -94,5 +99,23 @@ bool read_tiles(std::istream& in, const Tiling& t, bool last_fastest, Array4<flo
       [] { return true; });
   return good;
 }
+
+// Reads a text parameter file of records of up to 100 columns in two passes.
+// The first takes the number of dimensions (2 to 4) from the record starting
+// with ndim_key, its value in the 20 columns from column ndim_column (0-based);
+// the second hands each record (control characters blanked, cut or padded to
+// 100 columns) to entry, which returns false after its own message. False
+// after an error message (file not opened, illegal or missing number of
+// dimensions, or entry failing).
+bool read_param_records(const std::string& path, std::string_view ndim_key, std::size_t ndim_column, int& ndim,
+                        const std::function<bool(const std::string& record)>& entry);
+// Reports an illegal entry in the parameter file path; returns false.
+bool illegal_param_entry(const std::string& path);
+
+// Starts spectrum k of a single-component file read: its basis cleared and
+// set to ndim dimensions, the byte order and name, point and tile totals 1
+// (to be multiplied up axis by axis), and its axes allocated.
+struct Basis;
+Basis& start_spectrum(int k, int ndim, std::string_view byte_order, std::string_view name);
 
 }  // namespace quarn::spectrum_util

@@ -23,8 +23,6 @@ namespace quarn::spectrum_util {
 
 namespace {
 
-constexpr std::size_t kRecord = 100;
-
 // Values of one axis as the parameter file gives them.
 struct XeasyAxis {
   float freq = 0.0f, sweep = 0.0f, max_shift = 0.0f;
@@ -39,72 +37,49 @@ struct XeasyParams {
 
 // Parses the parameter file; false after an error message.
 bool read_params(const std::string& path, XeasyParams& p) {
-  auto illegal = [&] {
-    errmsg("Illegal entry in the parameter file: " + strp(path));
-    return false;
-  };
-  for (int pass = 1; pass <= 2; ++pass) {
-    std::ifstream in(path);
-    if (!in) {
-      errmsg("Opening of " + strp(path) + " failed.");
-      return false;
+  auto illegal = [&] { return illegal_param_entry(path); };
+  constexpr std::string_view kDimensions = "Number of dimensions ........";
+  const bool read = read_param_records(path, kDimensions, 31, p.ndim, [&](const std::string& padded) {
+    auto integer = [&] { return read_i(std::string_view(padded).substr(31, 20)); };
+    auto real = [&] { return read_f(std::string_view(padded).substr(31, 40)); };
+    auto key = [&](std::string_view k) { return padded.compare(0, k.size(), k) == 0; };
+    if (key("Version .....................")) {
+      const auto v = integer();
+      if (!v || *v != 1) return illegal();
+      return true;
     }
-    std::string raw;
-    while (std::getline(in, raw)) {
-      notabs(raw);
-      const std::string line = fit(raw, kRecord);
-      const std::string padded = pad(line, kRecord);
-      auto integer = [&] { return read_i(std::string_view(padded).substr(31, 20)); };
-      auto real = [&] { return read_f(std::string_view(padded).substr(31, 40)); };
-      auto key = [&](std::string_view k) { return padded.compare(0, k.size(), k) == 0; };
-      if (pass == 1) {
-        if (key("Number of dimensions ........")) {
-          const auto n = integer();
-          if (!n || *n < 2 || *n > 4) return illegal();
-          p.ndim = static_cast<int>(*n);
-        }
-        continue;
-      }
-      if (key("Version .....................")) {
-        const auto v = integer();
-        if (!v || *v != 1) return illegal();
-        continue;
-      }
-      if (key("16 or 8 bit file type .......")) {
-        const auto v = integer();
-        if (!v || (*v != 8 && *v != 16)) return illegal();
-        p.bits = static_cast<int>(*v);
-        continue;
-      }
-      static constexpr std::array<std::string_view, 6> kAxisKeys{
-          "Spectrometer frequency in w", "Spectral sweep width in w", "Maximum chemical shift in w",
-          "Size of spectrum in w",       "Identifier for dimension w", "Submatrix size in w"};
-      std::size_t which = kAxisKeys.size();
-      for (std::size_t j = 0; j < kAxisKeys.size() && which == kAxisKeys.size(); ++j)
-        if (key(kAxisKeys[j])) which = j;
-      if (which == kAxisKeys.size()) continue;
-      const char digit = padded[kAxisKeys[which].size()];
-      if (digit < '1' || digit > '0' + p.ndim) return illegal();
-      XeasyAxis& a = p.axes[static_cast<std::size_t>(p.ndim - (digit - '0'))];
-      if (which == 4) {
-        a.identifier = trim(std::string_view(padded).substr(31, 10));
-        continue;
-      }
-      if (which <= 2) {
-        const auto v = real();
-        if (!v || !std::isfinite(*v)) return illegal();
-        (which == 0 ? a.freq : which == 1 ? a.sweep : a.max_shift) = static_cast<float>(*v);
-      } else {
-        const auto v = integer();
-        if (!v || *v < 1 || *v > std::numeric_limits<std::int32_t>::max()) return illegal();
-        (which == 3 ? a.size : a.sub) = static_cast<long>(*v);
-      }
+    if (key("16 or 8 bit file type .......")) {
+      const auto v = integer();
+      if (!v || (*v != 8 && *v != 16)) return illegal();
+      p.bits = static_cast<int>(*v);
+      return true;
     }
-    if (pass == 1 && p.ndim == 0) {
-      errmsg("The parameter file " + strp(path) + " gives no number of dimensions.");
-      return false;
+    static constexpr std::array<std::string_view, 6> kAxisKeys{
+        "Spectrometer frequency in w", "Spectral sweep width in w", "Maximum chemical shift in w",
+        "Size of spectrum in w",       "Identifier for dimension w", "Submatrix size in w"};
+    std::size_t which = kAxisKeys.size();
+    for (std::size_t j = 0; j < kAxisKeys.size() && which == kAxisKeys.size(); ++j)
+      if (key(kAxisKeys[j])) which = j;
+    if (which == kAxisKeys.size()) return true;
+    const char digit = padded[kAxisKeys[which].size()];
+    if (digit < '1' || digit > '0' + p.ndim) return illegal();
+    XeasyAxis& a = p.axes[static_cast<std::size_t>(p.ndim - (digit - '0'))];
+    if (which == 4) {
+      a.identifier = trim(std::string_view(padded).substr(31, 10));
+      return true;
     }
-  }
+    if (which <= 2) {
+      const auto v = real();
+      if (!v || !std::isfinite(*v)) return illegal();
+      (which == 0 ? a.freq : which == 1 ? a.sweep : a.max_shift) = static_cast<float>(*v);
+    } else {
+      const auto v = integer();
+      if (!v || *v < 1 || *v > std::numeric_limits<std::int32_t>::max()) return illegal();
+      (which == 3 ? a.size : a.sub) = static_cast<long>(*v);
+    }
+    return true;
+  });
+  if (!read) return false;
   if (p.bits == 0) {
     errmsg("The parameter file " + strp(path) + " gives no bit type.");
     return false;
@@ -167,19 +142,7 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
   }
 
   const int k = spectrum_number_for_read(append);
-  allocate_basis(k);
-  Basis& b = public_spectra.basis(k);
-  b = Basis();
-  b.ndim = p.ndim;
-  b.ncomp = 1;
-  b.file_version = 2;
-  b.byte_order = "b";
-  b.name = trimr(file);
-  num_dim_pub = p.ndim;
-  allocate_axes(k);
-  reset_module_tables();
-  b.npoints_total = 1;
-  b.ntiles_total = 1;
+  Basis& b = start_spectrum(k, p.ndim, "b", trimr(file));
   for (int d = 1; d <= p.ndim; ++d) {
     const XeasyAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
     Axis& a = axis(k, d);

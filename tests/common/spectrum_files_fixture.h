@@ -7,15 +7,12 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "interpreter/messages.h"
-#include "interpreter/tovrakdata.h"
-#include "spectra/spectrum_store.h"
+#include "common/spectrum_fixture.h"
 
 namespace quarn::test {
 
-class SpectrumFiles : public ::testing::Test {
+class SpectrumFiles : public SpectraInMemory {
  protected:
   // Line widths "not given" for the header readers.
   static constexpr double kNoWidths[8] = {-999, -999, -999, -999, -999, -999, -999, -999};
@@ -24,27 +21,16 @@ class SpectrumFiles : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("quarn-" + tag_ + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    spectrum_util::destroy_public_spectra();
+    SpectraInMemory::SetUp();
   }
   void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-    spectrum_util::destroy_public_spectra();
+    SpectraInMemory::TearDown();
     std::filesystem::remove_all(dir_);
   }
   std::string path(const std::string& n) const { return (dir_ / n).string(); }
-  // Whether a line shown so far holds text.
-  bool shown(const std::string& text) const {
-    for (const auto& l : lines_)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
-  }
 
   std::string tag_;
   std::filesystem::path dir_;
-  std::vector<std::string> lines_;
-  ScreenSink previous_;
 };
 
 }  // namespace quarn::test

@@ -15,7 +15,7 @@
 
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
-#include "common/spectrum_fixture.h"
+#include "common/spectrum_files_fixture.h"
 #include "spectra/spectrum_store.h"
 
 namespace quarn {
@@ -70,24 +70,9 @@ TEST(XeasyCodes, ByteOrderAndEightBitCodes) {
   EXPECT_EQ(static_cast<std::uint32_t>(c[0]), (21u << 24) | (75u << 16) | (1u << 8) | 2u);
 }
 
-class XeasySpectrum : public ::testing::Test {
+class XeasySpectrum : public test::SpectrumFiles {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarn-xeasy-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-    su::destroy_public_spectra();
-  }
-  void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-    su::destroy_public_spectra();
-    fs::remove_all(dir_);
-  }
-  std::string path(const std::string& n) const { return (dir_ / n).string(); }
-  fs::path dir_;
-  std::vector<std::string> lines_;
-  ScreenSink previous_;
+  XeasySpectrum() : SpectrumFiles("xeasy") {}
 };
 
 // A 1000 x 100 spectrum of values over 15 orders of magnitude, both signs.

@@ -23,17 +23,8 @@
 namespace quarn::spectrum_util {
 namespace {
 
-class LineWidths : public ::testing::Test {
+class LineWidths : public test::SpectraInMemory {
  protected:
-  void SetUp() override {
-    destroy_public_spectra();
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-  }
-  void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-    destroy_public_spectra();
-  }
   // A two-dimensional spectrum of n x n points, 0.05 ppm per point, with
   // peaks of height 1000 at the given grid points, shaped by f(distance in
   // points) along each axis.
@@ -60,8 +51,6 @@ class LineWidths : public ::testing::Test {
       }
     return s;
   }
-  std::vector<std::string> lines_;
-  ScreenSink previous_;
 };
 
 // Isolated peaks on grid points, 70 points apart.

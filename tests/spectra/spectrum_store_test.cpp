@@ -16,17 +16,8 @@
 namespace quarn::spectrum_util {
 namespace {
 
-class SpectrumStore : public ::testing::Test {
+class SpectrumStore : public test::SpectraInMemory {
  protected:
-  void SetUp() override {
-    destroy_public_spectra();
-    previous_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
-  }
-  void TearDown() override {
-    set_screen_sink(previous_);
-    tovrakdata::erflag = false;
-    destroy_public_spectra();
-  }
   // A UCSF-like spectrum: 2 dimensions, format "NOESY H1 H2".
   int add_ucsf(bool append, const char* water = "", const double* lwidth = nullptr) {
     const int k = append ? nspectra() + 1 : 1;
@@ -44,8 +35,6 @@ class SpectrumStore : public ::testing::Test {
     set_parameters(true, "lorentz", lwidth ? lwidth : none, k, "ucsf", "NOESY H1 H2", false, water);
     return k;
   }
-  std::vector<std::string> lines_;
-  ScreenSink previous_;
 };
 
 TEST_F(SpectrumStore, CompletionOfAUcsfSpectrum) {

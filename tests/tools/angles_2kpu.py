@@ -31,7 +31,7 @@ import tempfile
 
 import gemmi
 
-from quarn_tools import run_quarn, script_args, real_files
+from quarn_tools import real_data_args, run_quarn
 
 # Region map: row 1 is psi 170..180, row 36 psi -180..-170; column 1 is
 # phi -180..-170. M most favoured, A additionally allowed, G generously
@@ -118,14 +118,10 @@ def coordinate_text(path):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
-    if files is None:
-        return 1
-    nef, pdb = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     failures = []
     flip = "CHI2 @PHE + CHI2 @TYR + CHI2 @ASP + CHI3 @GLU"
     with tempfile.TemporaryDirectory() as work:

@@ -15,7 +15,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
+from quarn_tools import real_data_args, report, run_quarn  # noqa: E402
 
 
 def nef_sequence(path):
@@ -48,14 +48,10 @@ def count_loop(tag):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef")
-    if files is None:
-        return 1
-    nef, = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     failures = []
     with tempfile.TemporaryDirectory() as work:
         lines = [f"read nef {nef}"] + count_loop("BEFORE") + ["assigncs init"] + \

@@ -25,8 +25,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
-from synth_peaks import FILE_NAMES, make_lists, read_shifts  # noqa: E402
+from quarn_tools import real_data_args, report, run_quarn  # noqa: E402
+from synth_peaks import FILE_NAMES, make_lists, peak_list_lines, read_shifts  # noqa: E402
 
 TYPES = ["N15HSQC", "HNCO", "HNCA", "HN(CO)CA", "HNCACB", "CBCA(CO)NH", "HBHA(CO)NH"]
 ACC_H = 0.03  # default accuracy of protons of assigncs init
@@ -62,14 +62,10 @@ def swapped_prot(path, out, names, count=10):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef")
-    if files is None:
-        return 1
-    nef, = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     failures = []
     with tempfile.TemporaryDirectory() as work:
         counts = make_lists(nef, work, types=TYPES)
@@ -81,11 +77,7 @@ def main(argv):
             f.write(text)
         run_quarn(quarn, lib, work, [f"read nef {nef}", "write prot ref.prot"])
         setup = [f"read nef {nef}", "read prot ref.prot reference"]
-        for k, kind in enumerate(counts):
-            setup.append(f"read peaks {FILE_NAMES[kind]}.peaks" + (" append" if k else ""))
-        for k, kind in enumerate(counts):
-            setup.append(f"peaks expected name={FILE_NAMES[kind]} type={kind}"
-                         + (" append" if k else ""))
+        setup += peak_list_lines(counts)
         for kind in counts:
             setup.append(f"peaks expinquire name={FILE_NAMES[kind]}")
         run1 = setup + ["assigncs init", "assigncs initdata", "assigncs fixed"]

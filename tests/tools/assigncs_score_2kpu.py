@@ -16,31 +16,23 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
-from synth_peaks import FILE_NAMES, make_lists  # noqa: E402
+from quarn_tools import real_data_args, report, run_quarn  # noqa: E402
+from synth_peaks import make_lists, peak_list_lines  # noqa: E402
 
 TYPES = ["N15HSQC", "HNCO", "HNCA", "HN(CO)CA", "HNCACB", "CBCA(CO)NH"]
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef")
-    if files is None:
-        return 1
-    nef, = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     failures = []
     with tempfile.TemporaryDirectory() as work:
         counts = make_lists(nef, work, types=TYPES)
         run_quarn(quarn, lib, work, [f"read nef {nef}", "write prot ref.prot"])
         lines = [f"read nef {nef}", "read prot ref.prot reference"]
-        for k, kind in enumerate(counts):
-            lines.append(f"read peaks {FILE_NAMES[kind]}.peaks" + (" append" if k else ""))
-        for k, kind in enumerate(counts):
-            lines.append(f"peaks expected name={FILE_NAMES[kind]} type={kind}"
-                         + (" append" if k else ""))
+        lines += peak_list_lines(counts)
         lines += ["assigncs init eval", "assigncs initdata", 'print "AFTER INITDATA"',
                   "assigncs statistics", 'print "AFTER STATISTICS"']
         proc = run_quarn(quarn, lib, work, lines)
@@ -57,13 +49,7 @@ def main(argv):
     for message in ("init/initdata has to be called", "init has not been called", "ERROR"):
         if message in out:
             failures.append(f'"{message}" reported')
-    for f in failures:
-        print("FAIL:", f)
-    if failures:
-        print(out[-3000:])
-    else:
-        print(f"OK: {sum(counts.values())} peaks in {len(counts)} lists; stage reached")
-    return 1 if failures else 0
+    return report(failures, f"OK: {sum(counts.values())} peaks in {len(counts)} lists; stage reached", [out])
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import run_quarn, script_args, real_files  # noqa: E402
-from synth_peaks import FILE_NAMES, make_lists, nuclei  # noqa: E402
+from quarn_tools import real_data_args, report, run_quarn  # noqa: E402
+from synth_peaks import FILE_NAMES, make_lists, nuclei, peak_list_lines  # noqa: E402
 
 
 def summaries(out):
@@ -37,24 +37,16 @@ def summaries(out):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef")
-    if files is None:
-        return 1
-    nef, = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     failures = []
     tolerance = (0.02, 0.2, 0.2)
     with tempfile.TemporaryDirectory() as work:
         counts = make_lists(nef, work, tolerance=tolerance)
         lines = [f"read nef {nef}"]
-        for k, kind in enumerate(counts):
-            name = FILE_NAMES[kind]
-            lines.append(f"read peaks {name}.peaks" + (" append" if k else ""))
-        for k, kind in enumerate(counts):
-            lines.append(f"peaks expected name={FILE_NAMES[kind]} type={kind} append")
+        lines += peak_list_lines(counts, append_expected=True)
         lines += ["assigncs init", "assigncs initdata"]
         p = run_quarn(quarn, lib, work, lines)
         out = p.stdout + p.stderr
@@ -81,13 +73,7 @@ def main(argv):
         want = [tol[x] for x in nuc]
         if len(acc) != len(want) or any(abs(a - w) > 5e-4 for a, w in zip(acc, want)):
             failures.append(f"{name}: accuracy {acc} instead of {want}")
-    for f in failures:
-        print("FAIL:", f)
-    if failures:
-        print(out[-3000:])
-    else:
-        print(f"OK: {total} peaks in {len(counts)} spectra")
-    return 1 if failures else 0
+    return report(failures, f"OK: {total} peaks in {len(counts)} spectra", [out])
 
 
 if __name__ == "__main__":

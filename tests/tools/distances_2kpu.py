@@ -24,18 +24,14 @@ import tempfile
 import gemmi
 import numpy as np
 
-from quarn_tools import run_quarn, script_args, upl_restraints, real_files
+from quarn_tools import real_data_args, run_quarn, upl_restraints
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
-    if files is None:
-        return 1
-    nef, pdb = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     failures = []
     with tempfile.TemporaryDirectory() as work:
         macro = [

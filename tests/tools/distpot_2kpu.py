@@ -38,7 +38,7 @@ import gemmi
 import numpy as np
 
 from nef_to_upl import map_atom, nef_loops, read_library
-from quarn_tools import run_quarn, script_args, real_files
+from quarn_tools import angle_gradient_failures, show_failures, real_data_args, run_quarn
 
 WEIGHT = 2.5
 
@@ -115,14 +115,10 @@ def model_distances(pdb, pairs):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
-    if files is None:
-        return 1
-    nef, pdb = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     library = read_library(os.path.join(lib, "standard.lib"))
     pairs = first_pairs(nef, library, 50)
     dist = model_distances(pdb, pairs)
@@ -197,26 +193,8 @@ def main(argv):
         lines = [l.split() for l in out.splitlines()]
         grad = [w for w in lines if len(w) == 10 and w[0] in ("PHI", "PSI") or
                 len(w) == 10 and re.fullmatch(r"[A-Z0-9]+", w[0]) and w[1].isalpha() and w[2].isdigit()]
-        if len(grad) < 100:
-            failures.append("the gradient command listed %d angles" % len(grad))
-        largest = max((abs(float(w[3])) for w in grad), default=0.0)
-        for w in grad:
-            g = float(w[3])
-            e1, e2, e3 = float(w[5]), float(w[7]), float(w[9])
-            # Forward differences at the steps s and 10 s: their error grows
-            # linearly with the step, which the extrapolation to step 0
-            # removes. The command prints 4 decimals: a discrepancy within
-            # their rounding passes.
-            best = min(abs(e1), abs(e2), abs(e3), abs(e2 - (e3 - e2) / 9.0))
-            if best > max(1e-5 * max(abs(g), 1e-3 * largest), 1.5e-4):
-                failures.append("gradient of %s %s %s: %s, discrepancy %s" % (w[0], w[1], w[2], g, best))
-        if largest == 0.0:
-            failures.append("the gradient of the term is 0")
-    for f in failures[:20]:
-        print(f)
-    if failures:
-        if os.environ.get("QUARN_CHECK_VERBOSE"):
-            print(out)
+        failures += angle_gradient_failures(grad)[1]
+    if show_failures(failures, out):
         return 1
     print("50 pairs, 20 models: files, energies, gradient and curve maxima agree")
     return 0

@@ -34,7 +34,7 @@ import gemmi
 import numpy as np
 
 from check_coordinates import restore_pdb
-from quarn_tools import real_files, run_quarn, script_args
+from quarn_tools import real_data_args, run_quarn
 
 K = 5.695509629161167e-50
 TAUC = 5.0
@@ -86,14 +86,10 @@ def protons(pdb):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
-    if files is None:
-        return 1
-    nef, pdb = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     times = ",".join("%g" % t for t in TIMES)
     failures = []
     with tempfile.TemporaryDirectory() as work:

@@ -35,7 +35,7 @@ import tempfile
 
 import gemmi
 
-from quarn_tools import run_quarn, script_args
+from quarn_tools import gradient_check, run_quarn, script_args
 
 DEGREE = 57.29577951308232
 WEIGHT = 1.5
@@ -129,19 +129,11 @@ def gradient_failures(out, label):
     grad = [w for w in lines if len(w) == 10 and re.fullmatch(r"[A-Z0-9]+", w[0]) and w[2].isdigit()]
     if not grad:
         return ["%s: no gradient lines" % label]
-    largest = max(abs(float(w[3])) for w in grad)
+    largest, bad = gradient_check(grad)
     if largest == 0.0:
         failures.append("%s: the gradient is 0" % label)
-    for w in grad:
-        g = float(w[3])
-        e1, e2, e3 = float(w[5]), float(w[7]), float(w[9])
-        # Forward differences at the steps s and 10 s: their error grows
-        # linearly with the step, which the extrapolation to step 0 removes.
-        # The command prints 4 decimals: a discrepancy within their rounding
-        # passes.
-        best = min(abs(e1), abs(e2), abs(e3), abs(e2 - (e3 - e2) / 9.0))
-        if best > max(1e-5 * max(abs(g), 1e-3 * largest), 1.5e-4):
-            failures.append("%s: gradient of %s %s: %s, discrepancy %s" % (label, w[0], w[2], g, best))
+    for w, g, best in bad:
+        failures.append("%s: gradient of %s %s: %s, discrepancy %s" % (label, w[0], w[2], g, best))
     return failures
 
 

@@ -32,7 +32,7 @@ import tempfile
 
 import numpy as np
 
-from quarn_tools import run_quarn, script_args, real_files
+from quarn_tools import angle_gradient_failures, show_failures, run_quarn, script_args, real_files
 
 UNDEFINED = 1.0e10
 SASAMAX = float(np.float32(0.3))
@@ -200,22 +200,9 @@ def main(argv):
     lines = [w.split() for w in out.splitlines()]
     grad = [w for w in lines if len(w) == 10 and re.fullmatch(r"[A-Z0-9]+", w[0]) and
             w[1].isalnum() and w[2].isdigit()]
-    if len(grad) < 100:
-        failures.append("the gradient command listed %d angles" % len(grad))
-    largest = max((abs(float(w[3])) for w in grad), default=0.0)
-    for w in grad:
-        g = float(w[3])
-        e1, e2, e3 = float(w[5]), float(w[7]), float(w[9])
-        best = min(abs(e1), abs(e2), abs(e3), abs(e2 - (e3 - e2) / 9.0))
-        if best > max(1e-5 * max(abs(g), 1e-3 * largest), 1.5e-4):
-            failures.append("gradient of %s %s %s: %s, discrepancy %s" % (w[0], w[1], w[2], g, best))
-    if largest == 0.0:
-        failures.append("the gradient of the term is 0")
-    for f in failures[:20]:
-        print(f)
-    if failures:
-        if os.environ.get("QUARN_CHECK_VERBOSE"):
-            print(out)
+    largest, more = angle_gradient_failures(grad)
+    failures += more
+    if show_failures(failures, out):
         return 1
     print("energy and gradient of the H-bond term agree (%d angles, largest derivative %g)" % (len(grad), largest))
     return 0

@@ -19,7 +19,7 @@ import os
 import sys
 import tempfile
 
-from quarn_tools import run_quarn, script_args, real_files
+from quarn_tools import real_data_args, run_quarn
 from plot_render import gs_available, render
 
 INK = 128  # grey levels below this count as ink
@@ -86,14 +86,10 @@ def check_sine(img, failures, what):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
-    if files is None:
-        return 1
-    nef, pdb = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     if not gs_available():
         print("ghostscript (gs) is not installed")
         return 1

@@ -1,6 +1,8 @@
 """Helpers shared by the real-data check scripts of this folder: the
 arguments QUARN LIBDIR DATADIR, a quarn run on command lines, the upl
-restraints quarn writes, and the peak lists made by nef_noesy_to_xeasy.py."""
+restraints quarn writes, the peak lists made by nef_noesy_to_xeasy.py,
+optional data files, the ppm scales of spectra printed by quarn, and the
+check of the lines the gradient command prints."""
 import os
 import subprocess
 import sys
@@ -15,6 +17,35 @@ def script_args(argv, doc, out=sys.stderr):
         out.write(doc)
         return None
     return tuple(os.path.abspath(a) for a in argv[1:])
+
+
+def real_data_args(argv, doc, entry, *names):
+    """(quarn, lib, paths of the files names of the real data set entry)
+    from the arguments QUARN LIBDIR DATADIR, or the exit code: 2 after the
+    usage doc when the count of arguments is wrong, 1 when a file is
+    missing."""
+    args = script_args(argv, doc)
+    if args is None:
+        return 2
+    quarn, lib, data = args
+    files = real_files(data, entry, *names)
+    if files is None:
+        return 1
+    return quarn, lib, files
+
+
+def report(failures, ok, outputs, tail=3000):
+    """Prints each failure as "FAIL: ..." followed by the last tail
+    characters of each text of outputs, or the line ok when there are none;
+    the exit code."""
+    for f in failures:
+        print("FAIL:", f)
+    if failures:
+        for out in outputs:
+            print(out[-tail:])
+    else:
+        print(ok)
+    return 1 if failures else 0
 
 
 def real_files(data, entry, *names):
@@ -69,3 +100,88 @@ def upl_restraints(path, least=6):
                 out.append([set(), bound])
             out[-1][0].add(pair)
     return [(frozenset(p), b) for p, b in out], lines
+
+
+def gradient_check(grad):
+    """(largest |analytic derivative|, [(words, derivative, discrepancy)])
+    of the word lists grad of gradient command lines (name, residue, number,
+    analytic derivative, then three pairs of difference and discrepancy),
+    listing the lines whose differences disagree with the derivative.
+    Forward differences at the steps s and 10 s: their error grows linearly
+    with the step, which the extrapolation to step 0 removes. The command
+    prints 4 decimals: a discrepancy within their rounding passes."""
+    largest = max((abs(float(w[3])) for w in grad), default=0.0)
+    bad = []
+    for w in grad:
+        g = float(w[3])
+        e1, e2, e3 = float(w[5]), float(w[7]), float(w[9])
+        best = min(abs(e1), abs(e2), abs(e3), abs(e2 - (e3 - e2) / 9.0))
+        if best > max(1e-5 * max(abs(g), 1e-3 * largest), 1.5e-4):
+            bad.append((w, g, best))
+    return largest, bad
+
+
+def angle_gradient_failures(grad):
+    """(largest |analytic derivative|, failures) of the gradient command
+    lines grad over the dihedral angles of a term: fewer than 100 lines,
+    lines whose differences disagree (gradient_check), a gradient 0."""
+    failures = []
+    if len(grad) < 100:
+        failures.append("the gradient command listed %d angles" % len(grad))
+    largest, bad = gradient_check(grad)
+    for w, g, best in bad:
+        failures.append("gradient of %s %s %s: %s, discrepancy %s" % (w[0], w[1], w[2], g, best))
+    if largest == 0.0:
+        failures.append("the gradient of the term is 0")
+    return largest, failures
+
+
+def show_failures(failures, out, most=20):
+    """Prints the first most failures, and the output out as well when
+    QUARN_CHECK_VERBOSE is set; whether there are failures."""
+    for f in failures[:most]:
+        print(f)
+    if failures and os.environ.get("QUARN_CHECK_VERBOSE"):
+        print(out)
+    return bool(failures)
+
+
+def optional_data(rel):
+    """Path of an optional data file, or None (exit code 77 of data_file.sh)."""
+    p = subprocess.run([os.path.join(TOOLS, "data_file.sh"), "--optional", rel], capture_output=True, text=True)
+    if p.returncode == 77:
+        sys.stderr.write(p.stderr)
+        return None
+    if p.returncode != 0:
+        raise SystemExit(p.stderr)
+    return p.stdout.strip()
+
+
+def ppm_lines(tag, ndim):
+    """Command lines printing "ppm tag d ppm_min ppm_max" for the axes d of
+    the current spectrum."""
+    return ['print "ppm %s %d $ppm_min(%d)(F16.10) $ppm_max(%d)(F16.10)"' % (tag, d, d, d)
+            for d in range(1, ndim + 1)]
+
+
+def printed_ppm(stdout):
+    """{(tag, d): (ppm_min, ppm_max)} of the lines of ppm_lines in stdout."""
+    ppm = {}
+    for line in stdout.splitlines():
+        w = line.split()
+        if len(w) == 5 and w[0] == "ppm":
+            ppm[(w[1], int(w[2]))] = (float(w[3]), float(w[4]))
+    return ppm
+
+
+def scale_error(ppm, tag, axes_points, rows):
+    """Largest difference of the ppm of the sampled indices (columns i1, i2,
+    ... of the samples table rows), as ppm_max - (i - 1)(ppm_max - ppm_min)/N
+    from the printed scales ppm of tag, from the table's (ppm1, ppm2, ...)."""
+    worst = 0.0
+    for r in rows:
+        for k, n in enumerate(axes_points):
+            lo, hi = ppm[(tag, k + 1)]
+            i = int(r["i%d" % (k + 1)])
+            worst = max(worst, abs(hi - (i - 1) * (hi - lo) / n - float(r["ppm%d" % (k + 1)])))
+    return worst

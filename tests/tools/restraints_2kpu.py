@@ -42,7 +42,7 @@ import numpy as np
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
-from quarn_tools import run_quarn, script_args, upl_restraints, real_files  # noqa: E402
+from quarn_tools import real_data_args, run_quarn, upl_restraints  # noqa: E402
 
 # One assigned peak, so that simplecal can give list 1 its calibration
 # constant before the simulated list replaces it.
@@ -74,14 +74,10 @@ def nef_rows(path):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.nef", "2kpu.pdb")
-    if files is None:
-        return 1
-    nef, pdb = files
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     failures = []
     st = gemmi.read_structure(pdb)
     models = []

@@ -31,7 +31,7 @@ import tempfile
 import gemmi
 import numpy as np
 
-from quarn_tools import run_quarn, script_args
+from quarn_tools import real_data_args, run_quarn
 
 F = 27.888
 
@@ -206,12 +206,10 @@ def ideal_helices(quarn, lib):
 
 
 def main():
-    args = script_args(sys.argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    nef = os.path.join(data, "real/2kpu/2kpu.nef")
-    pdb = os.path.join(data, "real/2kpu/2kpu.pdb")
+    args = real_data_args(sys.argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     st = gemmi.read_structure(pdb)
     models = list(st)
     errors = []

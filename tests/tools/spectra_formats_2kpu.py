@@ -25,7 +25,6 @@ spectra are missing)."""
 import csv
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
@@ -39,47 +38,16 @@ import ucsf_tools  # noqa: E402
 SPECTRA = [("hsqc", "2rr", "N15HSQC N H"), ("noesy_hsqc", "3rrr", "N15NOESY H1 N2 H2")]
 
 
-def optional(rel):
-    p = subprocess.run([os.path.join(quarn_tools.TOOLS, "data_file.sh"), "--optional", rel],
-                       capture_output=True, text=True)
-    if p.returncode == 77:
-        sys.stderr.write(p.stderr)
-        return None
-    if p.returncode != 0:
-        raise SystemExit(p.stderr)
-    return p.stdout.strip()
-
-
-def ppm_lines(tag, ndim):
-    return ['print "ppm %s %d $ppm_min(%d)(F16.10) $ppm_max(%d)(F16.10)"' % (tag, d, d, d)
-            for d in range(1, ndim + 1)]
-
-
-def scale_error(ppm, tag, axes_points, rows):
-    """Largest difference of the ppm of the sampled indices from the table's."""
-    worst = 0.0
-    for r in rows:
-        for k, n in enumerate(axes_points):
-            lo, hi = ppm[(tag, k + 1)]
-            i = int(r["i%d" % (k + 1)])
-            worst = max(worst, abs(hi - (i - 1) * (hi - lo) / n - float(r["ppm%d" % (k + 1)])))
-    return worst
-
-
 def main(argv):
-    args = quarn_tools.script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    nef = os.path.join(data, "real/2kpu/2kpu.nef")
-    if not os.path.isfile(nef):
-        print("missing data file", nef)
-        return 1
+    args = quarn_tools.real_data_args(argv, __doc__, "2kpu", "2kpu.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     files = {}
     for name, dfile, _ in SPECTRA:
-        files[name] = [optional("synthetic/2kpu/%s.bruker/%s" % (name, dfile)),
-                       optional("synthetic/2kpu/%s.ucsf" % name),
-                       optional("synthetic/2kpu/%s_samples.csv" % name)]
+        files[name] = [quarn_tools.optional_data("synthetic/2kpu/%s.bruker/%s" % (name, dfile)),
+                       quarn_tools.optional_data("synthetic/2kpu/%s.ucsf" % name),
+                       quarn_tools.optional_data("synthetic/2kpu/%s_samples.csv" % name)]
         if None in files[name]:
             return 77
     failures = []
@@ -106,14 +74,14 @@ def main(argv):
                 (words.astype(">i4") if variant == "big" else words).tofile(os.path.join(d, dfile))
             os.makedirs(os.path.join(work, "out_" + name))
             lines.append('read spectrum %s type=bruker format="%s"' % (bruker, fmt))
-            lines += ppm_lines("bruker_" + name, ndim)
+            lines += quarn_tools.ppm_lines("bruker_" + name, ndim)
             lines.append("write spectrum %s/b_%s.ucsf type=ucsf" % (work, name))
             lines.append("write spectrum %s/out_%s/%s type=bruker" % (work, name, dfile))
             for variant in ("unnamed", "big"):
                 lines.append('read spectrum %s/%s_%s/%s type=bruker format="%s"' % (work, variant, name, dfile, fmt))
                 lines.append("write spectrum %s/%s_%s.ucsf type=ucsf" % (work, variant, name))
             lines.append('read spectrum %s type=ucsf format="%s"' % (ucsf, fmt))
-            lines += ppm_lines("ucsf_" + name, ndim)
+            lines += quarn_tools.ppm_lines("ucsf_" + name, ndim)
         # 2. the chain through AZARA and XEASY files written here
         _, ucsf, samples = files["hsqc"]
         h, source = ucsf_tools.read_ucsf(ucsf)
@@ -134,17 +102,13 @@ def main(argv):
                           ("xeasy", 'read spectrum %s/chain format="%s"' % (work, fmt)),
                           ("xeasy8", 'read spectrum %s/chain8.3D.param type=xeasy format="%s"' % (work, fmt))):
             lines.append(line)
-            lines += ppm_lines(tag, 2)
+            lines += quarn_tools.ppm_lines(tag, 2)
             lines.append("write spectrum %s/%s.ucsf type=ucsf" % (work, tag))
         run = quarn_tools.run_quarn(quarn, lib, work, lines, macro=False)
         if run.returncode != 0 or "ERROR" in run.stdout:
             print(run.stdout, run.stderr)
             return 1
-        ppm = {}
-        for line in run.stdout.splitlines():
-            w = line.split()
-            if len(w) == 5 and w[0] == "ppm":
-                ppm[(w[1], int(w[2]))] = (float(w[3]), float(w[4]))
+        ppm = quarn_tools.printed_ppm(run.stdout)
 
         for name, dfile, _ in SPECTRA:
             bruker, ucsf, samples = files[name]
@@ -159,7 +123,7 @@ def main(argv):
             if bad:
                 failures.append("%s: %d of %d sampled Bruker values differ" % (name, len(bad), len(rows)))
             for tag in ("bruker_", "ucsf_"):
-                worst = scale_error(ppm, tag + name, points, rows)
+                worst = quarn_tools.scale_error(ppm, tag + name, points, rows)
                 if worst > 1e-4:
                     failures.append("%s: %s ppm off by %.2e" % (name, tag, worst))
             for variant in ("unnamed", "big"):

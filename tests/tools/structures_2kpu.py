@@ -26,7 +26,7 @@ import gemmi
 
 import bundle_compare
 import nef_upl_violations as upl
-from quarn_tools import run_quarn, script_args
+from quarn_tools import real_data_args, run_quarn
 
 TOL = 0.0051  # values printed with two decimals
 
@@ -98,12 +98,10 @@ def close(a, b, tol=TOL):
 
 
 def main():
-    args = script_args(sys.argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    nef = os.path.join(data, "real/2kpu/2kpu.nef")
-    pdb = os.path.join(data, "real/2kpu/2kpu.pdb")
+    args = real_data_args(sys.argv, __doc__, "2kpu", "2kpu.nef", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, pdb) = args
     st = gemmi.read_structure(pdb)
     models = [upl.model_atoms(m) for m in st]
     ns = len(models)

@@ -165,6 +165,16 @@ def make_lists(nef, outdir, types=None, seed=1, noise=0.0, remove=0.0, artefacts
     return counts
 
 
+def peak_list_lines(counts, append_expected=False):
+    """Command lines reading the lists of counts (files named by FILE_NAMES)
+    and making the expected peaks of each; the first line of each kind
+    starts anew, unless append_expected for the expected peaks."""
+    lines = [f"read peaks {FILE_NAMES[kind]}.peaks" + (" append" if k else "") for k, kind in enumerate(counts)]
+    lines += [f"peaks expected name={FILE_NAMES[kind]} type={kind}" + (" append" if k or append_expected else "")
+              for k, kind in enumerate(counts)]
+    return lines
+
+
 def noesy_lists(nef, library, outdir):
     """Unassigned NOESY lists of the NEF file; returns their file names."""
     aside = os.path.join(outdir, "assigned")

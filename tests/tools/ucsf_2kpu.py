@@ -14,7 +14,6 @@ Usage: ucsf_2kpu.py QUARN LIBDIR DATADIR (exit 77 when the spectra are
 missing)."""
 import csv
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -25,30 +24,14 @@ import ucsf_tools  # noqa: E402
 SPECTRA = [("hsqc", "N15HSQC N H"), ("noesy_hsqc", "N15NOESY H1 N2 H2")]
 
 
-def optional(rel):
-    """Path of an optional data file, or None (exit code 77 of data_file.sh)."""
-    p = subprocess.run([os.path.join(quarn_tools.TOOLS, "data_file.sh"), "--optional", rel],
-                       capture_output=True, text=True)
-    if p.returncode == 77:
-        sys.stderr.write(p.stderr)
-        return None
-    if p.returncode != 0:
-        raise SystemExit(p.stderr)
-    return p.stdout.strip()
-
-
 def main(argv):
-    args = quarn_tools.script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    nef = os.path.join(data, "real/2kpu/2kpu.nef")
-    if not os.path.isfile(nef):
-        print("missing data file", nef)
-        return 1
+    args = quarn_tools.real_data_args(argv, __doc__, "2kpu", "2kpu.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     files = {}
     for name, _ in SPECTRA:
-        files[name] = (optional("synthetic/2kpu/%s.ucsf" % name), optional("synthetic/2kpu/%s_samples.csv" % name))
+        files[name] = (quarn_tools.optional_data("synthetic/2kpu/%s.ucsf" % name), quarn_tools.optional_data("synthetic/2kpu/%s_samples.csv" % name))
         if None in files[name]:
             return 77
     failures = []
@@ -57,18 +40,13 @@ def main(argv):
         for n, (name, fmt) in enumerate(SPECTRA):
             spectrum, _ = files[name]
             lines.append('read spectrum %s type=ucsf format="%s"' % (spectrum, fmt))
-            for d in range(1, 4):
-                lines.append('print "ppm %s %d $ppm_min(%d)(F16.10) $ppm_max(%d)(F16.10)"' % (name, d, d, d))
+            lines += quarn_tools.ppm_lines(name, 3)
             lines.append("write spectrum %s/out_%s.ucsf type=ucsf" % (work, name))
         run = quarn_tools.run_quarn(quarn, lib, work, lines, macro=False)
         if run.returncode != 0 or "ERROR" in run.stdout:
             print(run.stdout, run.stderr)
             return 1
-        ppm = {}
-        for line in run.stdout.splitlines():
-            w = line.split()
-            if len(w) == 5 and w[0] == "ppm":
-                ppm[(w[1], int(w[2]))] = (float(w[3]), float(w[4]))
+        ppm = quarn_tools.printed_ppm(run.stdout)
         for name, _ in SPECTRA:
             spectrum, samples = files[name]
             h, values = ucsf_tools.read_ucsf(spectrum)
@@ -79,12 +57,7 @@ def main(argv):
             if bad or not rows:
                 failures.append("%s: %d of %d samples differ from the numpy reader" % (name, len(bad), len(rows)))
             # 2. ppm of the sampled indices from ppm_min and ppm_max
-            worst = 0.0
-            for r in rows:
-                for k, a in enumerate(h["axes"]):
-                    lo, hi = ppm[(name, k + 1)]
-                    i = int(r["i%d" % (k + 1)])
-                    worst = max(worst, abs(hi - (i - 1) * (hi - lo) / a["points"] - float(r["ppm%d" % (k + 1)])))
+            worst = quarn_tools.scale_error(ppm, name, [a["points"] for a in h["axes"]], rows)
             if worst > 1e-4:
                 failures.append("%s: ppm of sampled indices off by %.2e" % (name, worst))
             # 3. the written file
