@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quarn_tools  # noqa: E402
 import ucsf_tools  # noqa: E402
 from pick_2kpu import match, picked, steps  # noqa: E402
-from ucsf_2kpu import optional  # noqa: E402
+from quarn_tools import optional_data  # noqa: E402
 
 
 def contour_lines(path):
@@ -76,7 +76,7 @@ def main(argv):
     files = {}
     for rel in ("hsqc.ucsf", "hsqc_clean.ucsf", "noesy_hsqc.ucsf", "noesy2d.ucsf", "hsqc_peaks.csv",
                 "noesy_hsqc_peaks.csv"):
-        files[rel] = optional("synthetic/2kpu/" + rel)
+        files[rel] = optional_data("synthetic/2kpu/" + rel)
         if files[rel] is None:
             return 77
     failures = []

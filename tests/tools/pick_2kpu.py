@@ -27,7 +27,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import quarn_tools  # noqa: E402
 import ucsf_tools  # noqa: E402
-from ucsf_2kpu import optional  # noqa: E402
+from quarn_tools import optional_data  # noqa: E402
 
 
 def picked(path, nd):
@@ -62,7 +62,7 @@ def main(argv):
     nef = os.path.join(data, "real/2kpu/2kpu.nef")
     files = {}
     for rel in ("hsqc.ucsf", "hsqc_clean.ucsf", "noesy_hsqc.ucsf", "hsqc_peaks.csv", "noesy_hsqc_peaks.csv"):
-        files[rel] = optional("synthetic/2kpu/" + rel)
+        files[rel] = optional_data("synthetic/2kpu/" + rel)
         if files[rel] is None:
             return 77
     failures = []
