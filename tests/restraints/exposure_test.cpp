@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../molecule/standard_molecule.h"
+#include "contact_test_support.h"
 #include "calc/coordinates.h"
 #include "core/quarndata.h"
 #include "core/quarndata_contacts.h"
@@ -41,30 +42,9 @@ class Exposure : public testing::Test {
     q::nr = q::na = q::nd = q::ndfree = 0;
     tovrakdata::erflag = false;
   }
-  static void helix(unsigned seed, double spread) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> dev(-spread, spread);
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const std::string n(trimr(q::dnam(k).str()));
-      double v = 180.0;
-      if (n == "PHI") v = -57.0;
-      else if (n == "PSI") v = -47.0;
-      q::dval(k) = (v + dev(gen)) * deg;
-    }
-    gener();
-  }
-  static void scatter() {
-    for (int a = 1; a <= q::na; ++a) {
-      q::coo(1, a) = 1000.0 * a;
-      q::coo(2, a) = -500.0 * a;
-      q::coo(3, a) = 0.0;
-    }
-  }
-  static void place(int a, double x, double y, double z) {
-    q::coo(1, a) = x;
-    q::coo(2, a) = y;
-    q::coo(3, a) = z;
-  }
+  static void helix(unsigned seed, double spread) { contact_test::helix_angles(seed, spread); }
+  static void scatter() { contact_test::scatter_atoms(); }
+  static void place(int a, double x, double y, double z) { contact_test::place_atom(a, x, y, z); }
 };
 
 TEST_F(Exposure, RepresentativesOfInnerResiduesWithCoordinates) {
@@ -129,28 +109,8 @@ TEST_F(Exposure, GradientAgainstDifferences) {
     Array<double> g(1, q::ndfree);
     g.fill(0.0);
     sasa_grad(g);
-    const double h = 1e-6;
-    std::vector<double> fd(static_cast<std::size_t>(q::ndfree) + 1);
-    double largest = 0.0;
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const double x = q::dval(k);
-      q::dval(k) = x + h;
-      gener();
-      const double up = q::wsasa * sasa_fcn();
-      q::dval(k) = x - h;
-      gener();
-      const double down = q::wsasa * sasa_fcn();
-      q::dval(k) = x;
-      fd[static_cast<std::size_t>(k)] = (up - down) / (2.0 * h);
-      largest = std::max(largest, std::fabs(fd[static_cast<std::size_t>(k)]));
-    }
-    gener();
+    contact_test::expect_differences(g, [] { return q::wsasa * sasa_fcn(); });
     sasa_fcn();
-    ASSERT_GT(largest, 0.0);
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const double f = fd[static_cast<std::size_t>(k)];
-      EXPECT_NEAR(g(k), f, 1e-5 * std::max(std::fabs(f), 1e-3 * largest)) << "angle " << k;
-    }
   }
   q::wsasa = 1.0;
 }

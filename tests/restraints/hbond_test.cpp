@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../molecule/standard_molecule.h"
+#include "contact_test_support.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/target_function.h"
@@ -46,32 +47,9 @@ class Hbond : public testing::Test {
   }
   void SetUp() override { makedonoracceptorlistforall(); }
 
-  // Helix angles with random deviations of up to spread degrees.
-  static void helix(unsigned seed, double spread) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> dev(-spread, spread);
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const std::string n(trimr(q::dnam(k).str()));
-      double v = 180.0;
-      if (n == "PHI") v = -57.0;
-      else if (n == "PSI") v = -47.0;
-      q::dval(k) = (v + dev(gen)) * deg;
-    }
-    gener();
-  }
-  // Every atom far from every other, then the given ones placed.
-  static void scatter() {
-    for (int a = 1; a <= q::na; ++a) {
-      q::coo(1, a) = 1000.0 * a;
-      q::coo(2, a) = -500.0 * a;
-      q::coo(3, a) = 0.0;
-    }
-  }
-  static void place(int a, double x, double y, double z) {
-    q::coo(1, a) = x;
-    q::coo(2, a) = y;
-    q::coo(3, a) = z;
-  }
+  static void helix(unsigned seed, double spread) { contact_test::helix_angles(seed, spread); }
+  static void scatter() { contact_test::scatter_atoms(); }
+  static void place(int a, double x, double y, double z) { contact_test::place_atom(a, x, y, z); }
   // Lists of only the given atoms.
   static void select(const std::vector<int>& atoms) {
     Array<bool> flags(1, q::na);
@@ -237,30 +215,7 @@ double pair_energy(const std::vector<std::tuple<int, int, double>>& p) {
   return e;
 }
 
-template <class F>
-void expect_differences(const Array<double>& g, F energy) {
-  const double h = 1e-6;
-  std::vector<double> fd(static_cast<std::size_t>(q::ndfree) + 1);
-  double largest = 0.0;
-  for (int k = 1; k <= q::ndfree; ++k) {
-    const double x = q::dval(k);
-    q::dval(k) = x + h;
-    gener();
-    const double up = energy();
-    q::dval(k) = x - h;
-    gener();
-    const double down = energy();
-    q::dval(k) = x;
-    fd[static_cast<std::size_t>(k)] = (up - down) / (2.0 * h);
-    largest = std::max(largest, std::fabs(fd[static_cast<std::size_t>(k)]));
-  }
-  gener();
-  ASSERT_GT(largest, 0.0);
-  for (int k = 1; k <= q::ndfree; ++k) {
-    const double f = fd[static_cast<std::size_t>(k)];
-    EXPECT_NEAR(g(k), f, 1e-5 * std::max(std::fabs(f), 1e-3 * largest)) << "angle " << k;
-  }
-}
+using contact_test::expect_differences;
 
 TEST_F(Hbond, PairTransformAgainstDifferences) {
   helix(3, 40.0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../molecule/standard_molecule.h"
+#include "contact_test_support.h"
 #include "calc/coordinates.h"
 #include "core/quarndata.h"
 #include "core/quarndata_contacts.h"
@@ -43,25 +44,8 @@ class Hydpho : public testing::Test {
   }
   void SetUp() override { makehydrophoblistforall(); }
 
-  static void helix(unsigned seed, double spread) {
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<double> dev(-spread, spread);
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const std::string n(trimr(q::dnam(k).str()));
-      double v = 180.0;
-      if (n == "PHI") v = -57.0;
-      else if (n == "PSI") v = -47.0;
-      q::dval(k) = (v + dev(gen)) * deg;
-    }
-    gener();
-  }
-  static void scatter() {
-    for (int a = 1; a <= q::na; ++a) {
-      q::coo(1, a) = 1000.0 * a;
-      q::coo(2, a) = -500.0 * a;
-      q::coo(3, a) = 0.0;
-    }
-  }
+  static void helix(unsigned seed, double spread) { contact_test::helix_angles(seed, spread); }
+  static void scatter() { contact_test::scatter_atoms(); }
   static void place(int a, double x) {
     q::coo(1, a) = x;
     q::coo(2, a) = 0.0;
@@ -152,27 +136,7 @@ TEST_F(Hydpho, GradientAgainstDifferences) {
     Array<double> g(1, q::ndfree);
     g.fill(0.0);
     hydpho_grad(g);
-    const double h = 1e-6;
-    std::vector<double> fd(static_cast<std::size_t>(q::ndfree) + 1);
-    double largest = 0.0;
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const double x = q::dval(k);
-      q::dval(k) = x + h;
-      gener();
-      const double up = q::whydpho * hydpho_fcn();
-      q::dval(k) = x - h;
-      gener();
-      const double down = q::whydpho * hydpho_fcn();
-      q::dval(k) = x;
-      fd[static_cast<std::size_t>(k)] = (up - down) / (2.0 * h);
-      largest = std::max(largest, std::fabs(fd[static_cast<std::size_t>(k)]));
-    }
-    gener();
-    ASSERT_GT(largest, 0.0);
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const double f = fd[static_cast<std::size_t>(k)];
-      EXPECT_NEAR(g(k), f, 1e-5 * std::max(std::fabs(f), 1e-3 * largest)) << "angle " << k;
-    }
+    contact_test::expect_differences(g, [] { return q::whydpho * hydpho_fcn(); });
   }
   q::whydpho = 1.0;
 }
