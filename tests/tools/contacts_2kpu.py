@@ -19,7 +19,8 @@ the molecule is built and weight_vdw = 0. Checked here:
     centre of HA2 and HA3), and "sasa show" lists the same number of
     exposed hydrophobic residues.
 
-Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
+Exit status 0 when everything agrees, 1 otherwise; 1 also without the data,
+2 for wrong arguments.
 """
 import math
 import os
@@ -31,7 +32,7 @@ import gemmi
 import numpy as np
 
 from hbond_2kpu import molecule, read_library, read_model1
-from quarn_tools import run_quarn, script_args, real_files
+from quarn_tools import real_data_args, run_quarn
 
 TABLE = {"ALA": "CB", "VAL": "CB", "CYS": "SG", "PRO": "CG", "LEU": "CG", "ILE": "CD1",
          "MET": "CE", "TRP": "CE2", "PHE": "CZ"}
@@ -93,14 +94,10 @@ def exposure(res, xyz):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 1
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.pdb")
-    if files is None:
-        return 1
-    pdb = files[0]
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (pdb,) = args
     res = residues(pdb)
     xyz = read_model1(pdb)
     failures = []

@@ -22,7 +22,8 @@ term alone. Checked here:
     forward differences of the gradient command (within 1e-5 relative,
     or the discrepancy shrinks linearly with the step).
 
-Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
+Exit status 0 when everything agrees, 1 otherwise; 1 also without the data,
+2 for wrong arguments.
 """
 import math
 import os
@@ -32,7 +33,7 @@ import tempfile
 
 import numpy as np
 
-from quarn_tools import angle_gradient_failures, show_failures, run_quarn, script_args, real_files
+from quarn_tools import angle_gradient_failures, real_data_args, run_quarn, show_failures
 
 UNDEFINED = 1.0e10
 SASAMAX = float(np.float32(0.3))
@@ -165,14 +166,10 @@ def hbond_energy(pos, res, donors, acceptors):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 1
-    quarn, lib, data = args
-    files = real_files(data, "2kpu", "2kpu.pdb")
-    if files is None:
-        return 1
-    pdb = files[0]
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (pdb,) = args
     failures = []
     with tempfile.TemporaryDirectory() as work:
         run = run_quarn(quarn, lib, work, [
