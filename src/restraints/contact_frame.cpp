@@ -1,10 +1,15 @@
 #include "restraints/contact_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "calc/tree.h"
 #include "core/quarndata.h"
+#include "core/quarndata_molecule.h"
+#include "interpreter/messages.h"
+#include "interpreter/options.h"
+#include "molecule/selection.h"
 
 namespace quarn {
 
@@ -66,6 +71,25 @@ void pairtorsgrad(const std::vector<PairTerm>& pairs, int npairs, Array<double>&
     g(i) += inv * (v[0] * e[0] + v[1] * e[1] + v[2] * e[2] + v[3] * exc[0] + v[4] * exc[1] +
                    v[5] * exc[2]);
   }
+}
+
+bool contact_make_atoms(Array<Str<1000>>& args, int& nargs, Array<bool>& flags) {
+  params(args, nargs, "select=*=*");
+  if (haverr()) return false;
+  flags.allocate(1, std::max(quarndata::na, 1));
+  if (havpar("select")) {
+    getsel("select", 1, flags);
+    return !haverr();
+  }
+  for (int a = 1; a <= quarndata::na; ++a) flags(a) = quarndata::asel(a);
+  return true;
+}
+
+bool contact_write_path(Array<Str<1000>>& args, int& nargs, const std::string& fallback, std::string& path) {
+  params(args, nargs, "path=*=" + fallback);
+  if (haverr()) return false;
+  path = std::string(trimr(fit(getpar("path"), 400)));
+  return !haverr();
 }
 
 }  // namespace quarn

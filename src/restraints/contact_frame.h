@@ -9,8 +9,10 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
+#include "support/fixed_text.h"
 #include "support/offset_array.h"
 
 namespace quarn {
@@ -33,5 +35,13 @@ void add_pair_term(std::vector<PairTerm>& pairs, int a1, int a2, double f);
 // atoms named in the pairs (the stereo permutation is applied by the term
 // when it chooses its atoms). g is added to, never cleared.
 void pairtorsgrad(const std::vector<PairTerm>& pairs, int npairs, Array<double>& g);
+
+// Shared by the commands of the contact terms. The atoms of the make
+// action: option select= (default: the current atom selection) as flags
+// flags(1..na); false after an error.
+bool contact_make_atoms(Array<Str<1000>>& args, int& nargs, Array<bool>& flags);
+// The file of the write action: option path= with the given default; false
+// after an error.
+bool contact_write_path(Array<Str<1000>>& args, int& nargs, const std::string& fallback, std::string& path);
 
 }  // namespace quarn

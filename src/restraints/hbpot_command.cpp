@@ -13,6 +13,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
+#include "restraints/contact_frame.h"
 #include "restraints/contact_pdb.h"
 #include "restraints/hbond_module.h"
 #include "support/fortran_format.h"
@@ -34,15 +35,8 @@ std::string atnam_of(int a) { return std::string(qd::anam(a).str()); }
 std::string atom_label(int a) { return " " + resnum_of(a) + " " + resnam_of(a) + " " + atnam_of(a); }
 
 void make(Array<Str<1000>>& args, int& nargs) {
-  params(args, nargs, "select=*=*");
-  if (haverr()) return;
-  Array<bool> flags(1, std::max(qd::na, 1));
-  if (havpar("select")) {
-    getsel("select", 1, flags);
-    if (haverr()) return;
-  } else {
-    for (int a = 1; a <= qd::na; ++a) flags(a) = qd::asel(a);
-  }
+  Array<bool> flags;
+  if (!contact_make_atoms(args, nargs, flags)) return;
   makedonoracceptorlistfromselection(flags);
   putlin(2, "H-bond potential set for " + plural(qd::nhbdnr, "donor") + " and " +
                 plural(qd::nhbacc, "acceptor") + ".");
@@ -66,10 +60,8 @@ void show(Array<Str<1000>>& args, int& nargs) {
 }
 
 void write(Array<Str<1000>>& args, int& nargs) {
-  params(args, nargs, "path=*=hbond.pdb");
-  if (haverr()) return;
-  const std::string path(trimr(fit(getpar("path"), 400)));
-  if (haverr()) return;
+  std::string path;
+  if (!contact_write_path(args, nargs, "hbond.pdb", path)) return;
   hbond_fcn();
   writeconnectionmaptopdb_topath(path, true);
 }

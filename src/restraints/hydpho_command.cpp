@@ -18,6 +18,7 @@
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
+#include "restraints/contact_frame.h"
 #include "restraints/contact_pdb.h"
 #include "restraints/hydpho_module.h"
 #include "support/fortran_format.h"
@@ -36,15 +37,8 @@ std::string atom_label(int a) {
 }
 
 void make(Array<Str<1000>>& args, int& nargs) {
-  params(args, nargs, "select=*=*");
-  if (haverr()) return;
-  Array<bool> flags(1, std::max(qd::na, 1));
-  if (havpar("select")) {
-    getsel("select", 1, flags);
-    if (haverr()) return;
-  } else {
-    for (int a = 1; a <= qd::na; ++a) flags(a) = qd::asel(a);
-  }
+  Array<bool> flags;
+  if (!contact_make_atoms(args, nargs, flags)) return;
   makehydrophoblistfromselection(flags);
   putlin(2, "hydrophobic potential set for " + plural(qd::nhydpho, "residue") + ".");
 }
@@ -176,10 +170,8 @@ void hydpho_cmd(Array<Str<1000>>& args, int& nargs) {
     if (hydpholistlength == 0 && qd::nhydpho > 0) hydpho_fcn();
     printhydphocontact();
   } else if (action == "write") {
-    params(args, nargs, "path=*=hydpho.pdb");
-    if (haverr()) return;
-    const std::string path(trimr(fit(getpar("path"), 400)));
-    if (haverr()) return;
+    std::string path;
+    if (!contact_write_path(args, nargs, "hydpho.pdb", path)) return;
     if (qd::nhydpho > 0) hydpho_fcn();
     writeconnectionmaptopdb_topath(path, true);
   } else if (action == "check") {
