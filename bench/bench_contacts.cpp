@@ -12,6 +12,8 @@
 // Counters: atoms (term atoms), value, evaluations (per second).
 #include <benchmark/benchmark.h>
 
+#include "contact_bench.h"
+
 #include <fstream>
 #include <string>
 
@@ -34,21 +36,13 @@ namespace qd = quarn::quarndata;
 // Reads the protein once; empty on success, else the reason.
 const std::string& protein() {
   static const std::string why = [] {
-    const std::string data = quarn::test_data::data_file("real/2kpu");
-    std::ifstream lib(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
-    std::ifstream pdb(data + "/2kpu.pdb");
-    if (!lib || !pdb) return "no data in " + data;
+    std::string reason = quarn_bench::read_2kpu_model1();
+    if (!reason.empty()) return reason;
     quarn::set_screen_sink([](std::string_view) {});
-    quarn::Array<quarn::Str<1000>> args(1, 4);
-    args(1) = "structure=1";
-    int n = 1;
-    quarn::getlib(lib, 0);
-    if (!quarn::haverr()) quarn::read_structures(args, n, pdb, "pdb", "2kpu.pdb", 2);
-    const bool failed = quarn::haverr();
     quarn::hydphob_module::makehydrophoblistforall();
     quarn::sasa_module::makecbetalist();
     quarn::set_screen_sink({});
-    return std::string(failed ? "reading the protein failed" : "");
+    return std::string();
   }();
   return why;
 }
@@ -85,22 +79,9 @@ void BM_ContactTargetFunction(benchmark::State& state) {
     return;
   }
   const int term = static_cast<int>(state.range(0));
-  qd::wupl = qd::wlol = qd::wvdw = qd::waco = qd::wcco = qd::wrdc = qd::wcsa = qd::wpcs = 0.0;
-  qd::wide = qd::wsyd = qd::wgyr = qd::wacs = qd::wfra = qd::wdpot = qd::whbond = 0.0;
-  qd::whydpho = term == 0 ? 1.0 : 0.0;
-  qd::wsasa = term == 1 ? 1.0 : 0.0;
-  const std::int32_t kept = qd::i0styp;
-  qd::i0styp = 1;
-  quarn::set_screen_sink([](std::string_view) {});
-  quarn::inifcn(1);
-  quarn::set_screen_sink({});
-  double tf = 0.0;
-  for (auto _ : state) {
-    quarn::fcn(tf);
-    benchmark::DoNotOptimize(tf);
-  }
+  quarn_bench::only_weight(term == 0 ? qd::whydpho : qd::wsasa);
+  const double tf = quarn_bench::time_target_function(state);
   counters(state, term, tf);
-  qd::i0styp = kept;
   qd::whydpho = qd::wsasa = 0.0;
 }
 BENCHMARK(BM_ContactTargetFunction)->Arg(0)->Arg(1)->ArgName("term")->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,8 @@
 // acceptors and donors), energy (the term's value).
 #include <benchmark/benchmark.h>
 
+#include "contact_bench.h"
+
 #include <fstream>
 #include <string>
 
@@ -45,22 +47,7 @@ struct Setup {
 const Setup& setup() {
   static const Setup s = [] {
     Setup r;
-    const std::string src = QUARN_SOURCE_DIR;
-    const std::string data = quarn::test_data::data_file("real/2kpu");
-    quarn::set_screen_sink([](std::string_view) {});
-    std::ifstream lib(src + "/lib/standard.lib");
-    std::ifstream pdb(data + "/2kpu.pdb");
-    quarn::Array<quarn::Str<1000>> args(1, 4);
-    args(1) = "structure=1";
-    int n = 1;
-    if (!lib || !pdb) {
-      r.why = "no data in " + data;
-    } else {
-      quarn::getlib(lib, 0);
-      if (!quarn::haverr()) quarn::read_structures(args, n, pdb, "pdb", "2kpu.pdb", 2);
-      if (quarn::haverr()) r.why = "reading the protein failed";
-    }
-    quarn::set_screen_sink({});
+    r.why = quarn_bench::read_2kpu_model1();
     if (!r.why.empty()) return r;
     hb::install_hooks();
     hb::makedonoracceptorlistforall();
@@ -123,28 +110,10 @@ void BM_HbondGradient(benchmark::State& state) {
 }
 BENCHMARK(BM_HbondGradient)->Unit(benchmark::kMicrosecond);
 
-// Every weight 0 but that of the H-bond term.
-void only_hbond_weight() {
-  qd::wupl = qd::wlol = qd::wvdw = qd::waco = qd::wcco = qd::wrdc = qd::wcsa = qd::wpcs = 0.0;
-  qd::wide = qd::wsyd = qd::wgyr = qd::wacs = qd::wfra = qd::wdpot = 0.0;
-  qd::whbond = 1.0;
-}
-
 void BM_HbondTargetFunction(benchmark::State& state) {
   if (!begin(state)) return;
-  only_hbond_weight();
-  const std::int32_t kept = qd::i0styp;
-  qd::i0styp = 1;
-  quarn::set_screen_sink([](std::string_view) {});
-  quarn::inifcn(1);
-  quarn::set_screen_sink({});
-  double tf = 0.0;
-  for (auto _ : state) {
-    quarn::fcn(tf);
-    benchmark::DoNotOptimize(tf);
-  }
-  counters(state, tf);
-  qd::i0styp = kept;
+  quarn_bench::only_weight(qd::whbond);
+  counters(state, quarn_bench::time_target_function(state));
   qd::whbond = 0.0;
 }
 BENCHMARK(BM_HbondTargetFunction)->Unit(benchmark::kMicrosecond);
