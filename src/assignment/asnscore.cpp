@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <sstream>
 #include <limits>
 
 #include "assignment/asncohs.h"
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asnvalues.h"
+#include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"
 
@@ -323,8 +324,10 @@ void score_all(assigndata& data, double& score) {
     if (c.score < -999.0) {
       // Reachable with many expected peaks or narrow peak widths: reported,
       // and the search goes on.
-      std::cout << " atom causes problem " << c.score << ' ' << c.id << '\n'
-                << " F " << c.fterm << " D " << c.dterm << " P " << c.pterm << '\n';
+      std::ostringstream os;
+      os << " atom causes problem " << c.score << ' ' << c.id << '\n'
+         << " F " << c.fterm << " D " << c.dterm << " P " << c.pterm << '\n';
+      putraw(os.str());
     }
   }
   score = normalised(data, sum);

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "assignment/asnexpected.h"
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/output_class.h"
+#include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 
@@ -193,13 +194,14 @@ void test_newpexist(assigndata& data) {
       sum[static_cast<std::size_t>(e.res)] += e.selfactor;
     }
   }
+  std::ostringstream os;
   for (std::size_t i = 1; i <= 10; ++i)
-    std::cout << ' ' << i << ' ' << table[0][i] << ' ' << table[1][i] << ' ' << table[2][i]
-              << '\n';
+    os << ' ' << i << ' ' << table[0][i] << ' ' << table[1][i] << ' ' << table[2][i] << '\n';
   for (std::int32_t r = 1; r <= nres; ++r) {
     const auto k = static_cast<std::size_t>(r);
-    std::cout << ' ' << r << ' ' << sum[k] / std::max(count[k], 1) << '\n';
+    os << ' ' << r << ' ' << sum[k] / std::max(count[k], 1) << '\n';
   }
+  putraw(os.str());
 }
 
 }  // namespace quarn::eval_class

@@ -206,6 +206,7 @@ void make_cohlist(Array<bool>& flags) {
 }
 
 void print_peaks(const Array<expected_peak>& store) {
+  std::string text;
   for (int i = 1; i <= store_size(store); ++i) {
     const expected_peak& e = store(i);
     const int a = e.atoms(1);
@@ -213,8 +214,9 @@ void print_peaks(const Array<expected_peak>& store) {
                        fmt_i(e.list, 5);
     for (int k = 1; k <= 8; ++k) line += fmt_i(e.atoms(k), 5);
     line += fmt_i(e.call, 5) + "dim:" + fmt_i(e.ndim, 5) + "Asn:" + fmt_i(e.ipeak, 5);
-    std::cout << line << '\n';
+    text += line + '\n';
   }
+  putraw(text);
 }
 
 void expinq(std::string_view name) {
