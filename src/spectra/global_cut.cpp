@@ -31,7 +31,7 @@ namespace su = spectrum_util;
 namespace qd = quarndata;
 
 float ppm_2_point(double delta, int n, double ppm, double p) {
-  return static_cast<float>(std::round(static_cast<double>(n) - ppm / delta + p / delta));
+  return static_cast<float>(std::round(static_cast<double>(n) + 1.0 - ppm / delta + p / delta));
 }
 
 void spline(const double* x, const double* y, int n, float yp1, float ypn, double* y2) {

@@ -31,7 +31,8 @@ struct GlobalCut {
 int global_cut(const GlobalCut& o, std::string_view format, int spectrum);
 
 // Grid index (as a whole number) of a ppm value on an axis of n points,
-// lowest ppm p and ppm step delta.
+// lowest ppm p and ppm step delta: index i lies at p + (n + 1 - i) delta,
+// so index 1 at the highest ppm; the lowest ppm p itself gives n + 1.
 float ppm_2_point(double delta, int n, double ppm, double p);
 // Second derivatives of the natural (end values above 9.9e29) or clamped
 // cubic spline through (x(i), y(i)), i = 0..n-1.

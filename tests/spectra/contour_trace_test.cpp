@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <sstream>
+#include <tuple>
 
 #include "spectra/contour_file.h"
 #include "spectra/contour_pick.h"
@@ -200,6 +201,20 @@ TEST(SwappedAccess, NegativeMaximaAndPlateaus) {
   Array4<float> flat(5, 5, 1, 1);
   flat.fill(7.0f);
   EXPECT_TRUE(plane(flat).is_swapped_max(7.0, 2, {2, 4, 1, 1}));
+}
+
+TEST(SwappedAccess, WaterBandCentredOnTheWaterLine) {
+  // Index i lies at 12 - i ppm: the water line at 7 ppm is index 5.
+  Array4<float> g(11, 11, 1, 1);
+  g.fill(0.0f);
+  const SwapFrame f = plane(g);
+  const std::array<bool, 4> solvent{true, false, false, false};
+  const std::array<double, 4> line{7.0, 0.0, 0.0, 0.0};
+  for (auto [tol, first, last] : {std::tuple{1.0, 4, 6}, std::tuple{0.0, 5, 5}, std::tuple{2.0, 3, 7}}) {
+    const std::array<double, 4> width{tol, 0.0, 0.0, 0.0};
+    for (int i = 1; i <= 11; ++i)
+      EXPECT_EQ(in_water_band(f, {i, 6, 1, 1}, solvent, line, width), i >= first && i <= last) << tol << " " << i;
+  }
 }
 
 TEST(PeakInterpolation, RefinedPositionInPpm) {

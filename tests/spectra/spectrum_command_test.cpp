@@ -72,6 +72,8 @@ TEST(SpectrumNoise, SplitAtTwoCharacters) {
 }  // namespace quarn
 
 #include "spectra/global_cut.h"
+#include "spectra/spectrum_axes.h"
+#include "spectra/spectrum_store.h"
 
 namespace quarn {
 namespace {
@@ -87,9 +89,22 @@ TEST(GlobalCut, SplineThroughAParabolaAndGridIndex) {
   EXPECT_NEAR(pikpeak::splint(x, y, y2, 3, 2.0), 10.0, 1e-12);
   EXPECT_NEAR(pikpeak::splint(x, y, y2, 3, 1.5), 9.0 + 0.5 + 0.375 * 3.0 / 6.0 * 2.0 * 0.5, 1e-6);
   // Index 1 at ppm_max: 10 points from 0 to 10 ppm, 1 ppm apart.
-  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 10.0, 0.0), 0.0f);
-  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 9.0, 0.0), 1.0f);
-  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 0.5, 0.0), 10.0f);  // half away from zero
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 10.0, 0.0), 1.0f);
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 9.0, 0.0), 2.0f);
+  EXPECT_EQ(pikpeak::ppm_2_point(1.0, 10, 0.5, 0.0), 11.0f);  // half away from zero
+}
+
+TEST(GlobalCut, GridIndexOfThePpmOfEveryPoint) {
+  // A UCSF axis: centre 4.7 ppm, 6000 Hz at 600 MHz, 1024 points.
+  spectrum_util::Axis a;
+  a.npoints = 1024;
+  a.ppm_min = -0.3f;
+  a.ppm_max = 9.7f;
+  a.ppm_step = (a.ppm_max - a.ppm_min) / static_cast<float>(a.npoints);
+  for (int i = 1; i <= a.npoints; ++i) {
+    const double ppm = spectrum_util::coordinates_from_index_scalar(i, a);
+    ASSERT_EQ(pikpeak::ppm_2_point(a.ppm_step, a.npoints, ppm, a.ppm_min), static_cast<float>(i)) << ppm;
+  }
 }
 
 }  // namespace
