@@ -108,6 +108,20 @@ bool in_water_band(const SwapFrame& f, const Point4& p, const std::array<bool, 4
   return false;
 }
 
+bool passes_dip_test(const SwapFrame& f, const Point4& p, double I) {
+  for (std::size_t k = 0; k < static_cast<std::size_t>(f.ndim); ++k)
+    for (int dir : {1, -1})
+      for (int j = 1; j <= 5; ++j) {
+        Point4 q = p;
+        q[k] += dir * j;
+        if (q[k] < f.lower[k] || q[k] > f.upper[k]) break;
+        const double J = f.get_swap_int(q);
+        if (I > 0.0 ? J < -0.4 * I : J > -0.4 * I) return false;
+        if (I > 0.0 ? J > I : J < I) break;
+      }
+  return true;
+}
+
 bool local_noise_usable(int s, bool& use) {
   use = su::loc_noise.allocated();
   if (!use) return true;
@@ -130,22 +144,6 @@ void pick_box(SwapFrame& f, const GlobalCut& o) {
     f.upper[j] = std::min(f.npts[j], static_cast<int>(ppm_2_point(f.step[j], f.npts[j], o.range_low[d], f.pmin[j])));
     f.lower[j] = std::max(1, static_cast<int>(ppm_2_point(f.step[j], f.npts[j], o.range_high[d], f.pmin[j])));
   }
-}
-
-// Rejects a maximum with a dip below -0.4 I within 5 points along an axis
-// before the intensity rises above I again.
-bool passes_dip_test(const SwapFrame& f, const Point4& p, double I) {
-  for (std::size_t k = 0; k < static_cast<std::size_t>(f.ndim); ++k)
-    for (int dir : {1, -1})
-      for (int j = 1; j <= 5; ++j) {
-        Point4 q = p;
-        q[k] += dir * j;
-        if (q[k] < f.lower[k] || q[k] > f.upper[k]) break;
-        const double J = f.get_swap_int(q);
-        if (I > 0.0 ? J < -0.4 * I : J > -0.4 * I) return false;
-        if (I > 0.0 ? J > I : J < I) break;
-      }
-  return true;
 }
 
 // Widths (ppm) of line b of the store: (along position 2, along position 1).

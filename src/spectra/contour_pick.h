@@ -68,6 +68,11 @@ void noise_threshold(const SwapFrame& f, const Point4& p, double basefactor, dou
 bool in_water_band(const SwapFrame& f, const Point4& p, const std::array<bool, 4>& solvent,
                    const std::array<double, 4>& waterline, const std::array<double, 4>& water_tol);
 
+// False when a dip below -0.4 I lies within 5 points of the maximum p
+// (intensity I) along an axis of the frame before the intensity rises
+// above I again.
+bool passes_dip_test(const SwapFrame& f, const Point4& p, double I);
+
 // Local noise levels usable for spectrum s (same grid shape); false after
 // an error when they belong to a spectrum of another shape.
 bool local_noise_usable(int s, bool& use);

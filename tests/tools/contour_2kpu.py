@@ -12,9 +12,19 @@ spectra (optional data), against their truth tables:
   the true line widths (0.0428 ppm 1H, 0.564 ppm 15N);
 - noesy_hsqc.ucsf in the H1-H2 planes: at least 55 % of the isolated true
   peaks with S/N >= 20 more than 0.2 ppm off the diagonal found (57 %
-  measured; most of the others are maxima on the flank of a much stronger
-  neighbour, whose lines do not close in the window), at most 0.5 false
-  peaks per true peak, no picked peak within 0.2 ppm of it;
+  measured), 60 % with autoscale (64 % measured), at most 0.5 false peaks
+  per true peak, no picked peak within 0.2 ppm of it. With the driver
+  program named by $QUARN_CONTOUR_MISSES the step that rejects each missed
+  peak is counted (contour_misses_driver.cpp lists the steps); no miss may
+  be a maximum that the picking steps accept (that would be a fault of the
+  position or of the duplicate test). The counts of the 141 peaks, default
+  scales: 27 no-maximum, 12 open, 16 roundness, 1 dent, 3 small, 1
+  unresolved; autoscale: 27, 12, 8, 1, 3, 0. So the picking steps
+  themselves limit the recall: 19 % of these peaks are no local maximum
+  at all, 9 % are shoulders whose lines join a stronger neighbour already
+  at the first level, and 14 % (9 % with autoscale) have closed lines only
+  near the top, a few grid points across, which fail the fixed roundness
+  and dent limits;
 - noesy2d.ucsf (userglobal= from the noise sigma): resolve_ovlp never
   gives fewer peaks;
 - the pick filter with the truth list of hsqc as reference
@@ -24,9 +34,11 @@ spectra (optional data), against their truth tables:
 A true peak is found when a picked peak lies within one grid step of it in
 every dimension. Usage: contour_2kpu.py QUARN LIBDIR DATADIR (exit 77 when
 the spectra are missing)."""
+import collections
 import csv
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -68,6 +80,26 @@ def inside(pt, poly):
     return c
 
 
+def rejecting_steps(driver, spectrum, h, missed, widths):
+    """Counter of the steps of contour picking that reject the missed true
+    peaks (rows of ppm per axis) of the 3-D spectrum (header h), in the
+    H1-H2 planes with the window of the default scales; widths is the scale
+    pair (1, 1) or the two median widths that autoscale printed."""
+    wg, wf = float(widths[0]), float(widths[1])
+    s1, s2 = (1.0, wg / wf) if wg > wf else (wf / wg, 1.0) if wf > wg else (1.0, 1.0)
+    fmt = "N15NOESY H1 N2 H2"
+    window = max(int(np.floor(2 * (0.09 if label.startswith("H") else 0.9) / (a["sw"] / a["mhz"] / a["points"]) + 0.5))
+                 for a, label in zip(h["axes"], fmt.split()[1:]))
+    points = []
+    for q in missed:
+        idx = [int(np.floor((a["centre"] + a["sw"] / a["mhz"] / 2 - x) / (a["sw"] / a["mhz"] / a["points"]) + 0.5)) + 1
+               for a, x in zip(h["axes"], q)]
+        points.append(" ".join(map(str, idx)))
+    out = subprocess.run([driver, spectrum, fmt, "1", "3", str(window), repr(s1), repr(s2)],
+                         input="\n".join(points) + "\n", capture_output=True, text=True, check=True)
+    return collections.Counter(out.stdout.split())
+
+
 def main(argv):
     args = quarn_tools.script_args(argv, __doc__)
     if args is None:
@@ -100,6 +132,7 @@ def main(argv):
                  "write peaks filter.peaks",
                  'read spectrum %s type=ucsf format="N15NOESY H1 N2 H2"' % files["noesy_hsqc.ucsf"],
                  "spectrum noise", "spectrum pick contourdim=H1,H2 half_pixel_cal", "write peaks noesy.peaks",
+                 "spectrum pick contourdim=H1,H2 half_pixel_cal autoscale", "write peaks noesy_auto.peaks",
                  'read spectrum %s type=ucsf format="NOESY H1 H2"' % files["noesy2d.ucsf"],
                  "spectrum pick contourdim=H1,H2 half_pixel_cal userglobal=2e3", "n1 = npeaks",
                  "spectrum pick contourdim=H1,H2 half_pixel_cal userglobal=2e3 resolve_ovlp", "n2 = npeaks",
@@ -161,15 +194,23 @@ def main(argv):
         iso3 = np.array([r["isolated"] == "1" for r in rows])
         snr = np.array([float(r["snr"]) for r in rows])
         off = np.abs(t3[:, 0] - t3[:, 2]) > 0.2
-        p3 = picked(os.path.join(work, "noesy.peaks"), 3)
-        found, _, false = match(p3, t3, steps(hn))
         sel = iso3 & (snr >= 20) & off
-        near = int(np.sum(np.abs(p3[:, 0] - p3[:, 2]) < 0.2))
-        frac, fpt = found[sel].mean(), false / len(t3)
-        print("noesy_hsqc contour: %d picked, %.3f found, %.3f false per true peak, %d near the diagonal" %
-              (len(p3), frac, fpt, near))
-        if frac < 0.55 or fpt > 0.5 or near:
-            failures.append("noesy_hsqc contour picking")
+        widths = re.findall(r'Median half width set to "([-0-9.]+), ([-0-9.]+)"', run.stdout)
+        for name, least, scale in (("noesy", 0.55, (1.0, 1.0)), ("noesy_auto", 0.60, widths[-1] if widths else None)):
+            p3 = picked(os.path.join(work, name + ".peaks"), 3)
+            found, _, false = match(p3, t3, steps(hn))
+            near = int(np.sum(np.abs(p3[:, 0] - p3[:, 2]) < 0.2))
+            frac, fpt = found[sel].mean(), false / len(t3)
+            print("%s contour: %d picked, %.3f found, %.3f false per true peak, %d near the diagonal" %
+                  (name, len(p3), frac, fpt, near))
+            if frac < least or fpt > 0.5 or near:
+                failures.append(name + " contour picking")
+            if scale is not None and os.environ.get("QUARN_CONTOUR_MISSES"):
+                steps_missed = rejecting_steps(os.environ["QUARN_CONTOUR_MISSES"], files["noesy_hsqc.ucsf"], hn,
+                                               t3[sel & ~found], scale)
+                print("%s misses: %s" % (name, ", ".join("%d %s" % (n, k) for k, n in steps_missed.most_common())))
+                if steps_missed["accepted"]:
+                    failures.append(name + ": missed peaks at accepted maxima")
         m = re.search(r"overlap\s+(\d+)\s+(\d+)", run.stdout)
         if not m:
             failures.append("noesy2d counts")
