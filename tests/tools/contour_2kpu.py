@@ -195,8 +195,10 @@ def main(argv):
         snr = np.array([float(r["snr"]) for r in rows])
         off = np.abs(t3[:, 0] - t3[:, 2]) > 0.2
         sel = iso3 & (snr >= 20) & off
+        # The second autoscale line is that of noesy_hsqc.
         widths = re.findall(r'Median half width set to "([-0-9.]+), ([-0-9.]+)"', run.stdout)
-        for name, least, scale in (("noesy", 0.55, (1.0, 1.0)), ("noesy_auto", 0.60, widths[-1] if widths else None)):
+        runs = (("noesy", 0.55, (1.0, 1.0)), ("noesy_auto", 0.60, widths[1] if len(widths) > 1 else None))
+        for name, least, scale in runs:
             p3 = picked(os.path.join(work, name + ".peaks"), 3)
             found, _, false = match(p3, t3, steps(hn))
             near = int(np.sum(np.abs(p3[:, 0] - p3[:, 2]) < 0.2))
