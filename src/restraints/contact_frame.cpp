@@ -2,14 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstddef>
+#include <sstream>
+#include <string>
 
+#include "calc/coordinates.h"
+#include "calc/gradient.h"
+#include "calc/target_function.h"
+#include "calc/target_lists.h"
 #include "calc/tree.h"
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "molecule/descriptors.h"
 #include "molecule/selection.h"
+#include "support/fortran_format.h"
+#include "support/single_precision.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -20,6 +31,22 @@ namespace {
 using Six = std::array<double, 6>;
 
 inline const double* position(int a) { return &qd::coo(1, a); }
+
+// Atom names in a selection are blank-separated words (commas separate
+// residue numbers only): a name word with a comma, as in "O,H", matches no
+// atom. When such a selection selects nothing the user learns why.
+void warn_comma_names(const std::string& text, const Array<bool>& flags) {
+  for (int a = 1; a <= qd::na; ++a) {
+    if (flags(a)) return;
+  }
+  std::istringstream in(text);
+  for (std::string word; in >> word;) {
+    if (!word.empty() && std::isalpha(static_cast<unsigned char>(word[0])) && word.find(',') != std::string::npos) {
+      wrnmsg("Atom names in a selection are separated by blanks: " + strq(text) + " selects no atom.");
+      return;
+    }
+  }
+}
 
 }  // namespace
 
@@ -73,13 +100,56 @@ void pairtorsgrad(const std::vector<PairTerm>& pairs, int npairs, Array<double>&
   }
 }
 
+void contact_chkgrad() {
+  const int nd = qd::nd;
+  std::vector<double> saved(static_cast<std::size_t>(nd) + 1);
+  for (int k = 1; k <= nd; ++k) saved[static_cast<std::size_t>(k)] = qd::dval(k);
+  auto restore = [&] {
+    for (int k = 1; k <= nd; ++k) qd::dval(k) = saved[static_cast<std::size_t>(k)];
+  };
+  inifcn(1);
+  double f0 = 0.0;
+  fcn(f0);
+  Array<double> g;
+  grad(g);
+  if (haverr()) {
+    restore();
+    gener();
+    return;
+  }
+  const double steps[3] = {widen(1e-7f), widen(1e-6f), widen(1e-5f)};
+  for (int i = 1; i <= qd::ndfree; ++i) {
+    double quotient[3];
+    double largest = 0.0;
+    for (int s = 0; s < 3; ++s) {
+      restore();
+      qd::dval(i) += steps[s];
+      double f = 0.0;
+      fcn(f);
+      quotient[s] = (f - f0) / steps[s];
+      largest = std::max(largest, std::fabs(g(i) - quotient[s]));
+    }
+    std::string text = pad(ddescr(i), 14);
+    const std::string head = text.substr(0, 4);
+    if (largest < widen(1e-6f) || (head != "PHI " && head != "PSI ")) continue;
+    text += ' ' + fmt_f(g(i), 20, 10);
+    for (int s = 0; s < 3; ++s) text += ' ' + fmt_f(quotient[s], 20, 10) + ' ' + fmt_f(g(i) - quotient[s], 20, 10);
+    putlin(2, strp(text));
+  }
+  restore();
+  // The coordinates follow the restored angles again.
+  gener();
+}
+
 bool contact_make_atoms(Array<Str<1000>>& args, int& nargs, Array<bool>& flags) {
   params(args, nargs, "select=*=*");
   if (haverr()) return false;
   flags.allocate(1, std::max(quarndata::na, 1));
   if (havpar("select")) {
     getsel("select", 1, flags);
-    return !haverr();
+    if (haverr()) return false;
+    warn_comma_names(std::string(trimr(getpar("select"))), flags);
+    return true;
   }
   for (int a = 1; a <= quarndata::na; ++a) flags(a) = quarndata::asel(a);
   return true;

@@ -44,4 +44,13 @@ bool contact_make_atoms(Array<Str<1000>>& args, int& nargs, Array<bool>& flags);
 // after an error.
 bool contact_write_path(Array<Str<1000>>& args, int& nargs, const std::string& fallback, std::string& path);
 
+// Debugging check of the gradient of the whole target function (the
+// check action of hydphopot): forward differences of steps 1e-7, 1e-6 and
+// 1e-5 (single-precision values) over every free angle; a PHI or PSI angle
+// whose gradient deviates from one of the three quotients by 1e-6 or more
+// gets one line at level 2: descriptor, gradient, then each quotient with
+// its difference from the gradient (F20.10). The angles and coordinates are
+// left as they were.
+void contact_chkgrad();
+
 }  // namespace quarn

@@ -28,6 +28,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
 
 #include "support/offset_array.h"
 #include "support/single_precision.h"
@@ -148,6 +151,27 @@ double calculatedihydralanglefromdist(double b12, double b34, double b23, double
 // The same from the current coordinates of the four atoms; the two bond
 // angles go to alpha2 and alpha3.
 double calculatedihydralanglefromatoms(int a1, int a2, int a3, int a4, double& alpha2, double& alpha3);
+
+// Debugging aids (no command uses them).
+// The structure model as PDB records: with a model number a MODEL record
+// first and an ENDMDL record last; an ATOM record (value 0.0, element C)
+// for every atom that is not a pseudo atom, then per listed H-bond two
+// marker records "O" at the acceptor and "N" at the donor base (residue
+// HBD 1, value 1.0), and further marker pairs at atom 1 up to one pair per
+// residue.
+void writestructuretopdb_tounit(std::ostream& out, std::optional<int> model = std::nullopt);
+// The same into a new file (restricted-mode name check); a file that cannot
+// be written is reported ("Could not write H-bond info to file ...") and
+// false returned.
+bool writestructuretopdb_topath(const std::string& path, std::optional<int> model = std::nullopt);
+// Writes the structure model to "huhu.pdb" and, for every H-bond record e
+// whose position is that of a PHI angle (dihedral angle e), prints "angle"
+// with the dihedral angle of the chain acceptor base - acceptor - donor -
+// donor base (degrees, F8.2) from its distances and bond angles and from
+// the atoms' coordinates.
+void check();
+// The gradient check of the whole target function (contact_chkgrad).
+void mychkgrad();
 
 // Installs the term's hooks into the target function and the molecule
 // build (done once when the unit is linked; calling it again is harmless).

@@ -2,27 +2,20 @@
 #include "restraints/hydpho_command.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "calc/coordinates.h"
-#include "calc/gradient.h"
-#include "calc/target_function.h"
-#include "calc/target_lists.h"
 #include "core/quarndata.h"
 #include "core/quarndata_contacts.h"
 #include "core/quarndata_molecule.h"
 #include "core/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "restraints/contact_frame.h"
 #include "restraints/contact_pdb.h"
 #include "restraints/hydpho_module.h"
 #include "support/fortran_format.h"
-#include "support/single_precision.h"
 #include "support/text_utils.h"
 
 namespace quarn::hydphob_module {
@@ -71,46 +64,7 @@ void printhydphocontact() {
   std::fflush(stdout);
 }
 
-void mychkgrad() {
-  const int nd = qd::nd;
-  std::vector<double> saved(static_cast<std::size_t>(nd) + 1);
-  for (int k = 1; k <= nd; ++k) saved[static_cast<std::size_t>(k)] = qd::dval(k);
-  auto restore = [&] {
-    for (int k = 1; k <= nd; ++k) qd::dval(k) = saved[static_cast<std::size_t>(k)];
-  };
-  inifcn(1);
-  double f0 = 0.0;
-  fcn(f0);
-  Array<double> g;
-  grad(g);
-  if (haverr()) {
-    restore();
-    gener();
-    return;
-  }
-  const double steps[3] = {widen(1e-7f), widen(1e-6f), widen(1e-5f)};
-  for (int i = 1; i <= qd::ndfree; ++i) {
-    double quotient[3];
-    double largest = 0.0;
-    for (int s = 0; s < 3; ++s) {
-      restore();
-      qd::dval(i) += steps[s];
-      double f = 0.0;
-      fcn(f);
-      quotient[s] = (f - f0) / steps[s];
-      largest = std::max(largest, std::fabs(g(i) - quotient[s]));
-    }
-    std::string text = pad(ddescr(i), 14);
-    const std::string head = text.substr(0, 4);
-    if (largest < widen(1e-6f) || (head != "PHI " && head != "PSI ")) continue;
-    text += ' ' + fmt_f(g(i), 20, 10);
-    for (int s = 0; s < 3; ++s) text += ' ' + fmt_f(quotient[s], 20, 10) + ' ' + fmt_f(g(i) - quotient[s], 20, 10);
-    putlin(2, strp(text));
-  }
-  restore();
-  // The coordinates follow the restored angles again.
-  gener();
-}
+void mychkgrad() { contact_chkgrad(); }
 
 bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
   std::vector<contact_pdb::AtomPair> pairs;

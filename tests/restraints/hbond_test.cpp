@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "../molecule/standard_molecule.h"
@@ -19,9 +23,12 @@
 #include "core/quarndata_contacts.h"
 #include "core/quarndata_settings.h"
 #include "core/reset.h"
+#include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "molecule/build.h"
 #include "restraints/contact_frame.h"
+#include "support/fortran_format.h"
+#include "support/text_utils.h"
 
 namespace quarn::hbond_module {
 namespace {
@@ -300,6 +307,83 @@ TEST_F(Hbond, SmallRoutines) {
   vcrossproduct({1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, c);
   EXPECT_EQ(c, (std::array<double, 3>{0.0, 0.0, 1.0}));
   EXPECT_NEAR(vangle({1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}), std::numbers::pi / 2.0, 1e-15);
+}
+
+TEST_F(Hbond, StructureModelAndDebugCheck) {
+  // Two H-bonds: O of residue 1 with H of residue 5, O of 2 with H of 6.
+  const int o1 = atom_named(1, "O"), h5 = atom_named(5, "H"), o2 = atom_named(2, "O"), h6 = atom_named(6, "H");
+  scatter();
+  place(o1, 0.0, 0.0, 100.0);
+  place(h5, 2.5, 0.0, 100.0);
+  place(o2, 0.0, 0.0, 200.0);
+  place(h6, 0.0, 2.5, 200.0);
+  makedonoracceptorlistforall();
+  hbond_fcn();
+  ASSERT_EQ(hbondlistlength, 2);
+  int real = 0;
+  for (int a = 1; a <= q::na; ++a) real += q::iael(a) >= 1;
+  ASSERT_LT(real, q::na);  // pseudo atoms are left out
+
+  std::ostringstream out;
+  writestructuretopdb_tounit(out, 3);
+  std::vector<std::string> lines;
+  std::istringstream in(out.str());
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  // MODEL, the real atoms, one marker pair per residue (10), ENDMDL.
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(real + 2 * q::nr + 2));
+  EXPECT_EQ(lines.front(), "MODEL        3");
+  EXPECT_EQ(lines.back(), "ENDMDL");
+  const std::string& first = lines[1];
+  EXPECT_EQ(first.substr(6, 5), "    1");
+  EXPECT_EQ(first.substr(17, 9), "ALA A   1");
+  EXPECT_EQ(first.substr(54, 12), "  0.00  0.00");
+  // The first marker pair: O at the acceptor, N at the donor's base.
+  const std::string& mo = lines[static_cast<std::size_t>(real + 1)];
+  const std::string& mn = lines[static_cast<std::size_t>(real + 2)];
+  EXPECT_EQ(mo.substr(6, 5), fmt_i(real + 1, 5));
+  EXPECT_EQ(mo.substr(13, 13), "O   HBD A   1");
+  EXPECT_EQ(mo.substr(30, 24), "   0.000   0.000 100.000");
+  EXPECT_EQ(mn.substr(13, 3), "N  ");
+  const int n5 = atom_named(5, "N");
+  EXPECT_EQ(mn.substr(30, 8), fmt_f(q::coo(1, n5), 8, 3));
+  EXPECT_EQ(mn.substr(54, 12), "  1.00  1.00");
+  // The spare pairs sit at atom 1.
+  const std::string& spare = lines[lines.size() - 2];
+  EXPECT_EQ(spare.substr(6, 5), fmt_i(real + 2 * q::nr, 5));
+  EXPECT_EQ(spare.substr(30, 8), fmt_f(q::coo(1, 1), 8, 3));
+  std::ostringstream plain;
+  writestructuretopdb_tounit(plain);
+  EXPECT_EQ(plain.str().substr(0, 4), "ATOM");
+
+  // check writes the model without a model number to huhu.pdb and prints
+  // one line per record at the position of a PHI angle.
+  const auto cwd = std::filesystem::current_path();
+  const auto dir = std::filesystem::temp_directory_path() / "quarn_hbond_check";
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  testing::internal::CaptureStdout();
+  check();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  std::ifstream huhu("huhu.pdb");
+  const std::string written((std::istreambuf_iterator<char>(huhu)), std::istreambuf_iterator<char>());
+  std::filesystem::current_path(cwd);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(written, plain.str());
+  std::string want;
+  for (int e = 1; e <= 2; ++e) {
+    if (pad(q::dnam(e).str(), 4).substr(0, 4) != "PHI ") continue;
+    const hbondentry& h = hbondlist(e);
+    const int base = acceptoratoms(1, h.accindex);
+    const double t = std::fabs(tor(acoor(base, 0), acoor(h.iacceptor, 0), acoor(h.idonor, 0), acoor(h.idonorbase, 0)));
+    want += "angle" + fmt_f(t / deg, 8, 2) + fmt_f(t / deg, 8, 2) + "\n";
+  }
+  EXPECT_FALSE(want.empty());
+  EXPECT_EQ(printed, want);
+
+  // A file that cannot be made is an error.
+  EXPECT_FALSE(writestructuretopdb_topath("no/such/dir/model.pdb"));
+  EXPECT_TRUE(haverr());
+  tovrakdata::erflag = false;
 }
 
 TEST_F(Hbond, BurialWeightedVariantAgainstDifferences) {

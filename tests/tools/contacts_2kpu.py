@@ -16,8 +16,15 @@ the molecule is built and weight_vdw = 0. Checked here:
   - "hbpot" (make with all atoms) reports the donor and acceptor counts
     of the library's H-bond classes (as the H-bond check derives them);
   - exposure term: tfcalc equals a numpy computation (glycines by the
-    centre of HA2 and HA3), and "sasa show" lists the same number of
-    exposed hydrophobic residues.
+    centre of HA2 and HA3), and "sasa show" lists, line by line, the same
+    penalised representatives (position, residue, neighbour count,
+    penalty and hydrophobicity, to the 4 printed decimals) and the same
+    number of exposed hydrophobic residues;
+  - with the molecule in torsion-angle form (model 1 written and read as
+    an angle file), the gradient of each of the two terms alone agrees
+    with the forward differences of the gradient command (within 1e-5
+    relative, or the discrepancy shrinks linearly with the step); the
+    weights are raised so that the printed 4 decimals resolve it.
 
 Exit status 0 when everything agrees, 1 otherwise; 1 also without the data,
 2 for wrong arguments.
@@ -32,7 +39,7 @@ import gemmi
 import numpy as np
 
 from hbond_2kpu import molecule, read_library, read_model1
-from quarn_tools import real_data_args, run_quarn
+from quarn_tools import angle_gradient_failures, real_data_args, run_quarn
 
 TABLE = {"ALA": "CB", "VAL": "CB", "CYS": "SG", "PRO": "CG", "LEU": "CG", "ILE": "CD1",
          "MET": "CE", "TRP": "CE2", "PHE": "CZ"}
@@ -79,18 +86,41 @@ def exposure(res, xyz):
     for r, n in res[1:-1]:
         if n == "GLY":
             if (r, "HA2") in xyz and (r, "HA3") in xyz:
-                reps.append((n, (xyz[(r, "HA2")] + xyz[(r, "HA3")]) / 2.0))
+                reps.append((n, r, (xyz[(r, "HA2")] + xyz[(r, "HA3")]) / 2.0))
         elif (r, "CB") in xyz:
-            reps.append((n, xyz[(r, "CB")]))
+            reps.append((n, r, xyz[(r, "CB")]))
     count = np.zeros(len(reps))
     for j in range(len(reps)):
         for k in range(j + 1, len(reps)):
-            d = float(np.linalg.norm(reps[j][1] - reps[k][1]))
+            d = float(np.linalg.norm(reps[j][2] - reps[k][2]))
             w = 1.0 if d <= 4.0 else (0.0 if d >= MAXC else (math.cos((d - 4.0) * math.pi / (MAXC - 4.0)) + 1.0) / 2.0)
             count[j] += w
             count[k] += w
-    pen = [(c - 6.0) ** 2 for (n, _), c in zip(reps, count) if HYDRO.get(n, 0.0) > 0.0 and c < 6.0]
-    return sum(pen), len(pen)
+    # (position, residue name, number, count, penalty, hydrophobicity) of
+    # every penalised representative.
+    listed = [(j + 1, n, r, c, (c - 6.0) ** 2, HYDRO[n]) for j, ((n, r, _), c) in enumerate(zip(reps, count))
+              if HYDRO.get(n, 0.0) > 0.0 and c < 6.0]
+    return sum(x[4] for x in listed), listed
+
+
+def sasa_lines(out):
+    """(position, residue name, number, count, penalty, hydrophobicity) of
+    each "fcn sasa" line: A, I8, 2F8.4, 1X, residue name (5) and number
+    (10) side by side, F8.4."""
+    rows = []
+    for line in out.splitlines():
+        line = line.lstrip()
+        if line.startswith("fcn sasa"):
+            rows.append((int(line[8:16]), line[33:38].strip(), int(line[38:48]), float(line[16:24]),
+                         float(line[24:32]), float(line[48:56])))
+    return rows
+
+
+def gradient_lines(out):
+    """Word lists of the gradient command's angle lines."""
+    lines = [w.split() for w in out.splitlines()]
+    return [w for w in lines if len(w) == 10 and re.fullmatch(r"[A-Z0-9]+", w[0]) and
+            w[1].isalnum() and w[2].isdigit()]
 
 
 def main(argv):
@@ -102,7 +132,7 @@ def main(argv):
     xyz = read_model1(pdb)
     failures = []
     natoms, ehyd, pairs = hydrophobic(res, xyz)
-    esasa, nexposed = exposure(res, xyz)
+    esasa, exposed = exposure(res, xyz)
     read = "read pdb %s structure=1 unknown=skip info=none" % pdb
     with tempfile.TemporaryDirectory() as work:
         out = run_quarn(quarn, lib, work, [
@@ -139,8 +169,24 @@ def main(argv):
         if got is None or abs(got - esasa) > 1e-9 * max(abs(esasa), 1e-9):
             failures.append("exposure tfcalc %s, numpy %.15g" % (got, esasa))
         m = re.search(r"^(\d+) hydrophobic residues exposed", out, re.M)
-        if not m or int(m.group(1)) != nexposed:
-            failures.append("sasa show: %s exposed, numpy %d" % (m.group(1) if m else None, nexposed))
+        if not m or int(m.group(1)) != len(exposed):
+            failures.append("sasa show: %s exposed, numpy %d" % (m.group(1) if m else None, len(exposed)))
+        shown = sasa_lines(out)
+        if len(shown) != len(exposed):
+            failures.append("sasa show: %d lines, numpy %d penalised residues" % (len(shown), len(exposed)))
+        for got_row, want_row in zip(shown, exposed):
+            if got_row[:3] != want_row[:3] or any(abs(g - w) > 0.5e-4 + 1e-9 * abs(w)
+                                                  for g, w in zip(got_row[3:], want_row[3:])):
+                failures.append("sasa show: %s, numpy %s" % (got_row, want_row))
+        # The gradients in torsion-angle form, one term at a time.
+        for weight, scale in (("weight_hydrophobic", 10000), ("weight_sasa", 100)):
+            out = run_quarn(quarn, lib, work, [
+                "weight_vdw := 0", "%s := %d" % (weight, scale), read, "write ang m1.ang", "read ang m1.ang",
+                "gradient"]).stdout
+            grad = gradient_lines(out)
+            largest, more = angle_gradient_failures(grad)
+            failures += ["%s: %s" % (weight, f) for f in more]
+            print("%s: gradient of %d angles, largest derivative %g" % (weight, len(grad), largest))
         out = run_quarn(quarn, lib, work, [
             "weight_hbond := 1", read, "hbpot", "write seq m1.seq"]).stdout
         seq = [line.split()[:2] for line in open(os.path.join(work, "m1.seq"))
@@ -152,7 +198,7 @@ def main(argv):
         failures.append("hbpot: expected %r" % want)
     print("%d donors, %d acceptors" % (len(donors), len(acceptors)))
     print("%d hydrophobic atoms, %d contacts, term %.12g; exposure %.12g with %d exposed residues" %
-          (natoms, len(pairs), ehyd, esasa, nexposed))
+          (natoms, len(pairs), ehyd, esasa, len(exposed)))
     for f in failures[:20]:
         print(f)
     return 1 if failures else 0
