@@ -1,26 +1,27 @@
 #!/usr/bin/env python3
 """The DNA duplex of a calculated 1nk2 bundle: usage na_duplex.py BUNDLE NEF
-[--max-conformers N].
+[--max-conformers N] [--cutoff C] [--max-pair P].
 
 Read with gemmi, independently of quarn. Chain A (residues 1-16) pairs with
 chain B (17-32): residue i with 33-i. Over the central 12 base pairs
 (A3-A14) of every conformer:
 - Watson-Crick hydrogen bond N1 (purine) - N3 (pyrimidine): mean of every
-  pair 2.7-3.1 A;
+  pair 2.7-3.1 A (or up to P);
 - rise and twist per step in base-pair frames (origin between the C1'
   atoms, long axis C1' to C1', normal of the ring planes): rise along the
   mean normal, twist between the long axes about it; means 3.1-3.6 A and
   30-40 degrees (B-DNA 3.38 A, 36 degrees).
 The DNA upper distance limits of the NEF file (both atoms in residues 1-32)
-may be violated by more than 0.5 A in at most N conformers each (default 3).
+may be violated by more than 0.5 A (or C) in at most N conformers each
+(default 3).
+Every step of the central base pairs of every conformer must turn the
+right way (twist above 0: no stretch of left-handed duplex).
 Exit 0 when all hold, 1 otherwise.
 
-Not yet among the CTest checks: bundles calculated from the NEF file alone
-(20 conformers of 10,000 steps, best 10) still hold left- and right-handed
-stretches of duplex. The file names the cytosine amino protons the other
-way round from the chemical component dictionary and the shift statistics
-(its H42 is the Watson-Crick proton: O6-H42 hydrogen bonds, H42 near
-8.2-8.6 ppm); swap DC H41/H42 in a copy before calculating."""
+The file names the cytosine amino protons the other way round from the
+chemical component dictionary and the shift statistics (its H42 is the
+Watson-Crick proton: O6-H42 hydrogen bonds, H42 near 8.2-8.6 ppm); the
+bundle is calculated from a copy with DC H41/H42 swapped (calc_1nk2.py)."""
 import argparse
 import math
 import os
@@ -69,43 +70,61 @@ def duplex(model):
     return [f[3] for f in frames], rises, twists
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("bundle")
-    ap.add_argument("nef")
-    ap.add_argument("--max-conformers", type=int, default=3)
-    args = ap.parse_args()
-    st = gemmi.read_structure(args.bundle)
+def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdout):
+    """Faults of the duplex of the bundle (empty when all hold), with the
+    figures printed to out."""
+    st = gemmi.read_structure(bundle)
     faults = []
-    hbonds, rises, twists = [], [], []
+    hbonds, rises, twists, left = [], [], [], 0
     for model in st:
         h, r, t = duplex(model)
         hbonds.append(h)
         rises += r
         twists += t
+        left += any(x <= 0.0 for x in t)
     per_pair = np.mean(np.array(hbonds), axis=0)
     rise, twist = float(np.mean(rises)), float(np.mean(twists))
-    print("N1-N3 per base pair (mean over %d conformers): %s" %
-          (len(st), " ".join("%.2f" % x for x in per_pair)))
-    print("rise %.2f A, twist %.1f deg per step (central 12 base pairs)" % (rise, twist))
-    if not all(2.7 <= x <= 3.1 for x in per_pair):
-        faults.append("Watson-Crick N1-N3 outside 2.7-3.1 A")
+    out.write("N1-N3 per base pair (mean over %d conformers): %s\n" %
+              (len(st), " ".join("%.2f" % x for x in per_pair)))
+    out.write("rise %.2f A, twist %.1f deg per step (central 12 base pairs); "
+              "conformers with a left-handed step: %d\n" % (rise, twist, left))
+    if not all(2.7 <= x <= max_pair for x in per_pair):
+        faults.append("Watson-Crick N1-N3 outside 2.7-%.2f A" % max_pair)
     if not 3.1 <= rise <= 3.6:
         faults.append("rise %.2f A" % rise)
     if not 30.0 <= twist <= 40.0:
         faults.append("twist %.1f deg" % twist)
-    restraints = {k: v for k, v in nef_upper_limits(args.nef).items()
+    if left:
+        faults.append("%d conformers with a left-handed step" % left)
+    restraints = {k: v for k, v in nef_upper_limits(nef).items()
                   if all(p[0] <= 32 and p[2] <= 32 for p in v[1])}
-    counts = {}
+    counts, largest = {}, {}
     for v in violations(restraints, st, all_chains=True):
         for key, x in v.items():
-            if x > 0.5:
+            largest[key] = max(largest.get(key, 0.0), x)
+            if x > cutoff:
                 counts[key] = counts.get(key, 0) + 1
     worst = max(counts.values(), default=0)
-    print("DNA upper limits: %d; violated by more than 0.5 A in some conformer: %d; "
-          "at most in %d of %d conformers" % (len(restraints), len(counts), worst, len(st)))
-    if worst > args.max_conformers:
-        faults.append("a DNA upper limit violated by more than 0.5 A in %d conformers" % worst)
+    out.write("DNA upper limits: %d; violated by more than %.2f A in some conformer: %d; "
+              "at most in %d of %d conformers\n" % (len(restraints), cutoff, len(counts), worst, len(st)))
+    for key in sorted(counts, key=lambda k: -counts[k])[:5]:
+        out.write("  %s: %s, in %d conformers, largest %.2f A\n"
+                  % (key[1], " / ".join("%d %s - %d %s" % p for p in restraints[key][1][:2]),
+                     counts[key], largest[key]))
+    if worst > max_conformers:
+        faults.append("a DNA upper limit violated by more than %.2f A in %d conformers" % (cutoff, worst))
+    return faults
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("bundle")
+    ap.add_argument("nef")
+    ap.add_argument("--max-conformers", type=int, default=3)
+    ap.add_argument("--cutoff", type=float, default=0.5)
+    ap.add_argument("--max-pair", type=float, default=3.1)
+    args = ap.parse_args()
+    faults = check(args.bundle, args.nef, args.max_conformers, args.cutoff, args.max_pair)
     for f in faults:
         print("na_duplex: " + f)
     return 1 if faults else 0

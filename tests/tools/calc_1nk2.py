@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""The structure calculation of the DNA duplex of 1nk2 from its NEF file:
+usage calc_1nk2.py QUARN LIBDIR DATADIR [--structures N] [--keep M]
+[--steps S] [--complex] [--max-conformers K] [--cutoff C] [--max-pair P].
+
+The restraints of real/1nk2/1nk2.nef are read from a copy with the
+cytosine amino protons H41/H42 swapped (the file names them the other way
+round from the residue library; see na_duplex.py). Without --complex the
+copy holds the two DNA strands and the restraints among them only (2032
+distance rows and the 61 hydrogen-bond rows); with it the homeodomain and
+all its restraints too. quarn adds the helix torsion restraints of the
+macro naform and calculates N conformers (default 10) of S steps (default
+10000) by calc with the protocol annealna, keeping the best M (default
+10). The kept bundle is checked by na_duplex.py: Watson-Crick N1-N3 of the
+central 12 base pairs 2.7-3.1 A (or up to P), mean rise 3.1-3.6 A and
+twist 30-40 degrees, no left-handed step, no DNA upper limit violated by
+more than 0.5 A (or C) in more than K conformers (default 3).
+Exit 0 when all hold, 1 otherwise."""
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from na_duplex import check  # noqa: E402
+from quarn_tools import run_quarn  # noqa: E402
+
+SWAP = {"H41": "H42", "H42": "H41"}
+
+
+def nef_copy(src, dst, dna_only):
+    """Copies the NEF file with DC H41/H42 swapped; with dna_only without
+    chain C (the protein): its sequence rows, shift frame and the restraint
+    rows that name it."""
+    frame = ""
+    with open(src) as f, open(dst, "w") as out:
+        for line in f:
+            w = line.split()
+            if w and w[0].startswith("save_") and len(w[0]) > 5:
+                frame = w[0]
+            if dna_only and w and not w[0].startswith(("_", "save_")) and len(w) > 3:
+                if "protein" in frame or "dihedral" in frame:
+                    continue
+                if "molecular_system" in frame and w[1] == "C":
+                    continue
+                if "distance_restraint" in frame and "C" in (w[3], w[7]):
+                    continue
+            parts = re.split(r"(\s+)", line)
+            for i in range(2, len(parts)):
+                if parts[i] in SWAP and parts[i - 2] == "DC":
+                    parts[i] = SWAP[parts[i]]
+            out.write("".join(parts))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("quarn")
+    ap.add_argument("lib")
+    ap.add_argument("data")
+    ap.add_argument("--structures", type=int, default=10)
+    ap.add_argument("--keep", type=int, default=10)
+    ap.add_argument("--steps", type=int, default=10000)
+    ap.add_argument("--complex", action="store_true")
+    ap.add_argument("--max-conformers", type=int, default=3)
+    ap.add_argument("--cutoff", type=float, default=0.5)
+    ap.add_argument("--max-pair", type=float, default=3.1)
+    args = ap.parse_args()
+    quarn, lib = os.path.abspath(args.quarn), os.path.abspath(args.lib)
+    nef = os.path.join(os.path.abspath(args.data), "real", "1nk2", "1nk2.nef")
+    if not os.path.exists(nef):
+        print("missing " + nef)
+        return 1
+    with tempfile.TemporaryDirectory() as work:
+        copy = os.path.join(work, "1nk2.nef")
+        nef_copy(nef, copy, not args.complex)
+        p = run_quarn(quarn, lib, work, [
+            "echo := off",
+            "nproc = %d" % (os.cpu_count() or 1),
+            "read nef 1nk2.nef unknown=warning info=none",
+            "naform",
+            "calc structures=%d keep=%d steps=%d name=na_calc protocol=annealna"
+            % (args.structures, args.keep, args.steps)])
+        out = p.stdout + p.stderr
+        bundle = os.path.join(work, "na_calc.pdb")
+        if p.returncode != 0 or "ERROR" in out or not os.path.exists(bundle):
+            print(out[-3000:])
+            print("calc_1nk2: quarn failed")
+            return 1
+        m = re.search(r"Bundle of .*?(?=\n\S|\Z)", out, re.S)
+        print(m.group(0) if m else "")
+        faults = check(bundle, copy, args.max_conformers, args.cutoff, args.max_pair)
+    for f in faults:
+        print("calc_1nk2: " + f)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
