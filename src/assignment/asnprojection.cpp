@@ -73,7 +73,7 @@ void compare_listprojection(assigndata& data, const Array<Str<200>>& names,
     for (long d = 1; d <= k; ++d) {
       const std::int32_t number = dims(j, d);
       if (number < 1 || number > sp.ndim) {
-        errmsg("Illegal dimension " + intp(number) + " for peak list " +
+        errmsg("Illegal dimension " + strq(std::to_string(number)) + " for peak list " +
                strq(trimr(sp.name.str())) + ".");
         return;
       }
