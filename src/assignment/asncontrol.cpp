@@ -9,6 +9,7 @@
 #include "assignment/asneval_actions.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnneighbours.h"
+#include "assignment/asnresult.h"
 #include "assignment/asnscore.h"
 #include "assignment/asnscore_ref.h"
 #include "assignment/asnspectra.h"
@@ -369,6 +370,26 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
     action_eval();
   } else if (action == "projection") {
     asn_projection(getpar("lists"), getpar("dimensions"), rparam("factor"));
+  } else if (action == "read") {
+    asn_loadfile();
+  } else if (action == "write") {
+    asn_write(option("prot"), option("ass"), option("info"), getpar("outname"));
+  } else if (action == "save") {
+    asn_save();
+  } else if (action == "loadsaved") {
+    asn_load();
+  } else if (action == "assignlist") {
+    asn_setipa();
+  } else if (action == "freqassign") {
+    asn_freqass(option("reference"));
+  } else if (action == "checklists") {
+    asn_checkpeaklists(option("listpeaks"));
+  } else if (action == "printpeaks") {
+    asn_printpeaks(getpar("lists"));
+  } else if (action == "printatominfo") {
+    asn_printatominfo();
+  } else if (action == "readtable") {
+    asn_readtable(getpar("file"));
   } else {
     not_available("assigncs " + action);
   }

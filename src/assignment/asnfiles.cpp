@@ -1,0 +1,179 @@
+// Text files of the assignment engine.
+#include "assignment/asnfiles.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "assignment/asndata.h"
+#include "assignment/asntools/string_class.h"
+#include "interpreter/messages.h"
+#include "support/fixed_text.h"
+#include "support/fortran_format.h"
+#include "support/parallel.h"
+#include "support/ranges.h"
+
+namespace quarn::writefiles_class {
+
+namespace {
+
+// Writes the lines to the file (replacing it) on the first process, through
+// a partial file renamed at the end; the other processes wait for it.
+void write_lines(const std::string& file, const std::vector<std::string>& lines) {
+  chknam(file);
+  if (parallel::rank() == 0) {
+    const std::string partial = file + ".quarn-partial";
+    std::ofstream out(partial, std::ios::out | std::ios::trunc);
+    for (const auto& l : lines) out << l << '\n';
+    out.close();
+    std::error_code ec;
+    if (out) std::filesystem::rename(partial, file, ec);
+    if (!out || ec) {
+      std::remove(partial.c_str());
+      errmsg("Output file " + strq(file) + " cannot be written.");
+    }
+  }
+  parallel::barrier();
+}
+
+// The atom kinds of the reference-table columns 3 to 10.
+constexpr const char* kKinds[] = {"N ", "C ", "CA", "CB", "CG", "CD", "CE", "ND"};
+
+}  // namespace
+
+void write_assignment(const assigndata_class::assigndata& data, std::string_view name) {
+  std::vector<std::string> lines;
+  if (data.bestpeaks.allocated())
+    for (long i = 1; i <= data.bestpeaks.extent(1); ++i)
+      lines.push_back(fmt_i(static_cast<long long>(i), 6) + "  " + fmt_i(data.bestpeaks(i, 2), 6));
+  write_lines(std::string(name), lines);
+}
+
+void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& ok) {
+  ok = false;
+  const std::string file(name);
+  chknam(file);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    errmsg("File not found " + file);
+    return;
+  }
+  std::ifstream in(file);
+  if (!in) {
+    errmsg("File not found " + file);
+    return;
+  }
+  const long nexp = data.exps.nexp;
+  Array2<std::int32_t> table;
+  table.allocate(std::max<long>(nexp, 1), 2);
+  table.fill(0);
+  std::string line;
+  for (long i = 1; i <= nexp; ++i) {
+    if (!std::getline(in, line)) return;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto id = read_i(sub(line, 1, 6));
+    const auto p = read_i(sub(line, 9, 14));
+    if (!id || !p) return;
+    if (*id < 1 || *id > nexp) return;
+    const auto& e = data.exps.peaks(*id);
+    if (*p < 0 || *p > data.specs(e.spec).npeaks) return;
+    table(i, 1) = static_cast<std::int32_t>(*id);
+    table(i, 2) = static_cast<std::int32_t>(*p);
+  }
+  if (std::getline(in, line)) return;
+  data.bestpeaks = std::move(table);
+  ok = true;
+}
+
+void write_cohinformation(const assigndata_class::assigndata& data, std::string_view name) {
+  const std::string file = name.empty() ? std::string("score.txt") : std::string(name);
+  if (!name.empty()) putraw(" " + file + "\n");
+  std::vector<std::string> lines;
+  for (long i = 1; i <= data.atoms.ncoh; ++i) {
+    const auto& c = data.atoms.cohs(i);
+    std::string l = fmt_i(c.id, 6) + " " + fmt_a(pad(c.name.str(), 4), 4) + "  " + fmt_i(c.res, 4);
+    for (double x : {c.emaloc, c.emavar, c.emasame, c.emareset, c.freqweight}) l += " " + fmt_f(x, 7, 2);
+    lines.push_back(l);
+  }
+  write_lines(file, lines);
+}
+
+void write_ureprot(assigndata_class::assigndata& data, std::string_view file) {
+  const std::string name(file);
+  chknam(name);
+  std::ifstream in(name);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec) || !in) {
+    errmsg("Reference table " + strq(name) + " not found.");
+    return;
+  }
+  auto& seq = data.seq;
+  std::string out;      // finished lines
+  std::string pending;  // the line being printed
+  const auto end_line = [&] {
+    out += pending + "\n";
+    pending.clear();
+  };
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = fit(line, 80);
+    if (line.empty()) break;
+    const std::vector<std::string_view> fields = string_class::split_items(line, '|');
+    std::int32_t first = 1;
+    std::int32_t last = 0;
+    for (std::size_t i = 2; i <= fields.size(); ++i) {
+      const std::string field = fit(fields[i - 1], 20);
+      if (txteq(field, "-")) continue;
+      if (i == 2) {
+        const auto n = read_i(field);
+        const long r = n ? *n + 1 : 0;
+        if (!n || r < 1 || r > seq.nres) {
+          errmsg("Illegal residue number " + strq(field) + " in reference table " + strq(name) + ".");
+          first = 1;
+          last = 0;
+          break;
+        }
+        end_line();
+        pending += "Res: " + fmt_i(r, 3) + " ";
+        first = seq.firstcoh(r);
+        last = seq.lastcoh(r);
+        if (first == 0) last = 0;
+        continue;
+      }
+      if (i > 10) break;
+      const char* kind = kKinds[i - 3];
+      const std::vector<std::string_view> values = string_class::split_items(field, ';');
+      std::size_t next = 0;
+      bool taken = false;
+      for (std::int32_t c = first; c <= last && next < values.size(); ++c) {
+        auto& coh = data.atoms.cohs(c);
+        if (pad(coh.name.str(), 5).find(kind) == std::string::npos) continue;
+        const auto v = read_f(sub(std::string(values[next++]), 1, 6), 2);
+        if (!v) {
+          errmsg("Illegal value " + strq(values[next - 1]) + " in reference table " + strq(name) + ".");
+          continue;
+        }
+        value_class::init_value(coh.reffreq, *v, 0.0);
+        pending += "|" + pad(coh.name.str(), 5) + fmt_f(*v, 7, 3);
+        taken = true;
+      }
+      if (!taken) {
+        pending += " ADDITIONAL: " + std::string(kind);
+        end_line();
+      }
+    }
+  }
+  if (!pending.empty()) end_line();
+  for (long i = 1; i <= data.atoms.ncoh; ++i) {
+    const auto& c = data.atoms.cohs(i);
+    const double v = c.haspeaks && c.reffreq.valset ? c.reffreq.val : no_freq;
+    const Str<5> extnr = c.res >= 1 && c.res <= seq.nres ? seq.extnr(c.res) : Str<5>();
+    out += fmt_i(c.id, 6) + " " + fmt_f(v, 7, 3) + " " + fmt_f(0.0, 6, 3) + " " +
+           fmt_a(pad(c.name.str(), 4), 4) + "  " + extnr.str() + "\n";
+  }
+  putraw(out);
+}
+
+}  // namespace quarn::writefiles_class

@@ -1,0 +1,34 @@
+// Text files of the assignment engine (module writefiles_class): the
+// assignment file (written and read back), the coh information file and
+// the reader of a table of reference shifts. Files are written by the first
+// process only; every process reads.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "assignment/asndata_records.h"
+
+namespace quarn::writefiles_class {
+
+// One line "(I6,2X,I6)" per row of the best-assignment table.
+void write_assignment(const assigndata_class::assigndata& data, std::string_view name = "ass.txt");
+
+// Reads an assignment file into the best-assignment table. ok is false
+// (and the table unchanged) when the file is missing ("File not found",
+// error), has not exactly one readable line per expected peak, or names
+// an expected peak outside 1..nexp or a measured peak outside 0..npeaks of
+// that expected peak's spectrum.
+void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& ok);
+
+// One line "(I6,1X,A4,2X,I4,5(1X,F7.2))" per coh; a given name is also
+// printed on a line of its own.
+void write_cohinformation(const assigndata_class::assigndata& data, std::string_view name = {});
+
+// Reads a table of reference shifts ("|"-separated fields: residue number
+// n of residue n+1, then values of N, C, CA, CB, CG, CD, CE, ND, several
+// separated by ";") into the reference frequencies of the cohs, and prints
+// the result as a shift list.
+void write_ureprot(assigndata_class::assigndata& data, std::string_view file);
+
+}  // namespace quarn::writefiles_class
