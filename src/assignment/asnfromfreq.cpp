@@ -43,6 +43,8 @@ void clear_assignment(assign& a) {
 void find_candidates(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                      Array2<double>& box, Array<double>& point, pl::peaklist& cand) {
   const auto& s = data.specs(e.spec);
+  // The range tree takes its dimensions from the rows of the box.
+  if (box.extent(1) != e.ndim) make([&] { box.allocate(std::max(e.ndim, 1), 2); });
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (!c.assfreq.valset) return;
