@@ -17,6 +17,7 @@
 #include "assignment/asntools/string_class.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
+#include "molecule/resnum.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
 #include "support/ranges.h"
@@ -49,6 +50,13 @@ std::int32_t coh_of_atom(std::int32_t i) {
   std::int32_t c = at(i);
   if (c == 0 && q::iaq.allocated() && q::iaq(i) > 0) c = at(q::iaq(i));
   return c;
+}
+
+// Columns 13 to 17 of an ATOM record: an atom name of four characters
+// starts in column 13, a shorter one in column 14.
+std::string pdb_name(const Str<5>& name) {
+  const std::string n = name.padded().substr(0, 4);
+  return n[3] != ' ' ? n + " " : " " + n;
 }
 
 }  // namespace
@@ -180,8 +188,14 @@ void asn_writepdb() {
     const std::int32_t c = coh_of_atom(i);
     const double b = c != 0 ? bvalue(data.atoms.cohs(c).evalletter) : 2.0;
     const std::int32_t r = q::iar(i);
-    out << "ATOM" << fmt_i(++serial, 7) << ' ' << ' ' << fmt_a(q::anamo(i).padded(), 4)
-        << fmt_a(q::rnam(r).padded(), 3) << ' ' << 'A' << fmt_a(q::rnum(r).padded(), 4)
+    // The residue number without its chain part: the chain is always "A".
+    Str<5> chain;
+    Str<5> insertion;
+    int number = 0;
+    rsplit(q::rnum(r).str(), chain, number, insertion, 0);
+    const std::string resseq = std::to_string(number) + std::string(trimr(insertion.str()));
+    out << "ATOM" << fmt_i(++serial, 7) << ' ' << pdb_name(q::anamo(i))
+        << fmt_a(q::rnam(r).padded(), 3) << ' ' << 'A' << fmt_a(pad(resseq, 4), 4)
         << "    " << fmt_f(x, 8, 3) << fmt_f(y, 8, 3) << fmt_f(z, 8, 3) << fmt_f(1.0, 6, 2)
         << fmt_f(b, 6, 2) << '\n';
   }
