@@ -54,6 +54,10 @@ bool in_sequence(const sequence_class::sequence& seq, std::int32_t r) {
 
 }  // namespace
 
+float percentage(std::int32_t part, std::int32_t whole) {
+  return whole > 0 ? 100.0f * static_cast<float>(part) / static_cast<float>(whole) : 0.0f;
+}
+
 void print_resblocks(const sequence_class::sequence& seq, const std::vector<std::string>& lines) {
   using output_class::print_outputmes;
   const std::int32_t n = nres(seq);
@@ -105,9 +109,7 @@ double check_peakerror(assigndata& data, std::int32_t& n) {
     }
   }
   // Without expected peaks nothing is correct.
-  const double pct =
-      n > 0 ? static_cast<double>(100.0f * static_cast<float>(correct) / static_cast<float>(n))
-            : 0.0;
+  const double pct = percentage(correct, n);
   data.exps.popstat.pcorrect = pct;
   return pct;
 }
@@ -186,7 +188,7 @@ void eval_assatoms(assigndata& data, const Array<bool>* mask,
     add_str2out1("MATCH:");
     add_int2out1space(match, 0);
     data.aux7 = match;
-    const float p = 100.0f * static_cast<float>(match) / static_cast<float>(std::max(refs, 1));
+    const float p = percentage(match, std::max(refs, 1));
     data.refagree = static_cast<double>(p);
     Str<100> text;
     add_str2str1space(text, "(", 0);

@@ -28,6 +28,9 @@ void select_consol(const allatoms& atoms, Array<bool>& mask);
 
 namespace eval_class {
 
+// 100 part / whole in single precision; 0 for an empty whole.
+float percentage(std::int32_t part, std::int32_t whole);
+
 // Residues per block of a residue map.
 inline constexpr std::int32_t resblock = 80;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "assignment/asneval.h"
 #include "assignment/asnpopulation.h"
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/output_class.h"
@@ -28,11 +29,9 @@ void make(F&& f) {
   detail::alo_guard("asndata", 0, static_cast<F&&>(f));
 }
 
-// Integer part of 100 part / whole (single precision), 0 for an empty whole.
+// Integer part of 100 part / whole, 0 for an empty whole.
 std::int32_t percent(std::int32_t part, std::int32_t whole) {
-  return whole > 0
-             ? static_cast<std::int32_t>(100.0f * static_cast<float>(part) / static_cast<float>(whole))
-             : 0;
+  return static_cast<std::int32_t>(percentage(part, whole));
 }
 
 // One projected list: its points (k, m) and the range tree over them.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assignment/asncohs.h"
+#include "assignment/asneval.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnpopulation.h"
 #include "assignment/asnreport.h"
@@ -18,11 +19,6 @@ namespace quarn::eval_class {
 using assigndata_class::assigndata;
 
 namespace {
-
-// Percentage of part in whole (single precision), 0 for an empty whole.
-float share(std::int32_t part, std::int32_t whole) {
-  return whole > 0 ? 100.0f * static_cast<float>(part) / static_cast<float>(whole) : 0.0f;
-}
 
 // The first 4 characters of the coh's name, its residue number and name.
 std::string atom_label(const assigndata& data, const atom_class::coh& c) {
@@ -71,11 +67,11 @@ void print_atominfo(assigndata& data) {
     }
     const char m2 = given && c.assfreq.dev > 0.0 ? '*' : ' ';
     const char m3 = c.state == 1 && c.nfreq == 1 ? '*' : ' ';
-    const auto col6 = static_cast<std::int32_t>(share(c.nasspeaks, c.npeaks));
+    const auto col6 = static_cast<std::int32_t>(percentage(c.nasspeaks, c.npeaks));
     std::int32_t col7 = 0;
     char m4 = ' ';
     if (c.nasspeaks >= 1) {
-      const float g = share(c.ndegen, c.nasspeaks);
+      const float g = percentage(c.ndegen, c.nasspeaks);
       col7 = static_cast<std::int32_t>(g);
       m4 = g >= 100.0f ? '*' : g > 50.0f ? '+' : ' ';
     }
@@ -124,7 +120,7 @@ void eval_asspeaks(assigndata& data) {
   allexppeaks_class::count_asspeaks(data.exps, total, assigned, scored);
   clean_out();
   add_str2out1("PEAKS: ASS");
-  add_real2out1(share(assigned, total));
+  add_real2out1(percentage(assigned, total));
   add_str2out1("MATCH");
   add_real2out1(data.exps.popstat.pcorrect);
   print_outputint(3);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assignment/asncohs.h"
+#include "assignment/asneval.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnpopulation.h"
 #include "assignment/asnreport.h"
@@ -28,12 +29,7 @@ namespace {
 // Length of the table lines.
 constexpr std::size_t kTableLine = 150;
 
-// Percentage of part in whole (single precision), 0 for an empty whole.
-double percent(std::int32_t part, std::int32_t whole) {
-  return whole > 0 ? static_cast<double>(100.0f * static_cast<float>(part) /
-                                         static_cast<float>(whole))
-                   : 0.0;
-}
+double percent(std::int32_t part, std::int32_t whole) { return percentage(part, whole); }
 
 // Appends piece directly after the last non-blank character of line.
 void append(std::string& line, const std::string& piece) {
@@ -200,9 +196,7 @@ void make_statisticspeakspath(const assigndata& data, std::int32_t s) {
     }
     print_outputmes("Path " + fmt_i(t, 3) + " (" + fmt_f(p, 4, 2) + "):" + std::string(10, ' ') +
                         fmt_i(k, 5) + std::string(10, ' ') +
-                        fmt_f(static_cast<double>(100.0f * static_cast<float>(n) /
-                                                  static_cast<float>(std::max(1, k))),
-                              6, 2),
+                        fmt_f(percent(n, std::max(1, k)), 6, 2),
                     1);
   }
   print_outputmes("", 1);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assignment/asncohs.h"
+#include "assignment/asneval.h"
 #include "assignment/asnreport.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
@@ -94,9 +95,7 @@ void write_plotdata(const assigndata& data) {
   for (std::size_t i = 0; i < data.plothist.size(); ++i) {
     const std::int32_t h = data.plothist[i];
     // Without any count every share is 0.
-    const auto p = total > 0 ? static_cast<std::int32_t>(100.0f * static_cast<float>(h) /
-                                                         static_cast<float>(total))
-                             : 0;
+    const auto p = static_cast<std::int32_t>(eval_class::percentage(h, total));
     out << fmt_i(static_cast<std::int32_t>(i + 1), 5) << fmt_i(h, 5) << fmt_i(p, 5) << '\n';
   }
 }
