@@ -3,6 +3,8 @@
 // comparison, on problems built by hand.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,36 @@ TEST_F(AsnReportTest, ProjectionMatchesInPasses) {
   ec::compare_listprojection(d, names, dims, 1.0);
   EXPECT_TRUE(printed("Peak list \"c\" not found."));
   EXPECT_FALSE(printed("PROJECTION"));
+}
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST_F(AsnReportTest, ScoreDiagnostics) {
+  // Without any histogram count every share is 0.
+  const std::string dir = ::testing::TempDir();
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir);
+  score_class::write_plotdata(d);
+  d.plothist[0] = 1;
+  d.plothist[9] = 3;
+  std::filesystem::rename("plotdev.txt", "plotdev0.txt");
+  score_class::write_plotdata(d);
+  std::ifstream zero("plotdev0.txt");
+  std::ifstream some("plotdev.txt");
+  std::string l0, l1;
+  std::getline(zero, l0);
+  std::getline(some, l1);
+  EXPECT_EQ(l0, "    1    0    0");
+  EXPECT_EQ(l1, "    1    1   25");
+  std::filesystem::current_path(here);
+  // A correlation line after every 1000 pairs.
+  ::testing::internal::CaptureStdout();
+  for (int i = 1; i <= 1001; ++i) score_class::corr_score(i, 2.0 * i + 1.0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "CORR   1.000\n");
 }
 
 }  // namespace
