@@ -1,12 +1,16 @@
 // Text files of the assignment engine.
 #include "assignment/asnfiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "assignment/asncohs.h"
 #include "assignment/asndata.h"
+#include "assignment/asnexpected.h"
+#include "assignment/asnspectra.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
 #include "support/fixed_text.h"
@@ -97,6 +101,79 @@ void write_cohinformation(const assigndata_class::assigndata& data, std::string_
     lines.push_back(l);
   }
   write_lines(file, lines);
+}
+
+void write_exppeaks(assigndata_class::assigndata& data) {
+  for (std::int32_t j = 1; j <= data.nspec; ++j) {
+    const auto& s = data.specs(j);
+    std::vector<std::string> lines;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    allexppeaks_class::get_specpos(data.exps, j, first, last);
+    Array2<double> box;
+    box.allocate(std::max(s.ndim, 1), 2);
+    for (std::int32_t i = first; i <= last; ++i) {
+      const auto& e = data.exps.peaks(i);
+      std::string l = fmt_i(e.id, 5) + " " + std::string(trimr(exppeak_class::get_exppeakname(e, data.atoms)));
+      l += fmt_f(e.pexist, 5, 2);
+      bool agree = true;
+      if (e.peak > 0) {
+        l += " (";
+        for (std::int32_t d = 1; d <= e.ndim; ++d) {
+          const bool ok = atom_class::match_freqc(data.atoms.cohs(e.cohs(d)));
+          agree = agree && ok;
+          const double score = e.dimscore.allocated() ? e.dimscore(d) : 0.0;
+          l += fmt_f(score, 7, 2) + (ok ? "=" : "!") + " ";
+        }
+        l += ") " + fmt_f(e.peaksum, 8, 2);
+      }
+      bool complete = true;
+      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+        const auto& r = data.atoms.cohs(e.cohs(d)).reffreq;
+        complete = complete && r.valset;
+        box(d, 1) = r.val - s.acc(d);
+        box(d, 2) = r.val + s.acc(d);
+      }
+      if (complete) {
+        Array<std::int32_t> found;
+        spec_class::search_rangetree(s, box, found);
+        const long n = found.allocated() ? found.size() : 0;
+        l += std::string("   ") + (n > 0 ? "E" : "M") + std::to_string(n);
+      } else {
+        l += "   ?";
+      }
+      if (e.peak > 0) {
+        l += "A" + fmt_i(std::min(s.nass(e.peak), 9), 1);
+        if (agree) {
+          l += "   =";
+        } else {
+          l += "   ! ";
+          const std::int32_t g = s.refexp.allocated() ? s.refexp(e.peak) : 0;
+          if (g != 0) l += exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms);
+        }
+      }
+      lines.push_back(l);
+    }
+    write_lines(fit(std::string(trimr(s.name.str())) + ".expeaks.asn", 100), lines);
+    if (haverr()) return;
+  }
+}
+
+void write_correct(const assigndata_class::assigndata& data, std::int32_t generation,
+                   std::optional<std::string_view> part, std::optional<std::int32_t> seconds) {
+  const std::string file =
+      part ? fit(std::string(trimr(*part)) + "_stat_corr.txt", 200) : std::string("correct.txt");
+  chknam(file);
+  std::string l = fmt_i(generation, 4) + fmt_i(data.aux7, 6) + fmt_f(data.refagree, 7, 2) +
+                  fmt_f(data.score, 8, 4);
+  if (seconds) l += fmt_i(*seconds, 8);
+  if (parallel::rank() == 0) {
+    std::ofstream out(file, std::ios::out | std::ios::app);
+    out << l << '\n';
+    out.close();
+    if (!out) errmsg("Output file " + strq(file) + " cannot be written.");
+  }
+  parallel::barrier();
 }
 
 void write_ureprot(assigndata_class::assigndata& data, std::string_view file) {

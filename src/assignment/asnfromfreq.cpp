@@ -24,13 +24,6 @@ void make(F&& f) {
   detail::alo_guard("asnalgo", 0, static_cast<F&&>(f));
 }
 
-// First and last expected-peak id of spectrum j.
-void spec_range(const assigndata_class::assigndata& data, std::int32_t j, std::int32_t& first,
-                std::int32_t& last) {
-  first = j > 1 ? data.exps.specpos(j - 1) + 1 : 1;
-  last = data.exps.specpos(j);
-}
-
 // Undoes every assignment and sets the expected peaks with a fixed peak
 // onto it.
 void clear_assignment(assign& a) {
@@ -96,7 +89,7 @@ void assign_fromfreq(assign& a) {
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
     std::int32_t first = 0;
     std::int32_t last = 0;
-    spec_range(data, j, first, last);
+    allexppeaks_class::get_specpos(data.exps, j, first, last);
     for (auto& l : cand) pl::del_peaklist(l);
     for (auto& l : claim) pl::del_peaklist(l);
     std::fill(count.begin(), count.end(), 0);
@@ -178,7 +171,7 @@ void find_allpeaks(assign& a, bool listing) {
     std::vector<bool> marked(static_cast<std::size_t>(s.npeaks + 1), false);
     std::int32_t first = 0;
     std::int32_t last = 0;
-    spec_range(data, j, first, last);
+    allexppeaks_class::get_specpos(data.exps, j, first, last);
     for (std::int32_t i = first; i <= last; ++i) {
       const auto& e = data.exps.peaks(i);
       if (e.givenpeak != 0) continue;

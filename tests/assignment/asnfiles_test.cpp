@@ -1,0 +1,140 @@
+// Files of the assignment engine: the assignment file round trip and the
+// files it refuses, the correctness log and the expected-peak report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "assignment/asncohs.h"
+#include "assignment/asndata.h"
+#include "assignment/asnfiles.h"
+#include "assignment/asnspectra.h"
+#include "asn_problem.h"
+#include "assignment_fixture.h"
+#include "interpreter/messages.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_asn::Peak;
+
+class FilesTest : public testing_asn::AssignmentTest {
+ protected:
+  assigndata_class::assigndata d;
+  fs::path dir;
+  void SetUp() override {
+    AssignmentTest::SetUp();
+    dir = fs::temp_directory_path() / ("quarn_asnfiles_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // Three expected peaks on two measured peaks; 1 on peak 2, 3 on peak 1.
+    testing_asn::build(d, {8.0, 120.0, 8.3, 118.0}, {{1, 2, {1, 2}}, {1, 0, {3, 4}}, {1, 1, {1, 4}}});
+    testing_asn::measured(d, {2});
+    d.bestpeaks.allocate(3, 2);
+    for (int i = 1; i <= 3; ++i) {
+      d.bestpeaks(i, 1) = i;
+      d.bestpeaks(i, 2) = d.exps.peaks(i).peak;
+    }
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    AssignmentTest::TearDown();
+  }
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+  std::vector<std::string> lines(const std::string& name) const {
+    std::ifstream in(file(name));
+    std::vector<std::string> v;
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+  }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(file(name)) << text; }
+};
+
+TEST_F(FilesTest, AssignmentFileRoundTrip) {
+  writefiles_class::write_assignment(d, file("a.txt"));
+  EXPECT_EQ(lines("a.txt"), (std::vector<std::string>{"     1       2", "     2       0", "     3       1"}));
+  d.bestpeaks.fill(0);
+  bool ok = false;
+  writefiles_class::read_ass(d, file("a.txt"), ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(d.bestpeaks(1, 2), 2);
+  EXPECT_EQ(d.bestpeaks(3, 1), 3);
+  EXPECT_EQ(d.bestpeaks(3, 2), 1);
+}
+
+TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"short", "     1       2\n     2       0\n"},
+      {"long", "     1       2\n     2       0\n     3       1\n     1       1\n"},
+      {"peak out of range", "     1       2\n     2       3\n     3       1\n"},
+      {"negative peak", "     1       2\n     2      -1\n     3       1\n"},
+      {"expected peak out of range", "     1       2\n     4       0\n     3       1\n"},
+      {"not a number", "     1       2\n     x       0\n     3       1\n"},
+  };
+  for (const auto& [what, text] : cases) {
+    write("bad.txt", text);
+    bool ok = true;
+    writefiles_class::read_ass(d, file("bad.txt"), ok);
+    EXPECT_FALSE(ok) << what;
+    EXPECT_EQ(d.bestpeaks(1, 2), 2) << what;
+    EXPECT_EQ(d.bestpeaks(3, 2), 1) << what;
+  }
+  bool ok = true;
+  writefiles_class::read_ass(d, file("missing.txt"), ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(haverr());
+}
+
+TEST_F(FilesTest, CorrectnessLogAppends) {
+  d.aux7 = 12;
+  d.refagree = 87.5;
+  d.score = 0.25;
+  writefiles_class::write_correct(d, 3, file("x"));
+  writefiles_class::write_correct(d, 4, file("x"), 61);
+  EXPECT_EQ(lines("x_stat_corr.txt"),
+            (std::vector<std::string>{"   3    12  87.50  0.2500", "   4    12  87.50  0.2500      61"}));
+}
+
+TEST_F(FilesTest, ExpectedPeakReport) {
+  auto& s = d.specs(1);
+  s.name = file("hsqc");
+  s.acc.allocate(1, 2);
+  s.acc.fill(0.05);
+  s.pos.allocate(2, 2);
+  s.pos(1, 1) = 8.0;
+  s.pos(2, 1) = 118.0;
+  s.pos(1, 2) = 8.0;
+  s.pos(2, 2) = 120.0;
+  spec_class::build_rangetree(s);
+  const char* names[] = {"H", "N", "H", "N"};
+  for (auto& c : d.atoms.cohs) {
+    c.name = names[c.id - 1];
+    c.resname = "ALA";
+    c.resnum = c.id <= 2 ? "1" : "2";
+    c.state = 1;
+    c.tol = 0.05;
+  }
+  // Coh 1 and 2 at their reference, coh 4 off; coh 3 has no reference.
+  value_class::init_value(d.atoms.cohs(1).reffreq, 8.0, 0.05);
+  value_class::init_value(d.atoms.cohs(2).reffreq, 120.0, 0.05);
+  value_class::init_value(d.atoms.cohs(4).reffreq, 117.0, 0.05);
+  for (auto& e : d.exps.peaks) {
+    e.pexist = 0.5;
+    e.dimscore.allocate(1, 2);
+    e.dimscore.fill(1.0);
+    e.peaksum = 2.0;
+  }
+  writefiles_class::write_exppeaks(d);
+  EXPECT_EQ(lines("hsqc.expeaks.asn"),
+            (std::vector<std::string>{
+                "    1 H(ALA 1) N(ALA 1) 0.50 (   1.00=    1.00= )     2.00   E1A1   =",
+                "    2 H(ALA 2) N(ALA 2) 0.50   ?",
+                "    3 H(ALA 1) N(ALA 2) 0.50 (   1.00=    1.00! )     2.00   M0A1   ! "}));
+}
+
+}  // namespace
+}  // namespace quarn
