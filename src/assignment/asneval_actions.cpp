@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assignment/asnconnect.h"
+#include "assignment/asnfiles.h"
 #include "assignment/asncontrol.h"
 #include "assignment/asndata.h"
 #include "assignment/asneval.h"
@@ -18,6 +19,7 @@
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/resnum.h"
+#include "support/clocks.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
 #include "support/ranges.h"
@@ -82,7 +84,7 @@ bool asn_score(bool writeass) {
   add_real2out1(score);
   print_outputint(1);
   eval_class::calc_specdeviation(data);
-  (void)writeass;
+  if (writeass) writefiles_class::write_exppeaks(data);
   return true;
 }
 
@@ -97,6 +99,7 @@ void asn_analyze(const AnalyzeFlags& flags) {
   eval_class::make_clashstatistics(data);
   if (flags.distribution) eval_class::make_distribution(data);
   if (flags.overlap) eval_class::display_resoverlap(data);
+  if (flags.writeass) writefiles_class::write_exppeaks(data);
   if (flags.peakpaths) eval_class::print_peakpaths(data);
   if (flags.atominfo) eval_class::print_atominfo(data);
   if (flags.atomassign) eval_class::print_atomassignment(data);
@@ -118,7 +121,13 @@ void asn_eval(const Array<bool>& selected, std::string_view label, bool consol, 
   const std::string text(trim(label));
   eval_class::eval_assignment(data, &selected, consol, display,
                               text.empty() ? std::nullopt : std::optional<std::string>(text));
-  (void)writeplot;
+  if (writeplot) writefiles_class::write_correct(data, plot_generation());
+}
+
+void asn_writecplot() {
+  eval_class::eval_assignment(data, nullptr, false, true);
+  const std::string name(trimr(filenam.str()));
+  writefiles_class::write_correct(data, gengap > 0 ? j / gengap : 0, name, iwall() - starttime);
 }
 
 std::int32_t plot_generation() {

@@ -43,5 +43,8 @@ void asn_writepdb();
 // The generation number of the correctness line: the digits of the output
 // name divided by the offspring per generation (0 before init).
 std::int32_t plot_generation();
+// Evaluates all atoms with the residue map and appends a correctness line
+// with the output name and the seconds since init.
+void asn_writecplot();
 
 }  // namespace quarn::assigncs

@@ -301,6 +301,8 @@ TEST_F(AsnReportTest, ScoreDiagnostics) {
   std::getline(some, l1);
   EXPECT_EQ(l0, "    1    0    0");
   EXPECT_EQ(l1, "    1    1   25");
+  std::filesystem::remove("plotdev.txt");
+  std::filesystem::remove("plotdev0.txt");
   std::filesystem::current_path(here);
   // A correlation line after every 1000 pairs.
   ::testing::internal::CaptureStdout();
