@@ -115,7 +115,9 @@ void asn_eval(const Array<bool>& selected, std::string_view label, bool consol, 
   for (long i = selected.lbound(); i <= selected.ubound(); ++i) {
     if (!selected(i) || i > q::na) continue;
     if (ref.allocated() && i >= ref.lbound() && i <= ref.ubound() && ref(i)) continue;
-    if (q::shiftr.allocated() && q::shiftr(i, 1) != q::no_shift) ++extra;
+    if (q::shiftr.allocated() && q::shiftr.extent(2) >= 1 && i <= q::shiftr.extent(1) &&
+        q::shiftr(i, 1) != q::no_shift)
+      ++extra;
   }
   data.atoms.cohit = extra;
   const std::string text(trim(label));
