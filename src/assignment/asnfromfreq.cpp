@@ -36,8 +36,6 @@ void clear_assignment(assign& a) {
 void find_candidates(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                      Array2<double>& box, Array<double>& point, pl::peaklist& cand) {
   const auto& s = data.specs(e.spec);
-  // The range tree takes its dimensions from the rows of the box.
-  if (box.extent(1) != e.ndim) make([&] { box.allocate(std::max(e.ndim, 1), 2); });
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (!c.assfreq.valset) return;
@@ -80,13 +78,12 @@ void assign_fromfreq(assign& a) {
   std::vector<pl::peaklist> claim(static_cast<std::size_t>(maxpeaks + 1));
   std::vector<std::int32_t> count(static_cast<std::size_t>(nexp + 1), 0);
   std::vector<std::int32_t> nearest(static_cast<std::size_t>(nexp + 1), 0);
-  Array2<double> box;
   Array<double> point;
-  make([&] {
-    box.allocate(std::max(maxdim, 1), 2);
-    point.allocate(1, std::max(maxdim, 1));
-  });
+  make([&] { point.allocate(1, std::max(maxdim, 1)); });
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
+    // The range tree reads one box row per dimension of the spectrum.
+    Array2<double> box;
+    make([&] { box.allocate(std::max(data.specs(j).ndim, 1), 2); });
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, j, first, last);
