@@ -9,6 +9,7 @@
 #include "assignment/asnconnect.h"
 #include "assignment/asneval.h"
 #include "assignment/asnneighbours.h"
+#include "assignment/asnreport.h"
 #include "asn_problem.h"
 #include "assignment_fixture.h"
 
@@ -100,6 +101,23 @@ TEST_F(AsnEvalTest, SummaryMarksAndAgreementMap) {
   EXPECT_EQ(trimmed(map[2]), "[___.");
   EXPECT_EQ(trimmed(map[3]), "[****");
   EXPECT_TRUE(printed("CORRECTNESS OF ASSIGNMENT"));
+}
+
+TEST_F(AsnEvalTest, ShareOfPeaksAndAgreementByWeight) {
+  ec::eval_assignment(d, nullptr, false, false);
+  ec::eval_asspeaks(d);
+  EXPECT_TRUE(printed("PEAKS: ASS 100.000 MATCH 83.333")) << line_with("PEAKS");
+  // Backbone cohs by freqweight class: 1 (0.95), 2 (0.7), 5 (0.05).
+  d.evalmode = d.useshifts = true;
+  for (auto& c : d.atoms.cohs) c.freqweight = c.id <= 2 ? 0.95 : c.id <= 6 ? 0.7 : 0.05;
+  ::testing::internal::CaptureStdout();
+  ec::eval_converge(d);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "1     2 100.000\n2     4 100.000\n3     0   0.000\n4     0   0.000\n5     2   0.000\n");
+  // Cohs with a reference but no assigned position.
+  d.atoms.cohs(7).state = 2;
+  ec::print_unassignedatoms(d);
+  EXPECT_TRUE(printed("ALA 4 H"));
 }
 
 TEST_F(AsnEvalTest, WrongPeakGradedByTheReferencePeakOnIt) {
