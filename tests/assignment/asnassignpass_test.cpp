@@ -346,5 +346,41 @@ TEST(AsnFromFreq, SecondFixedPeakIsNotCommittedTwice) {
   testing_asn::expect_links_consistent(t.d);
 }
 
+TEST(AsnFromFreq, SpectraOfDifferentDimensions) {
+  // Spectrum 1 has two dimensions, spectrum 2 three, both 8 peaks: every
+  // search box has the rows of its own spectrum.
+  assigndata_class::assigndata d;
+  testing_asn::build(d, {no_freq, no_freq, no_freq}, {{1, 0, {1, 2}}, {2, 0, {1, 2, 3}}});
+  testing_asn::measured(d, {8, 8});
+  d.specs(2).ndim = 3;
+  const double where[] = {8.0, 120.0, 55.0};
+  for (auto& s : d.specs) {
+    s.acc.allocate(1, s.ndim);
+    s.acc.fill(0.1);
+    s.tol.allocate(1, s.ndim);
+    s.tol.fill(0.05);
+    s.pos.allocate(s.ndim, s.npeaks);
+    s.listnr.allocate(1, s.npeaks);
+    for (int p = 1; p <= s.npeaks; ++p) {
+      for (int k = 1; k <= s.ndim; ++k) s.pos(k, p) = where[k - 1] + 0.5 * (p - 1);
+      s.listnr(p) = p;
+    }
+    s.linkgrp.allocate(s.npeaks, s.ndim);
+    s.linkgrp.fill(0);
+    spec_class::build_rangetree(s);
+  }
+  for (auto& c : d.atoms.cohs) {
+    atom_class::init_measfspec(c, d.nspec);
+    c.measfreq = no_freq;
+    value_class::init_value(c.assfreq, where[c.id - 1], 0.02);
+  }
+  ac::assign a;
+  ac::init_assign(a, d);
+  ac::assign_fromfreq(a);
+  ac::del_assign(a);
+  EXPECT_EQ(d.exps.peaks(1).peak, 1);
+  EXPECT_EQ(d.exps.peaks(2).peak, 1);
+}
+
 }  // namespace
 }  // namespace quarn
