@@ -6,6 +6,7 @@
 
 #include "assignment/asncohs.h"
 #include "assignment/asndata.h"
+#include "assignment/asneval_actions.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnneighbours.h"
 #include "assignment/asnresult.h"
@@ -19,6 +20,7 @@
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "molecule/selection.h"
 #include "support/clocks.h"
 #include "support/fortran_format.h"
 
@@ -88,15 +90,13 @@ constexpr StageTest kStages[] = {
     {"projection", 0, 2, "init has not been called"},
     {"checklists", 0, 2, "init has not been called"},
     {"read", 0, 2, "init has not been called"},
-    {"analyze", 0, 2, "init has not been called"},
 };
 
 // True when the stage allows the action (reports the message otherwise).
 bool stage_ok(const std::string& action) {
-  // read tests the stage only with the flag assign, analyze only for its
-  // score step.
+  // read tests the stage only with the flag assign; analyze tests it in
+  // its score step.
   if (action == "read" && !option("assign")) return true;
-  if (action == "analyze" && !option("score")) return true;
   for (const auto& t : kStages) {
     if (action != t.action) continue;
     const bool ok = t.exact != 0 ? callstatus == t.exact : callstatus >= t.least;
@@ -198,6 +198,27 @@ void action_init() {
   const double swp = rparam("swp");
   asn_init(seed, acc, groups, weights, eval, sw, swf, swp);
   data.typeweight = iparam("typeweight");
+}
+
+void action_analyze() {
+  AnalyzeFlags f;
+  f.score = option("score");
+  f.writeass = option("writeass");
+  f.writepdb = option("writepdb");
+  f.distribution = option("distribution");
+  f.atominfo = option("atominfo");
+  f.atomassign = option("atomassign");
+  f.overlap = option("overlap");
+  f.peakpaths = option("peakpaths");
+  asn_analyze(f);
+}
+
+void action_eval() {
+  const std::string label = fit(getpar("label"), 20);
+  Array<bool> selected;
+  getsel("atoms", 1, selected);
+  if (haverr()) return;
+  asn_eval(selected, label, option("consol"), option("display"), option("writeplot"));
 }
 
 void action_setspinlib() {
@@ -343,6 +364,12 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
     asn_clean();
   } else if (action == "read" && !option("assign")) {
     // Without the flag assign there is nothing to read.
+  } else if (action == "analyze") {
+    action_analyze();
+  } else if (action == "eval") {
+    action_eval();
+  } else if (action == "projection") {
+    asn_projection(getpar("lists"), getpar("dimensions"), rparam("factor"));
   } else if (action == "read") {
     asn_loadfile();
   } else if (action == "write") {

@@ -124,7 +124,6 @@ TEST_F(AsscsTest, StageMessages) {
       {1, {"freqassign"}, "Init has not been called"},
       {1, {"projection"}, "init has not been called"},
       {1, {"checklists"}, "init has not been called"},
-      {1, {"analyze", "score"}, "init has not been called"},
   };
   for (const Case& c : cases) {
     lines_.clear();
@@ -135,6 +134,16 @@ TEST_F(AsscsTest, StageMessages) {
     EXPECT_EQ(lines_[0], std::string("*** ERROR: ") + c.message) << c.words[0];
     EXPECT_EQ(ac::callstatus, c.stage) << c.words[0];
   }
+}
+
+TEST_F(AsscsTest, AnalyzeGoesOnAfterARefusedScoreStep) {
+  ac::callstatus = 1;
+  run({"analyze", "score"});
+  ASSERT_FALSE(lines_.empty());
+  EXPECT_EQ(lines_[0], "*** ERROR: init has not been called");
+  EXPECT_TRUE(printed("CONNECTION BETWEEN RESIDUES"));
+  EXPECT_TRUE(printed("PEAKLISTS"));
+  EXPECT_EQ(ac::callstatus, 1);
 }
 
 TEST_F(AsscsTest, SilentAndOptionOnlyActions) {
