@@ -352,6 +352,10 @@ void structures(Params& params, int& nparam) {
     o.weight_mode = wmode;
     o.peak_mode = pmode;
     o.weight_factor = rparam("weight_factor");
+    if (!(o.weight_factor > 0.0)) {
+      errmsg("Illegal value " + realp(o.weight_factor, 6) + " of weight_factor: it must be above 0.");
+      return;
+    }
     o.random = option("random");
     o.random_no_missing = option("random_no_missing");
     bool get_peaks_test = option("get_peaks_test");

@@ -46,25 +46,37 @@ void free_work_arrays(int s) {
   in.slice_noise.deallocate();
 }
 
+// The simulated list of the last validation and the picked list it was
+// compared with. A later run must not take that simulated list for a
+// picked list, also when the run failed or the spectrum was read anew.
+struct LastLists {
+  int simulated = 0;
+  int picked = 0;
+  Str<200> name;
+};
+LastLists last_lists;
+
 // The picked peak list of spectrum s: the last list, unless the last list
-// is the simulated list of this spectrum's previous validation -- that list
-// is then removed and the spectrum's picked list is taken again.
+// is the simulated list of an earlier validation -- that list is then
+// removed and the picked list of that run is taken again.
 int picked_list(int s) {
-  su::Intensity& in = su::public_spectra.intensity(s);
-  const int old_sim = in.sim_list, old_picked = in.peak_list;
-  if (old_sim >= 1 && old_sim == q::npkl && old_picked >= 1 && old_picked < old_sim) {
-    Array<Str<200>> par(2);
-    par(1) = "delete";
-    par(2) = "** list=" + std::to_string(old_sim);
-    int np = 2;
-    quarn::peaks(par, np);
-    if (haverr()) return 0;
-    bool empty = true;
-    for (int e = 1; e <= q::npeaks && empty; ++e) empty = q::ipkl(e) != old_sim;
-    if (empty) --q::npkl;
-    return old_picked;
-  }
-  return q::npkl;
+  const su::Intensity& in = su::public_spectra.intensity(s);
+  const LastLists& l = last_lists;
+  const bool stale = l.simulated >= 2 && l.simulated == q::npkl && l.picked >= 1 && l.picked < l.simulated &&
+                     txteq(q::pklnam(l.simulated).str(), l.name.str()) &&
+                     txteq(q::pklnam(l.picked).str(), "picked.peaks");
+  if (!stale) return q::npkl;
+  Array<Str<200>> par(2);
+  par(1) = "delete";
+  par(2) = "** list=" + std::to_string(l.simulated);
+  int np = 2;
+  quarn::peaks(par, np);
+  if (haverr()) return 0;
+  bool empty = true;
+  for (int e = 1; e <= q::npeaks && empty; ++e) empty = q::ipkl(e) != l.simulated;
+  if (empty) --q::npkl;
+  const bool own = in.peak_list >= 1 && in.peak_list <= q::npkl && in.sim_list == l.simulated;
+  return own ? in.peak_list : l.picked;
 }
 
 // Median of the values (a sorted copy).
@@ -264,6 +276,11 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
   std::array<std::int32_t, 8> dims{};
   Array<std::int32_t> entries;
   simulate_peaks_outside_waterline(s0, s, nsim, dims, o.atoms, entries);
+  if (q::npkl > list && q::npeaks >= s0 && q::ipkl(q::npeaks) == q::npkl) {
+    last_lists.simulated = q::npkl;
+    last_lists.picked = list;
+    last_lists.name = q::pklnam(q::npkl).str();
+  }
   if (haverr()) return;
   if (q::npeaks < 1) {
     errmsg("No structure and no peaks have been read!");
