@@ -198,7 +198,11 @@ bool calibrate(int s, const ValidateOptions& o, int s0, int nsim, const std::arr
     if (sim_of_number.size() <= n) sim_of_number.resize(n + 1, 0);
     sim_of_number[n] = m;
   }
-  for (int m = 1; m <= nsim; ++m) set.peak(corr(m)).value_5 = 0.0;
+  for (int m = 1; m <= nsim; ++m) {
+    su::PeakRecord& p = set.peak(corr(m));
+    p.value_5 = 0.0;
+    if (p.matches.allocated()) set.peak(p.matches(1)).value_5 = 0.0;
+  }
   int r = 0;
   for (int e = 1; e <= q::ndco; ++e) {
     if (q::indco(e) <= 0) continue;
