@@ -10,7 +10,9 @@ validate-peptide (5-model bundle, 2-D NOESY):
   is the share of matched records whose distances differ by more than
   10 % of the intensity distance;
 - the complete score of the one spectrum equals its zeta;
-- a second run gives the same zeta and leaves the picked volumes as read.
+- a second run gives the same zeta and leaves the picked volumes as read;
+- with ten lists read before the picked one (simulated list 12) the zeta
+  is the same and only the simulated list's own peaks are deleted.
 
     validate_peptide.py QUARN LIBDIR CASEDIR
 """
@@ -106,6 +108,18 @@ def main(argv):
         share = len(off) / len(matched) if matched else -1
         if len(zetas2) != 2 or abs(share - zetas2[1]) > 0.0005:
             failures.append("share of deviating matched peaks %.4f, printed %s" % (share, zetas2[1:]))
+
+        p = run_quarn(quarn, lib, work, head[:5] + ["read peaks noesy append"] * 10 + [
+            "read peaks noesy append", "info := none", "structures validate", "info := normal",
+            'print "lists $npkl entries $npeaks"'])
+        outputs.append(p.stdout + p.stderr)
+        many = zeta_lines(p.stdout)
+        counts = re.findall(r"lists (\d+) entries (\d+)", p.stdout)
+        nsim = len(recs) - 73
+        if not many or not zetas or many[0] != zetas[0]:
+            failures.append("with eleven picked lists the zeta is %s, not %s" % (many[:1], zetas[:1]))
+        if counts != [("12", str(11 * 73 + nsim))]:
+            failures.append("lists and entries after a validation of list 11: %s" % counts)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return report(failures, "zeta of the peptide fixture recomputed from its peak test file", outputs)
