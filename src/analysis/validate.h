@@ -26,7 +26,6 @@ struct ValidateOptions {
   std::string_view atoms;
   std::string_view spectra;
   bool debug = false;
-  bool all_entries = false;
   bool raw_intensity = false;
   std::string_view error_function = "sat1";
   std::string_view cal_method = "trad";
