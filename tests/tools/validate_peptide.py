@@ -48,7 +48,7 @@ def records(path):
         while not re.fullmatch(r"[TF]{4}", lines[j]):
             j += 1
         flags = lines[j]
-        out.append({"weight": fields[6], "score": fields[8], "dstr": fields[9], "dint": fields[10],
+        out.append({"corr": fields[4], "weight": fields[6], "score": fields[8], "dstr": fields[9], "dint": fields[10],
                     "nmatch": nmatch, "penalty": penalty, "measured": flags[0] == "T"})
         i = j + 1
     return out
