@@ -13,6 +13,7 @@
 #include "analysis/structure_copy.h"
 #include "analysis/superposition_ranges.h"
 #include "analysis/swap_table.h"
+#include "analysis/validate.h"
 #include "analysis/violation_statistics.h"
 #include "calc/swapping.h"
 #include "calc/target_function.h"
@@ -23,6 +24,7 @@
 #include "interpreter/options.h"
 #include "molecule/covgeo.h"
 #include "molecule/selection.h"
+#include "spectra/spectrum_store.h"
 #include "support/ranges.h"
 
 namespace quarn {
@@ -329,6 +331,45 @@ void structures(Params& params, int& nparam) {
     rrange("angleDAB", c.angle_dab[0], c.angle_dab[1]);
     rrange("energy", c.energy[0], c.energy[1]);
     htable(hydrogens, acceptors, iparam("structures"), c, unsatisfied);
+  } else if (action == "validate") {
+    quarn::params(params, nparam,
+                  std::string("expon=@i=6 spectra=*= atoms=*= error_function=lin4|lin6|log4|pol4|pol6|sat1|sat2|sat3|one=sat1 ") +
+                      "cal_method=trad|new|no_dr6=trad " +
+                      "weight_mode=trad|one|no_info|no_OP|equal|density|dist=trad " +
+                      "peak_mode=all|no_unpred|no_missing|no_match|match_only|long=all " + "weight_factor=@r>0=1.0 " +
+                      "raw_intensity get_peaks_test random random_no_missing");
+    if (haverr()) return;
+    const std::string spectra = fit(getpar("spectra"), 400), atoms = fit(getpar("atoms"), 400);
+    const std::string efun = fit(getpar("error_function"), 20), cal = fit(getpar("cal_method"), 20);
+    const std::string wmode = fit(getpar("weight_mode"), 20), pmode = fit(getpar("peak_mode"), 20);
+    spectrum_paraphernalia::ValidateOptions o;
+    o.expon = iparam("expon");
+    o.spectra = spectra;
+    o.atoms = atoms;
+    o.raw_intensity = option("raw_intensity");
+    o.error_function = efun;
+    o.cal_method = cal;
+    o.weight_mode = wmode;
+    o.peak_mode = pmode;
+    o.weight_factor = rparam("weight_factor");
+    if (!(o.weight_factor > 0.0)) {
+      errmsg("Illegal value " + realp(o.weight_factor, 6) + " of weight_factor: it must be above 0.");
+      return;
+    }
+    o.random = option("random");
+    o.random_no_missing = option("random_no_missing");
+    bool get_peaks_test = option("get_peaks_test");
+    bool success = false;
+    spectrum_paraphernalia::evaluate_structure(success, o, get_peaks_test);
+    if (!success) wrnmsg("Structure evaluation unsuccessful!");
+  } else if (action == "val_complete") {
+    quarn::params(params, nparam, "spectra=*= ");
+    if (haverr()) return;
+    bool success = false;
+    spectrum_paraphernalia::output_complete_score(fit(getpar("spectra"), 400), success);
+    if (!success) wrnmsg("Complete score determination unsuccessful!");
+  } else if (action == "clear_spectra") {
+    spectrum_util::destroy_public_spectra();
   } else {
     // Analyses that are not part of the program yet.
     errmsg("Command " + strq("structures " + action) + " is not available yet.");

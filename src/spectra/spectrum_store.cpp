@@ -316,6 +316,9 @@ void destroy_public_spectra() {
   p.intensity.deallocate();
   p.all_peaks.deallocate();
   p.num_spectra = 0;
+  // The random references belong to the spectra: a later spectrum of the
+  // same number must not be scored against them.
+  public_random.deallocate();
 }
 
 void remove_intensity_data(int s) {

@@ -172,7 +172,8 @@ void drop_spectrum(int k);
 // axes: with validate the full record of the validation (allocate_intensity,
 // a kept record of another shape made anew), else new_intensity_grid.
 void prepare_intensity(int k, bool validate);
-// Frees every spectrum; num_spectra becomes 0.
+// Frees every spectrum with its validation results and random reference;
+// num_spectra becomes 0.
 void destroy_public_spectra();
 // Frees the intensity grid of spectrum s when present.
 void remove_intensity_data(int s);
