@@ -25,16 +25,21 @@ constexpr int kPacked[6][6] = {{1, 4, 5, 7, 10, 11},   {0, 2, 6, 13, 8, 12},
                                {0, 0, 3, 14, 15, 9},  {0, 0, 0, 16, 19, 20},
                                {0, 0, 0, 0, 17, 21},  {0, 0, 0, 0, 0, 18}};
 
+// Packed matrix of body k: element kPacked[i][j] - 1 of the result.
+double* packed(int k) { return md::p.column(k); }
+
 Mat6 unpack(int k) {
-  Mat6 s{};
+  const double* q = packed(k);
+  Mat6 s;
   for (int i = 0; i < 6; ++i)
-    for (int j = i; j < 6; ++j) s[i][j] = s[j][i] = md::p(kPacked[i][j], k);
+    for (int j = i; j < 6; ++j) s[i][j] = s[j][i] = q[kPacked[i][j] - 1];
   return s;
 }
 
 void pack(const Mat6& s, int k) {
+  double* q = packed(k);
   for (int i = 0; i < 6; ++i)
-    for (int j = i; j < 6; ++j) md::p(kPacked[i][j], k) = s[i][j];
+    for (int j = i; j < 6; ++j) q[kPacked[i][j] - 1] = s[i][j];
 }
 
 }  // namespace
@@ -136,29 +141,23 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
     pack(s, i);
 
     // Carried to the parent: P_p += Phi^T P Phi, z_p += Phi^T z with
-    // Phi = [[1, 0], [-D, 1]], D the cross-product matrix of dr.
+    // Phi = [[1, 0], [-D, 1]], D the cross-product matrix of dr. Only the
+    // block -D of Phi is multiplied out; the unit blocks carry their
+    // elements over unchanged.
     const double r1 = md::dr(1, i), r2 = md::dr(2, i), r3 = md::dr(3, i);
-    const double dm[3][3] = {{0.0, -r3, r2}, {r3, 0.0, -r1}, {-r2, r1, 0.0}};
-    Mat6 phi{};
-    for (int q = 0; q < 6; ++q) phi[q][q] = 1.0;
+    const double f[3][3] = {{-0.0, r3, -r2}, {-r3, -0.0, r1}, {r2, -r1, -0.0}};  // -D
+    Mat6 sp;  // s * phi
+    for (int q = 0; q < 6; ++q) {
+      for (int t = 0; t < 3; ++t)
+        sp[q][t] = ((s[q][t] + s[q][3] * f[0][t]) + s[q][4] * f[1][t]) + s[q][5] * f[2][t];
+      for (int t = 3; t < 6; ++t) sp[q][t] = s[q][t];
+    }
+    double* pp = packed(p);
     for (int q = 0; q < 3; ++q)
-      for (int t = 0; t < 3; ++t) phi[q + 3][t] = -dm[q][t];
-    Mat6 sp{};  // s * phi
-    for (int q = 0; q < 6; ++q)
-      for (int t = 0; t < 6; ++t) {
-        double sum = 0.0;
-        for (int l = 0; l < 6; ++l) sum += s[q][l] * phi[l][t];
-        sp[q][t] = sum;
-      }
-    Mat6 pp = unpack(p);
-    for (int q = 0; q < 6; ++q)
-      for (int t = q; t < 6; ++t) {
-        double sum = 0.0;
-        for (int l = 0; l < 6; ++l) sum += phi[l][q] * sp[l][t];
-        pp[q][t] += sum;
-        pp[t][q] = pp[q][t];
-      }
-    pack(pp, p);
+      for (int t = q; t < 6; ++t)
+        pp[kPacked[q][t] - 1] += ((sp[q][t] + f[0][q] * sp[3][t]) + f[1][q] * sp[4][t]) + f[2][q] * sp[5][t];
+    for (int q = 3; q < 6; ++q)
+      for (int t = q; t < 6; ++t) pp[kPacked[q][t] - 1] += sp[q][t];
     const double zr[3] = {r2 * z[i][5] - r3 * z[i][4], r3 * z[i][3] - r1 * z[i][5],
                           r1 * z[i][4] - r2 * z[i][3]};
     for (int q = 0; q < 3; ++q) {

@@ -188,8 +188,19 @@ void full_evaluation(std::vector<int>& list) {
   for (int h = qd::mlol1 + 1; h <= qd::mlol; ++h)
     if (d[iac[h]] < b2[iac[h]]) list.push_back(iac[h]);
   qd::jlol = static_cast<int>(list.size());
-  for (int k = nlol + 1; k <= nvdw; ++k)
-    if (d[k] < b2[k]) list.push_back(k);
+  // The van der Waals entries, many and violated at random: written
+  // without a branch, then cut to the violated ones.
+  const std::size_t n0 = list.size();
+  if (nvdw > nlol) {
+    list.resize(n0 + static_cast<std::size_t>(nvdw - nlol));
+    int* out = list.data() + n0;
+    std::size_t n = 0;
+    for (int k = nlol + 1; k <= nvdw; ++k) {
+      out[n] = k;
+      n += d[k] < b2[k] ? 1 : 0;
+    }
+    list.resize(n0 + n);
+  }
   qd::jvdw = static_cast<int>(list.size());
 }
 
