@@ -185,3 +185,17 @@ def scale_error(ppm, tag, axes_points, rows):
             i = int(r["i%d" % (k + 1)])
             worst = max(worst, abs(hi - (i - 1) * (hi - lo) / n - float(r["ppm%d" % (k + 1)])))
     return worst
+
+
+def model1_protons(path, last):
+    """(name, residue, xyz) of every hydrogen of residues 1..last in the first model of a PDB file."""
+    atoms = []
+    for line in open(path):
+        if line.startswith("ENDMDL"):
+            break
+        if line.startswith("ATOM") and line[76:78].strip() == "H":
+            res = int(line[22:26])
+            if res <= last:
+                xyz = tuple(float(line[30 + 8 * k:38 + 8 * k]) for k in range(3))
+                atoms.append((line[12:16].strip(), res, xyz))
+    return atoms

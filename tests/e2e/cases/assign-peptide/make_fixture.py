@@ -10,25 +10,17 @@ peak at exactly the two shifts, with its pair as reference assignment.
     ./make_fixture.py peptide.pdb
 """
 import math
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../../tools"))
+from quarn_tools import model1_protons  # noqa: E402
 
 LAST = 4
 CUTOFF = 4.0
 
-def protons(path):
-    atoms = []
-    for line in open(path):
-        if line.startswith("ENDMDL"):
-            break
-        if line.startswith("ATOM") and line[76:78].strip() == "H":
-            res = int(line[22:26])
-            if res <= LAST:
-                xyz = tuple(float(line[30 + 8 * k:38 + 8 * k]) for k in range(3))
-                atoms.append((line[12:16].strip(), res, xyz))
-    return atoms
-
 def main():
-    atoms = protons(sys.argv[1])
+    atoms = model1_protons(sys.argv[1], LAST)
     shifts = [0.5 + 0.06 * i for i in range(len(atoms))]
     with open("peptide.prot", "w") as out:
         for i, (name, res, _) in enumerate(atoms):

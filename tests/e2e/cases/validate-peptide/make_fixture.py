@@ -22,6 +22,7 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "../../../tools"))
+from quarn_tools import model1_protons  # noqa: E402
 from ucsf_tools import write_ucsf  # noqa: E402
 
 LAST = 4
@@ -32,19 +33,6 @@ DROP = (3, 11)                      # cross peaks left out of the picked list (m
 EXTRA = ((1.731, 0.612), (0.905, 1.422))  # picked peaks no pair explains (unpredicted peaks)
 
 
-def protons(path):
-    atoms = []
-    for line in open(path):
-        if line.startswith("ENDMDL"):
-            break
-        if line.startswith("ATOM") and line[76:78].strip() == "H":
-            res = int(line[22:26])
-            if res <= LAST:
-                xyz = tuple(float(line[30 + 8 * k:38 + 8 * k]) for k in range(3))
-                atoms.append((line[12:16].strip(), res, xyz))
-    return atoms
-
-
 def axis_ppm():
     high = CENTRE + 0.5 * SW / MHZ
     step = (SW / MHZ) / N
@@ -52,7 +40,7 @@ def axis_ppm():
 
 
 def main():
-    atoms = protons(sys.argv[1])
+    atoms = model1_protons(sys.argv[1], LAST)
     shifts = [0.6 + 0.06 * i for i in range(len(atoms))]
     with open("peptide.prot", "w") as out:
         for i, (name, res, _) in enumerate(atoms):
