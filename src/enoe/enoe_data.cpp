@@ -61,6 +61,7 @@ void datainit(int nt, int nc, int nd) {
   eclass.fill(0);
   noeizero.allocate(1, na);
   noeizero.fill(false);
+  spindiff_records = false;
   built = true;
 }
 
@@ -82,6 +83,7 @@ void enoedestroy() {
   ndiag = 0;
   ncross = 0;
   npdbfm = 0;
+  spindiff_records = false;
   built = false;
 }
 

@@ -111,6 +111,9 @@ inline Array<int> ipdbfm;
 inline Array3<double> twosp_bup_h1h2;
 inline Array3<double> fm_bup_h1h2;
 inline Array3<double> bupcorr;
+// True once "enoe spindiff" mode 1 or 2 has corrected the cross peaks of
+// the current records.
+inline bool spindiff_records = false;
 
 // Settings of the distance-limit conversion (enoe restraint).
 inline int u_errstereoflag = 1;

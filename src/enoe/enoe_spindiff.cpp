@@ -128,6 +128,7 @@ void enoespindiff(int mode, int rmode, double b0field, double maxdist, const Arr
     }
     if (inflev() == 4) putlin(4, "remaining spin diff calc: " + intp(ed::ncross - k));
   }
+  ed::spindiff_records = true;
 }
 
 }  // namespace quarn::enoe_spindiff
