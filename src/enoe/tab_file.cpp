@@ -102,7 +102,7 @@ bool assign(std::string_view text, int mode, int& atom) {
 bool data_line(const std::vector<std::string>& w, int mode, Table& t) {
   if (t.index == 0 || t.height == 0 || t.ass == 0) return false;
   const auto word = [&](int col) -> const std::string* {
-    return col >= 1 && col < static_cast<int>(w.size()) ? &w[static_cast<std::size_t>(col)] : nullptr;
+    return col >= 1 && col <= static_cast<int>(w.size()) ? &w[static_cast<std::size_t>(col - 1)] : nullptr;
   };
   Row row;
   const std::string* idx = word(t.index);
