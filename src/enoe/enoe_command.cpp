@@ -218,24 +218,24 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
     if (!parse(action == "plotbup" ? "opt=*=1 plot=@f.grf=bupplots" : "opt=*=1 plot=@f.grf=decplots")) return;
     Array<int> list;
     enoe_sharedfun::int_split(getpar("opt").substr(0, 500), list);
-    if (haverr() || !ed::require_initialized()) return;
+    if (haverr() || !(action == "plotbup" ? ed::require_cross() : ed::require_diag())) return;
     const std::string file = fit(getpar("plot"), 200);
     if (action == "plotbup")
       plotbuildup(list, file);
     else
       plotdecay(list, file);
   } else if (action == "sigma") {
-    if (!parse("opt=@i=1") || !ed::require_initialized()) return;
+    if (!parse("opt=@i=1") || !ed::require_cross()) return;
     enoe_reff::enoesig(iparam("opt"));
   } else if (action == "reff") {
-    if (!parse("b0field=@r= ") || !ed::require_initialized()) return;
+    if (!parse("b0field=@r= ") || !ed::require_cross()) return;
     enoe_reff::enoereff(rparam("b0field"));
   } else if (action == "restraint") {
     if (!parse("errStereoFlag=@i=1 errStereo=@r=-1 errUni=@r=20 errBi=@r=0.0 errMeth=@r=8.5 errMethyleneQ=@r=5 "
                "errAro=@r=11 errGen=@r=20 chiN=@r=-1 chiNc=@r=-1 "))
       return;
     restraint_settings();
-    if (!ed::require_initialized()) return;
+    if (!ed::require_cross()) return;
     putuplol(rparam("chiN"), rparam("chiNc"));
   } else if (action == "values") {
     if (!parse("mode=@i=1 tpt=@i=1")) return;
@@ -252,7 +252,7 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
     else
       bind_site::inpharma();
   } else if (action == "overview") {
-    if (!ed::require_initialized()) return;
+    if (!ed::require_cross()) return;
     putenoedata("enoe.ovw");
   } else if (action == "ambigUpl") {
     bind_site::ambigupl();

@@ -95,4 +95,18 @@ bool require_initialized() {
   return false;
 }
 
+bool require_cross() {
+  if (!require_initialized()) return false;
+  if (ncross < 1 || crosspeak(1).dimatoms(1) > 0) return true;
+  errmsg("Cross peaks not normalized. Run \"enoe cross\" first.");
+  return false;
+}
+
+bool require_diag() {
+  if (!require_initialized()) return false;
+  if (ndiag < 1 || diagpeak(1).dimatoms(1) > 0) return true;
+  errmsg("Diagonal peaks not fitted. Run \"enoe diag\" first.");
+  return false;
+}
+
 }  // namespace quarn::enoe_data

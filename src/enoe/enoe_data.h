@@ -141,4 +141,10 @@ bool initialized();
 // false when the store has not been initialised.
 bool require_initialized();
 
+// For the actions that read the fitted records: report an error and
+// return false unless "enoe cross" (require_cross) or "enoe diag"
+// (require_diag) has filled the records of the current initialisation.
+bool require_cross();
+bool require_diag();
+
 }  // namespace quarn::enoe_data
