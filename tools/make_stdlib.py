@@ -1122,6 +1122,8 @@ SPECTRA = [
                                 (1.0, "H1:H_ALI C1:C_ALI C_ALI C_ALI C_ALI H2:H_ALI")]),
     ("TOCSY", "H1 H2", [(1.0, "H1:H* C* H2:H*"), (1.0, "H1:H* C* C* H2:H*"),
                         (1.0, "H1:H* C* C* C* H2:H*"), (1.0, "H1:H* N* C* H2:H*")]),
+    # One-dimensional proton spectra (the 1D tables of a mixing-time series).
+    ("1D", "H1", [(1.0, "H1:H*")]),
 ]
 
 

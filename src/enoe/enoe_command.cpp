@@ -6,8 +6,13 @@
 #include <utility>
 
 #include "core/quarndata.h"
+#include "enoe/bind_site.h"
 #include "enoe/enoe_data.h"
+#include "enoe/enoe_overview.h"
 #include "enoe/enoe_peaksort.h"
+#include "enoe/enoe_plots.h"
+#include "enoe/enoe_reff.h"
+#include "enoe/enoe_restraint.h"
 #include "enoe/enoe_setup.h"
 #include "enoe/enoe_sharedfun.h"
 #include "enoe/enoe_spdfm.h"
@@ -69,11 +74,6 @@ bool time_list(Array<double>& times, int& n) {
   times.allocate(1, n);
   for (int i = 1; i <= n; ++i) times(i) = v(i);
   return true;
-}
-
-// Analyses that the program does not offer yet.
-void not_yet(const std::string& action) {
-  errmsg("Command " + strq("enoe " + action) + " is not available yet.");
 }
 
 // The spin-diffusion calculations need selected structures and a
@@ -218,32 +218,46 @@ void enoe(Array<Str<1000>>& params, int& nparam) {
     if (!parse(action == "plotbup" ? "opt=*=1 plot=@f.grf=bupplots" : "opt=*=1 plot=@f.grf=decplots")) return;
     Array<int> list;
     enoe_sharedfun::int_split(getpar("opt").substr(0, 500), list);
-    if (haverr()) return;
-    not_yet(action);
+    if (haverr() || !(action == "plotbup" ? ed::require_cross() : ed::require_diag())) return;
+    const std::string file = fit(getpar("plot"), 200);
+    if (action == "plotbup")
+      plotbuildup(list, file);
+    else
+      plotdecay(list, file);
   } else if (action == "sigma") {
-    if (!parse("opt=@i=1")) return;
-    not_yet(action);
+    if (!parse("opt=@i=1") || !ed::require_cross()) return;
+    enoe_reff::enoesig(iparam("opt"));
   } else if (action == "reff") {
-    if (!parse("b0field=@r= ")) return;
-    not_yet(action);
+    if (!parse("b0field=@r= ") || !ed::require_cross()) return;
+    enoe_reff::enoereff(rparam("b0field"));
   } else if (action == "restraint") {
     if (!parse("errStereoFlag=@i=1 errStereo=@r=-1 errUni=@r=20 errBi=@r=0.0 errMeth=@r=8.5 errMethyleneQ=@r=5 "
                "errAro=@r=11 errGen=@r=20 chiN=@r=-1 chiNc=@r=-1 "))
       return;
     restraint_settings();
-    not_yet(action);
+    if (!ed::require_cross()) return;
+    putuplol(rparam("chiN"), rparam("chiNc"));
   } else if (action == "values") {
     if (!parse("mode=@i=1 tpt=@i=1")) return;
     enoe_values2peak::enoevalues(iparam("mode"), iparam("tpt"));
   } else if (action == "bindSite") {
     if (!parse("maxdist=@r=6.5 type=@i=0")) return;
-    not_yet(action);
+    bind_site::b_site(rparam("maxdist"), iparam("type"));
   } else if (action == "uplAmbigCont" || action == "uplCont" || action == "inpharma") {
     if (!parse("vlim=@r=1.0")) return;
-    not_yet(action);
-  } else {
-    // overview, ambigUpl, inphmDfct: no options.
-    not_yet(action);
+    if (action == "uplAmbigCont")
+      bind_site::uplambigcont();
+    else if (action == "uplCont")
+      bind_site::uplcont(rparam("vlim"));
+    else
+      bind_site::inpharma();
+  } else if (action == "overview") {
+    if (!ed::require_cross()) return;
+    putenoedata("enoe.ovw");
+  } else if (action == "ambigUpl") {
+    bind_site::ambigupl();
+  } else if (action == "inphmDfct") {
+    bind_site::inpharmadfact();
   }
 }
 

@@ -61,6 +61,7 @@ void datainit(int nt, int nc, int nd) {
   eclass.fill(0);
   noeizero.allocate(1, na);
   noeizero.fill(false);
+  spindiff_records = false;
   built = true;
 }
 
@@ -82,6 +83,7 @@ void enoedestroy() {
   ndiag = 0;
   ncross = 0;
   npdbfm = 0;
+  spindiff_records = false;
   built = false;
 }
 
@@ -90,6 +92,20 @@ bool initialized() { return built; }
 bool require_initialized() {
   if (built) return true;
   errmsg("No exact NOE data present. Run \"enoe initialize\" first.");
+  return false;
+}
+
+bool require_cross() {
+  if (!require_initialized()) return false;
+  if (ncross < 1 || crosspeak(1).dimatoms(1) > 0) return true;
+  errmsg("Cross peaks not normalized. Run \"enoe cross\" first.");
+  return false;
+}
+
+bool require_diag() {
+  if (!require_initialized()) return false;
+  if (ndiag < 1 || diagpeak(1).dimatoms(1) > 0) return true;
+  errmsg("Diagonal peaks not fitted. Run \"enoe diag\" first.");
   return false;
 }
 

@@ -111,6 +111,9 @@ inline Array<int> ipdbfm;
 inline Array3<double> twosp_bup_h1h2;
 inline Array3<double> fm_bup_h1h2;
 inline Array3<double> bupcorr;
+// True once "enoe spindiff" mode 1 or 2 has corrected the cross peaks of
+// the current records.
+inline bool spindiff_records = false;
 
 // Settings of the distance-limit conversion (enoe restraint).
 inline int u_errstereoflag = 1;
@@ -137,5 +140,11 @@ bool initialized();
 // For the actions that read the records: reports an error and returns
 // false when the store has not been initialised.
 bool require_initialized();
+
+// For the actions that read the fitted records: report an error and
+// return false unless "enoe cross" (require_cross) or "enoe diag"
+// (require_diag) has filled the records of the current initialisation.
+bool require_cross();
+bool require_diag();
 
 }  // namespace quarn::enoe_data

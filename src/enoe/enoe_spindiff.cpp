@@ -5,6 +5,7 @@
 #include "core/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_fm.h"
+#include "enoe/enoe_output.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
 #include "support/fortran_format.h"
@@ -22,10 +23,6 @@ std::string f84(const Array<double>& v, int nt) {
   std::string s;
   for (int t = 1; t <= nt; ++t) s += fmt_f(v(t), 8, 4);
   return s;
-}
-
-std::string atom_text(int a) {
-  return std::string(trimr(q::rnum(q::iar(a)).str())) + " " + std::string(trimr(q::anam(a).str()));
 }
 
 }  // namespace
@@ -78,7 +75,7 @@ void enoespindiff(int mode, int rmode, double b0field, double maxdist, const Arr
           }
           np(cf) = npart;
           if (inflev() >= 5)
-            putlin(5, atom_text(i) + "   " + atom_text(j) + " conformer: " + fmt_i(istr, 5) +
+            putlin(5, enoe_output::atom_label(i) + "   " + enoe_output::atom_label(j) + " conformer: " + fmt_i(istr, 5) +
                           "@/two_spins_build_up:   " + f84(bup2, nt) + "@/full_build_up:        " + f84(bupf, nt) +
                           "@/numPartners:          " + fmt_i(npart, 5));
         }
@@ -128,6 +125,7 @@ void enoespindiff(int mode, int rmode, double b0field, double maxdist, const Arr
     }
     if (inflev() == 4) putlin(4, "remaining spin diff calc: " + intp(ed::ncross - k));
   }
+  ed::spindiff_records = true;
 }
 
 }  // namespace quarn::enoe_spindiff

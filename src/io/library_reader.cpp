@@ -445,7 +445,7 @@ class LibraryReader {
     sd::spectrum_type& t = sd::spec(s);
     t.name = name;
     const int d = nw_ - 2;
-    const int ndim = (d >= 2 && d <= 8) ? d : 0;
+    const int ndim = (d >= 1 && d <= 8) ? d : 0;  // one-dimensional types: proton spectra
     t.ndim = ndim;
     for (int v = 1; v <= ndim; ++v) {
       t.dimnam(v) = w(v + 2);

@@ -8,6 +8,7 @@
 #include "core/restraint_store.h"
 #include "core/quarndata.h"
 #include "enoe/rho_file.h"
+#include "enoe/tab_file.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/distance_reader.h"
@@ -159,7 +160,7 @@ void read_fragments(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
 // Kinds of file of the read command whose readers are not part of the
 // program yet.
 bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"tab", "cells"};
+  static const char* const kinds[] = {"cells"};
   for (const char* c : kinds) {
     if (k == c) return true;
   }
@@ -269,6 +270,13 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     int count = 0;
     getrho(in, mode, count);
     if (!haverr()) putlin(2, "Rho file " + strq(file) + " read, " + plural(count, "value") + ".");
+    return;
+  }
+  if (k == "tab") {
+    params(args, nargs, "rev=@i=1");
+    if (haverr()) return;
+    gettab(in, iparam("rev"), mode);
+    if (!haverr()) putlin(2, "Tab file " + strq(file) + " read.");
     return;
   }
   if (pending_kind(k)) {

@@ -1,0 +1,45 @@
+#include "enoe/enoe_output.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/quarndata.h"
+#include "interpreter/messages.h"
+#include "io/write_command.h"
+#include "support/fixed_text.h"
+#include "support/parallel.h"
+#include "support/ranges.h"
+
+namespace quarn::enoe_output {
+
+namespace q = quarndata;
+
+bool write_text_file(const std::string& file, const std::string& text) {
+  chknam(file);
+  int ok = 1;
+  if (parallel::rank() == 0) {
+    const std::string partial = temporary_name(file);
+    std::ofstream out(partial, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (out) out << text;
+    if (out) out.close();
+    std::error_code ec;
+    if (out) std::filesystem::rename(partial, file, ec);
+    if (!out || ec) {
+      std::remove(partial.c_str());
+      ok = 0;
+    }
+  }
+  parallel::bcast(ok);
+  if (ok == 0) {
+    errmsg("Output file " + strq(file) + " cannot be written.");
+    return false;
+  }
+  return true;
+}
+
+std::string atom_label(int a, const std::string& sep) {
+  return std::string(trimr(q::rnum(q::iar(a)).str())) + sep + std::string(trimr(q::anam(a).str()));
+}
+
+}  // namespace quarn::enoe_output
