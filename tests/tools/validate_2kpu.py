@@ -11,6 +11,12 @@ spectrum read with its true widths and raw_intensity:
 - the zeta recomputed from the peak test file equals the printed one;
 - val_complete prints the zeta of the one spectrum;
 - a second run gives the same zeta and leaves the picked volumes unchanged;
+- the zeta of the deposited bundle is at most half the zeta of a bundle of
+  20 structures from randomize (seeds 1..20), with the same spectrum and
+  picked peaks. The synthetic spectrum holds only the 15N shifts inside
+  its 15N range (no folded arginine NE peaks), so N shifts outside that
+  range are left out of the shift list of both runs: their simulated peaks
+  would be "missing" for every bundle and dominate both scores;
 - noesy2d.ucsf (true widths) with the truth peaks of a region as picked
   list, volumes the spectrum at the nearest grid point: the corrected
   intensities of the peak test file and the printed fit scores of both
@@ -114,6 +120,39 @@ def noesy2d(quarn, lib, nef, pdb, spectrum, table, failures, outputs):
             failures.append("%d corrected intensities differ from numpy" % int(bad.sum()))
 
 
+def zeta_against_random(quarn, lib, nef, pdb, work, failures, outputs):
+    """Zeta of the deposited bundle and of 20 random structures; work holds
+    the spectrum link and truth.peaks."""
+    h, _ = ucsf_tools.read_header(os.path.join(work, "noesy_hsqc.ucsf"))
+    n_axis = h["axes"][1]
+    half = 0.5 * n_axis["sw"] / n_axis["mhz"]
+    low, high = n_axis["centre"] - half, n_axis["centre"] + half
+    p = quarn_tools.run_quarn(quarn, lib, work, ["read nef " + nef, "write prot all"], macro=False)
+    outputs.append(p.stdout + p.stderr)
+    with open(os.path.join(work, "all.prot")) as f, open(os.path.join(work, "inside.prot"), "w") as out:
+        for line in f:
+            t = line.split()
+            if len(t) >= 4 and t[3].startswith("N") and not low <= float(t[1]) <= high:
+                continue
+            out.write(line)
+    tail = ["structures radius",
+            'read spectrum noesy_hsqc.ucsf type=ucsf format="N15NOESY H1 N2 H2" lwidth="110;70;80"',
+            "read peaks truth", "info := none", "structures validate raw_intensity"]
+    random = ["do k 1 20", "  randomize seed=$k", "  write ang random-$k info=none", "end do",
+              "read ang random-1 info=none", "do k 2 20", "  read ang random-$k append info=none", "end do"]
+    zetas = []
+    for bundle in (["read pdb %s unknown=skip" % pdb], random):
+        p = quarn_tools.run_quarn(quarn, lib, work, ["read nef " + nef, "read prot inside"] + bundle + tail)
+        outputs.append(p.stdout + p.stderr)
+        zetas += zeta_lines(p.stdout)
+    if len(zetas) != 2:
+        failures.append("zeta of the deposited and the random bundle: %s" % zetas)
+    else:
+        print("zeta: deposited bundle %.3f, 20 random structures %.3f" % tuple(zetas))
+        if not zetas[0] <= 0.5 * zetas[1]:
+            failures.append("deposited zeta %.3f is not at most half the random zeta %.3f" % tuple(zetas))
+
+
 def main(argv):
     args = quarn_tools.script_args(argv, __doc__)
     if args is None:
@@ -181,6 +220,7 @@ def main(argv):
             failures.append("two runs give %s" % again)
         if len(vols) != 2 or vols[0] != vols[1]:
             failures.append("picked volumes changed: %s" % vols)
+        zeta_against_random(quarn, lib, nef, pdb, work, failures, outputs)
     spectrum2 = optional_data("synthetic/2kpu/noesy2d.ucsf")
     table2 = optional_data("synthetic/2kpu/noesy2d_peaks.csv")
     if spectrum2 is None or table2 is None:
