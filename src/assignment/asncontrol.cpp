@@ -361,6 +361,9 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
     action_setspinlib();
   } else if (action == "localopt") {
     asn_localopt(rparam("range"));
+  } else if (action == "evolopt") {
+    asn_runevolopt(iparam("localit"), rparam("temp"), iparam("stage"), iparam("nrParents"),
+                   rparam("range"), getpar("writebest") == "on");
   } else if (action == "newopt") {
     (void)getpar("writebest");
   } else if (action == "clean") {

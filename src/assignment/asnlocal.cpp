@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "assignment/asnassignpass.h"
 #include "assignment/asncohs.h"
+#include "assignment/asnevol.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnlinking.h"
 #include "assignment/asnscore.h"
@@ -132,9 +134,7 @@ void improve_assign(assign& a) {
   if (id == 0) return;
   auto& e = data.exps.peaks(id);
   const bool evol = a.mode == 2 && data.algo == 3 && a.temp < 1.5;
-  // Evolutionary runs have no improvement chooser of their own yet; they
-  // use the plain one.
-  const std::int32_t p = get_badpeak(a, e);
+  const std::int32_t p = a.mode == 2 ? get_evolbadpeak(a, e) : get_badpeak(a, e);
   if (p != 0) {
     Array<bool> keep;
     check_coh(data, e, p, keep);
@@ -165,20 +165,80 @@ void improve_assign(assign& a) {
   ++a.nfail;
 }
 
-void run(assign& a, std::int32_t n) {
-  if (a.mode != 1) return;
-  init_peaklists(a);
-  assign_peaks(a, get_peak);
+namespace {
+
+// Takes set-aside expected peaks back until a selection returns nothing.
+void readmit_all(assign& a) {
   for (std::int32_t id = get_rejexppeak(a); id != 0; id = get_rejexppeak(a)) {
     pl::add_peak(a.toassign, id);
     a.data->exps.peaks(id).state = 2;
   }
-  assign_peaks(a, get_peak);
+}
+
+// Grows the assignment from seeds through the cohs each commit fixes,
+// breadth first in random order.
+void seed_assignment(assign& a) {
+  auto& exps = a.data->exps;
+  std::vector<char> mark(static_cast<std::size_t>(exps.nexp) + 1, 0);
+  detail::alo_guard("asnalgo", 0, [&] { pl::init_peaklistlength(a.front, exps.nexp); });
+  while (pl::get_size2(a.toassign) > 0) {
+    pl::del_allpeaks(a.front);
+    for (std::int32_t k = 0; k < a.nseed; ++k) {
+      std::int32_t id = 0;
+      pl::dequeue(a.toassign, id);
+      if (id == 0) break;
+      pl::add_peak(a.front, id);
+      mark[static_cast<std::size_t>(id)] = 1;
+    }
+    std::int32_t id = 0;
+    for (pl::dequeue(a.front, id); id != 0; pl::dequeue(a.front, id)) {
+      auto& e = exps.peaks(id);
+      if (e.state != 2) continue;
+      const std::int32_t p = get_evolpeak(a, e);
+      if (p == 0) {
+        reject_peakass(a, e);
+        continue;
+      }
+      commit_peak(a, e, p);
+      std::int32_t added = 0;
+      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+        auto& c = a.data->atoms.cohs(e.cohs(d));
+        atom_class::start_peakit(c);
+        std::int32_t o = 0;
+        for (atom_class::get_nextpeak(c, o); o != 0; atom_class::get_nextpeak(c, o)) {
+          auto& x = exps.peaks(o);
+          if (x.state != 2 || !x.free || mark[static_cast<std::size_t>(o)]) continue;
+          mark[static_cast<std::size_t>(o)] = 1;
+          pl::add_peak(a.front, o);
+          ++added;
+        }
+      }
+      if (added > 1) pl::rand_peaksend(a.front, added);
+    }
+  }
+}
+
+}  // namespace
+
+void run(assign& a, std::int32_t n) {
+  if (a.mode != 1 && a.mode != 2) return;
+  const PeakChooser choose = a.mode == 2 ? PeakChooser(get_evolpeak) : PeakChooser(get_peak);
+  if (a.mode == 2) a.equivscale = 10000.0;
+  init_peaklists(a);
+  if (a.mode == 2) {
+    seed_assignment(a);
+    readmit_all(a);
+    a.equivscale = 3.0;
+  } else {
+    assign_peaks(a, choose);
+    readmit_all(a);
+  }
+  assign_peaks(a, choose);
   a.bestscore = -999.0;
   a.nfail = 0;
   for (std::int32_t l = 1; l <= n; ++l) {
     improve_assign(a);
-    assign_peaks(a, get_peak);
+    assign_peaks(a, choose);
   }
 }
 

@@ -2,7 +2,7 @@
 // iteration moves one expected peak that is in conflict or set aside to
 // another measured peak, while the cohs whose local score has fallen behind
 // are free to move, and unassigns the expected peaks of every coh whose
-// frequency the move contradicts. Also the plain run driver.
+// frequency the move contradicts. Also the run driver.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +37,9 @@ void check_coh(const assigndata_class::assigndata& data, const exppeak_class::ex
 // peaks that are not its degenerate partners, or 0; adapts conflevel.
 std::int32_t get_degexppeak(assign& a);
 
-// One plain run (mode 1): queue set-up, assignment pass, re-admission,
-// assignment pass and n improvement iterations. Other modes: nothing.
+// One run: queue set-up; in mode 1 an assignment pass, in mode 2 the
+// growth from seeds; re-admission, assignment pass and n improvement
+// iterations. Other modes: nothing.
 void run(assign& a, std::int32_t n);
 
 }  // namespace quarn::assign_class

@@ -1,12 +1,17 @@
 // Local optimisation of the assigncs command.
 #include "assignment/asnlocalopt.h"
 
+#include <algorithm>
+
 #include "assignment/asncontrol.h"
+#include "assignment/asndata.h"
 #include "assignment/asnlinking.h"
 #include "assignment/asnlocal.h"
 #include "assignment/asnpopulation.h"
+#include "assignment/asnresult.h"
 #include "assignment/asnrun.h"
 #include "assignment/asnscore.h"
+#include "assignment/asnscore_ref.h"
 #include "assignment/asntools/output_class.h"
 
 namespace quarn::assigncs {
@@ -41,6 +46,66 @@ void asn_localopt(double range) {
   }
   stage = 0;
   callstatus = 3;
+}
+
+double run_evolopt(std::int32_t iterations, double temp, double range) {
+  assign_class::assign a;
+  assign_class::init_assignevol(a, data, temp, range);
+  assign_class::reset_allpeakass(a);
+  if (data.algo == 5) allexppeaks_class::turnoff_optional(data.exps);
+  assign_class::run(a, iterations);
+  if (data.algo == 5) {
+    allexppeaks_class::activate_optional(data.exps);
+    assign_class::reset_allpeakass(a);
+    assign_class::run(a, iterations);
+  }
+  score_class::score_all(data, data.score);
+  assign_class::del_assign(a);
+  return data.score;
+}
+
+void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
+                    std::int32_t nrparents, double range, bool writebest) {
+  using namespace output_class;
+  const std::int32_t g = gengap;
+  const std::int32_t np = population;
+  for (std::int32_t k = 1; k <= g; ++k) {
+    const std::int32_t l = ((j - 1) % np) / g;
+    const std::int32_t first = l * g + 1;
+    const std::int32_t last = std::min(np, (l + 1) * g);
+    if (j % g == 1) {
+      score_class::score_population(data, first, last);
+      if (data.algo == 1) {
+        allexppeaks_class::eval_solinpop(data.exps);
+        allexppeaks_class::count_solinpopperres(data.exps, data.seq.solinpop);
+        allexppeaks_class::reset_solinpop(data.exps);
+      }
+      // The frequency clustering at a change of stage is not part of
+      // this build yet.
+    }
+    assigndata_class::select_activeasn(data, nrparents, first, last, 2.0);
+    double score = run_evolopt(iterations, temp, range);
+    const std::int32_t slot = (j + g - 1) % np + 1;
+    assigndata_class::save_assignment(data, slot, score, as_avg);
+    if (score > maxscore) {
+      maxscore = score;
+      assigndata_class::save_best(data);
+      if (writebest) asn_write(true, false, false, "");
+      add_int2out1(j);
+      add_str2out1("stage:");
+      add_int2out1(newstage);
+      add_str2out1("avgScore");
+      add_real2out1(as_avg);
+      add_str2out1("Score");
+      add_real2out1(score);
+      add_str2out1("max");
+      add_real2out1(maxscore);
+      print_outputint(2);
+    }
+    ++j;
+  }
+  if (data.algo == 3) eval_class::test_newpexist(data);
+  stage = newstage;
 }
 
 }  // namespace quarn::assigncs

@@ -1,5 +1,7 @@
-// Local optimisation of the assigncs command: the first half of the
-// population filled with independent plain assignment runs.
+// Local optimisation and the generation loop of the assigncs command:
+// localopt fills the first half of the population with independent plain
+// assignment runs; each evolopt call breeds one generation into the other
+// half from parents of the previous one.
 #pragma once
 
 #include <cstdint>
@@ -12,5 +14,14 @@ double run_localopt(std::int32_t iterations, double range);
 // localopt: one plain run per slot of the first half of the population,
 // each saved into its slot. Stage 3 afterwards.
 void asn_localopt(double range);
+
+// One evolutionary run on the current problem (parents already chosen),
+// scored; the score is returned.
+double run_evolopt(std::int32_t iterations, double temp, double range);
+
+// evolopt: one generation of gengap offspring. The best child so far is
+// kept and, with writebest, written as <outname>.prot.
+void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
+                    std::int32_t nrparents, double range, bool writebest);
 
 }  // namespace quarn::assigncs
