@@ -48,6 +48,15 @@ void asn_localopt(double range) {
   callstatus = 3;
 }
 
+void parent_block(std::int32_t j, std::int32_t g, std::int32_t& first, std::int32_t& last) {
+  const std::int32_t np = 2 * g;
+  const std::int32_t l = ((j - 1) % np) / g;
+  first = l * g + 1;
+  last = std::min(np, (l + 1) * g);
+}
+
+std::int32_t child_slot(std::int32_t j, std::int32_t g) { return (j + g - 1) % (2 * g) + 1; }
+
 double run_evolopt(std::int32_t iterations, double temp, double range) {
   assign_class::assign a;
   assign_class::init_assignevol(a, data, temp, range);
@@ -68,11 +77,9 @@ void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
                     std::int32_t nrparents, double range, bool writebest) {
   using namespace output_class;
   const std::int32_t g = gengap;
-  const std::int32_t np = population;
   for (std::int32_t k = 1; k <= g; ++k) {
-    const std::int32_t l = ((j - 1) % np) / g;
-    const std::int32_t first = l * g + 1;
-    const std::int32_t last = std::min(np, (l + 1) * g);
+    std::int32_t first = 0, last = 0;
+    parent_block(j, g, first, last);
     if (j % g == 1) {
       score_class::score_population(data, first, last);
       if (data.algo == 1) {
@@ -85,8 +92,7 @@ void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
     }
     assigndata_class::select_activeasn(data, nrparents, first, last, 2.0);
     double score = run_evolopt(iterations, temp, range);
-    const std::int32_t slot = (j + g - 1) % np + 1;
-    assigndata_class::save_assignment(data, slot, score, as_avg);
+    assigndata_class::save_assignment(data, child_slot(j, g), score, as_avg);
     if (score > maxscore) {
       maxscore = score;
       assigndata_class::save_best(data);

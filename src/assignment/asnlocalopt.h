@@ -15,6 +15,11 @@ double run_localopt(std::int32_t iterations, double range);
 // each saved into its slot. Stage 3 afterwards.
 void asn_localopt(double range);
 
+// The parent block (slots first..last) of offspring j with g offspring per
+// generation, and the slot its child is saved into (the other half).
+void parent_block(std::int32_t j, std::int32_t g, std::int32_t& first, std::int32_t& last);
+std::int32_t child_slot(std::int32_t j, std::int32_t g);
+
 // One evolutionary run on the current problem (parents already chosen),
 // scored; the score is returned.
 double run_evolopt(std::int32_t iterations, double temp, double range);
