@@ -13,6 +13,7 @@
 #include "assignment/asnscore.h"
 #include "assignment/asnscore_ref.h"
 #include "assignment/asntools/output_class.h"
+#include "support/parallel.h"
 
 namespace quarn::assigncs {
 
@@ -96,7 +97,11 @@ void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
     if (score > maxscore) {
       maxscore = score;
       assigndata_class::save_best(data);
-      if (writebest) asn_write(true, false, false, "");
+      // One process writes the file; every process keeps the same shift list.
+      if (writebest && parallel::rank() == 0)
+        asn_write(true, false, false, "");
+      else if (writebest)
+        allatoms_class::copy_shiftstoppm(data.atoms);
       add_int2out1(j);
       add_str2out1("stage:");
       add_int2out1(newstage);
