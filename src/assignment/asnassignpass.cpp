@@ -53,7 +53,8 @@ void init_peaklists(assign& a) {
   for (auto& e : exps.peaks) e.nsetaside = 0;
 }
 
-void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p) {
+void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
+                 const Array<bool>* keep) {
   auto& data = *a.data;
   if (e.optional && data.algo != 5 && data.specs(e.spec).nass(p) > 0) {
     if (e.state == 3) {
@@ -65,6 +66,7 @@ void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p) {
     return;
   }
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    if (keep && !(*keep)(d)) continue;
     auto& c = data.atoms.cohs(e.cohs(d));
     if (c.measfspec(e.spec) != no_freq) continue;
     atom_class::start_peakit(c);

@@ -26,8 +26,10 @@ void init_peaklists(assign& a);
 // Commits measured peak p to expected peak e (an optional expected peak
 // is not put on a peak of its spectrum that already carries one, unless
 // the algorithm selector is 5). A coh that gets its first frequency in the
-// spectrum queues its other set-aside free expected peaks again.
-void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p);
+// spectrum queues its other set-aside free expected peaks again; with a
+// keep mask only the cohs of the dimensions whose entry is true do.
+void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
+                 const Array<bool>* keep = nullptr);
 
 // The assignment pass: every queued expected peak in state 2 gets the
 // peak of the chooser, or is set aside.

@@ -8,6 +8,7 @@
 #include "assignment/asndata.h"
 #include "assignment/asneval_actions.h"
 #include "assignment/asnexpected.h"
+#include "assignment/asnlocalopt.h"
 #include "assignment/asnneighbours.h"
 #include "assignment/asnresult.h"
 #include "assignment/asnscore.h"
@@ -358,6 +359,11 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
     asn_fixed();
   } else if (action == "setspinlib") {
     action_setspinlib();
+  } else if (action == "localopt") {
+    asn_localopt(rparam("range"));
+  } else if (action == "evolopt") {
+    asn_runevolopt(iparam("localit"), rparam("temp"), iparam("stage"), iparam("nrParents"),
+                   rparam("range"), getpar("writebest") == "on");
   } else if (action == "newopt") {
     (void)getpar("writebest");
   } else if (action == "clean") {

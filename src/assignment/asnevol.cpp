@@ -1,0 +1,185 @@
+// Evolutionary peak choice.
+#include "assignment/asnevol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "assignment/asnlocal.h"
+#include "assignment/asntools/math_class.h"
+#include "assignment/asntools/peaklist_class.h"
+#include "support/single_precision.h"
+
+namespace quarn::assign_class {
+
+namespace pl = peaklist_class;
+
+namespace {
+
+const double kLastResort = widen(0.3f);
+constexpr std::size_t kMaxCand = 100;
+
+// Weighted candidates: free peaks first, taken ones only while no free one
+// was found.
+struct candidates {
+  std::vector<std::int32_t> freeids, takenids;
+  std::vector<double> freew, takenw;
+};
+
+std::int32_t draw(const std::vector<std::int32_t>& ids, const std::vector<double>& w) {
+  Array<double> weights(static_cast<long>(w.size()));
+  for (std::size_t i = 0; i < w.size(); ++i) weights(static_cast<long>(i) + 1) = w[i];
+  return ids[static_cast<std::size_t>(select(weights)) - 1];
+}
+
+bool in_window(const spec_class::spec& s, std::int32_t p, const peak_arrays& arr,
+               const Array<bool>* mask) {
+  for (long d = 1; d <= s.ndim; ++d) {
+    if (mask && !(*mask)(d)) continue;
+    const double x = s.pos(d, p);
+    if (x < arr.window(d, 1) || x > arr.window(d, 2)) return false;
+  }
+  return true;
+}
+
+// The choice among the candidates once the walk is done.
+std::int32_t choose(const assign& a, const exppeak_class::exppeak& e, const candidates& c,
+                    const Array<bool>& keep) {
+  if (!c.freeids.empty()) return draw(c.freeids, c.freew);
+  if (c.takenids.empty() || !a.data->specs(e.spec).used) return 0;
+  const double x = a.equivscale * math_class::random_double();
+  bool allkeep = true;
+  for (long d = 1; d <= e.ndim; ++d) allkeep = allkeep && keep(d);
+  if ((e.pexist0 > x && !a.equivflag) || allkeep) return draw(c.takenids, c.takenw);
+  return 0;
+}
+
+exppeak_class::exppeak& owner_of(exppeak_class::exppeak& e) {
+  exppeak_class::exppeak* o = &e;
+  while (o->equiv != nullptr && o->equiv != o) o = o->equiv;
+  return *o;
+}
+
+// The chooser chain after the parents offered nothing: class members,
+// then (x <= 0.3) a window search.
+std::int32_t fall_back(assign& a, exppeak_class::exppeak& e, const peak_arrays& arr,
+                       const Array<bool>& keep) {
+  if (a.temp <= 0.0) return 0;
+  const double x = std::pow(math_class::random_double(), a.temp);
+  if (x > 0.5) return 0;
+  if (e.hasequiv) {
+    const std::int32_t p = sel_equivpeak(a, e, arr, keep);
+    if (p != 0) return p;
+  }
+  for (long d = 1; d <= e.ndim; ++d)
+    if (!arr.anchored(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
+  return x <= kLastResort ? sel_peak(a, e, arr) : 0;
+}
+
+}  // namespace
+
+double calc_selprobres(const assigndata_class::assigndata& data, std::int32_t r, std::int32_t s) {
+  const double v = data.popresavg(s, r);
+  const double lo = data.resmin(r);
+  const double hi = data.resmax(r);
+  const double q = hi == lo ? 1.0 : (v - lo) / std::abs(hi - lo);
+  return std::max(std::pow(q, 10), 0.0001);
+}
+
+std::int32_t sel_evolpeak(assign& a, const exppeak_class::exppeak& e, const peak_arrays& arr,
+                          const Array<bool>& winmask, const Array<bool>& keep) {
+  const auto& data = *a.data;
+  const auto& s = data.specs(e.spec);
+  candidates c;
+  if (data.parents.allocated() && e.poppeak.allocated()) {
+    for (const std::int32_t slot : data.parents) {
+      if (slot < 1 || slot > e.poppeak.ubound()) continue;
+      const std::int32_t p = e.poppeak(slot);
+      if (p == 0 || !in_window(s, p, arr, &winmask) || !link_ok(data, s, p, e)) continue;
+      const double w = calc_selprobres(data, e.res, slot);
+      if (s.nass(p) == 0) {
+        c.freeids.push_back(p);
+        c.freew.push_back(w);
+      } else if (c.freeids.empty()) {
+        c.takenids.push_back(p);
+        c.takenw.push_back(w);
+      }
+    }
+  }
+  return choose(a, e, c, keep);
+}
+
+std::int32_t sel_equivpeak(assign& a, exppeak_class::exppeak& e, const peak_arrays& arr,
+                           const Array<bool>& keep) {
+  auto& data = *a.data;
+  const auto& s = data.specs(e.spec);
+  auto& o = owner_of(e);
+  if (!pl::exist_list(o.cand1)) {
+    pl::init_peaklist(o.cand1);
+    pl::init_peaklist(o.cand2);
+    if (o.equivs.allocated() && data.parents.allocated()) {
+      for (std::int32_t k = 2; k < o.equivs(1); ++k) {
+        const auto& m = data.exps.peaks(o.equivs(k));
+        if (!m.poppeak.allocated()) continue;
+        for (const std::int32_t slot : data.parents) {
+          if (slot < 1 || slot > m.poppeak.ubound()) continue;
+          if (m.poppeak(slot) != 0) pl::add_peak(o.cand1, m.poppeak(slot));
+        }
+      }
+    }
+    pl::count_repeated(o.cand1, o.cand2);
+  }
+  candidates c;
+  const std::int32_t n = pl::get_size2(o.cand1);
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const std::int32_t p = pl::see_id(o.cand1, k);
+    if (!in_window(s, p, arr, nullptr) || !link_ok(data, s, p, e)) continue;
+    const double w = widen(static_cast<float>(pl::see_id(o.cand2, k)));
+    if (s.nass(p) == 0) {
+      if (c.freeids.size() == kMaxCand) break;
+      c.freeids.push_back(p);
+      c.freew.push_back(w);
+    } else if (c.freeids.empty() && c.takenids.size() < kMaxCand) {
+      c.takenids.push_back(p);
+      c.takenw.push_back(w);
+    }
+  }
+  return choose(a, e, c, keep);
+}
+
+std::int32_t get_evolpeak(assign& a, exppeak_class::exppeak& e) {
+  peak_arrays arr;
+  fill_peak_arrays(a, e, arr);
+  bool any = false, all = true;
+  for (long d = 1; d <= e.ndim; ++d) {
+    any = any || arr.anchored(d);
+    all = all && arr.anchored(d);
+  }
+  if (!any && e.optional && a.data->algo != 5) return 0;
+  if (all) return sel_peak(a, e, arr);
+  const std::int32_t p = sel_evolpeak(a, e, arr, arr.anchored, arr.anchored);
+  if (p != 0) return p;
+  return fall_back(a, e, arr, arr.anchored);
+}
+
+std::int32_t get_evolbadpeak(assign& a, exppeak_class::exppeak& e) {
+  Array<bool> mask;
+  if (switch_coh(a, e, mask) == 0) return 0;
+  for (std::int32_t d = 1; d <= e.ndim; ++d)
+    if (!mask(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
+  peak_arrays arr;
+  fill_peak_arrays(a, e, arr, &mask);
+  Array<bool> assigned(e.ndim);
+  bool any = false;
+  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    assigned(d) = a.data->atoms.cohs(e.cohs(d)).state == 1;
+    any = any || assigned(d);
+  }
+  if (!any && e.optional && a.data->algo != 5) return 0;
+  const std::int32_t p = sel_evolpeak(a, e, arr, assigned, mask);
+  if (p != 0) return p;
+  arr.anchored = mask;
+  return fall_back(a, e, arr, mask);
+}
+
+}  // namespace quarn::assign_class

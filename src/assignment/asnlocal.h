@@ -1,0 +1,45 @@
+// Local improvement of an assignment run (module assign_class): one
+// iteration moves one expected peak that is in conflict or set aside to
+// another measured peak, while the cohs whose local score has fallen behind
+// are free to move, and unassigns the expected peaks of every coh whose
+// frequency the move contradicts. Also the run driver.
+#pragma once
+
+#include <cstdint>
+
+#include "assignment/asndata_records.h"
+#include "assignment/asnrun.h"
+#include "support/offset_array.h"
+
+namespace quarn::assign_class {
+
+// One improvement attempt; changes the assignment, the queues and nfail.
+void improve_assign(assign& a);
+
+// Refreshes the local scores of e's cohs and the switch level; mask(d) is
+// true where the coh stays. Returns the number of switchable cohs.
+std::int32_t switch_coh(assign& a, const exppeak_class::exppeak& e, Array<bool>& mask);
+
+// A new measured peak for e in a plain run, or 0.
+std::int32_t get_badpeak(assign& a, exppeak_class::exppeak& e);
+
+// Commits p to e; the set-aside expected peaks of cohs without a frequency
+// are queued again only in the dimensions whose keep entry is true.
+void assign_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
+                 const Array<bool>* keep = nullptr);
+
+// keep(d): the coh of dimension d has no assigned positions, or p lies
+// within its frequency plus or minus the spectrum's accuracy.
+void check_coh(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
+               std::int32_t p, Array<bool>& keep);
+
+// An assigned expected peak that shares its measured peak with expected
+// peaks that are not its degenerate partners, or 0; adapts conflevel.
+std::int32_t get_degexppeak(assign& a);
+
+// One run: queue set-up; in mode 1 an assignment pass, in mode 2 the
+// growth from seeds; re-admission, assignment pass and n improvement
+// iterations. Other modes: nothing.
+void run(assign& a, std::int32_t n);
+
+}  // namespace quarn::assign_class

@@ -1,0 +1,147 @@
+// Peak choice of an assignment run.
+#include "assignment/asnsearch.h"
+
+#include <vector>
+
+#include "assignment/asncohs.h"
+#include "assignment/asnspectra.h"
+#include "assignment/asntools/math_class.h"
+#include "support/allocation.h"
+
+namespace quarn::assign_class {
+
+void fill_peak_arrays(assign& a, const exppeak_class::exppeak& e, peak_arrays& arr,
+                      const Array<bool>* anchor) {
+  auto& data = *a.data;
+  const auto& sp = data.specs(e.spec);
+  const long n = e.ndim;
+  detail::alo_guard("asnalgo", 0, [&] {
+    arr.anchored.allocate(n);
+    arr.window.allocate(n, 2);
+    arr.expected.allocate(n);
+    arr.centre.allocate(n);
+    arr.tol.allocate(n);
+  });
+  for (long d = 1; d <= n; ++d) {
+    auto& c = data.atoms.cohs(e.cohs(d));
+    arr.anchored(d) = c.state == 1;
+    const int use = anchor ? ((*anchor)(d) ? 1 : 0) : -1;
+    atom_class::get_freqrange(c, sp, static_cast<std::int32_t>(d), arr.window(d, 1),
+                              arr.window(d, 2), a.range, use);
+    arr.expected(d) = atom_class::get_expfreq(c);
+    const double f = atom_class::get_measfreq1(c, e.spec);
+    arr.centre(d) = f;
+    arr.tol(d) = f == no_freq ? 0.0 : sp.acc(d);
+  }
+}
+
+std::int32_t get_peak(assign& a, exppeak_class::exppeak& e) {
+  peak_arrays arr;
+  fill_peak_arrays(a, e, arr);
+  bool any = false;
+  for (long d = 1; d <= e.ndim; ++d) any = any || arr.anchored(d);
+  if (!any && e.optional && a.data->algo != 5) return 0;
+  for (long d = 1; d <= e.ndim; ++d)
+    if (!arr.anchored(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
+  return sel_peak(a, e, arr);
+}
+
+bool match_group(const assigndata_class::assigndata& data, std::int32_t grp, std::int32_t kind,
+                 std::int32_t c) {
+  if (grp == 0 || data.linkcount(grp) <= 0) return true;
+  if (kind == 2) return data.linkcoh(grp) == c;
+  return data.linkcoh(grp) == data.atoms.cohs(c).res;
+}
+
+bool link_ok(const assigndata_class::assigndata& data, const spec_class::spec& s,
+             std::int32_t p, const exppeak_class::exppeak& e) {
+  if (!s.linkgrp.allocated()) return true;
+  bool linked = false;
+  for (long j = 1; j <= s.ndim; ++j) linked = linked || s.linkgrp(p, j) != 0;
+  if (!linked) return true;
+  for (long j = 1; j <= s.ndim; ++j)
+    if (!match_group(data, s.linkgrp(p, j), s.linkkind(p, j), e.cohs(j))) return false;
+  return true;
+}
+
+std::int32_t sel_peak(assign& a, const exppeak_class::exppeak& e, const peak_arrays& arr) {
+  const auto& data = *a.data;
+  const auto& s = data.specs(e.spec);
+  const long n = s.ndim;
+  long k = 0;
+  for (long d = 1; d <= n; ++d) k += arr.anchored(d) ? 1 : 0;
+  if (k < n - 1) {
+    Array<value_class::value> centre(n);
+    for (long d = 1; d <= n; ++d) {
+      if (arr.anchored(d) && arr.centre(d) != no_freq) {
+        centre(d).val = arr.centre(d);
+        centre(d).dev = arr.tol(d);
+        centre(d).valset = true;
+      } else {
+        centre(d) = arr.expected(d);
+      }
+    }
+    std::int32_t chosen = 0;
+    spec_class::search_pointtree(s, centre, arr.window, arr.anchored, chosen);
+    if (chosen != 0 && !link_ok(data, s, chosen, e)) return 0;
+    return chosen;
+  }
+  Array<std::int32_t> found;
+  spec_class::search_rangetree(s, arr.window, found);
+  if (!found.allocated()) return 0;
+  std::vector<std::int32_t> freeids, takenids;
+  std::vector<double> freew, takenw;
+  detail::alo_guard("asnalgo", 0, [&] {
+    freeids.reserve(found.size());
+    freew.reserve(found.size());
+  });
+  for (const std::int32_t p : found) {
+    if (!link_ok(data, s, p, e)) continue;
+    double w = 0.0;
+    if (s.nass(p) == 0) {
+      spec_class::calc_selprob(s, p, arr.centre, arr.expected, arr.tol, w);
+      freeids.push_back(p);
+      freew.push_back(w);
+    } else if (freeids.empty()) {
+      spec_class::calc_selprob(s, p, arr.centre, arr.expected, arr.tol, w);
+      takenids.push_back(p);
+      takenw.push_back(w);
+    }
+  }
+  auto draw = [](const std::vector<std::int32_t>& ids, const std::vector<double>& w) {
+    Array<double> weights(static_cast<long>(w.size()));
+    for (std::size_t i = 0; i < w.size(); ++i) weights(static_cast<long>(i) + 1) = w[i];
+    return ids[static_cast<std::size_t>(select(weights)) - 1];
+  };
+  if (!freeids.empty()) return draw(freeids, freew);
+  if (!takenids.empty()) return draw(takenids, takenw);
+  return 0;
+}
+
+std::int32_t select(const Array<double>& w) {
+  const long n = w.allocated() ? w.size() : 0;
+  if (n == 0) return 0;
+  if (n == 1) return 1;
+  Array<double> cum(n);
+  double s = 0.0;
+  for (long i = 1; i <= n; ++i) {
+    s += w(w.lbound() + i - 1);
+    cum(i) = s;
+  }
+  const double t = math_class::random_double() * cum(n);
+  long lo = 1, hi = n, mid = 1;
+  while (hi >= lo) {
+    mid = (lo + hi) / 2;
+    const double g = cum(mid) - t;
+    if (g == 0.0) break;
+    if (g < 0.0)
+      lo = mid + 1;
+    else if (g < w(w.lbound() + mid - 1))
+      break;
+    else
+      hi = mid - 1;
+  }
+  return static_cast<std::int32_t>(mid);
+}
+
+}  // namespace quarn::assign_class

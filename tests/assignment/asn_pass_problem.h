@@ -1,0 +1,60 @@
+// A small two-dimensional assignment run for the unit tests of the search
+// steps: hand-built cohs and expected peaks on one measured spectrum.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "assignment/asnrun.h"
+#include "assignment/asnspectra.h"
+#include "assignment/asntools/math_class.h"
+#include "assignment/asncohs.h"
+#include "assignment/asndata.h"
+#include "asn_problem.h"
+
+namespace quarn::testing_asn {
+
+// One two-dimensional spectrum; measured peak p lies at (p, 10 + p) unless
+// positions are given. Each coh has residue 1 or 2 as given.
+struct PassProblem {
+  assigndata_class::assigndata d;
+  assign_class::assign a;
+  PassProblem(const std::vector<Peak>& peaks, int ncoh, int npeaks,
+              const std::vector<std::pair<double, double>>& pos = {}) {
+    testing_asn::build(d, std::vector<double>(static_cast<std::size_t>(ncoh), no_freq), peaks);
+    testing_asn::measured(d, {npeaks});
+    for (auto& c : d.atoms.cohs) {
+      atom_class::init_measfspec(c, d.nspec);
+      c.measfreq = no_freq;
+      c.res = c.id % 2 == 1 ? 1 : 2;
+    }
+    for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(1)).res;
+    auto& s = d.specs(1);
+    s.acc.allocate(1, 2);
+    s.acc.fill(0.1);
+    s.tol.allocate(1, 2);
+    s.tol.fill(0.05);
+    s.pos.allocate(2, npeaks);
+    s.listnr.allocate(1, npeaks);
+    s.linkgrp.allocate(npeaks, 2);
+    s.linkgrp.fill(0);
+    s.weight.allocate(1, npeaks);
+    s.weight.fill(1.0);
+    for (int p = 1; p <= npeaks; ++p) {
+      s.listnr(p) = p;
+      const bool given = static_cast<std::size_t>(p) <= pos.size();
+      s.pos(1, p) = given ? pos[static_cast<std::size_t>(p - 1)].first : p;
+      s.pos(2, p) = given ? pos[static_cast<std::size_t>(p - 1)].second : 10.0 + p;
+    }
+    s.nexp = d.exps.nexp;
+    spec_class::build_rangetree(s);
+    for (auto& e : d.exps.peaks) e.state = 2;
+    math_class::set_randseed(7);
+    assign_class::init_assign(a, d);
+  }
+  ~PassProblem() { assign_class::del_assign(a); }
+  exppeak_class::exppeak& e(int id) { return d.exps.peaks(id); }
+  void given(int c, double f) { value_class::init_value(d.atoms.cohs(c).assfreq, f, 0.02); }
+};
+
+}  // namespace quarn::testing_asn
