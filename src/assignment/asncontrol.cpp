@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "assignment/asncluster.h"
 #include "assignment/asncohs.h"
 #include "assignment/asndata.h"
 #include "assignment/asneval_actions.h"
@@ -391,6 +392,8 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
     asn_printatominfo();
   } else if (action == "readtable") {
     asn_readtable(getpar("file"));
+  } else if (action == "freqfromcluster") {
+    asn_freqfromcluster();
   } else if (action == "permutation") {
     asn_permutation(getpar("residue"), getpar("atoms"), getpar("attribute"));
   } else {
