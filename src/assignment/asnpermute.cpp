@@ -161,18 +161,9 @@ void set_permutation(assign& a, const Array2<std::int32_t>& cohs, const Array2<d
       if (cohs(i, k) != 0) reset_coh(a, cohs(i, k));
   double score = 0.0;
   score_class::score_ass(data, score);
-  for (long i = 1; i <= n; ++i) {
-    for (long k = 1; k <= 3; ++k) {
-      const std::int32_t c = cohs(i, k);
-      if (c == 0) continue;
-      auto& coh = data.atoms.cohs(c);
-      value_class::set_val(coh.assfreq, freqs(perm(i), k));
-      value_class::set_dev(coh.assfreq, coh.tol);
-      std::int32_t id = 0;
-      for (atom_class::get_nextpeak(coh, id, true); id != 0; atom_class::get_nextpeak(coh, id))
-        pl::add_peak(a.toassign, id);
-    }
-  }
+  for (long i = 1; i <= n; ++i)
+    for (long k = 1; k <= 3; ++k)
+      if (cohs(i, k) != 0) set_cohassfreq(a, cohs(i, k), freqs(perm(i), k));
   fill_ass(a);
 }
 

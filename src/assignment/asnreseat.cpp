@@ -18,17 +18,6 @@ namespace pl = peaklist_class;
 
 namespace {
 
-// Gives coh c the frequency f as a given frequency and queues its expected
-// peaks.
-void give_frequency(assign& a, std::int32_t c, double f) {
-  auto& coh = a.data->atoms.cohs(c);
-  value_class::set_val(coh.assfreq, f);
-  value_class::set_dev(coh.assfreq, coh.tol);
-  std::int32_t id = 0;
-  for (atom_class::get_nextpeak(coh, id, true); id != 0; atom_class::get_nextpeak(coh, id))
-    pl::add_peak(a.toassign, id);
-}
-
 // Measured peak p of e lies too far from the frequency of e's coh in some
 // dimension: by at least tol (inclusive) or by more than tol.
 bool out_of_range(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
@@ -70,7 +59,7 @@ void reassign_allatoms(assign& a) {
     const double f = data.atoms.cohs(c).measfreq;
     keep_neighfreqs(a, c);
     reset_coh(a, c);
-    give_frequency(a, c, f);
+    set_cohassfreq(a, c, f);
     fill_ass(a);
     free_neighfreqs(a, c);
     value_class::reset(data.atoms.cohs(c).assfreq);
@@ -105,8 +94,8 @@ void sort_twinatoms(assign& a) {
     reset_coh(a, c);
     reset_coh(a, t);
     pl::remove_double(a.toassign);
-    give_frequency(a, c, f2);
-    give_frequency(a, t, f1);
+    set_cohassfreq(a, c, f2);
+    set_cohassfreq(a, t, f1);
     fill_ass(a);
     free_neighfreqs(a, c);
     free_neighfreqs(a, t);
