@@ -4,12 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "assignment/asncluster.h"
 #include "assignment/asncohs.h"
 #include "assignment/asndata.h"
 #include "assignment/asneval_actions.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnlocalopt.h"
 #include "assignment/asnneighbours.h"
+#include "assignment/asnpermute.h"
 #include "assignment/asnresult.h"
 #include "assignment/asnscore.h"
 #include "assignment/asnscore_ref.h"
@@ -57,7 +59,7 @@ std::string definition(const std::string& action) {
       {"setspinlib", "spinlist=*"},
       {"printpeaks", "atoms=*= lists=*="},
       {"projection", "lists=*= dimensions=*= factor=@r=1.0"},
-      {"permutation", "residue=*= atoms=*= attribute=frequency|neighbour peaks"},
+      {"permutation", "residue=*= atoms=*= attribute=frequency|neighbour=frequency peaks"},
       {"analyze", "quality=@i=0 writeass writepdb distribution atominfo atomassign overlap peakpaths score"},
       {"eval", "atoms=*=** label=*= consol display writeplot writefinal"},
       {"printatominfo", "atoms=*= "},
@@ -396,6 +398,10 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
     asn_printatominfo();
   } else if (action == "readtable") {
     asn_readtable(getpar("file"));
+  } else if (action == "freqfromcluster") {
+    asn_freqfromcluster();
+  } else if (action == "permutation") {
+    asn_permutation(getpar("residue"), getpar("atoms"), getpar("attribute"));
   } else {
     not_available("assigncs " + action);
   }

@@ -1,0 +1,275 @@
+// Permutation tests of the search.
+#include "assignment/asnpermute.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "assignment/asnassignpass.h"
+#include "assignment/asncontrol.h"
+#include "assignment/asncohpeaks.h"
+#include "assignment/asncohs.h"
+#include "assignment/asnlinking.h"
+#include "assignment/asnscore.h"
+#include "assignment/asnspectra.h"
+#include "assignment/asnvalues.h"
+#include "assignment/asntools/math_class.h"
+#include "assignment/asntools/output_class.h"
+#include "assignment/asntools/peaklist_class.h"
+#include "assignment/asntools/string_class.h"
+#include "interpreter/messages.h"
+
+namespace quarn::assign_class {
+
+namespace pl = peaklist_class;
+
+namespace {
+
+// The spectrum whose expected peaks of the permuted cohs are watched.
+constexpr std::int32_t kWatchedSpectrum = 6;
+
+// The results kept per permutation.
+struct Result {
+  bool correct = false;   // every permuted coh agrees with its reference
+  double fsum = 0.0;      // sum of frequency terms
+  double resscore = 0.0;  // score of the residue
+  double nwatched = 0.0;  // watched expected peaks with a measured peak
+  double twindiff = 0.0;  // frequency differences to the stereo partners
+  std::int32_t nagree = 0;  // cohs that agree with their reference
+};
+
+// Puts the free expected peaks of the non-zero cohs of row j into the
+// watched list: those of the watched spectrum for every coh, all of them
+// for the last coh of the row.
+void watch_row(assigndata_class::assigndata& data, const Array2<std::int32_t>& cohs, long j,
+               pl::peaklist& watched) {
+  Array<std::int32_t> spectra(1, 1);
+  spectra(1) = kWatchedSpectrum;
+  std::int32_t last = 0;
+  for (long k = 1; k <= 3; ++k) {
+    const std::int32_t c = cohs(j, k);
+    if (c == 0) continue;
+    assigndata_class::get_peaksofcoh(data, data.atoms.cohs(c), watched, &spectra);
+    last = c;
+  }
+  if (last != 0) assigndata_class::get_peaksofcoh(data, data.atoms.cohs(last), watched);
+}
+
+// Fills the coh and frequency tables for residue r; false when an atom of
+// the residue is missing or has neither a position nor a given frequency.
+bool fill_tables(assigndata_class::assigndata& data, std::int32_t r, const Array<Str<5>>& names,
+                 Array2<std::int32_t>& cohs, Array2<double>& freqs, pl::peaklist& watched) {
+  const long n = names.size();
+  cohs.fill(0);
+  freqs.fill(0.0);
+  pl::del_peaklist(watched);
+  std::int32_t first = 0;
+  std::int32_t last = -1;
+  sequence_class::get_atomsres(data.seq, r, first, last);
+  for (std::int32_t c = first; c <= last; ++c) {
+    const auto& coh = data.atoms.cohs(c);
+    for (long j = 1; j <= n; ++j) {
+      if (trimr(names(j).str()) != trimr(coh.name.str())) continue;
+      if (coh.state != 1 && !value_class::isset(coh.assfreq)) return false;
+      cohs(j, 1) = c;
+      cohs(j, 2) = coh.aux3[0];
+      cohs(j, 3) = coh.aux3[1];
+      for (long k = 1; k <= 3; ++k)
+        if (cohs(j, k) != 0) freqs(j, k) = data.atoms.cohs(cohs(j, k)).measfreq;
+      watch_row(data, cohs, j, watched);
+    }
+  }
+  // An atom without a coh in this residue would receive 0 ppm.
+  for (long j = 1; j <= n; ++j)
+    if (cohs(j, 1) == 0) return false;
+  return true;
+}
+
+// Scores permutation perm just applied.
+Result score_permutation(assigndata_class::assigndata& data, std::int32_t r,
+                         const Array2<std::int32_t>& cohs, long n, pl::peaklist& watched) {
+  Result res;
+  res.resscore = data.seq.resscore(r);
+  res.correct = true;
+  for (long j = 1; j <= n; ++j) {
+    for (long k = 1; k <= 3; ++k) {
+      const std::int32_t c = cohs(j, k);
+      if (c == 0) continue;
+      const auto& coh = data.atoms.cohs(c);
+      const bool agree = atom_class::match_freqass(coh);
+      res.correct = res.correct && agree;
+      if (data.haveref && agree) ++res.nagree;
+      res.fsum += coh.fterm;
+      if (k == 1 && coh.twinid != 0)
+        res.twindiff += std::abs(coh.measfreq - data.atoms.cohs(coh.twinid).measfreq);
+    }
+  }
+  std::int32_t id = 0;
+  for (pl::tour(watched), pl::see_next(watched, id); id != 0; pl::see_next(watched, id))
+    if (data.exps.peaks(id).peak != 0) res.nwatched += 1.0;
+  return res;
+}
+
+}  // namespace
+
+void get_closepeak(assign& a, const exppeak_class::exppeak& e, std::int32_t& p) {
+  p = 0;
+  auto& data = *a.data;
+  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    const auto& c = data.atoms.cohs(e.cohs(d));
+    if (c.state != 1 && !value_class::isset(c.assfreq)) return;
+  }
+  Array2<double> box(std::max(e.ndim, 0), 2);
+  Array<double> centre(1, std::max(e.ndim, 0));
+  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    const auto& c = data.atoms.cohs(e.cohs(d));
+    const bool given = value_class::isset(c.assfreq);
+    centre(d) = given ? c.assfreq.val : c.measfreq;
+    const double half = given ? c.assfreq.dev : c.tol;
+    box(d, 1) = centre(d) - half;
+    box(d, 2) = centre(d) + half;
+  }
+  const auto& s = data.specs(e.spec);
+  if (s.npeaks < 1) return;
+  spec_class::search_closesttree(s, box, centre, p);
+}
+
+void fill_ass(assign& a) {
+  auto& data = *a.data;
+  while (pl::get_size2(a.toassign) > 0) {
+    std::int32_t id = 0;
+    pl::dequeue(a.toassign, id);
+    if (id == 0) break;
+    auto& e = data.exps.peaks(id);
+    if (e.state != 2) continue;
+    std::int32_t p = 0;
+    get_closepeak(a, e, p);
+    if (p != 0) {
+      set_peakass(a, e, p);
+    } else {
+      reject_peakass(a, e);
+    }
+  }
+}
+
+void set_permutation(assign& a, const Array2<std::int32_t>& cohs, const Array2<double>& freqs,
+                     const Array<std::int32_t>& perm) {
+  auto& data = *a.data;
+  const long n = perm.size();
+  for (long i = 1; i <= n; ++i)
+    for (long k = 1; k <= 3; ++k)
+      if (cohs(i, k) != 0) reset_coh(a, cohs(i, k));
+  double score = 0.0;
+  score_class::score_ass(data, score);
+  for (long i = 1; i <= n; ++i)
+    for (long k = 1; k <= 3; ++k)
+      if (cohs(i, k) != 0) set_cohassfreq(a, cohs(i, k), freqs(perm(i), k));
+  fill_ass(a);
+}
+
+void permute_atoms(assign& a, std::int32_t restype, const Array<Str<5>>& names, std::int32_t mode) {
+  auto& data = *a.data;
+  const long n = names.allocated() ? names.size() : 0;
+  if (n < 1 || n > max_permute_atoms) return;
+  output_class::print_outputint(1);
+  Array2<std::int32_t> cohs(n, 3);
+  Array2<double> freqs(n, 3);
+  Array<std::int32_t> perm(1, n);
+  Array<std::int32_t> best(1, n);
+  Array<std::int32_t> identity(1, n);
+  for (long i = 1; i <= n; ++i) identity(i) = static_cast<std::int32_t>(i);
+  pl::peaklist watched;
+  for (std::int32_t r = 1; r <= data.seq.nres; ++r) {
+    if (data.seq.irlib(r) != restype) continue;
+    if (!fill_tables(data, r, names, cohs, freqs, watched)) continue;
+    Result first;
+    Result kept;
+    std::int32_t mbest = 0;
+    bool flag = true;
+    for (std::int32_t m = 1;; ++m) {
+      math_class::get_permutation(perm, flag);
+      if (m > 1 && flag) break;
+      set_permutation(a, cohs, freqs, perm);
+      double score = 0.0;
+      score_class::score_ass(data, score);
+      const Result res = score_permutation(data, r, cohs, n, watched);
+      if (m == 1) first = res;
+      const bool better = m == 1 || (mode == 2 ? res.twindiff < kept.twindiff : res.fsum > kept.fsum);
+      if (better) {
+        kept = res;
+        mbest = m;
+        best = perm;
+      }
+      score_class::score_ass(data, score);
+    }
+    output_class::add_str2out1(data.seq.resname(r).str());
+    output_class::add_int2out1(r);
+    if (mbest == 1) {
+      set_permutation(a, cohs, freqs, identity);
+      output_class::add_str2out1("keep");
+    } else {
+      set_permutation(a, cohs, freqs, best);
+      output_class::add_str2out1("permute");
+      if (data.haveref) {
+        output_class::add_int2out1(first.nagree);
+        output_class::add_str2out1("->");
+        output_class::add_int2out1(kept.nagree);
+        output_class::add_real2out1(first.nwatched);
+        output_class::add_str2out1("->");
+        output_class::add_real2out1(kept.nwatched);
+      }
+    }
+    output_class::print_outputint(1);
+  }
+  pl::del_peaklist(watched);
+}
+
+}  // namespace quarn::assign_class
+
+namespace quarn::assigncs {
+
+void asn_permutation(std::string_view residue, std::string_view atoms, std::string_view attribute) {
+  const std::string type(trimr(std::string(residue.substr(0, std::min<std::size_t>(5, residue.size())))));
+  Array<Str<5>> names;
+  string_class::split(atoms, ',', names);
+  const long n = names.allocated() ? names.size() : 0;
+  if (n < 1) {
+    errmsg("No atoms given for permutation.");
+    return;
+  }
+  if (n > assign_class::max_permute_atoms) {
+    errmsg("Too many atoms for permutation: at most " +
+           std::to_string(assign_class::max_permute_atoms) + ".");
+    return;
+  }
+  const auto& seq = data.seq;
+  const int r0 = seq.resname.allocated() ? string_class::find_index(seq.resname, type) : 0;
+  if (r0 == 0) {
+    wrnmsg("Residue type " + type + " not in sequence.");
+    return;
+  }
+  const std::int32_t restype = seq.irlib(r0);
+  // Every name must be an atom of some residue of the type.
+  for (long j = 1; j <= n; ++j) {
+    bool found = false;
+    for (std::int32_t r = 1; r <= seq.nres && !found; ++r) {
+      if (seq.irlib(r) != restype) continue;
+      std::int32_t first = 0;
+      std::int32_t last = -1;
+      sequence_class::get_atomsres(seq, r, first, last);
+      for (std::int32_t c = first; c <= last && !found; ++c)
+        found = trimr(data.atoms.cohs(c).name.str()) == trimr(names(j).str());
+    }
+    if (!found) {
+      errmsg("Atom " + std::string(trimr(names(j).str())) + " not in residue type " + type + ".");
+      return;
+    }
+  }
+  const std::int32_t mode = trimr(attribute) == "neighbour" ? 2 : 1;
+  assign_class::assign a;
+  assign_class::init_assign(a, data);
+  assign_class::permute_atoms(a, restype, names, mode);
+  assign_class::del_assign(a);
+}
+
+}  // namespace quarn::assigncs
