@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "assignment/asncluster.h"
 #include "assignment/asncontrol.h"
 #include "assignment/asndata.h"
 #include "assignment/asnlinking.h"
@@ -88,8 +89,8 @@ void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
         allexppeaks_class::count_solinpopperres(data.exps, data.seq.solinpop);
         allexppeaks_class::reset_solinpop(data.exps);
       }
-      // The frequency clustering at a change of stage is not part of
-      // this build yet.
+      // A new stage records how far the cohs' frequencies have converged.
+      if (newstage != stage) eval_class::cluster_freqass(data, newstage);
     }
     assigndata_class::select_activeasn(data, nrparents, first, last, 2.0);
     double score = run_evolopt(iterations, temp, range);
