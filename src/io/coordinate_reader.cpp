@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/superpose.h"
 #include "calc/coordinates.h"
@@ -78,6 +79,14 @@ struct FileState {
   Array<double> tftab;   // target-function values from REMARK lines (-1 none)
   int ntftab = 0;
   int nhetskip = 0;      // mmCIF HETATM rows skipped in the first structure
+  // The atoms found for the atom lines of the structures before, by their
+  // order within the structure (residue 0: none found).
+  struct FoundAtom {
+    int residue = 0;
+    std::string name;
+    int atom = 0;
+  };
+  std::vector<FoundAtom> found;
 };
 FileState file;
 
@@ -407,6 +416,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     file.ntftab = 0;
     file.counter = 1;
     file.nhetskip = 0;
+    file.found.clear();
   } else {
     ++file.counter;
   }
@@ -422,6 +432,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   bool have_last = false;
   std::string last_rnum, last_rname;
   int last_residue = 0;
+  std::size_t nfound = 0;  // atom lookups in this structure
 
   while (true) {
     if (use_held) {
@@ -551,8 +562,21 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     }
     previous = r;
     seen(r) = true;
-    int at = iatom(a.name, r, mode);
-    if (haverr()) return;
+    // The models of a bundle list their atoms in the same order: an atom
+    // line with the residue and name of the same line of the structure
+    // before names the same atom.
+    int at = 0;
+    if (nfound < file.found.size() && file.found[nfound].residue == r && file.found[nfound].name == a.name) {
+      at = file.found[nfound].atom;
+    } else {
+      at = iatom(a.name, r, mode);
+      if (haverr()) return;
+      if (at != 0) {
+        if (nfound >= file.found.size()) file.found.resize(nfound + 1);
+        file.found[nfound] = {r, a.name, at};
+      }
+    }
+    ++nfound;
     if (at == 0) continue;
     if (a.alt >= 'B' && a.alt <= 'Z' && (q::nmol == 1 || q::iamol(at) < 1)) continue;
     if (q::nmol > 1 && a.alt != ' ' && q::iamol(at) >= 1) {
