@@ -24,6 +24,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/superpose.h"
 #include "calc/coordinates.h"
@@ -78,6 +79,14 @@ struct FileState {
   Array<double> tftab;   // target-function values from REMARK lines (-1 none)
   int ntftab = 0;
   int nhetskip = 0;      // mmCIF HETATM rows skipped in the first structure
+  // The atoms found for the atom lines of the structures before, by their
+  // order within the structure (residue 0: none found).
+  struct FoundAtom {
+    int residue = 0;
+    std::string name;
+    int atom = 0;
+  };
+  std::vector<FoundAtom> found;
 };
 FileState file;
 
@@ -102,15 +111,18 @@ void read_error(int count, std::string_view line) {
 
 std::string left_adjust(std::string_view s) { return std::string(trim(s)); }
 
-// Fixed-column real with d implied decimals.
+// Fixed-column real with d implied decimals. Blanks do not count in a
+// number field, so the columns past the end of the line need no filling.
 bool fixed_real(std::string_view line, int from, int to, int d, double& x) {
-  // Columns inside the line are read in place; a field that runs past the
-  // end of the line is filled up with blanks first.
-  const std::size_t first = static_cast<std::size_t>(from - 1), width = static_cast<std::size_t>(to - from + 1);
-  const auto v = first + width <= line.size() ? read_f(line.substr(first, width), d) : read_f(sub(line, from, to), d);
+  const auto v = read_f(subview(line, from, to), d);
   if (!v) return false;
   x = *v;
   return true;
+}
+
+// Fixed-column integer, read as fixed_real.
+std::optional<long long> fixed_int(std::string_view line, int from, int to) {
+  return read_i(subview(line, from, to));
 }
 
 // One atom line, whatever its format.
@@ -140,27 +152,31 @@ bool parse_own(std::string_view line, AtomLine& a) {
 
 // Parses a PDB ATOM/HETATM line; extra: add the digits of columns 61-66.
 bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
-  const std::string name4 = pad(sub(line, 13, 16), 4);
-  if (std::isdigit(static_cast<unsigned char>(name4[0]))) {
-    a.name = std::string(trimr(name4.substr(1))) + name4[0];
+  // Columns 13-16: a name that begins with a digit has it moved to its end.
+  const std::string_view name4 = subview(line, 13, 16);
+  if (!name4.empty() && std::isdigit(static_cast<unsigned char>(name4[0]))) {
+    a.name = trimr(name4.substr(1));
+    a.name += name4[0];
   } else {
-    a.name = left_adjust(name4);
+    a.name = trim(name4);
   }
   a.alt = chr(line, 17);
-  a.rname = left_adjust(sub(line, 18, 21));
+  a.rname = trim(subview(line, 18, 21));
   a.chain = chr(line, 22);
-  const auto number = read_i(sub(line, 23, 26));
+  const auto number = fixed_int(line, 23, 26);
   if (!number) return false;
-  a.rnum = std::string(trimr(std::string(1, a.chain))) + intstr(static_cast<int>(*number));
+  a.rnum.clear();
+  if (a.chain != ' ') a.rnum += a.chain;
+  a.rnum += intstr(static_cast<int>(*number));
   if (!fixed_real(line, 31, 38, 3, a.x) || !fixed_real(line, 39, 46, 3, a.y) ||
       !fixed_real(line, 47, 54, 3, a.z) || !fixed_real(line, 55, 60, 2, a.occ)) {
     return false;
   }
   if (extra) {
-    const auto s = read_i(sub(line, 61, 62));
-    const auto dx = read_i(sub(line, 63, 63));
-    const auto dy = read_i(sub(line, 65, 65));
-    const auto dz = read_i(sub(line, 66, 66));
+    const auto s = fixed_int(line, 61, 62);
+    const auto dx = fixed_int(line, 63, 63);
+    const auto dy = fixed_int(line, 65, 65);
+    const auto dz = fixed_int(line, 66, 66);
     if (!s || !dx || !dy || !dz) return false;
     const float unit = 0.0001f;
     const double cx = static_cast<double>(unit * static_cast<float>(*dx));
@@ -400,6 +416,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     file.ntftab = 0;
     file.counter = 1;
     file.nhetskip = 0;
+    file.found.clear();
   } else {
     ++file.counter;
   }
@@ -415,6 +432,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   bool have_last = false;
   std::string last_rnum, last_rname;
   int last_residue = 0;
+  std::size_t nfound = 0;  // atom lookups in this structure
 
   while (true) {
     if (use_held) {
@@ -441,10 +459,11 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
       if (!parse_own(line, a)) return read_error(count, line);
       atom = true;
     } else if (format == 2 || format == 3) {
-      const std::string rec = pad(sub(line, 1, 6), 6);
-      if (rec == "HEADER") {
+      // The record name, columns 1-6 (blank-filled).
+      const std::string_view rec = subview(line, 1, 6);
+      if (txteq(rec, "HEADER")) {
         tf = gettf(line);
-      } else if (rec == "REMARK") {
+      } else if (txteq(rec, "REMARK")) {
         if (line.find("B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS") != std::string::npos) {
           extra = true;
         }
@@ -467,9 +486,9 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
             file.tftab(n) = v;
           }
         }
-      } else if (rec == "ENDMDL") {
+      } else if (txteq(rec, "ENDMDL")) {
         endmdl = true;
-      } else if (rec == "ATOM  " || (hetatm && rec == "HETATM")) {
+      } else if (txteq(rec, "ATOM") || (hetatm && txteq(rec, "HETATM"))) {
         if (file.counter == 1 && !extra) format = 2;
         if (!parse_pdb(line, format == 3, a)) return read_error(count, line);
         atom = true;
@@ -543,8 +562,21 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     }
     previous = r;
     seen(r) = true;
-    int at = iatom(a.name, r, mode);
-    if (haverr()) return;
+    // The models of a bundle list their atoms in the same order: an atom
+    // line with the residue and name of the same line of the structure
+    // before names the same atom.
+    int at = 0;
+    if (nfound < file.found.size() && file.found[nfound].residue == r && file.found[nfound].name == a.name) {
+      at = file.found[nfound].atom;
+    } else {
+      at = iatom(a.name, r, mode);
+      if (haverr()) return;
+      if (at != 0) {
+        if (nfound >= file.found.size()) file.found.resize(nfound + 1);
+        file.found[nfound] = {r, a.name, at};
+      }
+    }
+    ++nfound;
     if (at == 0) continue;
     if (a.alt >= 'B' && a.alt <= 'Z' && (q::nmol == 1 || q::iamol(at) < 1)) continue;
     if (q::nmol > 1 && a.alt != ' ' && q::iamol(at) >= 1) {

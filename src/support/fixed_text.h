@@ -82,10 +82,20 @@ inline char chr(std::string_view s, std::size_t i) { return i >= 1 && i <= s.siz
 inline std::string sub(std::string_view s, long i, long j) {
   if (i < 1) i = 1;
   if (j < i) return std::string();
-  std::string r;
-  r.reserve(static_cast<std::size_t>(j - i + 1));
-  for (long k = i; k <= j; ++k) r += chr(s, static_cast<std::size_t>(k));
+  std::string r(static_cast<std::size_t>(j - i + 1), ' ');
+  const auto from = static_cast<std::size_t>(i - 1);
+  if (from < s.size()) s.copy(r.data(), std::min(s.size(), static_cast<std::size_t>(j)) - from, from);
   return r;
+}
+
+// The same substring as sub() as a view into s, without the positions past
+// the end of s: equal to sub() as a text (its trailing blanks are the
+// missing ones), and free of any copy.
+inline std::string_view subview(std::string_view s, long i, long j) {
+  if (i < 1) i = 1;
+  const auto from = static_cast<std::size_t>(i - 1);
+  if (j < i || from >= s.size()) return std::string_view();
+  return s.substr(from, std::min(s.size(), static_cast<std::size_t>(j)) - from);
 }
 
 // Position (from 1) of the first occurrence of pat in s, 0 when absent;

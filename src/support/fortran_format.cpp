@@ -1,6 +1,6 @@
 #include "support/fortran_format.h"
 
-#include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -54,49 +54,91 @@ std::string expfield(int x, int e) {
   return "";
 }
 
-std::string strip_blanks(std::string_view s) {
-  std::string r;
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Working text of a field read: held on the stack for the usual short
+// fields, on the heap only for long ones, so that reading a number
+// allocates nothing.
+class Scratch {
+ public:
+  explicit Scratch(std::size_t capacity) {
+    if (capacity > sizeof local_) {
+      heap_.resize(capacity);
+      data_ = heap_.data();
+    }
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  void put(char c) { data_[size_++] = c; }
+  void put(std::string_view s) {
+    for (char c : s) data_[size_++] = c;
+  }
+  char* data() { return data_; }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  char local_[96];
+  std::string heap_;
+  char* data_ = local_;
+  std::size_t size_ = 0;
+};
+
+// The field without its blanks and tabs.
+void strip_blanks(std::string_view s, Scratch& out) {
   for (char c : s)
-    if (c != ' ' && c != '\t') r += c;
-  return r;
+    if (c != ' ' && c != '\t') out.put(c);
 }
 
 // Parses [sign] mantissa [exponent] where the exponent is a letter E/D/Q
 // (either case) with optional sign, or a bare sign; implied decimals apply
 // when the mantissa has no point.
-std::optional<double> parse_real(const std::string& s, int implied) {
-  std::size_t i = 0, n = s.size();
-  std::string norm;
-  if (i < n && (s[i] == '+' || s[i] == '-')) norm += s[i++];
-  std::string intpart, frac;
-  bool point = false;
-  while (i < n && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) {
+std::optional<double> parse_real(std::string_view s, int implied) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  // The normalised text: [-]int.frac[e[sign]digits]; at most the field, the
+  // implied zeros, a "0" on each side of the point, the point, the
+  // exponent letter and a terminating zero byte.
+  Scratch norm(n + static_cast<std::size_t>(std::max(implied, 0)) + 6);
+  if (i < n && (s[i] == '+' || s[i] == '-')) norm.put(s[i++]);
+  const std::size_t first = i;
+  std::size_t point = std::string_view::npos;
+  while (i < n && (is_digit(s[i]) || s[i] == '.')) {
     if (s[i] == '.') {
-      if (point) return std::nullopt;
-      point = true;
-    } else {
-      (point ? frac : intpart) += s[i];
+      if (point != std::string_view::npos) return std::nullopt;
+      point = i;
     }
     ++i;
   }
+  std::string_view intpart = s.substr(first, (point == std::string_view::npos ? i : point) - first);
+  std::string_view frac = point == std::string_view::npos ? std::string_view() : s.substr(point + 1, i - point - 1);
   if (intpart.empty() && frac.empty()) return std::nullopt;
-  if (!point && implied > 0) {
-    std::string all = intpart;
-    if (static_cast<int>(all.size()) < implied) all = std::string(implied - all.size(), '0') + all;
-    intpart = all.substr(0, all.size() - implied);
-    frac = all.substr(all.size() - implied);
+  std::size_t zeros = 0;  // implied zeros before the digits of frac
+  if (point == std::string_view::npos && implied > 0) {
+    const std::size_t d = static_cast<std::size_t>(implied);
+    if (intpart.size() < d) {
+      zeros = d - intpart.size();
+      frac = intpart;
+      intpart = std::string_view();
+    } else {
+      frac = intpart.substr(intpart.size() - d);
+      intpart = intpart.substr(0, intpart.size() - d);
+    }
   }
-  norm += (intpart.empty() ? "0" : intpart) + "." + (frac.empty() ? "0" : frac);
+  norm.put(intpart.empty() ? std::string_view("0") : intpart);
+  norm.put('.');
+  for (std::size_t z = 0; z < zeros; ++z) norm.put('0');
+  if (zeros == 0 && frac.empty()) norm.put('0');
+  norm.put(frac);
   if (i < n) {
     char c = s[i];
     if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') ++i;
     else if (c != '+' && c != '-') return std::nullopt;
-    std::string ex;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ex += s[i++];
+    norm.put('e');
+    if (i < n && (s[i] == '+' || s[i] == '-')) norm.put(s[i++]);
     std::size_t start = i;
-    while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) ex += s[i++];
+    while (i < n && is_digit(s[i])) norm.put(s[i++]);
     if (i == start || i != n) return std::nullopt;
-    norm += "e" + ex;
   }
   double v = 0;
   const char* b = norm.data();
@@ -106,7 +148,8 @@ std::optional<double> parse_real(const std::string& s, int implied) {
   if (r.ec == std::errc::result_out_of_range) {
     // Underflow reads as zero; overflow is an illegal value.
     bool neg = *b == '-';
-    double huge = std::strtod(std::string(b, e).c_str(), nullptr);
+    norm.put('\0');
+    double huge = std::strtod(b, nullptr);
     if (std::isinf(huge)) return std::nullopt;
     return neg ? -0.0 : 0.0;
   }
@@ -114,7 +157,7 @@ std::optional<double> parse_real(const std::string& s, int implied) {
   return v;
 }
 
-std::optional<long long> parse_int(const std::string& s) {
+std::optional<long long> parse_int(std::string_view s) {
   if (s.empty()) return std::nullopt;
   const char* b = s.data();
   const char* e = s.data() + s.size();
@@ -210,35 +253,37 @@ std::string fmt_a(std::string_view s, int w) {
 }
 
 std::optional<long long> read_i(std::string_view field) {
-  std::string s = strip_blanks(field);
-  if (s.empty()) return 0;
-  return parse_int(s);
+  Scratch s(field.size());
+  strip_blanks(field, s);
+  if (s.size() == 0) return 0;
+  return parse_int(s.view());
 }
 
 std::optional<double> read_f(std::string_view field, int d) {
-  std::string s = strip_blanks(field);
-  if (s.empty()) return 0.0;
-  return parse_real(s, d);
+  Scratch s(field.size());
+  strip_blanks(field, s);
+  if (s.size() == 0) return 0.0;
+  return parse_real(s.view(), d);
 }
 
 namespace {
-bool list_token(std::string_view t, std::string& out) {
+bool list_token(std::string_view t, std::string_view& out) {
   std::size_t a = t.find_first_not_of(" \t");
   if (a == std::string_view::npos) return false;
   std::size_t b = t.find_last_not_of(" \t");
-  out = std::string(t.substr(a, b - a + 1));
-  return out.find_first_of(" \t") == std::string::npos;
+  out = t.substr(a, b - a + 1);
+  return out.find_first_of(" \t") == std::string_view::npos;
 }
 }  // namespace
 
 std::optional<long long> list_read_i(std::string_view token) {
-  std::string s;
+  std::string_view s;
   if (!list_token(token, s)) return std::nullopt;
   return parse_int(s);
 }
 
 std::optional<double> list_read_r(std::string_view token) {
-  std::string s;
+  std::string_view s;
   if (!list_token(token, s)) return std::nullopt;
   return parse_real(s, 0);
 }

@@ -4,6 +4,7 @@
 #include "common/standard_library.h"
 #include "io/coordinate_reader.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -196,6 +197,30 @@ TEST_F(CoordinateReader, PdbModelsRigid) {
   EXPECT_EQ(r.next, -1);
   EXPECT_DOUBLE_EQ(r.tf, 1.25);
   EXPECT_LT(deviation(1.0), 0.0006);
+  EXPECT_EQ(count_lines("missing"), 0);
+}
+
+// A model whose atoms of a residue come in another order than those of the
+// model before still gets every atom right.
+TEST_F(CoordinateReader, PdbModelsInAnotherAtomOrder) {
+  std::istringstream lines(pdb_atoms(1.0));
+  std::vector<std::string> second;
+  for (std::string l; std::getline(lines, l);) second.push_back(l);
+  std::reverse(second.begin(), second.begin() + 5);  // within the first residue
+  std::string text = "MODEL        1\n" + pdb_atoms(0.0) + "ENDMDL\nMODEL        2\n";
+  for (const std::string& l : second) text += l + "\n";
+  text += "ENDMDL\nMODEL        3\n" + pdb_atoms(0.0) + "ENDMDL\nEND\n";
+  std::istringstream in(text);
+  Read r = read(in, 3, 0, 2);
+  ASSERT_FALSE(haverr());
+  EXPECT_LT(deviation(), 0.0006);
+  r = read(in, r.format, r.next, 2);
+  ASSERT_FALSE(haverr());
+  EXPECT_LT(deviation(1.0), 0.0006);
+  r = read(in, r.format, r.next, 2);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(r.next, -1);
+  EXPECT_LT(deviation(), 0.0006);
   EXPECT_EQ(count_lines("missing"), 0);
 }
 

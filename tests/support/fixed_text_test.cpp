@@ -37,6 +37,14 @@ TEST(FixedText, SubstringAndIndexCountFromOne) {
   EXPECT_EQ(sub("abcdef", 2, 4), "bcd");
   EXPECT_EQ(sub("abc", 2, 5), "bc  ");
   EXPECT_EQ(sub("abc", 3, 2), "");
+  EXPECT_EQ(sub("abc", 4, 6), "   ");
+  EXPECT_EQ(sub("abc", 0, 2), "ab");
+  // subview: the same text without the blanks past the end.
+  EXPECT_EQ(subview("abcdef", 2, 4), "bcd");
+  EXPECT_EQ(subview("abc", 2, 5), "bc");
+  EXPECT_EQ(subview("abc", 4, 6), "");
+  EXPECT_EQ(subview("abc", 3, 2), "");
+  EXPECT_EQ(subview("abc", 0, 2), "ab");
   EXPECT_EQ(index("a.b.c", "."), 2u);
   EXPECT_EQ(index("a.b.c", ".", true), 4u);
   EXPECT_EQ(index("abc", "x"), 0u);

@@ -1,6 +1,7 @@
 #include "support/fortran_format.h"
 
 #include <cmath>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "support/single_precision.h"
@@ -73,6 +74,17 @@ TEST(FortranFormat, FormattedReadsIgnoreBlanks) {
   EXPECT_DOUBLE_EQ(*read_f("-.5e1"), -5.0);
   EXPECT_FALSE(read_f("1.5.3"));
   EXPECT_FALSE(read_f("abc"));
+  EXPECT_DOUBLE_EQ(*read_f("  7", 3), 0.007);     // implied zeros before the digits
+  EXPECT_DOUBLE_EQ(*read_f("-123", 3), -0.123);
+  EXPECT_DOUBLE_EQ(*read_f("1.", 3), 1.0);        // a point overrides them
+  EXPECT_EQ(*read_f("1e-400"), 0.0);              // underflow reads as zero
+  EXPECT_FALSE(read_f("1e400"));                  // overflow is illegal
+  // Fields longer than any fixed column: same rules.
+  const std::string digits(150, '1');
+  EXPECT_DOUBLE_EQ(*read_f(std::string(200, ' ') + "2.5"), 2.5);
+  EXPECT_DOUBLE_EQ(*read_f("0." + digits), 0.1111111111111111);
+  EXPECT_DOUBLE_EQ(*read_f(digits.substr(0, 120), 119), 1.1111111111111111);
+  EXPECT_FALSE(read_f(digits + "x"));
 }
 
 TEST(FortranFormat, ListDirectedReads) {
