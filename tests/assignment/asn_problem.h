@@ -104,6 +104,22 @@ inline void measured(assigndata_class::assigndata& d, const std::vector<int>& np
   }
 }
 
+// The linking arrays of a spectrum: accuracy acc in both dimensions,
+// positions allocated (the caller sets them), list numbers 1..npeaks, no
+// link groups, link kind 1.
+template <class Spectrum>
+inline void link_arrays(Spectrum& s, double acc) {
+  s.acc.allocate(1, 2);
+  s.acc.fill(acc);
+  s.pos.allocate(2, s.npeaks);
+  s.listnr.allocate(1, s.npeaks);
+  s.linkgrp.allocate(s.npeaks, 2);
+  s.linkgrp.fill(0);
+  s.linkkind.allocate(s.npeaks, 2);
+  s.linkkind.fill(1);
+  for (int p = 1; p <= s.npeaks; ++p) s.listnr(p) = p;
+}
+
 // The live ids of a list, in order.
 inline std::vector<int> ids(const peaklist_class::peaklist& l) {
   std::vector<int> v;

@@ -37,16 +37,8 @@ struct LinkProblem {
     }
     for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(1)).res;
     for (auto& s : d.specs) {
-      s.acc.allocate(1, 2);
-      s.acc.fill(0.05);
-      s.pos.allocate(2, s.npeaks);
-      s.listnr.allocate(1, s.npeaks);
-      s.linkgrp.allocate(s.npeaks, 2);
-      s.linkgrp.fill(0);
-      s.linkkind.allocate(s.npeaks, 2);
-      s.linkkind.fill(1);
+      testing_asn::link_arrays(s, 0.05);
       for (int p = 1; p <= s.npeaks; ++p) {
-        s.listnr(p) = p;
         s.pos(1, p) = 1.0 * p + 0.1 * s.id;
         s.pos(2, p) = 2.0 * p - 0.3 * s.id;
       }

@@ -34,16 +34,8 @@ struct Problem {
       c.res = 1;
     }
     auto& s = d.specs(1);
-    s.acc.allocate(1, 2);
-    s.acc.fill(0.25);
-    s.pos.allocate(2, s.npeaks);
-    s.listnr.allocate(1, s.npeaks);
-    s.linkgrp.allocate(s.npeaks, 2);
-    s.linkgrp.fill(0);
-    s.linkkind.allocate(s.npeaks, 2);
-    s.linkkind.fill(1);
+    testing_asn::link_arrays(s, 0.25);
     for (int p = 1; p <= s.npeaks; ++p) {
-      s.listnr(p) = p;
       s.pos(1, p) = 2.0 * p - 1.0;
       s.pos(2, p) = 2.0 * p;
     }

@@ -45,6 +45,7 @@ import gemmi
 import numpy as np
 
 from check_coordinates import restore_pdb
+from enoe_spindiff_2kpu import nonlabile_protons
 from quarn_tools import real_data_args, report, run_quarn, upl_restraints
 
 K = 5.695509629161167e-50
@@ -52,8 +53,6 @@ TAUC = 5.0
 FREQ = 600e6
 TIMES = [0.02, 0.04, 0.06, 0.08, 0.1]
 CUTOFF = 5.0
-LABILE = {("ARG", "HE"), ("ASP", "HD2"), ("CYS", "HG"), ("GLU", "HE2"), ("HIS", "HE2"), ("SER", "HG"),
-          ("THR", "HG1"), ("TYR", "HH")}
 AROMATIC = {"PHE", "TYR", "TRP", "HIS"}
 
 
@@ -78,23 +77,11 @@ def protons(pdb):
     model = gemmi.read_structure(pdb)[0]
     exact = restore_pdb(with_model(pdb))[1]
     out = []
-    for chain in model:
-        for res in chain:
-            heavy = [a for a in res if a.element.name != "H"]
-            hyd = [a for a in res if a.element.name == "H"]
-            owner = {h.name: min(heavy, key=lambda a: a.pos.dist(h.pos)) for h in hyd}
-            count = {}
-            for h in hyd:
-                count[owner[h.name].name] = count.get(owner[h.name].name, 0) + 1
-            for h in hyd:
-                if (res.name, h.name) in LABILE:
-                    continue
-                c = owner[h.name]
-                group = (res.seqid.num, c.name) if count[c.name] == 3 else None
-                ring = res.name in AROMATIC and h.name not in ("H", "HA", "HB2", "HB3")
-                single = h.name == "H" or (c.element.name == "C" and count[c.name] in (1, 3) and not ring)
-                out.append((res.seqid.num, res.name, h.name, exact[(chain.name, res.seqid.num, h.name)], group,
-                            single))
+    for chain, res, h, c, n in nonlabile_protons(model):
+        group = (res.seqid.num, c.name) if n == 3 else None
+        ring = res.name in AROMATIC and h.name not in ("H", "HA", "HB2", "HB3")
+        single = h.name == "H" or (c.element.name == "C" and n in (1, 3) and not ring)
+        out.append((res.seqid.num, res.name, h.name, exact[(chain.name, res.seqid.num, h.name)], group, single))
     return out
 
 

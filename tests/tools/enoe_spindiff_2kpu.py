@@ -55,6 +55,23 @@ def expm2(a, b, s, t):
     return float(((v * np.exp(-w * t)) @ v.T)[0, 1])
 
 
+def nonlabile_protons(model):
+    """(chain, residue, proton, the heavy atom it is bound to (the nearest),
+    number of protons on that atom) of the non-labile protons of a gemmi
+    model."""
+    for chain in model:
+        for res in chain:
+            heavy = [a for a in res if a.element.name != "H"]
+            hyd = [a for a in res if a.element.name == "H"]
+            owner = {h.name: min(heavy, key=lambda a: a.pos.dist(h.pos)) for h in hyd}
+            count = {}
+            for h in hyd:
+                count[owner[h.name].name] = count.get(owner[h.name].name, 0) + 1
+            for h in hyd:
+                if (res.name, h.name) not in LABILE:
+                    yield chain, res, h, owner[h.name], count[owner[h.name].name]
+
+
 def protons(pdb):
     """[(residue number, atom name, xyz, key of its three-proton group or
     None)]; the coordinates with the extra digits of the file."""
@@ -67,21 +84,9 @@ def protons(pdb):
         f.write(text if "\nMODEL" in text else "MODEL        1\n" + text)
     exact = restore_pdb(numbered)[1]
     out = []
-    for chain in model:
-        for res in chain:
-            heavy = [a for a in res if a.element.name != "H"]
-            hyd = [a for a in res if a.element.name == "H"]
-            owner = {h.name: min(heavy, key=lambda a: a.pos.dist(h.pos)) for h in hyd}
-            count = {}
-            for h in hyd:
-                count[owner[h.name].name] = count.get(owner[h.name].name, 0) + 1
-            for h in hyd:
-                if (res.name, h.name) in LABILE:
-                    continue
-                c = owner[h.name]
-                group = (res.seqid.num, c.name) if count[c.name] == 3 else None
-                xyz = exact[(chain.name, res.seqid.num, h.name)]
-                out.append((res.seqid.num, h.name, xyz, group))
+    for chain, res, h, c, n in nonlabile_protons(model):
+        group = (res.seqid.num, c.name) if n == 3 else None
+        out.append((res.seqid.num, h.name, exact[(chain.name, res.seqid.num, h.name)], group))
     return out
 
 
