@@ -45,30 +45,11 @@ import gemmi
 import numpy as np
 
 from check_coordinates import restore_pdb
-from enoe_spindiff_2kpu import nonlabile_protons
+from enoe_spindiff_2kpu import TAUC, TIMES, nonlabile_protons, relaxation, with_model
 from quarn_tools import real_data_args, report, run_quarn, upl_restraints
 
-K = 5.695509629161167e-50
-TAUC = 5.0
-FREQ = 600e6
-TIMES = [0.02, 0.04, 0.06, 0.08, 0.1]
 CUTOFF = 5.0
 AROMATIC = {"PHE", "TYR", "TRP", "HIS"}
-
-
-def specdens(n):
-    tau = TAUC * 1e-9
-    return tau / (1.0 + (n * FREQ * 2.0 * math.pi * tau) ** 2)
-
-
-def with_model(pdb):
-    """The path of a copy of pdb that begins with a MODEL record."""
-    with open(pdb) as f:
-        text = f.read()
-    out = pdb + ".model"
-    with open(out, "w") as f:
-        f.write(text if "\nMODEL" in text else "MODEL        1\n" + text)
-    return out
 
 
 def protons(pdb):
@@ -88,17 +69,7 @@ def protons(pdb):
 def series(spins):
     """Distances, full-matrix volumes [t][i, j] and the two-spin cross
     volumes {(i, j): [V(t)]} of the chosen pairs."""
-    xyz = np.array([s[3] for s in spins])
-    d = np.linalg.norm(xyz[:, None, :] - xyz[None, :, :], axis=2)
-    np.fill_diagonal(d, np.inf)
-    same = np.array([[a[4] is not None and a[4] == b[4] for b in spins] for a in spins])
-    f = np.where(same, 0.0, K / (d * 1e-10) ** 6)
-    j0, j1, j2 = specdens(0), specdens(1), specdens(2)
-    sigma = f * (6 * j2 - j0)
-    rho = (f * (j0 + 3 * j1 + 6 * j2)).sum(axis=1)
-    r = sigma.copy()
-    np.fill_diagonal(r, rho)
-    w, v = np.linalg.eigh(r)
+    d, same, sigma, rho, w, v = relaxation([s[3] for s in spins], [s[4] for s in spins])
     full = [(v * np.exp(-w * t)) @ v.T * 1e6 for t in TIMES]
     n = len(spins)
     pairs = [(i, j) for i in range(n) for j in range(i + 1, n)

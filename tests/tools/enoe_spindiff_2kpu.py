@@ -55,6 +55,35 @@ def expm2(a, b, s, t):
     return float(((v * np.exp(-w * t)) @ v.T)[0, 1])
 
 
+def with_model(pdb):
+    """The path of a copy of pdb that begins with a MODEL record."""
+    with open(pdb) as f:
+        text = f.read()
+    out = pdb + ".model"
+    with open(out, "w") as f:
+        f.write(text if "\nMODEL" in text else "MODEL        1\n" + text)
+    return out
+
+
+def relaxation(xyz, groups):
+    """Distances (infinite on the diagonal), same-group mask, cross- and
+    auto-relaxation rates and the eigenvalues and eigenvectors of the full
+    relaxation matrix of protons at xyz (A); protons of one group (key not
+    None) do not relax each other."""
+    xyz = np.array(xyz)
+    d = np.linalg.norm(xyz[:, None, :] - xyz[None, :, :], axis=2)
+    np.fill_diagonal(d, np.inf)
+    same = np.array([[a is not None and a == b for b in groups] for a in groups])
+    f = np.where(same, 0.0, K / (d * 1e-10) ** 6)
+    j0, j1, j2 = specdens(0), specdens(1), specdens(2)
+    sigma = f * (6 * j2 - j0)
+    rho = (f * (j0 + 3 * j1 + 6 * j2)).sum(axis=1)
+    r = sigma.copy()
+    np.fill_diagonal(r, rho)
+    w, v = np.linalg.eigh(r)
+    return d, same, sigma, rho, w, v
+
+
 def nonlabile_protons(model):
     """(chain, residue, proton, the heavy atom it is bound to (the nearest),
     number of protons on that atom) of the non-labile protons of a gemmi
@@ -77,12 +106,7 @@ def protons(pdb):
     None)]; the coordinates with the extra digits of the file."""
     model = gemmi.read_structure(pdb)[0]
     # One structure is written without a MODEL record.
-    with open(pdb) as f:
-        text = f.read()
-    numbered = pdb + ".model"
-    with open(numbered, "w") as f:
-        f.write(text if "\nMODEL" in text else "MODEL        1\n" + text)
-    exact = restore_pdb(numbered)[1]
+    exact = restore_pdb(with_model(pdb))[1]
     out = []
     for chain, res, h, c, n in nonlabile_protons(model):
         group = (res.seqid.num, c.name) if n == 3 else None
@@ -104,17 +128,7 @@ def main(argv):
         run_quarn(quarn, lib, work, setup)
         spins = protons(os.path.join(work, "model1.pdb"))
         n = len(spins)
-        xyz = np.array([s[2] for s in spins])
-        d = np.linalg.norm(xyz[:, None, :] - xyz[None, :, :], axis=2)
-        np.fill_diagonal(d, np.inf)
-        same = np.array([[a[3] is not None and a[3] == b[3] for b in spins] for a in spins])
-        f = np.where(same, 0.0, K / (d * 1e-10) ** 6)
-        j0, j1, j2 = specdens(0), specdens(1), specdens(2)
-        sigma = f * (6 * j2 - j0)
-        rho = (f * (j0 + 3 * j1 + 6 * j2)).sum(axis=1)
-        r = sigma.copy()
-        np.fill_diagonal(r, rho)
-        w, v = np.linalg.eigh(r)
+        d, same, sigma, rho, w, v = relaxation([s[2] for s in spins], [s[3] for s in spins])
         full = [(v * np.exp(-w * t)) @ v.T for t in TIMES]
         # 50 pairs spread over 2 to 6 A.
         cand = [(i, j) for i in range(n) for j in range(i + 1, n) if 2.0 < d[i, j] < 6.0 and not same[i, j]]
