@@ -164,11 +164,8 @@ std::int32_t get_evolpeak(assign& a, exppeak_class::exppeak& e) {
 
 std::int32_t get_evolbadpeak(assign& a, exppeak_class::exppeak& e) {
   Array<bool> mask;
-  if (switch_coh(a, e, mask) == 0) return 0;
-  for (std::int32_t d = 1; d <= e.ndim; ++d)
-    if (!mask(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
   peak_arrays arr;
-  fill_peak_arrays(a, e, arr, &mask);
+  if (!bad_peak_candidates(a, e, mask, arr)) return 0;
   Array<bool> assigned(e.ndim);
   bool any = false;
   for (std::int32_t d = 1; d <= e.ndim; ++d) {

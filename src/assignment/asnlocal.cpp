@@ -93,13 +93,18 @@ std::int32_t switch_coh(assign& a, const exppeak_class::exppeak& e, Array<bool>&
   return n;
 }
 
+bool bad_peak_candidates(assign& a, const exppeak_class::exppeak& e, Array<bool>& mask, peak_arrays& arr) {
+  if (switch_coh(a, e, mask) == 0) return false;
+  for (std::int32_t d = 1; d <= e.ndim; ++d)
+    if (!mask(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return false;
+  fill_peak_arrays(a, e, arr, &mask);
+  return true;
+}
+
 std::int32_t get_badpeak(assign& a, exppeak_class::exppeak& e) {
   Array<bool> mask;
-  if (switch_coh(a, e, mask) == 0) return 0;
-  for (std::int32_t d = 1; d <= e.ndim; ++d)
-    if (!mask(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
   peak_arrays arr;
-  fill_peak_arrays(a, e, arr, &mask);
+  if (!bad_peak_candidates(a, e, mask, arr)) return 0;
   bool any = false;
   for (std::int32_t d = 1; d <= e.ndim; ++d) any = any || a.data->atoms.cohs(e.cohs(d)).state == 1;
   if (e.optional && !any && a.data->algo != 5) return 0;

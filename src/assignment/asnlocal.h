@@ -9,6 +9,7 @@
 
 #include "assignment/asndata_records.h"
 #include "assignment/asnrun.h"
+#include "assignment/asnsearch.h"
 #include "support/offset_array.h"
 
 namespace quarn::assign_class {
@@ -19,6 +20,11 @@ void improve_assign(assign& a);
 // Refreshes the local scores of e's cohs and the switch level; mask(d) is
 // true where the coh stays. Returns the number of switchable cohs.
 std::int32_t switch_coh(assign& a, const exppeak_class::exppeak& e, Array<bool>& mask);
+
+// The candidate peaks of a bad-peak search for e: false (nothing to try)
+// when no coh of e may switch or a kept dimension is duplicated; else mask
+// holds the switch mask and arr the candidates under it.
+bool bad_peak_candidates(assign& a, const exppeak_class::exppeak& e, Array<bool>& mask, peak_arrays& arr);
 
 // A new measured peak for e in a plain run, or 0.
 std::int32_t get_badpeak(assign& a, exppeak_class::exppeak& e);
