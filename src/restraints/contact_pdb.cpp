@@ -125,6 +125,17 @@ bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
   return true;
 }
 
+bool write_pairs_reported(std::string_view path, const std::vector<AtomPair>& pairs, bool listonly,
+                          std::string_view noun, std::string_view nouns) {
+  if (!write_pairs(path, pairs)) return false;
+  // The count is that of the pairs actually written.
+  if (listonly)
+    putlin(2, plural(static_cast<int>(pairs.size()), noun) + " written to file " + strq(path) + ".");
+  else
+    putlin(2, std::string(nouns) + " written to file " + strq(path) + ".");
+  return true;
+}
+
 }  // namespace quarn::contact_pdb
 
 namespace quarn::pdb_writer {

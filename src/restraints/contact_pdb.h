@@ -90,6 +90,12 @@ std::string atom_name(int a);
 // "Could not write H-bond info to file <path>." and false is returned.
 bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs);
 
+// write_pairs followed by its message: with listonly the count of pairs
+// written ("<n> <noun>s written to file ..."), else "<Nouns> written to
+// file ...".
+bool write_pairs_reported(std::string_view path, const std::vector<AtomPair>& pairs, bool listonly,
+                          std::string_view noun, std::string_view nouns);
+
 }  // namespace quarn::contact_pdb
 
 // The general record library for drawing points and connections as pseudo

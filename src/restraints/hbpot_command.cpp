@@ -142,14 +142,7 @@ bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
       }
     }
   }
-  if (!contact_pdb::write_pairs(path, pairs)) return false;
-  // The count is that of the pairs actually written.
-  if (listonly) {
-    putlin(2, plural(static_cast<int>(pairs.size()), "H-bond") + " written to file " + strq(path) + ".");
-  } else {
-    putlin(2, "H-bonds written to file " + strq(path) + ".");
-  }
-  return true;
+  return contact_pdb::write_pairs_reported(path, pairs, listonly, "H-bond", "H-bonds");
 }
 
 void hbond_cmd(Array<Str<1000>>& args, int& nargs) {

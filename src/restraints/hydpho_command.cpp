@@ -96,13 +96,7 @@ bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
       }
     }
   }
-  if (!contact_pdb::write_pairs(path, pairs)) return false;
-  if (listonly) {
-    putlin(2, plural(static_cast<int>(pairs.size()), "hydrophobic contact") + " written to file " + strq(path) + ".");
-  } else {
-    putlin(2, "Hydrophobic contacts written to file " + strq(path) + ".");
-  }
-  return true;
+  return contact_pdb::write_pairs_reported(path, pairs, listonly, "hydrophobic contact", "Hydrophobic contacts");
 }
 
 void hydpho_cmd(Array<Str<1000>>& args, int& nargs) {
