@@ -10,10 +10,15 @@ Sources:
   * the tables in this file: atom types, radii, hydrogen-bond classes, masses,
     atom order, dihedral angles, pseudo atoms, variants and spectrum types.
 
+The closure bounds of the nucleotides' sugar rings, which follow from the
+same standard coordinates, are the table of the macro lib/macro/naring.qrn;
+the generator writes that table too (when it writes lib/standard.lib).
+
 Usage:
   make_stdlib.py [--data DIR] [--output FILE]   write the library
   make_stdlib.py [--data DIR] --check           self-checks, then compare a fresh
                                                 generation with the committed file
+                                                (and the closure table of naring)
 
 The data directory defaults to $QUARN_DATA_DIR when that is set, else to data/
 of the repository.
@@ -24,6 +29,7 @@ import argparse
 import csv
 import math
 import os
+import re
 import sys
 import tempfile
 
@@ -669,9 +675,17 @@ def tensor_entry(linker):
 # acid spans the peptide bond), ALPHA, BETA, GAMMA, CHI and EPSILON. The
 # leading overlap atoms are -C3', -O3' and P, whose last one the join finds
 # as the trailing +P of the preceding entry: the three lie in the unit that
-# the preceding EPSILON moves, so that it keeps its meaning. The sugar ring
-# is rigid in a standard pucker (C3'-endo for RNA, C2'-endo for DNA), so that
-# the ring needs no closure restraint and DELTA follows from the pucker.
+# the preceding EPSILON moves, so that it keeps its meaning.
+# The sugar ring is flexible: it is left open at the bond C4'-O4' (as the
+# proline ring at CG-CD), so that DELTA (C5' C4' C3' O3', about C4'-C3'),
+# NU2 (C4' C3' C2' C1', about C3'-C2') and NU1 (C3' C2' C1' O4', about
+# C2'-C1', moving H1', O4' and the base) are free torsion angles, and the
+# ring is closed by distance bounds that the macro naring adds (the bond
+# C4'-O4' and the angles at C4' and O4', see NA_CLOSURE). The standard
+# coordinates hold the ring in a standard pucker (C3'-endo for RNA,
+# C2'-endo for DNA). RNA nucleotides also turn their 2'-hydroxyl proton
+# about C2'-O2' (KAPPA, C1' C2' O2' HO2'), as the hydroxyl protons of the
+# amino acids turn.
 NUCLEOTIDES = ["A", "C", "G", "U", "DA", "DC", "DG", "DT"]
 NA_BACKBONE = {"OP3", "P", "OP1", "OP2", "O5'", "C5'", "C4'", "O4'", "C3'", "O3'", "C2'", "O2'",
                "C1'", "HOP3", "HOP2", "H5'", "H5''", "H4'", "H3'", "HO3'", "H2'", "H2''",
@@ -717,6 +731,92 @@ def na_survey(table, atoms):
     """Survey value of a bond or angle of the phosphodiester backbone, or None."""
     return table.get(tuple(atoms), table.get(tuple(reversed(atoms))))
 NA_C3O3 = 1.429    # C3'-O3' of the components
+# The torsion angles of the open ring after DELTA, and the 2'-hydroxyl.
+NA_RING_ANGLES = [("NU2", ["C4'", "C3'", "C2'", "C1'"]), ("NU1", ["C3'", "C2'", "C1'", "O4'"])]
+NA_KAPPA = ["C1'", "C2'", "O2'", "HO2'"]
+# The ring bond left open in the torsion-angle tree.
+NA_OPEN_BONDS = [("C4'", "O4'")]
+# Closure of the sugar ring: the bond C4'-O4' within NA_CLOSURE_BOND of its
+# standard length and the four bond angles that the open bond leaves free,
+# each as the distance of its outer atoms, within a window (degrees) around
+# the angle of the standard coordinates. With the angles at C1', C2' and C3'
+# fixed at their standard values, the ring angles at C4' and O4' change
+# with the pucker: from C2'-endo towards C1'-exo and O4'-endo the angle at
+# O4' narrows by up to about 5 degrees and C3'-C4'-O4' widens by about 3,
+# as in sugar structures; C3'-endo and C2'-endo need no more than about 2
+# degrees of either. The windows let the ring take the puckers of the south
+# (C1'-exo to C3'-exo) and of the north (C2'-exo to C3'-endo) and keep it
+# out of the O4'-endo barrier, which needs 7 to 10 degrees.
+NA_CLOSURE_BOND = 0.01
+NA_CLOSURE = [("C3'", "C4'", "O4'", -2.5, 3.5), ("C5'", "C4'", "O4'", -3.0, 2.5),
+              ("H4'", "C4'", "O4'", -3.0, 3.0), ("C4'", "O4'", "C1'", -5.0, 1.5)]
+NA_RING_MACRO = os.path.join(REPO, "lib", "macro", "naring.qrn")
+# The protocol macro that starts the sugars in the standard pucker.
+NA_START_MACRO = os.path.join(REPO, "lib", "macro", "annealna.qrn")
+NA_START_SPAN = 1.5
+NA_TABLE_BEGIN = "# Closure bounds by residue type (written by tools/make_stdlib.py):"
+NA_TABLE_END = "# End of the closure bounds."
+
+
+def ring_closure(e):
+    """Closure bounds of the sugar ring of a nucleotide entry from its
+    standard coordinates: [(atom, atom, lower, upper)], the bond C4'-O4'
+    first, then the distances of the outer atoms of the NA_CLOSURE angles."""
+    p = {a["name"]: a["xyz"] for a in e.atoms[e.first - 1:e.last]}
+    b = dist(p["C4'"], p["O4'"])
+    rows = [("C4'", "O4'", b - NA_CLOSURE_BOND, b + NA_CLOSURE_BOND)]
+    for a, c, x, lo, hi in NA_CLOSURE:
+        la, lx = dist(p[a], p[c]), dist(p[x], p[c])
+        g = angle(p[a], p[c], p[x])
+        d = lambda t: math.sqrt(la * la + lx * lx - 2.0 * la * lx * math.cos(math.radians(t)))
+        rows.append((a, x, d(g + lo), d(g + hi)))
+    return rows
+
+
+def ring_table(entries):
+    """The lines of the closure-bound table of the macro naring: per
+    nucleotide type k = 1..5 the bounds NR_type_k (lower) and NU_type_k
+    (upper), in the order of ring_closure."""
+    out = [NA_TABLE_BEGIN]
+    for e in entries:
+        if e.kind == "na" and e.name == e.parent:
+            for k, (a, x, lo, hi) in enumerate(ring_closure(e), 1):
+                out.append("NR_%s_%d = %.3f" % (e.name, k, lo))
+                out.append("NU_%s_%d = %.3f" % (e.name, k, hi))
+    out.append(NA_TABLE_END)
+    return out
+
+
+def start_faults(text, entries):
+    """Faults of the sugar start values of the macro annealna: its first
+    'angles set "DELTA" value=...' lines (and those of NU2, NU1) are the
+    B-DNA start, the second ones the A-RNA start; each must lie within
+    NA_START_SPAN degrees of the standard value of every entry of its kind."""
+    faults = []
+    for nm, refs in [("DELTA", ["C5'", "C4'", "C3'", "O3'"])] + NA_RING_ANGLES:
+        values = [float(v) for v in re.findall(r'angles set "%s" value=(\S+)' % nm, text)]
+        if len(values) != 2:
+            faults.append("%s: no start values of %s for DNA and RNA" % (os.path.basename(NA_START_MACRO), nm))
+            continue
+        for e in entries:
+            if e.kind != "na":
+                continue
+            std = torsion(*[e.atoms[e.index(r) - 1]["xyz"] for r in refs])
+            start = values[0 if e.parent.startswith("D") else 1]
+            if abs((start - std + 180.0) % 360.0 - 180.0) > NA_START_SPAN:
+                faults.append("%s: %s of %s starts at %.1f, standard %.1f"
+                              % (os.path.basename(NA_START_MACRO), nm, e.name, start, std))
+    return faults
+
+
+def with_ring_table(text, entries):
+    """The macro text with its closure-bound table replaced by the one of
+    the entries, or None when it has no table."""
+    lines = text.split("\n")
+    if NA_TABLE_BEGIN not in lines or NA_TABLE_END not in lines:
+        return None
+    i, j = lines.index(NA_TABLE_BEGIN), lines.index(NA_TABLE_END)
+    return "\n".join(lines[:i] + ring_table(entries) + lines[j + 1:])
 # Sugar pucker: pseudorotation phase and amplitude (Altona & Sundaralingam).
 PUCKER = {"rna": (18.0, 38.0), "dna": (162.0, 38.0)}
 # The endocyclic angles of the components fit their own puckers (near
@@ -892,10 +992,13 @@ def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
             q = members.get(h)
             if q and pseudo[q].split()[-1] == h:
                 base.append(q)
+    # The ring atoms in the order of the open ring from C4' (DELTA moves
+    # C3' and what follows, NU2 the atoms after C2', NU1 those after C1':
+    # H1', O4' and the base).
     sugar2 = ["C2'", "H2'", "H2''", "Q2'"] if dna else ["C2'", "H2'", "O2'", "HO2'"]
     proper = ([] if first5 else ["P", "OP1", "OP2"]) + (["HO5'"] if first5 else []) + \
-        ["O5'", "C5'", "H5'", "H5''", "Q5'", "C4'", "H4'", "O4'", "C3'", "H3'"] + sugar2 + \
-        ["C1'", "H1'"] + base + ["O3'"] + (["HO3'"] if last3 else [])
+        ["O5'", "C5'", "H5'", "H5''", "Q5'", "C4'", "H4'", "C3'", "H3'"] + sugar2 + \
+        ["C1'", "H1'", "O4'"] + base + ["O3'"] + (["HO3'"] if last3 else [])
     if dna:
         pseudo = dict(pseudo, **{"Q2'": "H2' H2''"})
     pseudo = dict(pseudo, **{"Q5'": "H5' H5''"})
@@ -980,7 +1083,10 @@ def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
             e.atoms.append(mk(a, "PSEUD", None))
         else:
             isbase = a in base
-            e.atoms.append(mk(a, na_type(a, elem[a], [(b, elem[b]) for b in pnb.get(a, [])], isbase), xyz[a]))
+            nbrs = [(b, elem[b]) for b in pnb.get(a, [])]
+            if a == "O3'" and not last3:
+                nbrs.append(("P", "P"))    # the ester oxygen of the next phosphate
+            e.atoms.append(mk(a, na_type(a, elem[a], nbrs, isbase), xyz[a]))
     e.last = len(e.atoms)
     if not last3:
         e.atoms.append(mk("P", "P_PHO", place(xyz["C4'"], xyz["C3'"], xyz["O3'"], PHO_OP, PHO_COP, -150.0)))
@@ -1008,8 +1114,13 @@ def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
         e.angles.append(("ALPHA", ["-O3'", "P", "O5'", "C5'"], None))
     e.angles.append(("BETA", ["HO5'" if first5 else "P", "O5'", "C5'", "C4'"], None))
     e.angles.append(("GAMMA", ["O5'", "C5'", "C4'", "C3'"], None))
+    e.angles.append(("DELTA", ["C5'", "C4'", "C3'", "O3'"], None))
+    for nm, refs in NA_RING_ANGLES:
+        e.angles.append((nm, refs, moved_last(e, refs, NA_OPEN_BONDS)))
+    if not dna:
+        e.angles.append(("KAPPA", NA_KAPPA, moved_last(e, NA_KAPPA, NA_OPEN_BONDS)))
     refs = ["O4'", "C1'", glyn, chi4]
-    e.angles.append(("CHI", refs, moved_last(e, refs, [])))
+    e.angles.append(("CHI", refs, moved_last(e, refs, NA_OPEN_BONDS)))
     e.angles.append(("EPSI", ["C4'", "C3'", "O3'", "HO3'" if last3 else "+P"], None))
     to_frame(e)
     return e
@@ -1471,6 +1582,29 @@ def check_nucleotide(e, cifs, ck):
     for centre, first, second, hs, hr in METHYLENES:
         if hr in lookup and (not pro_s(xyz, centre, first, second, hs) or pro_s(xyz, centre, first, second, hr)):
             ck.fail("%s: %s is not the pro-S hydrogen of %s" % (e.name, hs, centre))
+    # the open ring: each angle a dihedral of the tree (first atom outside
+    # the moved part, fourth atom in it) moving what it should
+    names = [a["name"] for a in e.atoms]
+    base_heavy = [a for a in lookup if a not in NA_BACKBONE]
+    moved_ok = {"NU1": {"H1'", "O4'"} | set(base_heavy), "CHI": set(base_heavy) - {glyn},
+                "KAPPA": {"HO2'"}}
+    sugar2 = {"H2'", "H2''", "Q2'"} if e.parent.startswith("D") else {"H2'", "O2'", "HO2'"}
+    moved_ok["NU2"] = moved_ok["NU1"] | sugar2 | {"C1'"}
+    pseudo = {a["name"] for a in e.atoms[e.first - 1:e.last] if a["type"] == "PSEUD"}
+    for nm, refs, last in e.angles:
+        a3 = e.index(refs[2])
+        hi = last or len(e.atoms)
+        moved = set(range(a3 + 1, hi + 1))
+        if e.index(refs[0]) in moved or e.index(refs[3]) not in moved:
+            ck.fail("%s: angle %s is no dihedral of the tree" % (e.name, nm))
+        if nm in moved_ok:
+            got = {names[k - 1] for k in moved} - pseudo
+            want = moved_ok[nm] - pseudo
+            if got != want:
+                ck.fail("%s: angle %s moves %s" % (e.name, nm, " ".join(sorted(got ^ want))))
+    if not all(x in [a[0] for a in e.angles] for x in ("DELTA", "NU2", "NU1")) or \
+            ("KAPPA" in [a[0] for a in e.angles]) == e.parent.startswith("D"):
+        ck.fail("%s: sugar angles missing" % e.name)
     # pseudorotation phase of the ring (Altona & Sundaralingam)
     nu = [torsion(*[lookup[RING[(j + k) % 5]]["xyz"] for k in range(4)]) for j in range(5)]
     # RING order C4' O4' C1' C2' C3': torsion j starting at RING[j] is nu_(j+4)%5 ... recompute by name
@@ -1533,9 +1667,31 @@ def main():
         print("make_stdlib: " + f, file=sys.stderr)
     if ck.faults:
         return 1
+    try:
+        with open(NA_RING_MACRO) as f:
+            macro = f.read()
+    except OSError:
+        macro = None
+    ring = with_ring_table(macro, entries) if macro is not None else None
+    if ring is None:
+        print("make_stdlib: %s has no closure-bound table" % os.path.relpath(NA_RING_MACRO), file=sys.stderr)
+        return 1
+    with open(NA_START_MACRO) as f:
+        faults = start_faults(f.read(), entries)
+    for fault in faults:
+        print("make_stdlib: " + fault, file=sys.stderr)
+    if faults:
+        return 1
     if not args.check:
         write_library(args.output, entries, stats)
+        if ring != macro and args.output == DEFAULT_OUTPUT:
+            with open(NA_RING_MACRO, "w") as f:
+                f.write(ring)
         return 0
+    if ring != macro:
+        print("make_stdlib: the closure bounds of %s are not the library's; run tools/make_stdlib.py"
+              % os.path.relpath(NA_RING_MACRO), file=sys.stderr)
+        return 1
     with tempfile.TemporaryDirectory() as tmp:
         fresh = os.path.join(tmp, "standard.lib")
         write_library(fresh, entries, stats)

@@ -2,26 +2,32 @@
 """The structure calculation of the DNA duplex of 1nk2 from its NEF file:
 usage calc_1nk2.py QUARN LIBDIR DATADIR [--structures N] [--keep M]
 [--steps S] [--complex] [--max-conformers K] [--cutoff C] [--max-pair P]
-[--nproc NP] [--protocol NAME] [--range R].
+[--nproc NP] [--protocol NAME] [--range R] [--seed K] [--command TEXT]...
+[--save FILE].
 
 The restraints of real/1nk2/1nk2.nef are read from a copy with the
 cytosine amino protons H41/H42 swapped (the file names them the other way
 round from the residue library; see na_duplex.py). Without --complex the
 copy holds the two DNA strands and the restraints among them only (2032
 distance rows and the 61 hydrogen-bond rows); with it the homeodomain and
-all its restraints too. quarn adds the helix torsion restraints of the
-macro naform (+-R degrees, default 40) and calculates N conformers
-(default 10) of S steps (default 10000) on NP processes (default the
-number of cores) by calc with the protocol annealna (or NAME), keeping
-the best M (default 10). The kept bundle is checked by na_duplex.py:
-Watson-Crick N1-N3 of the central 12 base pairs 2.7-3.1 A (or up to
-P), mean rise 3.1-3.6 A and twist 30-40 degrees, no left-handed step, no
-DNA upper limit violated by more than 0.5 A (or C) in more than K
-conformers (default 3).
+all its restraints too. quarn adds the closure restraints of the sugar
+rings (macro naring) and the helix torsion restraints of the macro naform
+(+-R degrees, default 40), runs the commands TEXT (for trials), and
+calculates N conformers (default 10) of S steps (default 10000) from the
+seed K (default 1) on NP processes (default 3, fewer on a smaller machine)
+by calc with the protocol
+annealna (or NAME), keeping the best M (default 10); --save copies the
+bundle to FILE. The kept bundle is checked by na_duplex.py: Watson-Crick
+N1-N3 of the central 12 base pairs 2.7-3.1 A (or up to P), mean rise
+3.1-3.6 A and twist 30-40 degrees, no left-handed step, most sugar
+puckers of the central base pairs south, every sugar ring closed, no DNA
+upper limit violated by more than 0.5 A (or C) in more than K conformers
+(default 3).
 Exit 0 when all hold, 1 otherwise."""
 import argparse
 import os
 import re
+import shutil
 import sys
 import tempfile
 
@@ -68,9 +74,12 @@ def main():
     ap.add_argument("--max-conformers", type=int, default=3)
     ap.add_argument("--cutoff", type=float, default=0.5)
     ap.add_argument("--max-pair", type=float, default=3.1)
-    ap.add_argument("--nproc", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("--nproc", type=int, default=min(os.cpu_count() or 1, 3))
     ap.add_argument("--protocol", default="annealna")
     ap.add_argument("--range", type=float, default=40.0)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--command", action="append", default=[])
+    ap.add_argument("--save")
     args = ap.parse_args()
     quarn, lib = os.path.abspath(args.quarn), os.path.abspath(args.lib)
     nef = os.path.join(os.path.abspath(args.data), "real", "1nk2", "1nk2.nef")
@@ -84,9 +93,10 @@ def main():
             "echo := off",
             "nproc = %d" % args.nproc,
             "read nef 1nk2.nef unknown=warning info=none",
-            "naform range=%g" % args.range,
-            "calc structures=%d keep=%d steps=%d name=na_calc protocol=%s"
-            % (args.structures, args.keep, args.steps, args.protocol)])
+            "naring",
+            "naform range=%g" % args.range] + args.command + [
+            "calc structures=%d keep=%d steps=%d seed=%d name=na_calc protocol=%s"
+            % (args.structures, args.keep, args.steps, args.seed, args.protocol)])
         out = p.stdout + p.stderr
         bundle = os.path.join(work, "na_calc.pdb")
         if p.returncode != 0 or "ERROR" in out or not os.path.exists(bundle):
@@ -96,6 +106,8 @@ def main():
         m = re.search(r"Bundle of .*?(?=\n\S|\Z)", out, re.S)
         print(m.group(0) if m else "")
         faults = check(bundle, copy, args.max_conformers, args.cutoff, args.max_pair)
+        if args.save:
+            shutil.copy(bundle, args.save)
     for f in faults:
         print("calc_1nk2: " + f)
     return 1 if faults else 0

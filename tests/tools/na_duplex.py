@@ -16,6 +16,11 @@ may be violated by more than 0.5 A (or C) in at most N conformers each
 (default 3).
 Every step of the central base pairs of every conformer must turn the
 right way (twist above 0: no stretch of left-handed duplex).
+Sugars: the pseudorotation phase P and amplitude of every ring (Altona &
+Sundaralingam 1972, from the five ring torsions); most puckers of the
+central base pairs (both strands) south (P 90-200 degrees). Every ring of
+every conformer closed: C4'-O4' 1.40-1.48 A, C4'-O4'-C1' 102-113 and
+C3'-C4'-O4' 101-112 degrees.
 Exit 0 when all hold, 1 otherwise.
 
 The file names the cytosine amino protons the other way round from the
@@ -52,6 +57,36 @@ def pair_frame(a, b):
     return (pa["C1'"] + pb["C1'"]) / 2.0, pb["C1'"] - pa["C1'"], normal, float(wc)
 
 
+def dihedral(a, b, c, d):
+    b1 = (c - b) / np.linalg.norm(c - b)
+    v = (a - b) - np.dot(a - b, b1) * b1
+    w = (d - c) - np.dot(d - c, b1) * b1
+    return math.degrees(math.atan2(np.dot(np.cross(b1, v), w), np.dot(v, w)))
+
+
+def bond_angle(a, b, c):
+    u, v = a - b, c - b
+    return math.degrees(math.acos(np.dot(u, v) / np.linalg.norm(u) / np.linalg.norm(v)))
+
+
+SUGAR = ["C4'", "O4'", "C1'", "C2'", "C3'"]
+
+
+def sugar(res):
+    """Pseudorotation phase (0-360 degrees) and amplitude of the sugar ring,
+    the bond C4'-O4' and the angles C4'-O4'-C1' and C3'-C4'-O4'."""
+    p = {x.name: np.array(x.pos.tolist()) for x in res}
+    ring = [p[n] for n in SUGAR]
+    # nu0 = C4'-O4'-C1'-C2', nu1 = O4'-C1'-C2'-C3', ..., nu4 = C3'-C4'-O4'-C1'
+    nu = [dihedral(*[ring[(k + j) % 5] for j in range(4)]) for k in range(5)]
+    n0, n1, n2, n3, n4 = nu
+    phase = math.degrees(math.atan2((n4 + n1) - (n3 + n0),
+                                    2.0 * n2 * (math.sin(math.radians(36.0)) + math.sin(math.radians(72.0)))))
+    amplitude = n2 / math.cos(math.radians(phase))
+    return (phase % 360.0, amplitude, float(np.linalg.norm(p["C4'"] - p["O4'"])),
+            bond_angle(p["C4'"], p["O4'"], p["C1'"]), bond_angle(p["C3'"], p["C4'"], p["O4'"]))
+
+
 def duplex(model):
     """Per central base pair the N1-N3 distance; per step rise (along the
     mean normal of the two pairs) and twist (angle between the long axes
@@ -76,12 +111,21 @@ def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdou
     st = gemmi.read_structure(bundle)
     faults = []
     hbonds, rises, twists, left = [], [], [], 0
+    central = set(CENTRAL) | {33 - i for i in CENTRAL}
+    phases, rings = [], []
     for model in st:
         h, r, t = duplex(model)
         hbonds.append(h)
         rises += r
         twists += t
         left += any(x <= 0.0 for x in t)
+        for c in model:
+            for res in c:
+                if c.name in ("A", "B") and res.name in ("DA", "DC", "DG", "DT"):
+                    g = sugar(res)
+                    rings.append(g)
+                    if res.seqid.num in central:
+                        phases.append(g)
     per_pair = np.mean(np.array(hbonds), axis=0)
     rise, twist = float(np.mean(rises)), float(np.mean(twists))
     out.write("N1-N3 per base pair (mean over %d conformers): %s\n" %
@@ -96,6 +140,19 @@ def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdou
         faults.append("twist %.1f deg" % twist)
     if left:
         faults.append("%d conformers with a left-handed step" % left)
+    south = sum(90.0 <= g[0] <= 200.0 for g in phases)
+    north = sum(g[0] >= 270.0 or g[0] <= 54.0 for g in phases)
+    out.write("sugar puckers of the central base pairs: %d of %d south (P 90-200 deg), %d north "
+              "(P 270-54 deg); amplitude %.1f-%.1f deg\n"
+              % (south, len(phases), north, min(g[1] for g in phases), max(g[1] for g in phases)))
+    if 2 * south <= len(phases):
+        faults.append("%d of %d central sugar puckers south" % (south, len(phases)))
+    lo = [min(g[k] for g in rings) for k in (2, 3, 4)]
+    hi = [max(g[k] for g in rings) for k in (2, 3, 4)]
+    out.write("sugar rings: C4'-O4' %.3f-%.3f A, C4'-O4'-C1' %.1f-%.1f, C3'-C4'-O4' %.1f-%.1f deg\n"
+              % (lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]))
+    if lo[0] < 1.40 or hi[0] > 1.48 or lo[1] < 102.0 or hi[1] > 113.0 or lo[2] < 101.0 or hi[2] > 112.0:
+        faults.append("open sugar rings")
     restraints = {k: v for k, v in nef_upper_limits(nef).items()
                   if all(p[0] <= 32 and p[2] <= 32 for p in v[1])}
     counts, largest = {}, {}

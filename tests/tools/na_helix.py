@@ -14,8 +14,10 @@ The torsions start from those of the fibre models (B-DNA: Chandrasekaran &
 Arnott 1989; A-RNA: Arnott, Hukins, Dover, Fuller &
 Hodgson 1973). Those belong to the fibre models' own bond angles; the
 library has the bond lengths and angles of the nucleic-acid structure
-surveys, and its rigid sugars fix delta (C2'-endo for DNA, C3'-endo for
-RNA). With the fibre torsions as they stand the strands miss the fibre
+surveys, and its sugars are built here in the standard pucker of the
+library (C2'-endo for DNA, C3'-endo for RNA: DELTA, NU2 and NU1 as the
+dihedral angles of each entry's standard coordinates, read from the
+library file). With the fibre torsions as they stand the strands miss the fibre
 helices (the rise changes by about 0.1 A per degree of a backbone bond
 angle). So the backbone geometry of one nucleotide is measured on a first
 strand built by quarn, and the torsions alpha, beta, gamma, epsilon and
@@ -63,12 +65,34 @@ def strand(kind):
     return names
 
 
-def angle_lines(values, names):
+SUGAR = ["DELTA", "NU2", "NU1"]
+
+
+def library_sugars(path):
+    """{entry name: {angle: value}} of the sugar angles of the nucleotide
+    entries of a library file, the dihedral angles of their standard
+    coordinates."""
+    lines = open(path).read().split("\n")
+    out = {}
+    for k, line in enumerate(lines):
+        w = line.split()
+        if not w or w[0] != "RESIDUE":
+            continue
+        nang, nat = int(w[2]), int(w[3])
+        angles = [lines[k + 1 + j].split() for j in range(nang)]
+        xyz = [np.array([float(x) for x in lines[k + 1 + nang + j].split()[5:8]]) for j in range(nat)]
+        found = {a[1]: dihedral(*[xyz[int(x) - 1] for x in a[5:9]]) for a in angles if a[1] in SUGAR}
+        if len(found) == len(SUGAR):
+            out[w[1]] = found
+    return out
+
+
+def angle_lines(values, names, sugars):
     out = []
     for i, n in enumerate(names, 1):
         angles = ["BETA", "GAMMA", "CHI", "EPSI"] if n.endswith("+") else \
             ["ZETA", "ALPHA", "BETA", "GAMMA", "CHI", "EPSI"]
-        words = ["%s %.1f" % (a, values[a]) for a in angles]
+        words = ["%s %.1f" % (a, values[a]) for a in angles] + ["%s %.1f" % (a, sugars[n][a]) for a in SUGAR]
         out.append("%4d %-4s " % (i, n) + " ".join(words[:2]))
         for k in range(2, len(words), 2):
             out.append("          " + " ".join(words[k:k + 2]))
@@ -154,7 +178,8 @@ def build(quarn, lib, work, kind, values):
     with open(os.path.join(work, kind + ".seq"), "w") as f:
         f.write("\n".join([names[0] + " 1"] + names[1:]) + "\n")
     with open(os.path.join(work, kind + ".ang"), "w") as f:
-        f.write("\n".join(angle_lines(values, names)) + "\n")
+        f.write("\n".join(angle_lines(values, names, library_sugars(os.path.join(lib, "standard.lib"))))
+                + "\n")
     p = run_quarn(quarn, lib, work, ["read seq %s.seq" % kind, "read ang %s.ang" % kind,
                                      "write pdb %s.pdb" % kind])
     if p.returncode != 0 or "ERROR" in p.stdout + p.stderr:
