@@ -38,16 +38,33 @@ from quarn_tools import run_quarn  # noqa: E402
 SWAP = {"H41": "H42", "H42": "H41"}
 
 
-def nef_copy(src, dst, dna_only):
+def phi_row(w, names):
+    """The dihedral row w (H N CA HA of one residue) as a row of PHI (C of
+    the preceding residue, N, CA, C), whose value in the library geometry
+    is that angle plus 60 degrees; None for any other row."""
+    if len(w) < 25 or [w[6], w[10], w[14], w[18]] != ["H", "N", "CA", "HA"]:
+        return None
+    chain, num = w[3], int(w[4])
+    if len({(w[k], w[k + 1]) for k in (3, 7, 11, 15)}) != 1 or (chain, num - 1) not in names:
+        return None
+    shift = lambda x: "%.1f" % ((float(x) + 60.0 + 180.0) % 360.0 - 180.0)
+    return w[:3] + [chain, str(num - 1), names[(chain, num - 1)], "C"] + w[7:18] + ["C"] + \
+        w[19:23] + [shift(w[23]), shift(w[24])] + w[25:]
+
+
+def nef_copy(src, dst, dna_only, phi=False):
     """Copies the NEF file with DC H41/H42 swapped; with dna_only without
     chain C (the protein): its sequence rows, shift frame and the restraint
-    rows that name it."""
-    frame = ""
+    rows that name it; with phi the protein's H-N-CA-HA dihedral rows (which
+    name no angle of the library) as PHI rows."""
+    frame, names = "", {}
     with open(src) as f, open(dst, "w") as out:
         for line in f:
             w = line.split()
             if w and w[0].startswith("save_") and len(w[0]) > 5:
                 frame = w[0]
+            if "molecular_system" in frame and len(w) > 3 and w[0].isdigit():
+                names[(w[1], int(w[2]))] = w[3]
             if dna_only and w and not w[0].startswith(("_", "save_")) and len(w) > 3:
                 if "protein" in frame or "dihedral" in frame:
                     continue
@@ -55,6 +72,10 @@ def nef_copy(src, dst, dna_only):
                     continue
                 if "distance_restraint" in frame and "C" in (w[3], w[7]):
                     continue
+            if phi and "dihedral" in frame and w and w[0].isdigit():
+                row = phi_row(w, names)
+                if row:
+                    line = "         " + "  ".join(row) + "\n"
             parts = re.split(r"(\s+)", line)
             for i in range(2, len(parts)):
                 if parts[i] in SWAP and parts[i - 2] == "DC":
@@ -78,6 +99,7 @@ def main():
     ap.add_argument("--protocol", default="annealna")
     ap.add_argument("--range", type=float, default=40.0)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--phi", action="store_true")
     ap.add_argument("--command", action="append", default=[])
     ap.add_argument("--save")
     args = ap.parse_args()
@@ -88,7 +110,7 @@ def main():
         return 1
     with tempfile.TemporaryDirectory() as work:
         copy = os.path.join(work, "1nk2.nef")
-        nef_copy(nef, copy, not args.complex)
+        nef_copy(nef, copy, not args.complex, args.phi)
         p = run_quarn(quarn, lib, work, [
             "echo := off",
             "nproc = %d" % args.nproc,
