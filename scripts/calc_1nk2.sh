@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The full-size structure calculation of the protein-DNA complex 1nk2 from
 # its NEF file: the two DNA strands and the homeodomain, 20 conformers by
-# calc with the nucleic-acid protocol annealna after naform (helix torsion
-# restraints of +-25 degrees), the best 10 kept, with the duplex checks of
-# tests/tools/na_duplex.py (CI runs the DNA alone, see docs/PERFORMANCE.md).
-# Further options go to tests/tools/calc_1nk2.py and override these (e.g.
-# --structures, --steps, --nproc, --range; DNA-only results by leaving out
-# --complex: run calc_1nk2.py directly).
+# calc with the nucleic-acid protocol annealna after naring (closure of the
+# sugar rings) and naform (helix torsion restraints of +-25 degrees), the
+# best 10 kept, with the duplex checks of tests/tools/na_duplex.py (CI runs
+# the DNA alone, see docs/PERFORMANCE.md). Further options go to
+# tests/tools/calc_1nk2.py and override these (e.g. --structures, --steps,
+# --nproc (default 3), --range, --seed, --phi; DNA-only results by leaving
+# out --complex: run calc_1nk2.py directly).
 #
 #   scripts/calc_1nk2.sh [quarn-binary] [options]
 #

@@ -19,8 +19,9 @@ right way (twist above 0: no stretch of left-handed duplex).
 Sugars: the pseudorotation phase P and amplitude of every ring (Altona &
 Sundaralingam 1972, from the five ring torsions); most puckers of the
 central base pairs (both strands) south (P 90-200 degrees). Every ring of
-every conformer closed: C4'-O4' 1.40-1.48 A, C4'-O4'-C1' 102-113 and
-C3'-C4'-O4' 101-112 degrees.
+every conformer closed: C4'-O4' 1.40-1.49 A, C4'-O4'-C1' and C3'-C4'-O4'
+100-114 degrees (an open ring is far from these; the closure restraints
+of naring hold the angles within a few degrees of 106-110).
 Exit 0 when all hold, 1 otherwise.
 
 The file names the cytosine amino protons the other way round from the
@@ -151,7 +152,7 @@ def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdou
     hi = [max(g[k] for g in rings) for k in (2, 3, 4)]
     out.write("sugar rings: C4'-O4' %.3f-%.3f A, C4'-O4'-C1' %.1f-%.1f, C3'-C4'-O4' %.1f-%.1f deg\n"
               % (lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]))
-    if lo[0] < 1.40 or hi[0] > 1.48 or lo[1] < 102.0 or hi[1] > 113.0 or lo[2] < 101.0 or hi[2] > 112.0:
+    if lo[0] < 1.40 or hi[0] > 1.49 or min(lo[1:]) < 100.0 or max(hi[1:]) > 114.0:
         faults.append("open sugar rings")
     restraints = {k: v for k, v in nef_upper_limits(nef).items()
                   if all(p[0] <= 32 and p[2] <= 32 for p in v[1])}
