@@ -742,8 +742,9 @@ NA_OPEN_BONDS = [("C4'", "O4'")]
 # the angle of the standard coordinates. With the angles at C1', C2' and C3'
 # fixed at their standard values, the ring angles at C4' and O4' change
 # with the pucker: from C2'-endo towards C1'-exo and O4'-endo the angle at
-# O4' narrows by up to about 5 degrees and C3'-C4'-O4' widens by about 3,
-# as in sugar structures; C3'-endo and C2'-endo need no more than about 2
+# O4' narrows by up to about 5 degrees and C3'-C4'-O4' widens by about 3
+# (sugars have their smallest angle at O4' near O4'-endo); C3'-endo and
+# C2'-endo need no more than about 2
 # degrees of either. The windows let the ring take the puckers of the south
 # (C1'-exo to C3'-exo) and of the north (C2'-exo to C3'-endo) and keep it
 # out of the O4'-endo barrier, which needs 7 to 10 degrees.
@@ -817,6 +818,8 @@ def with_ring_table(text, entries):
         return None
     i, j = lines.index(NA_TABLE_BEGIN), lines.index(NA_TABLE_END)
     return "\n".join(lines[:i] + ring_table(entries) + lines[j + 1:])
+
+
 # Sugar pucker: pseudorotation phase and amplitude (Altona & Sundaralingam).
 PUCKER = {"rna": (18.0, 38.0), "dna": (162.0, 38.0)}
 # The endocyclic angles of the components fit their own puckers (near
