@@ -122,7 +122,7 @@ def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdou
         left += any(x <= 0.0 for x in t)
         for c in model:
             for res in c:
-                if c.name in ("A", "B") and res.name in ("DA", "DC", "DG", "DT"):
+                if c.name in ("A", "B") and res.name.rstrip("+-") in ("DA", "DC", "DG", "DT"):
                     g = sugar(res)
                     rings.append(g)
                     if res.seqid.num in central:
