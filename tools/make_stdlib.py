@@ -316,7 +316,7 @@ def atom_type(name, elem, res, bonded, variant_acceptors):
         return "O_HYD" if name in ("OG", "OG1", "OH") else "O_BYL"
     if elem == "N":
         if name in variant_acceptors: return "N_ACC"
-        if res == "HIS" or name == "NE1": return "N_ARO"
+        if (res == "HIS" and name in ("ND1", "NE2")) or name == "NE1": return "N_ARO"
         if res == "ARG" and name in ("NE", "NH1", "NH2"): return "N_GUA"
         if name == "NZ" or name == "N*": return "N_AMO"
         return "N_AMI"

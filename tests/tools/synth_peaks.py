@@ -20,8 +20,9 @@ without amide H and N):
   CBCA(CO)NH   C N H        CA_{i-1}, CB_{i-1}
   HBHA(CO)NH   HC N H       HA*/HB* of i-1 (only when asked for)
 Options: Gaussian noise of SD times the dimension's tolerance, removal of a
-fraction of the peaks, N artefact peaks per list spread uniformly over each
-dimension's range; all drawn from numpy's generator with the given seed.
+fraction of the peaks, N artefact peaks per list (N below 1: that fraction
+of the list's peaks) spread uniformly over each dimension's range; all
+drawn from numpy's generator with the given seed.
 The default is no noise, no removal and no artefacts.
 
 With --noesy LIBRARY the NOESY lists of the NEF file are also written, by
@@ -130,7 +131,9 @@ def nuclei(kind):
 
 def make_lists(nef, outdir, types=None, seed=1, noise=0.0, remove=0.0, artefacts=0,
                tolerance=(0.02, 0.2, 0.2)):
-    """Writes the lists; returns {type: number of peaks written}."""
+    """Writes the lists; returns {type: number of peaks written}. An
+    artefacts value below 1 is a fraction: each list gains that share of
+    its (remaining) peaks as artefacts."""
     shifts, names = read_shifts(nef)
     rng = np.random.default_rng(seed)
     tol = {"H": tolerance[0], "N": tolerance[1], "C": tolerance[2]}
@@ -148,7 +151,8 @@ def make_lists(nef, outdir, types=None, seed=1, noise=0.0, remove=0.0, artefacts
         if artefacts > 0 and peaks:
             pos = np.array([p for p, _ in peaks])
             lo, hi = pos.min(axis=0), pos.max(axis=0)
-            for _ in range(artefacts):
+            extra = int(round(artefacts * len(peaks))) if artefacts < 1 else int(artefacts)
+            for _ in range(extra):
                 peaks.append((list(lo + rng.random(len(nuc)) * (hi - lo)), ["-"] * len(nuc)))
         name = FILE_NAMES[kind]
         with open(os.path.join(outdir, name + ".peaks"), "w") as out, \
@@ -206,7 +210,7 @@ def main(argv):
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--noise", type=float, default=0.0)
     ap.add_argument("--remove", type=float, default=0.0)
-    ap.add_argument("--artefacts", type=int, default=0)
+    ap.add_argument("--artefacts", type=float, default=0)
     ap.add_argument("--tolerance", default="0.02,0.2,0.2")
     ap.add_argument("--noesy", metavar="LIBRARY")
     a = ap.parse_args(argv)
