@@ -42,12 +42,16 @@ struct Leucine {
       if (c.id > 3) {
         c.aux1 = c.id - 3;
         c.expfreq.dev = 0.2;
+      } else {
+        c.aux3[0] = c.id + 3;
       }
       c.measfreq = no_freq;
     }
     d.haveref = true;
     d.seq.resname.allocate(1, 1);
     d.seq.resname(1) = resname;
+    d.seq.irlib.allocate(1, 1);
+    d.seq.irlib(1) = 11;
     score_class::init_score(d);
     ac::init_assign(a, d);
     ac::reset_allpeakass(a);
@@ -134,6 +138,25 @@ TEST(AsnPermute, LeucineTestSkipsOtherAndIncompleteResidues) {
     EXPECT_EQ(t.d.exps.peaks(1).peak, 2);
     EXPECT_EQ(t.d.atoms.cohs(6).measfreq, no_freq);
   }
+}
+
+// A carbon held only by its given frequency (its pair released) passes
+// that frequency on; the exchange of CG and CD1 (with their protons) puts
+// both pairs back on their own peaks.
+TEST(AsnPermute, GivenFrequencyTakesPartInThePermutation) {
+  Leucine t;
+  ac::reset_peakass(t.a, t.d.exps.peaks(1));
+  value_class::init_value(t.d.atoms.cohs(1).assfreq, 24.7, 0.02);
+  value_class::init_value(t.d.atoms.cohs(4).assfreq, 0.90, 0.02);
+  ASSERT_EQ(t.d.atoms.cohs(1).measfreq, no_freq);
+  Array<Str<5>> names(1, 2);
+  names(1) = "CG";
+  names(2) = "CD1";
+  ac::permute_atoms(t.a, 11, names, 1);
+  EXPECT_EQ(t.d.exps.peaks(1).peak, 1);
+  EXPECT_EQ(t.d.exps.peaks(2).peak, 2);
+  EXPECT_NEAR(t.d.atoms.cohs(2).assfreq.val, 24.7, 1e-9);
+  EXPECT_NEAR(t.d.atoms.cohs(5).assfreq.val, 0.90, 1e-9);
 }
 
 }  // namespace
