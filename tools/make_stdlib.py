@@ -1262,6 +1262,14 @@ def check_library(entries, stats, cifs, carb, csv_path, ck):
         angn = [a[0] for a in e.angles]
         if len(set(angn)) != len(angn):
             ck.fail("%s: duplicate angle names" % e.name)
+        # The spectrum types follow amide nitrogens: every amino acid's own
+        # backbone nitrogen is one (charged N-terminal amine excepted).
+        base = e.name.rstrip("+-")
+        if base in STANDARD or base in ("CYSS", "HISD", "HISE", "ASPH", "GLUH"):
+            n = [a for a in at[e.first - 1:e.last] if a["name"] == "N"]
+            want = "N_AMO" if e.name.endswith("+") else "N_AMI"
+            if n and n[0]["type"] != want:
+                ck.fail("%s: backbone N typed %s, not %s" % (e.name, n[0]["type"], want))
         con = {}
         for i, a in enumerate(at, 1):
             con[i] = [index_from(e, a, r) for r in a["bonds"]]
