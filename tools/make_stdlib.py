@@ -322,7 +322,7 @@ def atom_type(name, elem, res, bonded, variant_acceptors):
         return "O_HYD" if name in ("OG", "OG1", "OH") else "O_BYL"
     if elem == "N":
         if name in variant_acceptors: return "N_ACC"
-        if res == "HIS" or name == "NE1": return "N_ARO"
+        if (res == "HIS" and name in ("ND1", "NE2")) or name == "NE1": return "N_ARO"
         if res == "ARG" and name in ("NE", "NH1", "NH2"): return "N_GUA"
         if name == "NZ" or name == "N*": return "N_AMO"
         return "N_AMI"
@@ -1376,6 +1376,14 @@ def check_library(entries, stats, cifs, carb, csv_path, ck):
         angn = [a[0] for a in e.angles]
         if len(set(angn)) != len(angn):
             ck.fail("%s: duplicate angle names" % e.name)
+        # The spectrum types follow amide nitrogens: every amino acid's own
+        # backbone nitrogen is one (charged N-terminal amine excepted).
+        base = e.name.rstrip("+-")
+        if base in STANDARD or base in ("CYSS", "HISD", "HISE", "ASPH", "GLUH"):
+            n = [a for a in at[e.first - 1:e.last] if a["name"] == "N"]
+            want = "N_AMO" if e.name.endswith("+") else "N_AMI"
+            if n and n[0]["type"] != want:
+                ck.fail("%s: backbone N typed %s, not %s" % (e.name, n[0]["type"], want))
         con = {}
         for i, a in enumerate(at, 1):
             con[i] = [index_from(e, a, r) for r in a["bonds"]]

@@ -60,20 +60,56 @@ exppeak_class::exppeak& owner_of(exppeak_class::exppeak& e) {
   return *o;
 }
 
+// Counts a choice p of the chooser behind c (with the population
+// statistics of algorithm 1 only), and a hit when p is the measured peak at
+// e's reference position. Returns p.
+std::int32_t counted(const assign& a, const exppeak_class::exppeak& e, std::int32_t p,
+                     allexppeaks_class::choice_count& c) {
+  if (p == 0 || a.data->algo != 1) return p;
+  ++c.n;
+  const auto& s = a.data->specs(e.spec);
+  if (s.refexp.allocated() && p <= s.refexp.ubound() && s.refexp(p) == e.id) ++c.good;
+  return p;
+}
+
+// The counters of one chooser chain: that of the assignment pass and that
+// of the improvement step.
+struct chain_counts {
+  allexppeaks_class::choice_count* parents;  // a parent's peak
+  allexppeaks_class::choice_count* equiv;    // class members, two or more dimensions open
+  allexppeaks_class::choice_count* equiv1;   // class members, one dimension open
+  allexppeaks_class::choice_count* window1;  // last-resort window search, one dimension open
+};
+
+chain_counts pass_counts(assign& a) {
+  auto& st = a.data->exps.popstat;
+  return {&st.evol, &st.equ, &st.equ1, &st.sel1};
+}
+
+chain_counts improvement_counts(assign& a) {
+  auto& st = a.data->exps.popstat;
+  return {&st.evolbad, &st.equbad, &st.bad1, &st.selbad};
+}
+
 // The chooser chain after the parents offered nothing: class members,
 // then (x <= 0.3) a window search.
 std::int32_t fall_back(assign& a, exppeak_class::exppeak& e, const peak_arrays& arr,
-                       const Array<bool>& keep) {
+                       const Array<bool>& keep, const chain_counts& cnt) {
   if (a.temp <= 0.0) return 0;
   const double x = std::pow(math_class::random_double(), a.temp);
   if (x > 0.5) return 0;
+  std::int32_t open = 0;
+  for (long d = 1; d <= e.ndim; ++d)
+    if (!arr.anchored(d)) ++open;
   if (e.hasequiv) {
     const std::int32_t p = sel_equivpeak(a, e, arr, keep);
-    if (p != 0) return p;
+    if (p != 0) return counted(a, e, p, open == 1 ? *cnt.equiv1 : *cnt.equiv);
   }
   for (long d = 1; d <= e.ndim; ++d)
     if (!arr.anchored(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
-  return x <= kLastResort ? sel_peak(a, e, arr) : 0;
+  if (x > kLastResort) return 0;
+  const std::int32_t p = sel_peak(a, e, arr);
+  return open == 1 ? counted(a, e, p, *cnt.window1) : p;
 }
 
 }  // namespace
@@ -156,10 +192,11 @@ std::int32_t get_evolpeak(assign& a, exppeak_class::exppeak& e) {
     all = all && arr.anchored(d);
   }
   if (!any && e.optional && a.data->algo != 5) return 0;
-  if (all) return sel_peak(a, e, arr);
+  auto& st = a.data->exps.popstat;
+  if (all) return counted(a, e, sel_peak(a, e, arr), st.other);
   const std::int32_t p = sel_evolpeak(a, e, arr, arr.anchored, arr.anchored);
-  if (p != 0) return p;
-  return fall_back(a, e, arr, arr.anchored);
+  if (p != 0) return counted(a, e, p, st.evol);
+  return fall_back(a, e, arr, arr.anchored, pass_counts(a));
 }
 
 std::int32_t get_evolbadpeak(assign& a, exppeak_class::exppeak& e) {
@@ -174,9 +211,9 @@ std::int32_t get_evolbadpeak(assign& a, exppeak_class::exppeak& e) {
   }
   if (!any && e.optional && a.data->algo != 5) return 0;
   const std::int32_t p = sel_evolpeak(a, e, arr, assigned, mask);
-  if (p != 0) return p;
+  if (p != 0) return counted(a, e, p, a.data->exps.popstat.evolbad);
   arr.anchored = mask;
-  return fall_back(a, e, arr, mask);
+  return fall_back(a, e, arr, mask, improvement_counts(a));
 }
 
 }  // namespace quarn::assign_class

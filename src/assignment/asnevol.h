@@ -20,6 +20,19 @@ namespace quarn::assign_class {
 double calc_selprobres(const assigndata_class::assigndata& data, std::int32_t r, std::int32_t s);
 
 // The chooser of an evolutionary run: measured-peak id or 0.
+//
+// With algorithm 1 both choosers count their choices in the population
+// statistics of the expected peaks (choices, and those that hit the
+// measured peak at the reference position of the expected peak), one
+// counter per strategy; "open" dimensions are those not anchored:
+//   strategy                                   get_evolpeak  get_evolbadpeak
+//   a parent's peak                            evol          evolbad
+//   class members, one dimension open          equ1          bad1
+//   class members, more dimensions open        equ           equbad
+//   window search, one dimension open          sel1          selbad
+//   window search, every dimension anchored    other         -
+// The last-resort window search with more than one open dimension is not
+// counted.
 std::int32_t get_evolpeak(assign& a, exppeak_class::exppeak& e);
 
 // A peak e had in a parent slot, inside the window where winmask is set.

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "assignment/asncohs.h"
@@ -64,12 +65,22 @@ void add_equiv(exppeak& a, exppeak& b) {
   }
   exppeak* owner = &a;
   while (owner->equiv != nullptr && owner->equiv != owner) owner = owner->equiv;
+  // The list grows with its class (doubling, never beyond the nequiv + 1
+  // entries a class of the whole spectrum needs): an array of the
+  // spectrum's size for every class costs tens of megabytes on NOESY lists.
+  const long full = std::max<std::int32_t>(a.nequiv, 2) + 1;
   if (owner->equivs.allocated()) {
     auto& list = owner->equivs;
+    if (list(1) > list.ubound()) {
+      Array<std::int32_t> wider(1, std::max<long>(std::min(2 * list.ubound(), full), list(1)));
+      wider.fill(0);
+      for (long k = 1; k <= list.ubound(); ++k) wider(k) = list(k);
+      list = std::move(wider);
+    }
     list(list(1)) = b.id;
     ++list(1);
   } else {
-    owner->equivs.allocate(1, std::max<std::int32_t>(a.nequiv, 2) + 1);
+    owner->equivs.allocate(1, std::min<long>(full, 4));
     owner->equivs.fill(0);
     owner->equivs(1) = 4;
     owner->equivs(2) = a.id;
@@ -275,19 +286,41 @@ void make_equivpeaks(allexppeaks& exps, const allatoms_class::allatoms& atoms) {
     buckets[Key{p.spec, std::move(pattern), allatoms_class::get_seqrange(atoms, p.cohs)}]
         .push_back(i);
   }
-  for (const auto& [key, ids] : buckets) {
-    for (std::size_t x = 0; x + 1 < ids.size(); ++x) {
-      auto& pi = exps.peaks(ids[x]);
-      for (std::size_t y = x + 1; y < ids.size() && pi.free; ++y) {
-        auto& pj = exps.peaks(ids[y]);
-        if (!pj.free) continue;
-        if (pi.hasequiv && pj.hasequiv) continue;
-        if (pi.ndim != pj.ndim) continue;
-        bool same = true;
-        for (std::int32_t d = 1; d <= pi.ndim && same; ++d)
-          same = pi.cohs(d) >= 1 && pj.cohs(d) >= 1 &&
-                 allatoms_class::test_equivcoh(atoms, pi.cohs(d), pj.cohs(d));
-        if (same) exppeak_class::add_equiv(pi, pj);
+  // Two cohs can only be equivalent when their spin groups and name
+  // classes agree; a second bucketing on these, dimension by dimension,
+  // keeps every pair the test can join and the order of the pairs within
+  // each bucket (peaks of different buckets never meet), so the classes
+  // come out as from one pass over all pairs, in a fraction of the time
+  // on NOESY lists.
+  using Classes = std::vector<std::pair<std::int32_t, std::int32_t>>;
+  for (const auto& bucket : buckets) {
+    std::map<Classes, std::vector<std::int32_t>> groups;
+    for (const std::int32_t i : bucket.second) {
+      const auto& p = exps.peaks(i);
+      Classes k;
+      bool usable = true;
+      for (std::int32_t d = 1; d <= p.ndim && usable; ++d) {
+        usable = p.cohs(d) >= 1;
+        if (!usable) break;
+        const auto& c = atoms.cohs(p.cohs(d));
+        k.emplace_back(c.spintype, atomlib_class::equiv(c.name.str()));
+      }
+      if (usable) groups[k].push_back(i);
+    }
+    for (const auto& group : groups) {
+      const auto& ids = group.second;
+      for (std::size_t x = 0; x + 1 < ids.size(); ++x) {
+        auto& pi = exps.peaks(ids[x]);
+        for (std::size_t y = x + 1; y < ids.size() && pi.free; ++y) {
+          auto& pj = exps.peaks(ids[y]);
+          if (!pj.free) continue;
+          if (pi.hasequiv && pj.hasequiv) continue;
+          if (pi.ndim != pj.ndim) continue;
+          bool same = true;
+          for (std::int32_t d = 1; d <= pi.ndim && same; ++d)
+            same = allatoms_class::test_equivcoh(atoms, pi.cohs(d), pj.cohs(d));
+          if (same) exppeak_class::add_equiv(pi, pj);
+        }
       }
     }
   }

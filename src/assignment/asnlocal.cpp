@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <vector>
 
 #include "assignment/asnassignpass.h"
 #include "assignment/asncohs.h"
+#include "assignment/asneval.h"
 #include "assignment/asnevol.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnlinking.h"
@@ -172,6 +174,21 @@ void improve_assign(assign& a) {
 
 namespace {
 
+constexpr std::int32_t kProgressStep = 500;
+
+// Progress of the improvement iterations (algorithm 4): the assignment
+// after iteration l scored and compared with the reference; outside the
+// middle temperatures one line "l refagree score nfail" on standard output.
+void report_progress(assign& a, std::int32_t l) {
+  auto& data = *a.data;
+  double score = 0.0;
+  score_class::score_all(data, score);
+  eval_class::eval_assignment(data, nullptr, false, false);
+  if (a.temp > widen(1.7f) || a.temp < widen(0.3f))
+    std::cout << ' ' << l << ' ' << data.refagree << ' ' << score << ' ' << a.nfail << '\n';
+  a.bestscore = std::max(a.bestscore, score);
+}
+
 // Takes set-aside expected peaks back until a selection returns nothing.
 void readmit_all(assign& a) {
   for (std::int32_t id = get_rejexppeak(a); id != 0; id = get_rejexppeak(a)) {
@@ -244,6 +261,7 @@ void run(assign& a, std::int32_t n) {
   for (std::int32_t l = 1; l <= n; ++l) {
     improve_assign(a);
     assign_peaks(a, choose);
+    if (a.data->algo == 4 && l % kProgressStep == 0) report_progress(a, l);
   }
 }
 

@@ -45,7 +45,11 @@ std::int32_t get_degexppeak(assign& a);
 
 // One run: queue set-up; in mode 1 an assignment pass, in mode 2 the
 // growth from seeds; re-admission, assignment pass and n improvement
-// iterations. Other modes: nothing.
+// iterations. Other modes: nothing. With algorithm 4 every 500th iteration
+// scores the assignment and compares it with the reference (the summary
+// line); below temperature 0.3 or above 1.7 it also writes
+// " iteration refagree score nfail" on standard output; bestscore is the
+// best of these scores (-999.0 without any).
 void run(assign& a, std::int32_t n);
 
 }  // namespace quarn::assign_class

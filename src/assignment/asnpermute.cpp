@@ -2,13 +2,17 @@
 #include "assignment/asnpermute.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "assignment/asnassignpass.h"
 #include "assignment/asncontrol.h"
 #include "assignment/asncohpeaks.h"
 #include "assignment/asncohs.h"
+#include "assignment/asnexpected.h"
 #include "assignment/asnlinking.h"
 #include "assignment/asnscore.h"
 #include "assignment/asnspectra.h"
@@ -18,6 +22,7 @@
 #include "assignment/asntools/peaklist_class.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
+#include "support/fortran_format.h"
 
 namespace quarn::assign_class {
 
@@ -74,8 +79,13 @@ bool fill_tables(assigndata_class::assigndata& data, std::int32_t r, const Array
       cohs(j, 1) = c;
       cohs(j, 2) = coh.aux3[0];
       cohs(j, 3) = coh.aux3[1];
-      for (long k = 1; k <= 3; ++k)
-        if (cohs(j, k) != 0) freqs(j, k) = data.atoms.cohs(cohs(j, k)).measfreq;
+      // A coh without positions passes on its given frequency, and one
+      // without either passes on none.
+      for (long k = 1; k <= 3; ++k) {
+        if (cohs(j, k) == 0) continue;
+        const auto& x = data.atoms.cohs(cohs(j, k));
+        freqs(j, k) = x.measfreq == no_freq && value_class::isset(x.assfreq) ? x.assfreq.val : x.measfreq;
+      }
       watch_row(data, cohs, j, watched);
     }
   }
@@ -163,7 +173,7 @@ void set_permutation(assign& a, const Array2<std::int32_t>& cohs, const Array2<d
   score_class::score_ass(data, score);
   for (long i = 1; i <= n; ++i)
     for (long k = 1; k <= 3; ++k)
-      if (cohs(i, k) != 0) set_cohassfreq(a, cohs(i, k), freqs(perm(i), k));
+      if (cohs(i, k) != 0 && freqs(perm(i), k) != no_freq) set_cohassfreq(a, cohs(i, k), freqs(perm(i), k));
   fill_ass(a);
 }
 
@@ -222,6 +232,143 @@ void permute_atoms(assign& a, std::int32_t restype, const Array<Str<5>>& names, 
     output_class::print_outputint(1);
   }
   pl::del_peaklist(watched);
+}
+
+namespace {
+
+// The leucine test: three carbon-proton pairs whose frequencies are
+// permuted as pairs.
+constexpr std::array<const char*, 6> kLeuNames = {"CG", "CD1", "CD2", "HG", "QD1", "QD2"};
+
+// Pair o (1..3) is (cohs[o-1], cohs[o+2]). Releases the six cohs, gives
+// the pair at position perm(o) the frequencies pair o had before the test
+// and places the released expected peaks on their nearest measured peaks.
+void apply_leu(assign& a, const std::array<std::int32_t, 6>& cohs, const std::array<double, 6>& freqs,
+               const Array<std::int32_t>& perm) {
+  for (const std::int32_t c : cohs) reset_coh(a, c);
+  for (long o = 1; o <= 3; ++o) {
+    const auto to = static_cast<std::size_t>(perm(o) - 1);
+    const auto from = static_cast<std::size_t>(o - 1);
+    set_cohassfreq(a, cohs[to], freqs[from]);
+    set_cohassfreq(a, cohs[to + 3], freqs[from + 3]);
+  }
+  fill_ass(a);
+}
+
+}  // namespace
+
+void permute_leu(assign& a, std::ostream& out) {
+  auto& data = *a.data;
+  auto& cohs = data.atoms.cohs;
+  for (std::int32_t r = 1; r <= data.seq.nres; ++r) {
+    if (trimr(data.seq.resname(r).str()) != "LEU") continue;
+    std::array<std::int32_t, 6> ids{};
+    std::int32_t first = 0;
+    std::int32_t last = -1;
+    sequence_class::get_atomsres(data.seq, r, first, last);
+    for (std::int32_t c = first; c <= last; ++c)
+      for (std::size_t k = 0; k < kLeuNames.size(); ++k)
+        if (trimr(cohs(c).name.str()) == kLeuNames[k]) ids[k] = c;
+    // A residue with a missing atom, or one without a frequency, is not
+    // tested (it would pass on 999.0 as a frequency).
+    std::array<double, 6> freqs{};
+    bool usable = true;
+    for (std::size_t k = 0; k < ids.size() && usable; ++k) {
+      if (ids[k] == 0) {
+        usable = false;
+        break;
+      }
+      const auto& c = cohs(ids[k]);
+      if (c.state == 1)
+        freqs[k] = c.measfreq;
+      else if (value_class::isset(c.assfreq))
+        freqs[k] = c.assfreq.val;
+      else
+        usable = false;
+    }
+    if (!usable) continue;
+    out << " LEU " << r << '\n';
+    pl::peaklist watched;
+    pl::peaklist watched2;
+    pl::init_peaklist(watched);
+    pl::init_peaklist(watched2);
+    assigndata_class::find_differingpeaks(data, ids[3], ids[4], watched, watched2);
+    assigndata_class::find_differingpeaks(data, ids[3], ids[5], watched, watched2);
+    out << " atoms ";
+    for (const std::int32_t c : ids) out << ' ' << c;
+    out << '\n';
+    for (std::size_t k = 0; k < 3; ++k) out << ' ' << kLeuNames[k] << ' ' << cohs(ids[k]).reffreq.val << '\n';
+
+    Array<std::int32_t> perm(1, 3);
+    std::vector<std::array<std::int32_t, 3>> perms;
+    std::int32_t bestres = 0, bestfreq = 0, bestass = 0;
+    double maxres = 0.0, maxfreq = 0.0;
+    std::int32_t maxass = 0;
+    std::vector<bool> correct;
+    std::int32_t correct1 = 0, correct2 = 0;
+    bool flag = true;
+    for (std::int32_t m = 1;; ++m) {
+      math_class::get_permutation(perm, flag);
+      if (m > 1 && flag) break;
+      perms.push_back({perm(1), perm(2), perm(3)});
+      apply_leu(a, ids, freqs, perm);
+      out << '\n' << ' ' << m << " perm " << perm(1) << ' ' << perm(2) << ' ' << perm(3) << '\n';
+      // The frequency terms are those of this permutation: scored first.
+      double score = 0.0;
+      score_class::score_ass(data, score);
+      double fsum = 0.0;
+      bool ok = true;
+      for (std::size_t k = 0; k < 3; ++k) {
+        fsum += cohs(ids[k]).fterm;
+        ok = ok && atom_class::match_freqass(cohs(ids[k]));
+      }
+      std::int32_t nagree = 0;
+      for (const auto* list : {&watched, &watched2}) {
+        for (std::int32_t k = 1; k <= pl::get_size2(*list); ++k) {
+          const std::int32_t id = pl::see_id(*list, k);
+          const auto& e = data.exps.peaks(id);
+          const bool agree = e.state == 1 && exppeak_class::cohs_match(e, data.atoms) == e.ndim;
+          if (agree) ++nagree;
+          out << ' ' << id << ' ' << (agree ? 'T' : 'F') << '\n';
+        }
+      }
+      const double res = data.seq.resscore(r);
+      out << "Score " << fmt_f(res, 8, 3) << fmt_f(fsum, 8, 3) << '\n';
+      if (ok) {
+        out << " CORRECT\n";
+        if (correct1 == 0)
+          correct1 = m;
+        else if (correct2 == 0)
+          correct2 = m;
+      }
+      correct.push_back(ok);
+      if (m == 1 || res > maxres) {
+        maxres = res;
+        bestres = m;
+      }
+      if (m == 1 || fsum > maxfreq) {
+        maxfreq = fsum;
+        bestfreq = m;
+      }
+      if (m == 1 || nagree > maxass) {
+        maxass = nagree;
+        bestass = m;
+      }
+    }
+    const auto& pbest = perms[static_cast<std::size_t>(bestres - 1)];
+    out << " max in  " << pbest[0] << ' ' << pbest[1] << ' ' << pbest[2] << '\n';
+    if (bestres == correct1 || bestres == correct2) out << " *** Inf correct\n";
+    if (correct[static_cast<std::size_t>(bestfreq - 1)]) out << " *** freq correct\n";
+    if (correct[static_cast<std::size_t>(bestass - 1)]) out << " *** ass correct\n";
+    // The residue gets its own frequencies back.
+    Array<std::int32_t> identity(1, 3);
+    for (long o = 1; o <= 3; ++o) identity(o) = static_cast<std::int32_t>(o);
+    apply_leu(a, ids, freqs, identity);
+    double score = 0.0;
+    score_class::score_ass(data, score);
+    pl::del_peaklist(watched);
+    pl::del_peaklist(watched2);
+  }
 }
 
 }  // namespace quarn::assign_class

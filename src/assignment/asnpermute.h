@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string_view>
 
 #include "assignment/asndata_records.h"
@@ -31,8 +32,9 @@ void get_closepeak(assign& a, const exppeak_class::exppeak& e, std::int32_t& p);
 void fill_ass(assign& a);
 
 // Gives atom i (row i of cohs: its coh and the cohs of two bound protons,
-// 0 none) the frequencies of row perm(i) of freqs as given frequencies and
-// re-places the affected expected peaks.
+// 0 none) the frequencies of row perm(i) of freqs as given frequencies
+// (none where that entry is 999.0) and re-places the affected expected
+// peaks.
 void set_permutation(assign& a, const Array2<std::int32_t>& cohs, const Array2<double>& freqs,
                      const Array<std::int32_t>& perm);
 
@@ -41,6 +43,19 @@ void set_permutation(assign& a, const Array2<std::int32_t>& cohs, const Array2<d
 // largest sum of frequency terms, mode 2 the one with the smallest
 // difference to the stereo partners. Prints one line per residue tested.
 void permute_atoms(assign& a, std::int32_t restype, const Array<Str<5>>& names, std::int32_t mode);
+
+// The fixed leucine test, which no command calls: for every LEU residue
+// whose cohs CG, CD1, CD2, HG, QD1 and QD2 all have a frequency, the pairs
+// (CG, HG), (CD1, QD1), (CD2, QD2) take each of the six orders of their
+// frequencies; each order is placed by the nearest-peak pass and scored,
+// and its trace is written to out: the watched expected peaks (those whose
+// cohs differ when HG's pair is exchanged with a methyl pair) with their
+// agreement flag, "Score" with the residue score and the sum of the
+// carbons' frequency terms, "CORRECT" when the three carbons agree with
+// their references, then "max in" with the order of the best residue
+// score and which of the three measures chose a correct order. The
+// residue gets its own frequencies back at the end.
+void permute_leu(assign& a, std::ostream& out);
 
 }  // namespace quarn::assign_class
 

@@ -1,5 +1,6 @@
 // Results that the grid search and the resonance assignment leave for the
-// command language (program functions nconf, tfmin, tfmax and csavg), and
+// command language (program functions nconf, tfmin, tfmax, csavg and
+// csmax), and
 // the fragment size of the grid search's coordinate blocks.
 #pragma once
 
@@ -20,5 +21,7 @@ namespace quarn::assigncs {
 
 // Average score of the saved population of the last assignment run.
 inline double as_avg = 0.0;
+// Best score seen by evolopt since init (-999.0 before the first offspring).
+inline double maxscore = 0.0;
 
 }  // namespace quarn::assigncs

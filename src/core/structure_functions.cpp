@@ -43,7 +43,7 @@ bool run_result(std::string_view n, Call& c) {
       {"ekmean", &qd::ekmean, 1.0},    {"ekrms", &qd::ekrms, 1.0},
       {"derms", &qd::derms, 1.0},      {"tfmin", &griddata::ftfmin, 1.0},
       {"tfmax", &griddata::ftfmax, 1.0}, {"radgyr", &qd::radgyr, 1.0},
-      {"csavg", &assigncs::as_avg, 1.0}};
+      {"csavg", &assigncs::as_avg, 1.0},  {"csmax", &assigncs::maxscore, 1.0}};
   for (const Real& r : reals) {
     if (n == r.name) {
       c.real(*r.value * r.factor);

@@ -9,7 +9,7 @@
 //                     rmsdmax, narmsd
 //   run results       ekin, timestep, drms, dmax, emean, erms, ekmean,
 //                     ekrms, derms (dynamics), nconf, tfmin, tfmax (grid
-//                     search), radgyr, csavg
+//                     search), radgyr, csavg, csmax (assignment)
 //   residue ranges    selrange, selrangeshort, selrangecompact
 // and rrstr, the residue ranges of flagged residues as text, which the
 // structure comparison also uses.

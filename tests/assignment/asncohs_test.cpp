@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "assignment/asncohs.h"
 #include "assignment/asndata.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnvalues.h"
+#include "asn_problem.h"
 #include "assignment_fixture.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -207,6 +209,102 @@ TEST_F(AsncohsTest, EquivalenceLists) {
   EXPECT_EQ(p(1).equivs(1), 5);
   EXPECT_EQ(p(2).equiv, &p(1));
   EXPECT_FALSE(p(4).equivs.allocated());
+}
+
+TEST_F(AsncohsTest, EquivalenceListGrowsWithItsClass) {
+  const std::int32_t n = 41;
+  Array<exppeak_class::exppeak> p(1, n);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    exppeak_class::init_exppeak(p(i), i, 1, 1.0, 0.0, 2, 1, 0);
+    exppeak_class::init_equivs(p(i), 20000);  // the spectrum's size
+  }
+  for (std::int32_t i = 2; i <= n; ++i) exppeak_class::add_equiv(p(1), p(i));
+  const auto& list = p(1).equivs;
+  EXPECT_EQ(list(1), n + 2);
+  for (std::int32_t i = 1; i <= n; ++i) EXPECT_EQ(list(i + 1), i);
+  // Room for the class, not for the spectrum.
+  EXPECT_LE(list.size(), 2 * (n + 2));
+  EXPECT_FALSE(haverr());
+}
+
+// The classes of equivalent expected peaks against one pass over all pairs
+// in order (the lowest free peak grows its class; a pair joins when both
+// are free, not both in a class, of one spectrum, with the same repeated
+// dimensions and residue span and equivalent cohs dimension by dimension),
+// on random problems with many candidate pairs.
+TEST_F(AsncohsTest, EquivalenceClassesAsFromAllPairs) {
+  const char* names[] = {"HA", "HA2", "HA3", "HB2", "HB3", "QB", "N", "H", "CA", "CB", "MD1", "QG"};
+  for (int seed = 1; seed <= 5; ++seed) {
+    std::mt19937 gen(static_cast<unsigned>(seed));
+    auto pick = [&](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };
+    const int ncoh = 40;
+    std::vector<testing_asn::Peak> peaks;
+    for (int spec = 1; spec <= 2; ++spec)
+      for (int k = 0; k < 150; ++k) {
+        const int ndim = 2 + spec % 2;
+        std::vector<int> cohs;
+        for (int d = 0; d < ndim; ++d) cohs.push_back(1 + pick(ncoh));
+        if (pick(8) == 0) cohs[1] = cohs[0];  // a repeated coh
+        peaks.push_back({spec, 0, cohs});
+      }
+    std::vector<int> nm(ncoh), res(ncoh), spin(ncoh);
+    for (int c = 0; c < ncoh; ++c) {
+      nm[static_cast<std::size_t>(c)] = pick(12);
+      res[static_cast<std::size_t>(c)] = 1 + pick(3);
+      spin[static_cast<std::size_t>(c)] = pick(2);
+    }
+    std::vector<bool> fixed(peaks.size());
+    for (auto&& f : fixed) f = pick(10) == 0;
+    auto make = [&](assigndata_class::assigndata& d) {
+      testing_asn::build(d, std::vector<double>(ncoh, 1.0), peaks);
+      for (auto& c : d.atoms.cohs) {
+        const auto i = static_cast<std::size_t>(c.id - 1);
+        c.name = names[nm[i]];
+        c.nucleus = c.name.str()[0] == 'N' ? 7 : c.name.str()[0] == 'C' ? 6 : 1;
+        c.res = res[i];
+        c.spintype = spin[i];
+      }
+      for (auto& e : d.exps.peaks) {
+        e.free = !fixed[static_cast<std::size_t>(e.id - 1)];
+        e.dupdim.allocate(1, e.ndim);
+        e.dupdim.fill(0);
+        for (int a = 1; a <= e.ndim; ++a)
+          for (int b = 1; b < a; ++b)
+            if (e.cohs(a) == e.cohs(b)) e.dupdim(a) = e.dupdim(b) = 1;
+        exppeak_class::init_equivs(e, d.exps.nexp);
+      }
+    };
+    assigndata_class::assigndata fast, all;
+    make(fast);
+    make(all);
+    allexppeaks_class::make_equivpeaks(fast.exps, fast.atoms);
+    auto& x = all.exps.peaks;
+    for (int i = 1; i < all.exps.nexp; ++i) {
+      for (int j = i + 1; j <= all.exps.nexp && x(i).free; ++j) {
+        if (!x(j).free || (x(i).hasequiv && x(j).hasequiv) || x(i).spec != x(j).spec) continue;
+        bool same = x(i).ndim == x(j).ndim &&
+                    allatoms_class::get_seqrange(all.atoms, x(i).cohs) ==
+                        allatoms_class::get_seqrange(all.atoms, x(j).cohs);
+        for (int d = 1; d <= x(i).ndim && same; ++d)
+          same = x(i).dupdim(d) == x(j).dupdim(d) &&
+                 allatoms_class::test_equivcoh(all.atoms, x(i).cohs(d), x(j).cohs(d));
+        if (same) exppeak_class::add_equiv(x(i), x(j));
+      }
+    }
+    int joined = 0;
+    for (int i = 1; i <= all.exps.nexp; ++i) {
+      const auto& a = fast.exps.peaks(i);
+      const auto& b = x(i);
+      ASSERT_EQ(a.hasequiv, b.hasequiv) << "seed " << seed << " peak " << i;
+      ASSERT_EQ(a.equivs.allocated(), b.equivs.allocated()) << "seed " << seed << " peak " << i;
+      if (a.hasequiv) ++joined;
+      if (!a.equivs.allocated()) continue;
+      ASSERT_EQ(a.equivs(1), b.equivs(1)) << "seed " << seed << " owner " << i;
+      for (int k = 2; k < a.equivs(1); ++k) EXPECT_EQ(a.equivs(k), b.equivs(k)) << "seed " << seed << " owner " << i;
+    }
+    EXPECT_GT(joined, 50) << "seed " << seed;
+  }
+  EXPECT_FALSE(haverr());
 }
 
 TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {

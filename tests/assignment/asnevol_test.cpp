@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assignment/asnevol.h"
+#include "assignment/asnexpected.h"
 
 #include "asn_pass_problem.h"
 
@@ -83,6 +84,82 @@ TEST(AsnEvol, TakenPeakInheritedOnlyBelowTheScale) {
   EXPECT_EQ(ac::get_evolpeak(t.a, t.e(1)), 3);
   t.a.equivflag = true;  // only a full keep mask would take it
   EXPECT_EQ(ac::get_evolpeak(t.a, t.e(1)), 0);
+}
+
+// The population statistics of algorithm 1: each strategy that gives a
+// peak counts one choice in its own counter, and a hit when the peak lies
+// at the reference position of the expected peak.
+TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
+  using allexppeaks_class::choice_count;
+  using allexppeaks_class::popstat_counts;
+  struct Case {
+    const char* what;
+    int algo;
+    bool improve;       // the improvement chooser instead of the pass chooser
+    bool anchored2;     // coh 2 has a position too (held for the improvement)
+    bool coh1;          // coh 1 has a position
+    int parentpeak;     // peak of e(1) in the parent, 0 none
+    int memberpeak;     // peak of the class member e(2), 0 no class
+    double temp;
+    int refhit;         // measured peak at e(1)'s reference position
+    choice_count popstat_counts::*counter;  // the one counter expected to move, null none
+    int want;           // the peak chosen; -1 any, 0 whatever comes
+  };
+  const std::vector<Case> cases = {
+      {"parent", 1, false, false, true, 3, 0, 0.0, 3, &popstat_counts::evol, 3},
+      {"parent, other peak at the reference", 1, false, false, true, 3, 0, 0.0, 2, &popstat_counts::evol, 3},
+      {"parent, algorithm 0", 0, false, false, true, 3, 0, 0.0, 3, nullptr, 3},
+      {"every dimension anchored", 1, false, true, true, 0, 0, 0.0, 3, &popstat_counts::other, 3},
+      {"class member, one open", 1, false, false, true, 0, 3, 50.0, 3, &popstat_counts::equ1, 3},
+      {"class member, two open", 1, false, false, false, 0, 3, 50.0, 3, &popstat_counts::equ, 3},
+      {"window, one open", 1, false, false, true, 0, 0, 50.0, 0, &popstat_counts::sel1, -1},
+      {"window, two open: not counted", 1, false, false, false, 0, 0, 50.0, 0, nullptr, 0},
+      {"improvement: parent", 1, true, true, true, 3, 0, 0.0, 3, &popstat_counts::evolbad, 3},
+      {"improvement: class member, one open", 1, true, true, true, 0, 3, 50.0, 3, &popstat_counts::bad1, 3},
+      {"improvement: class member, two open", 1, true, false, true, 0, 3, 50.0, 3, &popstat_counts::equbad, 3},
+      {"improvement: window, one open", 1, true, true, true, 0, 0, 50.0, 3, &popstat_counts::selbad, 3},
+  };
+  for (const Case& c : cases) {
+    Parents t;
+    t.d.algo = c.algo;
+    auto& s = t.d.specs(1);
+    s.refexp.allocate(1, s.npeaks);
+    s.refexp.fill(0);
+    if (c.refhit != 0) s.refexp(c.refhit) = 1;
+    auto& c1 = t.d.atoms.cohs(1);
+    auto& c2 = t.d.atoms.cohs(2);
+    value_class::init_value(c1.expfreq, 2.0, 0.5);
+    if (!c.coh1) {
+      c1.state = 2;
+      c1.measfreq = no_freq;
+    }
+    if (c.anchored2) {
+      c2.state = 1;
+      c2.measfreq = 12.0;
+      c2.fixedpeak = -1;  // held: only coh 1 may switch
+    }
+    t.e(1).poppeak(1) = c.parentpeak;
+    if (c.memberpeak != 0) {
+      exppeak_class::add_equiv(t.e(1), t.e(2));
+      t.e(2).poppeak(1) = c.memberpeak;
+    }
+    t.a.temp = c.temp;
+    t.d.switchlevel = 1.0e6;  // a coh with a position falls behind and may switch
+    const int p = c.improve ? ac::get_evolbadpeak(t.a, t.e(1)) : ac::get_evolpeak(t.a, t.e(1));
+    if (c.want > 0)
+      EXPECT_EQ(p, c.want) << c.what;
+    else if (c.want < 0)
+      EXPECT_NE(p, 0) << c.what;
+    popstat_counts want;
+    if (c.counter != nullptr) want.*c.counter = {1, p == c.refhit ? 1 : 0};
+    const auto& st = t.d.exps.popstat;
+    for (const auto m : {&popstat_counts::evol, &popstat_counts::evolbad, &popstat_counts::other,
+                         &popstat_counts::sel1, &popstat_counts::selbad, &popstat_counts::bad1,
+                         &popstat_counts::equ, &popstat_counts::equ1, &popstat_counts::equbad}) {
+      EXPECT_EQ((st.*m).n, (want.*m).n) << c.what;
+      EXPECT_EQ((st.*m).good, (want.*m).good) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -15,97 +15,18 @@
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/math_class.h"
 #include "asn_problem.h"
+#include "asn_score_problem.h"
 
 namespace quarn {
 namespace {
 
 namespace ac = assign_class;
 namespace sc = score_class;
+using testing_asn::ScoreProblem;
 
 // The normal distribution function is a rational approximation good to
 // about 1e-7, so a perfect fit scores 1 to that accuracy.
 constexpr double kFit = 1e-6;
-
-// Cohs 1 (8.0), 2 (4.0), 3 (1.0), statistics at these frequencies with
-// deviation 0.5, all in residue 1. Spectrum 1 (2-dimensional, tolerance
-// 0.04) has expected peaks 1 (cohs 1 2, pexist 0.6), 2 (1 3, 0.3) and
-// 3 (3 2, 0.3), and measured peaks (8,4) (8,1) (5,2) (5.1,2.1) (1,4);
-// spectrum 2 has expected peak 4 (1 2, 0.5) and measured peaks (8,4) (3,3).
-struct ScoreProblem {
-  assigndata_class::assigndata d;
-  ac::assign a;
-  explicit ScoreProblem(std::int32_t ngroups = 1) {
-    testing_asn::build(d, {8.0, 4.0, 1.0},
-                       {{1, 0, {1, 2}, 0.6}, {1, 0, {1, 3}, 0.3}, {1, 0, {3, 2}, 0.3},
-                        {2, 0, {1, 2}, 0.5}});
-    testing_asn::measured(d, {5, 2});
-    const std::vector<std::vector<double>> pos = {{8, 4, 8, 1, 5, 2, 5.1, 2.1, 1, 4},
-                                                  {8, 4, 3, 3}};
-    for (auto& s : d.specs) {
-      s.tol.allocate(1, 2);
-      s.tol.fill(0.04);
-      s.acc.allocate(1, 2);
-      s.acc.fill(0.04);
-      s.element.allocate(1, 2);
-      s.element.fill(1);
-      s.group = 1;
-      s.pos.allocate(2, s.npeaks);
-      s.order.allocate(2, s.npeaks);
-      s.range.allocate(2, 2);
-      s.listnr.allocate(1, s.npeaks);
-      s.upl.allocate(1, s.npeaks);
-      s.upl.fill(0.0);
-      for (int p = 1; p <= s.npeaks; ++p) {
-        s.listnr(p) = p;
-        for (int k = 1; k <= 2; ++k) {
-          s.pos(k, p) = pos[static_cast<std::size_t>(s.id - 1)][static_cast<std::size_t>(2 * p + k - 3)];
-          s.order(k, p) = p;
-        }
-      }
-      spec_class::sort_peaks(s);
-      spec_class::build_rangetree(s);
-    }
-    for (auto& c : d.atoms.cohs) {
-      c.expfreq = {c.measfreq, 0.5, true};
-      c.res = 1;
-      atom_class::init_measfspec(c, d.nspec);
-      c.grpweight.allocate(1, ngroups);
-    }
-    for (auto& e : d.exps.peaks) {
-      e.dimscore.allocate(1, e.ndim);
-      e.dimscore.fill(0.0);
-      e.dupdim.allocate(1, e.ndim);
-      e.dupdim.fill(0);
-    }
-    d.seq.nres = 1;
-    for (auto* x : {&d.seq.resscore, &d.seq.resconnect, &d.seq.resema, &d.seq.resvar,
-                    &d.seq.resavg}) {
-      x->allocate(1, 1);
-      x->fill(0.0);
-    }
-    d.seq.firstcoh.allocate(1, 1);
-    d.seq.lastcoh.allocate(1, 1);
-    d.seq.firstcoh(1) = 1;
-    d.seq.lastcoh(1) = 3;
-    d.ngroups = ngroups;
-    d.groupweight.allocate(1, ngroups);
-    d.groupweight.fill(1.0);
-    d.sw = 1.0;
-    d.cfreq = -1.0 / std::log(2.0 * math_class::cdf(-1.0, 1.0));
-    d.cpeak = d.cfreq;
-    ac::init_assign(a, d);
-  }
-  ~ScoreProblem() { ac::del_assign(a); }
-  void link(int e, int p) { ac::set_peakass(a, d.exps.peaks(e), p); }
-  atom_class::coh& coh(int c) { return d.atoms.cohs(c); }
-  // The assignment in which every expected peak sits at its cohs' frequencies.
-  void perfect() {
-    link(1, 1);
-    link(2, 2);
-    link(3, 5);
-    link(4, 1);
-  }
-};
 
 TEST(AsnScore, ScaleOfTheTermsAtOneDeviation) {
   ScoreProblem t;

@@ -19,9 +19,14 @@ without amide H and N):
   HNCACB       H N C        CA_i, CB_i, CA_{i-1}, CB_{i-1}
   CBCA(CO)NH   C N H        CA_{i-1}, CB_{i-1}
   HBHA(CO)NH   HC N H       HA*/HB* of i-1 (only when asked for)
+With --side-chains the lists also hold the peaks of the side-chain NH2
+groups of Asn and Gln (HSQC; HNCO with CG/CD; HNCA and HN(CO)CA with CB/CG;
+HNCACB and CBCA(CO)NH with CB and CA / CG and CB) and the indole NH of Trp
+(HSQC), as real spectra show them.
 Options: Gaussian noise of SD times the dimension's tolerance, removal of a
-fraction of the peaks, N artefact peaks per list spread uniformly over each
-dimension's range; all drawn from numpy's generator with the given seed.
+fraction of the peaks, N artefact peaks per list (N below 1: that fraction
+of the list's peaks) spread uniformly over each dimension's range; all
+drawn from numpy's generator with the given seed.
 The default is no noise, no removal and no artefacts.
 
 With --noesy LIBRARY the NOESY lists of the NEF file are also written, by
@@ -81,10 +86,46 @@ def atoms_like(shifts, r, prefixes):
     return sorted(a for (q, a) in shifts if q == r and a.startswith(prefixes))
 
 
-def experiment_peaks(kind, shifts, names):
-    """[(positions, atoms)] with positions and atoms in the library's
-    dimension order."""
+# Side-chain amide groups as the spectrum types see them: the NH2 group
+# (nitrogen, its two protons), the carbonyl carbon it is bound to and the
+# two aliphatic carbons behind it, which stand where CA and CB of the
+# preceding residue stand for a backbone amide.
+SIDE_AMIDES = {"ASN": ("ND2", ("HD21", "HD22"), "CG", "CB", "CA"),
+               "GLN": ("NE2", ("HE21", "HE22"), "CD", "CG", "CB")}
+
+
+def side_chain_peaks(kind, shifts, names):
+    """Peaks of the side-chain NH2 groups of Asn and Gln (and, in the HSQC,
+    the indole NH of Trp) whose shifts are deposited."""
     peaks = []
+    for r in sorted(names):
+        if kind == "N15HSQC" and names[r] == "TRP" and (r, "HE1") in shifts and (r, "NE1") in shifts:
+            peaks.append(([shifts[(r, "HE1")], shifts[(r, "NE1")]], [f"{r}:HE1", f"{r}:NE1"]))
+        if names[r] not in SIDE_AMIDES:
+            continue
+        n, hs, co, c1, c2 = SIDE_AMIDES[names[r]]
+        for h, nef_name in zip(hs, (hs[0][:-1] + "x", hs[0][:-1] + "y")):
+            hshift = shifts.get((r, h), shifts.get((r, nef_name)))  # NEF names the pair x, y
+            if hshift is None or (r, n) not in shifts:
+                continue
+            amide = [(hshift, f"{r}:{h}"), (shifts[(r, n)], f"{r}:{n}")]
+            third = {"HNCO": [co], "HNCA": [c1], "HN(CO)CA": [c1], "HNCACB": [c1, c2],
+                     "CBCA(CO)NH": [c1, c2]}.get(kind, [])
+            if kind == "N15HSQC":
+                peaks.append(([p for p, _ in amide], [t for _, t in amide]))
+            for a in third:
+                if (r, a) not in shifts:
+                    continue
+                x = (shifts[(r, a)], f"{r}:{a}")
+                dims = [x, amide[1], amide[0]] if kind == "CBCA(CO)NH" else amide + [x]
+                peaks.append(([p for p, _ in dims], [t for _, t in dims]))
+    return peaks
+
+
+def experiment_peaks(kind, shifts, names, side_chains=False):
+    """[(positions, atoms)] with positions and atoms in the library's
+    dimension order; with side_chains also the peaks of side-chain amides."""
+    peaks = side_chain_peaks(kind, shifts, names) if side_chains else []
     for r in sorted(names):
         if names[r] == "PRO" or (r, "H") not in shifts or (r, "N") not in shifts:
             continue
@@ -129,8 +170,10 @@ def nuclei(kind):
 
 
 def make_lists(nef, outdir, types=None, seed=1, noise=0.0, remove=0.0, artefacts=0,
-               tolerance=(0.02, 0.2, 0.2)):
-    """Writes the lists; returns {type: number of peaks written}."""
+               tolerance=(0.02, 0.2, 0.2), side_chains=False):
+    """Writes the lists; returns {type: number of peaks written}. An
+    artefacts value below 1 is a fraction: each list gains that share of
+    its (remaining) peaks as artefacts."""
     shifts, names = read_shifts(nef)
     rng = np.random.default_rng(seed)
     tol = {"H": tolerance[0], "N": tolerance[1], "C": tolerance[2]}
@@ -138,7 +181,7 @@ def make_lists(nef, outdir, types=None, seed=1, noise=0.0, remove=0.0, artefacts
     os.makedirs(outdir, exist_ok=True)
     for kind in types or DEFAULT_TYPES:
         nuc = nuclei(kind)
-        peaks = experiment_peaks(kind, shifts, names)
+        peaks = experiment_peaks(kind, shifts, names, side_chains)
         if remove > 0 and peaks:
             keep = rng.random(len(peaks)) >= remove
             peaks = [p for p, k in zip(peaks, keep) if k]
@@ -148,7 +191,8 @@ def make_lists(nef, outdir, types=None, seed=1, noise=0.0, remove=0.0, artefacts
         if artefacts > 0 and peaks:
             pos = np.array([p for p, _ in peaks])
             lo, hi = pos.min(axis=0), pos.max(axis=0)
-            for _ in range(artefacts):
+            extra = int(round(artefacts * len(peaks))) if artefacts < 1 else int(artefacts)
+            for _ in range(extra):
                 peaks.append((list(lo + rng.random(len(nuc)) * (hi - lo)), ["-"] * len(nuc)))
         name = FILE_NAMES[kind]
         with open(os.path.join(outdir, name + ".peaks"), "w") as out, \
@@ -206,15 +250,16 @@ def main(argv):
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--noise", type=float, default=0.0)
     ap.add_argument("--remove", type=float, default=0.0)
-    ap.add_argument("--artefacts", type=int, default=0)
+    ap.add_argument("--artefacts", type=float, default=0)
     ap.add_argument("--tolerance", default="0.02,0.2,0.2")
     ap.add_argument("--noesy", metavar="LIBRARY")
+    ap.add_argument("--side-chains", action="store_true")
     a = ap.parse_args(argv)
     if a.noesy:
         for name in noesy_lists(a.nef, a.noesy, a.outdir):
             print(f"noesy {name}")
     counts = make_lists(a.nef, a.outdir, a.types.split(","), a.seed, a.noise, a.remove,
-                        a.artefacts, tuple(float(x) for x in a.tolerance.split(",")))
+                        a.artefacts, tuple(float(x) for x in a.tolerance.split(",")), a.side_chains)
     for k, v in counts.items():
         print(f"{FILE_NAMES[k]} {k} {v}")
     return 0
