@@ -50,7 +50,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import real_files, report  # noqa: E402
+from quarn_tools import prot_shifts, real_files, report  # noqa: E402
 from synth_peaks import make_lists, peak_list_lines, read_shifts  # noqa: E402
 
 ACC = {"H": 0.03, "N": 0.4, "C": 0.4}           # the accuracies of the lists
@@ -60,17 +60,6 @@ CONDITIONS = {"complete": dict(noise=0.25, remove=0.0, artefacts=0),
               "degraded": dict(noise=0.5, remove=0.1, artefacts=0.1)}
 FLOORS = {"complete": (90.0, 5.0), "degraded": (80.0, 10.0)}
 SHORT = "population=10 generations=6 localit=1000"
-
-
-def read_prot(path):
-    """{(residue number, atom): shift} of the assigned entries of a prot file."""
-    shifts = {}
-    with open(path) as f:
-        for line in f:
-            p = line.split()
-            if len(p) >= 5 and not line.startswith("#") and float(p[1]) != 999.0:
-                shifts[(int(re.sub(r"[^0-9-]", "", p[4])), p[3])] = float(p[1])
-    return shifts
 
 
 def listed_atoms(work):
@@ -147,7 +136,7 @@ def proof(quarn, lib, nef, a, failures, outputs):
                 continue
             if "assigned frequencies found" in out:
                 failures.append(f"{tag}: the reference shifts were taken as assigned")
-            c, w, u = classify(deposited, read_prot(os.path.join(work, "asn.prot")), listed_atoms(work))
+            c, w, u = classify(deposited, prot_shifts(os.path.join(work, "asn.prot")), listed_atoms(work))
             n = c + w + u
             pc, pw = 100.0 * c / n, 100.0 * w / n
             print(f"{tag}: {n} atoms, correct {c} ({pc:.1f} %), wrong {w} ({pw:.1f} %), unassigned {u}")
@@ -160,7 +149,7 @@ def proof(quarn, lib, nef, a, failures, outputs):
             if not m or not kept:
                 failures.append(f"{tag}: no eval line or no kept search")
                 continue
-            whole = near(deposited, read_prot(os.path.join(work, f"asn-{kept.group(1)}.prot")))
+            whole = near(deposited, prot_shifts(os.path.join(work, f"asn-{kept.group(1)}.prot")))
             if int(m[-1]) != whole:
                 failures.append(f"{tag}: eval MATCH {m[-1]} over the backbone atoms, "
                                 f"{whole} within the accuracies of the run in asn-{kept.group(1)}.prot")
