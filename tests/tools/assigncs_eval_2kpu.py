@@ -36,7 +36,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import real_data_args, report, run_quarn  # noqa: E402
+from quarn_tools import prot_shifts, real_data_args, report, run_quarn  # noqa: E402
 from synth_peaks import make_lists, peak_list_lines  # noqa: E402
 
 TYPES = ["N15HSQC", "HNCA", "HNCACB"]
@@ -53,13 +53,7 @@ def resnum(text):
 
 def read_prot(path):
     """{(atom, residue number): shift} of a prot file."""
-    shifts = {}
-    with open(path) as f:
-        for line in f:
-            p = line.split()
-            if len(p) >= 5 and not line.startswith("#") and float(p[1]) != 999.0:
-                shifts[(p[3], resnum(p[4]))] = float(p[1])
-    return shifts
+    return {(a, r): v for (r, a), v in prot_shifts(path).items()}
 
 
 def write_swapped(source, target):

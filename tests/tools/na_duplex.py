@@ -37,6 +37,7 @@ import gemmi
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from na_helix import bond_angle, dihedral  # noqa: E402
 from nef_upl_violations import nef_upper_limits, violations  # noqa: E402
 
 PURINES = {"DA", "DG"}
@@ -56,18 +57,6 @@ def pair_frame(a, b):
     normal = np.linalg.svd(ring - ring.mean(axis=0))[2][2]
     wc = np.linalg.norm(pa["N1" if a.name in PURINES else "N3"] - pb["N1" if b.name in PURINES else "N3"])
     return (pa["C1'"] + pb["C1'"]) / 2.0, pb["C1'"] - pa["C1'"], normal, float(wc)
-
-
-def dihedral(a, b, c, d):
-    b1 = (c - b) / np.linalg.norm(c - b)
-    v = (a - b) - np.dot(a - b, b1) * b1
-    w = (d - c) - np.dot(d - c, b1) * b1
-    return math.degrees(math.atan2(np.dot(np.cross(b1, v), w), np.dot(v, w)))
-
-
-def bond_angle(a, b, c):
-    u, v = a - b, c - b
-    return math.degrees(math.acos(np.dot(u, v) / np.linalg.norm(u) / np.linalg.norm(v)))
 
 
 SUGAR = ["C4'", "O4'", "C1'", "C2'", "C3'"]

@@ -2,8 +2,10 @@
 arguments QUARN LIBDIR DATADIR, a quarn run on command lines, the upl
 restraints quarn writes, the peak lists made by nef_noesy_to_xeasy.py,
 optional data files, the ppm scales of spectra printed by quarn, and the
-check of the lines the gradient command prints."""
+check of the lines the gradient command prints, the shifts of a prot
+file."""
 import os
+import re
 import subprocess
 import sys
 
@@ -199,3 +201,16 @@ def model1_protons(path, last):
                 xyz = tuple(float(line[30 + 8 * k:38 + 8 * k]) for k in range(3))
                 atoms.append((line[12:16].strip(), res, xyz))
     return atoms
+
+
+def prot_shifts(path):
+    """{(residue number, atom name): shift} of the assigned entries (not
+    999.0) of an XEASY prot file; a chain letter before the residue number
+    is dropped."""
+    shifts = {}
+    with open(path) as f:
+        for line in f:
+            p = line.split()
+            if len(p) >= 5 and not line.startswith("#") and float(p[1]) != 999.0:
+                shifts[(int(re.sub(r"[^0-9-]", "", p[4])), p[3])] = float(p[1])
+    return shifts

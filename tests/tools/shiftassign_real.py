@@ -18,22 +18,26 @@ side-chain amide peaks that real spectra show, tolerances 0.03/0.4/0.4 ppm
 quarn reads the sequence and the deposited shifts as reference shifts
 (before assigncs init), the lists and their expected peaks, and runs
 "shiftassign eval" for each seed (further macro options from --options).
-The written .prot is compared with the deposited shifts over the backbone
+The written asn.prot (the shifts of the kept search that the other
+searches support) is compared with the deposited shifts over the backbone
 atoms N, H, CA, CB and C that have a deposited shift and occur in the
 lists: correct within the accuracy of the nucleus (H 0.03, N and C 0.4
 ppm), wrong when assigned outside it, else unassigned. Floors: complete at
 least 90 % correct and at most 5 % wrong, degraded 80 % and 10 %. Also:
 no "assigned frequencies found" line (the reference shifts are not taken
-as assigned), and the MATCH count of "assigncs eval" over the same atoms
-equals the count of those atoms whose assigned shift lies within the
-accuracies of the run (those of the macro) of the reference.
+as assigned), and the MATCH count of "assigncs eval" over the backbone
+atoms equals the number of those with a deposited shift that the kept
+search (its whole result, asn-K.prot) puts within the accuracies of the
+run (those of the macro) of it.
 
 With --keep the files of each run stay in DIR/ENTRY-CONDITION-SEED.
 With --determinism two searches of a short schedule from seed 2 run twice
 (under the launcher, e.g. "mpirun -np 3", when given, and once more
-without it), and one search from the seed of the search kept: asn.prot and
-asn.txt must be byte-identical in all (the kept assignment is the same
-whether it was read back from its file or is the last search's own).
+without it), and one search from the seed of the search kept: asn.prot of
+the two-search runs, asn.txt of all runs and the kept search's shifts
+(asn-K.prot, asn-1.prot of the single search) must be byte-identical (the
+kept assignment is the same whether it was read back from its file or is
+the last search's own).
 Exits 1 when the data set is missing.
 """
 import argparse
@@ -46,7 +50,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from quarn_tools import real_files, report  # noqa: E402
+from quarn_tools import prot_shifts, real_files, report  # noqa: E402
 from synth_peaks import make_lists, peak_list_lines, read_shifts  # noqa: E402
 
 ACC = {"H": 0.03, "N": 0.4, "C": 0.4}           # the accuracies of the lists
@@ -56,17 +60,6 @@ CONDITIONS = {"complete": dict(noise=0.25, remove=0.0, artefacts=0),
               "degraded": dict(noise=0.5, remove=0.1, artefacts=0.1)}
 FLOORS = {"complete": (90.0, 5.0), "degraded": (80.0, 10.0)}
 SHORT = "population=10 generations=6 localit=1000"
-
-
-def read_prot(path):
-    """{(residue number, atom): shift} of the assigned entries of a prot file."""
-    shifts = {}
-    with open(path) as f:
-        for line in f:
-            p = line.split()
-            if len(p) >= 5 and not line.startswith("#") and float(p[1]) != 999.0:
-                shifts[(int(re.sub(r"[^0-9-]", "", p[4])), p[3])] = float(p[1])
-    return shifts
 
 
 def listed_atoms(work):
@@ -84,24 +77,26 @@ def listed_atoms(work):
 
 
 def classify(deposited, assigned, listed):
-    """(correct, wrong, unassigned, atoms within RUN_ACC) over the backbone
-    atoms with a deposited shift that occur in the lists."""
-    correct = wrong = unassigned = near = 0
+    """(correct, wrong, unassigned) over the backbone atoms with a deposited
+    shift that occur in the lists."""
+    correct = wrong = unassigned = 0
     for key in sorted(listed):
         if key[1] not in BACKBONE or key not in deposited:
             continue
-        ref = deposited[key]
         if key not in assigned:
             unassigned += 1
-            continue
-        d = abs(assigned[key] - ref)
-        if d <= ACC[key[1][0]] + 1e-9:
+        elif abs(assigned[key] - deposited[key]) <= ACC[key[1][0]] + 1e-9:
             correct += 1
         else:
             wrong += 1
-        if d <= RUN_ACC[key[1][0]] + 1e-9:
-            near += 1
-    return correct, wrong, unassigned, near
+    return correct, wrong, unassigned
+
+
+def near(deposited, assigned):
+    """Backbone atoms with a deposited shift whose assigned shift lies within
+    the accuracies of the run (those of shiftassign) of it."""
+    return sum(1 for key, v in assigned.items() if key[1] in BACKBONE and key in deposited
+               and abs(v - deposited[key]) <= RUN_ACC[key[1][0]] + 1e-9)
 
 
 def input_lines(nef, counts, macro):
@@ -141,26 +136,30 @@ def proof(quarn, lib, nef, a, failures, outputs):
                 continue
             if "assigned frequencies found" in out:
                 failures.append(f"{tag}: the reference shifts were taken as assigned")
-            c, w, u, near = classify(deposited, read_prot(os.path.join(work, "asn.prot")),
-                                     listed_atoms(work))
+            c, w, u = classify(deposited, prot_shifts(os.path.join(work, "asn.prot")), listed_atoms(work))
             n = c + w + u
             pc, pw = 100.0 * c / n, 100.0 * w / n
             print(f"{tag}: {n} atoms, correct {c} ({pc:.1f} %), wrong {w} ({pw:.1f} %), unassigned {u}")
             if pc < lo_correct or pw > hi_wrong:
                 failures.append(f"{tag}: {pc:.1f} % correct, {pw:.1f} % wrong "
                                 f"(floors {lo_correct} % and {hi_wrong} %)")
+            # eval judges the kept search's whole assignment, written as asn-K.prot.
+            kept = re.search(r"Assignment of search (\d+):", out)
             m = re.findall(r"ALL: REFERENCES\(2\):\d+.*?MATCH:(\d+)", out)
-            if not m:
-                failures.append(f"{tag}: no eval line")
-            elif int(m[-1]) != near:
+            if not m or not kept:
+                failures.append(f"{tag}: no eval line or no kept search")
+                continue
+            whole = near(deposited, prot_shifts(os.path.join(work, f"asn-{kept.group(1)}.prot")))
+            if int(m[-1]) != whole:
                 failures.append(f"{tag}: eval MATCH {m[-1]} over the backbone atoms, "
-                                f"{near} within the accuracies of the run")
+                                f"{whole} within the accuracies of the run in asn-{kept.group(1)}.prot")
 
 
 def determinism(quarn, lib, nef, a, failures, outputs):
     """Two runs of two searches from seed 2 (under the launcher when given,
     then once more without it), and one search from the seed of the kept
-    one: asn.prot and asn.txt byte-identical in all."""
+    one: asn.prot of the two-search runs, asn.txt of all and the kept
+    search's shifts byte-identical."""
     launcher = shlex.split(a.launcher)
     results = []
     with tempfile.TemporaryDirectory() as base:
@@ -179,21 +178,23 @@ def determinism(quarn, lib, nef, a, failures, outputs):
                 failures.append(f"run {k + 1} ended with status {p.returncode}")
             results.append(work)
             if k == 0:
-                m = re.search(r"Assignment of search (\d) written", out)
+                m = re.search(r"Assignment of search (\d+):", out)
                 if not m:
                     failures.append("no line naming the kept search")
                     return
                 runs.append((launch, f"runs=1 seed={1 + int(m.group(1))}"))
                 print(f"search {m.group(1)} of 2 kept")
             k += 1
-        for name in ("asn.prot", "asn.txt"):
-            files = [os.path.join(w, name) for w in results]
-            if not all(os.path.exists(f) for f in files):
-                failures.append(f"{name} missing")
-                continue
-            for k, f in enumerate(files[1:], 2):
-                if not filecmp.cmp(files[0], f, shallow=False):
-                    failures.append(f"{name} of run {k} ({runs[k - 1][1]}) differs from run 1")
+        kept = runs[-1][1].split("seed=")[1]
+        pairs = [("asn.prot", "asn.prot", results[1:-1]), ("asn.txt", "asn.txt", results[1:]),
+                 (f"asn-{int(kept) - 1}.prot", "asn-1.prot", results[-1:])]
+        for first, other, works in pairs:
+            for w in works:
+                f0, f1 = os.path.join(results[0], first), os.path.join(w, other)
+                if not (os.path.exists(f0) and os.path.exists(f1)):
+                    failures.append(f"{first} or {other} missing")
+                elif not filecmp.cmp(f0, f1, shallow=False):
+                    failures.append(f"{other} of run {results.index(w) + 1} differs from {first} of run 1")
 
 
 def main(argv):
