@@ -24,7 +24,8 @@ the generic chain (no structure) runs beside it; it is only reported.
 With --workdir the files stay in DIR/structure and DIR/generic.
 
 Figures, from the files alone:
-  - the written .prot against the deposited shifts: correct within 0.03
+  - the written asn.prot (the shifts of the kept search that the other
+    searches support) against the deposited shifts: correct within 0.03
     ppm (1H) or 0.4 ppm (13C, 15N), wrong when assigned outside, else
     unassigned; swapped stereo partners count as correct (the better of
     the two orientations of a pair). A NEF shift of a group ("HB%",
@@ -47,7 +48,8 @@ Figures, from the files alone:
     same for the wider set of cross peaks with any deposited
     shift-compatible pair;
   - "assigncs eval" MATCH over N H CA CB C equal to the count of those
-    backbone atoms assigned within the accuracies of the run.
+    backbone atoms that the kept search (its whole result, asn-K.prot)
+    assigns within the accuracies of the run.
 Fails (exit 1) when quarn fails, when an "assigned frequencies found" line
 appears, when a count disagrees, or below the floors F,F,F (default
 0.70,0.90,0.50): the correct share of the aliphatic 1H (HA included), of
@@ -422,11 +424,18 @@ def evaluate(work, d, out, label, run_acc, floors, failures):
           f"expected peaks {share(wide, 4):.1f} %; assignments per assigned NOESY peak {per_peak:.2f}")
     if "assigned frequencies found" in out:
         failures.append(f"{label}: the reference shifts were taken as assigned")
+    # eval judges the kept search's whole assignment (asn-K.prot); asn.prot
+    # holds the part of it that the other searches support.
     m = re.findall(r"ALL: REFERENCES\(2\):\d+.*?MATCH:(\d+)", out)
-    if not m:
-        failures.append(f"{label}: no eval line")
-    elif int(m[-1]) != near:
-        failures.append(f"{label}: eval MATCH {m[-1]} over the backbone atoms, {near} within the run's accuracies")
+    kept = re.search(r"Assignment of search (\d+):", out)
+    if not m or not kept:
+        failures.append(f"{label}: no eval line or no kept search")
+    else:
+        whole = os.path.join(work, f"asn-{kept.group(1)}.prot")
+        _, near = classify(d.entries, d.pairs, d.atoms, read_prot(whole), listed, expected, run_acc)
+        if int(m[-1]) != near:
+            failures.append(f"{label}: eval MATCH {m[-1]} over the backbone atoms, {near} within the run's "
+                            f"accuracies in {os.path.basename(whole)}")
     if floors is None:
         return
     if aliphatic[0] < floors[0] or aliphatic[1] > MOST_WRONG:
