@@ -146,10 +146,11 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
     t.a.temp = c.temp;
     t.d.switchlevel = 1.0e6;  // a coh with a position falls behind and may switch
     const int p = c.improve ? ac::get_evolbadpeak(t.a, t.e(1)) : ac::get_evolpeak(t.a, t.e(1));
-    if (c.want > 0)
+    if (c.want > 0) {
       EXPECT_EQ(p, c.want) << c.what;
-    else if (c.want < 0)
+    } else if (c.want < 0) {
       EXPECT_NE(p, 0) << c.what;
+    }
     popstat_counts want;
     if (c.counter != nullptr) want.*c.counter = {1, p == c.refhit ? 1 : 0};
     const auto& st = t.d.exps.popstat;

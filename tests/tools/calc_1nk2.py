@@ -117,7 +117,7 @@ def main():
             "read nef 1nk2.nef unknown=warning info=none",
             "naring",
             "naform range=%g" % args.range] + args.command + [
-            "calc structures=%d keep=%d steps=%d seed=%d name=na_calc protocol=%s"
+            "calc structures=%d keep=%d steps=%d seed=%d name=na_calc method=%s"
             % (args.structures, args.keep, args.steps, args.seed, args.protocol)])
         out = p.stdout + p.stderr
         bundle = os.path.join(work, "na_calc.pdb")
