@@ -68,7 +68,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from nef_to_upl import read_library  # noqa: E402
 from noe_reference import heavy_key, reference_peaks  # noqa: E402
-from quarn_tools import TOOLS, real_files  # noqa: E402
+from quarn_tools import TOOLS, prot_shifts, real_files  # noqa: E402
 from synth_peaks import make_lists, noesy_lists, peak_list_lines, read_shifts  # noqa: E402
 
 ACC = {"H": 0.03, "N": 0.4, "C": 0.4}          # correct within these
@@ -187,18 +187,6 @@ def units(nef, lib):
                 and atoms[c][1] == atoms[other][1]):
             pairs.add((r, c, other))
     return out, pairs
-
-
-def read_prot(path):
-    """{(residue number, atom): shift} of the assigned entries of a prot
-    file."""
-    shifts = {}
-    with open(path) as f:
-        for line in f:
-            p = line.split()
-            if len(p) >= 5 and not line.startswith("#") and float(p[1]) != 999.0:
-                shifts[(int(re.sub(r"[^0-9-]", "", p[4])), p[3])] = float(p[1])
-    return shifts
 
 
 def peak_atoms(path):
@@ -394,11 +382,11 @@ def evaluate(work, d, out, label, run_acc, floors, failures):
         return
     # The deposited shifts as quarn wrote them count as correct throughout,
     # or the atoms of the NEF file and of the prot files are not matched.
-    own, _ = classify(d.entries, d.pairs, d.atoms, read_prot(os.path.join(work, "deposited.prot")), listed,
+    own, _ = classify(d.entries, d.pairs, d.atoms, prot_shifts(os.path.join(work, "deposited.prot")), listed,
                       expected, run_acc)
     if any(c[1] or c[2] for c in own.values()):
         failures.append(f"{label}: the deposited shifts written by quarn do not all count as correct")
-    result, near = classify(d.entries, d.pairs, d.atoms, read_prot(prot), listed, expected, run_acc)
+    result, near = classify(d.entries, d.pairs, d.atoms, prot_shifts(prot), listed, expected, run_acc)
     print(f"{label}: shifts against the deposited ones (atoms: correct / wrong / unassigned)")
 
     def line(cls, c):
@@ -432,7 +420,7 @@ def evaluate(work, d, out, label, run_acc, floors, failures):
         failures.append(f"{label}: no eval line or no kept search")
     else:
         whole = os.path.join(work, f"asn-{kept.group(1)}.prot")
-        _, near = classify(d.entries, d.pairs, d.atoms, read_prot(whole), listed, expected, run_acc)
+        _, near = classify(d.entries, d.pairs, d.atoms, prot_shifts(whole), listed, expected, run_acc)
         if int(m[-1]) != near:
             failures.append(f"{label}: eval MATCH {m[-1]} over the backbone atoms, {near} within the run's "
                             f"accuracies in {os.path.basename(whole)}")
