@@ -66,8 +66,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from nef_to_upl import read_library  # noqa: E402
-from noe_reference import heavy_key, reference_peaks  # noqa: E402
+from noe_reference import pair_key, reference_peaks  # noqa: E402
 from quarn_tools import TOOLS, prot_shifts, real_files  # noqa: E402
 from synth_peaks import make_lists, noesy_lists, peak_list_lines, read_shifts  # noqa: E402
 
@@ -164,11 +163,10 @@ def atom_class(canon, atoms, lib_atoms):
     return "15N" if t.startswith("N_") else "other"
 
 
-def units(nef, lib):
+def units(shifts, names, lib):
     """[(residue, residue name, canonical name, atoms, deposited shift)] of
-    the NEF shift list, and the residues' partner pairs of canonical
-    names."""
-    shifts, names = read_shifts(nef)
+    the NEF shifts (as read_shifts gives them), and the residues' partner
+    pairs of canonical names."""
     out = []
     for (r, a), v in sorted(shifts.items()):
         m = members(a, lib.get(names[r], {}))
@@ -255,13 +253,9 @@ def classify(entries, pairs, lib, assigned, listed, expected, run_acc):
 def pair_of(atoms, names, library):
     """Frozenset of (residue, bound heavy atom key) of the two protons of a
     NOESY assignment [(residue, atom) x 3], or None."""
-    keys = []
-    for r, a in atoms[:2]:
-        k = heavy_key(names.get(r, ""), a, library)
-        if k is None:
-            return None
-        keys.append((str(r), k))
-    return frozenset(keys) if keys[0] != keys[1] else None
+    (ra, a), (rb, b) = atoms[:2]
+    key = pair_key((str(ra), names.get(ra, ""), a), (str(rb), names.get(rb, ""), b), library)
+    return key if key is not None and len(key) == 2 else None
 
 
 def noesy_figures(work, names, library, refs_wide):
@@ -307,10 +301,10 @@ class Problem:
 
     def __init__(self, nef, library_path):
         self.nef = nef
-        self.library = read_library(library_path)
         self.atoms = library_atoms(library_path)
-        self.entries, self.pairs = units(nef, self.atoms)
-        _, self.names = read_shifts(nef)
+        self.library = {res: set(atoms) for res, atoms in self.atoms.items()}  # atom names per residue
+        shifts, self.names = read_shifts(nef)
+        self.entries, self.pairs = units(shifts, self.names, self.atoms)
         self.refs_wide = {}
 
 
@@ -386,7 +380,7 @@ def evaluate(work, d, out, label, run_acc, floors, failures):
                       expected, run_acc)
     if any(c[1] or c[2] for c in own.values()):
         failures.append(f"{label}: the deposited shifts written by quarn do not all count as correct")
-    result, near = classify(d.entries, d.pairs, d.atoms, prot_shifts(prot), listed, expected, run_acc)
+    result, _ = classify(d.entries, d.pairs, d.atoms, prot_shifts(prot), listed, expected, run_acc)
     print(f"{label}: shifts against the deposited ones (atoms: correct / wrong / unassigned)")
 
     def line(cls, c):

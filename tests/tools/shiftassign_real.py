@@ -162,6 +162,7 @@ def determinism(quarn, lib, nef, a, failures, outputs):
     search's shifts byte-identical."""
     launcher = shlex.split(a.launcher)
     results = []
+    kept = 0  # the search kept by the first run
     with tempfile.TemporaryDirectory() as base:
         runs = [(launcher, "runs=2 seed=2")] * 2 + ([([], "runs=2 seed=2")] if launcher else [])
         k = 0
@@ -182,12 +183,12 @@ def determinism(quarn, lib, nef, a, failures, outputs):
                 if not m:
                     failures.append("no line naming the kept search")
                     return
-                runs.append((launch, f"runs=1 seed={1 + int(m.group(1))}"))
-                print(f"search {m.group(1)} of 2 kept")
+                kept = int(m.group(1))
+                runs.append((launch, f"runs=1 seed={1 + kept}"))
+                print(f"search {kept} of 2 kept")
             k += 1
-        kept = runs[-1][1].split("seed=")[1]
         pairs = [("asn.prot", "asn.prot", results[1:-1]), ("asn.txt", "asn.txt", results[1:]),
-                 (f"asn-{int(kept) - 1}.prot", "asn-1.prot", results[-1:])]
+                 (f"asn-{kept}.prot", "asn-1.prot", results[-1:])]
         for first, other, works in pairs:
             for w in works:
                 f0, f1 = os.path.join(results[0], first), os.path.join(w, other)
