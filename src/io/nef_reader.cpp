@@ -263,6 +263,25 @@ void start_sequence(Reader& r) {
   r.seq_pending = true;
 }
 
+// True when a residue of the sequence read so far has the number text.
+bool numbered(const std::string& number) {
+  for (int i = 1; i <= q::nr; ++i) {
+    if (txteq(q::rnum(i), number)) return true;
+  }
+  return false;
+}
+
+// Appends a residue to the sequence read so far.
+void append_residue(const std::string& name, const std::string& number, bool cis) {
+  ++q::nr;
+  salo(q::rnam, q::nr, 500);
+  salo(q::rnum, q::nr, 500);
+  lalo(q::cis, q::nr, 500);
+  q::rnam(q::nr) = name;
+  q::rnum(q::nr) = number;
+  q::cis(q::nr) = cis;
+}
+
 void sequence_row(Reader& r) {
   if (r.first_row) start_sequence(r);
   if (!r.columns_ok) {
@@ -300,16 +319,8 @@ void sequence_row(Reader& r) {
     else if (r.mode == 1) wrnmsg(text);
     return bad_line(r);
   }
-  for (int i = 1; i <= q::nr; ++i) {
-    if (txteq(q::rnum(i), number)) return bad_line(r);
-  }
-  ++q::nr;
-  salo(q::rnam, q::nr, 500);
-  salo(q::rnum, q::nr, 500);
-  lalo(q::cis, q::nr, 500);
-  q::rnam(q::nr) = name;
-  q::rnum(q::nr) = number;
-  q::cis(q::nr) = cis;
+  if (numbered(number)) return bad_line(r);
+  append_residue(name, number, cis);
   r.seq_chain.emplace_back(trimr(chain));
   const std::string_view linking = r.col[6] != 0 ? word(r, r.col[6]) : std::string_view();
   r.seq_linking.emplace_back(linking == "." ? std::string_view() : linking);
@@ -456,23 +467,9 @@ void add_tensor_residues(Reader& r) {
     if (digits == std::string::npos) continue;
     tensors.push_back({text, text.substr(0, digits), number});
   }
-  std::stable_sort(tensors.begin(), tensors.end(), [](const Tensor& a, const Tensor& b) { return a.number < b.number; });
+  std::stable_sort(tensors.begin(), tensors.end(),
+                   [](const Tensor& a, const Tensor& b) { return a.number < b.number; });
   const bool have_linker = residue_type("LL") != 0;
-  auto taken = [](const std::string& text) {
-    for (int k = 1; k <= q::nr; ++k) {
-      if (txteq(q::rnum(k), text)) return true;
-    }
-    return false;
-  };
-  auto append = [](const std::string& name, const std::string& number) {
-    ++q::nr;
-    salo(q::rnam, q::nr, 500);
-    salo(q::rnum, q::nr, 500);
-    lalo(q::cis, q::nr, 500);
-    q::rnam(q::nr) = name;
-    q::rnum(q::nr) = number;
-    q::cis(q::nr) = false;
-  };
   for (const Tensor& t : tensors) {
     Str<5> chain, insertion;
     int top = 0;
@@ -482,12 +479,12 @@ void add_tensor_residues(Reader& r) {
     if (have_linker) {
       for (int k = std::max(top + 1, t.number - r.linkers); k < t.number; ++k) {
         const std::string text = t.prefix + std::to_string(k);
-        if (text.size() > 10 || taken(text)) continue;
-        append("LL", text);
+        if (text.size() > 10 || numbered(text)) continue;
+        append_residue("LL", text, false);
         ++linkers;
       }
     }
-    append("TEN", t.text);
+    append_residue("TEN", t.text, false);
     if (linkers == 0)
       wrnmsg("Tensor residue " + strp(t.text) + " follows residue " + strp(before) + " without linker residues.");
     r.tensor_linkers += linkers;
@@ -790,7 +787,8 @@ std::vector<std::string> tensor_residues(std::istream& in) {
   constexpr std::string_view kSequence = "_nef_rdc_restraint_list.tensor_sequence_code";
   auto value = [](std::string_view line, std::string_view tag) {
     std::string v(strip(line.substr(tag.size())));
-    if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
+      v = v.substr(1, v.size() - 2);
     return v;
   };
   std::string chain;

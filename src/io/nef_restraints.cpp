@@ -561,7 +561,8 @@ void spectrum_end(Reader& r) {
   std::string format = strp(t.name), axes;
   for (int d = 1; d <= q::ndim(l); ++d) {
     format += " " + strp(t.dimnam(q::iperm(d, l)));
-    if (static_cast<std::size_t>(d) <= r.axes.size()) axes += (d > 1 ? " " : "") + r.axes[static_cast<std::size_t>(d - 1)];
+    if (static_cast<std::size_t>(d) <= r.axes.size())
+      axes += (d > 1 ? " " : "") + r.axes[static_cast<std::size_t>(d - 1)];
   }
   putlin(2, "Peak list " + strq(q::pklnam(l)) + ": type " + format + " taken from the dimensions " + axes + ".");
 }
