@@ -104,18 +104,14 @@ HYDROXYL = ("SER", "OG", "HG")
 # amine of the residue table (named H, H2, H3 there).
 AMINE_H = {"H1": "H", "H2": "H2", "H3": "H3"}
 # Proline ring: the library stands in the C-gamma-endo pucker (CHI1 about
-# +30 degrees, PHI near -75), the commonest of proteins; the C-gamma-exo
-# pucker (CHI1 about -30) is its mirror image in the ring, which the
-# closure of the ring (calc/ring_closure.h) admits as well. The hydrogens
-# of CD, which stay with the nitrogen in the torsion-angle tree, stand
-# between the places that the two puckers give them.
+# +30 degrees, PHI near -75), the commonest of proteins; the closure of the
+# ring in calculations (calc/ring_closure.h) admits the C-gamma-exo pucker
+# (CHI1 about -30) as well.
 PRO_CHI1 = 30.0
 # Self-check: the generated bonds and angles within these of the standard
-# (the last bond of a ring closes with what is left), the angles of the
-# hydrogens of CD to CG within PRO_HD_SPAN (see above).
+# (the last bond of a ring closes with what is left).
 BOND_SPAN = 0.01
 ANGLE_SPAN = 1.5
-PRO_HD_SPAN = 8.0
 # ---------------------------------------------------------------------------
 # Residue side chains: atoms between HA (HA2/HA3/QA for glycine) and C, in the
 # order of the entry. Every rigid part moved by a dihedral angle follows its
@@ -698,8 +694,6 @@ def regular_coordinates(res, cif_atoms, atoms, bonds, geo, nterm, cterm):
             # the first atom of the planar group after its anchor: place
             # the whole group, turned about the anchor bond as placed
             x.update(embed(flat, x, p, a, ref))
-    if res == "PRO":
-        x.update(proline_cd_hydrogens(x, ref, geo))
     fit_hydrogens(x, nbr, degree, hydrogen, skip, geo, ref, res)
     # symmetric XH3 groups (methyl, ammonium)
     for c in atoms:
@@ -758,8 +752,6 @@ def fit_hydrogens(x, nbr, degree, hydrogen, skip, geo, ref, res):
         hs = [h for h in nbr[c] if h in hydrogen and h not in skip]
         heavy = [b for b in nbr[c] if b not in hydrogen]
         if not 1 <= len(hs) <= 2 or len(heavy) + len(hs) != 4:
-            continue
-        if res == "PRO" and c == "CD":
             continue
         fit_centre(x, c, heavy, hs, geo)
 
@@ -859,19 +851,6 @@ def proline_ring(x, ref, geo):
             step *= 0.5
     cd, cb, cg = ring(p)
     return {"CD": cd, "CB": cb, "CG": cg}
-
-
-def proline_cd_hydrogens(x, ref, geo):
-    """HD2 and HD3 at the angles of the table to N and to the place that CG
-    takes in a flat ring (CG-CD-N-CA 0 degrees), between the places of the
-    endo and the exo pucker; each on the component's side of N-CD-CG."""
-    n, ca, cd, cg = x["N"], x["CA"], x["CD"], x["CG"]
-    flat = place(ca, n, cd, dist(cd, cg), angle(n, cd, cg), 0.0)
-    out = {}
-    for h in ("HD2", "HD3"):
-        sign = chiral(ref["CD"], ref["N"], ref["CG"], ref[h])
-        out[h] = two_angle_place(cd, n, flat, geo.bond("CD", h), geo.angle("N", "CD", h), geo.angle("CG", "CD", h), sign)
-    return out
 
 
 def build_entry(res, cifs, tables, name=None, nterm=False, cterm=False, drop=None, acceptors=()):
@@ -1959,8 +1938,6 @@ def check_library(entries, stats, cifs, tables, csv_path, ck):
                     t0 = torsion(B["xyz"], A["xyz"], c, R["xyz"])
                     rel = [(torsion(B["xyz"], A["xyz"], c, X["xyz"]) - t0 + 540) % 360 - 180 for X in (H2, H3)]
                     tol = 0.5 if len(hs) == 3 else 5.0
-                    if e.parent == "PRO" and at[i - 1]["name"] == "CD":
-                        tol = PRO_HD_SPAN
                     for r, X in zip(rel, (H2, H3)):
                         if min(abs(r - 120), abs(r + 120)) > tol:
                             ck.fail("%s: relative torsion of %s = %.1f" % (e.name, X["name"], r))
@@ -2012,10 +1989,7 @@ def check_library(entries, stats, cifs, tables, csv_path, ck):
                         ck.fail(str(err))
                         continue
                     g1 = angle(lookup[a]["xyz"], lookup[b]["xyz"], lookup[c]["xyz"])
-                    tol = ANGLE_SPAN
-                    if e.parent == "PRO" and b == "CD" and "CG" in (a, c) and (a + c).count("HD"):
-                        tol = PRO_HD_SPAN
-                    if abs(g0 - g1) > tol:
+                    if abs(g0 - g1) > ANGLE_SPAN:
                         ck.fail("%s: angle %s-%s-%s %.2f, standard %.2f" % (e.name, a, b, c, g1, g0))
         # chirality: same hand as the component (L), also CB of ILE and THR
         if e.parent != "GLY":

@@ -153,7 +153,7 @@ void term_gradient(Array<double>& g) {
     const RingPlace& p = places[static_cast<std::size_t>(e.index)];
     // dT/d(place) along the vector from b to the place
     double f[3];
-    for (int c = 0; c < 3; ++c) f[c] = w * e.v * e.r[c] / e.d;
+    for (int c = 0; c < 3; ++c) f[c] = ring_place_weight * w * e.v * e.r[c] / e.d;
     double rest = 1.0;
     for (int k = 0; k < 3; ++k) {
       rest -= p.c[k];
@@ -238,7 +238,7 @@ double ring_closure_sum() {
     if (e.d <= ring_align_span) continue;
     e.v = e.d - ring_align_span;
     violated_places.push_back(e);
-    s += e.v * e.v;
+    s += ring_place_weight * e.v * e.v;
   }
   return s;
 }
