@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Covalent geometry of a calculated bundle, read with gemmi, independently
 of quarn: usage covalent_check.py BUNDLE DATADIR [--reference PDB]
-[--library LIB] [--max-bond D] [--max-angle A] [--ring LO,HI]
-[--phi LO,HI] [--phi-share S] [--label TEXT] [--report-only].
+[--library LIB] [--max-bond D] [--max-angle A] [--sugar-angle G]
+[--ring LO,HI] [--phi LO,HI] [--phi-share S] [--label TEXT]
+[--report-only]; or check() from another check.
 
 Every heavy-atom bond and every bond angle of three heavy atoms of every
 conformer is compared with its value in the reference (the mean over the
@@ -18,7 +19,8 @@ atoms, otherwise with the standard value:
   dictionary geometry and the phosphate of nucleic-acid surveys), across
   the phosphodiester bond too.
 A bond is an outlier when it is more than D (default 0.05 A) off, an angle
-when it is more than A (default 5 degrees) off. Every proline ring must be
+when it is more than A (default 5 degrees) off (G for the angles at C4'
+and O4' that close a sugar ring, which naring bounds; default A). Every proline ring must be
 closed: CG-CD between LO and HI (default 1.45-1.60 A) in every conformer;
 proline PHI (C of the preceding residue, N, CA, C) must lie in LO..HI
 (default -100..-40 degrees) in a share of at least S (default 0.95) of
@@ -287,26 +289,27 @@ def reference_values(path, std, nucs):
     return {k: sum(v) / len(v) for k, v in sums.items()}
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("bundle")
-    ap.add_argument("data")
-    ap.add_argument("--reference")
-    ap.add_argument("--library", default=os.path.join(REPO, "lib", "standard.lib"))
-    ap.add_argument("--max-bond", type=float, default=0.05)
-    ap.add_argument("--max-angle", type=float, default=5.0)
-    ap.add_argument("--ring", default="1.45,1.60")
-    ap.add_argument("--phi", default="-100,-40")
-    ap.add_argument("--phi-share", type=float, default=0.95)
-    ap.add_argument("--label", default="")
-    ap.add_argument("--report-only", action="store_true")
-    args = ap.parse_args()
-    std = Standard(args.data)
-    nucs = library_nucleotides(args.library)
-    refv = reference_values(args.reference, std, nucs) if args.reference else {}
-    ring_lo, ring_hi = (float(x) for x in args.ring.split(","))
-    phi_lo, phi_hi = (float(x) for x in args.phi.split(","))
-    st = gemmi.read_structure(args.bundle)
+# The angles at C4' and O4' that close a sugar ring, bounded by the macro
+# naring within windows of a few degrees (up to 5 below the standard pucker's
+# value at O4') rather than fixed by the torsion-angle tree.
+SUGAR_CLOSURE = {("C3'", "C4'", "O4'"), ("C5'", "C4'", "O4'"), ("C4'", "O4'", "C1'")}
+
+
+def sugar_closure(names):
+    a, b, c = names
+    return (a, b, c) in SUGAR_CLOSURE or (c, b, a) in SUGAR_CLOSURE
+
+
+def check(bundle, data, reference=None, library=None, max_bond=0.05, max_angle=5.0, sugar_angle=None,
+          ring=(1.45, 1.60), phi=(-100.0, -40.0), phi_share=0.95, label="", out=print):
+    """Checks a bundle (see the module text); prints the report through
+    out and returns True when every condition holds. sugar_angle: the
+    limit of the sugar-ring closure angles (default max_angle)."""
+    std = Standard(data)
+    nucs = library_nucleotides(library or os.path.join(REPO, "lib", "standard.lib"))
+    refv = reference_values(reference, std, nucs) if reference else {}
+    sugar_angle = max_angle if sugar_angle is None else sugar_angle
+    st = gemmi.read_structure(bundle)
     count = {"bond": 0, "angle": 0}
     bad = {"bond": [], "angle": []}
     against_ref = {"bond": 0, "angle": 0}
@@ -330,7 +333,8 @@ def main():
                     against_ref[kind] += 1
                 count[kind] += 1
                 worst[kind] = max(worst[kind], abs(got - want))
-                tol = args.max_bond if kind == "bond" else args.max_angle
+                tol = max_bond if kind == "bond" else (
+                    sugar_angle if sugar_closure([x for _, x in ref]) else max_angle)
                 if abs(got - want) > tol:
                     names = "-".join("%s%d" % (x, residues[r][0]) for r, x in ref)
                     bad[kind].append((abs(got - want), m, cid, where, names, got, want))
@@ -341,38 +345,58 @@ def main():
                     cgcd.append((float(np.linalg.norm(atoms["CG"] - atoms["CD"])), m, cid, num))
                 if i > 0 and residues[i - 1][0] == num - 1 and "C" in residues[i - 1][2]:
                     phis.append((dihedral(residues[i - 1][2]["C"], atoms["N"], atoms["CA"], atoms["C"]), m, cid, num))
-    label = (args.label + ": ") if args.label else ""
-    failed = False
-    for kind, tol, unit in (("bond", args.max_bond, "A"), ("angle", args.max_angle, "degrees")):
+    label = (label + ": ") if label else ""
+    ok = True
+    for kind, tol, unit in (("bond", max_bond, "A"), ("angle", max_angle, "degrees")):
         n, b = count[kind], len(bad[kind])
         share = 100.0 * b / n if n else 0.0
-        print("%s%d conformers, %d %ss (%d against the reference), %d more than %g %s off (%.2f %%), largest %.3f"
-              % (label, len(st), n, kind, against_ref[kind], b, tol, unit, share, worst[kind]))
+        extra = " (sugar-ring closure %g)" % sugar_angle if kind == "angle" and sugar_angle != max_angle else ""
+        out("%s%d conformers, %d %ss (%d against the reference), %d more than %g%s %s off (%.2f %%), largest %.3f"
+            % (label, len(st), n, kind, against_ref[kind], b, tol, extra, unit, share, worst[kind]))
         for d, m, cid, where, names, got, want in sorted(bad[kind], reverse=True)[:8]:
-            print("  conformer %d chain %s %s %s: %.3f, standard %.3f" % (m, cid, where[1], names, got, want))
-        failed = failed or b > 0 or n == 0
+            out("  conformer %d chain %s %s %s: %.3f, standard %.3f" % (m, cid, where[1], names, got, want))
+        ok = ok and b == 0 and n > 0
     if missing:
-        print("%s%d terms with a missing atom left out" % (label, missing))
+        out("%s%d terms with a missing atom left out" % (label, missing))
     if cgcd:
         lo, hi = min(cgcd), max(cgcd)
-        print("%sproline CG-CD %.3f - %.3f A over %d rings (conformer %d %s%d shortest, conformer %d %s%d longest)"
-              % (label, lo[0], hi[0], len(cgcd), lo[1], lo[2], lo[3], hi[1], hi[2], hi[3]))
-        if lo[0] < ring_lo or hi[0] > ring_hi:
-            print("%sproline rings not closed (CG-CD outside %g-%g A)" % (label, ring_lo, ring_hi))
-            failed = True
+        out("%sproline CG-CD %.3f - %.3f A over %d rings (conformer %d %s%d shortest, conformer %d %s%d longest)"
+            % (label, lo[0], hi[0], len(cgcd), lo[1], lo[2], lo[3], hi[1], hi[2], hi[3]))
+        if lo[0] < ring[0] or hi[0] > ring[1]:
+            out("%sproline rings not closed (CG-CD outside %g-%g A)" % (label, ring[0], ring[1]))
+            ok = False
     if phis:
-        inside = [p for p in phis if phi_lo <= p[0] <= phi_hi]
+        inside = [p for p in phis if phi[0] <= p[0] <= phi[1]]
         share = len(inside) / len(phis)
         values = sorted(p[0] for p in phis)
-        print("%sproline PHI %.1f .. %.1f degrees, %d of %d within %g..%g (%.1f %%)"
-              % (label, values[0], values[-1], len(inside), len(phis), phi_lo, phi_hi, 100.0 * share))
-        if share < args.phi_share:
-            print("%sproline PHI outside %g..%g in more than %.0f %% of the prolines"
-                  % (label, phi_lo, phi_hi, 100.0 * (1.0 - args.phi_share)))
-            failed = True
-    if args.report_only:
-        return 0
-    return 1 if failed else 0
+        out("%sproline PHI %.1f .. %.1f degrees, %d of %d within %g..%g (%.1f %%)"
+            % (label, values[0], values[-1], len(inside), len(phis), phi[0], phi[1], 100.0 * share))
+        if share < phi_share:
+            out("%sproline PHI outside %g..%g in more than %.0f %% of the prolines"
+                % (label, phi[0], phi[1], 100.0 * (1.0 - phi_share)))
+            ok = False
+    return ok
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("bundle")
+    ap.add_argument("data")
+    ap.add_argument("--reference")
+    ap.add_argument("--library", default=os.path.join(REPO, "lib", "standard.lib"))
+    ap.add_argument("--max-bond", type=float, default=0.05)
+    ap.add_argument("--max-angle", type=float, default=5.0)
+    ap.add_argument("--sugar-angle", type=float)
+    ap.add_argument("--ring", default="1.45,1.60")
+    ap.add_argument("--phi", default="-100,-40")
+    ap.add_argument("--phi-share", type=float, default=0.95)
+    ap.add_argument("--label", default="")
+    ap.add_argument("--report-only", action="store_true")
+    args = ap.parse_args()
+    ok = check(args.bundle, args.data, args.reference, args.library, args.max_bond, args.max_angle,
+               args.sugar_angle, tuple(float(x) for x in args.ring.split(",")),
+               tuple(float(x) for x in args.phi.split(",")), args.phi_share, args.label)
+    return 0 if ok or args.report_only else 1
 
 
 if __name__ == "__main__":

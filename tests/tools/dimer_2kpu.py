@@ -30,6 +30,9 @@ random start and the protocol macro calc. Checked here with gemmi and numpy
   * each conformer superimposed onto itself with the chains swapped gives
     below 1.0 A (symmetric arrangement);
   * no intermolecular upper limit is violated by more than 0.5 A;
+  - the covalent geometry of the bundle (covalent_check.py): every
+    heavy-atom bond within 0.05 A and bond angle within 5 degrees of the
+    standard table, proline rings closed, proline PHI -100 to -40 degrees;
   - the chains of every second conformer are swapped in a copy of the
     bundle; after reading it back, "molecules sort base=1" gives every
     conformer the molecule order that the one-to-one matching of least
@@ -62,6 +65,7 @@ TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from bundle_compare import kabsch, mean_structure, rmsd, well_defined  # noqa: E402
 from bundle_compare import models as deposited_models  # noqa: E402
+from covalent_check import check as covalent_check  # noqa: E402
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
 from quarn_tools import run_quarn  # noqa: E402
 
@@ -329,6 +333,11 @@ def main():
             print("largest intermolecular violation %.2f A" % worst)
             if worst > 0.5:
                 fail("intermolecular upper limit violated by %.2f A" % worst, failures)
+        # The covalent geometry of every conformer: standard bonds and
+        # angles, proline rings closed (covalent_check.py).
+        if not covalent_check(os.path.join(work, "dimer.pdb"), data, library=os.path.join(lib, "standard.lib"),
+                              label="dimer"):
+            fail("covalent geometry of the bundle", failures)
         st = gemmi.read_structure(os.path.join(work, "dimer.pdb"))
 
         # Every second conformer with the coordinates of its chains swapped,
