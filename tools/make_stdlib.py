@@ -803,20 +803,22 @@ def place_from(x, ref, nbr, degree, geo, a, p):
 
 
 def proline_ring(x, ref, geo):
-    """CD and CG of the proline ring in the C-gamma-endo pucker: CD at the
-    angle CA-N-CD in the plane of the peptide (or, in the N-terminal form,
-    at the component's side), CG from CB at the angle CA-CB-CG; the torsion
-    of CD about N-CA, CHI1 and the three ring angles that the tree keeps
-    (N-CA-CB, CA-CB-CG, CA-N-CD) are chosen so that the ring closes with
-    every ring bond and angle as near its table value as their spreads in
-    the table allow, CHI1 near PRO_CHI1."""
+    """CB, CG and CD of the proline ring in the C-gamma-endo pucker: CD at
+    the angle CA-N-CD (the preceding C is put in the plane of CD, N and CA
+    afterwards), CB at its angles to N and C, CG from CB at the angle
+    CA-CB-CG; the torsion of CD about N-CA, CHI1 and the three ring angles
+    that the tree keeps (N-CA-CB, CA-CB-CG, CA-N-CD) are chosen so that the
+    ring closes with every ring bond and angle as near its table value as
+    the spreads allow (bond 0.01 A, angles 1.5 degrees; the table's own are
+    1.5-3), CHI1 near PRO_CHI1; the search starts from the torsion of CD,
+    in steps of 10 degrees, that closes best with CHI1 at PRO_CHI1."""
     n, ca, c = x["N"], x["CA"], x["C"]
     l_cd, l_cb, l_cg, l_gd = geo.bond("N", "CD"), geo.bond("CA", "CB"), geo.bond("CB", "CG"), geo.bond("CG", "CD")
     t = [geo.angle("N", "CA", "CB"), geo.angle("CA", "CB", "CG"), geo.angle("CB", "CG", "CD"),
          geo.angle("CG", "CD", "N"), geo.angle("CA", "N", "CD")]
     a_cca = geo.angle("C", "CA", "CB")
     sign = chiral(ref["CA"], ref["N"], ref["C"], ref["CB"])
-    # spreads: bond 0.01 A, angles 1.5 degrees (the table's own are 1.5-3)
+
     def ring(p):
         theta, chi1, g0, g1, g4 = p
         cd = place(c, ca, n, l_cd, g4, theta)
@@ -829,26 +831,8 @@ def proline_ring(x, ref, geo):
         g = [p[2], p[3], angle(cb, cg, cd), angle(cg, cd, n), p[4]]
         return (((dist(cg, cd) - l_gd) / 0.01) ** 2 + sum(((gi - ti) / 1.5) ** 2 for gi, ti in zip(g, t))
                 + 1e-4 * (p[1] - PRO_CHI1) ** 2)
-    p = [torsion(ref["C"], ref["CA"], ref["N"], ref["CD"]), PRO_CHI1, t[0], t[1], t[4]]
-    # start near the endo ring: CD-N-CA-CB about -15 degrees
-    best = None
-    for th in range(-180, 180, 10):
-        q = [float(th), PRO_CHI1, t[0], t[1], t[4]]
-        cq = cost(q)
-        if best is None or cq < best:
-            best, p = cq, q
-    step = 2.0
-    while step > 1e-6:
-        moved = False
-        for k in range(5):
-            for dlt in (step, -step):
-                q = list(p)
-                q[k] += dlt
-                cq = cost(q)
-                if cq < best:
-                    p, best, moved = q, cq, True
-        if not moved:
-            step *= 0.5
+    p = min(([float(th), PRO_CHI1, t[0], t[1], t[4]] for th in range(-180, 180, 10)), key=cost)
+    p, _ = pattern_search(cost, p)
     cd, cb, cg = ring(p)
     return {"CD": cd, "CB": cb, "CG": cg}
 
@@ -1401,20 +1385,7 @@ def pucker_ring(cat, kind):
         g = [p[2], p[3], p[4], angle(c2, c3, c4), angle(c3, c4, o4)]
         return (1.0e4 * (dist(c3, c4) - l34) ** 2 + sum((gi - ai) ** 2 for gi, ai in zip(g, a0))
                 + 0.05 * ((p[0] - nu[0]) ** 2 + (p[1] - nu[1]) ** 2))
-    p = [nu[0], nu[1], a0[0], a0[1], a0[2]]
-    best = cost(p)
-    step = 2.0
-    while step > 1e-5:
-        moved = False
-        for k in range(5):
-            for d in (step, -step):
-                q = list(p)
-                q[k] += d
-                c = cost(q)
-                if c < best:
-                    p, best, moved = q, c, True
-        if not moved:
-            step *= 0.5
+    p, _ = pattern_search(cost, [nu[0], nu[1], a0[0], a0[1], a0[2]], tiny=1e-5)
     c1, c2, c3 = ring(p)
     return {"C4'": c4, "O4'": o4, "C1'": c1, "C2'": c2, "C3'": c3}
 

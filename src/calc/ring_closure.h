@@ -43,7 +43,7 @@ inline constexpr double ring_bond_span = 0.01;      // A
 inline constexpr double ring_angle_span = 4.0;      // degrees
 inline constexpr double ring_hydrogen_span = 20.0;  // degrees
 inline constexpr double ring_align_span = 0.12;     // A
-inline constexpr double ring_weight_factor = 5.0;
+inline constexpr double ring_weight_factor = 20.0;
 // Relative weight of the places: they turn groups of hydrogens alone,
 // light bodies that a stiff term would make the fastest motion of the
 // dynamics.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../molecule/standard_molecule.h"
+#include "central_differences.h"
 #include "calc/coordinates.h"
 #include "calc/gradient.h"
 #include "calc/target_function.h"
@@ -128,21 +129,8 @@ TEST_F(RingClosure, GradientAgreesWithCentralDifferences) {
     ASSERT_GT(ring, 0.0);
     Array<double> g;
     grad(g);
-    const double h = 1e-6;
     double largest = 0.0;
-    std::vector<double> fd(static_cast<std::size_t>(q::ndfree) + 1);
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const double x = q::dval(k);
-      double up = 0.0, down = 0.0;
-      q::dval(k) = x + h;
-      fcn(up);
-      q::dval(k) = x - h;
-      fcn(down);
-      q::dval(k) = x;
-      fd[static_cast<std::size_t>(k)] = (up - down) / (2.0 * h);
-      largest = std::max(largest, std::fabs(fd[static_cast<std::size_t>(k)]));
-    }
-    fcn(tf);
+    const std::vector<double> fd = testing_calc::central_differences(1e-6, largest);
     ASSERT_GT(largest, 0.0);
     for (int k = 1; k <= q::ndfree; ++k) {
       const double f = fd[static_cast<std::size_t>(k)];
