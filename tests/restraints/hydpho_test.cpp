@@ -178,7 +178,9 @@ TEST_F(Hydpho, SetUpAndConnectionMapWriters) {
 
 TEST_F(Hydpho, VirtualCbeta) {
   // From CA, N and C of an alanine the virtual position lies where the
-  // library puts CB (tetrahedral geometry), within a few hundredths.
+  // library puts CB (tetrahedral geometry), within a few hundredths (the
+  // formula's ideal frame and the library's backbone angles differ by
+  // about 0.07 A).
   helix(3, 0.0);
   const auto at = [](int k) { return std::array<double, 3>{q::coo(1, k), q::coo(2, k), q::coo(3, k)}; };
   for (const int r : {1, 6, 12}) {
