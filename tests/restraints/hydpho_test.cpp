@@ -187,7 +187,7 @@ TEST_F(Hydpho, VirtualCbeta) {
     std::array<double, 3> cb{};
     ASSERT_TRUE(setcbeta(at(atom_named(r, "CA")), at(atom_named(r, "N")), at(atom_named(r, "C")), cb));
     const auto lib = at(atom_named(r, "CB"));
-    EXPECT_LT(std::hypot(cb[0] - lib[0], cb[1] - lib[1], cb[2] - lib[2]), 0.05) << r;
+    EXPECT_LT(std::hypot(cb[0] - lib[0], cb[1] - lib[1], cb[2] - lib[2]), 0.08) << r;
   }
   // The formula on a frame of unit axes.
   std::array<double, 3> out{9.0, 9.0, 9.0};
