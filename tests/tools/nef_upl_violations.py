@@ -3,8 +3,9 @@
 NEF file, computed independently of quarn.
 
 Atom names of the restraints expand to the atoms of the model: "%" stands
-for any trailing characters and the stereo-unspecific suffixes "x" and "y"
-for any one character. All atom pairs of the rows of one restraint_id
+for any trailing characters and the stereo-unspecific labels "x" and "y"
+(last, or before a trailing "%": HBx, HGx%) for any one character, so
+that a restraint to HGx% of a valine counts over both methyls. All atom pairs of the rows of one restraint_id
 combine by r^-6 summation, d = (sum r^-6)^(-1/6). A restraint is violated
 by d - upper_limit when that is positive.
 
@@ -64,7 +65,7 @@ def pattern(name):
     for i, c in enumerate(name):
         if c == "%":
             rx += ".*"
-        elif c in "xy" and i == len(name) - 1:
+        elif c in "xy" and name[i + 1:] in ("", "%"):
             rx += "."
         else:
             rx += re.escape(c)
