@@ -32,7 +32,9 @@
 # than 75 % of the cross peaks with a deposited compatible pair carry one
 # at the end. Environment:
 #   QUARN_REFERENCE   a reference bundle (PDB) to use instead of
-#                     calculating one (reference.pdb of an earlier run)
+#                     calculating one (reference.pdb of an earlier run),
+#                     or "stored": data/real/T/T-reference.pdb, the
+#                     backbone of the full-size reference
 #   QUARN_LIMITS      "rmsd,low,high,violated,found" instead of
 #                     "1.5,0.5,2.0,1.0,0.75" (the reduced CI check)
 #   QUARN_NOECYCLES   further options of noecycles (experiments)
@@ -71,7 +73,9 @@ run() {
   printf '%s\nquit\n' "$1" | QUARNLIB="$lib" $launcher "$quarn" > "$1.log" 2>&1
 }
 start=$(date +%s)
-if [ -n "${QUARN_REFERENCE:-}" ]; then
+if [ "${QUARN_REFERENCE:-}" = stored ]; then
+  cp "$("$tools/data_file.sh" "real/$target/$target-reference.pdb")" reference.pdb
+elif [ -n "${QUARN_REFERENCE:-}" ]; then
   cp "$QUARN_REFERENCE" reference.pdb
 else
   cat > reference.qrn <<EOM
