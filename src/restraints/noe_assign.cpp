@@ -6,6 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,9 +23,11 @@
 #include "molecule/selection.h"
 #include "peaks/pointers.h"
 #include "restraints/noe_assign_aux.h"
+#include "restraints/noe_assign_paths.h"
 #include "restraints/noe_assign_report.h"
 #include "restraints/shift_check.h"
 #include "restraints/short_distances.h"
+#include "support/allocation.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
 #include "support/specfun.h"
@@ -407,20 +413,295 @@ std::vector<Possibility> possibilities(Setup& s, int f, bool& diag) {
 }
 
 // ---- Network ------------------------------------------------------------------
+//
+// The paths of each entry are searched once, sorted by key and kept in the
+// path store (noe_assign_paths.h), whose threshold bounds the size of the
+// network. The search never builds a path that cannot pass the test: the
+// probabilities of the sources, the shortest length of a half-edge group
+// and the position agreement with the assigned peak bound the weight from
+// above before the remaining factors are computed, and each agreement of a
+// half-edge's peak with an assigned peak is computed once.
+
+using noe_paths::PathStore;
+constexpr int kSampleStep = 64;  // every kSampleStep-th entry estimates the path threshold
+
+// Open-addressing table from an atom pair to a half-edge group.
+class PairIndex {
+ public:
+  void reset(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    keys_.assign(cap, 0);
+    values_.assign(cap, -1);
+  }
+  void insert(int a, int b, int value) {
+    const std::uint64_t k = pair_key(a, b);
+    std::size_t i = slot(k);
+    while (keys_[i] != 0) i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = k;
+    values_[i] = value;
+  }
+  int find(int a, int b) const {
+    const std::uint64_t k = pair_key(a, b);
+    for (std::size_t i = slot(k);; i = (i + 1) & (keys_.size() - 1)) {
+      if (keys_[i] == k) return values_[i];
+      if (keys_[i] == 0) return -1;
+    }
+  }
+
+ private:
+  std::size_t slot(std::uint64_t k) const {
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> 20) & (keys_.size() - 1);
+  }
+  std::vector<std::uint64_t> keys_;  // 0 = free (atoms are >= 1)
+  std::vector<int> values_;
+};
+
+// The half-edges of one atom towards one neighbour: pair_edges[first..last).
+struct EdgeGroup {
+  int neighbour, first, last;
+  double maxp;    // largest source probability among them
+  double minlen;  // shortest length among them
+};
+
+// An upper bound of prob2(a, b, c) for every b >= bmin: prob2 falls as a leg
+// grows (the far end spreads over a larger ball); the margin covers the
+// rounding of its polynomial.
+double prob2_bound(double a, double bmin, double c) { return prob2(a, bmin, c) + 1e-9; }
 
 struct Network {
   std::vector<HalfEdge> edges;
-  std::unordered_map<int, std::vector<int>> by_atom;                 // atom -> half-edges
-  std::unordered_map<std::uint64_t, std::vector<int>> by_pair;       // (atom, neighbour) -> half-edges
-  std::vector<std::vector<std::pair<int, double>>> near;            // atom -> near neighbours
-  std::vector<std::vector<Path>> paths;                              // entry -> paths
+  std::vector<int> source_first;   // per half-edge: first entry of its source's peak (0 for a short distance)
+  std::vector<int> source_group;   // group of its source's peak (-1 for a short distance)
+  std::vector<double> source_p;    // probability of its source (1 for a short distance)
+  std::vector<int> source_dim;     // per half-edge: 1 when its atom is the source's dimension-1 atom, else 2
+  std::vector<int> source_dim2;    //   2 when its atom is the source's dimension-2 atom, else 1
+  std::vector<int> atom_begin;     // half-edges of atom x: atom_edges[atom_begin[x] .. atom_begin[x + 1])
+  std::vector<int> atom_edges;     //   in edge order
+  std::vector<int> atom_by_p;      //   the positions k of each atom's range by descending source probability
+  std::vector<double> atom_p;      // per position k: source probability of half-edge atom_edges[k]
+  std::vector<int> atom_neighbour; //   its neighbour
+  std::vector<int> group_begin;    // groups of atom x: groups[group_begin[x] .. group_begin[x + 1])
+  std::vector<EdgeGroup> groups;   //   by ascending neighbour
+  std::vector<int> pair_edges;     // half-edges of the groups, in edge order within a group
+  std::vector<int> position;       // per half-edge: its position in pair_edges
+  std::vector<int> edges_by_p;     // pair_edges with each group sorted by descending source probability
+  PairIndex index;                 // (atom, neighbour) -> group
+  std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
+  PathStore paths;
+  std::vector<PathStore::Place> places;  // per entry: where its paths are
+  PathStore::Span paths_of(int e) const { return paths.span(places[static_cast<std::size_t>(e)]); }
+  double threshold = widen(0.05f);
 };
 
 // First entry of the peak of entry e.
 int first_of(int e) { return q::inpk(e) < 0 ? e + q::inpk(e) : e; }
 
-void build_network(const Setup& s, AssignWork& w, Network& net) {
-  const Options& o = s.o;
+// Test value of path i of a span.
+double path_test(const AssignWork& w, const PathStore::Span& p, int i) {
+  auto prob = [&](int src) { return src > 0 ? w.e(src).p : 1.0; };
+  return p.w[i] * prob(p.s1[i]) * prob(p.s2[i]);
+}
+
+// The path search of single entries.
+class PathSearch {
+ public:
+  PathSearch(const Setup& s, const Network& net)
+      : s_(s),
+        net_(net),
+        g1_(net.edges.size(), 0.0),
+        g2_(net.edges.size(), 0.0),
+        g1_peak_(net.edges.size(), 0),
+        g2_peak_(net.edges.size(), 0),
+        focus_group_(static_cast<std::size_t>(q::na + 1), -1),
+        focus_atom_(static_cast<std::size_t>(q::na + 1), 0) {}
+
+  // Gives every path of good entry e (of the peak with first entry t, upper
+  // limit U and group g) whose test value exceeds tau, in search order, to
+  // sink(s1, s2, weight, key).
+  template <class Sink>
+  void run(int t, int g, double U, int e, double tau, Sink&& sink) {
+    const Options& o = s_.o;
+    const double f = o.alignfactor;
+    const bool align = f > 0.0;
+    const int a = q::ipa(1, e), b = q::ipa(2, e);
+    const bool ua = s_.uncertain(a), ub = s_.uncertain(b), doubtful = ua || ub;
+    auto bend = [&](double wt) { return doubtful ? 1.0 - (1.0 - wt) * (1.0 - wt) : wt; };
+    const std::vector<HalfEdge>& edges = net_.edges;
+
+    // Direct paths.
+    if (const int gab = net_.index.find(a, b); gab >= 0) {
+      const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gab)];
+      for (int k = gr.first; k < gr.last; ++k) {
+        const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(k)]);
+        const HalfEdge& he = edges[h];
+        const int src = he.source;
+        if (src < 0) {
+          if (ua || ub) continue;
+        } else if (net_.source_group[h] == g || (o.noidentical && q::ipa(1, src) == a)) {
+          continue;
+        }
+        double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
+        if (src > 0 && align) {
+          const int d = q::ipa(1, src) == a ? 1 : 2;
+          const int fs = net_.source_first[h];
+          wt *= pagree(fs, t, d, 1, a, f) * pagree(fs, t, 3 - d, 2, b, f);
+        }
+        wt = bend(wt);
+        if (wt * net_.source_p[h] > tau) sink(src, 0, wt, 0);
+        if (src < 0 && wt > widen(0.99f)) return;  // a known short distance settles the entry
+      }
+    }
+
+    // Paths of length 2: a - x by half-edge h1, x - b by half-edge h2.
+    if (o.pathlength >= 2) {
+      focus(b);
+      const int lo = net_.atom_begin[static_cast<std::size_t>(a)], hi = net_.atom_begin[static_cast<std::size_t>(a) + 1];
+      // Above the lowest threshold most half-edges of a fail on their
+      // probability alone: take them from the list sorted by probability and
+      // visit them in edge order.
+      bool sorted = tau > lowest_;
+      if (sorted) {
+        first_.clear();
+        for (int i = lo; i < hi; ++i) {
+          const int k = net_.atom_by_p[static_cast<std::size_t>(i)];
+          if (!(net_.atom_p[static_cast<std::size_t>(k)] > tau)) break;
+          first_.push_back(k);
+        }
+        sorted = first_.size() * 8 < static_cast<std::size_t>(hi - lo);  // else a plain scan is cheaper
+        if (sorted) std::sort(first_.begin(), first_.end());
+      }
+      const int nfirst = sorted ? static_cast<int>(first_.size()) : hi - lo;
+      for (int i = 0; i < nfirst; ++i) {
+        const int k = sorted ? first_[static_cast<std::size_t>(i)] : lo + i;
+        const int x = net_.atom_neighbour[static_cast<std::size_t>(k)];
+        if (x == b) continue;
+        const double p1 = net_.atom_p[static_cast<std::size_t>(k)];
+        if (!(p1 > tau)) continue;
+        const int gx = focus_group_[static_cast<std::size_t>(x)];
+        if (focus_atom_[static_cast<std::size_t>(x)] != b || gx < 0) continue;
+        const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gx)];
+        if (!(p1 * gr.maxp > tau)) continue;
+        const auto h1 = static_cast<std::size_t>(net_.atom_edges[static_cast<std::size_t>(k)]);
+        const HalfEdge& e1 = edges[h1];
+        const int s1 = e1.source;
+        const int g1 = net_.source_group[h1];
+        if (s1 < 0 ? ua : g1 == g) continue;
+        const int d1 = net_.source_dim[h1];
+        {
+          double top = prob2_bound(e1.length, gr.minlen, U);
+          if (!(bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
+          if (align && s1 > 0) {
+            top *= agreement1(h1, t, a, d1);
+            if (!(bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
+          }
+        }
+        // The same for the half-edges of b.
+        bool picked = tau > lowest_;
+        if (picked) {
+          picked_.clear();
+          for (int m = gr.first; m < gr.last; ++m) {
+            const int h = net_.edges_by_p[static_cast<std::size_t>(m)];
+            if (!(p1 * net_.source_p[static_cast<std::size_t>(h)] > tau)) break;
+            picked_.push_back(net_.position[static_cast<std::size_t>(h)]);
+          }
+          picked = picked_.size() * 8 < static_cast<std::size_t>(gr.last - gr.first);
+          if (picked) std::sort(picked_.begin(), picked_.end());
+        }
+        const int count = picked ? static_cast<int>(picked_.size()) : gr.last - gr.first;
+        for (int c = 0; c < count; ++c) {
+          const int m = picked ? picked_[static_cast<std::size_t>(c)] : gr.first + c;
+          const auto h2 = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
+          const HalfEdge& e2 = edges[h2];
+          const int s2 = e2.source;
+          if (s2 < 0) {
+            if (s1 < 0 || ub) continue;
+          } else {
+            const int g2 = net_.source_group[h2];
+            if (g2 == g || g2 == g1) continue;
+          }
+          const double p2 = net_.source_p[h2];
+          if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
+          double wt = prob2(e1.length, e2.length, U);
+          if (align) {
+            if (s1 > 0) wt *= agreement1(h1, t, a, d1);
+            int d2 = 0;
+            if (s2 > 0) {
+              d2 = net_.source_dim2[h2];
+              wt *= agreement2(h2, t, b, d2);
+            }
+            if (s1 > 0 && s2 > 0) {
+              if (!(bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
+              wt *= pagree(net_.source_first[h1], net_.source_first[h2], 3 - d1, 3 - d2, x, f);
+            }
+          }
+          wt = bend(wt);
+          if (wt * p1 * p2 > tau) sink(s1, s2, wt, x);
+        }
+      }
+    }
+
+    // Paths of length 3: a - y1 and y2 - b near pairs, y1 - y2 by a peak.
+    if (o.pathlength >= 3 && !ua && !ub) {
+      for (const auto& [y1, d1] : net_.near[static_cast<std::size_t>(a)])
+        for (const auto& [y2, d2] : net_.near[static_cast<std::size_t>(b)]) {
+          const int gy = net_.index.find(y1, y2);
+          if (gy < 0) continue;
+          const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
+          if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
+          for (int m = gr.first; m < gr.last; ++m) {
+            const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
+            const int src = edges[h].source;
+            if (src < 0 || net_.source_group[h] == g) continue;
+            const double p = net_.source_p[h];
+            if (!(p > tau)) continue;
+            const double wt = prob2(d1 + d2, edges[h].length, U);
+            if (wt * p > tau) sink(0, src, wt, -net_.source_first[h]);
+          }
+        }
+    }
+  }
+
+ private:
+  // Agreement of the assigned peak t with the source of half-edge h in its
+  // atom's dimension (h belongs to atom a of dimension 1, or b of dimension 2).
+  double agreement1(std::size_t h, int t, int a, int d1) {
+    if (g1_peak_[h] != t) {
+      g1_[h] = pagree(net_.source_first[h], t, d1, 1, a, s_.o.alignfactor);
+      g1_peak_[h] = t;
+    }
+    return g1_[h];
+  }
+  double agreement2(std::size_t h, int t, int b, int d2) {
+    if (g2_peak_[h] != t) {
+      g2_[h] = pagree(net_.source_first[h], t, d2, 2, b, s_.o.alignfactor);
+      g2_peak_[h] = t;
+    }
+    return g2_[h];
+  }
+  // Makes the groups of atom b findable by neighbour.
+  void focus(int b) {
+    if (focused_ == b) return;
+    for (int k = net_.group_begin[static_cast<std::size_t>(b)]; k < net_.group_begin[static_cast<std::size_t>(b) + 1]; ++k) {
+      const auto x = static_cast<std::size_t>(net_.groups[static_cast<std::size_t>(k)].neighbour);
+      focus_group_[x] = k;
+      focus_atom_[x] = b;
+    }
+    focused_ = b;
+  }
+
+  const Setup& s_;
+  const Network& net_;
+  std::vector<double> g1_, g2_;
+  std::vector<int> g1_peak_, g2_peak_;
+  std::vector<int> focus_group_, focus_atom_;
+  int focused_ = 0;
+  std::vector<int> first_, picked_;
+  const double lowest_ = widen(0.05f);
+};
+
+// Half-edges, their lookup structures and the near-neighbour lists.
+void build_edges(const Setup& s, const AssignWork& w, Network& net) {
   const int nshort = static_cast<int>(s.sa.size());
   net.near.assign(static_cast<std::size_t>(q::na + 1), {});
   int nnear = 0;
@@ -460,157 +741,176 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     }
   }
   putlin(4, "Edges: " + intp(static_cast<int>(net.edges.size())));
-  for (std::size_t h = 0; h < net.edges.size(); ++h) {
+  const std::size_t nedges = net.edges.size();
+  net.source_first.assign(nedges, 0);
+  net.source_group.assign(nedges, -1);
+  net.source_p.assign(nedges, 1.0);
+  net.source_dim.assign(nedges, 2);
+  net.source_dim2.assign(nedges, 1);
+  for (std::size_t h = 0; h < nedges; ++h) {
     HalfEdge& he = net.edges[h];
     const int x = he.atom, src = he.source;
     if (src < 0) {
       const auto k = static_cast<std::size_t>(-src - 1);
       he.neighbour = s.sa[k] == x ? s.sb[k] : s.sa[k];
       he.length = s.sd[k];
-    } else {
-      const int a1 = q::ipa(1, src), a2 = q::ipa(2, src);
-      int nb = 0;
-      if (a1 == x) {
-        nb = a2;
-      } else if (a2 == x) {
-        nb = a1;
-      } else if (multimer_atoms(a1, a2)) {
-        const int m1 = q::iamol(a1), m2 = q::iamol(a2), c = q::ipp(m1, m2);
-        for (int i = 1; i <= q::nmol && nb == 0; ++i)
-          for (int j = 1; j <= q::nmol && nb == 0; ++j) {
-            if ((i == m1 && j == m2) || q::ipp(i, j) != c) continue;
-            if (q::iasym(a1, i) == x)
-              nb = q::iasym(a2, j);
-            else if (q::iasym(a2, j) == x)
-              nb = q::iasym(a1, i);
-          }
+      continue;
+    }
+    const int a1 = q::ipa(1, src), a2 = q::ipa(2, src);
+    int nb = 0;
+    if (a1 == x) {
+      nb = a2;
+    } else if (a2 == x) {
+      nb = a1;
+    } else if (multimer_atoms(a1, a2)) {
+      const int m1 = q::iamol(a1), m2 = q::iamol(a2), c = q::ipp(m1, m2);
+      for (int i = 1; i <= q::nmol && nb == 0; ++i)
+        for (int j = 1; j <= q::nmol && nb == 0; ++j) {
+          if ((i == m1 && j == m2) || q::ipp(i, j) != c) continue;
+          if (q::iasym(a1, i) == x)
+            nb = q::iasym(a2, j);
+          else if (q::iasym(a2, j) == x)
+            nb = q::iasym(a1, i);
+        }
+    }
+    if (nb == 0) fatmsg("Path search messed up.");
+    he.neighbour = nb;
+    he.length = q::pupl(src);
+    net.source_first[h] = first_of(src);
+    net.source_group[h] = w.p(w.e(src).peak).group;
+    net.source_p[h] = w.e(src).p;
+    net.source_dim[h] = a1 == x ? 1 : 2;
+    net.source_dim2[h] = a2 == x ? 2 : 1;
+  }
+
+  // Half-edges by atom in edge order, and by atom and neighbour.
+  const auto na = static_cast<std::size_t>(q::na);
+  net.atom_begin.assign(na + 2, 0);
+  for (const HalfEdge& he : net.edges) ++net.atom_begin[static_cast<std::size_t>(he.atom) + 1];
+  for (std::size_t x = 1; x <= na + 1; ++x) net.atom_begin[x] += net.atom_begin[x - 1];
+  net.atom_edges.assign(nedges, 0);
+  {
+    std::vector<int> fill(net.atom_begin.begin(), net.atom_begin.end() - 1);
+    for (std::size_t h = 0; h < nedges; ++h)
+      net.atom_edges[static_cast<std::size_t>(fill[static_cast<std::size_t>(net.edges[h].atom)]++)] = static_cast<int>(h);
+  }
+  net.atom_p.resize(nedges);
+  net.atom_neighbour.resize(nedges);
+  for (std::size_t k = 0; k < nedges; ++k) {
+    const auto h = static_cast<std::size_t>(net.atom_edges[k]);
+    net.atom_p[k] = net.source_p[h];
+    net.atom_neighbour[k] = net.edges[h].neighbour;
+  }
+  net.atom_by_p.resize(nedges);
+  for (std::size_t k = 0; k < nedges; ++k) net.atom_by_p[k] = static_cast<int>(k);
+  for (std::size_t x = 1; x <= na; ++x)
+    std::stable_sort(net.atom_by_p.begin() + net.atom_begin[x], net.atom_by_p.begin() + net.atom_begin[x + 1],
+                     [&](int u, int v) { return net.atom_p[static_cast<std::size_t>(u)] > net.atom_p[static_cast<std::size_t>(v)]; });
+  net.pair_edges = net.atom_edges;
+  net.group_begin.assign(na + 2, 0);
+  net.groups.clear();
+  for (std::size_t x = 1; x <= na; ++x) {
+    net.group_begin[x] = static_cast<int>(net.groups.size());
+    const auto lo = net.pair_edges.begin() + net.atom_begin[x], hi = net.pair_edges.begin() + net.atom_begin[x + 1];
+    std::stable_sort(lo, hi, [&](int u, int v) {
+      return net.edges[static_cast<std::size_t>(u)].neighbour < net.edges[static_cast<std::size_t>(v)].neighbour;
+    });
+    for (auto it = lo; it != hi;) {
+      const int nb = net.edges[static_cast<std::size_t>(*it)].neighbour;
+      EdgeGroup gr{nb, static_cast<int>(it - net.pair_edges.begin()), 0, 0.0, DBL_MAX};
+      for (; it != hi && net.edges[static_cast<std::size_t>(*it)].neighbour == nb; ++it) {
+        gr.maxp = std::max(gr.maxp, net.source_p[static_cast<std::size_t>(*it)]);
+        gr.minlen = std::min(gr.minlen, net.edges[static_cast<std::size_t>(*it)].length);
       }
-      if (nb == 0) fatmsg("Path search messed up.");
-      he.neighbour = nb;
-      he.length = q::pupl(src);
+      gr.last = static_cast<int>(it - net.pair_edges.begin());
+      net.groups.push_back(gr);
     }
   }
-  // Half-edges grouped by atom, in atom order.
-  std::vector<int> order(net.edges.size());
-  for (std::size_t h = 0; h < order.size(); ++h) order[h] = static_cast<int>(h);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int x, int y) { return net.edges[static_cast<std::size_t>(x)].atom < net.edges[static_cast<std::size_t>(y)].atom; });
-  for (int h : order) {
-    const HalfEdge& he = net.edges[static_cast<std::size_t>(h)];
-    net.by_atom[he.atom].push_back(h);
-    net.by_pair[pair_key(he.atom, he.neighbour)].push_back(h);
-  }
-  pagree(0, 0, 0, 0, 0, o.alignfactor);
+  net.group_begin[na + 1] = static_cast<int>(net.groups.size());
+  net.position.assign(nedges, 0);
+  for (std::size_t k = 0; k < nedges; ++k) net.position[static_cast<std::size_t>(net.pair_edges[k])] = static_cast<int>(k);
+  net.edges_by_p = net.pair_edges;
+  for (const EdgeGroup& gr : net.groups)
+    std::stable_sort(net.edges_by_p.begin() + gr.first, net.edges_by_p.begin() + gr.last, [&](int u, int v) {
+      return net.source_p[static_cast<std::size_t>(u)] > net.source_p[static_cast<std::size_t>(v)];
+    });
+  net.index.reset(net.groups.size());
+  for (std::size_t x = 1; x <= na; ++x)
+    for (int k = net.group_begin[x]; k < net.group_begin[x + 1]; ++k)
+      net.index.insert(static_cast<int>(x), net.groups[static_cast<std::size_t>(k)].neighbour, k);
+}
 
-  auto group_of = [&](int src) { return w.p(w.e(src).peak).group; };
-  auto prob = [&](int src) { return src > 0 ? w.e(src).p : 1.0; };
-  const std::vector<int> none;
-  auto edges_of = [&](int atom) -> const std::vector<int>& {
-    const auto it = net.by_atom.find(atom);
-    return it == net.by_atom.end() ? none : it->second;
+void build_network(const Setup& s, AssignWork& w, Network& net) {
+  const Options& o = s.o;
+  build_edges(s, w, net);
+  pagree(0, 0, 0, 0, 0, o.alignfactor);
+  PathSearch search(s, net);
+  const double lowest = widen(0.05f);
+
+  // The entries whose paths are searched.
+  struct Target {
+    int t, g, e;
+    double U;
   };
-  auto edges_between = [&](int atom, int nb) -> const std::vector<int>& {
-    const auto it = net.by_pair.find(pair_key(atom, nb));
-    return it == net.by_pair.end() ? none : it->second;
-  };
-  const bool align = o.alignfactor > 0.0;
-  net.paths.assign(w.entries.size() + 1, {});
-  long total = 0;
+  std::vector<Target> targets;
   for (const AssignPeak& pk : w.peaks) {
     if (!pk.selected || pk.diag) continue;
-    const int t = pk.first, g = pk.group;
-    const double U = q::pupl(t);
-    for (int e = t; e < t + pk.good; ++e) {
-      const int a = q::ipa(1, e), b = q::ipa(2, e);
-      const bool ua = s.uncertain(a), ub = s.uncertain(b), doubtful = ua || ub;
-      std::vector<Path>& list = net.paths[static_cast<std::size_t>(e)];
-      bool done = false;
-      for (int h : edges_between(a, b)) {
-        const HalfEdge& he = net.edges[static_cast<std::size_t>(h)];
-        const int src = he.source;
-        if (src < 0) {
-          if (ua || ub) continue;
-        } else if (group_of(src) == g || (o.noidentical && q::ipa(1, src) == a)) {
-          continue;
-        }
-        double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
-        if (src > 0 && align) {
-          const int d = q::ipa(1, src) == a ? 1 : 2;
-          const int fs = first_of(src);
-          wt *= pagree(fs, t, d, 1, a, o.alignfactor) * pagree(fs, t, 3 - d, 2, b, o.alignfactor);
-        }
-        if (doubtful) wt = 1.0 - (1.0 - wt) * (1.0 - wt);
-        if (wt * prob(src) > widen(0.05f)) list.push_back({src, 0, wt, 0});
-        if (src < 0 && wt > widen(0.99f)) {
-          done = true;
-          break;
-        }
-      }
-      if (!done && o.pathlength >= 2) {
-        for (int h1 : edges_of(a)) {
-          const HalfEdge& e1 = net.edges[static_cast<std::size_t>(h1)];
-          const int s1 = e1.source, x = e1.neighbour;
-          if (x == b) continue;
-          int g1 = -1;
-          if (s1 < 0) {
-            if (ua) continue;
-          } else {
-            g1 = group_of(s1);
-            if (g1 == g) continue;
-          }
-          for (int h2 : edges_between(b, x)) {
-            const HalfEdge& e2 = net.edges[static_cast<std::size_t>(h2)];
-            const int s2 = e2.source;
-            if (s1 < 0 && s2 < 0) continue;
-            if (s2 < 0) {
-              if (ub) continue;
-            } else {
-              const int g2 = group_of(s2);
-              if (g2 == g || g2 == g1) continue;
-            }
-            double wt = prob2(e1.length, e2.length, U);
-            if (align) {
-              int d1 = 0, d2 = 0;
-              if (s1 > 0) {
-                d1 = q::ipa(1, s1) == a ? 1 : 2;
-                wt *= pagree(first_of(s1), t, d1, 1, a, o.alignfactor);
-              }
-              if (s2 > 0) {
-                d2 = q::ipa(2, s2) == b ? 2 : 1;
-                wt *= pagree(first_of(s2), t, d2, 2, b, o.alignfactor);
-              }
-              if (s1 > 0 && s2 > 0)
-                wt *= pagree(first_of(s1), first_of(s2), 3 - d1, 3 - d2, x, o.alignfactor);
-            }
-            if (doubtful) wt = 1.0 - (1.0 - wt) * (1.0 - wt);
-            if (wt * prob(s1) * prob(s2) > widen(0.05f)) list.push_back({s1, s2, wt, x});
-          }
-        }
-      }
-      if (!done && o.pathlength >= 3 && !ua && !ub) {
-        for (const auto& [y1, d1] : net.near[static_cast<std::size_t>(a)])
-          for (const auto& [y2, d2] : net.near[static_cast<std::size_t>(b)])
-            for (int h : edges_between(y1, y2)) {
-              const HalfEdge& he = net.edges[static_cast<std::size_t>(h)];
-              const int src = he.source;
-              if (src < 0 || group_of(src) == g) continue;
-              const double wt = prob2(d1 + d2, he.length, U);
-              if (wt * w.e(src).p > widen(0.05f)) list.push_back({0, src, wt, -first_of(src)});
-            }
-      }
-      const int n = static_cast<int>(list.size());
-      if (n > 1) {
-        std::vector<int> keys(static_cast<std::size_t>(n)), perm(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = list[static_cast<std::size_t>(i)].key;
-        isort(keys.data(), perm.data(), n, 0);
-        std::vector<Path> sorted(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = list[static_cast<std::size_t>(perm[static_cast<std::size_t>(i)] - 1)];
-        list.swap(sorted);
-      }
-      total += n;
+    for (int e = pk.first; e < pk.first + pk.good; ++e) targets.push_back({pk.first, pk.group, e, q::pupl(pk.first)});
+  }
+
+  // Threshold from a sample of the entries. The estimate can only rise as
+  // the sample grows, so the sample itself is searched above the estimate
+  // so far.
+  if (!targets.empty()) {
+    std::vector<double> count(noe_paths::kBins, 0.0);
+    const std::size_t sampled = (targets.size() + kSampleStep - 1) / kSampleStep;
+    const double scale = static_cast<double>(targets.size()) / static_cast<double>(sampled);
+    for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
+      const Target& tg = targets[i];
+      search.run(tg.t, tg.g, tg.U, tg.e, net.threshold, [&](int s1, int s2, double wt, int) {
+        const double test = wt * (s1 > 0 ? w.e(s1).p : 1.0) * (s2 > 0 ? w.e(s2).p : 1.0);
+        count[static_cast<std::size_t>(noe_paths::test_bin(test, lowest))] += 1.0;
+      });
+      net.threshold = noe_paths::threshold_for(count, scale, 0.75 * noe_paths::kMaxPaths, lowest);
     }
   }
-  putlin(4, "Paths: " + intp(static_cast<int>(total)));
+
+  net.places.assign(w.entries.size() + 1, {});
+  std::vector<Path> list;
+  std::vector<int> keys, perm;
+  for (const Target& tg : targets) {
+    list.clear();
+    search.run(tg.t, tg.g, tg.U, tg.e, net.threshold,
+               [&](int s1, int s2, double wt, int key) { list.push_back({s1, s2, wt, key}); });
+    const int n = static_cast<int>(list.size());
+    if (n > 1) {
+      keys.resize(static_cast<std::size_t>(n));
+      perm.resize(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = list[static_cast<std::size_t>(i)].key;
+      isort(keys.data(), perm.data(), n, 0);
+    }
+    net.places[static_cast<std::size_t>(tg.e)] = net.paths.append(n, [&](int i, int& s1, int& s2, double& wt, int& key) {
+      const Path& p = list[static_cast<std::size_t>(n > 1 ? perm[static_cast<std::size_t>(i)] - 1 : i)];
+      s1 = p.s1;
+      s2 = p.s2;
+      wt = p.w;
+      key = p.key;
+    });
+    if (net.paths.size() > noe_paths::kMaxPaths) {
+      // Still too many: keep about half of the store.
+      std::vector<double> count(noe_paths::kBins, 0.0);
+      for (const PathStore::Place& place : net.places) {
+        const PathStore::Span p = net.paths.span(place);
+        for (int i = 0; i < p.n; ++i) count[static_cast<std::size_t>(noe_paths::test_bin(path_test(w, p, i), lowest))] += 1.0;
+      }
+      net.threshold = std::max(net.threshold, noe_paths::threshold_for(count, 1.0, 0.5 * noe_paths::kMaxPaths, lowest));
+      net.paths.compact(net.places, [&](const PathStore::Span& p, int i) { return path_test(w, p, i) > net.threshold; });
+    }
+  }
+  putlin(4, "Paths: " + intp(static_cast<int>(net.paths.size())));
+  if (net.threshold > lowest)
+    putlin(4, "Path threshold raised to " + realf(net.threshold, 0, 3) + " (network of at most " +
+                  intp(static_cast<int>(noe_paths::kMaxPaths)) + " paths).");
 }
 
 int support_id(const Setup& s, int src) {
@@ -622,25 +922,24 @@ int support_id(const Setup& s, int src) {
 void network_factor(const Setup& s, AssignWork& w, const Network& net, const std::vector<double>& N, int e,
                     double U, bool report) {
   double z = U < s.radius ? 1.0 - std::pow(U / s.radius, 3) : 1.0;
-  const std::vector<Path>& paths = net.paths[static_cast<std::size_t>(e)];
+  const PathStore::Span p = net.paths_of(e);
   if (report) supinf(0, 0, 1.0);
-  std::size_t i = 0;
-  while (i < paths.size()) {
-    const int key = paths[i].key;
+  int i = 0;
+  while (i < p.n) {
+    const int key = p.key[i];
     double best = -1.0;
-    std::size_t bi = i;
-    for (; i < paths.size() && paths[i].key == key; ++i) {
-      const Path& p = paths[i];
-      double v = p.w;
-      if (p.s1 > 0) v *= N[static_cast<std::size_t>(p.s1)];
-      if (p.s2 > 0) v *= N[static_cast<std::size_t>(p.s2)];
+    int bi = i;
+    for (; i < p.n && p.key[i] == key; ++i) {
+      double v = p.w[i];
+      if (p.s1[i] > 0) v *= N[static_cast<std::size_t>(p.s1[i])];
+      if (p.s2[i] > 0) v *= N[static_cast<std::size_t>(p.s2[i])];
       if (v > best) {
         best = v;
         bi = i;
       }
     }
     z *= 1.0 - best;
-    if (report) supinf(support_id(s, paths[bi].s1), support_id(s, paths[bi].s2), best);
+    if (report) supinf(support_id(s, p.s1[bi]), support_id(s, p.s2[bi]), best);
   }
   w.e(e).pnet = std::pow(1.0 - z, s.o.supportweight);
   if (report) w.e(e).text = supstr(32);
@@ -798,21 +1097,44 @@ void conatm(int atom, int element, int mode, std::vector<int>& list) {
   }
 }
 
-void assnoe(Array<Str<1000>>& params, int& nparam) {
+namespace {
+
+// The command; `stage` follows its steps for the report of an allocation
+// failure.
+void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
+  stage = __LINE__;
   Setup s;
   Options& o = s.o;
   if (!read_options(params, nparam, o, s.noart)) return;
   s.radius = std::pow(widen(20.0f) * q::na / 4.1887902047863905, widen(1.0f / 3.0f));
+
+  // Lists in use: the command needs selected peaks in lists whose
+  // dimensions 1 and 2 name their nuclei (a spectrum type).
+  s.inuse.assign(static_cast<std::size_t>(q::npkl + 1), false);
+  int nselected = 0;
+  for (int e = 1; e <= q::npeaks; ++e)
+    if (q::psel(e) && q::inpk(e) > 0 && q::ipkl(e) >= 1) {
+      s.inuse[static_cast<std::size_t>(q::ipkl(e))] = true;
+      ++nselected;
+    }
+  if (nselected == 0) {
+    errmsg("No peaks selected.");
+    return;
+  }
+  for (int l = 1; l <= q::npkl; ++l)
+    if (s.inuse[static_cast<std::size_t>(l)] && (q::ipel(1, l) < 1 || q::ipel(2, l) < 1)) {
+      const std::string name(trimr(q::pklnam(l).str()));
+      errmsg("Peak list " + (name.empty() ? intp(l) : strq(name)) + " has no spectrum type.");
+      return;
+    }
+
   chkcsl(0, [](std::string_view t) { wrnmsg(t); });
   if (haverr()) return;
   swapup();
   if (haverr()) return;
 
-  // Lists in use and observable atoms.
-  s.inuse.assign(static_cast<std::size_t>(q::npkl + 1), false);
+  // Observable atoms.
   int maxdim = 0;
-  for (int e = 1; e <= q::npeaks; ++e)
-    if (q::psel(e) && q::inpk(e) > 0 && q::ipkl(e) >= 1) s.inuse[static_cast<std::size_t>(q::ipkl(e))] = true;
   s.observable.allocate(1, std::max(q::na, 1));
   s.observable.fill(false);
   for (int l = 1; l <= q::npkl; ++l) {
@@ -832,20 +1154,32 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
       return;
     }
   }
+  bool anyobs = false;
+  for (int a = 1; a <= q::na && !anyobs; ++a) anyobs = s.observable(a);
+  if (!anyobs) {
+    errmsg("No atom has a chemical shift for the selected peak lists.");
+    return;
+  }
+  stage = __LINE__;
   short_distances(s);
   shift_entry_counts(s);
   molecule_pairs(s);
   s.bundle = o.violation >= 0.0 && q::nsstr > 0;
 
   // Possibilities: new entries appended after the old ones.
+  stage = __LINE__;
   const int old = q::npeaks;
-  Array<double> oldupl(1, std::max(old, 1));
-  for (int e = 1; e <= old; ++e) oldupl(e) = q::pupl(e);
+  Array<double> oldupl(1, std::max(old, 1)), oldvol(1, std::max(old, 1));
+  for (int e = 1; e <= old; ++e) {
+    oldupl(e) = q::pupl(e);
+    oldvol(e) = q::vol(e);
+  }
+  int listed = 0;
   AssignWork w;
   int unassigned = 0, total_good = 0;
   auto append = [&](int from, AssignEntry rec) {
     const int n = q::npeaks + 1;
-    alopik(n, 1000);
+    alopik(n, std::max(1000, n / 2));  // geometric growth: one copy per 50 % more entries
     coppik(from, n);
     q::npeaks = n;
     w.entries.push_back(std::move(rec));
@@ -881,6 +1215,7 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
     w.peaks.push_back(pk);
     if (good == 0) ++unassigned;
     total_good += good;
+    listed += static_cast<int>(list.size());
     const int nd = q::ndim(q::ipkl(f));
     for (int pass = 0; pass < 2; ++pass)
       for (const Possibility& p : list) {
@@ -912,6 +1247,21 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
       q::volcon(n) = 1.0;
     }
   }
+  if (total_good == 0) {
+    // Nothing to assign: the store stays as it was.
+    q::npeaks = old;
+    alopik(old, 0);
+    for (int e = 1; e <= old; ++e) {
+      q::pupl(e) = oldupl(e);
+      q::vol(e) = oldvol(e);
+    }
+    const std::string none = "None of the " + intp(nselected) + " selected peaks has an assignment possibility";
+    if (listed == 0)
+      errmsg(none + " within the chemical shift tolerances.");
+    else
+      errmsg(none + " with a probability of at least " + realf(o.probability, 0, 2) + ".");
+    return;
+  }
   drop_front(old + 1);
   const int nsel = w.npeaks();
   putlin(4, "Unassigned peaks: " + intp(unassigned));
@@ -942,12 +1292,15 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
     dupass(first, n, group, o.alignfactor);
     for (int p = 1; p <= n; ++p) w.p(p).group = group(p);
   }
+  stage = __LINE__;
   Network net;
   if (o.pathlength > 0) build_network(s, w, net);
+  stage = __LINE__;
   iterate(s, w, net);
   choose(s, w);
 
   // Report, then the store keeps only the chosen entries.
+  stage = __LINE__;
   Array<int> result;
   asinfo(o.probability, o.quality, o.violation, nsel, w, s.observable, s.ncnt, result);
   for (int p = 1; p <= nsel; ++p) {
@@ -974,6 +1327,19 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
   pikpoi();
   pikvol();
   pikcmp(result);
+}
+
+}  // namespace
+
+void assnoe(Array<Str<1000>>& params, int& nparam) {
+  int stage = 0;
+  try {
+    assign_command(params, nparam, stage);
+  } catch (const std::bad_alloc&) {
+    aloerr("noe_assign", stage);
+  } catch (const std::length_error&) {
+    aloerr("noe_assign", stage);
+  }
 }
 
 }  // namespace quarn

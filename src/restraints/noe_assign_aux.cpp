@@ -44,6 +44,16 @@ void build_table() {
         }
 }
 
+// Q(1.5, x), the chi-square tail probability of three degrees of freedom at
+// 2x, in closed form: erfc(sqrt(x)) + 2 sqrt(x / pi) exp(-x). gammq(1.5, x)
+// gives the same within its series tolerance (3e-7) at several times the
+// cost; pagree is the inner step of the network search.
+double gammq15(double x) {
+  if (x < 0.0) fatmsg("Illegal argument to incomplete gamma function.");
+  const double r = std::sqrt(x);
+  return std::erfc(r) + 1.1283791670955126 * r * std::exp(-x);  // 2 / sqrt(pi)
+}
+
 double list_offset(int atom, int la, int lb) {
   return atom > 0 ? q::shift(atom, la) - q::shift(atom, lb) : 0.0;
 }
@@ -73,7 +83,7 @@ double pagree(int a, int b, int da, int db, int atom, double f) {
   if (da == db && la == lb) w *= 0.75;
   // A scale of 0 or less admits only exact agreement.
   if (w <= 0.0) return sum == 0.0 ? 1.0 : 0.0;
-  return gammq(1.5, sum * 0.5 / (w * w));
+  return gammq15(sum * 0.5 / (w * w));
 }
 
 int dupkey(int l) {
