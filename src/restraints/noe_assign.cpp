@@ -491,20 +491,25 @@ struct Network {
   PathStore paths;
   std::vector<PathStore::Place> places;  // per entry: where its paths are
   PathStore::Span paths_of(int e) const { return paths.span(places[static_cast<std::size_t>(e)]); }
-  double threshold = widen(0.05f);
 };
 
 // First entry of the peak of entry e.
 int first_of(int e) { return q::inpk(e) < 0 ? e + q::inpk(e) : e; }
 
-// Test value of path i of a span.
-double path_test(const AssignWork& w, const PathStore::Span& p, int i) {
-  auto prob = [&](int src) { return src > 0 ? w.e(src).p : 1.0; };
-  return p.w[i] * prob(p.s1[i]) * prob(p.s2[i]);
-}
-
 // The path search of single entries.
 class PathSearch {
+  struct Side {
+    int pos;  // position of the half-edge in pair_edges (search order)
+    int source, group, first, dim;
+    double p, strength, length;
+    double agree, bound;  // agreement with the assigned peak; bound = agree * strength
+  };
+  struct Best {
+    double value;
+    int pos1, pos2, s1, s2;
+    double w;
+  };
+
  public:
   PathSearch(const Setup& s, const Network& net)
       : s_(s),
@@ -520,7 +525,7 @@ class PathSearch {
   // limit U and group g) whose test value exceeds tau, in search order, to
   // sink(s1, s2, weight, key).
   template <class Sink>
-  void run(int t, int g, double U, int e, double tau, Sink&& sink) {
+  void run(int t, int g, double U, int e, double tau, Sink&& sink, bool direct_only = false) {
     const Options& o = s_.o;
     const double f = o.alignfactor;
     const bool align = f > 0.0;
@@ -552,6 +557,7 @@ class PathSearch {
         if (src < 0 && wt > widen(0.99f)) return;  // a known short distance settles the entry
       }
     }
+    if (direct_only) return;
 
     // Paths of length 2: a - x by half-edge h1, x - b by half-edge h2.
     if (o.pathlength >= 2) {
@@ -642,27 +648,187 @@ class PathSearch {
     }
 
     // Paths of length 3: a - y1 and y2 - b near pairs, y1 - y2 by a peak.
-    if (o.pathlength >= 3 && !ua && !ub) {
-      for (const auto& [y1, d1] : net_.near[static_cast<std::size_t>(a)])
-        for (const auto& [y2, d2] : net_.near[static_cast<std::size_t>(b)]) {
-          const int gy = net_.index.find(y1, y2);
-          if (gy < 0) continue;
-          const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
-          if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
-          for (int m = gr.first; m < gr.last; ++m) {
-            const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
-            const int src = edges[h].source;
-            if (src < 0 || net_.source_group[h] == g) continue;
-            const double p = net_.source_p[h];
-            if (!(p > tau)) continue;
-            const double wt = prob2(d1 + d2, edges[h].length, U);
-            if (wt * p > tau) sink(0, src, wt, -net_.source_first[h]);
+    if (o.pathlength >= 3 && !ua && !ub) run_third(g, U, a, b, tau, sink);
+  }
+
+  template <class Sink>
+  void run_third(int g, double U, int a, int b, double tau, Sink&& sink) {
+    const std::vector<HalfEdge>& edges = net_.edges;
+    for (const auto& [y1, d1] : net_.near[static_cast<std::size_t>(a)])
+      for (const auto& [y2, d2] : net_.near[static_cast<std::size_t>(b)]) {
+        const int gy = net_.index.find(y1, y2);
+        if (gy < 0) continue;
+        const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
+        if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
+        for (int m = gr.first; m < gr.last; ++m) {
+          const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
+          const int src = edges[h].source;
+          if (src < 0 || net_.source_group[h] == g) continue;
+          const double p = net_.source_p[h];
+          if (!(p > tau)) continue;
+          const double wt = prob2(d1 + d2, edges[h].length, U);
+          if (wt * p > tau) sink(0, src, wt, -net_.source_first[h]);
+        }
+      }
+  }
+
+  // Strengths (normalised probabilities) of the entries for the reduced
+  // search.
+  void set_strengths(const std::vector<double>& n) { entry_strength_ = n; }
+
+  // The reduced search of a network too large to keep whole: per run (the
+  // paths of one key), only the k paths of the largest value at the first
+  // iteration's probabilities (the weight times the normalised probability
+  // n of each entry source) are given to sink, in search order; direct paths
+  // are all kept. A path must still pass the test (tau) to count.
+  template <class Sink>
+  void run_strongest(int t, int g, double U, int e, double tau, int k, Sink&& sink) {
+    const Options& o = s_.o;
+    const double f = o.alignfactor;
+    const bool align = f > 0.0;
+    const int a = q::ipa(1, e), b = q::ipa(2, e);
+    const bool ua = s_.uncertain(a), ub = s_.uncertain(b), doubtful = ua || ub;
+    auto bend = [&](double wt) { return doubtful ? 1.0 - (1.0 - wt) * (1.0 - wt) : wt; };
+    const double kappa = doubtful ? 2.0 : 1.0;  // bend(w) <= kappa * w
+    auto strength = [&](int src) { return src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0; };
+    bool settled = false;
+    run(t, g, U, e, tau, [&](int s1, int s2, double wt, int key) {
+      sink(s1, s2, wt, key);
+      if (s1 < 0 && wt > widen(0.99f)) settled = true;
+    }, true);
+    if (settled) return;
+
+    if (o.pathlength >= 2) {
+      focus(b);
+      for (int q1 = net_.group_begin[static_cast<std::size_t>(a)]; q1 < net_.group_begin[static_cast<std::size_t>(a) + 1];
+           ++q1) {
+        const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
+        const int x = ga.neighbour;
+        if (x == b) continue;
+        const int gx = focus_group_[static_cast<std::size_t>(x)];
+        if (focus_atom_[static_cast<std::size_t>(x)] != b || gx < 0) continue;
+        const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gx)];
+        if (!(ga.maxp * gb.maxp > tau)) continue;
+        // The candidates of both sides, the largest bound (agreement with
+        // the assigned peak times strength) first.
+        const Side* side1 = nullptr;
+        const Side* side2 = nullptr;
+        const int n1s = sides(set1_, t, g, a, 1, ua, q1, side1);
+        if (n1s == 0) continue;
+        const int n2s = sides(set2_, t, g, b, 2, ub, gx, side2);
+        if (n2s == 0) continue;
+        best_.clear();
+        auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
+        for (int i1 = 0; i1 < n1s; ++i1) {
+          const Side& u = side1[i1];
+          if (!(kappa * u.bound * side2[0].bound > kth())) break;
+          const int s1 = u.source, g1 = u.group;
+          const double p1 = u.p, n1 = u.strength;
+          if (!(kappa * u.bound * side2[0].bound * std::min(prob2_bound(u.length, gb.minlen, U), 1.0) > kth())) continue;
+          for (int i2 = 0; i2 < n2s; ++i2) {
+            const Side& v = side2[i2];
+            if (!(kappa * u.bound * v.bound > kth())) break;
+            const int s2 = v.source;
+            if (s2 < 0 ? s1 < 0 : v.group == g1) continue;
+            const double p2 = v.p;
+            if (!(p1 * p2 > tau)) continue;
+            double wt = prob2(u.length, v.length, U);
+            if (align) {
+              if (s1 > 0) wt *= u.agree;
+              if (s2 > 0) wt *= v.agree;
+              if (s1 > 0 && s2 > 0) {
+                if (!(bend(wt) * p1 * p2 > tau) || !(bend(wt) * n1 * v.strength > kth())) continue;
+                wt *= pagree(u.first, v.first, 3 - u.dim, 3 - v.dim, x, f);
+              }
+            }
+            wt = bend(wt);
+            if (!(wt * p1 * p2 > tau)) continue;
+            const Best cand{wt * n1 * v.strength, u.pos, v.pos, s1, s2, wt};
+            auto better = [](const Best& l, const Best& r) {
+              return l.value > r.value || (l.value == r.value && (l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2)));
+            };
+            if (static_cast<int>(best_.size()) == k && !better(cand, best_.back())) continue;
+            if (static_cast<int>(best_.size()) == k) best_.pop_back();
+            best_.insert(std::upper_bound(best_.begin(), best_.end(), cand, better), cand);
           }
         }
+        std::sort(best_.begin(), best_.end(),
+                  [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
+        for (const Best& p : best_) sink(p.s1, p.s2, p.w, x);
+      }
+    }
+
+    // Paths of length 3, the strongest k per supporting peak.
+    if (o.pathlength >= 3 && !ua && !ub) {
+      third_.clear();
+      run_third(g, U, a, b, tau, [&](int, int src, double wt, int key) {
+        third_.push_back({wt * strength(src), static_cast<int>(third_.size()), key, 0, src, wt});
+      });
+      std::stable_sort(third_.begin(), third_.end(), [](const Best& l, const Best& r) {
+        return l.pos2 < r.pos2 || (l.pos2 == r.pos2 && l.value > r.value);
+      });  // by key (in pos2), strongest first
+      std::vector<Best>& kept = best_;
+      kept.clear();
+      for (std::size_t i = 0; i < third_.size();) {
+        std::size_t j = i;
+        for (; j < third_.size() && third_[j].pos2 == third_[i].pos2; ++j)
+          if (static_cast<int>(j - i) < k) kept.push_back(third_[j]);
+        i = j;
+      }
+      std::sort(kept.begin(), kept.end(), [](const Best& l, const Best& r) { return l.pos1 < r.pos1; });
+      for (const Best& p : kept) sink(0, p.s2, p.w, p.pos2);
     }
   }
 
- private:
+  // The candidates of half-edge group k of atom x for the assigned peak t
+  // (group g) in dimension dim, the largest bound first; each group is made
+  // once for the entries of t. Returns their number and sets first.
+  struct SideSet {
+    int peak = 0, atom = 0;
+    std::vector<Side> side;   // by position within the atom's half-edges
+    std::vector<int> count;   // per group of the atom: candidates, -1 before they are made
+  };
+  int sides(std::vector<SideSet>& sets, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
+    if (!sets.empty() && sets.front().peak != t) sets.clear();
+    SideSet* c = nullptr;
+    for (SideSet& set : sets)
+      if (set.atom == x) c = &set;
+    const auto ax = static_cast<std::size_t>(x);
+    const int base = net_.atom_begin[ax], g0 = net_.group_begin[ax];
+    if (c == nullptr) {
+      c = &sets.emplace_back();
+      c->peak = t;
+      c->atom = x;
+      c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
+      c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
+    }
+    const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
+    Side* out = c->side.data() + (gr.first - base);
+    int& n = c->count[static_cast<std::size_t>(k - g0)];
+    first = out;
+    if (n >= 0) return n;
+    const bool align = s_.o.alignfactor > 0.0;
+    n = 0;
+    for (int m = gr.first; m < gr.last; ++m) {
+      const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
+      const int src = net_.edges[h].source;
+      if (src < 0 ? uncertain : net_.source_group[h] == g) continue;
+      const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
+      double agree = 1.0;
+      if (align && src > 0) {
+        agree = pagree(net_.source_first[h], t, d, dim, x, s_.o.alignfactor);
+        if (!(agree > 0.0)) continue;  // no path through it has a weight
+      }
+      const double strength = src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0;
+      out[n++] = {m, src, net_.source_group[h], net_.source_first[h], d, net_.source_p[h], strength,
+                  net_.edges[h].length, agree, agree * strength};
+    }
+    std::sort(out, out + n, [](const Side& u, const Side& v) {
+      return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
+    });
+    return n;
+  }
+
   // Agreement of the assigned peak t with the source of half-edge h in its
   // atom's dimension (h belongs to atom a of dimension 1, or b of dimension 2).
   double agreement1(std::size_t h, int t, int a, int d1) {
@@ -697,6 +863,9 @@ class PathSearch {
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
   std::vector<int> first_, picked_;
+  std::vector<double> entry_strength_;  // strength of each entry for the reduced search
+  std::vector<SideSet> set1_, set2_;
+  std::vector<Best> best_, third_;
   const double lowest_ = widen(0.05f);
 };
 
@@ -858,30 +1027,72 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     for (int e = pk.first; e < pk.first + pk.good; ++e) targets.push_back({pk.first, pk.group, e, q::pupl(pk.first)});
   }
 
-  // Threshold from a sample of the entries. The estimate can only rise as
-  // the sample grows, so the sample itself is searched above the estimate
-  // so far.
-  if (!targets.empty()) {
-    std::vector<double> count(noe_paths::kBins, 0.0);
-    const std::size_t sampled = (targets.size() + kSampleStep - 1) / kSampleStep;
-    const double scale = static_cast<double>(targets.size()) / static_cast<double>(sampled);
+  // The first iteration's normalised probabilities, by which the reduced
+  // network keeps the strongest paths.
+  std::vector<double> n0(w.entries.size() + 1, 0.0);
+  for (const AssignPeak& pk : w.peaks) {
+    double sum = 0.0;
+    for (int e = pk.first; e < pk.first + pk.good; ++e) sum += w.e(e).p;
+    for (int e = pk.first; e < pk.first + pk.good; ++e)
+      n0[static_cast<std::size_t>(e)] = sum > 0.0 ? w.e(e).p * o.confidence / sum : 0.0;
+  }
+  auto value = [&](const PathStore::Span& p, int i) {
+    double v = p.w[i];
+    if (p.s1[i] > 0) v *= n0[static_cast<std::size_t>(p.s1[i])];
+    if (p.s2[i] > 0) v *= n0[static_cast<std::size_t>(p.s2[i])];
+    return v;
+  };
+
+  // The size of the whole network from a sample of the entries: the number
+  // of paths and how many of them the k strongest of each run would keep.
+  constexpr int kMostPerRun = 16;
+  const noe_paths::Limits& limits = noe_paths::limits();
+  const double room = 0.75 * static_cast<double>(limits.max_paths);
+  int strongest = limits.per_run;  // 0: the whole network
+  if (strongest == 0 && !targets.empty()) {
+    std::vector<double> kept(kMostPerRun + 1, 0.0);  // kept[k]: paths of the k strongest per run
+    double all = 0.0;
+    std::vector<int> keys;
     for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
       const Target& tg = targets[i];
-      search.run(tg.t, tg.g, tg.U, tg.e, net.threshold, [&](int s1, int s2, double wt, int) {
-        const double test = wt * (s1 > 0 ? w.e(s1).p : 1.0) * (s2 > 0 ? w.e(s2).p : 1.0);
-        count[static_cast<std::size_t>(noe_paths::test_bin(test, lowest))] += 1.0;
-      });
-      net.threshold = noe_paths::threshold_for(count, scale, 0.75 * noe_paths::kMaxPaths, lowest);
+      keys.clear();
+      search.run(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
+      all += static_cast<double>(keys.size());
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t j = 0; j < keys.size();) {
+        std::size_t m = j;
+        while (m < keys.size() && keys[m] == keys[j]) ++m;
+        const auto size = static_cast<double>(m - j);
+        for (int k = 1; k <= kMostPerRun; ++k)  // direct paths (key 0) are all kept
+          kept[static_cast<std::size_t>(k)] += keys[j] == 0 ? size : std::min<double>(k, size);
+        j = m;
+      }
+    }
+    const double sampled = static_cast<double>((targets.size() + kSampleStep - 1) / kSampleStep);
+    const double scale = static_cast<double>(targets.size()) / sampled;
+    if (all * scale > room) {
+      strongest = 1;
+      while (strongest < kMostPerRun && kept[static_cast<std::size_t>(strongest + 1)] * scale <= room) ++strongest;
     }
   }
+  if (strongest > 0) search.set_strengths(n0);
 
   net.places.assign(w.entries.size() + 1, {});
   std::vector<Path> list;
   std::vector<int> keys, perm;
+  double weakest = -1.0;  // paths of this value or less are left out (after an overflow)
+  auto collect = [&](int s1, int s2, double wt, int key) {
+    double v = wt;
+    if (s1 > 0) v *= n0[static_cast<std::size_t>(s1)];
+    if (s2 > 0) v *= n0[static_cast<std::size_t>(s2)];
+    if (v > weakest) list.push_back({s1, s2, wt, key});
+  };
   for (const Target& tg : targets) {
     list.clear();
-    search.run(tg.t, tg.g, tg.U, tg.e, net.threshold,
-               [&](int s1, int s2, double wt, int key) { list.push_back({s1, s2, wt, key}); });
+    if (strongest == 0)
+      search.run(tg.t, tg.g, tg.U, tg.e, lowest, collect);
+    else
+      search.run_strongest(tg.t, tg.g, tg.U, tg.e, lowest, strongest, collect);
     const int n = static_cast<int>(list.size());
     if (n > 1) {
       keys.resize(static_cast<std::size_t>(n));
@@ -896,21 +1107,24 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
       wt = p.w;
       key = p.key;
     });
-    if (net.paths.size() > noe_paths::kMaxPaths) {
-      // Still too many: keep about half of the store.
+    if (net.paths.size() > limits.max_paths) {
+      // Still too many: the weaker half of the store goes.
       std::vector<double> count(noe_paths::kBins, 0.0);
+      const double low = 1e-12;
       for (const PathStore::Place& place : net.places) {
         const PathStore::Span p = net.paths.span(place);
-        for (int i = 0; i < p.n; ++i) count[static_cast<std::size_t>(noe_paths::test_bin(path_test(w, p, i), lowest))] += 1.0;
+        for (int i = 0; i < p.n; ++i) count[static_cast<std::size_t>(noe_paths::test_bin(value(p, i), low))] += 1.0;
       }
-      net.threshold = std::max(net.threshold, noe_paths::threshold_for(count, 1.0, 0.5 * noe_paths::kMaxPaths, lowest));
-      net.paths.compact(net.places, [&](const PathStore::Span& p, int i) { return path_test(w, p, i) > net.threshold; });
+      weakest = std::max(weakest, noe_paths::threshold_for(count, 1.0, 0.5 * static_cast<double>(limits.max_paths), low));
+      net.paths.compact(net.places, [&](const PathStore::Span& p, int i) { return value(p, i) > weakest; });
     }
   }
   putlin(4, "Paths: " + intp(static_cast<int>(net.paths.size())));
-  if (net.threshold > lowest)
-    putlin(4, "Path threshold raised to " + realf(net.threshold, 0, 3) + " (network of at most " +
-                  intp(static_cast<int>(noe_paths::kMaxPaths)) + " paths).");
+  if (strongest > 0)
+    putlin(4, "Network limited to " + intp(static_cast<int>(limits.max_paths)) + " paths: the " +
+                  plural(strongest, "strongest path") + " of each run kept.");
+  if (weakest > 0.0)
+    putlin(4, "Paths weaker than " + realf(weakest, 0, 6) + " left out.");
 }
 
 int support_id(const Setup& s, int src) {

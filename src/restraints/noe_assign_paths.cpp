@@ -6,6 +6,11 @@
 namespace quarn {
 namespace noe_paths {
 
+Limits& limits() {
+  static Limits l;
+  return l;
+}
+
 int test_bin(double test, double lowest) {
   if (!(test > lowest)) return 0;
   const double r = std::log(test / lowest) / std::log(1.0 / lowest);

@@ -3,14 +3,14 @@
 //
 // A path is (first source, second source, weight, key); a source is minus a
 // short-distance row, a peak entry, or 0. The paths of one entry are kept
-// together, sorted by key, and recorded only when their test value (the
-// weight times the probability of each entry source) exceeds the path
-// threshold, 0.05. A network that would hold more than kMaxPaths paths gets
-// a higher threshold instead, so that memory stays bounded however many
-// peaks and possibilities there are: the threshold is estimated from a
-// sample of the entries (counts of test values on a logarithmic scale, see
-// threshold_for), and raised again, with the stored paths at or below it
-// dropped (compact), should the store still overflow.
+// together, sorted by key; the paths of one key form a run, of which the
+// network factor takes the best. A network that would hold more than
+// kMaxPaths paths (20 bytes each) is reduced, so that memory stays bounded
+// however many peaks and possibilities there are: each run keeps only its
+// strongest paths at the first iteration's probabilities, as many per run
+// as a sample of the entries says fit, and should the store still overflow,
+// the weakest paths are dropped (compact, with a value threshold from
+// threshold_for).
 #pragma once
 
 #include <algorithm>
@@ -22,8 +22,18 @@
 namespace quarn {
 namespace noe_paths {
 
-constexpr long kMaxPaths = 40'000'000;  // 20 bytes each
-constexpr int kBins = 4096;             // test values lowest..1, logarithmic
+constexpr long kMaxPaths = 40'000'000;
+constexpr int kBins = 4096;  // values lowest..1, logarithmic
+
+// Limits of the network: at most max_paths paths; per_run > 0 makes every
+// network a reduced one with that many paths per run (0: only a network
+// that would not fit, with the number the sample chooses). The tests lower
+// them to reach the reduced network on small problems.
+struct Limits {
+  long max_paths = kMaxPaths;
+  int per_run = 0;
+};
+Limits& limits();
 
 // Paths in blocks of at least 2^20, so that the store grows without copying
 // itself; weights, sources and keys in separate arrays. The paths of one
@@ -111,14 +121,14 @@ class PathStore {
   long total_ = 0;
 };
 
-// Bin of a test value in lowest..1 (values outside go to the end bins).
+// Bin of a value in lowest..1 (values outside go to the end bins).
 int test_bin(double test, double lowest);
 
 // Lower edge of a bin: lowest * (1 / lowest)^(bin / kBins); bin kBins gives 1.
 double bin_edge(int bin, double lowest);
 
-// The threshold (a bin edge) above which about `keep` of the counted test
-// values remain, count(j) values of bin j each standing for `scale` values;
+// The threshold (a bin edge) above which about `keep` of the counted values
+// remain, count(j) values of bin j each standing for `scale` values;
 // `lowest` when all of them fit. The result only rises as counts are added.
 double threshold_for(const std::vector<double>& count, double scale, double keep, double lowest);
 
