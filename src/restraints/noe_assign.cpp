@@ -478,14 +478,11 @@ struct Network {
   std::vector<int> source_dim2;    //   2 when its atom is the source's dimension-2 atom, else 1
   std::vector<int> atom_begin;     // half-edges of atom x: atom_edges[atom_begin[x] .. atom_begin[x + 1])
   std::vector<int> atom_edges;     //   in edge order
-  std::vector<int> atom_by_p;      //   the positions k of each atom's range by descending source probability
   std::vector<double> atom_p;      // per position k: source probability of half-edge atom_edges[k]
   std::vector<int> atom_neighbour; //   its neighbour
   std::vector<int> group_begin;    // groups of atom x: groups[group_begin[x] .. group_begin[x + 1])
   std::vector<EdgeGroup> groups;   //   by ascending neighbour
   std::vector<int> pair_edges;     // half-edges of the groups, in edge order within a group
-  std::vector<int> position;       // per half-edge: its position in pair_edges
-  std::vector<int> edges_by_p;     // pair_edges with each group sorted by descending source probability
   PairIndex index;                 // (atom, neighbour) -> group
   std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
   PathStore paths;
@@ -498,18 +495,6 @@ int first_of(int e) { return q::inpk(e) < 0 ? e + q::inpk(e) : e; }
 
 // The path search of single entries.
 class PathSearch {
-  struct Side {
-    int pos;  // position of the half-edge in pair_edges (search order)
-    int source, group, first, dim;
-    double p, strength, length;
-    double agree, bound;  // agreement with the assigned peak; bound = agree * strength
-  };
-  struct Best {
-    double value;
-    int pos1, pos2, s1, s2;
-    double w;
-  };
-
  public:
   PathSearch(const Setup& s, const Network& net)
       : s_(s),
@@ -523,137 +508,155 @@ class PathSearch {
 
   // Gives every path of good entry e (of the peak with first entry t, upper
   // limit U and group g) whose test value exceeds tau, in search order, to
-  // sink(s1, s2, weight, key).
+  // sink(s1, s2, weight, key); with direct_only the direct paths alone.
   template <class Sink>
   void run(int t, int g, double U, int e, double tau, Sink&& sink, bool direct_only = false) {
-    const Options& o = s_.o;
-    const double f = o.alignfactor;
-    const bool align = f > 0.0;
-    const int a = q::ipa(1, e), b = q::ipa(2, e);
-    const bool ua = s_.uncertain(a), ub = s_.uncertain(b), doubtful = ua || ub;
-    auto bend = [&](double wt) { return doubtful ? 1.0 - (1.0 - wt) * (1.0 - wt) : wt; };
-    const std::vector<HalfEdge>& edges = net_.edges;
-
-    // Direct paths.
-    if (const int gab = net_.index.find(a, b); gab >= 0) {
-      const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gab)];
-      for (int k = gr.first; k < gr.last; ++k) {
-        const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(k)]);
-        const HalfEdge& he = edges[h];
-        const int src = he.source;
-        if (src < 0) {
-          if (ua || ub) continue;
-        } else if (net_.source_group[h] == g || (o.noidentical && q::ipa(1, src) == a)) {
-          continue;
-        }
-        double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
-        if (src > 0 && align) {
-          const int d = q::ipa(1, src) == a ? 1 : 2;
-          const int fs = net_.source_first[h];
-          wt *= pagree(fs, t, d, 1, a, f) * pagree(fs, t, 3 - d, 2, b, f);
-        }
-        wt = bend(wt);
-        if (wt * net_.source_p[h] > tau) sink(src, 0, wt, 0);
-        if (src < 0 && wt > widen(0.99f)) return;  // a known short distance settles the entry
-      }
-    }
-    if (direct_only) return;
-
-    // Paths of length 2: a - x by half-edge h1, x - b by half-edge h2.
-    if (o.pathlength >= 2) {
-      focus(b);
-      const int lo = net_.atom_begin[static_cast<std::size_t>(a)], hi = net_.atom_begin[static_cast<std::size_t>(a) + 1];
-      // Above the lowest threshold most half-edges of a fail on their
-      // probability alone: take them from the list sorted by probability and
-      // visit them in edge order.
-      bool sorted = tau > lowest_;
-      if (sorted) {
-        first_.clear();
-        for (int i = lo; i < hi; ++i) {
-          const int k = net_.atom_by_p[static_cast<std::size_t>(i)];
-          if (!(net_.atom_p[static_cast<std::size_t>(k)] > tau)) break;
-          first_.push_back(k);
-        }
-        sorted = first_.size() * 8 < static_cast<std::size_t>(hi - lo);  // else a plain scan is cheaper
-        if (sorted) std::sort(first_.begin(), first_.end());
-      }
-      const int nfirst = sorted ? static_cast<int>(first_.size()) : hi - lo;
-      for (int i = 0; i < nfirst; ++i) {
-        const int k = sorted ? first_[static_cast<std::size_t>(i)] : lo + i;
-        const int x = net_.atom_neighbour[static_cast<std::size_t>(k)];
-        if (x == b) continue;
-        const double p1 = net_.atom_p[static_cast<std::size_t>(k)];
-        if (!(p1 > tau)) continue;
-        const int gx = focus_group_[static_cast<std::size_t>(x)];
-        if (focus_atom_[static_cast<std::size_t>(x)] != b || gx < 0) continue;
-        const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gx)];
-        if (!(p1 * gr.maxp > tau)) continue;
-        const auto h1 = static_cast<std::size_t>(net_.atom_edges[static_cast<std::size_t>(k)]);
-        const HalfEdge& e1 = edges[h1];
-        const int s1 = e1.source;
-        const int g1 = net_.source_group[h1];
-        if (s1 < 0 ? ua : g1 == g) continue;
-        const int d1 = net_.source_dim[h1];
-        {
-          double top = prob2_bound(e1.length, gr.minlen, U);
-          if (!(bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
-          if (align && s1 > 0) {
-            top *= agreement1(h1, t, a, d1);
-            if (!(bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
-          }
-        }
-        // The same for the half-edges of b.
-        bool picked = tau > lowest_;
-        if (picked) {
-          picked_.clear();
-          for (int m = gr.first; m < gr.last; ++m) {
-            const int h = net_.edges_by_p[static_cast<std::size_t>(m)];
-            if (!(p1 * net_.source_p[static_cast<std::size_t>(h)] > tau)) break;
-            picked_.push_back(net_.position[static_cast<std::size_t>(h)]);
-          }
-          picked = picked_.size() * 8 < static_cast<std::size_t>(gr.last - gr.first);
-          if (picked) std::sort(picked_.begin(), picked_.end());
-        }
-        const int count = picked ? static_cast<int>(picked_.size()) : gr.last - gr.first;
-        for (int c = 0; c < count; ++c) {
-          const int m = picked ? picked_[static_cast<std::size_t>(c)] : gr.first + c;
-          const auto h2 = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
-          const HalfEdge& e2 = edges[h2];
-          const int s2 = e2.source;
-          if (s2 < 0) {
-            if (s1 < 0 || ub) continue;
-          } else {
-            const int g2 = net_.source_group[h2];
-            if (g2 == g || g2 == g1) continue;
-          }
-          const double p2 = net_.source_p[h2];
-          if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
-          double wt = prob2(e1.length, e2.length, U);
-          if (align) {
-            if (s1 > 0) wt *= agreement1(h1, t, a, d1);
-            int d2 = 0;
-            if (s2 > 0) {
-              d2 = net_.source_dim2[h2];
-              wt *= agreement2(h2, t, b, d2);
-            }
-            if (s1 > 0 && s2 > 0) {
-              if (!(bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
-              wt *= pagree(net_.source_first[h1], net_.source_first[h2], 3 - d1, 3 - d2, x, f);
-            }
-          }
-          wt = bend(wt);
-          if (wt * p1 * p2 > tau) sink(s1, s2, wt, x);
-        }
-      }
-    }
-
-    // Paths of length 3: a - y1 and y2 - b near pairs, y1 - y2 by a peak.
-    if (o.pathlength >= 3 && !ua && !ub) run_third(g, U, a, b, tau, sink);
+    const Entry x = entry(e);
+    if (direct(t, g, U, x, tau, sink) || direct_only) return;
+    if (s_.o.pathlength >= 2) second(t, g, U, x, tau, sink);
+    if (s_.o.pathlength >= 3 && !x.doubtful) third(g, U, x.a, x.b, tau, sink);
   }
 
+  // Strengths (normalised probabilities) of the entries for the reduced
+  // search.
+  void set_strengths(const std::vector<double>& n) { entry_strength_ = n; }
+
+  // The reduced search of a network too large to keep whole: of each run
+  // (the paths of one key) only the k paths of the largest value at the
+  // first iteration's probabilities (the weight times the strength of each
+  // entry source) are given to sink, in search order; direct paths are all
+  // kept. A path must still pass the test (tau) to count.
   template <class Sink>
-  void run_third(int g, double U, int a, int b, double tau, Sink&& sink) {
-    const std::vector<HalfEdge>& edges = net_.edges;
+  void run_strongest(int t, int g, double U, int e, double tau, int k, Sink&& sink) {
+    const Entry x = entry(e);
+    if (direct(t, g, U, x, tau, sink)) return;
+    if (s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, sink);
+    if (s_.o.pathlength >= 3 && !x.doubtful) {
+      third_.clear();
+      third(g, U, x.a, x.b, tau, [&](int, int src, double wt, int key) {
+        third_.push_back({wt * entry_strength_[static_cast<std::size_t>(src)], static_cast<int>(third_.size()), key, src,
+                          wt});
+      });
+      // By key, the strongest first (equal ones in search order).
+      std::stable_sort(third_.begin(), third_.end(),
+                       [](const Third& l, const Third& r) { return l.key < r.key || (l.key == r.key && l.value > r.value); });
+      kept_.clear();
+      for (std::size_t i = 0; i < third_.size();) {
+        std::size_t j = i;
+        for (; j < third_.size() && third_[j].key == third_[i].key; ++j)
+          if (static_cast<int>(j - i) < k) kept_.push_back(third_[j]);
+        i = j;
+      }
+      std::sort(kept_.begin(), kept_.end(), [](const Third& l, const Third& r) { return l.order < r.order; });
+      for (const Third& p : kept_) sink(0, p.src, p.w, p.key);
+    }
+  }
+
+ private:
+  // The entry searched: its atoms and whether its shifts are uncertain.
+  struct Entry {
+    int a, b;
+    bool ua, ub, doubtful;
+    double bend(double w) const { return doubtful ? 1.0 - (1.0 - w) * (1.0 - w) : w; }
+  };
+  Entry entry(int e) const {
+    const int a = q::ipa(1, e), b = q::ipa(2, e);
+    const bool ua = s_.uncertain(a), ub = s_.uncertain(b);
+    return {a, b, ua, ub, ua || ub};
+  }
+
+  // Direct paths; true when a known short distance settles the entry.
+  template <class Sink>
+  bool direct(int t, int g, double U, const Entry& x, double tau, Sink& sink) {
+    const Options& o = s_.o;
+    const double f = o.alignfactor;
+    const int gab = net_.index.find(x.a, x.b);
+    if (gab < 0) return false;
+    const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gab)];
+    for (int k = gr.first; k < gr.last; ++k) {
+      const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(k)]);
+      const HalfEdge& he = net_.edges[h];
+      const int src = he.source;
+      if (src < 0) {
+        if (x.doubtful) continue;
+      } else if (net_.source_group[h] == g || (o.noidentical && q::ipa(1, src) == x.a)) {
+        continue;
+      }
+      double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
+      if (src > 0 && f > 0.0) {
+        const int d = q::ipa(1, src) == x.a ? 1 : 2;
+        const int fs = net_.source_first[h];
+        wt *= pagree(fs, t, d, 1, x.a, f) * pagree(fs, t, 3 - d, 2, x.b, f);
+      }
+      wt = x.bend(wt);
+      if (wt * net_.source_p[h] > tau) sink(src, 0, wt, 0);
+      if (src < 0 && wt > widen(0.99f)) return true;
+    }
+    return false;
+  }
+
+  // Paths of length 2: a - x by half-edge h1, x - b by half-edge h2, in the
+  // order of the half-edges of a and then of the group (b, x).
+  template <class Sink>
+  void second(int t, int g, double U, const Entry& x, double tau, Sink& sink) {
+    const double f = s_.o.alignfactor;
+    const bool align = f > 0.0;
+    const int a = x.a, b = x.b;
+    focus(b);
+    const int lo = net_.atom_begin[static_cast<std::size_t>(a)], hi = net_.atom_begin[static_cast<std::size_t>(a) + 1];
+    for (int k = lo; k < hi; ++k) {
+      const int y = net_.atom_neighbour[static_cast<std::size_t>(k)];
+      if (y == b) continue;
+      const double p1 = net_.atom_p[static_cast<std::size_t>(k)];
+      if (!(p1 > tau)) continue;
+      const int gy = focus_group_[static_cast<std::size_t>(y)];
+      if (focus_atom_[static_cast<std::size_t>(y)] != b || gy < 0) continue;
+      const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
+      if (!(p1 * gr.maxp > tau)) continue;
+      const auto h1 = static_cast<std::size_t>(net_.atom_edges[static_cast<std::size_t>(k)]);
+      const HalfEdge& e1 = net_.edges[h1];
+      const int s1 = e1.source, g1 = net_.source_group[h1], d1 = net_.source_dim[h1];
+      if (s1 < 0 ? x.ua : g1 == g) continue;
+      double top = prob2_bound(e1.length, gr.minlen, U);
+      if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
+      if (align && s1 > 0) {
+        top *= agreement1(h1, t, a, d1);
+        if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
+      }
+      for (int m = gr.first; m < gr.last; ++m) {
+        const auto h2 = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
+        const HalfEdge& e2 = net_.edges[h2];
+        const int s2 = e2.source;
+        if (s2 < 0) {
+          if (s1 < 0 || x.ub) continue;
+        } else {
+          const int g2 = net_.source_group[h2];
+          if (g2 == g || g2 == g1) continue;
+        }
+        const double p2 = net_.source_p[h2];
+        if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
+        double wt = prob2(e1.length, e2.length, U);
+        if (align) {
+          if (s1 > 0) wt *= agreement1(h1, t, a, d1);
+          int d2 = 0;
+          if (s2 > 0) {
+            d2 = net_.source_dim2[h2];
+            wt *= agreement2(h2, t, b, d2);
+          }
+          if (s1 > 0 && s2 > 0) {
+            if (!(x.bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
+            wt *= pagree(net_.source_first[h1], net_.source_first[h2], 3 - d1, 3 - d2, y, f);
+          }
+        }
+        wt = x.bend(wt);
+        if (wt * p1 * p2 > tau) sink(s1, s2, wt, y);
+      }
+    }
+  }
+
+  // Paths of length 3: a - y1 and y2 - b near pairs, y1 - y2 by a peak.
+  template <class Sink>
+  void third(int g, double U, int a, int b, double tau, Sink&& sink) {
     for (const auto& [y1, d1] : net_.near[static_cast<std::size_t>(a)])
       for (const auto& [y2, d2] : net_.near[static_cast<std::size_t>(b)]) {
         const int gy = net_.index.find(y1, y2);
@@ -662,121 +665,95 @@ class PathSearch {
         if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
         for (int m = gr.first; m < gr.last; ++m) {
           const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
-          const int src = edges[h].source;
+          const int src = net_.edges[h].source;
           if (src < 0 || net_.source_group[h] == g) continue;
           const double p = net_.source_p[h];
           if (!(p > tau)) continue;
-          const double wt = prob2(d1 + d2, edges[h].length, U);
+          const double wt = prob2(d1 + d2, net_.edges[h].length, U);
           if (wt * p > tau) sink(0, src, wt, -net_.source_first[h]);
         }
       }
   }
 
-  // Strengths (normalised probabilities) of the entries for the reduced
-  // search.
-  void set_strengths(const std::vector<double>& n) { entry_strength_ = n; }
+  // A candidate half-edge of one side of a run for the assigned peak.
+  struct Side {
+    int pos;  // position of the half-edge in pair_edges (search order)
+    int source, group, first, dim;
+    double p, strength, length;
+    double agree, bound;  // agreement with the assigned peak; bound = agree * strength
+  };
+  // A path of a run among the strongest so far.
+  struct Best {
+    double value;
+    int pos1, pos2, s1, s2;
+    double w;
+  };
+  struct Third {
+    double value;
+    int order, key, src;
+    double w;
+  };
 
-  // The reduced search of a network too large to keep whole: per run (the
-  // paths of one key), only the k paths of the largest value at the first
-  // iteration's probabilities (the weight times the normalised probability
-  // n of each entry source) are given to sink, in search order; direct paths
-  // are all kept. A path must still pass the test (tau) to count.
+  // Paths of length 2 of the reduced search: per intermediate atom y the k
+  // strongest, found by bounds from the largest candidates of both sides.
   template <class Sink>
-  void run_strongest(int t, int g, double U, int e, double tau, int k, Sink&& sink) {
-    const Options& o = s_.o;
-    const double f = o.alignfactor;
+  void second_strongest(int t, int g, double U, const Entry& x, double tau, int k, Sink& sink) {
+    const double f = s_.o.alignfactor;
     const bool align = f > 0.0;
-    const int a = q::ipa(1, e), b = q::ipa(2, e);
-    const bool ua = s_.uncertain(a), ub = s_.uncertain(b), doubtful = ua || ub;
-    auto bend = [&](double wt) { return doubtful ? 1.0 - (1.0 - wt) * (1.0 - wt) : wt; };
-    const double kappa = doubtful ? 2.0 : 1.0;  // bend(w) <= kappa * w
-    auto strength = [&](int src) { return src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0; };
-    bool settled = false;
-    run(t, g, U, e, tau, [&](int s1, int s2, double wt, int key) {
-      sink(s1, s2, wt, key);
-      if (s1 < 0 && wt > widen(0.99f)) settled = true;
-    }, true);
-    if (settled) return;
-
-    if (o.pathlength >= 2) {
-      focus(b);
-      for (int q1 = net_.group_begin[static_cast<std::size_t>(a)]; q1 < net_.group_begin[static_cast<std::size_t>(a) + 1];
-           ++q1) {
-        const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
-        const int x = ga.neighbour;
-        if (x == b) continue;
-        const int gx = focus_group_[static_cast<std::size_t>(x)];
-        if (focus_atom_[static_cast<std::size_t>(x)] != b || gx < 0) continue;
-        const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gx)];
-        if (!(ga.maxp * gb.maxp > tau)) continue;
-        // The candidates of both sides, the largest bound (agreement with
-        // the assigned peak times strength) first.
-        const Side* side1 = nullptr;
-        const Side* side2 = nullptr;
-        const int n1s = sides(set1_, t, g, a, 1, ua, q1, side1);
-        if (n1s == 0) continue;
-        const int n2s = sides(set2_, t, g, b, 2, ub, gx, side2);
-        if (n2s == 0) continue;
-        best_.clear();
-        auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
-        for (int i1 = 0; i1 < n1s; ++i1) {
-          const Side& u = side1[i1];
-          if (!(kappa * u.bound * side2[0].bound > kth())) break;
-          const int s1 = u.source, g1 = u.group;
-          const double p1 = u.p, n1 = u.strength;
-          if (!(kappa * u.bound * side2[0].bound * std::min(prob2_bound(u.length, gb.minlen, U), 1.0) > kth())) continue;
-          for (int i2 = 0; i2 < n2s; ++i2) {
-            const Side& v = side2[i2];
-            if (!(kappa * u.bound * v.bound > kth())) break;
-            const int s2 = v.source;
-            if (s2 < 0 ? s1 < 0 : v.group == g1) continue;
-            const double p2 = v.p;
-            if (!(p1 * p2 > tau)) continue;
-            double wt = prob2(u.length, v.length, U);
-            if (align) {
-              if (s1 > 0) wt *= u.agree;
-              if (s2 > 0) wt *= v.agree;
-              if (s1 > 0 && s2 > 0) {
-                if (!(bend(wt) * p1 * p2 > tau) || !(bend(wt) * n1 * v.strength > kth())) continue;
-                wt *= pagree(u.first, v.first, 3 - u.dim, 3 - v.dim, x, f);
-              }
+    const double kappa = x.doubtful ? 2.0 : 1.0;  // bend(w) <= kappa * w
+    const int a = x.a, b = x.b;
+    auto better = [](const Best& l, const Best& r) {
+      return l.value > r.value || (l.value == r.value && (l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2)));
+    };
+    focus(b);
+    for (int q1 = net_.group_begin[static_cast<std::size_t>(a)]; q1 < net_.group_begin[static_cast<std::size_t>(a) + 1];
+         ++q1) {
+      const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
+      const int y = ga.neighbour;
+      if (y == b) continue;
+      const int gy = focus_group_[static_cast<std::size_t>(y)];
+      if (focus_atom_[static_cast<std::size_t>(y)] != b || gy < 0) continue;
+      const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
+      if (!(ga.maxp * gb.maxp > tau)) continue;
+      const Side* side1 = nullptr;
+      const Side* side2 = nullptr;
+      const int n1 = sides(set1_, t, g, a, 1, x.ua, q1, side1);
+      if (n1 == 0) continue;
+      const int n2 = sides(set2_, t, g, b, 2, x.ub, gy, side2);
+      if (n2 == 0) continue;
+      best_.clear();
+      auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
+      for (int i1 = 0; i1 < n1; ++i1) {
+        const Side& u = side1[i1];
+        if (!(kappa * u.bound * side2[0].bound > kth())) break;
+        if (!(kappa * u.bound * side2[0].bound * std::min(prob2_bound(u.length, gb.minlen, U), 1.0) > kth())) continue;
+        for (int i2 = 0; i2 < n2; ++i2) {
+          const Side& v = side2[i2];
+          if (!(kappa * u.bound * v.bound > kth())) break;
+          if (v.source < 0 ? u.source < 0 : v.group == u.group) continue;
+          if (!(u.p * v.p > tau)) continue;
+          double wt = prob2(u.length, v.length, U);
+          if (align) {
+            if (u.source > 0) wt *= u.agree;
+            if (v.source > 0) wt *= v.agree;
+            if (u.source > 0 && v.source > 0) {
+              if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth())) continue;
+              wt *= pagree(u.first, v.first, 3 - u.dim, 3 - v.dim, y, f);
             }
-            wt = bend(wt);
-            if (!(wt * p1 * p2 > tau)) continue;
-            const Best cand{wt * n1 * v.strength, u.pos, v.pos, s1, s2, wt};
-            auto better = [](const Best& l, const Best& r) {
-              return l.value > r.value || (l.value == r.value && (l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2)));
-            };
-            if (static_cast<int>(best_.size()) == k && !better(cand, best_.back())) continue;
-            if (static_cast<int>(best_.size()) == k) best_.pop_back();
-            best_.insert(std::upper_bound(best_.begin(), best_.end(), cand, better), cand);
           }
+          wt = x.bend(wt);
+          if (!(wt * u.p * v.p > tau)) continue;
+          const Best cand{wt * u.strength * v.strength, u.pos, v.pos, u.source, v.source, wt};
+          if (static_cast<int>(best_.size()) == k) {
+            if (!better(cand, best_.back())) continue;
+            best_.pop_back();
+          }
+          best_.insert(std::upper_bound(best_.begin(), best_.end(), cand, better), cand);
         }
-        std::sort(best_.begin(), best_.end(),
-                  [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
-        for (const Best& p : best_) sink(p.s1, p.s2, p.w, x);
       }
-    }
-
-    // Paths of length 3, the strongest k per supporting peak.
-    if (o.pathlength >= 3 && !ua && !ub) {
-      third_.clear();
-      run_third(g, U, a, b, tau, [&](int, int src, double wt, int key) {
-        third_.push_back({wt * strength(src), static_cast<int>(third_.size()), key, 0, src, wt});
-      });
-      std::stable_sort(third_.begin(), third_.end(), [](const Best& l, const Best& r) {
-        return l.pos2 < r.pos2 || (l.pos2 == r.pos2 && l.value > r.value);
-      });  // by key (in pos2), strongest first
-      std::vector<Best>& kept = best_;
-      kept.clear();
-      for (std::size_t i = 0; i < third_.size();) {
-        std::size_t j = i;
-        for (; j < third_.size() && third_[j].pos2 == third_[i].pos2; ++j)
-          if (static_cast<int>(j - i) < k) kept.push_back(third_[j]);
-        i = j;
-      }
-      std::sort(kept.begin(), kept.end(), [](const Best& l, const Best& r) { return l.pos1 < r.pos1; });
-      for (const Best& p : kept) sink(0, p.s2, p.w, p.pos2);
+      std::sort(best_.begin(), best_.end(),
+                [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
+      for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
     }
   }
 
@@ -785,8 +762,8 @@ class PathSearch {
   // once for the entries of t. Returns their number and sets first.
   struct SideSet {
     int peak = 0, atom = 0;
-    std::vector<Side> side;   // by position within the atom's half-edges
-    std::vector<int> count;   // per group of the atom: candidates, -1 before they are made
+    std::vector<Side> side;  // by position within the atom's half-edges
+    std::vector<int> count;  // per group of the atom: candidates, -1 before they are made
   };
   int sides(std::vector<SideSet>& sets, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
     if (!sets.empty() && sets.front().peak != t) sets.clear();
@@ -830,7 +807,8 @@ class PathSearch {
   }
 
   // Agreement of the assigned peak t with the source of half-edge h in its
-  // atom's dimension (h belongs to atom a of dimension 1, or b of dimension 2).
+  // atom's dimension (h belongs to atom a of dimension 1, or b of dimension
+  // 2), computed once per peak.
   double agreement1(std::size_t h, int t, int a, int d1) {
     if (g1_peak_[h] != t) {
       g1_[h] = pagree(net_.source_first[h], t, d1, 1, a, s_.o.alignfactor);
@@ -849,9 +827,9 @@ class PathSearch {
   void focus(int b) {
     if (focused_ == b) return;
     for (int k = net_.group_begin[static_cast<std::size_t>(b)]; k < net_.group_begin[static_cast<std::size_t>(b) + 1]; ++k) {
-      const auto x = static_cast<std::size_t>(net_.groups[static_cast<std::size_t>(k)].neighbour);
-      focus_group_[x] = k;
-      focus_atom_[x] = b;
+      const auto y = static_cast<std::size_t>(net_.groups[static_cast<std::size_t>(k)].neighbour);
+      focus_group_[y] = k;
+      focus_atom_[y] = b;
     }
     focused_ = b;
   }
@@ -862,11 +840,10 @@ class PathSearch {
   std::vector<int> g1_peak_, g2_peak_;
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
-  std::vector<int> first_, picked_;
   std::vector<double> entry_strength_;  // strength of each entry for the reduced search
   std::vector<SideSet> set1_, set2_;
-  std::vector<Best> best_, third_;
-  const double lowest_ = widen(0.05f);
+  std::vector<Best> best_;
+  std::vector<Third> third_, kept_;
 };
 
 // Half-edges, their lookup structures and the near-neighbour lists.
@@ -970,11 +947,6 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     net.atom_p[k] = net.source_p[h];
     net.atom_neighbour[k] = net.edges[h].neighbour;
   }
-  net.atom_by_p.resize(nedges);
-  for (std::size_t k = 0; k < nedges; ++k) net.atom_by_p[k] = static_cast<int>(k);
-  for (std::size_t x = 1; x <= na; ++x)
-    std::stable_sort(net.atom_by_p.begin() + net.atom_begin[x], net.atom_by_p.begin() + net.atom_begin[x + 1],
-                     [&](int u, int v) { return net.atom_p[static_cast<std::size_t>(u)] > net.atom_p[static_cast<std::size_t>(v)]; });
   net.pair_edges = net.atom_edges;
   net.group_begin.assign(na + 2, 0);
   net.groups.clear();
@@ -996,13 +968,6 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     }
   }
   net.group_begin[na + 1] = static_cast<int>(net.groups.size());
-  net.position.assign(nedges, 0);
-  for (std::size_t k = 0; k < nedges; ++k) net.position[static_cast<std::size_t>(net.pair_edges[k])] = static_cast<int>(k);
-  net.edges_by_p = net.pair_edges;
-  for (const EdgeGroup& gr : net.groups)
-    std::stable_sort(net.edges_by_p.begin() + gr.first, net.edges_by_p.begin() + gr.last, [&](int u, int v) {
-      return net.source_p[static_cast<std::size_t>(u)] > net.source_p[static_cast<std::size_t>(v)];
-    });
   net.index.reset(net.groups.size());
   for (std::size_t x = 1; x <= na; ++x)
     for (int k = net.group_begin[x]; k < net.group_begin[x + 1]; ++k)
@@ -1144,9 +1109,9 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const std
     double best = -1.0;
     int bi = i;
     for (; i < p.n && p.key[i] == key; ++i) {
-      double v = p.w[i];
-      if (p.s1[i] > 0) v *= N[static_cast<std::size_t>(p.s1[i])];
-      if (p.s2[i] > 0) v *= N[static_cast<std::size_t>(p.s2[i])];
+      // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
+      const double v = p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] *
+                       N[static_cast<std::size_t>(std::max(p.s2[i], 0))];
       if (v > best) {
         best = v;
         bi = i;
@@ -1162,6 +1127,7 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const std
 void iterate(const Setup& s, AssignWork& w, const Network& net) {
   const Options& o = s.o;
   std::vector<double> N(w.entries.size() + 1, 0.0);
+  N[0] = 1.0;  // for the paths' short distances and empty sources
   bool final_marked = false;
   for (int k = 1; k <= kMaxIterations; ++k) {
     const bool final = final_marked;
