@@ -457,7 +457,7 @@ class PairIndex {
   std::vector<int> values_;
 };
 
-// The half-edges of one atom towards one neighbour: pair_edges[first..last).
+// The half-edges of one atom towards one neighbour: first..last - 1.
 struct EdgeGroup {
   int neighbour, first, last;
   double maxp;    // largest source probability among them
@@ -482,7 +482,8 @@ struct Network {
   std::vector<int> atom_neighbour; //   its neighbour
   std::vector<int> group_begin;    // groups of atom x: groups[group_begin[x] .. group_begin[x + 1])
   std::vector<EdgeGroup> groups;   //   by ascending neighbour
-  std::vector<int> pair_edges;     // half-edges of the groups, in edge order within a group
+  std::vector<double> source_ppm;  // per half-edge: positions 1..4 of its source's peak (entries only)
+  std::vector<int> source_list;    //   and its peak list
   PairIndex index;                 // (atom, neighbour) -> group
   std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
   PathStore paths;
@@ -574,7 +575,7 @@ class PathSearch {
     if (gab < 0) return false;
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gab)];
     for (int k = gr.first; k < gr.last; ++k) {
-      const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(k)]);
+      const auto h = static_cast<std::size_t>(k);
       const HalfEdge& he = net_.edges[h];
       const int src = he.source;
       if (src < 0) {
@@ -624,7 +625,7 @@ class PathSearch {
         if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
       }
       for (int m = gr.first; m < gr.last; ++m) {
-        const auto h2 = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
+        const auto h2 = static_cast<std::size_t>(m);
         const HalfEdge& e2 = net_.edges[h2];
         const int s2 = e2.source;
         if (s2 < 0) {
@@ -645,7 +646,7 @@ class PathSearch {
           }
           if (s1 > 0 && s2 > 0) {
             if (!(x.bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
-            wt *= pagree(net_.source_first[h1], net_.source_first[h2], 3 - d1, 3 - d2, y, f);
+            wt *= sources_agree(h1, h2, 3 - d1, 3 - d2, y);
           }
         }
         wt = x.bend(wt);
@@ -664,7 +665,7 @@ class PathSearch {
         const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
         if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
         for (int m = gr.first; m < gr.last; ++m) {
-          const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
+          const auto h = static_cast<std::size_t>(m);
           const int src = net_.edges[h].source;
           if (src < 0 || net_.source_group[h] == g) continue;
           const double p = net_.source_p[h];
@@ -677,7 +678,7 @@ class PathSearch {
 
   // A candidate half-edge of one side of a run for the assigned peak.
   struct Side {
-    int pos;  // position of the half-edge in pair_edges (search order)
+    int pos;  // the half-edge (search order)
     int source, group, first, dim;
     double p, strength, length;
     double agree, bound;  // agreement with the assigned peak; bound = agree * strength
@@ -723,13 +724,15 @@ class PathSearch {
       if (n2 == 0) continue;
       best_.clear();
       auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
+      // prob2 falls as a leg grows: bounds for the run and for one side.
+      const double run_top = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
       for (int i1 = 0; i1 < n1; ++i1) {
         const Side& u = side1[i1];
-        if (!(kappa * u.bound * side2[0].bound > kth())) break;
-        if (!(kappa * u.bound * side2[0].bound * std::min(prob2_bound(u.length, gb.minlen, U), 1.0) > kth())) continue;
+        if (!(run_top * u.bound * side2[0].bound > kth())) break;
+        const double top = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0) * u.bound;
         for (int i2 = 0; i2 < n2; ++i2) {
           const Side& v = side2[i2];
-          if (!(kappa * u.bound * v.bound > kth())) break;
+          if (!(top * v.bound > kth())) break;
           if (v.source < 0 ? u.source < 0 : v.group == u.group) continue;
           if (!(u.p * v.p > tau)) continue;
           double wt = prob2(u.length, v.length, U);
@@ -738,7 +741,7 @@ class PathSearch {
             if (v.source > 0) wt *= v.agree;
             if (u.source > 0 && v.source > 0) {
               if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth())) continue;
-              wt *= pagree(u.first, v.first, 3 - u.dim, 3 - v.dim, y, f);
+              wt *= sources_agree(static_cast<std::size_t>(u.pos), static_cast<std::size_t>(v.pos), 3 - u.dim, 3 - v.dim, y);
             }
           }
           wt = x.bend(wt);
@@ -787,13 +790,13 @@ class PathSearch {
     const bool align = s_.o.alignfactor > 0.0;
     n = 0;
     for (int m = gr.first; m < gr.last; ++m) {
-      const auto h = static_cast<std::size_t>(net_.pair_edges[static_cast<std::size_t>(m)]);
+      const auto h = static_cast<std::size_t>(m);
       const int src = net_.edges[h].source;
       if (src < 0 ? uncertain : net_.source_group[h] == g) continue;
       const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
       double agree = 1.0;
       if (align && src > 0) {
-        agree = pagree(net_.source_first[h], t, d, dim, x, s_.o.alignfactor);
+        agree = agrees_with(h, t, d, dim, x);
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
       const double strength = src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0;
@@ -806,19 +809,30 @@ class PathSearch {
     return n;
   }
 
+  // pagree of the peaks of the sources of half-edges h1 and h2, and of the
+  // source of h with the peak of first entry t, from the kept positions.
+  double sources_agree(std::size_t h1, std::size_t h2, int d1, int d2, int atom) const {
+    return pagree_at(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
+                     d2, atom, s_.o.alignfactor);
+  }
+  double agrees_with(std::size_t h, int t, int d, int dt, int atom) const {
+    return pagree_at(net_.source_list[h], &net_.source_ppm[4 * h], q::ipkl(t), &q::ppm(1, t), d, dt, atom,
+                     s_.o.alignfactor);
+  }
+
   // Agreement of the assigned peak t with the source of half-edge h in its
   // atom's dimension (h belongs to atom a of dimension 1, or b of dimension
   // 2), computed once per peak.
   double agreement1(std::size_t h, int t, int a, int d1) {
     if (g1_peak_[h] != t) {
-      g1_[h] = pagree(net_.source_first[h], t, d1, 1, a, s_.o.alignfactor);
+      g1_[h] = agrees_with(h, t, d1, 1, a);
       g1_peak_[h] = t;
     }
     return g1_[h];
   }
   double agreement2(std::size_t h, int t, int b, int d2) {
     if (g2_peak_[h] != t) {
-      g2_[h] = pagree(net_.source_first[h], t, d2, 2, b, s_.o.alignfactor);
+      g2_[h] = agrees_with(h, t, d2, 2, b);
       g2_peak_[h] = t;
     }
     return g2_[h];
@@ -929,16 +943,38 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     net.source_dim2[h] = a2 == x ? 2 : 1;
   }
 
-  // Half-edges by atom in edge order, and by atom and neighbour.
+  // The half-edges numbered by atom and neighbour (in the order they were
+  // made within a group), so that each group is a range; and by atom in the
+  // order they were made.
   const auto na = static_cast<std::size_t>(q::na);
+  std::vector<int> order(nedges);
+  for (std::size_t h = 0; h < nedges; ++h) order[h] = static_cast<int>(h);
+  std::stable_sort(order.begin(), order.end(), [&](int u, int v) {
+    const HalfEdge &eu = net.edges[static_cast<std::size_t>(u)], &ev = net.edges[static_cast<std::size_t>(v)];
+    return eu.atom < ev.atom || (eu.atom == ev.atom && eu.neighbour < ev.neighbour);
+  });
+  auto renumber = [&](auto& v) {
+    auto old = v;
+    for (std::size_t m = 0; m < nedges; ++m) v[m] = old[static_cast<std::size_t>(order[m])];
+  };
+  renumber(net.edges);
+  renumber(net.source_first);
+  renumber(net.source_group);
+  renumber(net.source_p);
+  renumber(net.source_dim);
+  renumber(net.source_dim2);
+  std::vector<int> renamed(nedges);
+  for (std::size_t m = 0; m < nedges; ++m) renamed[static_cast<std::size_t>(order[m])] = static_cast<int>(m);
   net.atom_begin.assign(na + 2, 0);
   for (const HalfEdge& he : net.edges) ++net.atom_begin[static_cast<std::size_t>(he.atom) + 1];
   for (std::size_t x = 1; x <= na + 1; ++x) net.atom_begin[x] += net.atom_begin[x - 1];
   net.atom_edges.assign(nedges, 0);
   {
     std::vector<int> fill(net.atom_begin.begin(), net.atom_begin.end() - 1);
-    for (std::size_t h = 0; h < nedges; ++h)
-      net.atom_edges[static_cast<std::size_t>(fill[static_cast<std::size_t>(net.edges[h].atom)]++)] = static_cast<int>(h);
+    for (std::size_t h = 0; h < nedges; ++h) {  // old numbers: the order they were made
+      const int m = renamed[h];
+      net.atom_edges[static_cast<std::size_t>(fill[static_cast<std::size_t>(net.edges[static_cast<std::size_t>(m)].atom)]++)] = m;
+    }
   }
   net.atom_p.resize(nedges);
   net.atom_neighbour.resize(nedges);
@@ -947,23 +983,26 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     net.atom_p[k] = net.source_p[h];
     net.atom_neighbour[k] = net.edges[h].neighbour;
   }
-  net.pair_edges = net.atom_edges;
+  net.source_ppm.assign(4 * nedges, 0.0);
+  net.source_list.assign(nedges, 0);
+  for (std::size_t h = 0; h < nedges; ++h) {
+    const int f = net.source_first[h];
+    if (f <= 0) continue;
+    for (int d = 1; d <= 4; ++d) net.source_ppm[4 * h + static_cast<std::size_t>(d - 1)] = q::ppm(d, f);
+    net.source_list[h] = q::ipkl(f);
+  }
   net.group_begin.assign(na + 2, 0);
   net.groups.clear();
   for (std::size_t x = 1; x <= na; ++x) {
     net.group_begin[x] = static_cast<int>(net.groups.size());
-    const auto lo = net.pair_edges.begin() + net.atom_begin[x], hi = net.pair_edges.begin() + net.atom_begin[x + 1];
-    std::stable_sort(lo, hi, [&](int u, int v) {
-      return net.edges[static_cast<std::size_t>(u)].neighbour < net.edges[static_cast<std::size_t>(v)].neighbour;
-    });
-    for (auto it = lo; it != hi;) {
-      const int nb = net.edges[static_cast<std::size_t>(*it)].neighbour;
-      EdgeGroup gr{nb, static_cast<int>(it - net.pair_edges.begin()), 0, 0.0, DBL_MAX};
-      for (; it != hi && net.edges[static_cast<std::size_t>(*it)].neighbour == nb; ++it) {
-        gr.maxp = std::max(gr.maxp, net.source_p[static_cast<std::size_t>(*it)]);
-        gr.minlen = std::min(gr.minlen, net.edges[static_cast<std::size_t>(*it)].length);
+    for (int m = net.atom_begin[x]; m < net.atom_begin[x + 1];) {
+      const int nb = net.edges[static_cast<std::size_t>(m)].neighbour;
+      EdgeGroup gr{nb, m, 0, 0.0, DBL_MAX};
+      for (; m < net.atom_begin[x + 1] && net.edges[static_cast<std::size_t>(m)].neighbour == nb; ++m) {
+        gr.maxp = std::max(gr.maxp, net.source_p[static_cast<std::size_t>(m)]);
+        gr.minlen = std::min(gr.minlen, net.edges[static_cast<std::size_t>(m)].length);
       }
-      gr.last = static_cast<int>(it - net.pair_edges.begin());
+      gr.last = m;
       net.groups.push_back(gr);
     }
   }
