@@ -1053,6 +1053,7 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
   const noe_paths::Limits& limits = noe_paths::limits();
   const double room = 0.75 * static_cast<double>(limits.max_paths);
   int strongest = limits.per_run;  // 0: the whole network
+  double whole = -1.0;              // estimated paths of the whole network (when sampled)
   if (strongest == 0 && !targets.empty()) {
     std::vector<double> kept(kMostPerRun + 1, 0.0);  // kept[k]: paths of the k strongest per run
     double all = 0.0;
@@ -1074,7 +1075,8 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     }
     const double sampled = static_cast<double>((targets.size() + kSampleStep - 1) / kSampleStep);
     const double scale = static_cast<double>(targets.size()) / sampled;
-    if (all * scale > room) {
+    whole = all * scale;
+    if (whole > room) {
       strongest = 1;
       while (strongest < kMostPerRun && kept[static_cast<std::size_t>(strongest + 1)] * scale <= room) ++strongest;
     }
@@ -1125,8 +1127,9 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
   }
   putlin(4, "Paths: " + intp(static_cast<int>(net.paths.size())));
   if (strongest > 0)
-    putlin(4, "Network limited to " + intp(static_cast<int>(limits.max_paths)) + " paths: the " +
-                  plural(strongest, "strongest path") + " of each run kept.");
+    putlin(4, "Network limited to " + intp(static_cast<int>(limits.max_paths)) + " paths" +
+                  (whole > 0.0 ? " (about " + intp(static_cast<int>(std::min(whole, 2.0e9))) + " in all)" : "") +
+                  ": the " + plural(strongest, "strongest path") + " of each run kept.");
   if (weakest > 0.0)
     putlin(4, "Paths weaker than " + realf(weakest, 0, 6) + " left out.");
 }
