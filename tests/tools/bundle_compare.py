@@ -154,6 +154,26 @@ def compare(calculated, reference, order=0.9, restraints=None, cutoff=0.5):
     return out
 
 
+def failures(r, max_accuracy=None, max_precision=None, precision_range=None,
+             max_violated=None):
+    """The limits (None: not checked) that the result r of compare()
+    exceeds, one message each; precision_range is "LO,HI" of the ratio
+    calculated over reference precision, max_violated in per cent."""
+    bad = []
+    if max_accuracy is not None and r["accuracy"] > max_accuracy:
+        bad.append("accuracy %.2f A above %.2f A" % (r["accuracy"], max_accuracy))
+    if max_precision is not None and r["precision"] > max_precision:
+        bad.append("precision %.2f A above %.2f A" % (r["precision"], max_precision))
+    if precision_range:
+        lo, hi = (float(x) for x in precision_range.split(","))
+        ratio = r["precision"] / max(r["ref_precision"], 1e-9)
+        if not lo <= ratio <= hi:
+            bad.append("precision ratio %.2f outside %.2f..%.2f" % (ratio, lo, hi))
+    if max_violated is not None and r["share"] > max_violated:
+        bad.append("%.2f %% of the restraints violated above %.2f %%" % (r["share"], max_violated))
+    return bad
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("calculated")
@@ -179,25 +199,16 @@ def main():
     print("precision (backbone RMSD to mean): calculated %.2f A, reference %.2f A"
           % (r["precision"], r["ref_precision"]))
     print("accuracy (backbone RMSD between means): %.2f A" % r["accuracy"])
-    bad = []
-    if args.max_accuracy is not None and r["accuracy"] > args.max_accuracy:
-        bad.append("accuracy %.2f A above %.2f A" % (r["accuracy"], args.max_accuracy))
-    if args.max_precision is not None and r["precision"] > args.max_precision:
-        bad.append("precision %.2f A above %.2f A" % (r["precision"], args.max_precision))
     if args.precision_range:
-        lo, hi = (float(x) for x in args.precision_range.split(","))
-        ratio = r["precision"] / max(r["ref_precision"], 1e-9)
-        print("precision ratio (calculated / reference): %.2f" % ratio)
-        if not lo <= ratio <= hi:
-            bad.append("precision ratio %.2f outside %.2f..%.2f" % (ratio, lo, hi))
+        print("precision ratio (calculated / reference): %.2f"
+              % (r["precision"] / max(r["ref_precision"], 1e-9)))
     if restraints is not None:
         print("restraints: %d; violated by more than %.2f A in the conformer closest to the mean "
               "(%d): %d (%.2f %%); per conformer %.2f %%"
               % (r["restraints"], args.cutoff, r["closest"], r["violated"], r["share"],
                  r["mean_share"]))
-        if args.max_violated is not None and r["share"] > args.max_violated:
-            bad.append("%.2f %% of the restraints violated above %.2f %%"
-                       % (r["share"], args.max_violated))
+    bad = failures(r, args.max_accuracy, args.max_precision, args.precision_range,
+                   args.max_violated if restraints is not None else None)
     for b in bad:
         print("FAIL:", b)
     return 1 if bad else 0

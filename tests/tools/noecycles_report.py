@@ -26,7 +26,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bundle_compare import compare  # noqa: E402
+from bundle_compare import compare, failures  # noqa: E402
 from nef_upl_violations import nef_upper_limits  # noqa: E402
 
 
@@ -82,17 +82,8 @@ def main():
     if missing:
         bad.append("no bundle of cycle %s" % ",".join(map(str, missing)))
     if last is not None and not missing:
-        ratio = last["precision"] / max(last["ref_precision"], 1e-9)
-        if args.max_accuracy is not None and last["accuracy"] > args.max_accuracy:
-            bad.append("RMSD to the reference %.2f A above %.2f A"
-                       % (last["accuracy"], args.max_accuracy))
-        if args.precision_range:
-            lo, hi = (float(x) for x in args.precision_range.split(","))
-            if not lo <= ratio <= hi:
-                bad.append("precision ratio %.2f outside %.2f..%.2f" % (ratio, lo, hi))
-        if args.max_violated is not None and last["share"] > args.max_violated:
-            bad.append("%.2f %% of the restraints violated, above %.2f %%"
-                       % (last["share"], args.max_violated))
+        bad += failures(last, max_accuracy=args.max_accuracy,
+                        precision_range=args.precision_range, max_violated=args.max_violated)
     for b in bad:
         print("FAIL:", b)
     return 1 if bad else 0
