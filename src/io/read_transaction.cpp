@@ -332,6 +332,18 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
       errmsg("Input file " + strq(file) + " is not a text file.");
       return false;
     }
+    // Every line of a complete text file ends with a line break; a file
+    // that ends inside a line has lost its end.
+    in.seekg(-1, std::ios::end);
+    char last = '\n';
+    in.get(last);
+    in.clear();
+    in.seekg(0);
+    if (last != '\n' && last != '\r') {
+      in.close();
+      errmsg("Input file " + strq(file) + " ends inside a line: it is cut off.");
+      return false;
+    }
   }
   return true;
 }
