@@ -284,7 +284,7 @@ bool ReadTransaction::finish() {
   before_reset = outer_hook_;
   const bool failed = haverr();
   if (!failed || stores_ == 0 || keep_) {
-    ok_ = !failed;
+    ok_ = !failed || keep_;
     saved_.clear();
     return ok_;
   }

@@ -121,7 +121,7 @@ class ReadTransaction {
   ~ReadTransaction();
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
-  // True when the read succeeded.
+  // True when the data read are kept.
   bool finish();
   // The data read are kept whatever errors follow (for a check after the
   // reading whose errors do not undo it).
