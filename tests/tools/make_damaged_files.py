@@ -240,6 +240,159 @@ if ('$cut' == 'cut') try $kind-cut.$kind
 """
 
 
+SPECTRA_QRN = """# Damaged spectrum files: every read must fail with an error and leave the
+# spectra in memory as they were (spectrum 1 UCSF, spectrum 2 XEASY).
+#   spectra how            how: "append" reads with append, "-" without
+parameter how
+erract := NULL
+subroutine load
+  @read spectrum hn type=ucsf format="N15HSQC N H" info=none
+  @read spectrum xe-good type=xeasy format="N15HSQC N H" append info=none
+  @system rm -rf before
+  @system mkdir before
+  @write spectrum before/s1.ucsf type=ucsf specnum=1 info=none
+  @write spectrum before/s2.ucsf type=ucsf specnum=2 info=none
+  global counts := "$ppm_min(1) $ppm_max(1) $ppm_min(2) $ppm_max(2)"
+end
+subroutine try name type
+  if ('$how' == 'append') then
+    read spectrum $name type=$type format="N15HSQC N H" append
+  else
+    read spectrum $name type=$type format="N15HSQC N H"
+  end if
+  set now := "$ppm_min(1) $ppm_max(1) $ppm_min(2) $ppm_max(2)"
+  if ('$now' == '$counts') then
+    print "    ppm ranges as before"
+  else
+    print "    ppm ranges now $now"
+  end if
+  @system rm -rf after
+  @system mkdir after
+  @write spectrum after/s1.ucsf type=ucsf specnum=1 info=none
+  @write spectrum after/s2.ucsf type=ucsf specnum=2 info=none
+  @write spectrum after/s3.ucsf type=ucsf specnum=3 info=none
+  @system diff -r -q before after && echo "    spectra as before"
+end
+load
+print "  spectra ($how): $counts"
+try uc-empty ucsf
+try uc-binary ucsf
+try uc-folder ucsf
+try uc-half ucsf
+try xe-empty xeasy
+try xe-binary xeasy
+try xe-folder xeasy
+try xe-half xeasy
+try xe-column xeasy
+try xe-number xeasy
+try xe-data xeasy
+try az-empty azara
+try az-binary azara
+try az-folder azara
+try az-half azara
+try az-column azara
+try az-number azara
+try az-data azara
+try bk-empty/2rr bruker
+try bk-binary/2rr bruker
+try bk-folder/2rr bruker
+try bk-half/2rr bruker
+try bk-column/2rr bruker
+try bk-number/2rr bruker
+try bk-data/2rr bruker
+"""
+
+
+def spectra_case(cases):
+    """Fixtures of read-damaged-spectra from the spectra of other cases."""
+    d = os.path.join(cases, "read-damaged-spectra")
+    os.makedirs(d, exist_ok=True)
+
+    def copy(src, dst):
+        shutil.copyfile(os.path.join(cases, src), os.path.join(d, dst))
+
+    def write(name, data):
+        path = os.path.join(d, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb" if isinstance(data, bytes) else "w") as f:
+            f.write(data)
+
+    def folder(name):
+        os.makedirs(os.path.join(d, name), exist_ok=True)
+        write(os.path.join(name, "README"), "A directory where a spectrum file is expected.\n")
+
+    garbage = bytes((i * 37 + 11) % 256 for i in range(3000))
+    hn = open(os.path.join(cases, "spectrum-ucsf/hn.ucsf"), "rb").read()
+    copy("spectrum-ucsf/hn.ucsf", "hn.ucsf")
+    write("uc-empty.ucsf", b"")
+    write("uc-binary.ucsf", garbage)
+    folder("uc-folder.ucsf")
+    write("uc-half.ucsf", hn[: len(hn) // 2])
+
+    def text_variants(good, is_record, column_word, number_word):
+        lines = good.splitlines(keepends=True)
+        recs = [k for k, l in enumerate(lines) if is_record(l)]
+        mid, last = recs[len(recs) // 2], recs[-1]
+        def index(line, k):
+            return k if k >= 0 else len(line.split()) + k
+
+        col = list(lines)
+        col[mid] = replace_word(col[mid], index(col[mid], column_word), "ALA")
+        num = list(lines)
+        num[last] = replace_word(num[last], index(num[last], number_word), "4.5.1")
+        half = good[: len(good) // 2]
+        return half, "".join(col), "".join(num)
+
+    # XEASY: parameter text and 16-bit data.
+    xpar = open(os.path.join(cases, "spectrum-xeasy/hsqc.3D.param")).read()
+    xdat = open(os.path.join(cases, "spectrum-xeasy/hsqc.3D.16"), "rb").read()
+    xhalf, xcol, xnum = text_variants(xpar, lambda l: "...." in l, -1, -1)
+    for name, par in (("good", xpar), ("empty", ""), ("half", xhalf), ("column", xcol), ("number", xnum),
+                      ("data", xpar)):
+        write(f"xe-{name}.3D.param", par)
+        write(f"xe-{name}.3D.16", xdat if name != "data" else xdat[: len(xdat) // 2])
+    write("xe-binary.3D.param", garbage)
+    write("xe-binary.3D.16", xdat)
+    folder("xe-folder.3D.param")
+    write("xe-folder.3D.16", xdat)
+
+    # AZARA: parameter text and data.
+    apar = open(os.path.join(cases, "spectrum-azara/hsqc.spc.par")).read()
+    adat = open(os.path.join(cases, "spectrum-azara/hsqc.spc"), "rb").read()
+    ahalf, acol, anum = text_variants(apar, lambda l: l.split()[:1] in (["npts"], ["block"], ["sw"], ["sf"],
+                                                                       ["refppm"], ["refpt"]), 1, 1)
+    for name, par in (("empty", ""), ("half", ahalf), ("column", acol), ("number", anum), ("data", apar),
+                      ("binary", None), ("folder", None)):
+        if par is not None:
+            write(f"az-{name}.spc.par", par.replace("file hsqc.spc", f"file az-{name}.spc"))
+        write(f"az-{name}.spc", adat if name != "data" else adat[: len(adat) // 2])
+    write("az-binary.spc.par", garbage)
+    folder("az-folder.spc.par")
+
+    # Bruker: a directory with procs, proc2s and 2rr.
+    bdir = os.path.join(cases, "spectrum-bruker/hsqc")
+    procs = open(os.path.join(bdir, "procs")).read()
+    proc2s = open(os.path.join(bdir, "proc2s")).read()
+    data = open(os.path.join(bdir, "2rr"), "rb").read()
+    bhalf, bcol, bnum = text_variants(procs, lambda l: l.startswith("##$") and "<" not in l, 1, 1)
+    for name, par in (("empty", ""), ("half", bhalf), ("column", bcol), ("number", bnum), ("data", procs),
+                      ("binary", garbage), ("folder", None)):
+        if par is None:
+            folder(f"bk-{name}/procs")
+        else:
+            write(f"bk-{name}/procs", par)
+        write(f"bk-{name}/proc2s", proc2s)
+        write(f"bk-{name}/2rr", data if name != "data" else data[: len(data) // 2])
+    shutil.copyfile(os.path.join(cases, "spectrum-ucsf/x.seq"), os.path.join(d, "x.seq"))
+    with open(os.path.join(d, "spectra.qrn"), "w") as f:
+        f.write(SPECTRA_QRN)
+    with open(os.path.join(d, "input"), "w") as f:
+        f.write("# Damaged spectrum files of every kind (tests/tools/make_damaged_files.py\n"
+                "# writes them): each read fails and leaves the spectra in memory as they\n"
+                "# were.\n"
+                "read seq x.seq\nspectra -\nspectra append\nquit\n")
+
+
 def replace_word(line, index, word):
     """The line with its index-th blank-separated word (from 0) replaced,
     the blanks kept."""
@@ -360,6 +513,7 @@ def main():
     # Kinds whose files show where they end (sections with counts, frames,
     # loops).
     structured = ("lib", "nef", "bmrb")
+    spectra_case(cases)
     groups = {
         "read-damaged-molecule": ["lib", "seq", "pdb", "cif", "cor", "ang", "nef"],
         "read-damaged-restraints": ["upl", "lol", "aco", "cco", "rdc", "pcs", "csa", "xplor", "fra", "dpot",
