@@ -177,31 +177,29 @@ STATE_QRN = """# The data every damaged read must leave as they are.
 @read dpot state.dpot info=none
 @read dlst state.dlst info=none
 @read rho state.rho info=none
-@system rm -rf before
-@system mkdir before
 @snapshot before
 global counts := "$nr $na $nd $nstruct $ndco $naco $ncco $nrdc $npcs $ncsa $nfra $ndpotpairs $npeaks $npkl $nshifts"
 print "  counts $counts"
 """
 
-SNAPSHOT_QRN = """# Written copies of the data in memory, into the directory given.
+SNAPSHOT_QRN = """# Written copies of the data in memory, into files named dir-x.kind.
 parameter dir
-@write lib $dir/x.lib info=none
-@write seq $dir/x.seq info=none
-@write pdb $dir/x.pdb all info=none
-@write upl $dir/x.upl info=none
-@write lol $dir/x.lol info=none
-@write aco $dir/x.aco info=none
-@write cco $dir/x.cco info=none
-@write rdc $dir/x.rdc info=none
-@write pcs $dir/x.pcs info=none
-@write csa $dir/x.csa info=none
-@write peaks $dir/x.peaks info=none
-@write prot $dir/x.prot info=none
-@write fra $dir/x.fra info=none
-@write dpot $dir/x.dpot info=none
-@write dlst $dir/x.dlst info=none
-@write rho $dir/x.rho info=none
+@write lib $dir-x.lib info=none
+@write seq $dir-x.seq info=none
+@write pdb $dir-x.pdb all info=none
+@write upl $dir-x.upl info=none
+@write lol $dir-x.lol info=none
+@write aco $dir-x.aco info=none
+@write cco $dir-x.cco info=none
+@write rdc $dir-x.rdc info=none
+@write pcs $dir-x.pcs info=none
+@write csa $dir-x.csa info=none
+@write peaks $dir-x.peaks info=none
+@write prot $dir-x.prot info=none
+@write fra $dir-x.fra info=none
+@write dpot $dir-x.dpot info=none
+@write dlst $dir-x.dlst info=none
+@write rho $dir-x.rho info=none
 """
 
 DAMAGED_QRN = """# Damaged files of one kind: every read must fail with an error that names
@@ -224,10 +222,8 @@ subroutine try file
   else
     print "    counts now $now"
   end if
-  @system rm -rf after
-  @system mkdir after
   @snapshot after
-  @system diff -r -q before after && echo "    written copies as before"
+  @compare
 end
 print "  $kind ($how)"
 try empty.dat
@@ -248,10 +244,8 @@ erract := NULL
 subroutine load
   @read spectrum hn type=ucsf format="N15HSQC N H" info=none
   @read spectrum xe-good type=xeasy format="N15HSQC N H" append info=none
-  @system rm -rf before
-  @system mkdir before
-  @write spectrum before/s1.ucsf type=ucsf specnum=1 info=none
-  @write spectrum before/s2.ucsf type=ucsf specnum=2 info=none
+  @write spectrum before-s1.ucsf type=ucsf specnum=1 info=none
+  @write spectrum before-s2.ucsf type=ucsf specnum=2 info=none
   global counts := "$ppm_min(1) $ppm_max(1) $ppm_min(2) $ppm_max(2)"
 end
 subroutine try name type
@@ -266,12 +260,10 @@ subroutine try name type
   else
     print "    ppm ranges now $now"
   end if
-  @system rm -rf after
-  @system mkdir after
-  @write spectrum after/s1.ucsf type=ucsf specnum=1 info=none
-  @write spectrum after/s2.ucsf type=ucsf specnum=2 info=none
-  @write spectrum after/s3.ucsf type=ucsf specnum=3 info=none
-  @system diff -r -q before after && echo "    spectra as before"
+  @write spectrum after-s1.ucsf type=ucsf specnum=1 info=none
+  @write spectrum after-s2.ucsf type=ucsf specnum=2 info=none
+  @write spectrum after-s3.ucsf type=ucsf specnum=3 info=none
+  @compare
 end
 load
 print "  spectra ($how): $counts"
@@ -384,13 +376,37 @@ def spectra_case(cases):
         write(f"bk-{name}/proc2s", proc2s)
         write(f"bk-{name}/2rr", data if name != "data" else data[: len(data) // 2])
     shutil.copyfile(os.path.join(cases, "spectrum-ucsf/x.seq"), os.path.join(d, "x.seq"))
-    with open(os.path.join(d, "spectra.qrn"), "w") as f:
-        f.write(SPECTRA_QRN)
+    for name, t in (("spectra.qrn", SPECTRA_QRN), ("compare.qrn", COMPARE_QRN), ("compare.sh", COMPARE_SH)):
+        with open(os.path.join(d, name), "w") as f:
+            f.write(t)
     with open(os.path.join(d, "input"), "w") as f:
         f.write("# Damaged spectrum files of every kind (tests/tools/make_damaged_files.py\n"
                 "# writes them): each read fails and leaves the spectra in memory as they\n"
                 "# were.\n"
                 "read seq x.seq\nspectra -\nspectra append\nquit\n")
+
+
+COMPARE_QRN = """# Compares the written copies after-* with before-*; every process of a
+# parallel run compares, the first one prints the verdict.
+@synchronize
+@system sh compare.sh
+@synchronize
+print file=verdict.txt
+"""
+
+COMPARE_SH = """# Written copies after a read against those before it: one line of
+# verdict in verdict.txt.
+verdict="    written copies as before"
+for a in after-*; do
+  b=before-${a#after-}
+  if [ ! -f "$b" ]; then verdict="    $a written, none before"; break; fi
+  if ! cmp -s "$a" "$b"; then verdict="    $a differs from $b"; break; fi
+done
+for b in before-*; do
+  [ -f "after-${b#before-}" ] || { verdict="    $b not written again"; break; }
+done
+echo "$verdict" > verdict.txt
+"""
 
 
 def replace_word(line, index, word):
@@ -544,7 +560,8 @@ def main():
                   "dpot", "dlst", "rho"):
             with open(os.path.join(d, f"state.{k}"), "w") as f:
                 f.write(texts[k])
-        for name, t in (("state.qrn", STATE_QRN), ("snapshot.qrn", SNAPSHOT_QRN), ("damaged.qrn", DAMAGED_QRN)):
+        for name, t in (("state.qrn", STATE_QRN), ("snapshot.qrn", SNAPSHOT_QRN), ("damaged.qrn", DAMAGED_QRN),
+                        ("compare.qrn", COMPARE_QRN), ("compare.sh", COMPARE_SH)):
             with open(os.path.join(d, name), "w") as f:
                 f.write(t)
         appendable = ("lib", "pdb", "cif", "cor", "ang", "upl", "lol", "aco", "cco", "rdc", "pcs", "csa", "xplor",
