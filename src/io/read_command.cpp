@@ -62,7 +62,7 @@ void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const st
   // Errors of the check that do not make the library unsafe leave it read.
   if (ReadTransaction* t = ReadTransaction::running()) t->keep_data();
   qd::nr = 0;
-  if (molecule_hooks.delseq != nullptr) molecule_hooks.delseq();
+  molecule_hooks.delseq();
   putlin(2, "Library file " + strq(file) + " read, " + plural(qd::naa - naa0, "residue type") + ".");
 }
 
@@ -75,10 +75,6 @@ void read_sequence(Array<Str<1000>>& args, int& nargs, std::istream& in, const s
   qd::nfragroup = 0;
   getseq(in, mode);
   if (haverr()) return;
-  if (molecule_hooks.iniseq == nullptr) {
-    errmsg("Molecule set-up is not available yet.");
-    return;
-  }
   molecule_hooks.iniseq();
   if (haverr()) return;
   putlin(2, "Sequence file " + strq(file) + " read, " + plural(qd::nr, "residue") + ".");
@@ -175,16 +171,6 @@ unsigned read_stores(const std::string& k) {
   // The spectrum branch saves the spectra itself once it knows whether
   // the read appends (ReadTransaction::save_spectra).
   return 0;
-}
-
-// Kinds of file of the read command whose readers are not part of the
-// program yet.
-bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"cells"};
-  for (const char* c : kinds) {
-    if (k == c) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -301,10 +287,7 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     if (!haverr()) putlin(2, "Tab file " + strq(file) + " read.");
     return;
   }
-  if (pending_kind(k)) {
-    errmsg("Reading of file type " + strq(k) + " is not available yet.");
-    return;
-  }
+  // cells, and extensions that name no kind
   errmsg("Unknown file type " + strq(k) + ".");
 }
 
@@ -313,10 +296,6 @@ void reinit(Array<Str<1000>>& args, int& nargs) {
   if (haverr()) return;
   if (qd::nr <= 0) return;
   qd::nlink = qd::nlink0;
-  if (molecule_hooks.build == nullptr || molecule_hooks.iniseq == nullptr) {
-    errmsg("Molecule set-up is not available yet.");
-    return;
-  }
   molecule_hooks.build();
   if (haverr()) return;
   qd::nlink = qd::nlink0;
