@@ -341,7 +341,7 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
     in.seekg(0);
     if (last != '\n' && last != '\r') {
       in.close();
-      errmsg("Input file " + strq(file) + " ends inside a line: it is cut off.");
+      errmsg("Input file " + strq(file) + " ends inside a line: it is cut off (a complete file ends with a line break).");
       return false;
     }
   }

@@ -152,7 +152,7 @@ TEST_F(ReadTransactionTest, InputFilesThatNoReaderMayTake) {
       {file("empty.upl", ""), "is empty."},
       {file("binary.upl", std::string("ab\0cd\1\2\n", 8)), "is not a text file."},
       {dir_.string(), "is a directory."},
-      {file("cut.upl", "  1 GLY HA2  2 ALA H  3.5\n  2 ALA"), "ends inside a line: it is cut off."},
+      {file("cut.upl", "  1 GLY HA2  2 ALA H  3.5\n  2 ALA"), "ends inside a line: it is cut off (a complete file ends with a line break)."},
       {(dir_ / "none.upl").string(), "cannot be opened."},
   };
   for (const Case& c : cases) {
