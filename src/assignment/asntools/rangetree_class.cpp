@@ -116,10 +116,15 @@ struct Query {
   std::int32_t* out;
 };
 
-inline const double* coords_of(const rangetree& n) { return n.coords.data() - 1; }  // from 1
+// The coordinates of a node by position from 1.
+struct Coords {
+  const double* c;
+  double operator[](int p) const { return c[p - 1]; }
+};
 
-inline void split(const double* x, int count, double low, double high, int& middle, int& lo,
-                  int& hi) {
+inline Coords coords_of(const rangetree& n) { return {n.coords.data()}; }
+
+inline void split(Coords x, int count, double low, double high, int& middle, int& lo, int& hi) {
   lo = 1;
   hi = count;
   middle = 1;
@@ -169,7 +174,7 @@ inline void report(const rangetree& node, int d, int x, int y, Query& q) {
 
 void range(const rangetree& node, int d, Query& q) {
   if (node.count < 1) return;
-  const double* x = coords_of(node);
+  const Coords x = coords_of(node);
   const double low = q.low[d - 1], high = q.high[d - 1];
   int m, lo, hi;
   split(x, node.count, low, high, m, lo, hi);
