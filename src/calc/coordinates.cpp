@@ -32,12 +32,35 @@ struct Work {
 Vec3 sub3(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-}  // namespace
+// The angles (dval from its lower bound) of the coordinates marked current
+// for the next evaluation; not marked when empty.
+std::vector<double> current_angles;
 
-void renorm(int step) {
+// The quaternion factor of renorm.
+double renorm_factor() {
   double q2 = 0.0;
   for (int k = -3; k <= 0; ++k) q2 += qd::dval(k) * qd::dval(k);
-  double f = 1.0 / std::sqrt(q2);
+  return 1.0 / std::sqrt(q2);
+}
+
+}  // namespace
+
+void mark_coordinates_current() {
+  current_angles.assign(qd::dval.begin(), qd::dval.end());
+}
+
+bool coordinates_current() {
+  if (current_angles.empty()) return false;
+  const bool same = qd::i0styp < 2 && current_angles.size() == static_cast<std::size_t>(qd::dval.size()) &&
+                    std::equal(current_angles.begin(), current_angles.end(), qd::dval.begin());
+  current_angles.clear();
+  // gener would renormalise the quaternion first: with a factor of exactly
+  // 1 that changes nothing, otherwise the coordinates change with it.
+  return same && renorm_factor() == 1.0;
+}
+
+void renorm(int step) {
+  const double f = renorm_factor();
   if (std::fabs(f - 1.0) > widen(0.1f)) {
     wrnmsg("Large quaternion renormalization " + realf(f, 0, 4) + " in step " + intp(step) + ".");
   }
@@ -45,6 +68,7 @@ void renorm(int step) {
 }
 
 void gencor(int mode) {
+  current_angles.clear();
   const int na = qd::na;
   const int nfree = qd::ndfree;
   const int nr = qd::nr;
