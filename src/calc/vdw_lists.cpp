@@ -4,12 +4,19 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUARN_X86_DISPATCH 1
+#else
+#define QUARN_X86_DISPATCH 0
 #endif
 
 #include "calc/coordinates.h"
@@ -110,7 +117,7 @@ void put_entry(int n, int a, int c) {
 // rounding error: a slot well inside the cut-off is taken at once, one near
 // it is tested again in double precision exactly as the plain search
 // tests it, so that the entries are those of the plain search.
-constexpr int lanes = 4;
+constexpr int lanes = 8;
 constexpr float far_away = 1.0e15f;
 // Distinct block numbers kept per residue for the block test (a residue
 // with more counts as able to hold any block).
@@ -130,19 +137,23 @@ struct Search {
   std::vector<int> first;            // first slot
   std::vector<double> cx, cy, cz;    // sphere centre
   std::vector<double> reach;         // sphere radius + cut-off (< 0: no atom)
+  std::vector<double> bx, by, bz;    // sphere centre of each run of lanes slots
+  std::vector<double> breach;        //   and its radius + cut-off
   std::vector<int> nblock;           // distinct block numbers (-1: many)
   std::vector<int> blocks;           //   blocks[block_kinds * r + k]
-  // Candidate residues of residue r: entries near_first[r] ..
-  // near_first[r+1] - 1, padded to a multiple of lanes, with the residue,
-  // whether a block exclusion can occur, and its sphere in single precision
-  // (centre - origin, squared reach widened by the rounding bound; padding
-  // has a negative reach).
+  // Candidates of residue r: entries near_first[r] .. near_first[r+1] - 1,
+  // padded to a multiple of lanes, each a run of lanes slots (its number)
+  // of a candidate residue, whether a block exclusion can occur with it,
+  // and its sphere in single precision (centre - origin, squared reach
+  // widened by the rounding bound; padding has a negative reach).
   std::vector<int> near_first;
   std::vector<int> near;
   std::vector<unsigned char> near_blocks;
   std::vector<float> nx, ny, nz, nreach2;
   // Residue spheres in single precision (1..nr, padded).
   std::vector<float> rx, ry, rz, rreach;
+  // Per atom: the candidate residues it reaches and its candidate slots.
+  std::vector<std::uint32_t> near_out, found;
   double origin[3] = {0.0, 0.0, 0.0};
   double slack = 0.0;    // bound of the rounding error of a distance
   float inner2 = -1.0f;  // below: within the cut-off for certain
@@ -156,9 +167,10 @@ void grow(std::vector<T>& v, std::size_t n) {
   if (v.size() < n) v.resize(n);
 }
 
-// Bounding sphere of the slots f..e-1 for residue r.
-void bound_sphere(std::size_t f, std::size_t e, double cut, std::size_t r) {
-  Search& w = search;
+// Bounding sphere of the slots f..e-1: centre of their box, radius to the
+// farthest of them.
+void bound_sphere(std::size_t f, std::size_t e, double* c, double& radius) {
+  const Search& w = search;
   double lo[3] = {w.x[f], w.y[f], w.z[f]}, hi[3] = {w.x[f], w.y[f], w.z[f]};
   for (std::size_t i = f + 1; i < e; ++i) {
     lo[0] = std::min(lo[0], w.x[i]);
@@ -168,16 +180,13 @@ void bound_sphere(std::size_t f, std::size_t e, double cut, std::size_t r) {
     lo[2] = std::min(lo[2], w.z[i]);
     hi[2] = std::max(hi[2], w.z[i]);
   }
-  const double c[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+  for (int k = 0; k < 3; ++k) c[k] = 0.5 * (lo[k] + hi[k]);
   double r2 = 0.0;
   for (std::size_t i = f; i < e; ++i) {
     const double dx = w.x[i] - c[0], dy = w.y[i] - c[1], dz = w.z[i] - c[2];
     r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
   }
-  w.cx[r] = c[0];
-  w.cy[r] = c[1];
-  w.cz[r] = c[2];
-  w.reach[r] = std::sqrt(r2) + cut + 1e-6 * (1.0 + cut);
+  radius = std::sqrt(r2);
 }
 
 // The distinct block numbers of the slots f..e-1 for residue r.
@@ -221,6 +230,7 @@ void pack_residues(double cut) {
   for (auto* v : {&w.fx, &w.fy, &w.fz}) grow(*v, room);
   for (auto* v : {&w.index, &w.atom, &w.group, &w.block}) grow(*v, room);
   grow(w.plain, room);
+  for (auto* v : {&w.bx, &w.by, &w.bz, &w.breach}) grow(*v, room / lanes + 1);
   const std::size_t nres = static_cast<std::size_t>(nr) + 2;
   grow(w.first, nres);
   for (auto* v : {&w.cx, &w.cy, &w.cz, &w.reach}) grow(*v, nres);
@@ -276,7 +286,20 @@ void pack_residues(double cut) {
     w.reach[ri] = -1.0;
     w.nblock[ri] = 0;
     if (m == f) continue;
-    bound_sphere(f, m, cut, ri);
+    double c[3], radius;
+    bound_sphere(f, m, c, radius);
+    w.cx[ri] = c[0];
+    w.cy[ri] = c[1];
+    w.cz[ri] = c[2];
+    w.reach[ri] = radius + cut + 1e-6 * (1.0 + cut);
+    for (std::size_t g = f; g < m; g += lanes) {
+      const std::size_t k = g / lanes;
+      bound_sphere(g, std::min(m, g + lanes), c, radius);
+      w.bx[k] = c[0];
+      w.by[k] = c[1];
+      w.bz[k] = c[2];
+      w.breach[k] = radius + cut + 1e-6 * (1.0 + cut);
+    }
     residue_blocks(f, m, ri);
     for (; (m - f) % lanes != 0; ++m) {
       w.fx[m] = w.fy[m] = w.fz[m] = far_away;
@@ -299,36 +322,35 @@ void pack_residues(double cut) {
   w.inner2 = inner > 0.0 ? std::nextafter(static_cast<float>(inner * inner), -inf) : -1.0f;
 }
 
-// Masks of `lanes` consecutive entries: bit l for entry s + l.
-#if defined(__SSE2__)
-struct Lanes {
-  __m128 x, y, z;
-  Lanes(float xa, float ya, float za) : x(_mm_set1_ps(xa)), y(_mm_set1_ps(ya)), z(_mm_set1_ps(za)) {}
-  __m128 dist2(const float* px, const float* py, const float* pz) const {
-    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(px), x);
-    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(py), y);
-    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz), z);
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-  }
-  // Entries whose squared distance is at most r2[l].
-  unsigned within(const float* px, const float* py, const float* pz, const float* r2) const {
-    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(dist2(px, py, pz), _mm_loadu_ps(r2))));
-  }
-};
-#else
-struct Lanes {
+// The single-precision data of the atom that slots are tested against.
+struct Probe {
   float x, y, z;
-  Lanes(float xa, float ya, float za) : x(xa), y(ya), z(za) {}
-  unsigned within(const float* px, const float* py, const float* pz, const float* r2) const {
-    unsigned m = 0;
-    for (int l = 0; l < lanes; ++l) {
-      const float dx = px[l] - x, dy = py[l] - y, dz = pz[l] - z;
-      m |= static_cast<unsigned>(dx * dx + dy * dy + dz * dz <= r2[l]) << l;
-    }
-    return m;
-  }
+  int group, block;
+  float inner2, outer2;
 };
+
+// Bit l set when entry l of the `lanes` entries at px, py, pz lies within
+// sqrt(r2[l]) of the probe.
+inline unsigned within(const Probe& p, const float* px, const float* py, const float* pz, const float* r2) {
+#if defined(__SSE2__)
+  unsigned m = 0;
+  for (int h = 0; h < lanes; h += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + h), _mm_set1_ps(p.x));
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + h), _mm_set1_ps(p.y));
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + h), _mm_set1_ps(p.z));
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    m |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_loadu_ps(r2 + h)))) << h;
+  }
+  return m;
+#else
+  unsigned m = 0;
+  for (int l = 0; l < lanes; ++l) {
+    const float dx = px[l] - p.x, dy = py[l] - p.y, dz = pz[l] - p.z;
+    m |= static_cast<unsigned>(dx * dx + dy * dy + dz * dz <= r2[l]) << l;
+  }
+  return m;
 #endif
+}
 
 // Squared v rounded to single precision and widened past its rounding.
 inline float widened_square(double v) { return static_cast<float>(v * v * (1.0 + 0x1p-20)); }
@@ -355,18 +377,18 @@ void near_residues(int d, double cut) {
   }
   const bool blocks = modvdw == 2;
   std::size_t n = 0;
-  auto put = [&](std::size_t q, bool b, float r2) {
+  auto put = [&](std::size_t k, bool b, float x, float y, float z, float r2) {
     if (w.near.size() <= n) {
-      const std::size_t k = std::max<std::size_t>(2 * n, 64);
-      for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(k);
-      w.near.resize(k);
-      w.near_blocks.resize(k);
+      const std::size_t size = std::max<std::size_t>(2 * n, 64);
+      for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(size);
+      w.near.resize(size);
+      w.near_blocks.resize(size);
     }
-    w.near[n] = static_cast<int>(q);
+    w.near[n] = static_cast<int>(k);
     w.near_blocks[n] = b;
-    w.nx[n] = w.rx[q];
-    w.ny[n] = w.ry[q];
-    w.nz[n] = w.rz[q];
+    w.nx[n] = x;
+    w.ny[n] = y;
+    w.nz[n] = z;
     w.nreach2[n] = r2;
     ++n;
   };
@@ -376,21 +398,26 @@ void near_residues(int d, double cut) {
     if (w.reach[r] < 0.0) continue;
     const std::size_t q0 = r + static_cast<std::size_t>(d);
     const std::size_t q1 = std::min(nres, r + static_cast<std::size_t>(std::max(irvdw, 0)));
-    const Lanes at(w.rx[r], w.ry[r], w.rz[r]);
+    const Probe at{w.rx[r], w.ry[r], w.rz[r], 0, 0, 0.0f, 0.0f};
     const float rad = static_cast<float>(w.reach[r] - cut + w.slack);
     for (std::size_t q = q0; q <= q1; q += lanes) {
       for (int l = 0; l < lanes; ++l) {
         const float t = w.rreach[q + static_cast<std::size_t>(l)] + rad;
         limit2[l] = t * t * (1.0f + 0x1p-18f);
       }
-      unsigned m = at.within(&w.rx[q], &w.ry[q], &w.rz[q], limit2);
+      unsigned m = within(at, &w.rx[q], &w.ry[q], &w.rz[q], limit2);
       if (q + lanes > q1 + 1) m &= (1U << (q1 + 1 - q)) - 1U;
       for (; m != 0; m &= m - 1) {
         const std::size_t k = q + static_cast<std::size_t>(std::countr_zero(m));
-        put(k, blocks && blocks_meet(r, k), widened_square(w.reach[k] + w.slack));
+        const bool b = blocks && blocks_meet(r, k);
+        for (std::size_t g = static_cast<std::size_t>(w.first[k]); g < static_cast<std::size_t>(w.first[k + 1]); g += lanes) {
+          const std::size_t i = g / lanes;
+          put(i, b, static_cast<float>(w.bx[i] - o[0]), static_cast<float>(w.by[i] - o[1]),
+              static_cast<float>(w.bz[i] - o[2]), widened_square(w.breach[i] + w.slack));
+        }
       }
     }
-    while ((n - static_cast<std::size_t>(w.near_first[r])) % lanes != 0) put(0, false, -1.0f);
+    while ((n - static_cast<std::size_t>(w.near_first[r])) % lanes != 0) put(0, false, far_away, far_away, far_away, -1.0f);
   }
   w.near_first[nres + 1] = static_cast<int>(n);
 }
@@ -411,54 +438,49 @@ struct View {
         nreach2(w.nreach2.data()), inner2(w.inner2), outer2(w.outer2) {}
 };
 
-// The slots s .. s + lanes - 1 that pass the single-precision filter for the
-// atom in slot i (maybe: within the outer bound and not excluded) and those
-// of them within the inner bound (sure).
-struct Filter {
-  Lanes at;
-  int ga, ba;
+// Of the slots s .. s + lanes - 1, those that pass the single-precision
+// filter for the probe (maybe: within the outer bound and not excluded by
+// group or, when blocks is set, by block) and those of them within the
+// inner bound (sure).
+template <bool groups>
+inline void filter(const View& w, const Probe& p, std::size_t s, bool blocks, unsigned& maybe, unsigned& sure) {
 #if defined(__SSE2__)
-  __m128 inner2, outer2;
-  __m128i g, b, one, minus_one;
-  Filter(const View& w, std::size_t i)
-      : at(w.fx[i], w.fy[i], w.fz[i]), ga(w.group[i]), ba(w.block[i]), inner2(_mm_set1_ps(w.inner2)),
-        outer2(_mm_set1_ps(w.outer2)), g(_mm_set1_epi32(ga)), b(_mm_set1_epi32(ba)), one(_mm_set1_epi32(1)),
-        minus_one(_mm_set1_epi32(-1)) {}
-  template <bool groups>
-  void operator()(const View& w, std::size_t s, bool blocks, unsigned& maybe, unsigned& sure) const {
-    const __m128 d2 = at.dist2(w.fx + s, w.fy + s, w.fz + s);
-    __m128 keep = _mm_cmple_ps(d2, outer2);
+  maybe = sure = 0;
+  for (int h = 0; h < lanes; h += 4) {
+    const std::size_t j = s + static_cast<std::size_t>(h);
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(w.fx + j), _mm_set1_ps(p.x));
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(w.fy + j), _mm_set1_ps(p.y));
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(w.fz + j), _mm_set1_ps(p.z));
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    __m128 keep = _mm_cmple_ps(d2, _mm_set1_ps(p.outer2));
     if (groups) {
-      const __m128i gs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.group + s));
-      keep = _mm_and_ps(keep, _mm_castsi128_ps(_mm_cmpeq_epi32(gs, g)));
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.group + j));
+      keep = _mm_and_ps(keep, _mm_castsi128_ps(_mm_cmpeq_epi32(g, _mm_set1_epi32(p.group))));
     }
     if (blocks) {
-      const __m128i bs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.block + s));
-      const __m128i diff = _mm_sub_epi32(bs, b);
-      const __m128i apart = _mm_or_si128(_mm_cmpgt_epi32(diff, one), _mm_cmplt_epi32(diff, minus_one));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.block + j));
+      const __m128i diff = _mm_sub_epi32(b, _mm_set1_epi32(p.block));
+      const __m128i apart =
+          _mm_or_si128(_mm_cmpgt_epi32(diff, _mm_set1_epi32(1)), _mm_cmplt_epi32(diff, _mm_set1_epi32(-1)));
       keep = _mm_and_ps(keep, _mm_castsi128_ps(apart));
     }
-    maybe = static_cast<unsigned>(_mm_movemask_ps(keep));
-    sure = maybe & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, inner2)));
+    const unsigned m = static_cast<unsigned>(_mm_movemask_ps(keep));
+    maybe |= m << h;
+    sure |= (m & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_set1_ps(p.inner2))))) << h;
   }
 #else
-  float inner2, outer2;
-  Filter(const View& w, std::size_t i)
-      : at(w.fx[i], w.fy[i], w.fz[i]), ga(w.group[i]), ba(w.block[i]), inner2(w.inner2), outer2(w.outer2) {}
-  template <bool groups>
-  void operator()(const View& w, std::size_t s, bool blocks, unsigned& maybe, unsigned& sure) const {
-    maybe = sure = 0;
-    for (int l = 0; l < lanes; ++l) {
-      const std::size_t j = s + static_cast<std::size_t>(l);
-      const float dx = w.fx[j] - at.x, dy = w.fy[j] - at.y, dz = w.fz[j] - at.z;
-      const float d2 = dx * dx + dy * dy + dz * dz;
-      const bool keep = d2 <= outer2 && (!groups || w.group[j] == ga) && (!blocks || std::abs(w.block[j] - ba) > 1);
-      maybe |= static_cast<unsigned>(keep) << l;
-      sure |= static_cast<unsigned>(keep && d2 <= inner2) << l;
-    }
+  maybe = sure = 0;
+  for (int l = 0; l < lanes; ++l) {
+    const std::size_t j = s + static_cast<std::size_t>(l);
+    const float dx = w.fx[j] - p.x, dy = w.fy[j] - p.y, dz = w.fz[j] - p.z;
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    const bool keep =
+        d2 <= p.outer2 && (!groups || w.group[j] == p.group) && (!blocks || std::abs(w.block[j] - p.block) > 1);
+    maybe |= static_cast<unsigned>(keep) << l;
+    sure |= static_cast<unsigned>(keep && d2 <= p.inner2) << l;
   }
 #endif
-};
+}
 
 // Output of the search: the long-range entries from nvdws + 1 on, written
 // straight into the pair arrays with their limits.
@@ -483,53 +505,171 @@ struct Entries {
   }
 };
 
+// Candidates of one atom: a slot number, with sure_bit set when the slot
+// lies within the inner bound (no double-precision test needed).
+constexpr std::uint32_t sure_bit = 0x80000000U;
+
+// The slots of the candidate residues near_first[r] .. that pass the
+// single-precision filter for the probe, in residue and slot order, into
+// out (room for every slot of those residues and `lanes` more); returns
+// their number. The candidate residues the probe reaches are collected
+// first (into near_out), so that each loop runs over a known count.
+template <bool groups>
+std::size_t candidates(const View& w, const Probe& p, std::size_t r, std::uint32_t* near_out, std::uint32_t* out) {
+  const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
+  std::size_t nq = 0;
+  for (std::size_t t0 = static_cast<std::size_t>(w.near_first[r]); t0 < t1; t0 += lanes) {
+    const unsigned m = within(p, w.nx + t0, w.ny + t0, w.nz + t0, w.nreach2 + t0);
+    for (int l = 0; l < lanes; ++l) {
+      near_out[nq] = static_cast<std::uint32_t>(t0) + static_cast<std::uint32_t>(l);
+      nq += (m >> l) & 1U;
+    }
+  }
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < nq; ++k) {
+    const std::size_t t = near_out[k];
+    const std::size_t s = lanes * static_cast<std::size_t>(w.near[t]);
+    unsigned maybe, sure;
+    filter<groups>(w, p, s, w.near_blocks[t] != 0, maybe, sure);
+    for (int l = 0; l < lanes; ++l) {
+      out[n] = static_cast<std::uint32_t>(s + static_cast<std::size_t>(l)) | (((sure >> l) & 1U) != 0 ? sure_bit : 0U);
+      n += (maybe >> l) & 1U;
+    }
+  }
+  return n;
+}
+
+#if QUARN_X86_DISPATCH
+// Lane numbers of the set bits of an 8-bit mask, packed in bytes from the
+// lowest.
+struct Compress {
+  std::uint64_t lanes_of[256];
+  constexpr Compress() : lanes_of() {
+    for (unsigned m = 0; m < 256; ++m) {
+      std::uint64_t v = 0;
+      int k = 0;
+      for (unsigned l = 0; l < 8; ++l)
+        if ((m >> l) & 1U) v |= static_cast<std::uint64_t>(l) << (8 * k++);
+      lanes_of[m] = v;
+    }
+  }
+};
+constexpr Compress compress;
+
+// The same with AVX2, eight lanes at once, the passing lanes packed with a
+// permutation (the same single-precision operations, so the same slots).
+// Stores the lanes of values whose bit is set in m, packed from to[0];
+// returns their number.
+__attribute__((target("avx2"), always_inline)) inline std::size_t pack8(__m256i values, unsigned m,
+                                                                       std::uint32_t* to) {
+  const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(compress.lanes_of[m])));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permutevar8x32_epi32(values, order));
+  return static_cast<std::size_t>(std::popcount(m));
+}
+
+// Squared distances of the eight entries at x, y, z from (px, py, pz).
+__attribute__((target("avx2"), always_inline)) inline __m256 dist2_8(const float* x, const float* y,
+                                                                    const float* z, __m256 px, __m256 py,
+                                                                    __m256 pz) {
+  const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(x), px);
+  const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(y), py);
+  const __m256 dz = _mm256_sub_ps(_mm256_loadu_ps(z), pz);
+  return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+}
+
+// The same as candidates with AVX2, eight lanes at once, the passing lanes
+// packed with a permutation (the same single-precision operations, so the
+// same slots).
+template <bool groups>
+__attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const Probe& p, std::size_t r,
+                                                            std::uint32_t* near_out, std::uint32_t* out) {
+  // Local copies: the vector stores may alias anything, so fields read
+  // through w would be loaded again after each of them.
+  const float *const fx = w.fx, *const fy = w.fy, *const fz = w.fz;
+  const int *const block = w.block, *const group = w.group, *const near = w.near;
+  const unsigned char* const near_blocks = w.near_blocks;
+  const __m256 px = _mm256_set1_ps(p.x), py = _mm256_set1_ps(p.y), pz = _mm256_set1_ps(p.z);
+  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
+  std::size_t nq = 0;
+  for (std::size_t t0 = static_cast<std::size_t>(w.near_first[r]); t0 < t1; t0 += lanes) {
+    const __m256 d2 = dist2_8(w.nx + t0, w.ny + t0, w.nz + t0, px, py, pz);
+    const unsigned m =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_loadu_ps(w.nreach2 + t0), _CMP_LE_OQ)));
+    nq += pack8(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(t0)), iota), m, near_out + nq);
+  }
+  const __m256 outer2 = _mm256_set1_ps(p.outer2), inner2 = _mm256_set1_ps(p.inner2);
+  const __m256i g = _mm256_set1_epi32(p.group), b = _mm256_set1_epi32(p.block);
+  const __m256i one = _mm256_set1_epi32(1), minus_one = _mm256_set1_epi32(-1);
+  const __m256i sure_lane = _mm256_set1_epi32(static_cast<int>(sure_bit));
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < nq; ++k) {
+    const std::size_t t = near_out[k];
+    const std::size_t s = lanes * static_cast<std::size_t>(near[t]);
+    // All lanes apart when no block exclusion can occur with these slots.
+    const __m256i any_block = near_blocks[t] != 0 ? _mm256_setzero_si256() : minus_one;
+    {
+      const __m256 d2 = dist2_8(fx + s, fy + s, fz + s, px, py, pz);
+      __m256 keep = _mm256_cmp_ps(d2, outer2, _CMP_LE_OQ);
+      if (groups) {
+        const __m256i gs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + s));
+        keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpeq_epi32(gs, g)));
+      }
+      const __m256i diff = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + s)), b);
+      const __m256i apart = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpgt_epi32(diff, one), _mm256_cmpgt_epi32(minus_one, diff)), any_block);
+      keep = _mm256_and_ps(keep, _mm256_castsi256_ps(apart));
+      const __m256i sure = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(d2, inner2, _CMP_LE_OQ)), sure_lane);
+      const __m256i slots = _mm256_or_si256(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s)), iota), sure);
+      n += pack8(slots, static_cast<unsigned>(_mm256_movemask_ps(keep)), out + n);
+    }
+  }
+  return n;
+}
+#endif
+
 // The long-range entries of the atom in slot i of residue r with the
 // candidate residues of r, appended to out.
 template <bool groups>
 void partners(const View& w, std::size_t r, std::size_t i, double cut, double cut2, Entries& out) {
+  Search& ws = search;
+  const Probe probe{w.fx[i], w.fy[i], w.fz[i], w.group[i], w.block[i], w.inner2, w.outer2};
+  std::uint32_t* const near_out = ws.near_out.data();
+  std::uint32_t* const found = ws.found.data();
+#if QUARN_X86_DISPATCH
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const std::size_t nc = avx2 ? candidates_avx2<groups>(w, probe, r, near_out, found)
+                              : candidates<groups>(w, probe, r, near_out, found);
+#else
+  const std::size_t nc = candidates<groups>(w, probe, r, near_out, found);
+#endif
+  out.reserve(static_cast<int>(nc));
   const double xa = w.x[i], ya = w.y[i], za = w.z[i];
-  const Filter filter(w, i);
   const int a = w.atom[i];
   const double ra = w.radius[i];
   const bool plain_a = w.plain[i] != 0;
   int n = out.n;
-  const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
-  for (std::size_t t0 = static_cast<std::size_t>(w.near_first[r]); t0 < t1; t0 += lanes) {
-    unsigned reach = filter.at.within(w.nx + t0, w.ny + t0, w.nz + t0, w.nreach2 + t0);
-    for (; reach != 0; reach &= reach - 1) {
-      const std::size_t t = t0 + static_cast<std::size_t>(std::countr_zero(reach));
-      const std::size_t q = static_cast<std::size_t>(w.near[t]);
-      const bool blocks = w.near_blocks[t] != 0;
-      const std::size_t s0 = static_cast<std::size_t>(w.first[q]), s1 = static_cast<std::size_t>(w.first[q + 1]);
-      out.n = n;
-      out.reserve(static_cast<int>(s1 - s0));
-      int* const i1 = out.i1;
-      int* const i2 = out.i2;
-      double* const b = out.b;
-      double* const b2 = out.b2;
-      for (std::size_t s = s0; s < s1; s += lanes) {
-        unsigned maybe, sure;
-        filter.template operator()<groups>(w, s, blocks, maybe, sure);
-        for (; maybe != 0; maybe &= maybe - 1) {
-          const unsigned l = static_cast<unsigned>(std::countr_zero(maybe));
-          const std::size_t j = s + l;
-          if (((sure >> l) & 1U) == 0) {
-            // Near the cut-off: the test of the plain search.
-            const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
-            if (!((std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
-                  (dx * dx + dy * dy + dz * dz <= cut2)))
-              continue;
-          }
-          const int c = w.atom[j];
-          const double lim = plain_a || w.plain[j] ? ra + w.radius[j] : special_limit(a, c);
-          ++n;
-          i1[n] = a;
-          i2[n] = c;
-          b[n] = lim;
-          b2[n] = lim * lim;
-        }
-      }
+  int* const i1 = out.i1;
+  int* const i2 = out.i2;
+  double* const b = out.b;
+  double* const b2 = out.b2;
+  for (std::size_t k = 0; k < nc; ++k) {
+    const std::uint32_t u = found[k];
+    const std::size_t j = u & ~sure_bit;
+    if ((u & sure_bit) == 0) {
+      // Near the cut-off: the test of the plain search.
+      const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
+      if (!((std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
+            (dx * dx + dy * dy + dz * dz <= cut2)))
+        continue;
     }
+    const int c = w.atom[j];
+    const double lim = plain_a || w.plain[j] ? ra + w.radius[j] : special_limit(a, c);
+    ++n;
+    i1[n] = a;
+    i2[n] = c;
+    b[n] = lim;
+    b2[n] = lim * lim;
   }
   out.n = n;
 }
@@ -540,14 +680,16 @@ int search_pairs(int d) {
   const double cut = vdwcut, cut2 = vdwcut * vdwcut;
   pack_residues(cut);
   near_residues(d, cut);
+  grow(search.found, static_cast<std::size_t>(search.first[static_cast<std::size_t>(nr) + 1]) + lanes);
+  grow(search.near_out, search.near.size() + lanes);
   // Atoms in van der Waals index order, partners in residue order: the
   // entries come out ordered by first atom, then by partner.
   const View w(search);
-  const int* index = search.index.data();
   Entries out;
   out.n = nvdws;
   out.reserve(0);
   const int last = ifirav(nr) - d;
+  const int* index = search.index.data();
   for (std::size_t r = 1; r <= static_cast<std::size_t>(nr); ++r) {
     const std::size_t f = static_cast<std::size_t>(w.first[r]);
     const std::size_t e = static_cast<std::size_t>(w.first[r + 1]);
