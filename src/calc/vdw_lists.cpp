@@ -505,6 +505,10 @@ struct Entries {
   }
 };
 
+#if QUARN_X86_DISPATCH
+bool avx2_search = __builtin_cpu_supports("avx2");
+#endif
+
 // Candidates of one atom: a slot number, with sure_bit set when the slot
 // lies within the inner bound (no double-precision test needed).
 constexpr std::uint32_t sure_bit = 0x80000000U;
@@ -637,9 +641,8 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
   std::uint32_t* const near_out = ws.near_out.data();
   std::uint32_t* const found = ws.found.data();
 #if QUARN_X86_DISPATCH
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  const std::size_t nc = avx2 ? candidates_avx2<groups>(w, probe, r, near_out, found)
-                              : candidates<groups>(w, probe, r, near_out, found);
+  const std::size_t nc = avx2_search ? candidates_avx2<groups>(w, probe, r, near_out, found)
+                                     : candidates<groups>(w, probe, r, near_out, found);
 #else
   const std::size_t nc = candidates<groups>(w, probe, r, near_out, found);
 #endif
@@ -838,6 +841,37 @@ void alllvw() {
   }
   nvdw = n;
   lvwlol();
+}
+
+void allow_avx2_search(bool allowed) {
+#if QUARN_X86_DISPATCH
+  avx2_search = allowed && __builtin_cpu_supports("avx2");
+#else
+  (void)allowed;
+#endif
+}
+
+std::vector<LongRangeEntry> plain_long_range_entries() {
+  std::vector<LongRangeEntry> out;
+  if (!(wvdw > 0.0 && irvdw >= 1 && navdw >= 2)) return out;
+  const int d = modvdw == 2 ? 1 : 2;
+  const double cut = vdwcut;
+  for (int i = 1; i <= ifirav(nr) - d; ++i) {
+    const int a = iavdw(i);
+    if (std::abs(coo(1, a)) >= undefined_limit) continue;
+    const int last = std::min(nr, iar(a) + irvdw);
+    for (int j = ifirav(iar(a) + d); j <= ifirav(last + 1) - 1; ++j) {
+      const int c = iavdw(j);
+      if (std::abs(coo(1, c)) >= undefined_limit) continue;
+      const double dx = coo(1, c) - coo(1, a), dy = coo(2, c) - coo(2, a), dz = coo(3, c) - coo(3, a);
+      if (std::abs(dx) > cut || std::abs(dy) > cut || std::abs(dz) > cut) continue;
+      if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
+      if (dx * dx + dy * dy + dz * dz > cut * cut) continue;
+      if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
+      out.push_back({a, c, long_range_limit(a, c)});
+    }
+  }
+  return out;
 }
 
 void lvwlol() {

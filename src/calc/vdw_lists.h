@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/quarndata.h"
 #include "support/offset_array.h"
@@ -63,5 +64,20 @@ void alllvw();
 // Resizes the pair arrays to nvdw and sets bound, bound2 of the long-range
 // entries.
 void lvwlol();
+
+// For checks of setlvw. The long-range entries of the current structure
+// found plainly (every atom against every atom of its residue window, all
+// tests in double precision), with the limits lvwlol gives, in list order.
+struct LongRangeEntry {
+  int a, c;
+  double limit;
+  bool operator==(const LongRangeEntry&) const = default;
+};
+std::vector<LongRangeEntry> plain_long_range_entries();
+
+// For checks: lets setlvw use the processor's AVX2 form of its search
+// where there is one (the default) or holds it to the portable form; both
+// give the same entries.
+void allow_avx2_search(bool allowed);
 
 }  // namespace quarn

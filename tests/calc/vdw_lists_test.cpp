@@ -23,6 +23,7 @@
 #include "core/reset.h"
 #include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"
+#include "support/random.h"
 
 namespace quarn {
 namespace {
@@ -191,6 +192,88 @@ TEST_F(VdwListsTest, LongRangeSearchEqualsPlainSearch) {
   }
 }
 
+// Random angles as the randomize command draws them (uniform in (-pi, pi),
+// at the origin with the identity orientation).
+void randomize(int seed) {
+  for (int i = -6; i <= -1; ++i) q::dval(i) = 0.0;
+  q::dval(0) = 1.0;
+  std::int32_t s = -seed;
+  for (int k = 1; k <= q::ndfree; ++k) q::dval(k) = 2.0 * std::numbers::pi * ran1(s) - std::numbers::pi;
+  gener();
+}
+
+// The long-range entries of setlvw with their limits.
+std::vector<LongRangeEntry> entries_with_limits() {
+  std::vector<LongRangeEntry> out;
+  for (int n = q::nvdws + 1; n <= q::nvdw; ++n) {
+    out.push_back({q::ia1(n), q::ia2(n), q::bound(n)});
+    EXPECT_EQ(q::bound2(n), q::bound(n) * q::bound(n));
+  }
+  return out;
+}
+
+// The search (in both its forms) against the plain search on many
+// structures: folded chains, random starts, a structure with atoms far
+// out, in both van der Waals modes, with windows, groups and undefined
+// atoms. The entries, their order and their limits must be the same.
+TEST_F(VdwListsTest, SearchEqualsPlainSearchOnManyStructures) {
+  struct Case {
+    const char* what;
+    int mode, window;
+  } cases[] = {{"vdwmode 2", 2, 96}, {"vdwmode 1", 1, 96}, {"window 3", 2, 3}};
+  int structures = 0;
+  std::size_t most = 0;
+  for (const Case& c : cases) {
+    q::modvdw = c.mode;
+    vdwatm();
+    q::irvdw = c.window;
+    for (int k = 0; k < 24; ++k) {
+      if (k % 3 == 0) {
+        fold(100 + k);
+      } else if (k % 3 == 1) {
+        randomize(1000 + k);
+      } else {
+        // A folded chain moved far from the origin and partly turned to
+        // random angles: the single-precision filter works far from zero.
+        fold(200 + k);
+        for (int d = -6; d <= -4; ++d) q::dval(d) = 1000.0 * (d + 5);
+        for (int a = 1; a <= q::ndfree; a += 5) q::dval(a) += 0.3;
+        gener();
+      }
+      const std::vector<LongRangeEntry> plain = plain_long_range_entries();
+      most = std::max(most, plain.size());
+      for (bool avx2 : {true, false}) {
+        allow_avx2_search(avx2);
+        setlvw();
+        EXPECT_EQ(entries_with_limits(), plain) << c.what << " structure " << k << (avx2 ? "" : " portable");
+      }
+      ++structures;
+    }
+  }
+  allow_avx2_search(true);
+  EXPECT_EQ(structures, 72);
+  EXPECT_GT(most, 2000u);
+}
+
+TEST_F(VdwListsTest, SearchWithGroupsUndefinedAtomsAndSpecialLimits) {
+  // Two groups (so that some far pairs need the limit of vdwlim) and a few
+  // atoms without coordinates.
+  for (int a = q::ifira(30); a < q::ifira(50); ++a) q::iavgrp(a) = 2;
+  vdwatm();
+  for (int seed : {3, 4}) {
+    fold(seed);
+    for (int a = q::ifira(60); a < q::ifira(62); ++a) q::coo(1, a) = q::undefined_coordinate;
+    const std::vector<LongRangeEntry> plain = plain_long_range_entries();
+    ASSERT_FALSE(plain.empty());
+    for (bool avx2 : {true, false}) {
+      allow_avx2_search(avx2);
+      setlvw();
+      EXPECT_EQ(entries_with_limits(), plain) << seed << (avx2 ? "" : " portable");
+    }
+  }
+  allow_avx2_search(true);
+}
+
 TEST_F(VdwListsTest, LongRangeWithGroupsAndUndefinedAtoms) {
   for (int a = q::ifira(30); a < q::ifira(50); ++a) q::iavgrp(a) = 2;
   vdwatm();
@@ -255,6 +338,28 @@ TEST_F(VdwListsTest, PairExactlyAtTheCutOffIsTaken) {
   q::coo(1, c) = std::nextafter(q::vdwcut, 10.0);
   setlvw();
   EXPECT_TRUE(long_range_entries().empty());
+  // Far from the origin and along a diagonal the distance of the pair is
+  // rounded; whatever the plain search decides at and next to the cut-off,
+  // the search decides the same, in both forms.
+  for (double origin : {0.0, 517.3, -93011.7}) {
+    for (int step = -2; step <= 2; ++step) {
+      const double e = q::vdwcut / std::sqrt(3.0);
+      double x = e;
+      for (int s = 0; s < std::abs(step); ++s) x = std::nextafter(x, step < 0 ? 0.0 : 10.0);
+      for (int k = 1; k <= 3; ++k) {
+        q::coo(k, a) = origin;
+        q::coo(k, c) = origin + x;
+      }
+      for (bool avx2 : {true, false}) {
+        allow_avx2_search(avx2);
+        setlvw();
+        std::vector<LongRangeEntry> got;
+        for (int n = q::nvdws + 1; n <= q::nvdw; ++n) got.push_back({q::ia1(n), q::ia2(n), q::bound(n)});
+        EXPECT_EQ(got, plain_long_range_entries()) << origin << " " << step;
+      }
+    }
+  }
+  allow_avx2_search(true);
 }
 
 TEST_F(VdwListsTest, NoEntriesWithoutWeightOrWindow) {
