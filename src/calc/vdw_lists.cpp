@@ -506,7 +506,13 @@ struct Entries {
 };
 
 #if QUARN_X86_DISPATCH
-bool avx2_search = __builtin_cpu_supports("avx2");
+// Whether the processor has AVX2 (the processor model may not be known yet
+// while static objects are made, so it is asked for first).
+bool have_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+bool avx2_search = have_avx2();
 #endif
 
 // Candidates of one atom: a slot number, with sure_bit set when the slot
@@ -845,7 +851,7 @@ void alllvw() {
 
 void allow_avx2_search(bool allowed) {
 #if QUARN_X86_DISPATCH
-  avx2_search = allowed && __builtin_cpu_supports("avx2");
+  avx2_search = allowed && have_avx2();
 #else
   (void)allowed;
 #endif
