@@ -108,15 +108,19 @@ void put_entry(int n, int a, int c) {
 // far pair with it is always the radius sum. Padding slots lie far away and
 // never pass the filter.
 //
-// Each residue gets a bounding sphere (centre of its box, radius to its
-// farthest atom plus the cut-off). The residues a residue can reach
-// (Candidates) are found from the spheres in double precision; each atom
-// then tests those spheres and, in the residues they let through, every
-// slot, `lanes` at a time in single precision with the exclusions (groups,
-// blocks) as masks. The single-precision distances carry a bound of their
-// rounding error: a slot well inside the cut-off is taken at once, one near
-// it is tested again in double precision exactly as the plain search
-// tests it, so that the entries are those of the plain search.
+// Each residue and each run of `lanes` slots gets a bounding sphere (centre
+// of its box, radius to its farthest atom; its reach adds the cut-off).
+// The residues a residue can reach are found from the residue spheres; the
+// runs of slots of those residues are the residue's candidates. Each atom
+// tests the spheres of its candidates, `lanes` at a time, and then the
+// slots of the runs it reaches, `lanes` at a time in single precision with
+// the exclusions (groups, blocks) as masks; the slots that pass are packed
+// into a list without a branch per slot. Every single-precision test is
+// widened by a bound of its rounding error, so that it can only let more
+// through; a slot well inside the cut-off is taken at once, one near it is
+// tested again in double precision exactly as the plain search tests it,
+// so that the entries are those of the plain search. Where the processor
+// has AVX2 the tests run eight lanes at once, otherwise four (SSE2) or one.
 constexpr int lanes = 8;
 constexpr float far_away = 1.0e15f;
 // Distinct block numbers kept per residue for the block test (a residue
