@@ -771,20 +771,32 @@ void movvdw() {
   if (!reference_valid || nvdw <= nlol || nvdw != reference_nvdw ||
       reference_xyz.size() != 3 * static_cast<std::size_t>(navdw))
     return;
-  // Every limit of a long-range pair is at most the larger of twice the
-  // largest radius (vdwcut - 1) and the hydrogen-bond limit; a pair left
-  // out was farther apart than vdwcut. It can have come within its limit
-  // only if two atoms together moved by more than the difference.
-  const double skin = vdwcut - std::max(vdwcut - 1.0, hbond_vdw_limit);
+  // The limit of a long-range pair (a, c) is at most the larger of the
+  // radius sum and the hydrogen-bond limit, and a pair left out was farther
+  // apart than vdwcut. It can have come within its limit only if the two
+  // atoms together moved by more than vdwcut minus that bound: so a rebuild
+  // is due when the two largest values of displacement + radius (of two
+  // atoms) add up to more than vdwcut, or the two largest displacements to
+  // more than vdwcut minus the hydrogen-bond limit.
   const double* r = reference_xyz.data();
-  double most = 0.0;
+  double t1 = 0.0, t2 = 0.0, e1 = 0.0, e2 = 0.0;
+  auto top2 = [](double v, double& m1, double& m2) {
+    if (v > m1) {
+      m2 = m1;
+      m1 = v;
+    } else if (v > m2) {
+      m2 = v;
+    }
+  };
   for (int v = 1; v <= navdw; ++v, r += 3) {
     const int a = iavdw(v);
     if (std::abs(r[0]) >= undefined_limit) continue;
     const double dx = coo(1, a) - r[0], dy = coo(2, a) - r[1], dz = coo(3, a) - r[2];
-    most = std::max(most, dx * dx + dy * dy + dz * dz);
+    const double e = std::sqrt(dx * dx + dy * dy + dz * dz);
+    top2(e + arad(a), t1, t2);
+    top2(e, e1, e2);
   }
-  if (most == 0.0 || (skin > 0.0 && 4.0 * most <= skin * skin)) return;
+  if (e1 == 0.0 || (t1 + t2 <= vdwcut && e1 + e2 <= vdwcut - hbond_vdw_limit)) return;
   keep_reference_angles();
   setlvw();
 }

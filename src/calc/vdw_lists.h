@@ -47,12 +47,13 @@ void setsvw();
 // first).
 void updvdw(int& check);
 
-// Rebuilds the long-range entries when an atom of the current structure
-// has moved so far since the last rebuild from the current structure that
-// a pair missing from the list could have come within its limit (twice the
-// largest displacement exceeds the margin of the cut-off over the largest
-// limit). Does nothing for lists of several structures or after the list
-// was replaced otherwise.
+// Rebuilds the long-range entries when atoms of the current structure have
+// moved so far since the last rebuild from the current structure that a
+// pair missing from the list could have come within its limit: when two
+// atoms' displacements plus radii add up to more than the cut-off, or two
+// displacements to more than the cut-off minus the hydrogen-bond limit.
+// Does nothing for lists of several structures or after the list was
+// replaced otherwise.
 void movvdw();
 
 // Rebuilds the long-range entries for the current structure.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/standard_library.h"
+#include "common/rigid_bundle.h"
 #include "common/test_data.h"
 #include "analysis/bundle_rmsd.h"
 #include "core/quarndata.h"
@@ -36,21 +36,7 @@ TEST(BundleRmsd2kpu, MatchesNumpy) {
   const std::string path = test_data::data_file("real/2kpu/2kpu.pdb");
   std::ifstream file(path);
   ASSERT_TRUE(file) << "missing data file " << path;
-  const int infos = tovrakdata::infos, infof = tovrakdata::infof;
-  tovrakdata::infos = tovrakdata::infof = 1;
-  const ScreenSink old = set_screen_sink([](std::string_view) {});
-  tovrakdata::erflag = false;
-  vardata::nvar = 0;
-  setcmd(" ");
-  ASSERT_TRUE(testing_library::read_standard_library());
-  q::nr = 0;
-  Array<Str<1000>> args(1, 1);
-  args(1) = "rigid";
-  int n = 1;
-  read_structures(args, n, file, "pdb", "2kpu.pdb", 2);
-  set_screen_sink(old);
-  tovrakdata::infos = infos, tovrakdata::infof = infof;
-  ASSERT_FALSE(haverr());
+  ASSERT_TRUE(testing_bundle::read_rigid_bundle(file, "2kpu.pdb"));
   ASSERT_EQ(q::nsstr, 20);
   ASSERT_EQ(q::nr, 96);
   const int na = q::na;

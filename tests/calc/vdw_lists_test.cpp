@@ -23,7 +23,7 @@
 #include "core/reset.h"
 #include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"
-#include "support/random.h"
+#include "vdw_test_entries.h"
 
 namespace quarn {
 namespace {
@@ -192,25 +192,8 @@ TEST_F(VdwListsTest, LongRangeSearchEqualsPlainSearch) {
   }
 }
 
-// Random angles as the randomize command draws them (uniform in (-pi, pi),
-// at the origin with the identity orientation).
-void randomize(int seed) {
-  for (int i = -6; i <= -1; ++i) q::dval(i) = 0.0;
-  q::dval(0) = 1.0;
-  std::int32_t s = -seed;
-  for (int k = 1; k <= q::ndfree; ++k) q::dval(k) = 2.0 * std::numbers::pi * ran1(s) - std::numbers::pi;
-  gener();
-}
-
-// The long-range entries of setlvw with their limits.
-std::vector<LongRangeEntry> entries_with_limits() {
-  std::vector<LongRangeEntry> out;
-  for (int n = q::nvdws + 1; n <= q::nvdw; ++n) {
-    out.push_back({q::ia1(n), q::ia2(n), q::bound(n)});
-    EXPECT_EQ(q::bound2(n), q::bound(n) * q::bound(n));
-  }
-  return out;
-}
+using testing_vdw::entries_with_limits;
+using testing_vdw::randomize;
 
 // The search (in both its forms) against the plain search on many
 // structures: folded chains, random starts, a structure with atoms far
@@ -436,38 +419,56 @@ TEST_F(VdwListsTest, LargeMovesSinceTheLastRebuildRebuild) {
   vdwatm();
   setlvw();
   ASSERT_GT(q::nvdw, q::nlol);
-  // The margin of the cut-off over the largest limit is 1 A here; a
-  // rebuild is due when an atom moved by more than half of it.
-  ASSERT_GE(q::vdwcut - 1.0, widen(1.8f));
+  // A pair left out of the list was farther apart than the cut-off; it can
+  // come within its limit (at most the radius sum here) only when the two
+  // atoms' displacements plus radii add up to more than the cut-off. With
+  // one atom a moved by e, that is e + r(a) + the largest other radius.
+  double largest = 0.0;
   const int a = q::iavdw(q::navdw / 2);
-  const struct {
-    double move;
-    bool rebuilt;
-  } cases[] = {{0.0, false}, {0.49, false}, {0.51, true}, {-0.8, true}};
-  for (const auto& c : cases) {
+  for (int v = 1; v <= q::navdw; ++v)
+    if (q::iavdw(v) != a) largest = std::max(largest, q::arad(q::iavdw(v)));
+  const double threshold = q::vdwcut - q::arad(a) - largest;
+  ASSERT_GT(threshold, 0.5);
+  for (double move : {0.0, 0.3, threshold - 0.01, threshold + 0.01, -(threshold + 0.2)}) {
     setlvw();
     const double saved = q::coo(2, a);
-    q::coo(2, a) = saved + c.move;
+    q::coo(2, a) = saved + move;
     const int before = q::nlvw;
     movvdw();
-    EXPECT_EQ(q::nlvw - before, c.rebuilt ? 1 : 0) << c.move;
-    if (c.rebuilt) {
-      EXPECT_EQ(long_range_entries(), reference_long_range()) << c.move;
-    } else {
-      // Every pair that can be within its limit is in the list.
-      const Pairs have = long_range_entries();
-      for (const auto& [x, y] : reference_long_range())
-        if (std::sqrt(dist2(x, y)) <= q::vdwcut - 1.0) {
-          EXPECT_TRUE(std::find(have.begin(), have.end(), std::make_pair(x, y)) != have.end()) << x << " " << y;
-        }
+    const bool rebuilt = std::abs(move) > threshold;
+    EXPECT_EQ(q::nlvw - before, rebuilt ? 1 : 0) << move;
+    if (rebuilt) {
+      EXPECT_EQ(long_range_entries(), reference_long_range()) << move;
     }
+    // Either way every pair within its limit is in the list.
+    const Pairs have = long_range_entries();
+    for (const auto& e : plain_long_range_entries())
+      if (std::sqrt(dist2(e.a, e.c)) <= e.limit) {
+        EXPECT_TRUE(std::find(have.begin(), have.end(), std::make_pair(e.a, e.c)) != have.end()) << e.a << " " << e.c;
+      }
     q::coo(2, a) = saved;
   }
-  // Moved far, the list is made complete at once.
+  // Many atoms moved at random by up to 1.2 A, again and again: the list
+  // always holds every pair within its limit.
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> step(-0.4, 0.4);
   setlvw();
-  for (int v = 1; v <= q::navdw; v += 7) q::coo(1, q::iavdw(v)) += 3.0;
-  movvdw();
-  EXPECT_EQ(long_range_entries(), reference_long_range());
+  int rebuilds = 0;
+  for (int round = 0; round < 20; ++round) {
+    for (int v = 1; v <= q::navdw; v += 3)
+      for (int k = 1; k <= 3; ++k) q::coo(k, q::iavdw(v)) += step(gen);
+    const int before = q::nlvw;
+    movvdw();
+    rebuilds += q::nlvw - before;
+    const Pairs have = long_range_entries();
+    for (const auto& e : plain_long_range_entries())
+      if (std::sqrt(dist2(e.a, e.c)) <= e.limit) {
+        EXPECT_TRUE(std::find(have.begin(), have.end(), std::make_pair(e.a, e.c)) != have.end())
+            << "round " << round << ": " << e.a << " " << e.c;
+      }
+  }
+  EXPECT_GT(rebuilds, 2);
+  EXPECT_LT(rebuilds, 20);
   // Not after the list was replaced by another one.
   q::nvdw = q::nvdws;
   const int before = q::nlvw;

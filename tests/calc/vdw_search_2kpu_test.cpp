@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,30 +12,17 @@
 #include "calc/target_lists.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
-#include "common/standard_library.h"
+#include "common/rigid_bundle.h"
 #include "common/test_data.h"
 #include "core/quarndata.h"
 #include "core/reset.h"
-#include "interpreter/messages.h"
-#include "interpreter/options.h"
 #include "interpreter/tovrakdata.h"
-#include "interpreter/vardata.h"
-#include "io/structure_reader.h"
-#include "support/random.h"
+#include "vdw_test_entries.h"
 
 namespace quarn {
 namespace {
 
 namespace q = quarndata;
-
-std::vector<LongRangeEntry> entries() {
-  std::vector<LongRangeEntry> out;
-  for (int n = q::nvdws + 1; n <= q::nvdw; ++n) {
-    out.push_back({q::ia1(n), q::ia2(n), q::bound(n)});
-    EXPECT_EQ(q::bound2(n), q::bound(n) * q::bound(n));
-  }
-  return out;
-}
 
 // setlvw in both forms against the plain search; returns the entries.
 std::size_t compare(const std::string& what) {
@@ -44,7 +30,7 @@ std::size_t compare(const std::string& what) {
   for (bool avx2 : {true, false}) {
     allow_avx2_search(avx2);
     setlvw();
-    EXPECT_EQ(entries(), plain) << what << (avx2 ? "" : " (portable form)");
+    EXPECT_EQ(testing_vdw::entries_with_limits(), plain) << what << (avx2 ? "" : " (portable form)");
   }
   allow_avx2_search(true);
   return plain.size();
@@ -54,21 +40,7 @@ TEST(VdwSearch2kpu, DepositedModelsAndRandomStarts) {
   const std::string path = test_data::data_file("real/2kpu/2kpu.pdb");
   std::ifstream file(path);
   ASSERT_TRUE(file) << "missing data file " << path;
-  const int infos = tovrakdata::infos, infof = tovrakdata::infof;
-  tovrakdata::infos = tovrakdata::infof = 1;
-  const ScreenSink old = set_screen_sink([](std::string_view) {});
-  tovrakdata::erflag = false;
-  vardata::nvar = 0;
-  setcmd(" ");
-  ASSERT_TRUE(testing_library::read_standard_library());
-  q::nr = 0;
-  Array<Str<1000>> args(1, 1);
-  args(1) = "rigid";
-  int n = 1;
-  read_structures(args, n, file, "pdb", "2kpu.pdb", 2);
-  set_screen_sink(old);
-  tovrakdata::infos = infos, tovrakdata::infof = infof;
-  ASSERT_FALSE(haverr());
+  ASSERT_TRUE(testing_bundle::read_rigid_bundle(file, "2kpu.pdb"));
   ASSERT_EQ(q::nsstr, 20);
   ASSERT_EQ(q::nr, 96);
 
@@ -85,12 +57,8 @@ TEST(VdwSearch2kpu, DepositedModelsAndRandomStarts) {
   }
   // Random starts (as randomize draws them) regenerated from the angles.
   q::i0styp = 1;
-  std::int32_t seed = -77;
   for (int start = 1; start <= 4; ++start) {
-    for (int i = -6; i <= -1; ++i) q::dval(i) = 0.0;
-    q::dval(0) = 1.0;
-    for (int k = 1; k <= q::ndfree; ++k) q::dval(k) = 2.0 * std::numbers::pi * ran1(seed) - std::numbers::pi;
-    gener();
+    testing_vdw::randomize(76 + start);
     EXPECT_GT(compare("random start " + std::to_string(start)), 500u);
   }
 
