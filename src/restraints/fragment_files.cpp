@@ -26,6 +26,7 @@
 #include "core/quarndata_fragments.h"
 #include "core/quarndata_restraints.h"
 #include "interpreter/messages.h"
+#include "io/read_transaction.h"
 #include "io/write_command.h"
 #include "molecule/lookup.h"
 #include "restraints/fragment.h"
@@ -327,11 +328,9 @@ void readang_fromiunitandmatchstr(std::istream& in, std::string_view mapping, in
 void readang_frompathandmatchstr(const std::string& path, std::string_view mapping, int group, double scale,
                                  bool append, std::string_view name) {
   chknam(path);
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in) {
-    errmsg("Input file " + strq(path) + " cannot be opened.");
-    return;
-  }
+  std::ifstream in;
+  if (!open_input_file(path, in)) return;
+  ReadTransaction transaction(path, read_store::fragments);
   readang_fromiunitandmatchstr(in, mapping, group, scale, append, name);
 }
 
