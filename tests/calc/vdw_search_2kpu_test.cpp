@@ -4,7 +4,6 @@
 // those of the plain search, in the same order and with the same limits.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +12,6 @@
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
 #include "common/rigid_bundle.h"
-#include "common/test_data.h"
 #include "core/quarndata.h"
 #include "core/reset.h"
 #include "interpreter/tovrakdata.h"
@@ -37,22 +35,15 @@ std::size_t compare(const std::string& what) {
 }
 
 TEST(VdwSearch2kpu, DepositedModelsAndRandomStarts) {
-  const std::string path = test_data::data_file("real/2kpu/2kpu.pdb");
-  std::ifstream file(path);
-  ASSERT_TRUE(file) << "missing data file " << path;
-  ASSERT_TRUE(testing_bundle::read_rigid_bundle(file, "2kpu.pdb"));
-  ASSERT_EQ(q::nsstr, 20);
-  ASSERT_EQ(q::nr, 96);
+  ASSERT_TRUE(testing_bundle::read_2kpu_bundle());
 
   const double saved_wvdw = q::wvdw;
   const int saved_irvdw = q::irvdw;
   q::wvdw = 1.0;
   q::irvdw = q::nr;
   q::nupl = q::nlol = q::nvdws = q::nvdw = 0;
-  const int na = q::na;
   for (int s = 1; s <= q::nsstr; ++s) {
-    for (int i = 1; i <= na; ++i)
-      for (int k = 1; k <= 3; ++k) q::coo(k, i) = q::coo(k, static_cast<long>(na) * s + i);
+    testing_bundle::take_model(s);
     EXPECT_GT(compare("model " + std::to_string(s)), 5000u);
   }
   // Random starts (as randomize draws them) regenerated from the angles.
