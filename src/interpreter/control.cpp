@@ -21,11 +21,6 @@ namespace {
 constexpr int kParallelSkip = 12345;  // loop-skip count of a parallel body
 // Counter value after the parallel loop of the parallel build.
 int parallel_final = 0;
-// A parallel loop whose passes the processes take from a shared counter:
-// its first count, step and number of passes.
-bool parallel_shared = false;
-int parallel_start = 0, parallel_step = 1;
-long long parallel_passes = 0;
 
 // Lines are read as blank-filled fields: "end" begins with "end ".
 bool begins(std::string_view s, std::string_view p) { return sub(s, 1, static_cast<long>(p.size())) == p; }
@@ -276,28 +271,11 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   if (k != iploop) return;
 
   if (parallel::built_with_mpi()) {
-    // A pass depends only on its count, not on the process that runs it.
-    // On one machine every process takes the next pass from a shared
-    // counter when it is free, so that a process that is done early takes
-    // more; otherwise process r of P runs the passes r, r + P, r + 2P, ...
-    // A process without a pass skips the body.
+    // Every process runs its share of the passes: process r of P the passes
+    // r, r + P, r + 2P, ... (a pass depends only on its count, not on the
+    // process that runs it). A process without a pass skips the body.
     const int nproc = parallel::size(), me = parallel::rank();
     parallel_final = static_cast<int>(start + passes * step);
-    parallel_shared = parallel::counter_start();
-    if (parallel_shared) {
-      parallel_start = start;
-      parallel_step = step;
-      parallel_passes = passes;
-      int j = 0;
-      if (!parallel::counter_take(j) || j >= passes) {
-        mlop = kParallelSkip;
-        return;
-      }
-      lopcnt(k) = static_cast<int>(start + static_cast<long long>(j) * step);
-      lopend(k) = 1;
-      setcount(k);
-      return;
-    }
     const long long mine = passes > me ? (passes - me + nproc - 1) / nproc : 0;
     if (mine == 0) {
       mlop = kParallelSkip;
@@ -397,14 +375,7 @@ void cmdedo() {
   if (k == iploop && parallel::built_with_mpi()) {
     const bool ran = mlop != kParallelSkip;
     mlop = 0;
-    int j = 0;
-    if (ran && parallel_shared && parallel::counter_take(j) && j < parallel_passes) {
-      lopcnt(k) = static_cast<int>(parallel_start + static_cast<long long>(j) * parallel_step);
-      setcount(k);
-      lineptr(vardata::iunit) = loopnr(k);
-      return;
-    }
-    if (ran && !parallel_shared && lopend(k) > 1) {
+    if (ran && lopend(k) > 1) {
       lopcnt(k) = static_cast<int>(lopcnt(k) + static_cast<long long>(lopinc(k)) * parallel::size());
       --lopend(k);
       setcount(k);
@@ -417,7 +388,6 @@ void cmdedo() {
     lopend(k) = 0;
     setcount(k);
     iploop = 0;
-    parallel_shared = false;
     --nlop;
     parallel::barrier();
     return;

@@ -14,13 +14,6 @@ namespace quarn::parallel {
 namespace {
 bool started = false;
 
-// The shared counter: one integer in memory shared by the processes of one
-// machine, held by process 0 (no window when the processes are spread over
-// several machines).
-MPI_Comm node = MPI_COMM_NULL;
-MPI_Win counter_window = MPI_WIN_NULL;
-bool counter_made = false;
-
 // Completes a collective operation without keeping a processor busy: a
 // process that waits for the others (at a barrier, for the next input line
 // of process 0) would otherwise spin in the library at full load for as
@@ -56,11 +49,6 @@ void finalize() {
   MPI_Finalized(&fin);
   if (fin) return;
   barrier();
-  if (counter_window != MPI_WIN_NULL) {
-    MPI_Win_unlock_all(counter_window);
-    MPI_Win_free(&counter_window);
-  }
-  if (node != MPI_COMM_NULL) MPI_Comm_free(&node);
   MPI_Finalize();
   started = false;
 }
@@ -133,46 +121,6 @@ bool recv(int& value, int source, int tag, int& from) {
   return rc == MPI_SUCCESS;
 }
 
-bool counter_start() {
-  if (!started) return false;
-  if (!counter_made) {
-    counter_made = true;
-    int world = 0, local = 0;
-    MPI_Comm_size(MPI_COMM_WORLD, &world);
-    if (MPI_Comm_split_type(MPI_COMM_WORLD, MPI_COMM_TYPE_SHARED, 0, MPI_INFO_NULL, &node) != MPI_SUCCESS)
-      node = MPI_COMM_NULL;
-    if (node != MPI_COMM_NULL) MPI_Comm_size(node, &local);
-    // Only when every process sees all of them on its machine.
-    int one = local == world ? 1 : 0, all = 0;
-    MPI_Allreduce(&one, &all, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
-    if (all == 1) {
-      int* memory = nullptr;
-      const MPI_Aint bytes = rank() == 0 ? static_cast<MPI_Aint>(sizeof(int)) : 0;
-      if (MPI_Win_allocate_shared(bytes, sizeof(int), MPI_INFO_NULL, node, &memory, &counter_window) !=
-          MPI_SUCCESS) {
-        counter_window = MPI_WIN_NULL;
-      } else {
-        MPI_Win_lock_all(MPI_MODE_NOCHECK, counter_window);
-      }
-    }
-  }
-  if (counter_window == MPI_WIN_NULL) return false;
-  if (rank() == 0) {
-    const int zero = 0;
-    int old = 0;
-    MPI_Fetch_and_op(&zero, &old, MPI_INT, 0, 0, MPI_REPLACE, counter_window);
-    MPI_Win_flush(0, counter_window);
-  }
-  return barrier();
-}
-
-bool counter_take(int& value) {
-  if (counter_window == MPI_WIN_NULL) return false;
-  const int one = 1;
-  return MPI_Fetch_and_op(&one, &value, MPI_INT, 0, 0, MPI_SUM, counter_window) == MPI_SUCCESS &&
-         MPI_Win_flush(0, counter_window) == MPI_SUCCESS;
-}
-
 #else
 
 bool built_with_mpi() { return false; }
@@ -189,8 +137,6 @@ bool recv(int&, int, int, int& from) {
   from = -1;
   return false;
 }
-bool counter_start() { return false; }
-bool counter_take(int&) { return false; }
 
 #endif
 

@@ -32,13 +32,4 @@ bool send(int value, int dest, int tag);
 // rank is returned in `from`.
 bool recv(int& value, int source, int tag, int& from);
 
-// A counter that the processes share for handing out work. counter_start()
-// is collective: it sets the counter to 0 and returns true when all
-// processes share memory (one machine), false otherwise (and in the
-// one-process build), when the caller shares the work out by a fixed rule.
-// counter_take() returns the counter's value and adds 1 to it, atomically,
-// without the process that holds it taking part.
-bool counter_start();
-bool counter_take(int& value);
-
 }  // namespace quarn::parallel
