@@ -12,16 +12,33 @@ out). Over the backbone atoms N, CA and C of those residues:
   accuracy    RMSD between the mean structure of the calculated bundle and
               the mean structure of the reference bundle.
 
-Prints the figures; with --max-accuracy / --max-precision exits 1 when a
-figure exceeds its limit. Independent of quarn: gemmi reads the files and
-numpy does the superpositions.
+With --restraints NEF also the upper-limit violations of the calculated
+bundle against the distance restraints of a NEF file (nef_upl_violations.py:
+r^-6 sum over the atom pairs of a restraint id; --skip leaves out the frames
+whose names hold one of the given texts, e.g. hBond):
+
+  closest     the calculated conformer with the smallest backbone RMSD to
+              the mean structure, and the share of the restraints that it
+              violates by more than --cutoff (default 0.5 A);
+  per conformer  the mean of that share over all calculated conformers.
+
+Prints the figures; exits 1 when a figure is outside a limit given by
+--max-accuracy, --max-precision (A), --precision-range LO,HI (calculated
+precision over that of the reference bundle) or --max-violated (per cent,
+closest conformer). Independent of quarn: gemmi reads the files and numpy
+does the superpositions.
 """
 import argparse
 import math
 import sys
 
+import os
+
 import gemmi
 import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nef_upl_violations import model_violations, nef_upper_limits  # noqa: E402
 
 BACKBONE = ("N", "CA", "C")
 
@@ -104,6 +121,59 @@ def one_pass_mean_rmsd(sets):
     return sum(rmsd(kabsch(s, mean), mean) for s in sets) / len(sets)
 
 
+def compare(calculated, reference, order=0.9, restraints=None, cutoff=0.5):
+    """Figures of a calculated bundle against a reference bundle (paths of
+    PDB files), as a dict: the well-defined residues "good", the numbers of
+    conformers, "precision", "ref_precision", "accuracy"; with restraints
+    (from nef_upper_limits) also "closest" (1-based), "violated" and
+    "restraints" (counts in that conformer), "share" and "mean_share"
+    (per cent). None with fewer than three well-defined residues."""
+    calc = models(calculated)
+    ref = models(reference)
+    good = [i for i in well_defined(ref, order) if all(i in m for m in calc)]
+    if len(good) < 3:
+        return None
+    cs = [coords(m, good) for m in calc]
+    rs = [coords(m, good) for m in ref]
+    cmean, cfit = mean_structure(cs)
+    rmean, rfit = mean_structure(rs)
+    out = {"good": good, "conformers": len(calc), "ref_conformers": len(ref),
+           "precision": sum(rmsd(f, cmean) for f in cfit) / len(cfit),
+           "ref_precision": sum(rmsd(f, rmean) for f in rfit) / len(rfit),
+           "accuracy": rmsd(kabsch(cmean, rmean), rmean)}
+    if restraints is not None:
+        closest = min(range(len(cfit)), key=lambda k: rmsd(cfit[k], cmean))
+        shares = []
+        for model in gemmi.read_structure(calculated):
+            v = model_violations(model, restraints)
+            shares.append((sum(x > cutoff for x in v.values()), len(v)))
+        n, total = shares[closest]
+        out.update(closest=closest + 1, violated=n, restraints=total,
+                   share=100.0 * n / max(total, 1),
+                   mean_share=sum(100.0 * a / max(b, 1) for a, b in shares) / len(shares))
+    return out
+
+
+def failures(r, max_accuracy=None, max_precision=None, precision_range=None,
+             max_violated=None):
+    """The limits (None: not checked) that the result r of compare()
+    exceeds, one message each; precision_range is "LO,HI" of the ratio
+    calculated over reference precision, max_violated in per cent."""
+    bad = []
+    if max_accuracy is not None and r["accuracy"] > max_accuracy:
+        bad.append("accuracy %.2f A above %.2f A" % (r["accuracy"], max_accuracy))
+    if max_precision is not None and r["precision"] > max_precision:
+        bad.append("precision %.2f A above %.2f A" % (r["precision"], max_precision))
+    if precision_range:
+        lo, hi = (float(x) for x in precision_range.split(","))
+        ratio = r["precision"] / max(r["ref_precision"], 1e-9)
+        if not lo <= ratio <= hi:
+            bad.append("precision ratio %.2f outside %.2f..%.2f" % (ratio, lo, hi))
+    if max_violated is not None and r["share"] > max_violated:
+        bad.append("%.2f %% of the restraints violated above %.2f %%" % (r["share"], max_violated))
+    return bad
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("calculated")
@@ -111,29 +181,36 @@ def main():
     ap.add_argument("--order", type=float, default=0.9)
     ap.add_argument("--max-accuracy", type=float)
     ap.add_argument("--max-precision", type=float)
+    ap.add_argument("--precision-range", help="LO,HI: calculated over reference precision")
+    ap.add_argument("--restraints", help="NEF file with the distance restraints to check")
+    ap.add_argument("--skip", default="", help="comma-separated texts of frame names to leave out")
+    ap.add_argument("--cutoff", type=float, default=0.5)
+    ap.add_argument("--max-violated", type=float, help="per cent, in the closest conformer")
     args = ap.parse_args()
-    calc = models(args.calculated)
-    ref = models(args.reference)
-    good = [i for i in well_defined(ref, args.order) if all(i in m for m in calc)]
-    if len(good) < 3:
+    restraints = None
+    if args.restraints:
+        restraints = nef_upper_limits(args.restraints, [t for t in args.skip.split(",") if t])
+    r = compare(args.calculated, args.reference, args.order, restraints, args.cutoff)
+    if r is None:
         print("bundle_compare: fewer than three well-defined residues")
         return 1
-    cs = [coords(m, good) for m in calc]
-    rs = [coords(m, good) for m in ref]
-    cmean, cfit = mean_structure(cs)
-    rmean, rfit = mean_structure(rs)
-    precision = sum(rmsd(f, cmean) for f in cfit) / len(cfit)
-    ref_precision = sum(rmsd(f, rmean) for f in rfit) / len(rfit)
-    accuracy = rmsd(kabsch(cmean, rmean), rmean)
-    print("well-defined residues: %d (%s)" % (len(good), ",".join(str(i) for i in good)))
-    print("conformers: %d calculated, %d reference" % (len(calc), len(ref)))
-    print("precision (backbone RMSD to mean): calculated %.2f A, reference %.2f A" % (precision, ref_precision))
-    print("accuracy (backbone RMSD between means): %.2f A" % accuracy)
-    bad = False
-    if args.max_accuracy is not None and accuracy > args.max_accuracy:
-        bad = True
-    if args.max_precision is not None and precision > args.max_precision:
-        bad = True
+    print("well-defined residues: %d (%s)" % (len(r["good"]), ",".join(str(i) for i in r["good"])))
+    print("conformers: %d calculated, %d reference" % (r["conformers"], r["ref_conformers"]))
+    print("precision (backbone RMSD to mean): calculated %.2f A, reference %.2f A"
+          % (r["precision"], r["ref_precision"]))
+    print("accuracy (backbone RMSD between means): %.2f A" % r["accuracy"])
+    if args.precision_range:
+        print("precision ratio (calculated / reference): %.2f"
+              % (r["precision"] / max(r["ref_precision"], 1e-9)))
+    if restraints is not None:
+        print("restraints: %d; violated by more than %.2f A in the conformer closest to the mean "
+              "(%d): %d (%.2f %%); per conformer %.2f %%"
+              % (r["restraints"], args.cutoff, r["closest"], r["violated"], r["share"],
+                 r["mean_share"]))
+    bad = failures(r, args.max_accuracy, args.max_precision, args.precision_range,
+                   args.max_violated if restraints is not None else None)
+    for b in bad:
+        print("FAIL:", b)
     return 1 if bad else 0
 
 

@@ -3,8 +3,9 @@
 NEF file, computed independently of quarn.
 
 Atom names of the restraints expand to the atoms of the model: "%" stands
-for any trailing characters and the stereo-unspecific suffixes "x" and "y"
-for any one character. All atom pairs of the rows of one restraint_id
+for any trailing characters and the stereo-unspecific labels "x" and "y"
+(last, or before a trailing "%": HBx, HGx%) for any one character, so
+that a restraint to HGx% of a valine counts over both methyls. All atom pairs of the rows of one restraint_id
 combine by r^-6 summation, d = (sum r^-6)^(-1/6). A restraint is violated
 by d - upper_limit when that is positive.
 
@@ -22,8 +23,10 @@ from collections import defaultdict
 import gemmi
 
 
-def nef_upper_limits(path):
-    """restraint key -> (upper limit, [(res1, name1, res2, name2), ...])"""
+def nef_upper_limits(path, skip=()):
+    """restraint key -> (upper limit, [(res1, name1, res2, name2), ...]) of
+    the distance-restraint frames whose names hold none of the texts of
+    skip."""
     tags, rows, in_loop, reading = [], [], False, False
     out = defaultdict(lambda: [None, []])
     frame = None
@@ -34,13 +37,17 @@ def nef_upper_limits(path):
                 continue
             if w[0].startswith("save_nef_distance_restraint_list"):
                 frame = w[0]
+                if any(t in frame for t in skip):
+                    frame = None
+            elif w[0].startswith("save_"):
+                frame = None
             elif w[0] == "loop_":
                 tags, in_loop, reading = [], True, False
             elif in_loop and w[0].startswith("_nef_distance_restraint."):
                 tags.append(w[0].split(".", 1)[1])
             elif in_loop and w[0] == "stop_":
                 in_loop = False
-            elif in_loop and tags and not w[0].startswith("_"):
+            elif in_loop and tags and frame is not None and not w[0].startswith("_"):
                 if len(w) != len(tags):
                     continue
                 row = dict(zip(tags, w))
@@ -58,7 +65,7 @@ def pattern(name):
     for i, c in enumerate(name):
         if c == "%":
             rx += ".*"
-        elif c in "xy" and i == len(name) - 1:
+        elif c in "xy" and name[i + 1:] in ("", "%"):
             rx += "."
         else:
             rx += re.escape(c)

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""The bundles of a run of the protocol macro noecycles against a
+reference bundle, one row per cycle.
+
+Usage: noecycles_report.py NEF REFERENCE NAME CYCLES [--log LOG]
+           [--skip TEXTS] [--max-accuracy A] [--precision-range LO,HI]
+           [--max-violated PCT]
+
+NAME-k.pdb (k = 1..CYCLES) are the cycles' bundles, REFERENCE the bundle
+calculated from the depositors' restraints. Per cycle (bundle_compare.py,
+over the backbone N, CA, C of the residues well defined in the reference):
+the backbone RMSD between the two mean structures, the precision of the
+bundle and its ratio to the reference's, and the share of the distance
+restraints of the NEF file (frames whose names hold a text of --skip
+left out) violated by more than 0.5 A in the conformer closest to the
+bundle's mean. With --log the summary line "Cycle k: ..." of noecycles
+adds the peaks assigned and the upper limits.
+
+Prints a markdown table. Exit status 1 when a cycle's bundle is missing
+(the run did not complete) or when the last cycle's figures are outside a
+limit given; 0 otherwise.
+"""
+import argparse
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bundle_compare import compare, failures  # noqa: E402
+from nef_upl_violations import nef_upper_limits  # noqa: E402
+
+
+def summary_lines(path):
+    """{cycle: (peaks assigned, upper limits)} from the log of noecycles."""
+    out = {}
+    if path and os.path.isfile(path):
+        with open(path, errors="replace") as f:
+            for line in f:
+                m = re.search(r"Cycle (\d+): (\d+) peaks assigned, (\d+) upper limits", line)
+                if m:
+                    out[int(m.group(1))] = (int(m.group(2)), int(m.group(3)))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("nef")
+    ap.add_argument("reference")
+    ap.add_argument("name")
+    ap.add_argument("cycles", type=int)
+    ap.add_argument("--log")
+    ap.add_argument("--skip", default="hBond")
+    ap.add_argument("--max-accuracy", type=float)
+    ap.add_argument("--precision-range")
+    ap.add_argument("--max-violated", type=float)
+    args = ap.parse_args()
+    restraints = nef_upper_limits(args.nef, [t for t in args.skip.split(",") if t])
+    lines = summary_lines(args.log)
+    print("| cycle | peaks assigned | upper limits | RMSD to reference | precision (ratio) "
+          "| restraints violated > 0.5 A |")
+    print("|---|---|---|---|---|---|")
+    last, missing = None, []
+    for k in range(1, args.cycles + 1):
+        path = "%s-%d.pdb" % (args.name, k)
+        if not os.path.isfile(path):
+            missing.append(k)
+            continue
+        r = compare(path, args.reference, restraints=restraints)
+        if r is None:
+            print("fewer than three well-defined residues")
+            return 1
+        peaks, upls = lines.get(k, ("", ""))
+        print("| %d | %s | %s | %.2f A | %.2f A (%.2f) | %.2f %% (%d of %d) |"
+              % (k, peaks, upls, r["accuracy"], r["precision"],
+                 r["precision"] / max(r["ref_precision"], 1e-9), r["share"], r["violated"],
+                 r["restraints"]))
+        last = r
+    if last is not None:
+        print("reference: precision %.2f A over %d well-defined residues (%s)"
+              % (last["ref_precision"], len(last["good"]), ",".join(map(str, last["good"]))))
+    bad = []
+    if missing:
+        bad.append("no bundle of cycle %s" % ",".join(map(str, missing)))
+    if last is not None and not missing:
+        bad += failures(last, max_accuracy=args.max_accuracy,
+                        precision_range=args.precision_range, max_violated=args.max_violated)
+    for b in bad:
+        print("FAIL:", b)
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
