@@ -3,15 +3,20 @@
 # restraints of its NEF file, N conformers by the macro calc, best half
 # kept) under mpirun with 1 and with P processes. Every process calculates
 # its share of the conformers (process r the conformers r+1, r+1+P, ...), so
-# N conformers on N processes take one round. Reports the wall time and the
-# CPU time of all processes.
+# N conformers on N processes take one round. Reports the load of the
+# machine, the wall time, the CPU time of all processes and of the busiest
+# one (a process that waits for the others sleeps, so the CPU time is the
+# work done), and checks that the bundles are the same.
 #
-#   bash bench/mpi_speedup.sh build-mpi/src/core/quarn [N=16] [P=8] [steps=10000]
+#   bash bench/mpi_speedup.sh build-mpi/src/core/quarn [N=16] [P=8] [steps=10000] [mpirun options ...]
+#
+# Options after the fourth argument go to mpirun (for example --bind-to core).
 set -euo pipefail
 quarn=$(realpath "$1")
 n=${2:-16}
 p=${3:-8}
 steps=${4:-10000}
+shift $(($# < 4 ? $# : 4))
 root=$(cd "$(dirname "$0")/.." && pwd)
 nef="${QUARN_DATA_DIR:-$root/data}/real/2kpu/2kpu.nef"
 [ -f "$nef" ] || { echo "no data set $nef"; exit 77; }
@@ -22,15 +27,25 @@ echo := off
 read nef $nef info=none
 calc structures=$n keep=$((n / 2)) steps=$steps name=bundle
 EOM
+# Each process under /usr/bin/time, so that its own CPU time is known.
+cat > "$work/rank.sh" <<EOM
+#!/bin/sh
+exec /usr/bin/time -f "%U %S" -o "$work/cpu-\$QUARN_NP-rank-\${OMPI_COMM_WORLD_RANK:-0}.txt" "$quarn"
+EOM
+chmod +x "$work/rank.sh"
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 for np in 1 "$p"; do
+  echo "load before $np: $(cut -d' ' -f1-3 /proc/loadavg)"
   start=$(date +%s.%N)
-  (cd "$work" && printf 'speedup\nquit\n' | QUARNLIB="$root/lib" /usr/bin/time -f "%U %S" -o "cpu-$np.txt" \
-    mpirun --oversubscribe -np "$np" "$quarn" > "out-$np.txt" 2>&1)
+  (cd "$work" && printf 'speedup\nquit\n' | QUARNLIB="$root/lib" QUARN_NP=$np \
+    mpirun --oversubscribe -x QUARN_NP "$@" -np "$np" "$work/rank.sh" > "out-$np.txt" 2>&1)
   end=$(date +%s.%N)
-  awk '{ printf "  CPU time of all processes: %.1f s\n", $1 + $2 }' "$work/cpu-$np.txt"
+  cat "$work"/cpu-"$np"-rank-*.txt | awk -v np="$np" -v n="$n" '
+    { t = $1 + $2; s += t; if (t > m) m = t }
+    END { printf "  CPU time of all processes: %.1f s (%.2f s per conformer), busiest process %.1f s\n", s, s / n, m }'
   t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-  awk -v np="$np" -v t="$t" -v n="$n" 'BEGIN { printf "processes %2d: %8.1f s for %d conformers (%.1f s per conformer)\n", np, t, n, t / n }'
+  awk -v np="$np" -v t="$t" -v n="$n" 'BEGIN { printf "processes %2d: %8.1f s for %d conformers (%.2f s per conformer)\n", np, t, n, t / n }'
+  echo "load after $np: $(cut -d' ' -f1-3 /proc/loadavg)"
   eval "t$np=$t"
   cp "$work/bundle.ang" "$work/result-np$np.ang"
 done

@@ -32,12 +32,35 @@ struct Work {
 Vec3 sub3(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-}  // namespace
+// The angles (dval from its lower bound) of the coordinates marked current
+// for the next evaluation; not marked when empty.
+std::vector<double> current_angles;
 
-void renorm(int step) {
+// The quaternion factor of renorm.
+double renorm_factor() {
   double q2 = 0.0;
   for (int k = -3; k <= 0; ++k) q2 += qd::dval(k) * qd::dval(k);
-  double f = 1.0 / std::sqrt(q2);
+  return 1.0 / std::sqrt(q2);
+}
+
+}  // namespace
+
+void mark_coordinates_current() {
+  current_angles.assign(qd::dval.begin(), qd::dval.end());
+}
+
+bool coordinates_current() {
+  if (current_angles.empty()) return false;
+  const bool same = qd::i0styp < 2 && current_angles.size() == static_cast<std::size_t>(qd::dval.size()) &&
+                    std::equal(current_angles.begin(), current_angles.end(), qd::dval.begin());
+  current_angles.clear();
+  // gener would renormalise the quaternion first: with a factor of exactly
+  // 1 that changes nothing, otherwise the coordinates change with it.
+  return same && renorm_factor() == 1.0;
+}
+
+void renorm(int step) {
+  const double f = renorm_factor();
   if (std::fabs(f - 1.0) > widen(0.1f)) {
     wrnmsg("Large quaternion renormalization " + realf(f, 0, 4) + " in step " + intp(step) + ".");
   }
@@ -45,6 +68,7 @@ void renorm(int step) {
 }
 
 void gencor(int mode) {
+  current_angles.clear();
   const int na = qd::na;
   const int nfree = qd::ndfree;
   const int nr = qd::nr;
@@ -223,30 +247,35 @@ void gener() {
     }
   }
 
-  // Bodies in generation order: parent frame times local frame.
-  auto compose = [](int k) {
-    const int p = qd::iprev(k);
+  // Bodies in generation order: parent frame times local frame. The rows
+  // of body k lie at 4 k from body 0 in g1, g2, g3, its reference frame at
+  // 12 k in r0.
+  double* const rows[3] = {&qd::g1(1, 0), &qd::g2(1, 0), &qd::g3(1, 0)};
+  const double* const frames = &qd::r0(1, 0);
+  const int* const parent = &qd::iprev(0);
+  auto compose = [&](int k) {
+    const double* f = frames + 12L * k;
     const double phi = qd::dval(k);
     const double c = std::cos(phi);
     const double s = std::sin(phi);
     double loc[3][3];  // columns e1, n c + m s, m c - n s; loc[col][row]
     for (int i = 0; i < 3; ++i) {
-      double e = qd::r0(1 + i, k);
-      double n = qd::r0(4 + i, k);
-      double m = qd::r0(7 + i, k);
+      const double e = f[i];
+      const double n = f[3 + i];
+      const double m = f[6 + i];
       loc[0][i] = e;
       loc[1][i] = n * c + m * s;
       loc[2][i] = m * c - n * s;
     }
-    Array2<double>* rows[3] = {&qd::g1, &qd::g2, &qd::g3};
-    for (int r = 0; r < 3; ++r) {
-      Array2<double>& g = *rows[r];
-      const double pr0 = g(1, p);
-      const double pr1 = g(2, p);
-      const double pr2 = g(3, p);
-      for (int col = 0; col < 3; ++col)
-        g(col + 1, k) = pr0 * loc[col][0] + pr1 * loc[col][1] + pr2 * loc[col][2];
-      g(4, k) = pr0 * qd::r0(10, k) + pr1 * qd::r0(11, k) + pr2 * qd::r0(12, k) + g(4, p);
+    const long p = 4L * parent[k];
+    for (double* const row : rows) {
+      const double* gp = row + p;
+      double* gk = row + 4L * k;
+      const double pr0 = gp[0];
+      const double pr1 = gp[1];
+      const double pr2 = gp[2];
+      for (int col = 0; col < 3; ++col) gk[col] = pr0 * loc[col][0] + pr1 * loc[col][1] + pr2 * loc[col][2];
+      gk[3] = pr0 * f[9] + pr1 * f[10] + pr2 * f[11] + gp[3];
     }
   };
   for (int g = 1; g <= qd::ngen; ++g) {
@@ -254,15 +283,24 @@ void gener() {
     for (int i = from; i <= qd::ndgen(g); ++i) compose(qd::idgen(i));
   }
 
-  // Atoms of slot 0.
-  for (int a = 0; a <= qd::na; ++a) {
-    const int b = qd::iaunit(a);
-    const double u = qd::coo0(1, a);
-    const double v = qd::coo0(2, a);
-    const double t = qd::coo0(3, a);
-    qd::coo(1, a) = qd::g1(1, b) * u + qd::g1(2, b) * v + qd::g1(3, b) * t + qd::g1(4, b);
-    qd::coo(2, a) = qd::g2(1, b) * u + qd::g2(2, b) * v + qd::g2(3, b) * t + qd::g2(4, b);
-    qd::coo(3, a) = qd::g3(1, b) * u + qd::g3(2, b) * v + qd::g3(3, b) * t + qd::g3(4, b);
+  // Atoms of slot 0, through plain pointers (the rows of body b at 4 b
+  // from body 0; the products and sums in the same order as above).
+  const double* r1 = rows[0];
+  const double* r2 = rows[1];
+  const double* r3 = rows[2];
+  const double* local = &qd::coo0(1, 0);
+  const int* body = &qd::iaunit(0);
+  double* out = &qd::coo(1, 0);
+  const int na = qd::na;
+  for (int a = 0; a <= na; ++a, local += 3, out += 3) {
+    const long b = 4L * body[a];
+    const double u = local[0], v = local[1], t = local[2];
+    const double* f1 = r1 + b;
+    const double* f2 = r2 + b;
+    const double* f3 = r3 + b;
+    out[0] = f1[0] * u + f1[1] * v + f1[2] * t + f1[3];
+    out[1] = f2[0] * u + f2[1] * v + f2[2] * t + f2[3];
+    out[2] = f3[0] * u + f3[1] * v + f3[2] * t + f3[3];
   }
 }
 

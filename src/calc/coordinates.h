@@ -35,6 +35,17 @@ void gencor(int mode);
 // nothing for a rigid structure (i0styp >= 2). Renormalises the quaternion.
 void gener();
 
+// One generation per target-function evaluation: the van der Waals list
+// refresh, which generates the coordinates before it searches, marks them
+// current, and the evaluation that follows asks coordinates_current()
+// instead of generating them again. It answers true when the angles are
+// the same as at the mark and gener would change nothing (its quaternion
+// renormalisation has the factor 1 exactly), so that skipping gener gives
+// the same coordinates bit for bit; every question clears the mark, and
+// so does gencor.
+void mark_coordinates_current();
+bool coordinates_current();
+
 // Scales the orientation quaternion dval(-3..0) to unit length, with the
 // warning "Large quaternion renormalization ..." naming the step when the
 // factor differs from 1 by more than 0.1.

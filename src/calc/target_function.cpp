@@ -96,7 +96,7 @@ bool present(const target_hooks::Potential& p) {
 void fcn(double& tf) {
   ++qd::nfcn;
   if (qd::jaswap < 1) {
-    gener();
+    if (!coordinates_current()) gener();
     // A list made before large moves may lack a pair that now counts.
     if (qd::i0styp < 2) movvdw();
   }

@@ -1,9 +1,23 @@
 #include "calc/vdw_lists.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define QUARN_X86_DISPATCH 1
+#else
+#define QUARN_X86_DISPATCH 0
+#endif
 
 #include "calc/coordinates.h"
 #include "calc/target_lists.h"
@@ -27,9 +41,11 @@ constexpr int pair_room = 10000;
 Array<double> reference_angles;
 
 // Coordinates of the van der Waals atoms at the last rebuild from the
-// current structure (x, y, z by van der Waals index from 0; empty when they
-// do not describe the list in use) and the end of the pair list it made.
+// current structure (x, y, z by van der Waals index from 0; the search
+// writes them) and the end of the pair list it made; not valid after the
+// list was made otherwise.
 std::vector<double> reference_xyz;
+bool reference_valid = false;
 int reference_nvdw = 0;
 
 void keep_reference_angles() {
@@ -37,13 +53,20 @@ void keep_reference_angles() {
   for (int k = 1; k <= ndfree; ++k) reference_angles(k) = dval(k);
 }
 
-void keep_reference_coordinates() {
-  reference_xyz.resize(3 * static_cast<std::size_t>(navdw));
-  for (int v = 1; v <= navdw; ++v) {
-    const int a = iavdw(v);
-    for (int k = 0; k < 3; ++k) reference_xyz[3 * static_cast<std::size_t>(v - 1) + static_cast<std::size_t>(k)] = coo(k + 1, a);
+// Limit of a far pair whose atoms both belong to a special far pair class
+// (iavtyp), by the classes present (modlvw).
+double special_limit(int a, int b) {
+  if (modlvw == 2 || modlvw == 3) {
+    if (modlvw == 3 && excluded_pair(a, b)) return 0.0;
+    return ihbond(a) + ihbond(b) == 0 ? hbond_vdw_limit : arad(a) + arad(b);
   }
-  reference_nvdw = nvdw;
+  return vdwlim(a, b);
+}
+
+// Limit of the long-range entry (a, b).
+double long_range_limit(int a, int b) {
+  if (modlvw == 1 || iavtyp(a) == 0 || iavtyp(b) == 0) return arad(a) + arad(b);
+  return special_limit(a, b);
 }
 
 // Pair test of the short-range list.
@@ -74,43 +97,83 @@ void put_entry(int n, int a, int c) {
 }
 
 // Work storage of the long-range search, kept between rebuilds so that a
-// rebuild allocates nothing once the sizes have settled. The van der Waals
-// atoms with defined coordinates are packed by residue (in van der Waals
-// index order) with their coordinates in separate arrays. Each residue and
-// each run of up to group_size consecutive packed atoms of one residue gets
-// a bounding sphere (centre of its box, radius to its farthest atom), kept
-// as the centre and the reach: radius + cut-off + a margin that keeps
-// rounding from dropping a pair exactly at the cut-off.
-constexpr int group_size = 8;
-
-struct Spheres {
-  std::vector<double> x, y, z, reach;
-  void resize(std::size_t n) {
-    x.resize(n);
-    y.resize(n);
-    z.resize(n);
-    reach.resize(n);
-  }
-};
+// rebuild allocates nothing once the sizes have settled.
+//
+// The van der Waals atoms with defined coordinates are packed by residue
+// into slots, in van der Waals index order, the run of each residue padded
+// to a multiple of `lanes` slots. A slot holds everything the search reads
+// of its atom: the coordinates in double precision (for the decisive test)
+// and in single precision relative to an origin (for the filter), the atom
+// number, check group, block number and radius, and whether the limit of a
+// far pair with it is always the radius sum. Padding slots lie far away and
+// never pass the filter.
+//
+// Each residue and each run of `lanes` slots gets a bounding sphere (centre
+// of its box, radius to its farthest atom; its reach adds the cut-off).
+// The residues a residue can reach are found from the residue spheres; the
+// runs of slots of those residues are the residue's candidates. Each atom
+// tests the spheres of its candidates, `lanes` at a time, and then the
+// slots of the runs it reaches, `lanes` at a time in single precision with
+// the exclusions (groups, blocks) as masks; the slots that pass are packed
+// into a list without a branch per slot. Every single-precision test is
+// widened by a bound of its rounding error, so that it can only let more
+// through; a slot well inside the cut-off is taken at once, one near it is
+// tested again in double precision exactly as the plain search tests it,
+// so that the entries are those of the plain search. Where the processor
+// has AVX2 the tests run eight lanes at once, otherwise four (SSE2) or one.
+constexpr int lanes = 8;
+constexpr float far_away = 1.0e15f;
+// Distinct block numbers kept per residue for the block test (a residue
+// with more counts as able to hold any block).
+constexpr int block_kinds = 4;
 
 struct Search {
-  std::vector<double> x, y, z;      // packed coordinates
-  std::vector<int> index;           // van der Waals index of each packed atom
-  std::vector<int> first;           // first packed atom of residue r (1..nr+1)
-  Spheres residue;                  // by residue (reach < 0: no atom)
-  Spheres group;                    // by group
-  std::vector<int> group_first;     // first packed atom of group g (0..ng)
-  std::vector<int> residue_group;   // first group of residue r (1..nr+1)
-  std::vector<int> near_first;      // candidate residues of residue r:
-  std::vector<int> near;            //   near[near_first[r] .. near_first[r+1])
-  std::vector<int> hits;            // accepted partners of one atom
-  std::vector<int> pairs;           // pairs found, two atoms each
+  // Slots.
+  std::vector<double> x, y, z;       // coordinates
+  std::vector<float> fx, fy, fz;     // coordinates - origin, single precision
+  std::vector<int> index;            // van der Waals index (past navdw: padding)
+  std::vector<int> atom;             // atom number
+  std::vector<int> group;            // check group
+  std::vector<int> block;            // block number
+  std::vector<double> radius;        // radius
+  std::vector<unsigned char> plain;  // 1: the limit is the radius sum
+  // Residues (1..nr; first also nr+1).
+  std::vector<int> first;            // first slot
+  std::vector<double> cx, cy, cz;    // sphere centre
+  std::vector<double> reach;         // sphere radius + cut-off (< 0: no atom)
+  std::vector<double> bx, by, bz;    // sphere centre of each run of lanes slots
+  std::vector<double> breach;        //   and its radius + cut-off
+  std::vector<int> nblock;           // distinct block numbers (-1: many)
+  std::vector<int> blocks;           //   blocks[block_kinds * r + k]
+  // Candidates of residue r: entries near_first[r] .. near_first[r+1] - 1,
+  // padded to a multiple of lanes, each a run of lanes slots (its number)
+  // of a candidate residue, whether a block exclusion can occur with it,
+  // and its sphere in single precision (centre - origin, squared reach
+  // widened by the rounding bound; padding has a negative reach).
+  std::vector<int> near_first;
+  std::vector<int> near;
+  std::vector<unsigned char> near_blocks;
+  std::vector<float> nx, ny, nz, nreach2;
+  // Residue spheres in single precision (1..nr, padded).
+  std::vector<float> rx, ry, rz, rreach;
+  // Per atom: the candidate residues it reaches and its candidate slots.
+  std::vector<std::uint32_t> near_out, found;
+  double origin[3] = {0.0, 0.0, 0.0};
+  double slack = 0.0;    // bound of the rounding error of a distance
+  float inner2 = -1.0f;  // below: within the cut-off for certain
+  float outer2 = 0.0f;   // above: beyond the cut-off for certain
 };
 
 Search search;
 
-// Bounding sphere of the packed atoms f..e-1 into entry k of s.
-void bound_sphere(std::size_t f, std::size_t e, double cut, Spheres& s, std::size_t k) {
+template <class T>
+void grow(std::vector<T>& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+// Bounding sphere of the slots f..e-1: centre of their box, radius to the
+// farthest of them.
+void bound_sphere(std::size_t f, std::size_t e, double* c, double& radius) {
   const Search& w = search;
   double lo[3] = {w.x[f], w.y[f], w.z[f]}, hi[3] = {w.x[f], w.y[f], w.z[f]};
   for (std::size_t i = f + 1; i < e; ++i) {
@@ -121,150 +184,538 @@ void bound_sphere(std::size_t f, std::size_t e, double cut, Spheres& s, std::siz
     lo[2] = std::min(lo[2], w.z[i]);
     hi[2] = std::max(hi[2], w.z[i]);
   }
-  const double c[3] = {0.5 * (lo[0] + hi[0]), 0.5 * (lo[1] + hi[1]), 0.5 * (lo[2] + hi[2])};
+  for (int k = 0; k < 3; ++k) c[k] = 0.5 * (lo[k] + hi[k]);
   double r2 = 0.0;
   for (std::size_t i = f; i < e; ++i) {
     const double dx = w.x[i] - c[0], dy = w.y[i] - c[1], dz = w.z[i] - c[2];
     r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
   }
-  s.x[k] = c[0];
-  s.y[k] = c[1];
-  s.z[k] = c[2];
-  s.reach[k] = std::sqrt(r2) + cut + 1e-6 * (1.0 + cut);
+  radius = std::sqrt(r2);
 }
 
-// Packs the defined van der Waals atoms of the current structure and sets
-// the residue and group spheres.
+// The distinct block numbers of the slots f..e-1 for residue r.
+void residue_blocks(std::size_t f, std::size_t e, std::size_t r) {
+  Search& w = search;
+  int n = 0;
+  int* b = w.blocks.data() + block_kinds * r;
+  for (std::size_t i = f; i < e && n >= 0; ++i) {
+    const int v = w.block[i];
+    if (std::find(b, b + n, v) != b + n) continue;
+    if (n == block_kinds) {
+      n = -1;
+    } else {
+      b[n++] = v;
+    }
+  }
+  w.nblock[r] = n;
+}
+
+// Whether an atom of residue r and one of residue q can be in blocks at
+// most 1 apart.
+bool blocks_meet(std::size_t r, std::size_t q) {
+  const Search& w = search;
+  const int nr_ = w.nblock[r], nq = w.nblock[q];
+  if (nr_ < 0 || nq < 0) return true;
+  const int* br = w.blocks.data() + block_kinds * r;
+  const int* bq = w.blocks.data() + block_kinds * q;
+  for (int i = 0; i < nr_; ++i)
+    for (int k = 0; k < nq; ++k)
+      if (std::abs(br[i] - bq[k]) <= 1) return true;
+  return false;
+}
+
+// Packs the defined van der Waals atoms of the current structure, sets the
+// residue spheres and the bounds of the filter, and keeps the coordinates
+// of every van der Waals atom as the reference of the displacement rule.
 void pack_residues(double cut) {
   Search& w = search;
-  const std::size_t n = static_cast<std::size_t>(navdw);
-  w.x.resize(n);
-  w.y.resize(n);
-  w.z.resize(n);
-  w.index.resize(n);
-  w.hits.resize(n);
-  const std::size_t nres = static_cast<std::size_t>(nr);
-  w.first.resize(nres + 2);
-  w.residue.resize(nres + 1);
-  w.residue_group.resize(nres + 2);
-  w.group.resize(n + nres);
-  w.group_first.resize(n + nres + 1);
-  std::size_t m = 0, ng = 0;
+  const std::size_t room = static_cast<std::size_t>(navdw) + static_cast<std::size_t>(nr) * (lanes - 1);
+  for (auto* v : {&w.x, &w.y, &w.z, &w.radius}) grow(*v, room);
+  for (auto* v : {&w.fx, &w.fy, &w.fz}) grow(*v, room);
+  for (auto* v : {&w.index, &w.atom, &w.group, &w.block}) grow(*v, room);
+  grow(w.plain, room);
+  for (auto* v : {&w.bx, &w.by, &w.bz, &w.breach}) grow(*v, room / lanes + 1);
+  const std::size_t nres = static_cast<std::size_t>(nr) + 2;
+  grow(w.first, nres);
+  for (auto* v : {&w.cx, &w.cy, &w.cz, &w.reach}) grow(*v, nres);
+  grow(w.nblock, nres);
+  grow(w.blocks, block_kinds * nres);
+  grow(reference_xyz, 3 * static_cast<std::size_t>(navdw));
+
+  const double* c = coo.column(0);
+  // The origin of the single-precision coordinates: the first defined atom.
+  double* o = w.origin;
+  o[0] = o[1] = o[2] = 0.0;
+  for (int v = 1; v <= navdw; ++v) {
+    const double* p = c + 3 * static_cast<std::ptrdiff_t>(iavdw(v));
+    if (std::abs(p[0]) < undefined_limit) {
+      o[0] = p[0];
+      o[1] = p[1];
+      o[2] = p[2];
+      break;
+    }
+  }
+  const bool all_plain = modlvw == 1;
+  double extent = 0.0;
+  double* ref = reference_xyz.data();
+  std::size_t m = 0;
   for (int r = 1; r <= nr; ++r) {
     const std::size_t ri = static_cast<std::size_t>(r);
     const std::size_t f = m;
     w.first[ri] = static_cast<int>(f);
-    w.residue_group[ri] = static_cast<int>(ng);
     for (int v = ifirav(r); v <= ifirav(r + 1) - 1; ++v) {
       const int a = iavdw(v);
-      if (std::abs(coo(1, a)) >= undefined_limit) continue;
-      w.x[m] = coo(1, a);
-      w.y[m] = coo(2, a);
-      w.z[m] = coo(3, a);
+      const double* p = c + 3 * static_cast<std::ptrdiff_t>(a);
+      double* rv = ref + 3 * static_cast<std::ptrdiff_t>(v - 1);
+      rv[0] = p[0];
+      rv[1] = p[1];
+      rv[2] = p[2];
+      if (std::abs(p[0]) >= undefined_limit) continue;
+      w.x[m] = p[0];
+      w.y[m] = p[1];
+      w.z[m] = p[2];
+      const double u = p[0] - o[0], s = p[1] - o[1], t = p[2] - o[2];
+      extent = std::max({extent, std::abs(u), std::abs(s), std::abs(t)});
+      w.fx[m] = static_cast<float>(u);
+      w.fy[m] = static_cast<float>(s);
+      w.fz[m] = static_cast<float>(t);
       w.index[m] = v;
+      w.atom[m] = a;
+      w.group[m] = iavgrp(a);
+      w.block[m] = iarb(a);
+      w.radius[m] = arad(a);
+      w.plain[m] = all_plain || iavtyp(a) == 0;
       ++m;
     }
-    w.residue.reach[ri] = -1.0;
+    w.reach[ri] = -1.0;
+    w.nblock[ri] = 0;
     if (m == f) continue;
-    bound_sphere(f, m, cut, w.residue, ri);
-    for (std::size_t g = f; g < m; g += group_size) {
-      w.group_first[ng] = static_cast<int>(g);
-      bound_sphere(g, std::min(m, g + group_size), cut, w.group, ng);
-      ++ng;
+    double c[3], radius;
+    bound_sphere(f, m, c, radius);
+    w.cx[ri] = c[0];
+    w.cy[ri] = c[1];
+    w.cz[ri] = c[2];
+    w.reach[ri] = radius + cut + 1e-6 * (1.0 + cut);
+    for (std::size_t g = f; g < m; g += lanes) {
+      const std::size_t k = g / lanes;
+      bound_sphere(g, std::min(m, g + lanes), c, radius);
+      w.bx[k] = c[0];
+      w.by[k] = c[1];
+      w.bz[k] = c[2];
+      w.breach[k] = radius + cut + 1e-6 * (1.0 + cut);
+    }
+    residue_blocks(f, m, ri);
+    for (; (m - f) % lanes != 0; ++m) {
+      w.fx[m] = w.fy[m] = w.fz[m] = far_away;
+      w.x[m] = w.y[m] = w.z[m] = far_away;
+      w.index[m] = navdw + 1;
+      w.group[m] = 0;
+      w.block[m] = 0;
     }
   }
-  w.first[nres + 1] = static_cast<int>(m);
-  w.residue_group[nres + 1] = static_cast<int>(ng);
-  w.group_first[ng] = static_cast<int>(m);
+  w.first[nres - 1] = static_cast<int>(m);
+
+  // A single-precision coordinate is within extent * 2^-24 of its value
+  // (sphere centres lie within the same box), a difference within twice
+  // that; a distance formed from the differences adds a few units of
+  // rounding relative to its size. slack bounds both with room to spare.
+  w.slack = 4.0 * extent * 0x1p-24 + (cut + 1.0) * 0x1p-20;
+  const double outer = cut + 2.0 * w.slack, inner = cut - 2.0 * w.slack;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  w.outer2 = std::nextafter(static_cast<float>(outer * outer), inf);
+  w.inner2 = inner > 0.0 ? std::nextafter(static_cast<float>(inner * inner), -inf) : -1.0f;
 }
+
+// The single-precision data of the atom that slots are tested against.
+struct Probe {
+  float x, y, z;
+  int group, block;
+  float inner2, outer2;
+};
+
+// Bit l set when entry l of the `lanes` entries at px, py, pz lies within
+// sqrt(r2[l]) of the probe.
+inline unsigned within(const Probe& p, const float* px, const float* py, const float* pz, const float* r2) {
+#if defined(__SSE2__)
+  unsigned m = 0;
+  for (int h = 0; h < lanes; h += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(px + h), _mm_set1_ps(p.x));
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(py + h), _mm_set1_ps(p.y));
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(pz + h), _mm_set1_ps(p.z));
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    m |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_loadu_ps(r2 + h)))) << h;
+  }
+  return m;
+#else
+  unsigned m = 0;
+  for (int l = 0; l < lanes; ++l) {
+    const float dx = px[l] - p.x, dy = py[l] - p.y, dz = pz[l] - p.z;
+    m |= static_cast<unsigned>(dx * dx + dy * dy + dz * dz <= r2[l]) << l;
+  }
+  return m;
+#endif
+}
+
+// Squared v rounded to single precision and widened past its rounding.
+inline float widened_square(double v) { return static_cast<float>(v * v * (1.0 + 0x1p-20)); }
 
 // Candidate residues of every residue r: those r + d .. r + irvdw whose
-// sphere can hold an atom within the cut-off of an atom of r.
+// sphere can hold an atom within the cut-off of an atom of r (tested in
+// single precision with the rounding bound, which can only let more
+// through).
 void near_residues(int d, double cut) {
   Search& w = search;
-  const Spheres& s = w.residue;
-  w.near_first.resize(static_cast<std::size_t>(nr) + 2);
-  w.near.clear();
-  for (int r = 1; r <= nr; ++r) {
-    const std::size_t ri = static_cast<std::size_t>(r);
-    w.near_first[ri] = static_cast<int>(w.near.size());
-    if (s.reach[ri] < 0.0) continue;
-    const double rad = s.reach[ri] - cut;
-    for (int q = r + d; q <= std::min(nr, r + irvdw); ++q) {
-      const std::size_t qi = static_cast<std::size_t>(q);
-      const double dx = s.x[qi] - s.x[ri], dy = s.y[qi] - s.y[ri], dz = s.z[qi] - s.z[ri];
-      const double t = s.reach[qi] + rad;
-      if (s.reach[qi] >= 0.0 && dx * dx + dy * dy + dz * dz <= t * t) w.near.push_back(q);
+  const std::size_t nres = static_cast<std::size_t>(nr);
+  grow(w.near_first, nres + 2);
+  // Residue spheres in single precision (centre - origin, reach + slack),
+  // padded past nr; a residue without atoms lies far away.
+  const std::size_t padded = nres + 1 + lanes;
+  for (auto* v : {&w.rx, &w.ry, &w.rz, &w.rreach}) grow(*v, padded);
+  const double* o = w.origin;
+  for (std::size_t r = 1; r < padded; ++r) {
+    const bool atoms = r <= nres && w.reach[r] >= 0.0;
+    w.rx[r] = atoms ? static_cast<float>(w.cx[r] - o[0]) : far_away;
+    w.ry[r] = atoms ? static_cast<float>(w.cy[r] - o[1]) : far_away;
+    w.rz[r] = atoms ? static_cast<float>(w.cz[r] - o[2]) : far_away;
+    w.rreach[r] = atoms ? static_cast<float>(w.reach[r] + w.slack) : 0.0f;
+  }
+  const bool blocks = modvdw == 2;
+  std::size_t n = 0;
+  auto put = [&](std::size_t k, bool b, float x, float y, float z, float r2) {
+    if (w.near.size() <= n) {
+      const std::size_t size = std::max<std::size_t>(2 * n, 64);
+      for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(size);
+      w.near.resize(size);
+      w.near_blocks.resize(size);
+    }
+    w.near[n] = static_cast<int>(k);
+    w.near_blocks[n] = b;
+    w.nx[n] = x;
+    w.ny[n] = y;
+    w.nz[n] = z;
+    w.nreach2[n] = r2;
+    ++n;
+  };
+  float limit2[lanes];
+  for (std::size_t r = 1; r <= nres; ++r) {
+    w.near_first[r] = static_cast<int>(n);
+    if (w.reach[r] < 0.0) continue;
+    const std::size_t q0 = r + static_cast<std::size_t>(d);
+    const std::size_t q1 = std::min(nres, r + static_cast<std::size_t>(std::max(irvdw, 0)));
+    const Probe at{w.rx[r], w.ry[r], w.rz[r], 0, 0, 0.0f, 0.0f};
+    const float rad = static_cast<float>(w.reach[r] - cut + w.slack);
+    for (std::size_t q = q0; q <= q1; q += lanes) {
+      for (int l = 0; l < lanes; ++l) {
+        const float t = w.rreach[q + static_cast<std::size_t>(l)] + rad;
+        limit2[l] = t * t * (1.0f + 0x1p-18f);
+      }
+      unsigned m = within(at, &w.rx[q], &w.ry[q], &w.rz[q], limit2);
+      if (q + lanes > q1 + 1) m &= (1U << (q1 + 1 - q)) - 1U;
+      for (; m != 0; m &= m - 1) {
+        const std::size_t k = q + static_cast<std::size_t>(std::countr_zero(m));
+        const bool b = blocks && blocks_meet(r, k);
+        for (std::size_t g = static_cast<std::size_t>(w.first[k]); g < static_cast<std::size_t>(w.first[k + 1]); g += lanes) {
+          const std::size_t i = g / lanes;
+          put(i, b, static_cast<float>(w.bx[i] - o[0]), static_cast<float>(w.by[i] - o[1]),
+              static_cast<float>(w.bz[i] - o[2]), widened_square(w.breach[i] + w.slack));
+        }
+      }
+    }
+    while ((n - static_cast<std::size_t>(w.near_first[r])) % lanes != 0) put(0, false, far_away, far_away, far_away, -1.0f);
+  }
+  w.near_first[nres + 1] = static_cast<int>(n);
+}
+
+// The work storage as plain pointers for the search loop.
+struct View {
+  const double *x, *y, *z, *radius;
+  const float *fx, *fy, *fz;
+  const int *atom, *group, *block, *first, *near_first, *near;
+  const unsigned char *plain, *near_blocks;
+  const float *nx, *ny, *nz, *nreach2;
+  float inner2, outer2;
+  explicit View(const Search& w)
+      : x(w.x.data()), y(w.y.data()), z(w.z.data()), radius(w.radius.data()), fx(w.fx.data()),
+        fy(w.fy.data()), fz(w.fz.data()), atom(w.atom.data()), group(w.group.data()), block(w.block.data()),
+        first(w.first.data()), near_first(w.near_first.data()), near(w.near.data()), plain(w.plain.data()),
+        near_blocks(w.near_blocks.data()), nx(w.nx.data()), ny(w.ny.data()), nz(w.nz.data()),
+        nreach2(w.nreach2.data()), inner2(w.inner2), outer2(w.outer2) {}
+};
+
+// Of the slots s .. s + lanes - 1, those that pass the single-precision
+// filter for the probe (maybe: within the outer bound and not excluded by
+// group or, when blocks is set, by block) and those of them within the
+// inner bound (sure).
+template <bool groups>
+inline void filter(const View& w, const Probe& p, std::size_t s, bool blocks, unsigned& maybe, unsigned& sure) {
+#if defined(__SSE2__)
+  maybe = sure = 0;
+  for (int h = 0; h < lanes; h += 4) {
+    const std::size_t j = s + static_cast<std::size_t>(h);
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(w.fx + j), _mm_set1_ps(p.x));
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(w.fy + j), _mm_set1_ps(p.y));
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(w.fz + j), _mm_set1_ps(p.z));
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    __m128 keep = _mm_cmple_ps(d2, _mm_set1_ps(p.outer2));
+    if (groups) {
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.group + j));
+      keep = _mm_and_ps(keep, _mm_castsi128_ps(_mm_cmpeq_epi32(g, _mm_set1_epi32(p.group))));
+    }
+    if (blocks) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.block + j));
+      const __m128i diff = _mm_sub_epi32(b, _mm_set1_epi32(p.block));
+      const __m128i apart =
+          _mm_or_si128(_mm_cmpgt_epi32(diff, _mm_set1_epi32(1)), _mm_cmplt_epi32(diff, _mm_set1_epi32(-1)));
+      keep = _mm_and_ps(keep, _mm_castsi128_ps(apart));
+    }
+    const unsigned m = static_cast<unsigned>(_mm_movemask_ps(keep));
+    maybe |= m << h;
+    sure |= (m & static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(d2, _mm_set1_ps(p.inner2))))) << h;
+  }
+#else
+  maybe = sure = 0;
+  for (int l = 0; l < lanes; ++l) {
+    const std::size_t j = s + static_cast<std::size_t>(l);
+    const float dx = w.fx[j] - p.x, dy = w.fy[j] - p.y, dz = w.fz[j] - p.z;
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    const bool keep =
+        d2 <= p.outer2 && (!groups || w.group[j] == p.group) && (!blocks || std::abs(w.block[j] - p.block) > 1);
+    maybe |= static_cast<unsigned>(keep) << l;
+    sure |= static_cast<unsigned>(keep && d2 <= p.inner2) << l;
+  }
+#endif
+}
+
+// Output of the search: the long-range entries from nvdws + 1 on, written
+// straight into the pair arrays with their limits.
+struct Entries {
+  int n = 0;  // last entry written
+  long room = 0;
+  int *i1 = nullptr, *i2 = nullptr;
+  double *b = nullptr, *b2 = nullptr;
+  // Room for k more entries.
+  void reserve(int k) {
+    if (n + k <= room && i1 != nullptr) return;
+    const int want = n + k;
+    ialo(ia1, want, pair_room);
+    ialo(ia2, want, pair_room);
+    ralo(bound, want, pair_room);
+    ralo(bound2, want, pair_room);
+    room = std::min({ia1.size(), ia2.size(), bound.size(), bound2.size()});
+    i1 = ia1.data() - 1;
+    i2 = ia2.data() - 1;
+    b = bound.data() - 1;
+    b2 = bound2.data() - 1;
+  }
+};
+
+#if QUARN_X86_DISPATCH
+// Whether the processor has AVX2 (the processor model may not be known yet
+// while static objects are made, so it is asked for first).
+bool have_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+bool avx2_search = have_avx2();
+#endif
+
+// Candidates of one atom: a slot number, with sure_bit set when the slot
+// lies within the inner bound (no double-precision test needed).
+constexpr std::uint32_t sure_bit = 0x80000000U;
+
+// The slots of the candidate residues near_first[r] .. that pass the
+// single-precision filter for the probe, in residue and slot order, into
+// out (room for every slot of those residues and `lanes` more); returns
+// their number. The candidate residues the probe reaches are collected
+// first (into near_out), so that each loop runs over a known count.
+template <bool groups>
+std::size_t candidates(const View& w, const Probe& p, std::size_t r, std::uint32_t* near_out, std::uint32_t* out) {
+  const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
+  std::size_t nq = 0;
+  for (std::size_t t0 = static_cast<std::size_t>(w.near_first[r]); t0 < t1; t0 += lanes) {
+    const unsigned m = within(p, w.nx + t0, w.ny + t0, w.nz + t0, w.nreach2 + t0);
+    for (int l = 0; l < lanes; ++l) {
+      near_out[nq] = static_cast<std::uint32_t>(t0) + static_cast<std::uint32_t>(l);
+      nq += (m >> l) & 1U;
     }
   }
-  w.near_first[static_cast<std::size_t>(nr) + 1] = static_cast<int>(w.near.size());
-}
-
-inline bool in_sphere(const Spheres& s, std::size_t k, double xa, double ya, double za) {
-  const double dx = s.x[k] - xa, dy = s.y[k] - ya, dz = s.z[k] - za;
-  return dx * dx + dy * dy + dz * dz <= s.reach[k] * s.reach[k];
-}
-
-// Van der Waals indices of the candidate residues of residue r within the
-// cut-off of the packed atom i (box test and distance), ascending, into
-// hits; returns their number.
-int partners(int r, std::size_t i, double cut, double cut2) {
-  const Search& w = search;
-  const double* x = w.x.data();
-  const double* y = w.y.data();
-  const double* z = w.z.data();
-  const int* index = w.index.data();
-  int* out = search.hits.data();
-  int n = 0;
-  const double xa = x[i], ya = y[i], za = z[i];
-  const std::size_t ri = static_cast<std::size_t>(r);
-  for (int t = w.near_first[ri]; t < w.near_first[ri + 1]; ++t) {
-    const std::size_t q = static_cast<std::size_t>(w.near[static_cast<std::size_t>(t)]);
-    if (!in_sphere(w.residue, q, xa, ya, za)) continue;
-    const std::size_t g1 = static_cast<std::size_t>(w.residue_group[q + 1]);
-    for (std::size_t g = static_cast<std::size_t>(w.residue_group[q]); g < g1; ++g) {
-      if (!in_sphere(w.group, g, xa, ya, za)) continue;
-      const int j1 = w.group_first[g + 1];
-      for (int j = w.group_first[g]; j < j1; ++j) {
-        const double dx = x[j] - xa, dy = y[j] - ya, dz = z[j] - za;
-        const bool in = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
-                        (dx * dx + dy * dy + dz * dz <= cut2);
-        out[n] = index[j];
-        n += in ? 1 : 0;
-      }
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < nq; ++k) {
+    const std::size_t t = near_out[k];
+    const std::size_t s = lanes * static_cast<std::size_t>(w.near[t]);
+    unsigned maybe, sure;
+    filter<groups>(w, p, s, w.near_blocks[t] != 0, maybe, sure);
+    for (int l = 0; l < lanes; ++l) {
+      out[n] = static_cast<std::uint32_t>(s + static_cast<std::size_t>(l)) | (((sure >> l) & 1U) != 0 ? sure_bit : 0U);
+      n += (maybe >> l) & 1U;
     }
   }
   return n;
 }
 
-// Searches the long-range pairs of the current coordinates into
-// search.pairs.
-void search_pairs(int d) {
+#if QUARN_X86_DISPATCH
+// Lane numbers of the set bits of an 8-bit mask, packed in bytes from the
+// lowest.
+struct Compress {
+  std::uint64_t lanes_of[256];
+  constexpr Compress() : lanes_of() {
+    for (unsigned m = 0; m < 256; ++m) {
+      std::uint64_t v = 0;
+      int k = 0;
+      for (unsigned l = 0; l < 8; ++l)
+        if ((m >> l) & 1U) v |= static_cast<std::uint64_t>(l) << (8 * k++);
+      lanes_of[m] = v;
+    }
+  }
+};
+constexpr Compress compress;
+
+// The same with AVX2, eight lanes at once, the passing lanes packed with a
+// permutation (the same single-precision operations, so the same slots).
+// Stores the lanes of values whose bit is set in m, packed from to[0];
+// returns their number.
+__attribute__((target("avx2"), always_inline)) inline std::size_t pack8(__m256i values, unsigned m,
+                                                                       std::uint32_t* to) {
+  const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(compress.lanes_of[m])));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_permutevar8x32_epi32(values, order));
+  return static_cast<std::size_t>(std::popcount(m));
+}
+
+// Squared distances of the eight entries at x, y, z from (px, py, pz).
+__attribute__((target("avx2"), always_inline)) inline __m256 dist2_8(const float* x, const float* y,
+                                                                    const float* z, __m256 px, __m256 py,
+                                                                    __m256 pz) {
+  const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(x), px);
+  const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(y), py);
+  const __m256 dz = _mm256_sub_ps(_mm256_loadu_ps(z), pz);
+  return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+}
+
+// The same as candidates with AVX2, eight lanes at once, the passing lanes
+// packed with a permutation (the same single-precision operations, so the
+// same slots).
+template <bool groups>
+__attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const Probe& p, std::size_t r,
+                                                            std::uint32_t* near_out, std::uint32_t* out) {
+  // Local copies: the vector stores may alias anything, so fields read
+  // through w would be loaded again after each of them.
+  const float *const fx = w.fx, *const fy = w.fy, *const fz = w.fz;
+  const int *const block = w.block, *const group = w.group, *const near = w.near;
+  const unsigned char* const near_blocks = w.near_blocks;
+  const __m256 px = _mm256_set1_ps(p.x), py = _mm256_set1_ps(p.y), pz = _mm256_set1_ps(p.z);
+  const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
+  std::size_t nq = 0;
+  for (std::size_t t0 = static_cast<std::size_t>(w.near_first[r]); t0 < t1; t0 += lanes) {
+    const __m256 d2 = dist2_8(w.nx + t0, w.ny + t0, w.nz + t0, px, py, pz);
+    const unsigned m =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_loadu_ps(w.nreach2 + t0), _CMP_LE_OQ)));
+    nq += pack8(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(t0)), iota), m, near_out + nq);
+  }
+  const __m256 outer2 = _mm256_set1_ps(p.outer2), inner2 = _mm256_set1_ps(p.inner2);
+  const __m256i g = _mm256_set1_epi32(p.group), b = _mm256_set1_epi32(p.block);
+  const __m256i one = _mm256_set1_epi32(1), minus_one = _mm256_set1_epi32(-1);
+  const __m256i sure_lane = _mm256_set1_epi32(static_cast<int>(sure_bit));
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < nq; ++k) {
+    const std::size_t t = near_out[k];
+    const std::size_t s = lanes * static_cast<std::size_t>(near[t]);
+    // All lanes apart when no block exclusion can occur with these slots.
+    const __m256i any_block = near_blocks[t] != 0 ? _mm256_setzero_si256() : minus_one;
+    {
+      const __m256 d2 = dist2_8(fx + s, fy + s, fz + s, px, py, pz);
+      __m256 keep = _mm256_cmp_ps(d2, outer2, _CMP_LE_OQ);
+      if (groups) {
+        const __m256i gs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + s));
+        keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpeq_epi32(gs, g)));
+      }
+      const __m256i diff = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + s)), b);
+      const __m256i apart = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpgt_epi32(diff, one), _mm256_cmpgt_epi32(minus_one, diff)), any_block);
+      keep = _mm256_and_ps(keep, _mm256_castsi256_ps(apart));
+      const __m256i sure = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(d2, inner2, _CMP_LE_OQ)), sure_lane);
+      const __m256i slots = _mm256_or_si256(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s)), iota), sure);
+      n += pack8(slots, static_cast<unsigned>(_mm256_movemask_ps(keep)), out + n);
+    }
+  }
+  return n;
+}
+#endif
+
+// The long-range entries of the atom in slot i of residue r with the
+// candidate residues of r, appended to out.
+template <bool groups>
+void partners(const View& w, std::size_t r, std::size_t i, double cut, double cut2, Entries& out) {
+  Search& ws = search;
+  const Probe probe{w.fx[i], w.fy[i], w.fz[i], w.group[i], w.block[i], w.inner2, w.outer2};
+  std::uint32_t* const near_out = ws.near_out.data();
+  std::uint32_t* const found = ws.found.data();
+#if QUARN_X86_DISPATCH
+  const std::size_t nc = avx2_search ? candidates_avx2<groups>(w, probe, r, near_out, found)
+                                     : candidates<groups>(w, probe, r, near_out, found);
+#else
+  const std::size_t nc = candidates<groups>(w, probe, r, near_out, found);
+#endif
+  out.reserve(static_cast<int>(nc));
+  const double xa = w.x[i], ya = w.y[i], za = w.z[i];
+  const int a = w.atom[i];
+  const double ra = w.radius[i];
+  const bool plain_a = w.plain[i] != 0;
+  int n = out.n;
+  int* const i1 = out.i1;
+  int* const i2 = out.i2;
+  double* const b = out.b;
+  double* const b2 = out.b2;
+  for (std::size_t k = 0; k < nc; ++k) {
+    const std::uint32_t u = found[k];
+    const std::size_t j = u & ~sure_bit;
+    if ((u & sure_bit) == 0) {
+      // Near the cut-off: the test of the plain search.
+      const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
+      if (!((std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
+            (dx * dx + dy * dy + dz * dz <= cut2)))
+        continue;
+    }
+    const int c = w.atom[j];
+    const double lim = plain_a || w.plain[j] ? ra + w.radius[j] : special_limit(a, c);
+    ++n;
+    i1[n] = a;
+    i2[n] = c;
+    b[n] = lim;
+    b2[n] = lim * lim;
+  }
+  out.n = n;
+}
+
+// Searches the long-range entries of the current coordinates into the pair
+// arrays from nvdws + 1 on; returns the last entry.
+int search_pairs(int d) {
   const double cut = vdwcut, cut2 = vdwcut * vdwcut;
   pack_residues(cut);
   near_residues(d, cut);
+  grow(search.found, static_cast<std::size_t>(search.first[static_cast<std::size_t>(nr) + 1]) + lanes);
+  grow(search.near_out, search.near.size() + lanes);
   // Atoms in van der Waals index order, partners in residue order: the
-  // pairs come out ordered by first atom, then by partner.
-  std::vector<int>& pairs = search.pairs;
-  pairs.clear();
+  // entries come out ordered by first atom, then by partner.
+  const View w(search);
+  Entries out;
+  out.n = nvdws;
+  out.reserve(0);
   const int last = ifirav(nr) - d;
-  for (int r = 1; r <= nr; ++r) {
-    const std::size_t f = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r)]);
-    const std::size_t e = static_cast<std::size_t>(search.first[static_cast<std::size_t>(r) + 1]);
+  const int* index = search.index.data();
+  for (std::size_t r = 1; r <= static_cast<std::size_t>(nr); ++r) {
+    const std::size_t f = static_cast<std::size_t>(w.first[r]);
+    const std::size_t e = static_cast<std::size_t>(w.first[r + 1]);
     for (std::size_t i = f; i < e; ++i) {
-      const int v = search.index[i];
-      if (v > last) break;
-      const int found = partners(r, i, cut, cut2);
-      const int a = iavdw(v);
-      for (int h = 0; h < found; ++h) {
-        const int c = iavdw(search.hits[static_cast<std::size_t>(h)]);
-        if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
-        if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
-        pairs.push_back(a);
-        pairs.push_back(c);
+      if (index[i] > last) break;
+      if (novgrp) {
+        partners<false>(w, r, i, cut, cut2, out);
+      } else {
+        partners<true>(w, r, i, cut, cut2, out);
       }
     }
   }
+  return out.n;
 }
 
 }  // namespace
@@ -313,26 +764,39 @@ void updvdw(int& check) {
   keep_reference_angles();
   gener();
   setlvw();
+  mark_coordinates_current();
 }
 
 void movvdw() {
-  if (reference_xyz.empty() || nvdw <= nlol || nvdw != reference_nvdw ||
+  if (!reference_valid || nvdw <= nlol || nvdw != reference_nvdw ||
       reference_xyz.size() != 3 * static_cast<std::size_t>(navdw))
     return;
-  // Every limit of a long-range pair is at most the larger of twice the
-  // largest radius (vdwcut - 1) and the hydrogen-bond limit; a pair left
-  // out was farther apart than vdwcut. It can have come within its limit
-  // only if two atoms together moved by more than the difference.
-  const double skin = vdwcut - std::max(vdwcut - 1.0, hbond_vdw_limit);
+  // The limit of a long-range pair (a, c) is at most the larger of the
+  // radius sum and the hydrogen-bond limit, and a pair left out was farther
+  // apart than vdwcut. It can have come within its limit only if the two
+  // atoms together moved by more than vdwcut minus that bound: so a rebuild
+  // is due when the two largest values of displacement + radius (of two
+  // atoms) add up to more than vdwcut, or the two largest displacements to
+  // more than vdwcut minus the hydrogen-bond limit.
   const double* r = reference_xyz.data();
-  double most = 0.0;
+  double t1 = 0.0, t2 = 0.0, e1 = 0.0, e2 = 0.0;
+  auto top2 = [](double v, double& m1, double& m2) {
+    if (v > m1) {
+      m2 = m1;
+      m1 = v;
+    } else if (v > m2) {
+      m2 = v;
+    }
+  };
   for (int v = 1; v <= navdw; ++v, r += 3) {
     const int a = iavdw(v);
     if (std::abs(r[0]) >= undefined_limit) continue;
     const double dx = coo(1, a) - r[0], dy = coo(2, a) - r[1], dz = coo(3, a) - r[2];
-    most = std::max(most, dx * dx + dy * dy + dz * dz);
+    const double e = std::sqrt(dx * dx + dy * dy + dz * dz);
+    top2(e + arad(a), t1, t2);
+    top2(e, e1, e2);
   }
-  if (most == 0.0 || (skin > 0.0 && 4.0 * most <= skin * skin)) return;
+  if (e1 == 0.0 || (t1 + t2 <= vdwcut && e1 + e2 <= vdwcut - hbond_vdw_limit)) return;
   keep_reference_angles();
   setlvw();
 }
@@ -341,29 +805,19 @@ void setlvw() {
   ++nlvw;
   nvfcn = nfcn;
   nvdw = nvdws;
-  reference_xyz.clear();
+  reference_valid = false;
   if (!(wvdw > 0.0 && irvdw >= 1 && navdw >= 2)) {
     lvwlol();
     return;
   }
-  const int d = modvdw == 2 ? 1 : 2;
-  search_pairs(d);
-  const std::vector<int>& pairs = search.pairs;
-  const int n = nvdws + static_cast<int>(pairs.size() / 2);
-  ialo(ia1, n, pair_room);
-  ialo(ia2, n, pair_room);
-  for (int k = nvdws + 1; k <= n; ++k) {
-    const std::size_t p = 2 * static_cast<std::size_t>(k - nvdws - 1);
-    ia1(k) = pairs[p];
-    ia2(k) = pairs[p + 1];
-  }
-  nvdw = n;
-  lvwlol();
-  keep_reference_coordinates();
+  // The search writes the entries with their limits (those lvwlol gives).
+  nvdw = search_pairs(modvdw == 2 ? 1 : 2);
+  reference_valid = true;
+  reference_nvdw = nvdw;
 }
 
 void alllvw() {
-  reference_xyz.clear();
+  reference_valid = false;
   nvdw = nvdws;
   if (navdw < 1) {
     lvwlol();
@@ -411,6 +865,37 @@ void alllvw() {
   lvwlol();
 }
 
+void allow_avx2_search(bool allowed) {
+#if QUARN_X86_DISPATCH
+  avx2_search = allowed && have_avx2();
+#else
+  (void)allowed;
+#endif
+}
+
+std::vector<LongRangeEntry> plain_long_range_entries() {
+  std::vector<LongRangeEntry> out;
+  if (!(wvdw > 0.0 && irvdw >= 1 && navdw >= 2)) return out;
+  const int d = modvdw == 2 ? 1 : 2;
+  const double cut = vdwcut;
+  for (int i = 1; i <= ifirav(nr) - d; ++i) {
+    const int a = iavdw(i);
+    if (std::abs(coo(1, a)) >= undefined_limit) continue;
+    const int last = std::min(nr, iar(a) + irvdw);
+    for (int j = ifirav(iar(a) + d); j <= ifirav(last + 1) - 1; ++j) {
+      const int c = iavdw(j);
+      if (std::abs(coo(1, c)) >= undefined_limit) continue;
+      const double dx = coo(1, c) - coo(1, a), dy = coo(2, c) - coo(2, a), dz = coo(3, c) - coo(3, a);
+      if (std::abs(dx) > cut || std::abs(dy) > cut || std::abs(dz) > cut) continue;
+      if (!novgrp && iavgrp(c) != iavgrp(a)) continue;
+      if (dx * dx + dy * dy + dz * dz > cut * cut) continue;
+      if (modvdw == 2 && std::abs(iarb(a) - iarb(c)) <= 1) continue;
+      out.push_back({a, c, long_range_limit(a, c)});
+    }
+  }
+  return out;
+}
+
 void lvwlol() {
   // The arrays keep their room between rebuilds; entries past nvdw are
   // left over from earlier lists and never read.
@@ -419,19 +904,7 @@ void lvwlol() {
   ralo(bound, nvdw, pair_room);
   ralo(bound2, nvdw, pair_room);
   for (int n = nvdws + 1; n <= nvdw; ++n) {
-    const int a = ia1(n), b = ia2(n);
-    double lim;
-    if (modlvw == 1 || iavtyp(a) == 0 || iavtyp(b) == 0) {
-      lim = arad(a) + arad(b);
-    } else if (modlvw == 2 || modlvw == 3) {
-      if (modlvw == 3 && excluded_pair(a, b)) {
-        lim = 0.0;
-      } else {
-        lim = ihbond(a) + ihbond(b) == 0 ? hbond_vdw_limit : arad(a) + arad(b);
-      }
-    } else {
-      lim = vdwlim(a, b);
-    }
+    const double lim = long_range_limit(ia1(n), ia2(n));
     bound(n) = lim;
     bound2(n) = lim * lim;
   }

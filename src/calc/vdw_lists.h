@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/quarndata.h"
 #include "support/offset_array.h"
@@ -46,12 +47,13 @@ void setsvw();
 // first).
 void updvdw(int& check);
 
-// Rebuilds the long-range entries when an atom of the current structure
-// has moved so far since the last rebuild from the current structure that
-// a pair missing from the list could have come within its limit (twice the
-// largest displacement exceeds the margin of the cut-off over the largest
-// limit). Does nothing for lists of several structures or after the list
-// was replaced otherwise.
+// Rebuilds the long-range entries when atoms of the current structure have
+// moved so far since the last rebuild from the current structure that a
+// pair missing from the list could have come within its limit: when two
+// atoms' displacements plus radii add up to more than the cut-off, or two
+// displacements to more than the cut-off minus the hydrogen-bond limit.
+// Does nothing for lists of several structures or after the list was
+// replaced otherwise.
 void movvdw();
 
 // Rebuilds the long-range entries for the current structure.
@@ -63,5 +65,20 @@ void alllvw();
 // Resizes the pair arrays to nvdw and sets bound, bound2 of the long-range
 // entries.
 void lvwlol();
+
+// For checks of setlvw. The long-range entries of the current structure
+// found plainly (every atom against every atom of its residue window, all
+// tests in double precision), with the limits lvwlol gives, in list order.
+struct LongRangeEntry {
+  int a, c;
+  double limit;
+  bool operator==(const LongRangeEntry&) const = default;
+};
+std::vector<LongRangeEntry> plain_long_range_entries();
+
+// For checks: lets setlvw use the processor's AVX2 form of its search
+// where there is one (the default) or holds it to the portable form; both
+// give the same entries.
+void allow_avx2_search(bool allowed);
 
 }  // namespace quarn

@@ -115,6 +115,34 @@ void violation_values(const std::vector<int>& list) {
   }
 }
 
+// Squared distances d[k] of the van der Waals entries k = k0..k1 (atoms
+// i1[k], i2[k] used directly) and the entries with d[k] < b2[k], in order,
+// into out; returns their number. The entries of the long-range list come
+// in runs of one first atom, whose coordinates are then loaded once.
+std::size_t vdw_pass(const double* x, const int* i1, const int* i2, const double* b2, double* d, int k0, int k1,
+                     int* out) {
+  std::size_t n = 0;
+  int a = -1;
+  double xa = 0.0, ya = 0.0, za = 0.0;
+  for (int k = k0; k <= k1; ++k) {
+    if (i1[k] != a) {
+      a = i1[k];
+      const double* p = x + 3L * a;
+      xa = p[0];
+      ya = p[1];
+      za = p[2];
+    }
+    // (q - p)^2 is (p - q)^2 exactly.
+    const double* q = x + 3L * i2[k];
+    const double dx = q[0] - xa, dy = q[1] - ya, dz = q[2] - za;
+    const double s = dx * dx + dy * dy + dz * dz;
+    d[k] = s;
+    out[n] = k;
+    n += s < b2[k] ? 1 : 0;
+  }
+  return n;
+}
+
 // Full evaluation of the active pair list.
 void full_evaluation(std::vector<int>& list) {
   const int nvdw = qd::nvdw, nlol = qd::nlol;
@@ -127,7 +155,6 @@ void full_evaluation(std::vector<int>& list) {
   double* d = base(qd::dsq);
   double* d0 = base(qd::dsq0);
   for (int k = 1; k <= nlol; ++k) d[k] = dist2(x, perm[i1[k]], perm[i2[k]]);
-  for (int k = nlol + 1; k <= nvdw; ++k) d[k] = dist2(x, i1[k], i2[k]);
 
   const int* inbd = base(qd::inbd);
   const int* iac = base(qd::iac);
@@ -188,18 +215,14 @@ void full_evaluation(std::vector<int>& list) {
   for (int h = qd::mlol1 + 1; h <= qd::mlol; ++h)
     if (d[iac[h]] < b2[iac[h]]) list.push_back(iac[h]);
   qd::jlol = static_cast<int>(list.size());
-  // The van der Waals entries, many and violated at random: written
-  // without a branch, then cut to the violated ones.
-  const std::size_t n0 = list.size();
+  // The van der Waals entries, many and violated at random: their
+  // distances in one pass that collects the violated ones without a
+  // branch, then the list cut to them.
   if (nvdw > nlol) {
-    list.resize(n0 + static_cast<std::size_t>(nvdw - nlol));
-    int* out = list.data() + n0;
-    std::size_t n = 0;
-    for (int k = nlol + 1; k <= nvdw; ++k) {
-      out[n] = k;
-      n += d[k] < b2[k] ? 1 : 0;
-    }
-    list.resize(n0 + n);
+    static std::vector<int> hits;
+    if (hits.size() < static_cast<std::size_t>(nvdw - nlol)) hits.resize(static_cast<std::size_t>(nvdw - nlol));
+    const std::size_t n = vdw_pass(x, i1, i2, b2, d, nlol + 1, nvdw, hits.data());
+    list.insert(list.end(), hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(n));
   }
   qd::jvdw = static_cast<int>(list.size());
 }

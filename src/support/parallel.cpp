@@ -4,6 +4,7 @@
 
 #ifdef QUARN_MPI
 #include <mpi.h>
+#include <time.h>
 #endif
 
 namespace quarn::parallel {
@@ -12,7 +13,25 @@ namespace quarn::parallel {
 
 namespace {
 bool started = false;
+
+// Completes a collective operation without keeping a processor busy: a
+// process that waits for the others (at a barrier, for the next input line
+// of process 0) would otherwise spin in the library at full load for as
+// long as the slowest one still calculates. It tests the request and,
+// while it is not complete, sleeps between tests, from 20 microseconds up
+// to one millisecond.
+bool complete(MPI_Request& request) {
+  long nap = 20000;
+  for (;;) {
+    int done = 0;
+    if (MPI_Test(&request, &done, MPI_STATUS_IGNORE) != MPI_SUCCESS) return false;
+    if (done) return true;
+    const timespec t{0, nap};
+    nanosleep(&t, nullptr);
+    if (nap < 1000000) nap *= 2;
+  }
 }
+}  // namespace
 
 bool built_with_mpi() { return true; }
 
@@ -29,7 +48,7 @@ void finalize() {
   int fin = 0;
   MPI_Finalized(&fin);
   if (fin) return;
-  MPI_Barrier(MPI_COMM_WORLD);
+  barrier();
   MPI_Finalize();
   started = false;
 }
@@ -66,19 +85,27 @@ int size() {
   return s;
 }
 
-bool barrier() { return !started || MPI_Barrier(MPI_COMM_WORLD) == MPI_SUCCESS; }
+bool barrier() {
+  if (!started) return true;
+  MPI_Request request;
+  return MPI_Ibarrier(MPI_COMM_WORLD, &request) == MPI_SUCCESS && complete(request);
+}
 
 bool bcast(std::string& text, int root) {
   if (!started) return true;
   int n = static_cast<int>(text.size());
-  if (MPI_Bcast(&n, 1, MPI_INT, root, MPI_COMM_WORLD) != MPI_SUCCESS) return false;
+  if (!bcast(n, root)) return false;
   text.resize(static_cast<std::size_t>(n));
   if (n == 0) return true;
-  return MPI_Bcast(text.data(), n, MPI_CHAR, root, MPI_COMM_WORLD) == MPI_SUCCESS;
+  MPI_Request request;
+  return MPI_Ibcast(text.data(), n, MPI_CHAR, root, MPI_COMM_WORLD, &request) == MPI_SUCCESS &&
+         complete(request);
 }
 
 bool bcast(int& value, int root) {
-  return !started || MPI_Bcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD) == MPI_SUCCESS;
+  if (!started) return true;
+  MPI_Request request;
+  return MPI_Ibcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD, &request) == MPI_SUCCESS && complete(request);
 }
 
 bool send(int value, int dest, int tag) {

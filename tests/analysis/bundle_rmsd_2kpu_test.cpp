@@ -6,12 +6,10 @@
 // Skipped when the data file is absent.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "common/standard_library.h"
-#include "common/test_data.h"
+#include "common/rigid_bundle.h"
 #include "analysis/bundle_rmsd.h"
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
@@ -33,29 +31,9 @@ struct Reference {
 };
 
 TEST(BundleRmsd2kpu, MatchesNumpy) {
-  const std::string path = test_data::data_file("real/2kpu/2kpu.pdb");
-  std::ifstream file(path);
-  ASSERT_TRUE(file) << "missing data file " << path;
-  const int infos = tovrakdata::infos, infof = tovrakdata::infof;
-  tovrakdata::infos = tovrakdata::infof = 1;
-  const ScreenSink old = set_screen_sink([](std::string_view) {});
-  tovrakdata::erflag = false;
-  vardata::nvar = 0;
-  setcmd(" ");
-  ASSERT_TRUE(testing_library::read_standard_library());
-  q::nr = 0;
-  Array<Str<1000>> args(1, 1);
-  args(1) = "rigid";
-  int n = 1;
-  read_structures(args, n, file, "pdb", "2kpu.pdb", 2);
-  set_screen_sink(old);
-  tovrakdata::infos = infos, tovrakdata::infof = infof;
-  ASSERT_FALSE(haverr());
-  ASSERT_EQ(q::nsstr, 20);
-  ASSERT_EQ(q::nr, 96);
+  ASSERT_TRUE(testing_bundle::read_2kpu_bundle());
+  testing_bundle::take_model(1);
   const int na = q::na;
-  for (int i = 1; i <= na; ++i)
-    for (int k = 1; k <= 3; ++k) q::coo(k, i) = q::coo(k, na + i);
 
   const std::vector<Reference> cases = {
       {3, 1, 96, 96, 1.7120521741454908, 0.2547274608832669, 1.4157530245402885, 2.037639708385975,

@@ -23,6 +23,7 @@
 #include "core/reset.h"
 #include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"
+#include "vdw_test_entries.h"
 
 namespace quarn {
 namespace {
@@ -191,6 +192,71 @@ TEST_F(VdwListsTest, LongRangeSearchEqualsPlainSearch) {
   }
 }
 
+using testing_vdw::entries_with_limits;
+using testing_vdw::randomize;
+
+// The search (in both its forms) against the plain search on many
+// structures: folded chains, random starts, a structure with atoms far
+// out, in both van der Waals modes, with windows, groups and undefined
+// atoms. The entries, their order and their limits must be the same.
+TEST_F(VdwListsTest, SearchEqualsPlainSearchOnManyStructures) {
+  struct Case {
+    const char* what;
+    int mode, window;
+  } cases[] = {{"vdwmode 2", 2, 96}, {"vdwmode 1", 1, 96}, {"window 3", 2, 3}};
+  int structures = 0;
+  std::size_t most = 0;
+  for (const Case& c : cases) {
+    q::modvdw = c.mode;
+    vdwatm();
+    q::irvdw = c.window;
+    for (int k = 0; k < 24; ++k) {
+      if (k % 3 == 0) {
+        fold(100 + k);
+      } else if (k % 3 == 1) {
+        randomize(1000 + k);
+      } else {
+        // A folded chain moved far from the origin and partly turned to
+        // random angles: the single-precision filter works far from zero.
+        fold(200 + k);
+        for (int d = -6; d <= -4; ++d) q::dval(d) = 1000.0 * (d + 5);
+        for (int a = 1; a <= q::ndfree; a += 5) q::dval(a) += 0.3;
+        gener();
+      }
+      const std::vector<LongRangeEntry> plain = plain_long_range_entries();
+      most = std::max(most, plain.size());
+      for (bool avx2 : {true, false}) {
+        allow_avx2_search(avx2);
+        setlvw();
+        EXPECT_EQ(entries_with_limits(), plain) << c.what << " structure " << k << (avx2 ? "" : " portable");
+      }
+      ++structures;
+    }
+  }
+  allow_avx2_search(true);
+  EXPECT_EQ(structures, 72);
+  EXPECT_GT(most, 2000u);
+}
+
+TEST_F(VdwListsTest, SearchWithGroupsUndefinedAtomsAndSpecialLimits) {
+  // Two groups (so that some far pairs need the limit of vdwlim) and a few
+  // atoms without coordinates.
+  for (int a = q::ifira(30); a < q::ifira(50); ++a) q::iavgrp(a) = 2;
+  vdwatm();
+  for (int seed : {3, 4}) {
+    fold(seed);
+    for (int a = q::ifira(60); a < q::ifira(62); ++a) q::coo(1, a) = q::undefined_coordinate;
+    const std::vector<LongRangeEntry> plain = plain_long_range_entries();
+    ASSERT_FALSE(plain.empty());
+    for (bool avx2 : {true, false}) {
+      allow_avx2_search(avx2);
+      setlvw();
+      EXPECT_EQ(entries_with_limits(), plain) << seed << (avx2 ? "" : " portable");
+    }
+  }
+  allow_avx2_search(true);
+}
+
 TEST_F(VdwListsTest, LongRangeWithGroupsAndUndefinedAtoms) {
   for (int a = q::ifira(30); a < q::ifira(50); ++a) q::iavgrp(a) = 2;
   vdwatm();
@@ -255,6 +321,28 @@ TEST_F(VdwListsTest, PairExactlyAtTheCutOffIsTaken) {
   q::coo(1, c) = std::nextafter(q::vdwcut, 10.0);
   setlvw();
   EXPECT_TRUE(long_range_entries().empty());
+  // Far from the origin and along a diagonal the distance of the pair is
+  // rounded; whatever the plain search decides at and next to the cut-off,
+  // the search decides the same, in both forms.
+  for (double origin : {0.0, 517.3, -93011.7}) {
+    for (int step = -2; step <= 2; ++step) {
+      const double e = q::vdwcut / std::sqrt(3.0);
+      double x = e;
+      for (int s = 0; s < std::abs(step); ++s) x = std::nextafter(x, step < 0 ? 0.0 : 10.0);
+      for (int k = 1; k <= 3; ++k) {
+        q::coo(k, a) = origin;
+        q::coo(k, c) = origin + x;
+      }
+      for (bool avx2 : {true, false}) {
+        allow_avx2_search(avx2);
+        setlvw();
+        std::vector<LongRangeEntry> got;
+        for (int n = q::nvdws + 1; n <= q::nvdw; ++n) got.push_back({q::ia1(n), q::ia2(n), q::bound(n)});
+        EXPECT_EQ(got, plain_long_range_entries()) << origin << " " << step;
+      }
+    }
+  }
+  allow_avx2_search(true);
 }
 
 TEST_F(VdwListsTest, NoEntriesWithoutWeightOrWindow) {
@@ -331,38 +419,56 @@ TEST_F(VdwListsTest, LargeMovesSinceTheLastRebuildRebuild) {
   vdwatm();
   setlvw();
   ASSERT_GT(q::nvdw, q::nlol);
-  // The margin of the cut-off over the largest limit is 1 A here; a
-  // rebuild is due when an atom moved by more than half of it.
-  ASSERT_GE(q::vdwcut - 1.0, widen(1.8f));
+  // A pair left out of the list was farther apart than the cut-off; it can
+  // come within its limit (at most the radius sum here) only when the two
+  // atoms' displacements plus radii add up to more than the cut-off. With
+  // one atom a moved by e, that is e + r(a) + the largest other radius.
+  double largest = 0.0;
   const int a = q::iavdw(q::navdw / 2);
-  const struct {
-    double move;
-    bool rebuilt;
-  } cases[] = {{0.0, false}, {0.49, false}, {0.51, true}, {-0.8, true}};
-  for (const auto& c : cases) {
+  for (int v = 1; v <= q::navdw; ++v)
+    if (q::iavdw(v) != a) largest = std::max(largest, q::arad(q::iavdw(v)));
+  const double threshold = q::vdwcut - q::arad(a) - largest;
+  ASSERT_GT(threshold, 0.5);
+  for (double move : {0.0, 0.3, threshold - 0.01, threshold + 0.01, -(threshold + 0.2)}) {
     setlvw();
     const double saved = q::coo(2, a);
-    q::coo(2, a) = saved + c.move;
+    q::coo(2, a) = saved + move;
     const int before = q::nlvw;
     movvdw();
-    EXPECT_EQ(q::nlvw - before, c.rebuilt ? 1 : 0) << c.move;
-    if (c.rebuilt) {
-      EXPECT_EQ(long_range_entries(), reference_long_range()) << c.move;
-    } else {
-      // Every pair that can be within its limit is in the list.
-      const Pairs have = long_range_entries();
-      for (const auto& [x, y] : reference_long_range())
-        if (std::sqrt(dist2(x, y)) <= q::vdwcut - 1.0) {
-          EXPECT_TRUE(std::find(have.begin(), have.end(), std::make_pair(x, y)) != have.end()) << x << " " << y;
-        }
+    const bool rebuilt = std::abs(move) > threshold;
+    EXPECT_EQ(q::nlvw - before, rebuilt ? 1 : 0) << move;
+    if (rebuilt) {
+      EXPECT_EQ(long_range_entries(), reference_long_range()) << move;
     }
+    // Either way every pair within its limit is in the list.
+    const Pairs have = long_range_entries();
+    for (const auto& e : plain_long_range_entries())
+      if (std::sqrt(dist2(e.a, e.c)) <= e.limit) {
+        EXPECT_TRUE(std::find(have.begin(), have.end(), std::make_pair(e.a, e.c)) != have.end()) << e.a << " " << e.c;
+      }
     q::coo(2, a) = saved;
   }
-  // Moved far, the list is made complete at once.
+  // Many atoms moved at random by up to 1.2 A, again and again: the list
+  // always holds every pair within its limit.
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> step(-0.4, 0.4);
   setlvw();
-  for (int v = 1; v <= q::navdw; v += 7) q::coo(1, q::iavdw(v)) += 3.0;
-  movvdw();
-  EXPECT_EQ(long_range_entries(), reference_long_range());
+  int rebuilds = 0;
+  for (int round = 0; round < 20; ++round) {
+    for (int v = 1; v <= q::navdw; v += 3)
+      for (int k = 1; k <= 3; ++k) q::coo(k, q::iavdw(v)) += step(gen);
+    const int before = q::nlvw;
+    movvdw();
+    rebuilds += q::nlvw - before;
+    const Pairs have = long_range_entries();
+    for (const auto& e : plain_long_range_entries())
+      if (std::sqrt(dist2(e.a, e.c)) <= e.limit) {
+        EXPECT_TRUE(std::find(have.begin(), have.end(), std::make_pair(e.a, e.c)) != have.end())
+            << "round " << round << ": " << e.a << " " << e.c;
+      }
+  }
+  EXPECT_GT(rebuilds, 2);
+  EXPECT_LT(rebuilds, 20);
   // Not after the list was replaced by another one.
   q::nvdw = q::nvdws;
   const int before = q::nlvw;

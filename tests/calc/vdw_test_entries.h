@@ -1,0 +1,41 @@
+// Helpers of the van der Waals list tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "calc/coordinates.h"
+#include "calc/target_lists.h"
+#include "calc/vdw_lists.h"
+#include "core/quarndata.h"
+#include "support/random.h"
+
+namespace quarn::testing_vdw {
+
+// The long-range entries of the active pair list with their limits
+// (checking bound2 against bound on the way).
+inline std::vector<LongRangeEntry> entries_with_limits() {
+  namespace q = quarndata;
+  std::vector<LongRangeEntry> out;
+  for (int n = q::nvdws + 1; n <= q::nvdw; ++n) {
+    out.push_back({q::ia1(n), q::ia2(n), q::bound(n)});
+    EXPECT_EQ(q::bound2(n), q::bound(n) * q::bound(n));
+  }
+  return out;
+}
+
+// Random angles as the randomize command draws them (uniform in (-pi, pi),
+// at the origin with the identity orientation), coordinates regenerated.
+inline void randomize(int seed) {
+  namespace q = quarndata;
+  for (int i = -6; i <= -1; ++i) q::dval(i) = 0.0;
+  q::dval(0) = 1.0;
+  std::int32_t s = -seed;
+  for (int k = 1; k <= q::ndfree; ++k) q::dval(k) = 2.0 * std::numbers::pi * ran1(s) - std::numbers::pi;
+  gener();
+}
+
+}  // namespace quarn::testing_vdw
