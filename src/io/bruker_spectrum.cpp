@@ -240,6 +240,15 @@ void read_bruker_procs(std::string_view name, bool& ok, bool append, bool not_sa
       errmsg("Illegal entry in the parameter file: " + strp(path) + " (axis " + intp(d) + " described twice).");
       return;
     }
+    // The axis as it will be held (single precision, the range formed as
+    // set_parameters forms it).
+    Axis probe;
+    probe.npoints = static_cast<std::int32_t>(*p.si);
+    probe.freq_mhz = static_cast<float>(*p.sf);
+    probe.sw_hz = static_cast<float>(*p.sw_hz);
+    probe.ppm_max = static_cast<float>(*p.offset);
+    probe.ppm_min = probe.ppm_max - probe.sw_hz / probe.freq_mhz;
+    if (!usable_axis("Bruker parameter file", path, d, probe)) return;
     filled[static_cast<std::size_t>(d - 1)] = true;
     axes[static_cast<std::size_t>(d - 1)] = p;
     if (p.big_endian) big_endian = p.big_endian;

@@ -190,7 +190,8 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
       putlin(2, "XEASY file " + strq(stem + ".3D.16") + " read.");
       break;
   }
-  if (havpar("scale")) su::scale_spectrum_intensities(su::public_spectra.num_spectra, rparam("scale"));
+  if (havpar("scale") && !su::scale_spectrum_intensities(su::public_spectra.num_spectra, rparam("scale")))
+    su::drop_spectrum(su::public_spectra.num_spectra);
 }
 
 }  // namespace
