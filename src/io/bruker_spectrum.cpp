@@ -163,10 +163,6 @@ std::string field_i(long long v, int w) {
   const std::string f = fmt_i(v, w);
   return f.find('*') == std::string::npos ? f : fmt_i(v, 0);
 }
-std::string field_f(double v, int w, int d) {
-  const std::string f = fmt_f(v, w, d);
-  return f.find('*') == std::string::npos ? f : fmt_f(v, 0, d);
-}
 
 // The spectrum k can be written: held, 1 to 4 dimensions, a grid of its
 // extents. False after an error message.
@@ -338,10 +334,10 @@ void write_bruker_param_files(int k, std::string_view file, int axis_number) {
         << "##$BYTORDP= 0\n"
         << "##$FT_mod= 6\n"
         << "##$NC_proc= 0\n"
-        << "##$OFFSET= " << field_f(decimal_of(a.ppm_max), 9, 5) << '\n'
-        << "##$SF= " << field_f(decimal_of(a.freq_mhz), 12, 8) << '\n'
+        << "##$OFFSET= " << fmt_fw(decimal_of(a.ppm_max), 9, 5) << '\n'
+        << "##$SF= " << fmt_fw(decimal_of(a.freq_mhz), 12, 8) << '\n'
         << "##$SI= " << field_i(a.npoints, 4) << '\n'
-        << "##$SW_p= " << field_f(decimal_of(a.sw_hz), 12, 6) << '\n'
+        << "##$SW_p= " << fmt_fw(decimal_of(a.sw_hz), 12, 6) << '\n'
         << "##$XDIM= " << field_i(bruker_tile_size(a.npoints, a.tile_size), 3) << '\n'
         << "##END=\n";
   });

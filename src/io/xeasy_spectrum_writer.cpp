@@ -67,7 +67,8 @@ long toeasy(const float* values, std::int32_t* codes, int n, int bits) {
     // A value that is not finite is clamped like one beyond the codes
     // (NaN to 0, infinities to the largest code of their sign).
     double a = values[i];
-    if (!std::isfinite(a)) {
+    const bool finite = std::isfinite(a);
+    if (!finite) {
       ++clamped;
       a = std::isnan(a) ? 0.0 : std::copysign(std::numeric_limits<float>::max(), a);
     }
@@ -82,7 +83,7 @@ long toeasy(const float* values, std::int32_t* codes, int n, int bits) {
     } else if (k != 0) {
       long m = std::lround(b * 721.0 / tab.f[static_cast<std::size_t>(k)] - 615.0);
       if (m > 255 || m < 0) {
-        ++clamped;
+        if (finite) ++clamped;
         m = std::clamp(m, 0L, 255L);
       }
       code = static_cast<int>(m) * 256 + tab.code(negative ? -k : k);

@@ -381,7 +381,7 @@ bool filter_options(int s, pikfil::PickFilter& f) {
 void pick(const std::string& method, pikfil::PickFilter& g, int s) {
   if (method == "global") {
     const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
-    putlin(2, plural(n, "peak") + " picked.");
+    if (!haverr()) putlin(2, plural(n, "peak") + " picked.");
     return;
   }
   if (method == "filter") {

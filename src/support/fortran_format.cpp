@@ -197,6 +197,11 @@ std::string fmt_f(double v, int w, int d) {
   return right(body, w);
 }
 
+std::string fmt_fw(double v, int w, int d) {
+  const std::string f = fmt_f(v, w, d);
+  return f.find('*') == std::string::npos ? f : " " + fmt_f(v, 0, d);
+}
+
 namespace {
 std::string fmt_exp(double v, int w, int d, int e, bool scientific) {
   if (!std::isfinite(v)) return nonfinite(v, w);

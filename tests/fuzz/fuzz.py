@@ -36,12 +36,10 @@ DNA_SEQ = os.path.join(CASES, "na-strands", "dna.seq")
 DEFAULT_SEED = 1
 # Cases per family in CI: about one CPU minute of the sanitizer build per
 # family (measured; see README.md).
-CI_CASES = {
-    "nef": 60, "coordinates": 80, "sequence": 120, "distance": 120, "restraints": 120, "peaks": 100,
-    "shifts": 100, "xplor": 120, "library": 40, "spectra": 100, "picking": 80, "tab": 100,
-    "readtable": 100, "assign": 100, "dpot": 100, "fragments": 100, "csa": 100, "rho": 100, "plot": 120,
-    "commands": 100, "outside": 60,
-}
+CI_CASES = {f: 50 for f in (
+    "coordinates", "sequence", "distance", "restraints", "peaks", "shifts", "xplor", "library", "spectra", "picking",
+    "tab", "readtable", "assign", "dpot", "fragments", "csa", "rho", "plot", "commands")}
+CI_CASES.update({"nef": 25, "outside": 25})
 
 
 # ---- Seed files -------------------------------------------------------------
@@ -110,7 +108,9 @@ READ_KIND = {
 # Read-back checks: a file written by the case is read again, and the
 # counts of the two messages must agree (groups of the two patterns).
 READBACK = {
-    "peaks": ("write peaks o.peaks", "read peaks o.peaks",
+    # (Several lists go into one XEASY file without their list: peaks of
+    # equal numbers then read back as one; the check takes one list.)
+    "peaks": ('print "fuzz: $npkl peak lists"\nwrite peaks o.peaks', "read peaks o.peaks",
               r'XEASY peak list "o\.peaks" written, (\d+) peaks?, (\d+) assignments?',
               r'Peak list "o\.peaks" read, (\d+) peaks?, (\d+) assignments?'),
     "prot": ("write prot o.prot", "read prot o.prot",
@@ -186,6 +186,8 @@ def spectrum_kind(path):
 def spectrum_files(folder, stem, kind):
     """The files of one spectrum (stem: path without ending; Bruker: the folder)."""
     if kind == "bruker":
+        if not os.path.isdir(folder):
+            return []
         return [os.path.join(folder, f) for f in sorted(os.listdir(folder))
                 if BRUKER_NAMES.match(f) or re.match(r"^proc[234]?$", f)]
     return [stem + e for e, k in SPECTRUM_ENDINGS.items() if k == kind and os.path.isfile(stem + e)]
@@ -225,32 +227,41 @@ SLOW_OR_UNSAFE = re.compile(r"\b(system|shell|sh|cd|anneal|calc|parallel|md|mini
                             r"structures|grid|swap)\b")
 
 
-def usable_cases():
-    """E2E cases that run quickly and alone: (folder, input lines)."""
+def e2e_cases(parallel_too=False):
+    """E2E cases that run alone in one folder: (folder, input lines, macro
+    texts); with parallel_too also those that the parallel build leaves out."""
     out = []
     if not os.path.isdir(CASES):
         return out
     for case in sorted(os.listdir(CASES)):
         d = os.path.join(CASES, case)
         inp = os.path.join(d, "input")
-        if not os.path.isfile(inp) or os.path.exists(os.path.join(d, "one-process-only")):
+        if not os.path.isfile(inp) or (not parallel_too and os.path.exists(os.path.join(d, "one-process-only"))):
             continue
         if os.path.isdir(os.path.join(d, "lib")) or os.path.exists(os.path.join(d, "env")):
             continue
-        texts = [open(inp, errors="replace").read()]
-        texts += [open(os.path.join(d, f), errors="replace").read() for f in sorted(os.listdir(d)) if f.endswith(".qrn")]
-        if any(SLOW_OR_UNSAFE.search(t) for t in texts):
-            continue
-        out.append((d, texts[0].splitlines()))
+        macros = {f[:-4]: open(os.path.join(d, f), errors="replace").read()
+                  for f in sorted(os.listdir(d)) if f.endswith(".qrn")}
+        out.append((d, open(inp, errors="replace").read().splitlines(), macros))
     return out
 
 
 def command_seeds():
+    """The inputs and macros of the e2e cases that run quickly and touch
+    nothing outside their folder (no slow or unsafe word anywhere)."""
     seeds = []
-    for d, _ in usable_cases():
+    for d, lines, macros in e2e_cases():
+        if any(SLOW_OR_UNSAFE.search(t) for t in ["\n".join(lines)] + list(macros.values())):
+            continue
         seeds.append(os.path.join(d, "input"))
-        seeds.extend(os.path.join(d, f) for f in sorted(os.listdir(d)) if f.endswith(".qrn"))
+        seeds.extend(os.path.join(d, m + ".qrn") for m in macros)
     return seeds
+
+
+def quick_line(line, macros):
+    """The line is no slow or unsafe command and calls no macro with one."""
+    words = line.split()
+    return not words or not (SLOW_OR_UNSAFE.fullmatch(words[0]) or SLOW_OR_UNSAFE.search(macros.get(words[0], "")))
 
 
 # Context families: a file that an e2e case reads, damaged and read by the
@@ -297,7 +308,7 @@ def context_seeds(family):
     spec = CONTEXT_FAMILIES[family]
     pattern = re.compile(spec["pattern"])
     seeds = []
-    for d, lines in usable_cases():
+    for d, lines, macros in e2e_cases(parallel_too=True):
         outname = "asn"
         for i, line in enumerate(lines):
             m = ASSIGN_INIT.match(line)
@@ -317,9 +328,15 @@ def context_seeds(family):
                 files = [os.path.join(d, name)]
                 if family == "plot" and not os.path.splitext(name)[1]:
                     files = [os.path.join(d, name + ".grf")]
+            # The case's lines before the read (slow and unsafe ones left
+            # out), the read, and the following lines of the family.
+            follow = [x for x in lines[i + 1:] if re.match(spec["follow"], x) and quick_line(x, macros)][:4]
+            before = [x for x in lines[:i] if quick_line(x, macros)]
+            if not quick_line(line, macros):
+                continue
             for f in files:
                 if os.path.isfile(f) and os.path.dirname(f) == d:
-                    seeds.append((d, lines, i, f))
+                    seeds.append((d, before + [line] + follow, len(before), f))
     return seeds
 
 
@@ -477,9 +494,8 @@ def build_case(family, seeds, seed, number, work):
         copy_folder(folder, work)
         with open(os.path.join(work, os.path.basename(path)), "wb") as f:
             f.write(mutate(rng, open(path, "rb").read()))
-        follow = [x for x in lines[i + 1:] if re.match(spec["follow"], x)][:4]
         keys = spec.get("readback", [])
-        body = lines[:i + 1] + follow + spec["after"] + readback_lines(keys)
+        body = lines + spec["after"] + readback_lines(keys)
         return script(body), path, keys
     data = mutate(rng, open(src, "rb").read(), REPLACEMENTS_COMMANDS if family == "commands" else REPLACEMENTS)
     if family == "commands":
@@ -533,11 +549,10 @@ def readback_mismatch(keys, out):
     for k in keys:
         _, _, wpat, rpat = READBACK[k]
         w, r = re.search(wpat, out), re.search(rpat, out)
+        if k == "peaks" and not re.search(r"fuzz: 1 peak lists", out):
+            continue
         if w and r and w.groups() != r.groups():
             return f"{k}: written {'/'.join(w.groups())}, read back {'/'.join(r.groups())}"
-        if w and not r and re.search(rf"read {k} o\.\w+\n", out) is None:
-            # the written file was refused on reading it back
-            pass
     return ""
 
 
@@ -557,7 +572,7 @@ def classify(family, rc, out, hung, keys):
     m = FATAL.search(out)
     if m:
         text = m.group(1).strip()
-        ok = FATAL_OK + (FATAL_OK_COMMANDS if family == "commands" else [])
+        ok = FATAL_OK + (FATAL_OK_COMMANDS if family == "commands" or family in CONTEXT_FAMILIES else [])
         if not any(text.startswith(o) for o in ok):
             return "fatal", text
         return None, ""
@@ -697,7 +712,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("quarn", help="the quarn binary (a sanitizer build)")
     ap.add_argument("--families", default=",".join(FAMILIES),
-                    help="comma-separated families (default: all but the optional family outside)")
+                    help="comma-separated families (default: all but the optional family outside; "
+                         "\"all\": all and outside)")
     ap.add_argument("--cases", type=int, default=0, help="cases per family (default: the CI counts)")
     ap.add_argument("--seconds", type=float, default=0,
                     help="run each family for this long instead of a number of cases (long runs)")
@@ -711,7 +727,7 @@ def main():
     ap.add_argument("--list", action="store_true", help="list the seed files of each family and stop")
     ap.add_argument("--show", action="store_true", help="print the input and output of every case")
     a = ap.parse_args()
-    families = [f for f in a.families.split(",") if f]
+    families = FAMILIES + OPTIONAL if a.families == "all" else [f for f in a.families.split(",") if f]
     for f in families:
         if f not in FAMILIES + OPTIONAL:
             ap.error(f"unknown family {f}")

@@ -198,6 +198,17 @@ TEST_F(Writers, PeakListErrors) {
   // No entry selected: the header of list 1 alone.
   EXPECT_EQ(split_lines(peaks(0)).size(), 5u);
   EXPECT_EQ(n_, 0);
+  // A list without column order and spectrum type (a pick that found no
+  // peak of a known type): written in its own order.
+  for (int k = 1; k <= 8; ++k) q::iperm(k, 1) = 0;
+  q::ipspec(1) = 0;
+  q::tolpkl(1, 1) = 0.02;
+  entry(1, 8.25, 4.125, 0, 0);
+  const auto l = split_lines(peaks(0));
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[2], "#TOLERANCE   0.0200   0.0000");
+  EXPECT_EQ(l[3].substr(0, 25), "      1    8.250    4.125");
+  EXPECT_FALSE(haverr());
 }
 
 TEST_F(Writers, AssignmentList) {
