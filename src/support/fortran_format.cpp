@@ -199,7 +199,9 @@ std::string fmt_f(double v, int w, int d) {
 
 std::string fmt_fw(double v, int w, int d) {
   const std::string f = fmt_f(v, w, d);
-  return f.find('*') == std::string::npos ? f : " " + fmt_f(v, 0, d);
+  if (f.find('*') == std::string::npos) return f;
+  const std::string e = fmt_es(v, 17, 8, 3);
+  return " " + e.substr(e.find_first_not_of(' '));
 }
 
 namespace {

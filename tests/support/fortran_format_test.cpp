@@ -32,7 +32,9 @@ TEST(FortranFormat, FixedFields) {
 TEST(FortranFormat, FixedFieldsWidenedForListReading) {
   EXPECT_EQ(fmt_fw(-0.3, 10, 3), "    -0.300");
   // Asterisks would not read back: the value in full after a blank.
-  EXPECT_EQ(fmt_fw(1.0e20, 11, 3), " 100000000000000000000.000");
+  EXPECT_EQ(fmt_fw(1.0e20, 11, 3), " 1.00000000E+020");
+  EXPECT_EQ(fmt_fw(-1.0e308, 8, 3), " -1.00000000E+308");
+  EXPECT_EQ(list_read_r(fmt_fw(-1.0e308, 8, 3)), -1.0e308);
   EXPECT_EQ(list_read_r(fmt_fw(1.0e20, 11, 3)), 1.0e20);
 }
 
