@@ -48,13 +48,45 @@ MAX_SEED_BYTES = 800_000
 SKIP_DIRS = ("expected-files", "lib")
 
 
+_tracked = []
+
+
+def tracked_files():
+    """The files that git tracks where the checkout is a git work tree of
+    its own (so that scratch files left in it add no cases), else None."""
+    if not _tracked:
+        files = None
+        try:
+            top = subprocess.run(["git", "-C", ROOT, "rev-parse", "--show-toplevel"], capture_output=True,
+                                 check=True, text=True).stdout.strip()
+            if os.path.realpath(top) == os.path.realpath(ROOT):
+                out = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], capture_output=True, check=True).stdout
+                files = {os.path.join(ROOT, f) for f in os.fsdecode(out).split("\0") if f}
+        except (OSError, subprocess.CalledProcessError):
+            pass
+        _tracked.append(files)
+    return _tracked[0]
+
+
+def in_repository(path):
+    """A file of the repository: tracked, or any file outside a git work tree."""
+    files = tracked_files()
+    return files is None or not path.startswith(ROOT + os.sep) or path in files
+
+
+def listdir(d):
+    """Names in folder d, sorted, untracked files of the checkout left out."""
+    return [f for f in sorted(os.listdir(d)) if in_repository(os.path.join(d, f))]
+
+
 def walk(top):
-    """Files below top in sorted order (reference and library folders left out)."""
+    """Files below top in sorted order (reference and library folders and
+    untracked files of the checkout left out)."""
     for base, subdirs, files in os.walk(top):
         subdirs[:] = sorted(d for d in subdirs if d not in SKIP_DIRS)
         for f in sorted(files):
             p = os.path.join(base, f)
-            if os.path.getsize(p) <= MAX_SEED_BYTES:
+            if in_repository(p) and os.path.getsize(p) <= MAX_SEED_BYTES:
                 yield p
 
 
@@ -84,13 +116,13 @@ def sibling_sequence(path):
     """A sequence for a restraint-like file: a .seq file beside it, or a
     coordinate file of the same folder (real data)."""
     d = os.path.dirname(path)
-    seqs = sorted(f for f in os.listdir(d) if f.endswith(".seq"))
+    seqs = [f for f in listdir(d) if f.endswith(".seq")]
     for pref in ("x.seq", "demo.seq"):
         if pref in seqs:
             return os.path.join(d, pref), "seq"
     if seqs:
         return os.path.join(d, seqs[0]), "seq"
-    pdbs = sorted(f for f in os.listdir(d) if f.endswith(".pdb"))
+    pdbs = [f for f in listdir(d) if f.endswith(".pdb")]
     if pdbs:
         return os.path.join(d, pdbs[0]), "pdb"
     return SHIFTS_SEQ, "seq"
@@ -188,9 +220,10 @@ def spectrum_files(folder, stem, kind):
     if kind == "bruker":
         if not os.path.isdir(folder):
             return []
-        return [os.path.join(folder, f) for f in sorted(os.listdir(folder))
+        return [os.path.join(folder, f) for f in listdir(folder)
                 if BRUKER_NAMES.match(f) or re.match(r"^proc[234]?$", f)]
-    return [stem + e for e, k in SPECTRUM_ENDINGS.items() if k == kind and os.path.isfile(stem + e)]
+    return [stem + e for e, k in SPECTRUM_ENDINGS.items()
+            if k == kind and os.path.isfile(stem + e) and in_repository(stem + e)]
 
 
 def spectrum_case(src, data, work):
@@ -236,12 +269,12 @@ def e2e_cases(parallel_too=False):
     for case in sorted(os.listdir(CASES)):
         d = os.path.join(CASES, case)
         inp = os.path.join(d, "input")
-        if not os.path.isfile(inp) or (not parallel_too and os.path.exists(os.path.join(d, "one-process-only"))):
+        if not os.path.isfile(inp) or not in_repository(inp) or (not parallel_too and os.path.exists(os.path.join(d, "one-process-only"))):
             continue
         if os.path.isdir(os.path.join(d, "lib")) or os.path.exists(os.path.join(d, "env")):
             continue
         macros = {f[:-4]: open(os.path.join(d, f), errors="replace").read()
-                  for f in sorted(os.listdir(d)) if f.endswith(".qrn")}
+                  for f in listdir(d) if f.endswith(".qrn")}
         out.append((d, open(inp, errors="replace").read().splitlines(), macros))
     return out
 
@@ -473,7 +506,7 @@ def mutate(rng, data, replacements=REPLACEMENTS):
 
 
 def copy_folder(folder, work, skip=("expected", "input")):
-    for f in os.listdir(folder):
+    for f in listdir(folder):
         p = os.path.join(folder, f)
         if os.path.isfile(p) and f not in skip:
             shutil.copy(p, os.path.join(work, f))
@@ -523,7 +556,7 @@ def build_case(family, seeds, seed, number, work):
         lines.append(f"read {how} s{os.path.splitext(seq)[1]}")
         if kind in ("peaks", "xpk"):
             # peak lists may need the shifts of their folder
-            for f in sorted(os.listdir(os.path.dirname(src))):
+            for f in listdir(os.path.dirname(src)):
                 if f.endswith(".prot"):
                     shutil.copy(os.path.join(os.path.dirname(src), f), os.path.join(work, "p.prot"))
                     lines.append("read prot p.prot unknown=skip")
