@@ -2,7 +2,9 @@
 // dimensions: the 3098 peaks of the 13C NOESY-HSQC of 2l9r
 // (data/real/2l9r/2l9r.nef, frame nef_nmr_spectrum_cnoe_final; dimensions
 // 13C, 1H, 1H) projected onto 13C and the bound 1H, accuracies 0.3 and
-// 0.03 ppm. The distance table holds n(n-1)/2 reals (38 MB here).
+// 0.03 ppm. BM_ProjectionThreeCopies: the same list three times, each
+// copy 0.9 ppm (three accuracies) higher in 13C than the one before, 9294
+// peaks, as many as a 13C NOESY of a protein of about 200 residues.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -17,9 +19,15 @@ namespace {
 
 namespace sc = quarn::spec_class;
 
-void BM_Projection(benchmark::State& state) {
-  const auto p = quarn::testing_nef::nef_peak_positions(
+void project(benchmark::State& state, int copies) {
+  const auto one = quarn::testing_nef::nef_peak_positions(
       std::string(QUARN_DATA_DIR) + "/real/2l9r/2l9r.nef", "nef_nmr_spectrum_cnoe_final");
+  auto p = one;
+  for (int c = 1; c < copies; ++c)
+    for (auto x : one) {
+      x[0] += 0.9 * c;
+      p.push_back(x);
+    }
   const auto n = static_cast<std::int32_t>(p.size());
   quarn::Array<std::int32_t> nuc(1, 3);
   quarn::Array<std::int32_t> perm(1, 3);
@@ -45,9 +53,14 @@ void BM_Projection(benchmark::State& state) {
     sc::make_projection(s, dims, proj);
     benchmark::DoNotOptimize(proj.data());
   }
+  state.counters["peaks"] = static_cast<double>(n);
   state.counters["clusters"] = static_cast<double>(proj.extent(2));
   sc::del_spec(s);
 }
+
+void BM_Projection(benchmark::State& state) { project(state, 1); }
+void BM_ProjectionThreeCopies(benchmark::State& state) { project(state, 3); }
 BENCHMARK(BM_Projection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectionThreeCopies)->Unit(benchmark::kMillisecond);
 
 }  // namespace

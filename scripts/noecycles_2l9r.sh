@@ -18,10 +18,11 @@
 # assignments, assigned only elsewhere and unassigned; the same for the
 # cross peaks with a reference pair; the backbone RMSD between the two mean
 # structures and the precision of the automated bundle
-# (tests/tools/bundle_compare.py), and the wall times. Fails (exit 1) when
+# (tests/tools/bundle_compare.py), the covalent geometry of both bundles
+# (tests/tools/covalent_check.py), and the wall times. Fails (exit 1) when
 # fewer than 75 % of the cross peaks with a deposited compatible pair
-# carry one, the RMSD between the means exceeds 2.0 A or the precision
-# 1.5 A. Figures: docs/PERFORMANCE.md; the CI check tools.noecycles_2l9r
+# carry one, the RMSD between the means exceeds 2.0 A, the precision
+# 1.5 A, or a bond, bond angle or proline ring is off the standard. Figures: docs/PERFORMANCE.md; the CI check tools.noecycles_2l9r
 # runs it reduced (4 cycles, 10 conformers, best 5, 6000 steps: about
 # 5 minutes on 3 processes).
 set -euo pipefail
@@ -85,4 +86,10 @@ print('reference cross peaks %d: found %.3f, assigned only elsewhere %.3f, unass
       % (len(refs), found / n, elsewhere / n, (n - found - elsewhere) / n))
 "
 /usr/bin/python3 "$tools/bundle_compare.py" "cycle-$cycles.pdb" reference.pdb --max-accuracy 2.0 --max-precision 1.5 || status=1
+# The covalent geometry of both bundles (standard bonds and angles, proline
+# rings closed).
+data=$(dirname "$(dirname "$("$tools/data_file.sh" geometry/amino-acids.csv)")")
+for b in "cycle-$cycles.pdb" reference.pdb; do
+  /usr/bin/python3 "$tools/covalent_check.py" "$b" "$data" --library "$lib/standard.lib" --label "${b%.pdb}" || status=1
+done
 exit $status

@@ -2,9 +2,14 @@
 """Generate the standard residue library lib/standard.lib.
 
 Sources:
+  * the standard geometry of the amino acids (geometry/amino-acids.csv, the
+    bond-length and bond-angle targets of the residues in refinement, with
+    nuclear hydrogen distances; geometry/peptide.csv, the peptide unit):
+    bond lengths and angles of the amino acids;
   * wwPDB chemical components (chem-comp/*.cif): atoms, elements, bonds and
-    ideal coordinates of the amino acids and nucleotides (covalent geometry;
-    the torsions of the sugar ring come from the standard puckers instead);
+    ideal coordinates of the amino acids and nucleotides (the amino acids'
+    torsion angles, hands and hydrogen names; the nucleotides' covalent
+    geometry, the torsions of the sugar ring from the standard puckers);
   * BMRB shift statistics (shift-statistics/{aa,rna,dna}_filt.csv): the
     CSTABLE section;
   * the tables in this file: atom types, radii, hydrogen-bond classes, masses,
@@ -73,18 +78,40 @@ TYPE_ELEMENT = {t[0]: t[3] for t in ATOM_TYPES}
 XH_LENGTH = {"C": 1.08, "N": 1.01, "O": 0.96, "S": 1.34}
 TETRAHEDRAL = math.acos(-1.0 / 3.0)
 
-# Peptide-bond geometry not contained in the free amino acids (Engh & Huber).
-PEP_CN = 1.329
-PEP_CN_PRO = 1.341
-PEP_CA_C_N = 117.2
-PEP_C_N_CA = 121.7
-PEP_C_N_CA_PRO = 122.6
-# Backbone N-CA-C of residues in proteins (the free amino acids' ideal
-# coordinates give smaller values), kept within TAU_SPAN of the ideal value.
-TAU = {"GLY": 113.1, "PRO": 112.1}
-TAU_DEFAULT = 111.0
-TAU_SPAN = 1.9
-
+# Covalent geometry of the amino acids: the table geometry/amino-acids.csv
+# (bond-length and bond-angle targets of the residues used in structure
+# refinement, hydrogens at their nuclear distances) and geometry/peptide.csv
+# (the peptide unit of residues in a chain: backbone bonds and angles and
+# those across the peptide bond, Engh & Huber); see data/README.md. The
+# residue table holds the free residue (charged amine and carboxylate):
+# its amine gives the N-terminal forms, its carboxylate the C-terminal
+# forms; the peptide unit gives the backbone of every other residue.
+GEOMETRY_TABLE = os.path.join("geometry", "amino-acids.csv")
+PEPTIDE_TABLE = os.path.join("geometry", "peptide.csv")
+# The asparagine entry of the table is of an older layout: it describes the
+# residue in a chain and gives no nuclear hydrogen distances. Those come
+# from glutamine (ANALOG, atom names mapped), the N-terminal amine and the
+# C-terminal carboxylate from alanine (TERMINAL_FROM).
+ANALOG = {"ASN": ("GLN", {"CG": "CD", "OD1": "OE1", "ND2": "NE2", "HD21": "HE21", "HD22": "HE22"})}
+TERMINAL_FROM = {"ASN": "ALA"}
+# Atom names of the residue table that differ from the library's (the two
+# hydrogens of CG1 of isoleucine, whose targets are alike).
+TABLE_NAMES = {"ILE": {"HG12": "HG11", "HG13": "HG12"}}
+# Nuclear distance of a hydroxyl hydrogen of a protonated carboxyl (ASPH,
+# GLUH): that of the table's hydroxyl groups.
+HYDROXYL = ("SER", "OG", "HG")
+# The N-terminal amine: atoms whose bonds and angles at N come from the
+# amine of the residue table (named H, H2, H3 there).
+AMINE_H = {"H1": "H", "H2": "H2", "H3": "H3"}
+# Proline ring: the library stands in the C-gamma-endo pucker (CHI1 about
+# +30 degrees, PHI near -75), the commonest of proteins; the closure of the
+# ring in calculations (calc/ring_closure.h) admits the C-gamma-exo pucker
+# (CHI1 about -30) as well.
+PRO_CHI1 = 30.0
+# Self-check: the generated bonds and angles within these of the standard
+# (the last bond of a ring closes with what is left).
+BOND_SPAN = 0.01
+ANGLE_SPAN = 1.5
 # ---------------------------------------------------------------------------
 # Residue side chains: atoms between HA (HA2/HA3/QA for glycine) and C, in the
 # order of the entry. Every rigid part moved by a dihedral angle follows its
@@ -290,6 +317,7 @@ class Entry:
         self.first = self.last = 0
         self.parent = None   # residue whose shift statistics apply
         self.kind = "aa"
+        self.geo, self.nterm, self.cterm = None, False, False
 
     def index(self, ref):
         """1-based position of an atom reference (-X leading, +X trailing)."""
@@ -336,24 +364,485 @@ def atom_type(name, elem, res, bonded, variant_acceptors):
     raise ValueError(name)
 
 
-def carbonyl_standard(cifs):
-    """Common CA-C, C=O and CA-C-O of all residues (mean of the ideal values),
-    so that consecutive residues share one carbonyl geometry."""
-    lca, lco, aco = [], [], []
-    for res in STANDARD:
-        at = cifs[res][0]
-        ca, c, o = at["CA"][1], at["C"][1], at["O"][1]
-        lca.append(dist(ca, c)); lco.append(dist(c, o)); aco.append(angle(ca, c, o))
-    return sum(lca) / len(lca), sum(lco) / len(lco), sum(aco) / len(aco)
+def key2(a, b):
+    return (a, b) if a <= b else (b, a)
 
 
-def build_entry(res, cifs, carb, name=None, nterm=False, cterm=False, drop=None, acceptors=()):
+def key3(a, b, c):
+    return (a, b, c) if a <= c else (c, b, a)
+
+
+def read_targets(data):
+    """The residue table: {residue: ({bond key: (value, nucleus or None)},
+    {angle key: (value, esd)})}, and the peptide unit: {(residue or "*",
+    key): (value, esd)}."""
+    res = {}
+    with open(os.path.join(data, GEOMETRY_TABLE)) as f:
+        for r in csv.DictReader(f):
+            b, a = res.setdefault(r["residue"], ({}, {}))
+            if r["atom_3"]:
+                a[key3(r["atom_1"], r["atom_2"], r["atom_3"])] = (float(r["value"]), float(r["esd"]))
+            else:
+                nuc = float(r["nucleus"]) if r["nucleus"] else None
+                b[key2(r["atom_1"], r["atom_2"])] = (float(r["value"]), nuc)
+    pep = {}
+    with open(os.path.join(data, PEPTIDE_TABLE)) as f:
+        for r in csv.DictReader(f):
+            k = key3(r["atom_1"], r["atom_2"], r["atom_3"]) if r["atom_3"] else key2(r["atom_1"], r["atom_2"])
+            pep[(r["residue"], k)] = (float(r["value"]), float(r["esd"]))
+    return res, pep
+
+
+class Geometry:
+    """Bond lengths and angles of one residue form: the peptide unit for the
+    backbone of a residue in a chain, the free residue's amine (nterm) and
+    carboxylate (cterm) for the terminal forms, the residue table for the
+    rest; acid: the carboxyl group of the neutral acid (ASPH, GLUH) from the
+    chemical component's ideal coordinates. Hydrogens at nuclear distances.
+    Angles come with their standard deviations (angle_esd)."""
+
+    def __init__(self, tables, res, nterm=False, cterm=False, acid=None):
+        self.res, self.nterm, self.cterm = res, nterm, cterm
+        self.table, self.pep = tables
+        self.acid = acid or {}
+
+    def peptide(self, key, res=None):
+        for r in (res or self.res, "*"):
+            if (r, key) in self.pep:
+                return self.pep[(r, key)]
+        return None
+
+    def _table(self, kind, names, res=None):
+        res = res or self.res
+        names = [TABLE_NAMES.get(res, {}).get(n, n) for n in names]
+        key = key2(*names) if kind == 0 else key3(*names)
+        row = self.table[res][kind].get(key)
+        if row is None and res in ANALOG:
+            other, amap = ANALOG[res]
+            row = self._table(kind, [amap.get(n, n) for n in names], other)
+        if row is None:
+            raise KeyError("%s: no %s %s in %s" % (res, ("bond", "angle")[kind], "-".join(names), GEOMETRY_TABLE))
+        return row
+
+    def _terminal(self, names):
+        """True for the bonds and angles of a terminal group of this form."""
+        s = set(names)
+        if self.nterm and "N" in s and (len(names) == 2 or names[1] == "N"):
+            return True
+        return self.cterm and "C" in s and (len(names) == 2 or names[1] == "C")
+
+    def _lookup(self, names):
+        """(value, esd or nucleus) of a bond (two names) or angle (three)."""
+        kind = len(names) - 2
+        key = key2(*names) if kind == 0 else key3(*names)
+        if key in self.acid:
+            return self.acid[key]
+        if self.nterm:
+            names = [AMINE_H.get(x, x) for x in names]
+        if self._terminal(names):
+            res = TERMINAL_FROM.get(self.res, self.res)
+            try:
+                return self._table(kind, names, res)
+            except KeyError:
+                # the table's proline is the neutral imino acid (one
+                # hydrogen on N); the library's N-terminal proline is the
+                # ammonium ion, whose hydrogens take the values of
+                # alanine's amine, at CD as at CA
+                if res == "PRO" and {"H2", "H3"} & set(names):
+                    return self._table(kind, ["CA" if n == "CD" else n for n in names], "ALA")
+                raise
+        p = self.peptide(key)
+        if p is not None:
+            # the peptide unit's hydrogen distance is nuclear
+            return (p[0], p[0]) if kind == 0 else p
+        if kind == 0 and self.acid and {"HD2", "HE2"} & set(names):
+            return self._table(0, HYDROXYL[1:], HYDROXYL[0])
+        return self._table(kind, names)
+
+    def bond(self, a, b):
+        value, nuc = self._lookup((a, b))
+        if a[0] != "H" and b[0] != "H":
+            return value
+        if nuc is None and self.res in ANALOG:
+            other, amap = ANALOG[self.res]
+            nuc = self._table(0, (amap.get(a, a), amap.get(b, b)), other)[1]
+        if nuc is None:
+            raise KeyError("%s: no nuclear distance of %s-%s" % (self.res, a, b))
+        return nuc
+
+    def angle(self, a, b, c):
+        return self._lookup((a, b, c))[0]
+
+    def angle_esd(self, a, b, c):
+        return self._lookup((a, b, c))[1]
+
+    def carbonyl(self):
+        """CA-C, C=O and CA-C-O of the peptide unit, common to all residues,
+        so that consecutive residues share one carbonyl geometry."""
+        return (self.peptide(key2("CA", "C"), "*")[0], self.peptide(key2("C", "O"), "*")[0],
+                self.peptide(key3("CA", "C", "O"), "*")[0])
+
+    def link(self, res=None):
+        """C-N, CA-C-N and C-N-CA of the peptide bond to a residue res."""
+        res = res or self.res
+        return (self.peptide(key2("-C", "N"), res)[0], self.peptide(key3("CA", "C", "+N"), "*")[0],
+                self.peptide(key3("-C", "N", "CA"), res)[0])
+
+
+def acid_geometry(res, cif_atoms):
+    """Bonds and angles of the carboxyl group of a neutral acid from the
+    ideal coordinates of its chemical component (the residue table holds
+    the carboxylate): {key: (value, esd)}, the esd that of the table's
+    carboxylate angles."""
+    c, o1, o2, h = {"ASP": ("CG", "OD1", "OD2", "HD2"), "GLU": ("CD", "OE1", "OE2", "HE2")}[res]
+    b = {"ASP": "CB", "GLU": "CG"}[res]
+    x = {a: cif_atoms[a][1] for a in (b, c, o1, o2, h)}
+    out = {key2(c, o1): (dist(x[c], x[o1]), None), key2(c, o2): (dist(x[c], x[o2]), None)}
+    for t in ((b, c, o1), (b, c, o2), (o1, c, o2), (c, o2, h)):
+        out[key3(*t)] = (angle(*[x[a] for a in t]), 1.5)
+    return out
+
+
+def two_angle_place(p, s0, s1, length, a0, a1, sign):
+    """Point at distance length from p whose angles s0-p-x and s1-p-x are a0
+    and a1 (degrees), on the side of the plane (s0, p, s1) given by sign;
+    in that plane where the angles cannot both be met."""
+    u0, u1 = unit(sub(s0, p)), unit(sub(s1, p))
+    c01 = dot(u0, u1)
+    w = cross(u0, u1)
+    c0, c1 = math.cos(math.radians(a0)), math.cos(math.radians(a1))
+    det = 1.0 - c01 * c01
+    alpha = (c0 - c1 * c01) / det
+    beta = (c1 - c0 * c01) / det
+    inplane = add(mul(u0, alpha), mul(u1, beta))
+    g2 = (1.0 - dot(inplane, inplane)) / dot(w, w)
+    gamma = math.sqrt(max(g2, 0.0)) * (1.0 if sign > 0 else -1.0)
+    return add(p, mul(unit(add(inplane, mul(w, gamma))), length))
+
+
+def pattern_search(cost, p, step=2.0, tiny=1e-6):
+    """Minimum of cost near p by a compass search; returns (p, cost)."""
+    p = list(p)
+    best = cost(p)
+    while step > tiny:
+        moved = False
+        for k in range(len(p)):
+            for d in (step, -step):
+                q = list(p)
+                q[k] += d
+                c = cost(q)
+                if c < best:
+                    p, best, moved = q, c, True
+        if not moved:
+            step *= 0.5
+    return p, best
+
+
+def least_squares(residuals, p, iterations=50):
+    """Damped Gauss-Newton (Levenberg-Marquardt) minimum of the sum of
+    squares of residuals(p) near p, numerical derivatives; returns p."""
+    p = list(p)
+    lam = 1e-3
+    r = residuals(p)
+    f = sum(v * v for v in r)
+    for _ in range(iterations):
+        n = len(p)
+        jac = []
+        for k in range(n):
+            q = list(p)
+            q[k] += 1e-6
+            rq = residuals(q)
+            jac.append([(a - b) / 1e-6 for a, b in zip(rq, r)])
+        jtj = [[sum(jac[i][m] * jac[j][m] for m in range(len(r))) for j in range(n)] for i in range(n)]
+        jtr = [sum(jac[i][m] * r[m] for m in range(len(r))) for i in range(n)]
+        improved = False
+        while lam < 1e8:
+            a = [row[:] + [-jtr[i]] for i, row in enumerate(jtj)]
+            for i in range(n):
+                a[i][i] += lam * (jtj[i][i] + 1e-9)
+            step = solve(a)
+            q = [pi + si for pi, si in zip(p, step)]
+            rq = residuals(q)
+            fq = sum(v * v for v in rq)
+            if fq < f:
+                p, r, f, improved = q, rq, fq, True
+                lam = max(lam / 10.0, 1e-9)
+                break
+            lam *= 10.0
+        if not improved or f < 1e-16:
+            break
+    return p
+
+
+def solve(a):
+    """Solution of the augmented linear system a (n rows of n + 1)."""
+    n = len(a)
+    for i in range(n):
+        piv = max(range(i, n), key=lambda k: abs(a[k][i]))
+        a[i], a[piv] = a[piv], a[i]
+        for k in range(i + 1, n):
+            f = a[k][i] / a[i][i]
+            for j in range(i, n + 1):
+                a[k][j] -= f * a[i][j]
+    x = [0.0] * n
+    for i in range(n - 1, -1, -1):
+        x[i] = (a[i][n] - sum(a[i][j] * x[j] for j in range(i + 1, n))) / a[i][i]
+    return x
+
+
+def planar_group(res, atoms, nbr, geo, ref):
+    """In-plane coordinates {atom: (u, v)} of the planar group of an
+    aromatic side chain (ring atoms and their substituents, RINGS), its
+    bonds and angles as near the table as their standard deviations
+    allow (bonds 0.01 A); the start and the hand are those of the
+    component's ideal coordinates in their least-squares plane."""
+    group = [a for a in RINGS[res].split() if a in atoms]
+    pts = [ref[a] for a in group]
+    cen = mul(tuple(map(sum, zip(*pts))), 1.0 / len(pts))
+    q = [sub(p, cen) for p in pts]
+    m = [[sum(p[i] * p[j] for p in q) for j in range(3)] for i in range(3)]
+    normal = (1.0, 1.0, 1.0)
+    for _ in range(200):
+        normal = unit(solve3(m, normal))
+    e1 = unit(sub(ref[group[1]], ref[group[0]]))
+    e1 = unit(sub(e1, mul(normal, dot(e1, normal))))
+    e2 = cross(normal, e1)
+    start = []
+    for p in q:
+        start += [dot(p, e1), dot(p, e2)]
+    inset = set(group)
+    bonds = [(a, b) for a in group for b in nbr[a] if b in inset and a < b]
+    angles = [(a, c, b) for c in group for a in nbr[c] for b in nbr[c]
+              if a in inset and b in inset and a < b]
+    idx = {a: i for i, a in enumerate(group)}
+    targets_b = [(idx[a], idx[b], geo.bond(a, b), 0.01) for a, b in bonds]
+    targets_a = [(idx[a], idx[c], idx[b], geo.angle(a, c, b), geo.angle_esd(a, c, b)) for a, c, b in angles]
+
+    def residuals(p):
+        xy = [(p[2 * i], p[2 * i + 1]) for i in range(len(group))]
+        out = []
+        for i, j, d0, s in targets_b:
+            out.append((math.hypot(xy[i][0] - xy[j][0], xy[i][1] - xy[j][1]) - d0) / s)
+        for i, c, j, g0, s in targets_a:
+            u = (xy[i][0] - xy[c][0], xy[i][1] - xy[c][1])
+            v = (xy[j][0] - xy[c][0], xy[j][1] - xy[c][1])
+            g = math.degrees(math.atan2(abs(u[0] * v[1] - u[1] * v[0]), u[0] * v[0] + u[1] * v[1]))
+            out.append((g - g0) / s)
+        return out
+    p = least_squares(residuals, start)
+    return {a: (p[2 * i], p[2 * i + 1]) for i, a in enumerate(group)}
+
+
+def regular_coordinates(res, cif_atoms, atoms, bonds, geo, nterm, cterm):
+    """Coordinates of the residue-proper atoms (no pseudo atoms, no
+    hydrogens on N) with the bond lengths and angles of geo, in the frame
+    of the component's ideal coordinates, whose torsion angles and hands
+    they keep: each atom is placed from its first placed neighbour p, at
+    the angles to two placed neighbours of p (in the plane of a trigonal
+    centre, on the component's side of a tetrahedral one), or at one angle
+    and the component's torsion where p has one placed neighbour. The
+    planar groups of aromatic side chains are fitted in their plane first
+    and the proline ring is solved for its pucker; the hydrogens of a
+    tetrahedral centre are then fitted to all their angles at it."""
+    ref = {a: cif_atoms[a][1] for a in atoms if a in cif_atoms}
+    nbr = {a: [] for a in atoms}
+    for a, b in bonds:
+        nbr[a].append(b)
+        nbr[b].append(a)
+    order = {a: i for i, a in enumerate(atoms)}
+    for a in nbr:
+        nbr[a].sort(key=lambda x: order[x])
+    hydrogen = {a for a in atoms if cif_atoms.get(a, ("H",))[0] == "H"}
+    # partners outside the residue: the preceding C at N, the next N at C
+    degree = {a: len(nbr[a]) for a in atoms}
+    if not nterm:
+        degree["N"] += 1
+    if not cterm:
+        degree["C"] += 1
+    x = {}
+    n = ref["N"]
+    x["N"] = n
+    x["CA"] = add(n, mul(unit(sub(ref["CA"], n)), geo.bond("N", "CA")))
+    side_ref = ref["CB"] if "CB" in ref else ref["HA3"]
+    x["C"] = place(side_ref, n, x["CA"], geo.bond("CA", "C"), geo.angle("N", "CA", "C"),
+                   torsion(side_ref, ref["N"], ref["CA"], ref["C"]))
+    tor_o = torsion(ref["N"], ref["CA"], ref["C"], ref["O"])
+    x["O"] = place(n, x["CA"], x["C"], geo.bond("C", "O"), geo.angle("CA", "C", "O"), tor_o)
+    if cterm:
+        x["OXT"] = place(n, x["CA"], x["C"], geo.bond("C", "OXT"), geo.angle("CA", "C", "OXT"), tor_o + 180.0)
+    skip = {a for a in atoms if a in ("H", "H1", "H2", "H3")}
+    if res == "PRO":
+        x.update(proline_ring(x, ref, geo))
+    depth = {"CA": 0}
+    queue = ["CA"]
+    while queue:
+        a = queue.pop(0)
+        for b in nbr[a]:
+            if b not in depth:
+                depth[b] = depth[a] + 1
+                queue.append(b)
+    flat = planar_group(res, atoms, nbr, geo, ref) if res in RINGS else None
+    todo = sorted((a for a in atoms if a not in x and a not in skip),
+                  key=lambda a: (a in hydrogen, depth.get(a, 99), order[a]))
+    for a in todo:
+        if a in x:
+            continue
+        placed = [b for b in nbr[a] if b in x]
+        p = min(placed, key=lambda b: (depth.get(b, 99), order[b]))
+        x[a] = place_from(x, ref, nbr, degree, geo, a, p)
+        if flat and a in flat and p in flat:
+            # the first atom of the planar group after its anchor: place
+            # the whole group, turned about the anchor bond as placed
+            x.update(embed(flat, x, p, a, ref))
+    fit_hydrogens(x, nbr, degree, hydrogen, skip, geo, ref, res)
+    # symmetric XH3 groups (methyl, ammonium)
+    for c in atoms:
+        hs = [h for h in nbr[c] if h in hydrogen and h not in skip]
+        heavy = [h for h in nbr[c] if h not in hs and h not in skip]
+        if len(hs) == 3 and len(heavy) == 1:
+            a = heavy[0]
+            new = xh3(x[a], x[c], x[hs[0]], geo.bond(c, hs[0]), math.radians(geo.angle(a, c, hs[0])))
+            for h in hs:
+                x[h] = min(new, key=lambda q: dist(q, x[h]))
+                new.remove(x[h])
+    return x
+
+
+def embed(flat, x, anchor, first, ref):
+    """3D places of the planar group flat whose atoms anchor and first are
+    placed: the group in the plane through them that contains first's
+    placed direction, the in-plane coordinates mapped so that anchor and
+    first keep their places (first's distance from anchor is the group's)."""
+    pa, pf = flat[anchor], flat[first]
+    ex = unit((pf[0] - pa[0], pf[1] - pa[1], 0.0))
+    ey = (-ex[1], ex[0], 0.0)
+    o = x[anchor]
+    u = unit(sub(x[first], o))
+    # the plane: through anchor-first and the component's side
+    other = [a for a in flat if a not in (anchor, first)]
+    # the in-plane direction v in 3D: from the component, the group's
+    # second ring atom relative to the anchor bond
+    r = ref[anchor]
+    w = unit(cross(sub(ref[first], r), sub(ref[other[0]], r)))
+    v = unit(cross(w, u))
+    # orient the in-plane frame so that other[0] lies on the same side of
+    # the anchor bond as in the component
+    q = flat[other[0]]
+    side = (q[0] - pa[0]) * ey[0] + (q[1] - pa[1]) * ey[1]
+    sgn = 1.0 if side > 0 else -1.0
+    out = {}
+    for a, (s, t) in flat.items():
+        if a == anchor:
+            continue
+        d = (s - pa[0], t - pa[1])
+        cx = d[0] * ex[0] + d[1] * ex[1]
+        cy = (d[0] * ey[0] + d[1] * ey[1]) * sgn
+        out[a] = add(o, add(mul(u, cx), mul(v, cy)))
+    return out
+
+
+def fit_hydrogens(x, nbr, degree, hydrogen, skip, geo, ref, res):
+    """The hydrogens of every tetrahedral centre with one or two of them
+    fitted to all their angles at the centre (weighted by the table's
+    standard deviations), the heavy atoms kept; methyl and amine groups
+    are made symmetric afterwards."""
+    for c in x:
+        if c in hydrogen or degree.get(c) != 4:
+            continue
+        hs = [h for h in nbr[c] if h in hydrogen and h not in skip]
+        heavy = [b for b in nbr[c] if b not in hydrogen]
+        if not 1 <= len(hs) <= 2 or len(heavy) + len(hs) != 4:
+            continue
+        fit_centre(x, c, heavy, hs, geo)
+
+
+def fit_centre(x, c, heavy, hs, geo):
+    """The hydrogens hs of the tetrahedral centre c turned so that their
+    angles to the heavy atoms and to each other are as near the table as
+    its standard deviations allow."""
+    lengths = [geo.bond(c, h) for h in hs]
+    pairs = [(a, h) for h in hs for a in heavy] + ([(hs[0], hs[1])] if len(hs) == 2 else [])
+    targets = [(a, h, geo.angle(a, c, h), geo.angle_esd(a, c, h)) for a, h in pairs]
+    # parameters: each hydrogen's direction as a small rotation of its start
+    start = {h: unit(sub(x[h], x[c])) for h in hs}
+    e = {}
+    for h in hs:
+        t1 = unit(cross(start[h], (0.3, 0.5, 0.8)))
+        e[h] = (t1, cross(start[h], t1))
+
+    def places(p):
+        out = {}
+        for k, h in enumerate(hs):
+            t1, t2 = e[h]
+            d = unit(add(start[h], add(mul(t1, p[2 * k]), mul(t2, p[2 * k + 1]))))
+            out[h] = add(x[c], mul(d, lengths[k]))
+        return out
+
+    def residuals(p):
+        pl = places(p)
+        get = lambda a: pl.get(a, x.get(a))
+        return [(angle(get(a), x[c], get(h)) - g0) / s for a, h, g0, s in targets]
+    p = least_squares(residuals, [0.0] * (2 * len(hs)))
+    x.update(places(p))
+
+
+def place_from(x, ref, nbr, degree, geo, a, p):
+    """Atom a placed from its placed neighbour p (see regular_coordinates)."""
+    heavy_first = lambda b: (b[0] == "H", 0)
+    s = sorted((b for b in nbr[p] if b in x and b != a), key=heavy_first)
+    d = geo.bond(p, a)
+    if len(s) >= 2 and degree[p] == 3:
+        return place(x[s[1]], x[s[0]], x[p], d, geo.angle(s[0], p, a), 180.0)
+    if len(s) >= 2:
+        sign = chiral(ref[p], ref[s[0]], ref[s[1]], ref[a])
+        return two_angle_place(x[p], x[s[0]], x[s[1]], d, geo.angle(s[0], p, a), geo.angle(s[1], p, a), sign)
+    g = s[0]
+    r = [b for b in nbr[g] if b in x and b != p]
+    r = r[0] if r else next(b for b in x if b not in (g, p, a))
+    return place(x[r], x[g], x[p], d, geo.angle(g, p, a), torsion(ref[r], ref[g], ref[p], ref[a]))
+
+
+def proline_ring(x, ref, geo):
+    """CB, CG and CD of the proline ring in the C-gamma-endo pucker: CD at
+    the angle CA-N-CD (the preceding C is put in the plane of CD, N and CA
+    afterwards), CB at its angles to N and C, CG from CB at the angle
+    CA-CB-CG; the torsion of CD about N-CA, CHI1 and the three ring angles
+    that the tree keeps (N-CA-CB, CA-CB-CG, CA-N-CD) are chosen so that the
+    ring closes with every ring bond and angle as near its table value as
+    the spreads allow (bond 0.01 A, angles 1.5 degrees; the table's own are
+    1.5-3), CHI1 near PRO_CHI1; the search starts from the torsion of CD,
+    in steps of 10 degrees, that closes best with CHI1 at PRO_CHI1."""
+    n, ca, c = x["N"], x["CA"], x["C"]
+    l_cd, l_cb, l_cg, l_gd = geo.bond("N", "CD"), geo.bond("CA", "CB"), geo.bond("CB", "CG"), geo.bond("CG", "CD")
+    t = [geo.angle("N", "CA", "CB"), geo.angle("CA", "CB", "CG"), geo.angle("CB", "CG", "CD"),
+         geo.angle("CG", "CD", "N"), geo.angle("CA", "N", "CD")]
+    a_cca = geo.angle("C", "CA", "CB")
+    sign = chiral(ref["CA"], ref["N"], ref["C"], ref["CB"])
+
+    def ring(p):
+        theta, chi1, g0, g1, g4 = p
+        cd = place(c, ca, n, l_cd, g4, theta)
+        cb = two_angle_place(ca, n, c, l_cb, g0, a_cca, sign)
+        cg = place(n, ca, cb, l_cg, g1, chi1)
+        return cd, cb, cg
+
+    def cost(p):
+        cd, cb, cg = ring(p)
+        g = [p[2], p[3], angle(cb, cg, cd), angle(cg, cd, n), p[4]]
+        return (((dist(cg, cd) - l_gd) / 0.01) ** 2 + sum(((gi - ti) / 1.5) ** 2 for gi, ti in zip(g, t))
+                + 1e-4 * (p[1] - PRO_CHI1) ** 2)
+    p = min(([float(th), PRO_CHI1, t[0], t[1], t[4]] for th in range(-180, 180, 10)), key=cost)
+    p, _ = pattern_search(cost, p)
+    cd, cb, cg = ring(p)
+    return {"CD": cd, "CB": cb, "CG": cg}
+
+
+def build_entry(res, cifs, tables, name=None, nterm=False, cterm=False, drop=None, acceptors=()):
     if drop is None:
         drop = DEFAULT_DROP.get(res, ())
     cif_atoms, cif_bonds = cifs[res]
     e = Entry(name or res)
     e.parent = res
-    L_CAC, L_CO, A_CACO = carb
     pseudo = PSEUDO.get(res, {})
     side = [a for a in SIDE[res].split() if a not in drop]
     # drop pseudo atoms that lost members
@@ -373,80 +862,62 @@ def build_entry(res, cifs, carb, name=None, nterm=False, cterm=False, drop=None,
         proper = ["N"] + nh + ["CA"] + core + side + ["C", "O"]
     if cterm:
         proper.append("OXT")
+    acid = acid_geometry(res, cif_atoms) if res in DEFAULT_DROP and not drop else None
+    geo = Geometry(tables, res, nterm, cterm, acid)
+    e.geo, e.nterm, e.cterm = geo, nterm, cterm
+    L_CAC, L_CO, A_CACO = geo.carbonyl()
 
-    xyz = {a: cif_atoms[a][1] for a in proper if a in cif_atoms}
     elem = {a: cif_atoms[a][0] for a in proper if a in cif_atoms}
     bonds = set()
     for a, b in cif_bonds:
-        if a in xyz and b in xyz:
+        if a in elem and b in elem and a not in pseudo and b not in pseudo:
             bonds.add((a, b))
-    # peptide hydrogens are rebuilt below
+    # peptide hydrogens are built below
     for h in ("H", "H1", "H2", "H3"):
         if h in proper:
             elem[h] = "H"
             bonds.add(("N", h))
-
-    # standard carbonyl: C on the CA-C line, O in the CA-C-O plane
-    ca, c0 = xyz["CA"], xyz["C"]
-    # C in the plane of N, CA and the ideal C, at the protein N-CA-C angle
-    side_ref = xyz["CB"] if "CB" in xyz else xyz["HA3"]
-    tau = min(TAU.get(res, TAU_DEFAULT), angle(xyz["N"], ca, c0) + TAU_SPAN)
-    c = place(side_ref, xyz["N"], ca, L_CAC, tau, torsion(side_ref, xyz["N"], ca, c0))
-    xyz["C"] = c
-    # keep the ideal O orientation: torsion of O about CA-C measured from N
-    tor_o = torsion(cif_atoms["N"][1], ca, c0, cif_atoms["O"][1])
-    xyz["O"] = place(xyz["N"], ca, c, L_CO, A_CACO, tor_o)
-    if cterm:
-        tor_x = torsion(cif_atoms["N"][1], ca, c0, cif_atoms["OXT"][1])
-        xyz["OXT"] = place(xyz["N"], ca, c, dist(c0, cif_atoms["OXT"][1]),
-                           angle(ca, c0, cif_atoms["OXT"][1]), tor_x)
+    real = [a for a in proper if a not in pseudo]
+    xyz = regular_coordinates(res, cif_atoms, real, {b for b in bonds if not {"H", "H1", "H2", "H3"} & set(b)},
+                              geo, nterm, cterm)
 
     n = xyz["N"]
     lead = {}
     if not nterm:
+        l_cn, a_cacn, a_cnca = geo.link()
         if res == "PRO":
             # planar imide nitrogen: the preceding C in the CD-N-CA plane
-            cm = place(xyz["CD"], xyz["CA"], n, PEP_CN_PRO, PEP_C_N_CA_PRO, 180.0)
+            cm = place(xyz["CD"], xyz["CA"], n, l_cn, a_cnca, 180.0)
         else:
-            cm = place(xyz["C"], xyz["CA"], n, PEP_CN, PEP_C_N_CA, -120.0)
-            xyz["H"] = sub(n, mul(unit(add(unit(sub(cm, n)), unit(sub(xyz["CA"], n)))), XH_LENGTH["N"]))
-        cam = place(xyz["CA"], n, cm, L_CAC, PEP_CA_C_N, 180.0)
-        om = place(xyz["CA"], n, cm, L_CO, 360.0 - A_CACO - PEP_CA_C_N, 0.0)
+            cm = place(xyz["C"], xyz["CA"], n, l_cn, a_cnca, -120.0)
+            # the amide proton in the peptide plane, on the bisector
+            xyz["H"] = sub(n, mul(unit(add(unit(sub(cm, n)), unit(sub(xyz["CA"], n)))), geo.bond("N", "H")))
+        cam = place(xyz["CA"], n, cm, L_CAC, a_cacn, 180.0)
+        om = place(xyz["CA"], n, cm, L_CO, 360.0 - A_CACO - a_cacn, 0.0)
         lead = {"CA": cam, "C": cm, "O": om}
     else:
         # NH3+ (NH2+ for proline), staggered to the ideal hydrogen position
         ref = cif_atoms["H"][1]
-        hs = xh3(xyz["CA"], n, ref, XH_LENGTH["N"], TETRAHEDRAL)
+        hs = xh3(xyz["CA"], n, ref, geo.bond("N", "H1"), math.radians(geo.angle("CA", "N", "H1")))
         names = ["H2", "H3"] if res == "PRO" else ["H1", "H2", "H3"]
         if res == "PRO":
-            # the two hydrogens away from CD
+            # the two hydrogens away from CD, at their angles to CA and CD
             hs = sorted(hs, key=lambda p: -dist(p, xyz["CD"]))[:2]
+            hs = [two_angle_place(n, xyz["CA"], xyz["CD"], geo.bond("N", h), geo.angle("CA", "N", h),
+                                  geo.angle("CD", "N", h), chiral(n, xyz["CA"], xyz["CD"], p))
+                  for h, p in zip(names, hs)]
         for h, p in zip(names, hs):
             xyz[h] = p
+        if res == "PRO":
+            fit_centre(xyz, "N", ["CA", "CD"], names, geo)
     trail = {}
     if not cterm:
-        trail = {"N": place(xyz["O"], xyz["CA"], xyz["C"], PEP_CN, PEP_CA_C_N, 180.0)}
-
-    # hydrogens at nuclear distances along the ideal directions
+        l_cn, a_cacn, _ = geo.link("*")
+        trail = {"N": place(xyz["O"], xyz["CA"], xyz["C"], l_cn, a_cacn, 180.0)}
     nbr = {}
     for a, b in bonds:
         nbr.setdefault(a, []).append(b)
         nbr.setdefault(b, []).append(a)
-    for a in proper:
-        if elem.get(a) == "H" and a not in ("H", "H1", "H2", "H3"):
-            x = nbr[a][0]
-            xyz[a] = add(xyz[x], mul(unit(sub(xyz[a], xyz[x])), XH_LENGTH[elem[x]]))
-    # symmetric XH3 groups (methyl, ammonium)
-    for x in proper:
-        hs = [h for h in nbr.get(x, []) if elem.get(h) == "H"]
-        heavy = [h for h in nbr.get(x, []) if elem.get(h) != "H"]
-        if len(hs) == 3 and len(heavy) == 1 and not (nterm and x == "N"):
-            hs.sort(key=lambda h: proper.index(h))
-            new = xh3(xyz[heavy[0]], xyz[x], xyz[hs[0]], XH_LENGTH[elem[x]], TETRAHEDRAL)
-            # keep each name at the nearest generated place
-            for h in hs:
-                xyz[h] = min(new, key=lambda p: dist(p, xyz[h]))
-                new.remove(xyz[h])
 
     # assemble atom list: leading overlap, proper, trailing overlap
     def mk(nm, tp, p):
@@ -914,20 +1385,7 @@ def pucker_ring(cat, kind):
         g = [p[2], p[3], p[4], angle(c2, c3, c4), angle(c3, c4, o4)]
         return (1.0e4 * (dist(c3, c4) - l34) ** 2 + sum((gi - ai) ** 2 for gi, ai in zip(g, a0))
                 + 0.05 * ((p[0] - nu[0]) ** 2 + (p[1] - nu[1]) ** 2))
-    p = [nu[0], nu[1], a0[0], a0[1], a0[2]]
-    best = cost(p)
-    step = 2.0
-    while step > 1e-5:
-        moved = False
-        for k in range(5):
-            for d in (step, -step):
-                q = list(p)
-                q[k] += d
-                c = cost(q)
-                if c < best:
-                    p, best, moved = q, c, True
-        if not moved:
-            step *= 0.5
+    p, _ = pattern_search(cost, [nu[0], nu[1], a0[0], a0[1], a0[2]], tiny=1e-5)
     c1, c2, c3 = ring(p)
     return {"C4'": c4, "O4'": o4, "C1'": c1, "C2'": c2, "C3'": c3}
 
@@ -1155,11 +1613,12 @@ def na_linker_entry(nuc):
     return e
 
 
-def mixed_linker_entry(name, gly, nuc, carb):
+def mixed_linker_entry(name, gly, nuc, geo):
     """Linker residue from a nucleotide to an amino acid (na_to_aa) or back:
     leading overlap atoms of the one, trailing of the other, dummy atoms
     between them in the covalent geometry of both."""
-    L_CAC, L_CO, A_CACO = carb
+    L_CAC, L_CO, A_CACO = geo.carbonyl()
+    l_cn, a_cacn, _ = geo.link("*")
     e = Entry(name)
 
     def mk(nm, p, bonds):
@@ -1171,7 +1630,7 @@ def mixed_linker_entry(name, gly, nuc, carb):
         ca = place(o3, p, n, 1.46, 120.0, 180.0)
         c = place(p, n, ca, L_CAC, 111.0, -60.0)
         o = place(n, ca, c, L_CO, A_CACO, 0.0)
-        nn = place(o, ca, c, PEP_CN, PEP_CA_C_N, 180.0)
+        nn = place(o, ca, c, l_cn, a_cacn, 180.0)
         e.atoms = lead + [mk("P", p, ["-O3'", "N"]), mk("N", n, ["P", "CA"]), mk("CA", ca, ["N", "C"]),
                           mk("C", c, ["CA", "O", "+N"]), mk("O", o, ["C"])]
         e.atoms[1]["bonds"] = ["-C3'", "=P"]
@@ -1244,23 +1703,23 @@ SPECTRA = [
 # ---------------------------------------------------------------------------
 def build_library(data):
     cifs = {r: read_cif(os.path.join(data, "chem-comp", r + ".cif")) for r in STANDARD}
-    carb = carbonyl_standard(cifs)
-    entries = [build_entry(r, cifs, carb) for r in STANDARD]
-    entries.append(build_entry("CYS", cifs, carb, name="CYSS", drop=("HG",)))
-    entries.append(build_entry("HIS", cifs, carb, name="HISD", drop=("HE2",), acceptors=("NE2",)))
-    entries.append(build_entry("HIS", cifs, carb, name="HISE", drop=("HD1",), acceptors=("ND1",)))
-    entries.append(build_entry("ASP", cifs, carb, name="ASPH", drop=()))
-    entries.append(build_entry("GLU", cifs, carb, name="GLUH", drop=()))
+    tables = read_targets(data)
+    entries = [build_entry(r, cifs, tables) for r in STANDARD]
+    entries.append(build_entry("CYS", cifs, tables, name="CYSS", drop=("HG",)))
+    entries.append(build_entry("HIS", cifs, tables, name="HISD", drop=("HE2",), acceptors=("NE2",)))
+    entries.append(build_entry("HIS", cifs, tables, name="HISE", drop=("HD1",), acceptors=("ND1",)))
+    entries.append(build_entry("ASP", cifs, tables, name="ASPH", drop=()))
+    entries.append(build_entry("GLU", cifs, tables, name="GLUH", drop=()))
     variants = [("CYSS", "CYS", ("HG",), ()), ("HISD", "HIS", ("HE2",), ("NE2",)),
                 ("HISE", "HIS", ("HD1",), ("ND1",)), ("ASPH", "ASP", (), ()), ("GLUH", "GLU", (), ())]
     for r in STANDARD:
-        entries.append(build_entry(r, cifs, carb, name=r + "+", nterm=True))
+        entries.append(build_entry(r, cifs, tables, name=r + "+", nterm=True))
     for v, r, drop, acc in variants:
-        entries.append(build_entry(r, cifs, carb, name=v + "+", nterm=True, drop=drop, acceptors=acc))
+        entries.append(build_entry(r, cifs, tables, name=v + "+", nterm=True, drop=drop, acceptors=acc))
     for r in STANDARD:
-        entries.append(build_entry(r, cifs, carb, name=r + "-", cterm=True))
+        entries.append(build_entry(r, cifs, tables, name=r + "-", cterm=True))
     for v, r, drop, acc in variants:
-        entries.append(build_entry(r, cifs, carb, name=v + "-", cterm=True, drop=drop, acceptors=acc))
+        entries.append(build_entry(r, cifs, tables, name=v + "-", cterm=True, drop=drop, acceptors=acc))
     gly = [e for e in entries if e.name == "GLY"][0]
     entries.append(linker_entry(gly))
     entries.append(tensor_entry(entries[-1]))
@@ -1276,12 +1735,12 @@ def build_library(data):
         entries.append(build_na_entry(r, cifs, rings, name=r + "-", last3=True))
     dc = [e for e in entries if e.name == "DC"][0]
     entries.append(na_linker_entry(dc))
-    entries.append(mixed_linker_entry("LNA", gly, dc, carb))
-    entries.append(mixed_linker_entry("LAN", gly, dc, carb))
+    entries.append(mixed_linker_entry("LNA", gly, dc, Geometry(tables, "GLY")))
+    entries.append(mixed_linker_entry("LAN", gly, dc, Geometry(tables, "GLY")))
     stats = read_shifts(os.path.join(data, "shift-statistics", "aa_filt.csv"))
     for kind in ("rna", "dna"):
         stats.update(read_shifts(os.path.join(data, "shift-statistics", kind + "_filt.csv")))
-    return entries, stats, cifs, carb
+    return entries, stats, cifs, tables
 
 
 def read_shifts(path):
@@ -1302,8 +1761,9 @@ def write_library(path, entries, stats):
     out.append("# variants, a linker and a tensor residue, chemical-shift statistics and")
     out.append("# spectrum types; RNA and DNA nucleotides with 5' (+) and 3' (-) forms and")
     out.append("# their linkers.")
-    out.append("# Generated by tools/make_stdlib.py from wwPDB chemical components and BMRB")
-    out.append("# shift statistics. Do not edit; change the generator and regenerate.")
+    out.append("# Generated by tools/make_stdlib.py from the standard geometry of the amino")
+    out.append("# acids, wwPDB chemical components and BMRB shift statistics. Do not edit;")
+    out.append("# change the generator and regenerate.")
     out.append("")
     out.append("ATOMTYPES %5d%10.2f" % (len(ATOM_TYPES), CORR14))
     for i, (nm, rad, hb, el, mass) in enumerate(ATOM_TYPES, 1):
@@ -1360,7 +1820,7 @@ REF_BOND = {frozenset(("H", "C")): 1.08, frozenset(("C",)): 1.48, frozenset(("H"
 ELSYM = {1: "H", 6: "C", 7: "N", 8: "O", 15: "P", 16: "S"}
 
 
-def check_library(entries, stats, cifs, carb, csv_path, ck):
+def check_library(entries, stats, cifs, tables, csv_path, ck):
     names = [e.name for e in entries]
     if len(set(names)) != len(names):
         ck.fail("duplicate residue names")
@@ -1455,7 +1915,8 @@ def check_library(entries, stats, cifs, carb, csv_path, ck):
                     if rel[1] > rel[0]:
                         ck.fail("%s: %s and %s in wrong order" % (e.name, H2["name"], H3["name"]))
                     if len(hs) == 3 and at[i - 1]["type"].startswith("C"):
-                        new = xh3(A["xyz"], c, R["xyz"], 1.08, TETRAHEDRAL)
+                        new = xh3(A["xyz"], c, R["xyz"], dist(c, R["xyz"]),
+                                  math.radians(angle(A["xyz"], c, R["xyz"])))
                         dev = max(dist(p, q["xyz"]) for p, q in zip(new, (R, H2, H3)))
                         if dev > 0.001:
                             ck.fail("%s: %s group not symmetric (%.4f)" % (e.name, at[i - 1]["name"], dev))
@@ -1464,35 +1925,43 @@ def check_library(entries, stats, cifs, carb, csv_path, ck):
         if e.kind == "na":
             check_nucleotide(e, cifs, ck)
             continue
-        # comparison with the ideal geometry of the chemical component
+        # comparison with the standard geometry of the residue form
         cat, cbonds = cifs[e.parent]
+        geo = e.geo
         lookup = {a["name"]: a for a in at[e.first - 1:e.last]}
-        rebuilt = {"H", "H1", "H2", "H3", "OXT"}
         nb = {}
-        for a, b in cbonds:
-            if a in lookup and b in lookup:
-                nb.setdefault(a, []).append(b)
-                nb.setdefault(b, []).append(a)
-                if cat[a][0] != "H" and cat[b][0] != "H":
-                    d0, d1 = dist(cat[a][1], cat[b][1]), dist(lookup[a]["xyz"], lookup[b]["xyz"])
-                    if abs(d0 - d1) > 0.02:
-                        ck.fail("%s: bond %s-%s %.3f, ideal %.3f" % (e.name, a, b, d1, d0))
-                else:
-                    h, x = (a, b) if cat[a][0] == "H" else (b, a)
-                    if h not in rebuilt and abs(dist(lookup[h]["xyz"], lookup[x]["xyz"]) - XH_LENGTH[cat[x][0]]) > 1e-3:
-                        ck.fail("%s: bond %s-%s not at nuclear distance" % (e.name, x, h))
+        for a in lookup:
+            for r in lookup[a]["bonds"]:
+                if r in lookup and TYPE_ELEMENT[lookup[r]["type"]] > 0:
+                    nb.setdefault(a, []).append(r)
+        for a in nb:
+            for b in nb[a]:
+                if a > b:
+                    continue
+                d1 = dist(lookup[a]["xyz"], lookup[b]["xyz"])
+                try:
+                    d0 = geo.bond(a, b)
+                except KeyError as err:
+                    ck.fail(str(err))
+                    continue
+                hyd = a.startswith("H") or b.startswith("H")
+                if abs(d0 - d1) > (1e-3 if hyd else BOND_SPAN):
+                    ck.fail("%s: bond %s-%s %.3f, standard %.3f" % (e.name, a, b, d1, d0))
         for b in nb:
             for x in range(len(nb[b])):
                 for y in range(x + 1, len(nb[b])):
                     a, c = nb[b][x], nb[b][y]
-                    if rebuilt & {a, c} and b == "N" or "OXT" in (a, c):
+                    # the amide proton on the bisector of the peptide plane
+                    if b == "N" and not e.nterm and "H" in (a, c):
                         continue
-                    if b == "C" and "O" in (a, c):
-                        continue    # peptide carbonyl, not the free acid (checked below)
-                    g0 = angle(cat[a][1], cat[b][1], cat[c][1])
+                    try:
+                        g0 = geo.angle(a, b, c)
+                    except KeyError as err:
+                        ck.fail(str(err))
+                        continue
                     g1 = angle(lookup[a]["xyz"], lookup[b]["xyz"], lookup[c]["xyz"])
-                    if abs(g0 - g1) > 2.0:
-                        ck.fail("%s: angle %s-%s-%s %.1f, ideal %.1f" % (e.name, a, b, c, g1, g0))
+                    if abs(g0 - g1) > ANGLE_SPAN:
+                        ck.fail("%s: angle %s-%s-%s %.2f, standard %.2f" % (e.name, a, b, c, g1, g0))
         # chirality: same hand as the component (L), also CB of ILE and THR
         if e.parent != "GLY":
             s0 = chiral(cat["CA"][1], cat["N"][1], cat["C"][1], cat["CB"][1])
@@ -1509,10 +1978,15 @@ def check_library(entries, stats, cifs, carb, csv_path, ck):
                 s1 = chiral(lookup["CB"]["xyz"], *[lookup[x]["xyz"] for x in sub3])
                 if s0 * s1 <= 0:
                     ck.fail("%s: wrong hand at CB" % e.name)
+        # the proline ring closed in the endo pucker
+        if e.parent == "PRO":
+            chi1 = torsion(*[lookup[a]["xyz"] for a in ("N", "CA", "CB", "CG")])
+            if abs(chi1 - PRO_CHI1) > 8.0:
+                ck.fail("%s: ring pucker CHI1 %.1f, wanted %.1f" % (e.name, chi1, PRO_CHI1))
         # common peptide carbonyl
-        L_CAC, L_CO, A_CACO = carb
-        if abs(angle(lookup["CA"]["xyz"], lookup["C"]["xyz"], lookup["O"]["xyz"]) - A_CACO) > 0.01 or \
-           abs(dist(lookup["C"]["xyz"], lookup["O"]["xyz"]) - L_CO) > 0.001:
+        L_CAC, L_CO, A_CACO = geo.carbonyl()
+        if not e.cterm and (abs(angle(lookup["CA"]["xyz"], lookup["C"]["xyz"], lookup["O"]["xyz"]) - A_CACO) > 0.01 or
+                            abs(dist(lookup["C"]["xyz"], lookup["O"]["xyz"]) - L_CO) > 0.001):
             ck.fail("%s: carbonyl geometry" % e.name)
         # planarity of rings and peptide groups
         groups = []
@@ -1667,13 +2141,13 @@ def main():
                     help="run the self-checks and compare a fresh generation with the output file")
     args = ap.parse_args()
     try:
-        entries, stats, cifs, carb = build_library(args.data)
+        entries, stats, cifs, tables = build_library(args.data)
     except OSError as e:
         print("make_stdlib: cannot read %s (data directory %s; set QUARN_DATA_DIR or --data)"
               % (e.filename, args.data), file=sys.stderr)
         return 1
     ck = Checker()
-    check_library(entries, stats, cifs, carb, os.path.join(args.data, "shift-statistics", "aa_filt.csv"), ck)
+    check_library(entries, stats, cifs, tables, os.path.join(args.data, "shift-statistics", "aa_filt.csv"), ck)
     for f in ck.faults:
         print("make_stdlib: " + f, file=sys.stderr)
     if ck.faults:

@@ -371,8 +371,16 @@ void structures(Params& params, int& nparam) {
   } else if (action == "clear_spectra") {
     spectrum_util::destroy_public_spectra();
   } else {
-    // Analyses that are not part of the program yet.
-    errmsg("Command " + strq("structures " + action) + " is not available yet.");
+    // remove_int: the intensities of one spectrum go, its axes, settings
+    // and validation results stay.
+    quarn::params(params, nparam, "spectrum=@i>0");
+    if (haverr()) return;
+    const int s = iparam("spectrum");
+    if (s < 1 || s > spectrum_util::public_spectra.num_spectra) {
+      errmsg("Spectrum " + intp(s) + " is not in memory.");
+      return;
+    }
+    spectrum_util::remove_intensity_data(s);
   }
 }
 

@@ -254,16 +254,34 @@ int last_valid_entry(const DomainRow& row) {
   return e;
 }
 
-int domain_size(const DomainRow& row) {
-  const int e = last_valid_entry(row);
+namespace {
+
+// Residues of the pairs 1 .. npairs of a row, up to the first pair whose
+// last is negative.
+int pairs_size(const DomainRow& row, int npairs) {
   int size = 0;
-  for (int j = 1; j <= e / 2; ++j) {
+  for (int j = 1; j <= npairs; ++j) {
     const int first = row[static_cast<std::size_t>(2 * j - 2)];
     const int last = row[static_cast<std::size_t>(2 * j - 1)];
     if (last < 0) break;
     size += last - first + 1;
   }
   return size;
+}
+
+}  // namespace
+
+int domain_size(const DomainRow& row) { return pairs_size(row, last_valid_entry(row) / 2); }
+
+int get_domain_size(const DomainRow& list) { return pairs_size(list, static_cast<int>(list.size() / 2)); }
+
+double calc_cluster_distance(const std::vector<int>& a, const std::vector<int>& b, const std::vector<double>& v,
+                             int ncore) {
+  if (a.empty() || b.empty()) return 0.0;
+  double sum = 0.0;
+  for (const int i : a)
+    for (const int j : b) sum += v[static_cast<std::size_t>((i - 1) * ncore + j - 1)];
+  return sum / (static_cast<double>(a.size()) * static_cast<double>(b.size()));
 }
 
 std::vector<DomainRow> get_domains(const std::vector<std::vector<int>>& clusters,

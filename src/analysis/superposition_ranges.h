@@ -29,6 +29,16 @@ using DomainRow = std::vector<int>;
 // residues its pairs cover.
 int last_valid_entry(const DomainRow& row);
 int domain_size(const DomainRow& row);
+// The number of residues of the pairs of the whole list (places 2j - 1,
+// 2j for j = 1 .. size/2), up to the first pair whose last is negative;
+// unlike domain_size it does not stop at the last valid entry.
+int get_domain_size(const DomainRow& list);
+
+// Average linkage of two clusters of core indices: the mean of v(a_i, b_j)
+// over all pairs (v row-major of ncore columns, as for cluster_levels);
+// 0 when a cluster is empty.
+double calc_cluster_distance(const std::vector<int>& a, const std::vector<int>& b, const std::vector<double>& v,
+                             int ncore);
 
 // One cluster row per cluster of members (core indices 1 .. ncore) as
 // residue pairs: members in the same residue number of one chain give one

@@ -26,6 +26,10 @@ struct ValidateOptions {
   std::string_view atoms;
   std::string_view spectra;
   bool debug = false;
+  // Every peak entry of the central data from the first simulated one on
+  // counts as simulated (the simulation leaves exactly these; the count is
+  // never taken beyond the entries the central arrays hold).
+  bool all_entries = false;
   bool raw_intensity = false;
   std::string_view error_function = "sat1";
   std::string_view cal_method = "trad";

@@ -280,6 +280,10 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
   std::array<std::int32_t, 8> dims{};
   Array<std::int32_t> entries;
   simulate_peaks_outside_waterline(s0, s, nsim, dims, o.atoms, entries);
+  // Every peak entry from s0 to the end of the central arrays counts as
+  // simulated. (Counting all entries of the arrays, the picked ones
+  // included, would take the simulated range beyond the last entry.)
+  if (o.all_entries && !haverr()) nsim = std::max(q::npeaks - s0 + 1, 0);
   if (q::npkl > list && q::npeaks >= s0 && q::ipkl(q::npeaks) == q::npkl) {
     last_lists.simulated = q::npkl;
     last_lists.picked = list;

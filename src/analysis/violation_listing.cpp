@@ -13,7 +13,9 @@
 #include "core/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/angle_restraint_writer.h"
+#include "io/csa_file.h"
 #include "molecule/descriptors.h"
+#include "restraints/fragment.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
@@ -184,8 +186,13 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
                       [](int i) { return std::pair{i, i}; });
   Listed acs = select(v.acs, 1, q::nacs, significant, all, fixed(cut(11)),
                       [](int i) { return std::pair{i, i}; });
-  // CSA restraints have no store of their own yet: nothing to list.
-  Listed csa;
+  Listed csa = select(v.csa, 1, q::ncsa, significant, all, fixed(cut(12)),
+                      [](int i) { return std::pair{q::icsaa(1, i), q::icsaa(2, i)}; });
+  // Fragment groups by the first angle of their first fragment.
+  Listed fra = select(v.fra, 1, q::nfragroup, significant, all, fixed(cut(13)), [](int g) {
+    const int a = fragment_module::getgroupfirstangle(g);
+    return std::pair{a, a};
+  });
 
   // Rows.
   for (const int l : dist.rows) {
@@ -267,6 +274,21 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     print(t);
   }
 
+  for (const int i : csa.rows) {
+    std::string t = "CSA   " + adescr(q::icsaa(1, i)) + std::string(17, ' ') + fmt_f(q::csa(i), 7, 2);
+    csa.means.push_back(statistics(v.csa, i, cut(12), t));
+    print(t);
+  }
+  for (const int g : fra.rows) {
+    // A group whose first angle is not in the molecule shows blanks for it.
+    const int a = fragment_module::getgroupfirstangle(g);
+    std::string t = "Frag  " + (a >= 1 && a <= q::nd ? ddescr(a) : std::string(14, ' ')) +
+                    "  fragment number: " +
+                    pad(trim(fmt_i(fragment_module::getgroupfragmentnumber(g), 4)), 4) + " ";
+    fra.means.push_back(statistics(v.fra, g, cut(13), t));
+    print(t);
+  }
+
   // Deletion.
   const int nt_before = active_angle_restraints();
   int ddist = 0, dang = 0, dcco = 0, drdc = 0, dcsa = 0, dpcs = 0, dide = 0, dsyd = 0;
@@ -290,7 +312,12 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     for (const int i : worst(rdc, deletion_count(rdc.size(), delete_percent)))
       drdc += mark_group(i, q::inrdc(i), [](int m) { q::irdca(1, m) = -1; });
     if (drdc > 0) q::nrdc = compact(q::nrdc, [](int k) { return q::irdca(1, k) >= 1; }, coprdc);
-    dcsa = static_cast<int>(worst(csa, deletion_count(csa.size(), delete_percent)).size());
+    for (const int i : worst(csa, deletion_count(csa.size(), delete_percent))) {
+      q::icsaa(1, i) = -1;
+      ++dcsa;
+    }
+    if (dcsa > 0)
+      q::ncsa = compact(q::ncsa, [](int k) { return q::icsaa(1, k) >= 1; }, csa_module::copcsa);
     for (const int i : worst(pcs, deletion_count(pcs.size(), delete_percent)))
       dpcs += mark_group(i, q::inpcs(i), [](int m) { q::ipcsa(m) = -1; });
     if (dpcs > 0) q::npcs = compact(q::npcs, [](int k) { return q::ipcsa(k) >= 1; }, coppcs);
@@ -313,6 +340,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     if (gyr.size() > 0)
       wrnmsg("Deletion of violated radius of gyration restraints is not implemented.");
     if (acs.size() > 0) wrnmsg("Deletion of violated accessibility restraints is not implemented.");
+    if (fra.size() > 0) wrnmsg("Deletion of violated fragment restraints is not implemented.");
   }
 
   // Summary lines.
@@ -332,7 +360,9 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   if (q::nsyd >= 1) summary(syd.size(), "distance symmetry restraint", true, dsyd);
   if (q::ngyr >= 1) summary(gyr.size(), "radius of gyration restraint", false, 0);
   if (q::nacs >= 1) summary(acs.size(), "accessibility restraint", false, 0);
-  if (q::ncsa >= 1) summary(csa.size(), "chemical shift anisotropy restraint", true, dcsa);
+  // The CSA line never tells how many were deleted.
+  if (q::ncsa >= 1) summary(csa.size(), "chemical shift anisotropy restraint", false, 0);
+  if (q::nfra >= 1) summary(fra.size(), "fragment restraint", false, 0);
   putlin(2, " ");
   // The active pair list still indexes the distance restraints as they
   // were before the deletion.

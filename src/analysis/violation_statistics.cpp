@@ -15,6 +15,7 @@
 #include "calc/target_lists.h"
 #include "calc/violations.h"
 #include "core/quarndata.h"
+#include "core/quarndata_fragments.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
@@ -67,7 +68,7 @@ bool shown(int cls, int nt) {
     case kGyr: return q::ngyr > 0 && q::wgyr > 0.0;
     case kAcs: return q::nacs > 0 && q::wacs > 0.0;
     case kCsa: return q::ncsa > 0 && q::wcsa > 0.0;
-    default: return false;  // fragment restraints are not part of the program
+    default: return q::nfra > 0 && q::wfra > 0.0;
   }
 }
 
@@ -86,7 +87,7 @@ int class_count(int cls, int nt) {
     case kGyr: return q::ngyr;
     case kAcs: return q::nacs;
     case kCsa: return q::ncsa;
-    default: return 1;
+    default: return q::nfra;
   }
 }
 
@@ -147,6 +148,12 @@ double gyration_radius(int k, int s) {
 }
 
 }  // namespace
+
+double fragment_group_violation(int g) {
+  if (g < 1 || !q::vfragroup.allocated() || g > q::vfragroup.ubound()) return 0.0;
+  const double soft_min = std::pow(q::vfragroup(g), -1.0 / q::fra_pow);
+  return std::isfinite(soft_min) ? std::sqrt(soft_min) * kDegrees : 0.0;
+}
 
 int active_angle_restraints() {
   int nt = 0;
@@ -210,6 +217,7 @@ void viosta(int mode, int significant, double delete_percent) {
     v.gyr = make_table(q::ngyr, ns);
     v.acs = make_table(q::nacs, ns);
     v.csa = make_table(q::ncsa, ns);
+    v.fra = make_table(q::nfragroup, ns);
   }
 
   for (int s = 1; s <= ns; ++s) {
@@ -251,6 +259,8 @@ void viosta(int mode, int significant, double delete_percent) {
     }
     for (int j = 1; j <= q::jacs; ++j) enter(kAcs, std::abs(q::acviol(j)), &v.acs, q::isviol(j));
     for (int j = 1; j <= q::jcsa; ++j) enter(kCsa, std::abs(q::aviol(j)), &v.csa, q::iaviol(j));
+    if (q::nfra > 0 && q::wfra > 0.0)
+      for (int g = 1; g <= q::nfragroup; ++g) enter(kFra, fragment_group_violation(g), &v.fra, g);
 
     for (int k = 0; k < ncol; ++k) {
       const auto kk = static_cast<std::size_t>(k);

@@ -20,11 +20,17 @@ inline constexpr int kViolationClasses = 13;
 // structure at position s of the selection), zero where not violated:
 // dist holds the active pair list (upper limits 1..nupl, lower limits
 // ..nlol, van der Waals pairs ..nvdw); aco the torsion-angle restraints
-// (degrees); the others one row per restraint of their kind. Fragment
-// groups have no table: fragment restraints are not part of the program.
+// (degrees); fra one row per fragment group (degrees); the others one row
+// per restraint of their kind.
 struct ViolationTables {
-  Array2<double> dist, aco, cco, rdc, pcs, ide, syd, gyr, acs, csa;
+  Array2<double> dist, aco, cco, rdc, pcs, ide, syd, gyr, acs, csa, fra;
 };
+
+// Violation of fragment group g in the last evaluation, in degrees: the
+// root of the group's soft minimum (sum of vfra^-fra_pow)^(-1/fra_pow) of
+// its fragments' mean squared angle differences. 0 when the group has no
+// values (no evaluation with the term yet).
+double fragment_group_violation(int g);
 
 // Number of torsion-angle restraints that take part: type up to aco_type.
 int active_angle_restraints();

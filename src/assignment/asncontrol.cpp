@@ -109,8 +109,6 @@ bool stage_ok(const std::string& action) {
   return true;
 }
 
-void not_available(std::string_view what) { errmsg(std::string(what) + " is not available yet."); }
-
 // The option text split at "," into 5-character items.
 Array<Str<5>> items(const std::string& name) {
   Array<Str<5>> list;
@@ -402,10 +400,9 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
     asn_readtable(getpar("file"));
   } else if (action == "freqfromcluster") {
     asn_freqfromcluster();
-  } else if (action == "permutation") {
-    asn_permutation(getpar("residue"), getpar("atoms"), getpar("attribute"));
   } else {
-    not_available("assigncs " + action);
+    // permutation
+    asn_permutation(getpar("residue"), getpar("atoms"), getpar("attribute"));
   }
 }
 

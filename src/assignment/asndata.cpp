@@ -289,6 +289,8 @@ void init_info(info& table, std::string_view file) {
   output_class::print_outputmes("Read file " + name, 1);
 }
 
+void read_info(info& table, std::string_view file) { init_info(table, file); }
+
 }  // namespace readfiles_class
 
 namespace atom_class {
@@ -317,6 +319,26 @@ void reset_asnfreq(allatoms& atoms) {
     c.assfreq.val = no_freq;
     c.assfreq.valset = false;
   }
+}
+
+std::int32_t set_avgscore(allatoms& atoms, const readfiles_class::info& table) {
+  std::int32_t set = 0;
+  for (long i = 1; i <= atoms.ncoh; ++i) {
+    auto& c = atoms.cohs(i);
+    if (!c.haspeaks) continue;
+    const std::string name = pad(c.name.str(), 4).substr(0, 4);
+    for (std::int32_t k = 1; k <= table.nlines; ++k) {
+      if (table.resnr(k) != c.res || pad(table.atomname(k).str(), 4).substr(0, 4) != name) continue;
+      c.emaloc = table.avglocal(k);
+      c.emavar = table.varlocal(k);
+      c.emasame = table.samefreq(k);
+      c.emareset = table.avgreset(k);
+      c.freqweight = table.freqweight(k);
+      ++set;
+      break;
+    }
+  }
+  return set;
 }
 
 void copy_shiftstoppm(const allatoms& atoms) {
@@ -561,6 +583,78 @@ void find_ambiguous(assigndata& data) {
     }
     print_outputint();
   }
+}
+
+std::int32_t find_ambiguouscoh(assigndata& data) {
+  using namespace output_class;
+  const long ncoh = data.atoms.ncoh;
+  const long nspec = std::max<long>(data.nspec, 1);
+  std::vector<std::vector<std::int32_t>> keys(static_cast<std::size_t>(ncoh) + 1);
+  std::vector<long> assigned;
+  for (long i = 1; i <= ncoh; ++i) {
+    auto& c = data.atoms.cohs(i);
+    keys[static_cast<std::size_t>(i)] = peak_keys(data, c);
+    make([&] { c.auxmat.allocate(nspec, 2); });
+    c.auxmat.fill(0.0);
+    for (const std::int32_t e : peaks_of(c)) {
+      const auto& x = data.exps.peaks(e);
+      if (x.peak != 0 && x.spec >= 1 && x.spec <= nspec) c.auxmat(x.spec, 1) += 1.0;
+    }
+    if (c.state == 1 && c.measfreq != no_freq) assigned.push_back(i);
+  }
+  // Assigned cohs by element and frequency; partners lie in a window.
+  std::sort(assigned.begin(), assigned.end(), [&](long a, long b) {
+    const auto& x = data.atoms.cohs(a);
+    const auto& y = data.atoms.cohs(b);
+    return x.element != y.element ? x.element < y.element : x.measfreq < y.measfreq;
+  });
+  std::vector<std::vector<std::int32_t>> shared_keys(static_cast<std::size_t>(ncoh) + 1);
+  const auto label = [&](const atom_class::coh& c) {
+    return std::string(trimr(c.name.str())) + "(" + std::string(trimr(c.resname.str())) + " " +
+           std::string(trimr(c.resnum.str())) + ")";
+  };
+  std::vector<std::string> lines;
+  for (std::size_t p = 0; p < assigned.size(); ++p) {
+    const long i = assigned[p];
+    const auto& ci = data.atoms.cohs(i);
+    for (std::size_t r = p + 1; r < assigned.size(); ++r) {
+      const long j = assigned[r];
+      const auto& cj = data.atoms.cohs(j);
+      if (cj.element != ci.element || !(cj.measfreq - ci.measfreq < 2.0 * std::max(ci.tol, cj.tol))) break;
+      if (!(2.0 * ci.tol > std::fabs(ci.measfreq - cj.measfreq)) &&
+          !(2.0 * cj.tol > std::fabs(ci.measfreq - cj.measfreq)))
+        continue;
+      const auto& ki = keys[static_cast<std::size_t>(i)];
+      const auto& kj = keys[static_cast<std::size_t>(j)];
+      std::vector<std::int32_t> common;
+      std::set_intersection(ki.begin(), ki.end(), kj.begin(), kj.end(), std::back_inserter(common));
+      if (common.empty()) continue;
+      for (const long k : {i, j}) {
+        auto& sk = shared_keys[static_cast<std::size_t>(k)];
+        sk.insert(sk.end(), common.begin(), common.end());
+      }
+      const long a = std::min(i, j), b = std::max(i, j);
+      lines.push_back(label(data.atoms.cohs(a)) + " - " + label(data.atoms.cohs(b)) + ": " +
+                      std::to_string(common.size()) + " shared assigned peaks");
+    }
+  }
+  for (long i = 1; i <= ncoh; ++i) {
+    auto& sk = shared_keys[static_cast<std::size_t>(i)];
+    if (sk.empty()) continue;
+    std::sort(sk.begin(), sk.end());
+    sk.erase(std::unique(sk.begin(), sk.end()), sk.end());
+    auto& c = data.atoms.cohs(i);
+    for (const std::int32_t e : peaks_of(c)) {
+      const auto& x = data.exps.peaks(e);
+      if (x.peak == 0 || x.spec < 1 || x.spec > nspec) continue;
+      if (std::binary_search(sk.begin(), sk.end(), x.peak * 1000 + x.spec)) c.auxmat(x.spec, 2) += 1.0;
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  print_outputint();
+  print_outputmes("Atom clashes (shared assigned peaks)");
+  for (const std::string& l : lines) print_outputmes(l);
+  return static_cast<std::int32_t>(lines.size());
 }
 
 void count_reffreqs(assigndata& data) {

@@ -50,6 +50,9 @@ namespace readfiles_class {
 // The per-atom table of a coh information file (nothing beyond the name
 // when the file does not exist).
 void init_info(info& table, std::string_view file);
+// The reader of the per-atom table: the table of the named file, as
+// init_info makes it.
+void read_info(info& table, std::string_view file);
 // Lines of the text file before its first empty line (blanks only) or its
 // end; a file that cannot be opened is an error (0 returned).
 std::int32_t nrlines(std::string_view filename);
@@ -68,6 +71,12 @@ void reset_asnfreq(allatoms& atoms);
 // Writes every coh's measfreq into the program's first shift list, which
 // is cleared first; the entry numbers of the cohs' atoms are set.
 void copy_shiftstoppm(const allatoms& atoms);
+// Start values of the running statistics from a per-atom table: every coh
+// with expected peaks whose residue and first four characters of its name
+// match a table line takes emaloc, emavar, emasame, emareset and
+// freqweight from it (the first matching line). Returns the number of cohs
+// set.
+std::int32_t set_avgscore(allatoms& atoms, const readfiles_class::info& table);
 }  // namespace allatoms_class
 
 namespace allexppeaks_class {
@@ -97,6 +106,14 @@ void get_comass(assigndata& data, std::int32_t a, std::int32_t b, std::int32_t& 
 // Report of residue pairs with at least four pairs of interchangeable cohs
 // that share assigned measured peaks ("Residue clashes (at least 4 atoms)").
 void find_ambiguous(assigndata& data);
+// The same on the level of the cohs: two assigned cohs of one element
+// whose frequencies lie within twice the first one's accuracy and whose
+// expected peaks share assigned measured peaks are reported, one line per
+// pair ("Atom clashes (shared assigned peaks)"). Every coh's auxmat (nspec
+// rows) holds in column 1 its assigned expected peaks per spectrum and in
+// column 2 those of them whose measured peak an interchangeable coh shares.
+// Returns the number of pairs.
+std::int32_t find_ambiguouscoh(assigndata& data);
 // Per residue the cohs with a reference frequency that occur in expected
 // peaks: backbone ones into seqint2, side-chain ones into seqint3.
 void count_reffreqs(assigndata& data);

@@ -2,6 +2,8 @@
 #include "assignment/asnfiles.h"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,11 +11,14 @@
 
 #include "assignment/asncohs.h"
 #include "assignment/asndata.h"
+#include "assignment/asneval.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
 #include "support/fixed_text.h"
+#include "core/quarndata_peaks.h"
+#include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
 #include "support/ranges.h"
@@ -39,6 +44,14 @@ void write_lines(const std::string& file, const std::vector<std::string>& lines)
     }
   }
   parallel::barrier();
+}
+
+// The coh's id, the first four characters of its name and its residue
+// ("(I6,1X,A4,2X,I4)"), then each value as " F7.2".
+std::string coh_line(const atom_class::coh& c, std::initializer_list<double> values) {
+  std::string l = fmt_i(c.id, 6) + " " + fmt_a(pad(c.name.str(), 4), 4) + "  " + fmt_i(c.res, 4);
+  for (double x : values) l += " " + fmt_f(x, 7, 2);
+  return l;
 }
 
 // The atom kinds of the reference-table columns 3 to 10.
@@ -96,11 +109,108 @@ void write_cohinformation(const assigndata_class::assigndata& data, std::string_
   std::vector<std::string> lines;
   for (long i = 1; i <= data.atoms.ncoh; ++i) {
     const auto& c = data.atoms.cohs(i);
-    std::string l = fmt_i(c.id, 6) + " " + fmt_a(pad(c.name.str(), 4), 4) + "  " + fmt_i(c.res, 4);
-    for (double x : {c.emaloc, c.emavar, c.emasame, c.emareset, c.freqweight}) l += " " + fmt_f(x, 7, 2);
-    lines.push_back(l);
+    lines.push_back(coh_line(c, {c.emaloc, c.emavar, c.emasame, c.emareset, c.freqweight}));
   }
   write_lines(file, lines);
+}
+
+void end_statistics() {}
+
+void write_pathstatistics(const assigndata_class::assigndata& data, const Array2<std::int32_t>& first,
+                          const Array2<std::int32_t>& second) {
+  std::vector<std::string> lines{fmt_i(data.nspec, 2)};
+  const auto columns = [](const Array2<std::int32_t>& t) { return t.allocated() ? t.extent(2) : 0L; };
+  const long rows = std::min(first.allocated() ? first.extent(1) : 0L, second.allocated() ? second.extent(1) : 0L);
+  for (std::int32_t j = 1; j <= data.nspec; ++j) {
+    lines.push_back(fmt_i(data.specs(j).id, 2));
+    lines.emplace_back(trimr(data.specs(j).name.str()));
+    if (j > columns(first) || j > columns(second)) continue;
+    for (long k = 1; k <= rows; ++k)
+      lines.push_back(fmt_i(first(first.lbound(1) + k - 1, first.lbound(2) + j - 1), 4) +
+                      fmt_i(second(second.lbound(1) + k - 1, second.lbound(2) + j - 1), 5));
+  }
+  write_lines("pathstat.txt", lines);
+}
+
+void write_protfixshifts(const assigndata_class::assigndata& data, std::string_view name) {
+  std::vector<std::string> lines;
+  for (const auto& c : data.atoms.cohs) {
+    if (!c.haspeaks || !c.reffreq.valset) continue;
+    const std::string atom(trimr(c.name.str()));
+    const bool backbone = atom == "N" || atom == "H" || atom == "C" || atom == "HA";
+    lines.push_back(fmt_i(c.id, 6) + " " + fmt_f(backbone ? c.reffreq.val : no_freq, 7, 3) + " " +
+                    fmt_f(0.0, 6, 3) + " " + fmt_a(pad(c.name.str(), 4), 4) + "  " + fmt_i(c.res, 4));
+  }
+  write_lines(std::string(name), lines);
+}
+
+void write_cohreliability(const assigndata_class::assigndata& data, std::string_view name) {
+  std::vector<std::string> lines;
+  for (const auto& c : data.atoms.cohs) lines.push_back(coh_line(c, {c.emaloc, c.emavar, c.emasame, c.emareset}));
+  write_lines(std::string(name), lines);
+}
+
+void write_cohinfoall(const assigndata_class::assigndata& data, std::string_view name) {
+  std::vector<std::string> lines{"local, MutInf,expInAll, nrpeaks, doubass, %ass, avg, stdev"};
+  for (const auto& c : data.atoms.cohs) {
+    if (!c.haspeaks) continue;
+    double expected = 0.0;
+    if (c.auxarr.allocated())
+      for (const double x : c.auxarr) expected += x;
+    std::string l = coh_line(c, {c.locscore, c.score, expected}) + " " + fmt_i(c.npeaks, 3) + " " +
+                    fmt_i(c.ndegen, 3);
+    for (const double x : {static_cast<double>(eval_class::percentage(c.nasspeaks, c.npeaks)), c.emaloc,
+                           std::sqrt(std::max(c.emavar, 0.0)), c.emasame, c.emareset})
+      l += " " + fmt_f(x, 7, 2);
+    l += atom_class::match_freqc(c) ? " =" : " !";
+    lines.push_back(l);
+  }
+  write_lines(std::string(name), lines);
+}
+
+void write_exppeakspath(const assigndata_class::assigndata& data, std::string_view name) {
+  std::vector<std::string> lines;
+  for (const auto& e : data.exps.peaks)
+    lines.push_back(fmt_i(e.id, 5) + " " + std::string(trimr(exppeak_class::get_exppeakname(e, data.atoms))) +
+                    "   p:" + fmt_f(e.pexist0, 5, 2) + "  " + fmt_i(e.kind, 2));
+  write_lines(std::string(trimr(name)) + ".expeaks.path", lines);
+}
+
+void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t j, std::string_view name) {
+  if (j < 1 || j > data.nspec) {
+    errmsg("Spectrum " + intp(j) + " is not part of the assignment.");
+    return;
+  }
+  const auto& s = data.specs(j);
+  const std::int32_t n = s.ndim;
+  const std::string edit = "(I6,1X," + std::to_string(n) + "(F7.3,1X),I1,1X,A,1X,2E11.3,1X,A,1X,I1," +
+                           std::to_string(n) + "(1X,A9))";
+  std::vector<std::string> lines{"# Number of dimensions " + std::to_string(n), "#FORMAT xeasy",
+                                 "#QUARNFORMAT " + edit};
+  for (std::int32_t p = 1; p <= s.npeaks; ++p) {
+    std::string l = fmt_i(s.listnr(p), 6) + " ";
+    for (std::int32_t d = 1; d <= n; ++d) l += fmt_f(s.pos(d, p), 7, 3) + " ";
+    const std::int32_t entry = s.peaknr(p);
+    const double volume = entry >= 1 && entry <= quarndata::vol.ubound() ? quarndata::vol(entry) : 0.0;
+    l += "1 U " + fmt_e(volume, 11, 3) + fmt_e(0.0, 11, 3) + " e 0";
+    std::int32_t first = 0;
+    if (s.asspeaks.allocated() && s.nass(p) > 0) {
+      Array<std::int32_t> ids;
+      detail::alo_guard("asndata", __LINE__, [&] { ids.allocate(peaklist_class::get_size2(s.asspeaks(p))); });
+      peaklist_class::copy(s.asspeaks(p), ids);
+      if (ids.size() > 0) first = ids(1);
+    }
+    for (std::int32_t d = 1; d <= n; ++d) {
+      std::string atom = "-";
+      if (first >= 1 && first <= data.exps.nexp && d <= data.exps.peaks(first).ndim) {
+        const auto& c = data.atoms.cohs(data.exps.peaks(first).cohs(d));
+        atom = std::string(trimr(c.name.str())) + "." + std::string(trimr(c.resnum.str()));
+      }
+      l += " " + fmt_a(atom, 9);
+    }
+    lines.push_back(l);
+  }
+  write_lines(std::string(trimr(name)) + "_ass.peaks", lines);
 }
 
 void write_exppeaks(assigndata_class::assigndata& data) {

@@ -132,6 +132,30 @@ void check_coh(const assigndata_class::assigndata& data, const exppeak_class::ex
   }
 }
 
+namespace {
+
+// Unassigns the free expected peaks of coh c that are not in state 2 and
+// queues them.
+void release_coh_peaks(assign& a, std::int32_t c) {
+  auto& coh = a.data->atoms.cohs(c);
+  atom_class::start_peakit(coh);
+  std::int32_t o = 0;
+  for (atom_class::get_nextpeak(coh, o); o != 0; atom_class::get_nextpeak(coh, o)) {
+    auto& x = a.data->exps.peaks(o);
+    if (x.state == 2 || !x.free) continue;
+    reset_peakass(a, x);
+    pl::add_peak(a.toassign, o);
+  }
+}
+
+}  // namespace
+
+void reset_peaks(assign& a, exppeak_class::exppeak& e, const Array<bool>& mask) {
+  reset_peakass(a, e);
+  for (std::int32_t d = 1; d <= e.ndim; ++d)
+    if (mask.allocated() && d <= mask.ubound() && mask(d)) release_coh_peaks(a, e.cohs(d));
+}
+
 void improve_assign(assign& a) {
   auto& data = *a.data;
   std::int32_t id = 0;
@@ -146,18 +170,8 @@ void improve_assign(assign& a) {
     Array<bool> keep;
     check_coh(data, e, p, keep);
     reset_peakass(a, e);
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
-      if (keep(d)) continue;
-      auto& c = data.atoms.cohs(e.cohs(d));
-      atom_class::start_peakit(c);
-      std::int32_t o = 0;
-      for (atom_class::get_nextpeak(c, o); o != 0; atom_class::get_nextpeak(c, o)) {
-        auto& x = data.exps.peaks(o);
-        if (x.state == 2 || !x.free) continue;
-        reset_peakass(a, x);
-        pl::add_peak(a.toassign, o);
-      }
-    }
+    for (std::int32_t d = 1; d <= e.ndim; ++d)
+      if (!keep(d)) release_coh_peaks(a, e.cohs(d));
     assign_peak(a, e, p, &keep);
     if (evol) e.selfactor = std::min(e.selfactor * kSelUp, 1.0);
     return;
@@ -203,9 +217,11 @@ void seed_assignment(assign& a) {
   auto& exps = a.data->exps;
   std::vector<char> mark(static_cast<std::size_t>(exps.nexp) + 1, 0);
   detail::alo_guard("asnalgo", 0, [&] { pl::init_peaklistlength(a.front, exps.nexp); });
+  // A pass takes at least one seed, or the queue would never empty.
+  const std::int32_t nseed = std::max(a.nseed, 1);
   while (pl::get_size2(a.toassign) > 0) {
     pl::del_allpeaks(a.front);
-    for (std::int32_t k = 0; k < a.nseed; ++k) {
+    for (std::int32_t k = 0; k < nseed; ++k) {
       std::int32_t id = 0;
       pl::dequeue(a.toassign, id);
       if (id == 0) break;
@@ -240,28 +256,53 @@ void seed_assignment(assign& a) {
   }
 }
 
-}  // namespace
-
-void run(assign& a, std::int32_t n) {
-  if (a.mode != 1 && a.mode != 2) return;
-  const PeakChooser choose = a.mode == 2 ? PeakChooser(get_evolpeak) : PeakChooser(get_peak);
-  if (a.mode == 2) a.equivscale = 10000.0;
-  init_peaklists(a);
-  if (a.mode == 2) {
-    seed_assignment(a);
-    readmit_all(a);
-    a.equivscale = 3.0;
-  } else {
-    assign_peaks(a, choose);
-    readmit_all(a);
-  }
-  assign_peaks(a, choose);
+// The improvement iterations of a run, each followed by an assignment
+// pass with the run's chooser.
+void improvement_iterations(assign& a, std::int32_t n, const PeakChooser& choose) {
   a.bestscore = -999.0;
   a.nfail = 0;
   for (std::int32_t l = 1; l <= n; ++l) {
     improve_assign(a);
     assign_peaks(a, choose);
     if (a.data->algo == 4 && l % kProgressStep == 0) report_progress(a, l);
+  }
+}
+
+}  // namespace
+
+void complete_assign(assign& a) {
+  assign_peaks(a, a.mode == 2 ? PeakChooser(get_evolpeak) : PeakChooser(get_peak));
+}
+
+void init_evolass(assign& a) {
+  seed_assignment(a);
+  readmit_all(a);
+}
+
+void run_init(assign& a, std::int32_t n) {
+  const PeakChooser choose(get_peak);
+  init_peaklists(a);
+  assign_peaks(a, choose);
+  readmit_all(a);
+  assign_peaks(a, choose);
+  improvement_iterations(a, n, choose);
+}
+
+void run_evolass(assign& a, std::int32_t n) {
+  const PeakChooser choose(get_evolpeak);
+  a.equivscale = 10000.0;
+  init_peaklists(a);
+  init_evolass(a);
+  a.equivscale = 3.0;
+  assign_peaks(a, choose);
+  improvement_iterations(a, n, choose);
+}
+
+void run(assign& a, std::int32_t n) {
+  if (a.mode == 1) {
+    run_init(a, n);
+  } else if (a.mode == 2) {
+    run_evolass(a, n);
   }
 }
 

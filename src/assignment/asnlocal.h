@@ -43,6 +43,24 @@ void check_coh(const assigndata_class::assigndata& data, const exppeak_class::ex
 // peaks that are not its degenerate partners, or 0; adapts conflevel.
 std::int32_t get_degexppeak(assign& a);
 
+// Unassigns e (state 2), then, for every dimension whose mask entry is
+// true, the free expected peaks of that dimension's coh that are not in
+// state 2, which are queued in toassign (e itself is not queued).
+void reset_peaks(assign& a, exppeak_class::exppeak& e, const Array<bool>& mask);
+
+// The assignment pass with the chooser of the run's mode (mode 2 the
+// evolutionary choice, otherwise the plain one).
+void complete_assign(assign& a);
+// The seeding of an evolutionary run: the assignment grown from nseed (at
+// least one) seeds at a time through the cohs each commit fixes, then the
+// set-aside expected peaks taken back until a selection returns nothing.
+void init_evolass(assign& a);
+// The plain (mode 1) run and the evolutionary (mode 2) run, whatever the
+// record's mode: queue set-up, the constructive part, and n improvement
+// iterations, each followed by an assignment pass.
+void run_init(assign& a, std::int32_t n);
+void run_evolass(assign& a, std::int32_t n);
+
 // One run: queue set-up; in mode 1 an assignment pass, in mode 2 the
 // growth from seeds; re-admission, assignment pass and n improvement
 // iterations. Other modes: nothing. With algorithm 4 every 500th iteration

@@ -115,10 +115,7 @@ void compare_projection(assigndata& data, const Array<std::int32_t>& spectra, do
                std::string(trimr(sp.name.str())));
     }
     auto& p = proj[static_cast<std::size_t>(i)];
-    if (!spec_class::make_projection(sp, row, p.points, factor)) {
-      for (auto& q : proj) rt::del_rangetree(q.tree);
-      return;
-    }
+    spec_class::make_projection(sp, row, p.points, factor);
     p.m = p.points.allocated() ? static_cast<std::int32_t>(p.points.extent(2)) : 0;
     if (p.m > 0) {
       Array2<double> copy = p.points;

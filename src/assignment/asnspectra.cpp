@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "assignment/asndata.h"
@@ -305,73 +307,75 @@ void set_numdegpeaks(spec& s) {
 
 namespace {
 
-// Distances of cluster pairs (i < j) packed column by column: column j
-// holds rows 1..j-1. Each column remembers its smallest entry (the first of
-// equal ones), so the smallest pair is found by one pass over the columns
-// in the order a full scan of columns and rows would find it.
-class PairTable {
+// The clusters of a projection and the pairs of them that may still merge.
+// Two peaks can only ever end up in one cluster when they lie within one
+// accuracy of each other in every selected dimension (a cluster's members
+// span at most one accuracy), and the spread of clusters only grows, so
+// only such pairs are kept: a pair that fails the spread test is dropped
+// for good, and a pair outside that box never merges. The smallest pair is
+// taken first, ties by the smaller larger peak number, then the smaller
+// smaller one: the order of a scan of the whole distance matrix by columns
+// and rows, so the merges are those of that scan.
+class ProjectionPairs {
  public:
-  explicit PairTable(std::int32_t n)
-      : n_(n), d_(static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1) / 2, no_freq),
-        colmin_(static_cast<std::size_t>(n) + 1, no_freq),
-        colrow_(static_cast<std::size_t>(n) + 1, 0) {}
-  double& at(std::int32_t i, std::int32_t j) { return d_[index(i, j)]; }
-  // Recomputes the smallest entry of column j.
-  void rescan(std::int32_t j) {
-    double m = no_freq;
-    std::int32_t r = 0;
-    for (std::int32_t i = 1; i < j; ++i) {
-      const double v = d_[index(i, j)];
-      if (r == 0 || v < m) {
-        m = v;
-        r = i;
-      }
-    }
-    colmin_[static_cast<std::size_t>(j)] = m;
-    colrow_[static_cast<std::size_t>(j)] = r;
+  explicit ProjectionPairs(std::int32_t n) : adj_(static_cast<std::size_t>(n) + 1) {}
+  void add(std::int32_t i, std::int32_t j, double d) {
+    const auto id = static_cast<std::int32_t>(pairs_.size());
+    pairs_.push_back({i, j, d, true});
+    adj_[static_cast<std::size_t>(i)].push_back(id);
+    adj_[static_cast<std::size_t>(j)].push_back(id);
+    queue_.insert({d, j, i, id});
   }
-  // Sets entry (i, j), keeping the column minimum.
-  void set(std::int32_t i, std::int32_t j, double v) {
-    d_[index(i, j)] = v;
-    auto& m = colmin_[static_cast<std::size_t>(j)];
-    auto& r = colrow_[static_cast<std::size_t>(j)];
-    if (v < m || (v == m && i < r)) {
-      m = v;
-      r = i;
-    } else if (r == i) {
-      rescan(j);
-    }
-  }
-  // The smallest pair: first column with the smallest minimum.
+  bool empty() const { return queue_.empty(); }
+  // The smallest pair (i < j) and its distance.
   double smallest(std::int32_t& i, std::int32_t& j) const {
-    double m = no_freq;
-    i = 0;
-    j = 0;
-    for (std::int32_t c = 2; c <= n_; ++c) {
-      const double v = colmin_[static_cast<std::size_t>(c)];
-      if (j == 0 || v < m) {
-        m = v;
-        j = c;
-        i = colrow_[static_cast<std::size_t>(c)];
-      }
+    const auto& [d, jj, ii, id] = *queue_.begin();
+    i = ii;
+    j = jj;
+    return d;
+  }
+  void drop_smallest() { drop(std::get<3>(*queue_.begin())); }
+  // Every pair that involves c.
+  void drop_all(std::int32_t c) {
+    for (const std::int32_t id : adj_[static_cast<std::size_t>(c)])
+      if (pairs_[static_cast<std::size_t>(id)].alive) drop(id);
+    adj_[static_cast<std::size_t>(c)].clear();
+  }
+  // New distances dist(c) of the pairs of c that are still available.
+  template <class Distance>
+  void update(std::int32_t c, Distance dist) {
+    auto& list = adj_[static_cast<std::size_t>(c)];
+    std::size_t kept = 0;
+    for (const std::int32_t id : list) {
+      Pair& p = pairs_[static_cast<std::size_t>(id)];
+      if (!p.alive) continue;
+      list[kept++] = id;
+      queue_.erase({p.d, p.j, p.i, id});
+      p.d = dist(p.i == c ? p.j : p.i);
+      queue_.insert({p.d, p.j, p.i, id});
     }
-    return m;
+    list.resize(kept);
   }
 
  private:
-  std::size_t index(std::int32_t i, std::int32_t j) const {
-    return static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(j - 2) / 2 +
-           static_cast<std::size_t>(i - 1);
+  struct Pair {
+    std::int32_t i, j;
+    double d;
+    bool alive;
+  };
+  void drop(std::int32_t id) {
+    Pair& p = pairs_[static_cast<std::size_t>(id)];
+    queue_.erase({p.d, p.j, p.i, id});
+    p.alive = false;
   }
-  std::int32_t n_;
-  std::vector<double> d_;
-  std::vector<double> colmin_;
-  std::vector<std::int32_t> colrow_;
+  std::vector<Pair> pairs_;
+  std::vector<std::vector<std::int32_t>> adj_;
+  std::set<std::tuple<double, std::int32_t, std::int32_t, std::int32_t>> queue_;
 };
 
 }  // namespace
 
-bool make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<double>& proj,
+void make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<double>& proj,
                      std::optional<double> scale) {
   using namespace output_class;
   proj.deallocate();
@@ -380,16 +384,10 @@ bool make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
   const auto dim = [&](long k) { return dims(dims.lbound() + k - 1); };
   std::vector<double> a(static_cast<std::size_t>(m) + 1, 0.0);
   for (long k = 1; k <= m; ++k) a[static_cast<std::size_t>(k)] = s.tol(dim(k)) * scale.value_or(1.0);
-  if (m < s.ndim && n > max_projection_peaks) {
-    errmsg("Spectrum " + strq(trimr(s.name.str())) + " has " + intp(n) +
-           " peaks, more than the " + intp(max_projection_peaks) + " that a projection can merge.");
-    return false;
-  }
   clean_out();
   add_str2out1(std::string(trimr(s.name.str())) + ":");
   if (m < s.ndim) {
     std::vector<std::int32_t> size(static_cast<std::size_t>(n) + 1, 1);
-    std::vector<std::int32_t> label(static_cast<std::size_t>(n) + 1, 0);
     Array2<double> lo;
     Array2<double> hi;
     Array2<double> sum;
@@ -398,10 +396,8 @@ bool make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
       hi.allocate(std::max(m, 1), std::max(n, 1));
       sum.allocate(std::max(m, 1), std::max(n, 1));
     });
-    for (std::int32_t p = 1; p <= n; ++p) {
-      label[static_cast<std::size_t>(p)] = p;
+    for (std::int32_t p = 1; p <= n; ++p)
       for (long k = 1; k <= m; ++k) lo(k, p) = hi(k, p) = sum(k, p) = s.pos(dim(k), p);
-    }
     const auto dist = [&](const auto& x, const auto& y) {
       double q = 0.0;
       for (long k = 1; k <= m; ++k) {
@@ -413,60 +409,67 @@ bool make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
     const auto centroid = [&](std::int32_t c) {
       return [&, c](long k) { return sum(k, c) / size[static_cast<std::size_t>(c)]; };
     };
-    std::optional<PairTable> table;
-    make([&] { table.emplace(std::max(n, 1)); });
-    for (std::int32_t q = 2; q <= n; ++q) {
-      for (std::int32_t p = 1; p < q; ++p)
-        table->at(p, q) = dist([&](long k) { return s.pos(dim(k), p); },
-                               [&](long k) { return s.pos(dim(k), q); });
-      table->rescan(q);
+    const auto at = [&](std::int32_t p) { return [&, p](long k) { return s.pos(dim(k), p); }; };
+    // The pairs within one accuracy in every dimension, found along the
+    // dimension in which the peaks spread over the most accuracies.
+    long sweep = 1;
+    double widest = -1.0;
+    for (long k = 1; k <= m && n > 0; ++k) {
+      double lo_k = s.pos(dim(k), 1), hi_k = lo_k;
+      for (std::int32_t p = 2; p <= n; ++p) {
+        lo_k = std::min(lo_k, s.pos(dim(k), p));
+        hi_k = std::max(hi_k, s.pos(dim(k), p));
+      }
+      const double w = (hi_k - lo_k) / a[static_cast<std::size_t>(k)];
+      if (w > widest) widest = w, sweep = k;
     }
+    std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+    for (std::int32_t p = 1; p <= n; ++p) order[static_cast<std::size_t>(p - 1)] = p;
+    if (m >= 1)
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::int32_t x, std::int32_t y) { return s.pos(dim(sweep), x) < s.pos(dim(sweep), y); });
+    ProjectionPairs pairs(n);
     const double threshold = widen(std::sqrt(static_cast<float>(m)));
-    for (;;) {
-      std::int32_t i = 0;
-      std::int32_t j = 0;
-      const double v = table->smallest(i, j);
-      if (j == 0 || v == no_freq || v > threshold) break;
-      table->set(i, j, no_freq);
-      bool spread = false;
-      std::vector<double> nlo(static_cast<std::size_t>(m) + 1);
-      std::vector<double> nhi(static_cast<std::size_t>(m) + 1);
-      for (long k = 1; k <= m; ++k) {
-        nlo[static_cast<std::size_t>(k)] = std::min(lo(k, i), lo(k, j));
-        nhi[static_cast<std::size_t>(k)] = std::max(hi(k, i), hi(k, j));
-        if (nhi[static_cast<std::size_t>(k)] - nlo[static_cast<std::size_t>(k)] >
-            a[static_cast<std::size_t>(k)])
-          spread = true;
+    std::vector<double> nlo(static_cast<std::size_t>(m) + 1), nhi(nlo);
+    // Allocation failures of the pair lists end in the allocation report.
+    make([&] {
+      for (std::size_t u = 0; u < order.size() && m >= 1; ++u) {
+        const std::int32_t p = order[u];
+        for (std::size_t v = u + 1; v < order.size(); ++v) {
+          const std::int32_t q = order[v];
+          if (s.pos(dim(sweep), q) - s.pos(dim(sweep), p) > a[static_cast<std::size_t>(sweep)]) break;
+          bool near = true;
+          for (long k = 1; k <= m && near; ++k)
+            near = std::fabs(s.pos(dim(k), p) - s.pos(dim(k), q)) <= a[static_cast<std::size_t>(k)];
+          if (near) pairs.add(std::min(p, q), std::max(p, q), dist(at(p), at(q)));
+        }
       }
-      if (spread) continue;
-      size[static_cast<std::size_t>(i)] += size[static_cast<std::size_t>(j)];
-      size[static_cast<std::size_t>(j)] = 0;
-      for (long k = 1; k <= m; ++k) {
-        sum(k, i) += sum(k, j);
-        lo(k, i) = nlo[static_cast<std::size_t>(k)];
-        hi(k, i) = nhi[static_cast<std::size_t>(k)];
+      while (!pairs.empty()) {
+        std::int32_t i = 0;
+        std::int32_t j = 0;
+        const double v = pairs.smallest(i, j);
+        if (v > threshold) break;
+        pairs.drop_smallest();
+        bool spread = false;
+        for (long k = 1; k <= m; ++k) {
+          nlo[static_cast<std::size_t>(k)] = std::min(lo(k, i), lo(k, j));
+          nhi[static_cast<std::size_t>(k)] = std::max(hi(k, i), hi(k, j));
+          if (nhi[static_cast<std::size_t>(k)] - nlo[static_cast<std::size_t>(k)] >
+              a[static_cast<std::size_t>(k)])
+            spread = true;
+        }
+        if (spread) continue;
+        size[static_cast<std::size_t>(i)] += size[static_cast<std::size_t>(j)];
+        size[static_cast<std::size_t>(j)] = 0;
+        for (long k = 1; k <= m; ++k) {
+          sum(k, i) += sum(k, j);
+          lo(k, i) = nlo[static_cast<std::size_t>(k)];
+          hi(k, i) = nhi[static_cast<std::size_t>(k)];
+        }
+        pairs.drop_all(j);
+        pairs.update(i, [&](std::int32_t c) { return dist(centroid(c), centroid(i)); });
       }
-      for (auto& l : label)
-        if (l == j) l = i;
-      // Column j is written whole and rescanned once; the other columns
-      // change in one entry each.
-      for (std::int32_t c = 1; c < j; ++c) table->at(c, j) = no_freq;
-      table->rescan(j);
-      for (std::int32_t c = j + 1; c <= n; ++c)
-        if (table->at(j, c) != no_freq) table->set(j, c, no_freq);
-      for (std::int32_t c = 1; c <= n; ++c) {
-        if (c == i || size[static_cast<std::size_t>(c)] == 0) continue;
-        const std::int32_t r = std::min(c, i);
-        const std::int32_t t = std::max(c, i);
-        if (table->at(r, t) == no_freq) continue;
-        const double v = dist(centroid(c), centroid(i));
-        if (c < i)
-          table->at(c, i) = v;
-        else
-          table->set(i, c, v);
-      }
-      table->rescan(i);
-    }
+    });
     const auto ncl = static_cast<std::int32_t>(
         std::count_if(size.begin() + 1, size.end(), [](std::int32_t z) { return z != 0; }));
     make([&] { proj.allocate(m, ncl); });
@@ -492,7 +495,6 @@ bool make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
   for (long k = 1; k <= m; ++k) add_str2out1(element_letter(s.nucleus(dim(k))));
   add_str2out1(")");
   print_outputint(1);
-  return true;
 }
 
 }  // namespace spec_class

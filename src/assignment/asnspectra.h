@@ -68,15 +68,13 @@ void set_numdegpeaks(spec& s);
 
 // ---- Projection ------------------------------------------------------------------
 
-// Largest spectrum that make_projection clusters.
-inline constexpr std::int32_t max_projection_peaks = 6000;
 // Projects the peaks onto the dimensions dims, merging peaks that fall
 // together (agglomerative, accuracy-scaled distance up to sqrt(m), spread of
 // a cluster at most one accuracy); proj(k, c) is cluster c's centroid in
-// dimension dims(k). Prints one line. Returns false (error reported, proj
-// unallocated) when a real projection is asked of more than
-// max_projection_peaks peaks.
-bool make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<double>& proj,
+// dimension dims(k). Prints one line. Any number of peaks: only pairs within
+// one accuracy in every dimension are held, so memory and time grow with
+// the number of such pairs, not with the square of the peaks.
+void make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<double>& proj,
                      std::optional<double> scale = std::nullopt);
 
 }  // namespace spec_class

@@ -119,19 +119,24 @@ void print_seq(const sequence& seq) {
   }
 }
 
-void calc_score3res(sequence& seq) {
+namespace {
+
+// resavg(i) = the mean of the scores i - half .. i + half within 1 .. nres.
+void smooth_scores(sequence& seq, std::int32_t half) {
   const std::int32_t n = seq.nres;
-  if (n < 1) return;
-  auto& s = seq.resscore;
-  auto& m = seq.resavg;
-  if (n == 1) {
-    m(1) = s(1);
-    return;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t lo = std::max(i - half, 1), hi = std::min(i + half, n);
+    double sum = 0.0;
+    for (std::int32_t k = lo; k <= hi; ++k) sum += seq.resscore(k);
+    seq.resavg(i) = sum / (hi - lo + 1);
   }
-  m(1) = 0.5 * (s(1) + s(2));
-  m(n) = 0.5 * (s(n - 1) + s(n));
-  for (std::int32_t i = 2; i < n; ++i) m(i) = (s(i - 1) + s(i) + s(i + 1)) / 3.0;
 }
+
+}  // namespace
+
+void calc_score3res(sequence& seq) { smooth_scores(seq, 1); }
+
+void calc_score5res(sequence& seq) { smooth_scores(seq, 2); }
 
 void update_avgscore(sequence& seq) {
   const double w = widen(0.1f);

@@ -39,8 +39,13 @@ Str<5> get_extnr(const sequence& seq, std::int32_t r);
 void print_res(const sequence& seq, std::int32_t r);
 // "Sequence: n residues" (level 3) and the names ten to a line (level 4).
 void print_seq(const sequence& seq);
-// Scores averaged over each residue and its neighbours.
+// Scores averaged over each residue and its neighbours: resavg(i) the
+// mean of the scores i-1 .. i+1 (calc_score3res) or i-2 .. i+2
+// (calc_score5res) that exist, so that the first and last residue average
+// over two (three) scores and, with five, the second and last but one over
+// four.
 void calc_score3res(sequence& seq);
+void calc_score5res(sequence& seq);
 // Running mean and variance of the scores (weight 0.1 of the new score).
 void update_avgscore(sequence& seq);
 }  // namespace sequence_class

@@ -422,6 +422,7 @@ void grad(Array<double>& g) {
   identity_terms(g);
   using namespace target_hooks;
   if (present(distpot)) call(distpot.gradient, g);
+  if (qd::wvdw != 0.0 && present(ring)) call(ring.gradient, g);
   if (qd::wfra > 0.0 && present(fragment)) call(fragment.gradient, g);
   if (qd::whbond > 0.0 && present(hbond)) call(hbond.gradient, g);
   if (qd::whydpho > 0.0 && present(hydrophobic)) call(hydrophobic.gradient, g);

@@ -125,6 +125,7 @@ void fcn(double& tf) {
   if (qd::whydpho > 0.0 && present(hydrophobic)) t += qd::whydpho * hydrophobic.value();
   if (qd::wsasa > 0.0 && present(sasa)) t += qd::wsasa * sasa.value();
   if (present(distpot)) t += qd::wdpot * distpot.value();
+  if (qd::wvdw != 0.0 && present(ring)) t += qd::wvdw * ring.value();
 
   tf = t;
   qd::tf = t;

@@ -42,6 +42,9 @@ inline Potential hbond;
 inline Potential hydrophobic;
 inline Potential sasa;
 inline Potential distpot;
+// Closure of the rings that the tree leaves open in amino acids
+// (calc/ring_closure.h; weighted by weight_vdw).
+inline Potential ring;
 
 }  // namespace target_hooks
 

@@ -62,8 +62,7 @@ const SystemVariable rows[] = {
     {"cut_gyr", SystemVariable::real, 0, 0.5, []() -> double& { return cut(10); }},
     {"cut_acs", SystemVariable::real, 0, 0.5, []() -> double& { return cut(11); }},
     {"cut_csa", SystemVariable::real, 0, 5.0, []() -> double& { return cut(12); }},
-    // Created from its setting, but an assignment does not reach it.
-    {"cut_fra", SystemVariable::unread, 0, 5.0, []() -> double& { return cut(13); }},
+    {"cut_fra", SystemVariable::real, 0, 5.0, []() -> double& { return cut(13); }},
     {"cut_tflocal", SystemVariable::real, 0, widen(0.2f), []() -> double& { return cutloc; }},
     {"seed", SystemVariable::integer, 3771, 0, nullptr, []() -> std::int32_t& { return iseed; }},
     {"upl_values", SystemVariable::upper_limits, 0, 0},
@@ -107,7 +106,6 @@ void create(const SystemVariable& v) {
       impi(v.name, v.iref());
       break;
     case SystemVariable::real:
-    case SystemVariable::unread:
       impr(v.name, v.rref());
       break;
     case SystemVariable::discarded:
@@ -149,8 +147,6 @@ bool read_back(const SystemVariable& v, Str<1000>& value) {
       expr(value, x);
       return !haverr();
     }
-    case SystemVariable::unread:
-      return true;
     case SystemVariable::upper_limits: {
       // Calibration takes the first value as the lowest and the last as
       // the highest limit: an empty list is refused.
@@ -213,7 +209,6 @@ void inivar() {
         v.iref() = v.idef;
         break;
       case SystemVariable::real:
-      case SystemVariable::unread:
         v.rref() = v.rdef;
         break;
       case SystemVariable::discarded:

@@ -51,7 +51,6 @@ struct SystemVariable {
     integer,       // one integer (expi)
     real,          // one real (expr); an empty value keeps the setting
     discarded,     // one real, read and discarded
-    unread,        // created from its setting; assignments do not reach it
     upper_limits,  // upl_values: any number (at least one) of reals
     tolerances,    // tolerance, tolpeak: up to 8 reals into the first entries
   };

@@ -48,12 +48,6 @@ namespace quarn {
 
 namespace {
 
-// Handler of a command whose implementation is not part of the program yet.
-template <int I>
-void not_available(Array<Str<1000>>& /*params*/, int& /*nparam*/) {
-  errmsg("Command " + strq(command(I).name) + " is not available yet.");
-}
-
 // The table; "append" runs the handler of "read" with the flag "append",
 // "write" and "md" receive the version text.
 Command table[kCommands] = {

@@ -148,6 +148,7 @@ bool library0(std::string_view n, Call& c) {
   else if (n == "walltime") c.set_int(iwall());
   else if (n == "time") c.set_string(uxtime());
   else if (n == "date") c.set_string(uxdate());
+  else if (n == "lasterror") c.set_string(std::string_view(lasterror()).substr(0, 1000));
   else if (n == "macro" || n == "fullmacro") {
     if (vardata::iunit < 11) return false;
     std::string_view f = vardata::filnam(vardata::iunit).str();

@@ -17,6 +17,7 @@ namespace {
 constexpr std::size_t kMaxText = 1000;
 
 bool flush_on = true;  // the flush switch of the output files
+std::string last_error_text;  // the last error message, for lasterror
 
 ScreenSink& screen_sink() {
   static ScreenSink sink;
@@ -282,7 +283,7 @@ void putlin(int level, std::string_view text) {
   // same commands and must take the same road after an error.
   if (level == -2) erflag = true;
   bool prints = infos > 4 || iploop != 0 || icrank == 0 || level == -3;
-  if (!prints) return;
+  if (!prints && level != -2) return;
 
   std::string lit, exp;
   if (text.size() >= 2 && text.substr(0, 2) == "@_") {
@@ -291,6 +292,20 @@ void putlin(int level, std::string_view text) {
   } else {
     exp = fmtstr(text, &lit);
   }
+  // Every process keeps the text of its last error for the function
+  // lasterror, printed or not.
+  if (level == -2) {
+    last_error_text.clear();
+    for (std::size_t p = 0; p < exp.size(); ++p) {
+      if (p + 1 < exp.size() && exp[p] == '@' && exp[p + 1] == '/' && lit[p] && lit[p + 1]) {
+        last_error_text += ' ';
+        ++p;
+      } else {
+        last_error_text += exp[p];
+      }
+    }
+  }
+  if (!prints) return;
   int l = level < 10 ? level : level - 10;
   Prefixes pre = prefixes(level);
 
@@ -328,6 +343,8 @@ void fatmsg(std::string_view text) {
 }
 
 bool haverr() { return tovrakdata::erflag; }
+
+const std::string& lasterror() { return last_error_text; }
 
 void seterr() { tovrakdata::erflag = true; }
 

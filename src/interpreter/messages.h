@@ -56,6 +56,9 @@ void putraw(std::string_view text);
 [[noreturn]] void fatmsg(std::string_view text);
 // The global error flag.
 bool haverr();
+// The text of the last error message (without its prefix, its lines joined
+// by a blank), empty before the first error.
+const std::string& lasterror();
 // Sets the error flag without printing.
 void seterr();
 // The larger of the screen and protocol information levels.

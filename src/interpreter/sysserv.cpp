@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/fixed_text.h"
 #include "support/parallel.h"
@@ -88,7 +89,8 @@ void stopit(int code) {
     std::exit(1);
   }
   parallel::finalize();  // waits for all processes, then shuts MPI down
-  std::exit(0);
+  // A normal end after an error left the macros reports the failure.
+  std::exit(tovrakdata::macro_failed ? 1 : 0);
 }
 
 void uexit(int status) {

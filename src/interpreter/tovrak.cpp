@@ -182,6 +182,8 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           std::string action = k > 0 ? vardata::vardef(k).str() : std::string("exit");
           // An error action that fails itself leaves the macros.
           if (st.inerract) action = "exit";
+          // A run whose macros an error has left does not end as a success.
+          if (txteq(action, "exit")) macro_failed = true;
           if (!txteq(action, "NULL")) {
             line = action;
             st.inerract = true;

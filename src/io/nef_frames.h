@@ -3,10 +3,12 @@
 // spectrum frames. Not for use outside these two units.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/nef_spectrum_type.h"
 #include "support/offset_array.h"
 
 namespace quarn::nef {
@@ -59,11 +61,27 @@ struct Reader {
   int run_first = 0;       // first entry stored for the run (0: none yet)
   int tensor = 0;          // tensor slot of the current RDC frame
   std::string tensor_chain;  // chain code remembered for the tensor residue
+  // Residue texts of the tensor residues that the RDC frames to be read
+  // name, found before the reading; those missing from the sequence are
+  // added to it, after linker residues.
+  std::vector<std::string> tensor_residues;
+  std::vector<std::string> tensors_added;  // tensor residues added
+  int tensor_linkers = 0;                  // linker residues put in before them
 
   // Spectrum frame.
   int peak_list = 0;  // list of the current spectrum frame (0: none yet)
   int nef_dims = 0;   // dimensions of the current peak loop
   bool assigned = false;  // the peak loop has assignment columns
+  // A spectrum without a library type: the line that should have given it
+  // (experiment_type, else the first dimension row with an axis code; 0
+  // when neither came), the axis codes and transfers for taking the type
+  // from the dimensions, and the type taken.
+  int type_line_no = 0;
+  std::string type_line;
+  std::vector<std::string> axes;
+  std::vector<NefTransfer> transfers;
+  bool type_resolved = false;
+  std::optional<NefDerivedType> derived;
 };
 
 // Column lookup in the current loop's tags: the tag equal to name, else the
@@ -74,6 +92,8 @@ std::string_view word(const Reader& r, int c);
 // Reports the current line as bad by mode (0: error and stop, 1: warning,
 // 2: nothing).
 void bad_line(Reader& r);
+// The same for an earlier line of the frame (number and text as held).
+void bad_line_at(Reader& r, int line_no, const std::string& line);
 
 // Makes per-list slot s (at most one beyond those in use) exist in the
 // per-list arrays without changing the peak-list count.
@@ -92,6 +112,9 @@ void rdc_item(Reader& r);
 void rdc_row(Reader& r);
 void spectrum_item(Reader& r);
 void spectrum_row(Reader& r);
+// End of a spectrum frame: the type taken from the dimensions when the
+// frame named none of the library (reported, one line per frame).
+void spectrum_end(Reader& r);
 
 // Grouping by restraint id: rows with equal ids in a row form one
 // restraint. next_id is called with the id of each row as soon as it is

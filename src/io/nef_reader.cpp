@@ -177,6 +177,16 @@ std::string_view word(const Reader& r, int c) {
   return r.words[static_cast<std::size_t>(c - 1)];
 }
 
+void bad_line_at(Reader& r, int line_no, const std::string& line) {
+  const int keep_no = r.line_no;
+  std::string keep = std::move(r.line);
+  r.line_no = line_no;
+  r.line = line;
+  bad_line(r);
+  r.line_no = keep_no;
+  r.line = std::move(keep);
+}
+
 void bad_line(Reader& r) {
   if (r.mode >= 2) return;
   // Values are registered only for a message that is printed.
@@ -233,9 +243,12 @@ void join(Reader& r, Array<int>& pointer, int k) {
 
 namespace {
 
+// Format versions read: 0.91, which the writer writes, and the current
+// 1.0 and 1.1, whose frames and tags read here are the same.
 void meta_item(Reader& r) {
-  if (r.item_tag == "format_version" && r.item_value != "0.91")
-    wrnmsg("Unsupported NEF format version " + strq(r.item_value) + ".");
+  if (r.item_tag != "format_version") return;
+  const std::string& v = r.item_value;
+  if (v != "0.91" && v != "1.0" && v != "1.1") wrnmsg("Unsupported NEF format version " + strq(v) + ".");
 }
 
 // ---- Molecular system --------------------------------------------------
@@ -249,6 +262,25 @@ void start_sequence(Reader& r) {
   r.seq_chain.clear();
   r.seq_linking.clear();
   r.seq_pending = true;
+}
+
+// True when a residue of the sequence read so far has the number text.
+bool numbered(const std::string& number) {
+  for (int i = 1; i <= q::nr; ++i) {
+    if (txteq(q::rnum(i), number)) return true;
+  }
+  return false;
+}
+
+// Appends a residue to the sequence read so far.
+void append_residue(const std::string& name, const std::string& number, bool cis) {
+  ++q::nr;
+  salo(q::rnam, q::nr, 500);
+  salo(q::rnum, q::nr, 500);
+  lalo(q::cis, q::nr, 500);
+  q::rnam(q::nr) = name;
+  q::rnum(q::nr) = number;
+  q::cis(q::nr) = cis;
 }
 
 void sequence_row(Reader& r) {
@@ -288,16 +320,8 @@ void sequence_row(Reader& r) {
     else if (r.mode == 1) wrnmsg(text);
     return bad_line(r);
   }
-  for (int i = 1; i <= q::nr; ++i) {
-    if (txteq(q::rnum(i), number)) return bad_line(r);
-  }
-  ++q::nr;
-  salo(q::rnam, q::nr, 500);
-  salo(q::rnum, q::nr, 500);
-  lalo(q::cis, q::nr, 500);
-  q::rnam(q::nr) = name;
-  q::rnum(q::nr) = number;
-  q::cis(q::nr) = cis;
+  if (numbered(number)) return bad_line(r);
+  append_residue(name, number, cis);
   r.seq_chain.emplace_back(trimr(chain));
   const std::string_view linking = r.col[6] != 0 ? word(r, r.col[6]) : std::string_view();
   r.seq_linking.emplace_back(linking == "." ? std::string_view() : linking);
@@ -412,6 +436,57 @@ void insert_linkers(Reader& r) {
     q::cis(i) = cis[u];
   }
   q::nr = n;
+}
+
+// Appends the tensor residues that the RDC frames name and the sequence
+// lacks: residue TEN of the library, numbered as the frame names it, after
+// linker residues LL (at most the linkers option) on the free numbers
+// below it, so that the tensor can turn freely against the molecule. The
+// residues are appended in the order of their numbers.
+void add_tensor_residues(Reader& r) {
+  if (r.tensor_residues.empty() || residue_type("TEN") == 0 || q::nr <= 0) return;
+  struct Tensor {
+    std::string text;
+    std::string prefix;
+    int number = 0;
+  };
+  std::vector<Tensor> tensors;
+  for (const std::string& text : r.tensor_residues) {
+    if (text.size() > 10 || !resnum_ok(text) || iresid(text, "*", 2) > 0) continue;
+    bool again = false;
+    for (const Tensor& t : tensors) again = again || t.text == text;
+    if (again) continue;
+    Str<5> chain, insertion;
+    int number = 0;
+    rsplit(text, chain, number, insertion, 0);
+    // The chain part is the text before the number.
+    const std::size_t digits = text.find_first_of("0123456789+-");
+    if (digits == std::string::npos) continue;
+    tensors.push_back({text, text.substr(0, digits), number});
+  }
+  std::stable_sort(tensors.begin(), tensors.end(),
+                   [](const Tensor& a, const Tensor& b) { return a.number < b.number; });
+  const bool have_linker = residue_type("LL") != 0;
+  for (const Tensor& t : tensors) {
+    Str<5> chain, insertion;
+    int top = 0;
+    rsplit(q::rnum(q::nr).str(), chain, top, insertion, 0);
+    const std::string before(trimr(q::rnum(q::nr).str()));
+    int linkers = 0;
+    if (have_linker) {
+      for (int k = std::max(top + 1, t.number - r.linkers); k < t.number; ++k) {
+        const std::string text = t.prefix + std::to_string(k);
+        if (text.size() > 10 || numbered(text)) continue;
+        append_residue("LL", text, false);
+        ++linkers;
+      }
+    }
+    append_residue("TEN", t.text, false);
+    if (linkers == 0)
+      wrnmsg("Tensor residue " + strp(t.text) + " follows residue " + strp(before) + " without linker residues.");
+    r.tensor_linkers += linkers;
+    r.tensors_added.push_back(t.text);
+  }
 }
 
 // Builds the molecule from the sequence read; false (molecule dropped)
@@ -573,7 +648,8 @@ bool handled_loop(const Reader& r) {
   if (c == "nef_distance_restraint_list") return l == "nef_distance_restraint";
   if (c == "nef_dihedral_restraint_list") return l == "nef_dihedral_restraint";
   if (c == "nef_rdc_restraint_list") return l == "nef_rdc_restraint";
-  if (c == "nef_nmr_spectrum") return l == "nef_spectrum_dimension" || l == "nef_peak";
+  if (c == "nef_nmr_spectrum")
+    return l == "nef_spectrum_dimension" || l == "nef_spectrum_dimension_transfer" || l == "nef_peak";
   return false;
 }
 
@@ -606,12 +682,14 @@ void loop_end(Reader& r) {
       r.stop = true;
       return;
     }
+    add_tensor_residues(r);
     build_molecule(r);
   }
 }
 
 void frame_end(Reader& r) {
   if (r.frame_cat == "nef_molecular_system") molecular_system_end(r);
+  else if (r.frame_cat == "nef_nmr_spectrum") spectrum_end(r);
 }
 
 // Resets the frame state for a new frame of the given name.
@@ -626,6 +704,12 @@ void open_frame(Reader& r, std::string_view name) {
   r.tensor = 0;
   r.tensor_chain.clear();
   r.peak_list = 0;
+  r.type_line_no = 0;
+  r.type_line.clear();
+  r.axes.clear();
+  r.transfers.clear();
+  r.type_resolved = false;
+  r.derived.reset();
 }
 
 void report(const Reader& r, std::string_view file) {
@@ -634,6 +718,11 @@ void report(const Reader& r, std::string_view file) {
   putlin(3, "  Sequence              : " + plural(q::nr, "residue"));
   if (r.linkers_added > 0)
     putlin(3, "  Chain breaks          : " + intp(r.breaks) + " (" + plural(r.linkers_added, "linker residue") + ")");
+  if (!r.tensors_added.empty()) {
+    std::string list;
+    for (const std::string& t : r.tensors_added) list += (list.empty() ? "" : ", ") + t;
+    putlin(3, "  Tensor residues       : " + list + " (" + plural(r.tensor_linkers, "linker residue") + ")");
+  }
   if (q::nlink0 > 0) putlin(3, "  Special covalent links: " + intp(q::nlink0));
   if (q::ndco > 0) putlin(3, "  Distance restraints   : " + intp(q::ndco));
   if (q::naco > 0) putlin(3, "  Angle restraints      : " + intp(q::naco));
@@ -675,12 +764,68 @@ int ianef(std::string_view chain, std::string_view seq, std::string_view atom, i
   return iatom(atom, r, mode);
 }
 
+namespace nef {
+namespace {
+
+// True when frames of the category are not read (options take and skip).
+bool excluded(std::string_view cat, std::string_view take, std::string_view skip) {
+  return take.empty() ? (!skip.empty() && skip.find(cat) != std::string_view::npos)
+                      : take.find(cat) == std::string_view::npos;
+}
+
+// Residue texts (chain code and sequence code) of the tensor residues that
+// the RDC frames name, from a first pass over the file; the stream is
+// then set back to where it was. Nothing when it cannot be set back.
+std::vector<std::string> tensor_residues(std::istream& in) {
+  std::vector<std::string> found;
+  const std::istream::pos_type start = in.tellg();
+  if (start == std::istream::pos_type(-1)) return found;
+  constexpr std::string_view kChain = "_nef_rdc_restraint_list.tensor_chain_code";
+  constexpr std::string_view kSequence = "_nef_rdc_restraint_list.tensor_sequence_code";
+  auto value = [](std::string_view line, std::string_view tag) {
+    std::string v(strip(line.substr(tag.size())));
+    if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
+      v = v.substr(1, v.size() - 2);
+    return v;
+  };
+  std::string chain;
+  std::string raw;
+  while (std::getline(in, raw)) {
+    for (char& ch : raw) {
+      if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = ' ';
+    }
+    const std::string_view line = strip(raw);
+    if (begins(line, "save_")) {
+      chain.clear();
+    } else if (begins(line, kChain) && (line.size() == kChain.size() || line[kChain.size()] == ' ')) {
+      chain = value(line, kChain);
+      if (chain == ".") chain.clear();
+    } else if (begins(line, kSequence) && (line.size() == kSequence.size() || line[kSequence.size()] == ' ')) {
+      const std::string seq = value(line, kSequence);
+      if (!seq.empty() && seq != ".") found.push_back(chain + seq);
+    }
+  }
+  in.clear();
+  in.seekg(start);
+  if (!in) {
+    in.clear();
+    found.clear();
+  }
+  return found;
+}
+
+}  // namespace
+}  // namespace nef
+
 void getnef(std::istream& in, std::string_view file, int mode, std::string_view take, std::string_view skip,
             int linkers) {
   using namespace nef;
   Reader r;
   r.mode = mode;
   r.linkers = linkers;
+  if (!excluded("nef_molecular_system", trimr(take), trimr(skip)) &&
+      !excluded("nef_rdc_restraint_list", trimr(take), trimr(skip)))
+    r.tensor_residues = tensor_residues(in);
   q::ndco = 0;
   q::ndcl = 0;
   q::naco = 0;
@@ -814,10 +959,8 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       }
       r.item_tag = tag;
       r.item_value = blank == std::string::npos ? std::string() : std::string(strip(r.line.substr(blank)));
-      const bool excluded = take_t.empty() ? (!skip_t.empty() && skip_t.find(cat) != std::string_view::npos)
-                                           : take_t.find(cat) == std::string_view::npos;
       if (tag == "sf_category") {
-        skipping = excluded;
+        skipping = excluded(cat, take_t, skip_t);
         if (r.item_value != cat) bad_line(r);
         continue;
       }

@@ -7,12 +7,21 @@
 // distance frame is a restraint list of its own (idcl, ndcl). Of a
 // distance row with both limits the upper limit is kept. Every RDC frame
 // defines one alignment tensor numbered by the trailing digits of its
-// name; a tensor whose residue is not in the molecule, or lacks the tensor
-// atoms, keeps no tensor atoms (0), and the reading goes on.
+// name. Its tensor residue (tensor_chain_code, tensor_sequence_code) is
+// added to the sequence when the file's molecular system lacks it (see
+// nef_reader.cpp); one that is still not in the molecule gives a warning,
+// the tensor keeps no tensor atoms (0) and is fitted to the couplings, and
+// the reading goes on. A residue without the tensor atoms is a bad line.
 //
 // A spectrum's experiment_type and chemical_shift_list, and its axis codes
 // when it has no spectrum type, may be "." (not given); consecutive peak
-// rows with equal peak_id form one peak with several assignments.
+// rows with equal peak_id form one peak with several assignments. An
+// experiment_type that is no library spectrum type (a description such as
+// '13C NOESY-HSQC'), or none with axis codes given, has the type taken from
+// the axis codes and the transfer loop (nef_spectrum_type.h) when the peak
+// loop starts, reported when the frame closes; a type that can be neither
+// found nor taken makes the experiment_type line (else the first dimension
+// row) a bad line. The element of each type dimension is set from the type.
 //
 // Peak positions: the dimension loop gives each NEF dimension d the
 // spectrum-type dimension i whose name is its axis_code (iperm(d) = i);
@@ -29,7 +38,9 @@
 #include "interpreter/messages.h"
 #include "io/nef_frames.h"
 #include "io/nef_reader.h"
+#include "io/nef_spectrum_type.h"
 #include "io/rdc_pcs_reader.h"
+#include "io/spectrum_type.h"
 #include "molecule/lookup.h"
 #include "molecule/selectdata.h"
 #include "peaks/spectradata.h"
@@ -89,6 +100,14 @@ bool row_atoms(Reader& r, int& id, std::span<int> atoms) {
     if (atoms[i] <= 0) return false;
   }
   return true;
+}
+
+// Index of the library spectrum type named name; 0 when there is none.
+int spectrum_index(std::string_view name) {
+  for (int k = 1; k <= spectradata::nspec; ++k) {
+    if (txteq(spectradata::spec(k).name, name)) return k;
+  }
+  return 0;
 }
 
 // An angle in degrees as radians in [0, 2 pi).
@@ -248,9 +267,14 @@ void rdc_item(Reader& r) {
     r.tensor_chain = v == "." ? std::string() : std::string(trimr(v));
   } else if (tag == "tensor_sequence_code") {
     if (v == ".") return;
-    const int res = iresid(r.tensor_chain + v, "*", r.mode);
-    if (haverr()) return bad_line(r);
-    if (res < 1) return;  // reported by mode; the tensor has no atoms
+    const std::string text = r.tensor_chain + v;
+    const int res = iresid(text, "*", 2);
+    if (res < 1) {
+      if (r.mode < 2)
+        wrnmsg("Tensor residue " + strp(text) + " of frame " + strq(r.frame_name) +
+               " is not in the molecule: the tensor is fitted to the couplings.");
+      return;
+    }
     const std::array<int, 4> atoms = tenatm(res);
     if (atoms[3] < 1) return bad_line(r);
     for (int i = 1; i <= 4; ++i) q::irtena(i, r.tensor) = atoms[static_cast<std::size_t>(i - 1)];
@@ -318,6 +342,9 @@ void spectrum_item(Reader& r) {
       q::sw(k, l) = "";
       q::sf(k, l) = "";
       q::lab(k, l) = "";
+      // Every atom can be observed in every dimension, as for lists read
+      // from peak-list files.
+      for (int a = 1; a <= q::na; ++a) q::aobs(a, l, k) = true;
     }
     return;
   }
@@ -337,11 +364,13 @@ void spectrum_item(Reader& r) {
     }
     if (!known) return bad_line(r);
   } else if (tag == "experiment_type") {
-    int t = 0;
-    for (int k = 1; k <= spectradata::nspec && t == 0; ++k) {
-      if (txteq(spectradata::spec(k).name, v)) t = k;
+    const int t = spectrum_index(v);
+    if (t == 0) {
+      // Taken from the dimensions when the peaks start.
+      r.type_line_no = r.line_no;
+      r.type_line = r.line;
+      return;
     }
-    if (t == 0) return bad_line(r);
     q::ipspec(l) = t;
   }
 }
@@ -354,19 +383,93 @@ void dimension_row(Reader& r) {
     r.columns_ok = true;
   }
   const int l = r.peak_list;
-  // Without spectrum type the axis code "." stands for "not given".
-  if (l != 0 && q::ipspec(l) < 1 && word(r, r.col[1]) == ".") return;
-  if (l == 0 || q::ipspec(l) < 1) return bad_line(r);
+  if (l == 0) return bad_line(r);
+  const std::string_view axis = word(r, r.col[1]);
+  int d = 0;
+  if (q::ipspec(l) < 1) {
+    // Without spectrum type the axis code "." stands for "not given";
+    // others are kept for taking the type from the dimensions.
+    if (axis == ".") return;
+    if (!int_word(word(r, r.col[0]), d) || d < 1 || d > q::ndim(l)) return bad_line(r);
+    if (r.axes.size() < static_cast<std::size_t>(q::ndim(l))) r.axes.resize(static_cast<std::size_t>(q::ndim(l)));
+    r.axes[static_cast<std::size_t>(d - 1)] = std::string(axis);
+    if (r.type_line_no == 0) {
+      r.type_line_no = r.line_no;
+      r.type_line = r.line;
+    }
+    return;
+  }
   const spectradata::spectrum_type& t = spectradata::spec(q::ipspec(l));
   const int n = std::min(q::ndim(l), t.ndim);
   int dim = 0;
   for (int i = 1; i <= n && dim == 0; ++i) {
-    if (txteq(t.dimnam(i), word(r, r.col[1]))) dim = i;
+    if (txteq(t.dimnam(i), axis)) dim = i;
   }
   if (dim == 0) return bad_line(r);
-  int d = 0;
   if (!int_word(word(r, r.col[0]), d) || d < 1 || d > q::ndim(l)) return bad_line(r);
   q::iperm(d, l) = dim;
+  q::ipel(dim, l) = spectrum_dimension_element(q::ipspec(l), dim);
+}
+
+// A row of the transfer loop, kept for taking the type from the
+// dimensions; a row that does not read is left out.
+void transfer_row(Reader& r) {
+  if (!r.columns_ok) {
+    if (!lookup(r, {"dimension_1", "dimension_2", "transfer_type"}, 3)) return;
+    r.columns_ok = true;
+  }
+  NefTransfer t;
+  if (!int_word(word(r, r.col[0]), t.dim1) || !int_word(word(r, r.col[1]), t.dim2)) return;
+  t.type = std::string(word(r, r.col[2]));
+  r.transfers.push_back(std::move(t));
+}
+
+// Sets spectrum type t on list l with the dimensions of the derived type;
+// false when t does not have them. Peak entries of the list stored before
+// move to the type's dimensions.
+bool set_derived_type(int l, int t, const NefDerivedType& type) {
+  std::array<int, 8> perm{}, iel{};
+  if (!nef_type_dimensions(t, type, perm, iel)) return false;
+  const int n = q::ndim(l);
+  // Entries are stored only once the list has a type.
+  for (int e = 1; e <= q::npeaks && q::ipspec(l) >= 1; ++e) {
+    if (q::ipkl(e) != l) continue;
+    std::array<double, 8> v{};
+    std::array<int, 8> a{};
+    for (int d = 1; d <= n; ++d) {
+      v[static_cast<std::size_t>(d - 1)] = q::ppm(q::iperm(d, l), e);
+      a[static_cast<std::size_t>(d - 1)] = q::ipa(q::iperm(d, l), e);
+    }
+    for (int d = 1; d <= n; ++d) {
+      q::ppm(perm[static_cast<std::size_t>(d - 1)], e) = v[static_cast<std::size_t>(d - 1)];
+      q::ipa(perm[static_cast<std::size_t>(d - 1)], e) = a[static_cast<std::size_t>(d - 1)];
+    }
+  }
+  q::ipspec(l) = t;
+  for (int d = 1; d <= n; ++d) {
+    q::iperm(d, l) = perm[static_cast<std::size_t>(d - 1)];
+    q::ipel(d, l) = iel[static_cast<std::size_t>(d - 1)];
+  }
+  return true;
+}
+
+// The spectrum type of a frame without a library type, taken from its
+// dimensions once (at the first peak row, or at the end of a frame without
+// peaks). Neither found nor taken: the line that should have given it is
+// bad.
+void resolve_type(Reader& r) {
+  if (r.type_resolved) return;
+  r.type_resolved = true;
+  const int l = r.peak_list;
+  if (l == 0 || q::ipspec(l) >= 1 || r.type_line_no == 0) return;
+  std::vector<std::string> axes = r.axes;
+  axes.resize(static_cast<std::size_t>(std::max(q::ndim(l), 0)));
+  const std::optional<NefDerivedType> type = derive_nef_type(axes, r.transfers);
+  if (type && set_derived_type(l, spectrum_index(type->name), *type)) {
+    r.derived = type;
+    return;
+  }
+  bad_line_at(r, r.type_line_no, r.type_line);
 }
 
 // NEF dimension whose values go to stored column j of list l.
@@ -381,6 +484,10 @@ void peak_row(Reader& r) {
   const int l = r.peak_list;
   if (l == 0 || q::ndim(l) < 1) return bad_line(r);
   const int n = q::ndim(l);
+  if (!r.type_resolved) {
+    resolve_type(r);
+    if (r.stop) return;
+  }
   if (!r.columns_ok) {
     std::vector<std::string> names{"peak_id", "volume", "quarn_color"};
     for (int j = 1; j <= n; ++j) {
@@ -431,7 +538,33 @@ void peak_row(Reader& r) {
 
 void spectrum_row(Reader& r) {
   if (r.loop_cat == "nef_spectrum_dimension") dimension_row(r);
+  else if (r.loop_cat == "nef_spectrum_dimension_transfer") transfer_row(r);
   else peak_row(r);
+}
+
+void spectrum_end(Reader& r) {
+  resolve_type(r);
+  const int l = r.peak_list;
+  if (r.stop || !r.derived || l == 0) return;
+  const NefDerivedType& type = *r.derived;
+  std::vector<double> carbon;
+  if (type.carbon) {
+    const int j = q::iperm(type.heavy, l);
+    for (int e = 1; e <= q::npeaks; ++e) {
+      if (q::ipkl(e) == l) carbon.push_back(q::ppm(j, e));
+    }
+  }
+  const std::string name = nef_type_name(type, carbon);
+  // Stays the type taken so far when the library lacks the other.
+  if (name != type.name) set_derived_type(l, spectrum_index(name), type);
+  const spectradata::spectrum_type& t = spectradata::spec(q::ipspec(l));
+  std::string format = strp(t.name), axes;
+  for (int d = 1; d <= q::ndim(l); ++d) {
+    format += " " + strp(t.dimnam(q::iperm(d, l)));
+    if (static_cast<std::size_t>(d) <= r.axes.size())
+      axes += (d > 1 ? " " : "") + r.axes[static_cast<std::size_t>(d - 1)];
+  }
+  putlin(2, "Peak list " + strq(q::pklnam(l)) + ": type " + format + " taken from the dimensions " + axes + ".");
 }
 
 }  // namespace quarn::nef

@@ -63,7 +63,7 @@ void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const st
     return;
   }
   qd::nr = 0;
-  if (molecule_hooks.delseq != nullptr) molecule_hooks.delseq();
+  molecule_hooks.delseq();
   putlin(2, "Library file " + strq(file) + " read, " + plural(qd::naa - naa0, "residue type") + ".");
 }
 
@@ -76,10 +76,6 @@ void read_sequence(Array<Str<1000>>& args, int& nargs, std::istream& in, const s
   qd::nfragroup = 0;
   getseq(in, mode);
   if (haverr()) return;
-  if (molecule_hooks.iniseq == nullptr) {
-    errmsg("Molecule set-up is not available yet.");
-    return;
-  }
   molecule_hooks.iniseq();
   if (haverr()) return;
   putlin(2, "Sequence file " + strq(file) + " read, " + plural(qd::nr, "residue") + ".");
@@ -155,16 +151,6 @@ void read_fragments(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
   putlin(2, "Fragement restraint file " + strq(file) + " read, " +
                 (added == 0 ? std::string("0 fragments restraints.")
                             : plural(added, "angle fragment restraint") + "."));
-}
-
-// Kinds of file of the read command whose readers are not part of the
-// program yet.
-bool pending_kind(const std::string& k) {
-  static const char* const kinds[] = {"cells"};
-  for (const char* c : kinds) {
-    if (k == c) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -279,10 +265,7 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     if (!haverr()) putlin(2, "Tab file " + strq(file) + " read.");
     return;
   }
-  if (pending_kind(k)) {
-    errmsg("Reading of file type " + strq(k) + " is not available yet.");
-    return;
-  }
+  // cells, and extensions that name no kind
   errmsg("Unknown file type " + strq(k) + ".");
 }
 
@@ -291,10 +274,6 @@ void reinit(Array<Str<1000>>& args, int& nargs) {
   if (haverr()) return;
   if (qd::nr <= 0) return;
   qd::nlink = qd::nlink0;
-  if (molecule_hooks.build == nullptr || molecule_hooks.iniseq == nullptr) {
-    errmsg("Molecule set-up is not available yet.");
-    return;
-  }
   molecule_hooks.build();
   if (haverr()) return;
   qd::nlink = qd::nlink0;

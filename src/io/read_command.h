@@ -14,8 +14,8 @@ void readf(Array<Str<1000>>& params, int& nparam);
 void reinit(Array<Str<1000>>& params, int& nparam);
 
 // Molecule set-up from the sequence and the library, and dropping of the
-// sequence. The molecule model installs these; until then a missing entry
-// means there is no molecule to build or drop.
+// sequence. The sequence reader installs them when it is linked, before
+// any command runs.
 struct MoleculeHooks {
   void (*build)() = nullptr;   // atoms, angles and overlaps from the sequence
   void (*iniseq)() = nullptr;  // completes the molecule after build

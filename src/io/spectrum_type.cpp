@@ -38,6 +38,11 @@ int dimension_element(const sd::spectrum_type& t, int j) {
 
 }  // namespace
 
+int spectrum_dimension_element(int t, int j) {
+  if (t < 1 || t > sd::nspec || j < 1 || j > sd::spec(t).ndim) return 0;
+  return dimension_element(sd::spec(t), j);
+}
+
 void pikspc(std::string_view text, int& ispec, std::span<int> iel, std::span<int> iperm, bool* status) {
   const auto fail = [&] {
     errmsg("Illegal peak list format " + strq(trimr(text)) + ".");

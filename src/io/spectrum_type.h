@@ -29,6 +29,11 @@ namespace quarn {
 void pikspc(std::string_view text, int& ispec, std::span<int> iel, std::span<int> iperm,
             bool* status = nullptr);
 
+// Element code of the nucleus of dimension j of spectrum type t (the first
+// library atom type matching the dimension's atom-type pattern); 0 when
+// there is none.
+int spectrum_dimension_element(int t, int j);
+
 // The 8 entries of column `list` of a per-list array such as
 // quarndata::ipel or quarndata::iperm, for pikspc.
 inline std::span<int> list_column(Array2<int>& a, int list) { return std::span<int>(&a(1, list), 8); }

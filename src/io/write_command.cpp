@@ -74,11 +74,9 @@ void write_spectrum(const std::string& file) {
     spectrum_util::write_ucsf_file(name, false, iparam("specnum"));
   } else if (type == "bruker") {
     spectrum_util::write_bruker_files(iparam("specnum"), name);
-  } else if (type == "xeasy") {
-    putspc(iparam("specnum"), name, type, rparam("scale"), !option("nobyteswap"));
   } else {
-    errmsg("Writing of spectrum type " + strq(type) + " is not available yet.");
-    return;
+    // xeasy
+    putspc(iparam("specnum"), name, type, rparam("scale"), !option("nobyteswap"));
   }
   if (!haverr()) putlin(2, "Spectrum file " + strq(name) + " written.");
 }

@@ -6,6 +6,7 @@
 
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
+#include "calc/ring_closure.h"
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
 #include "core/quarndata.h"
@@ -348,6 +349,7 @@ void iniseq() {
   if (haverr()) return fail_iniseq();
   links();
   if (haverr()) return fail_iniseq();
+  ring_closure_lists();
 
   for (int j = -6; j <= ndfree; ++j) dval(j) = 0.0;
   dval(0) = 1.0;

@@ -429,10 +429,9 @@ void peaks(Params& params, int& nparam) {
     peak_filter_action(params, nparam);
   } else if (action == "consolidate") {
     peak_consolidate_action(params, nparam);
-  } else if (expected_action(action, params, nparam)) {
   } else {
-    // Actions that are not part of the program yet.
-    errmsg("Command " + strq("peaks " + action) + " is not available yet.");
+    // expected, expcopy, expinquire, colassign
+    expected_action(action, params, nparam);
   }
 }
 

@@ -101,6 +101,25 @@ std::string atom_resnum(int a) { return rtrim(std::string(qd::rnum(qd::iar(a)).s
 
 std::string atom_name(int a) { return rtrim(std::string(qd::anam(a).str())); }
 
+int pair_texts(const std::vector<AtomPair>& pairs, std::vector<std::string>& atoms,
+               std::vector<std::string>& conects) {
+  atoms.assign(pairs.size(), std::string());
+  conects.assign(pairs.size(), std::string());
+  int serial = 1;
+  for (std::size_t c = 0; c < pairs.size(); ++c) {
+    const AtomPair& p = pairs[c];
+    writepdbconnection_tostring(atoms[c], conects[c], serial, atom_point(p.atom1), atom_point(p.atom2), p.fields);
+  }
+  return static_cast<int>(pairs.size());
+}
+
+void write_pair_lines(std::ostream& out, const std::vector<AtomPair>& pairs) {
+  std::vector<std::string> atoms, conects;
+  pair_texts(pairs, atoms, conects);
+  for (const std::string& a : atoms) out << a << '\n';
+  for (const std::string& c : conects) out << c << '\n';
+}
+
 bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
   chknam(path);
   std::ofstream out{std::string(path), std::ios::out | std::ios::trunc};
@@ -108,15 +127,7 @@ bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
     errmsg("Could not write H-bond info to file " + strq(path) + ".");
     return false;
   }
-  std::vector<std::string> conects;
-  int serial = 1;
-  for (const AtomPair& p : pairs) {
-    std::string atoms, conect;
-    writepdbconnection_tostring(atoms, conect, serial, atom_point(p.atom1), atom_point(p.atom2), p.fields);
-    out << atoms << '\n';
-    conects.push_back(conect);
-  }
-  for (const std::string& c : conects) out << c << '\n';
+  write_pair_lines(out, pairs);
   out.close();
   if (!out) {
     errmsg("Could not write H-bond info to file " + strq(path) + ".");

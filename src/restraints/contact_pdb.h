@@ -84,6 +84,15 @@ std::string atom_resnum(int a);
 // Atom name of atom a, without trailing blanks.
 std::string atom_name(int a);
 
+// The pairs as texts, serials from 1: atoms[c] the pair text of pair c
+// (its two ATOM records separated by a line feed), conects[c] its CONECT
+// record. Returns the number of pairs.
+int pair_texts(const std::vector<AtomPair>& pairs, std::vector<std::string>& atoms,
+               std::vector<std::string>& conects);
+// The pair texts written to out, one record a line: all ATOM records in
+// pair order, then all CONECT records.
+void write_pair_lines(std::ostream& out, const std::vector<AtomPair>& pairs);
+
 // Writes the pairs to the file path (replacing it): all ATOM records in
 // pair order, then all CONECT records. A file name refused in restricted
 // mode stops the program; a file that cannot be opened is reported as

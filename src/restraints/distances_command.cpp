@@ -260,13 +260,9 @@ void discon(Params& params, int& nparam) {
     distance_modify_action(params, nparam);
   } else if (action == "multiple") {
     distance_multiple_action(params, nparam);
-  } else if (action == "vdw") {
-    errmsg("Currently not implemented.");
   } else {
-    // Restraint generation, analysis, combination, splitting, information
-    // content, consolidation, ambiguity, and the restraint modification of
-    // the dynamics code are not part of the program yet.
-    errmsg("Command " + strq("distances " + action) + " is not available yet.");
+    // vdw
+    errmsg("Currently not implemented.");
   }
 }
 

@@ -268,6 +268,8 @@ void makehbonds() {
   makehbondlist();
 }
 
+void hbond_init() { makehbonds(); }
+
 double hbond_fcn() {
   if (updatehbonds() > 1.0) makehbonds();
   nlol = 0;

@@ -108,6 +108,9 @@ void makesasa();
 void makehbondlist();
 // The three stages in this order.
 void makehbonds();
+// The same three stages (makehbonds), under the name of the module's
+// set-up.
+void hbond_init();
 
 // Unweighted energy of the current structure (see above).
 double hbond_fcn();

@@ -85,9 +85,7 @@ void printdonoracceptor(int mode) {
 }
 
 void printhbonds() {
-  makecontactlist();
-  makesasa();
-  makehbondlist();
+  makehbonds();
   std::string text;
   for (int e = 1; e <= hbondlistlength; ++e) {
     const hbondentry& h = hbondlist(e);
@@ -108,7 +106,8 @@ void printhbonds() {
   putlin(2, "avg hbond " + realf(avg, 12, 5));
 }
 
-bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
+// The pairs of the contact list (listonly) or of the contact map.
+static std::vector<contact_pdb::AtomPair> connection_pairs(bool listonly) {
   std::vector<contact_pdb::AtomPair> pairs;
   if (listonly) {
     for (int e = 1; e <= hbondlistlength; ++e) {
@@ -142,7 +141,20 @@ bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
       }
     }
   }
-  return contact_pdb::write_pairs_reported(path, pairs, listonly, "H-bond", "H-bonds");
+  return pairs;
+}
+
+bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
+  return contact_pdb::write_pairs_reported(path, connection_pairs(listonly), listonly, "H-bond", "H-bonds");
+}
+
+void writeconnectionmaptopdb_tounit(std::ostream& out, bool listonly) {
+  contact_pdb::write_pair_lines(out, connection_pairs(listonly));
+}
+
+int writeconnectionmaptopdb_tostr(std::vector<std::string>& atoms, std::vector<std::string>& conects,
+                                  bool listonly) {
+  return contact_pdb::pair_texts(connection_pairs(listonly), atoms, conects);
 }
 
 void hbond_cmd(Array<Str<1000>>& args, int& nargs) {

@@ -3,6 +3,10 @@
 // evaluation of the term.
 #pragma once
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 
@@ -20,5 +24,11 @@ void printhbonds();
 // Writes the H-bonds of strength 0.1 or more (listonly) or the
 // acceptor-donor contact map as pairs to a PDB file. False after an error.
 bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly = true);
+// The same pairs written to out (no message), and as texts: atoms[c] the
+// two ATOM records of pair c separated by a line feed, conects[c] its
+// CONECT record; returns the number of pairs.
+void writeconnectionmaptopdb_tounit(std::ostream& out, bool listonly = true);
+int writeconnectionmaptopdb_tostr(std::vector<std::string>& atoms, std::vector<std::string>& conects,
+                                  bool listonly = true);
 
 }  // namespace quarn::hbond_module

@@ -39,8 +39,7 @@ void make(Array<Str<1000>>& args, int& nargs) {
 }  // namespace
 
 void printhydphocontact() {
-  makecontactlist();
-  makehydpholist();
+  makehydphos();
   struct Partner {
     int atom;
     double dist;
@@ -66,7 +65,8 @@ void printhydphocontact() {
 
 void mychkgrad() { contact_chkgrad(); }
 
-bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
+// The pairs of the contact list (listonly) or of the contact map.
+static std::vector<contact_pdb::AtomPair> connection_pairs(bool listonly) {
   std::vector<contact_pdb::AtomPair> pairs;
   auto pair_of = [](int a, int b) {
     contact_pdb::AtomPair p{a, b, {}};
@@ -96,7 +96,21 @@ bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
       }
     }
   }
-  return contact_pdb::write_pairs_reported(path, pairs, listonly, "hydrophobic contact", "Hydrophobic contacts");
+  return pairs;
+}
+
+bool writeconnectionmaptopdb_topath(const std::string& path, bool listonly) {
+  return contact_pdb::write_pairs_reported(path, connection_pairs(listonly), listonly, "hydrophobic contact",
+                                           "Hydrophobic contacts");
+}
+
+void writeconnectionmaptopdb_tounit(std::ostream& out, bool listonly) {
+  contact_pdb::write_pair_lines(out, connection_pairs(listonly));
+}
+
+int writeconnectionmaptopdb_tostr(std::vector<std::string>& atoms, std::vector<std::string>& conects,
+                                  bool listonly) {
+  return contact_pdb::pair_texts(connection_pairs(listonly), atoms, conects);
 }
 
 void hydpho_cmd(Array<Str<1000>>& args, int& nargs) {

@@ -13,6 +13,7 @@
 #include "core/quarndata_structures.h"
 #include "molecule/build.h"
 #include "restraints/contact_frame.h"
+#include "restraints/hbond_module.h"
 #include "restraints/hydpho_module.h"
 #include "support/allocation.h"
 
@@ -141,11 +142,31 @@ double updatehydpho() {
   return change;
 }
 
+void makehydphos() {
+  makecontactlist();
+  makehydpholist();
+}
+
+void hydpho_init() { makehydphos(); }
+
+bool setcbeta(const std::array<double, 3>& p0, const std::array<double, 3>& p1,
+              const std::array<double, 3>& p2, std::array<double, 3>& out) {
+  using V = std::array<double, 3>;
+  const V d1{p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, d2{p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+  if (!(vlength2(d1) > 0.0) || !(vlength2(d2) > 0.0)) return false;
+  V u1{}, u2{}, c{}, u3{};
+  vnorm2(d1, u1);
+  vnorm2(d2, u2);
+  vcrossproduct(u1, u2, c);
+  if (!(vlength2(c) > 0.0)) return false;
+  vnorm2(c, u3);
+  for (std::size_t k = 0; k < 3; ++k)
+    out[k] = p0[k] - 0.800702537993655 * u1[k] - 0.799895732777625 * u2[k] + 1.23013154849064 * u3[k];
+  return true;
+}
+
 double hydpho_fcn() {
-  if (updatehydpho() > rebuild_threshold) {
-    makecontactlist();
-    makehydpholist();
-  }
+  if (updatehydpho() > rebuild_threshold) makehydphos();
   fcnhydphovar.fill(0.0);
   for (int e = 1; e <= hydpholistlength; ++e) {
     const hydphoentry& h = hydpholist(e);

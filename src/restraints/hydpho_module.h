@@ -18,8 +18,10 @@
 // to an atom list or molecule it was not made from.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "restraints/hbond_module.h"
 #include "support/offset_array.h"
 
 namespace quarn::hydphob_module {
@@ -55,6 +57,10 @@ void makehydrophoblistforall();
 void makehydrophoblistfromselection(const Array<bool>& flags);
 void makecontactlist();
 void makehydpholist();
+// The contact map and then the contact list from the current coordinates;
+// hydpho_init is the same under the name of the module's set-up.
+void makehydphos();
+void hydpho_init();
 // Refreshes the listed distances; returns the largest change (11.5 for an
 // empty list).
 double updatehydpho();
@@ -64,6 +70,23 @@ double hydpho_fcn();
 void hydpho_grad(Array<double>& g);
 // Sizes the record array like ialo (support/allocation.h).
 void halo(Array<hydphoentry>& a, int n, int extra);
+
+// The vector operations of the contact modules (hbond_module.h).
+using hbond_module::vangle;
+using hbond_module::vcrossproduct;
+using hbond_module::vlength2;
+using hbond_module::vnorm1;
+using hbond_module::vnorm2;
+using hbond_module::vnorm3;
+
+// A virtual C-beta position from three positions p0, p1, p2 (for example
+// CA, N and C of a residue): with u1, u2 the unit vectors from p0 to p1
+// and p2 and u3 the unit vector of u1 x u2,
+// out = p0 - 0.800702537993655 u1 - 0.799895732777625 u2 + 1.23013154849064 u3.
+// False (out unchanged) when two positions coincide or the three are
+// collinear.
+bool setcbeta(const std::array<double, 3>& p0, const std::array<double, 3>& p1,
+              const std::array<double, 3>& p2, std::array<double, 3>& out);
 
 // Installs the term's hooks into the target function and the molecule
 // build (done once when the unit is linked). Returns true.

@@ -1,7 +1,12 @@
 // Contour line files.
 #include "spectra/contour_file.h"
 
+#include <fstream>
 #include <string>
+
+#include "interpreter/messages.h"
+#include "support/parallel.h"
+#include "support/ranges.h"
 
 #include "restraints/fragment.h"
 
@@ -19,6 +24,32 @@ void write_contour_line(std::ostream& out, const ContourStore& store, const std:
     out << " \n";
   }
   out << " \n";
+}
+
+namespace {
+// The file of show_contour, open from its first call to the end of the run.
+std::ofstream contour_txt;
+int show_calls = 0;
+}  // namespace
+
+bool show_contour(const ContourStore& store, const std::array<double, 2>& scale, double colour, int* calls) {
+  const std::string name = "contour.txt";
+  ++show_calls;
+  if (calls != nullptr) *calls = show_calls;
+  chknam(name);
+  if (parallel::rank() != 0) return true;
+  if (!contour_txt.is_open()) contour_txt.open(name, std::ios::out | std::ios::trunc);
+  if (contour_txt) {
+    write_contour_line(contour_txt, store, scale, colour);
+    contour_txt.flush();
+  }
+  if (!contour_txt) {
+    errmsg("Output file " + strq(name) + " cannot be written.");
+    contour_txt.close();
+    contour_txt.clear();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace quarn::pikpeak

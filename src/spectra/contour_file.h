@@ -16,4 +16,12 @@ namespace quarn::pikpeak {
 void write_contour_line(std::ostream& out, const ContourStore& store, const std::array<double, 2>& scale,
                         double colour);
 
+// The same records into the file "contour.txt" of the working directory,
+// which the first call of a run creates (replacing a file of that name) and
+// later calls append to; the file stays open to the end of the run. On the
+// first process only (restricted-mode name check); a file that cannot be
+// written is reported as "Output file "contour.txt" cannot be written."
+// and false is returned. calls receives the number of calls so far.
+bool show_contour(const ContourStore& store, const std::array<double, 2>& scale, double colour, int* calls = nullptr);
+
 }  // namespace quarn::pikpeak

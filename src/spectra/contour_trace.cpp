@@ -46,23 +46,24 @@ double magnitude(const SwapFrame& f, const Point4& centre, int x, int y) {
   return std::fabs(static_cast<double>(f.get_swap_int(q)));
 }
 
-// Resumable search for the start cells of one window.
+// Resumable search for the start cells of a block of nx by ny cells.
 struct StartSearch {
-  int w2 = 0;     // 2w
+  int nx = 0, ny = 0;
   int phase = 1;
   int pos = 1;    // next index of phases 1-4; column index of phase 5
   int row = 1;    // row of phase 5
 
   bool next(PatternGrid& g, int& i, int& j, int& dir) {
     while (phase <= 4) {
-      for (; pos <= w2; ++pos) {
+      const int last = phase % 2 == 1 ? nx : ny;
+      for (; pos <= last; ++pos) {
         int ci = 0, cj = 0;
         bool hit = false;
         switch (phase) {
           case 1: ci = pos, cj = 1, hit = crosses_bottom(g(ci, cj)), dir = kUp; break;
-          case 2: ci = w2, cj = pos, hit = crosses_right(g(ci, cj)), dir = kLeft; break;
-          case 3: ci = w2 + 1 - pos, cj = w2, hit = crosses_top(g(ci, cj)), dir = kDown; break;
-          default: ci = 1, cj = w2 + 1 - pos, hit = crosses_left(g(ci, cj)), dir = kRight; break;
+          case 2: ci = nx, cj = pos, hit = crosses_right(g(ci, cj)), dir = kLeft; break;
+          case 3: ci = nx + 1 - pos, cj = ny, hit = crosses_top(g(ci, cj)), dir = kDown; break;
+          default: ci = 1, cj = ny + 1 - pos, hit = crosses_left(g(ci, cj)), dir = kRight; break;
         }
         if (hit) {
           ++pos;
@@ -76,10 +77,10 @@ struct StartSearch {
     }
     // Interior: columns 1, 3, 5, ... alternately upwards and downwards; a
     // start cell is looked at again (a saddle may keep a crossing).
-    for (; pos <= w2; pos += 2, row = 1) {
+    for (; pos <= nx; pos += 2, row = 1) {
       const bool upwards = (pos / 2) % 2 == 0;
-      for (; row <= w2; ++row) {
-        const int cj = upwards ? row : w2 + 1 - row;
+      for (; row <= ny; ++row) {
+        const int cj = upwards ? row : ny + 1 - row;
         const int c = g(pos, cj);
         if (c < 1 || c > 8) continue;
         i = pos;
@@ -92,22 +93,63 @@ struct StartSearch {
   }
 };
 
-// The vertex on the edge through which a cell is entered in direction d,
-// in the contour plane.
-void vertex(const SwapFrame& f, const Point4& centre, int w, int i, int j, int d, double level, double& u, double& v) {
-  const int x = centre[0] - w + i - 1, y = centre[1] - w + j - 1;
-  int px = x, py = y, qx = x, qy = y;  // P then Q along the edge
+// The corners P and Q (grid offsets from the cell's lower-left corner) of
+// the edge through which a cell is entered in direction d; P is the left
+// corner of a bottom or top edge and the lower corner of a side edge.
+void entry_edge(int d, int& px, int& py, int& qx, int& qy) {
+  px = py = qx = qy = 0;
   switch (d) {
-    case kUp: qx = x + 1; break;                                  // bottom A-B
-    case kRight: qy = y + 1; break;                               // left A-C
-    case kDown: py = y + 1, qx = x + 1, qy = y + 1; break;        // top C-D
-    default: px = x + 1, qx = x + 1, qy = y + 1; break;           // right B-D
+    case kUp: qx = 1; break;                                  // bottom A-B
+    case kRight: qy = 1; break;                               // left A-C
+    case kDown: py = 1, qx = 1, qy = 1; break;                // top C-D
+    default: px = 1, qx = 1, qy = 1; break;                   // right B-D
   }
-  const double ip = magnitude(f, centre, px, py), iq = magnitude(f, centre, qx, qy);
-  const double t = (level - ip) / (iq - ip);
-  const double gx = px + (qx - px) * t, gy = py + (qy - py) * t;
-  u = f.u(gx);
-  v = f.v(gy);
+}
+
+// Traces the lines of a classified block of nx by ny cells (consumed in
+// place); vertex(i, j, d, u, v) gives the vertex on the entry edge of cell
+// (i, j). Every closed line goes to closed(line), which returns true to
+// end the search. With a capacity above 0 a line that does not close
+// within that many vertices is traced to its end and never counts as
+// closed.
+template <class Vertex, class Closed>
+void trace_block(PatternGrid& grid, int nx, int ny, int capacity, Vertex vertex, Closed closed) {
+  const double tol = widen(1e-5f);
+  StartSearch search;
+  search.nx = nx;
+  search.ny = ny;
+  Polygon line;
+  int i = 0, j = 0, dir = 0;
+  while (search.next(grid, i, j, dir)) {
+    line.x.clear();
+    line.y.clear();
+    double u = 0.0, v = 0.0;
+    vertex(i, j, dir, u, v);
+    line.x.push_back(u);
+    line.y.push_back(v);
+    bool is_closed = false, overflow = false;
+    for (;;) {
+      int& code = grid(i, j);
+      const Exit e = (code >= 1 && code <= 8) ? kExit[code][dir - 1] : Exit{0, 0};
+      if (e.dir == 0) break;
+      code = e.left;
+      dir = e.dir;
+      i += dir == kRight ? 1 : dir == kLeft ? -1 : 0;
+      j += dir == kUp ? 1 : dir == kDown ? -1 : 0;
+      vertex(i, j, dir, u, v);
+      if (capacity > 0 && line.size() >= capacity) overflow = true;
+      if (!overflow) {
+        line.x.push_back(u);
+        line.y.push_back(v);
+        if (std::fabs(u - line.x.front()) < tol && std::fabs(v - line.y.front()) < tol) {
+          is_closed = true;
+          break;
+        }
+      }
+      if (i < 1 || i > nx || j < 1 || j > ny || grid(i, j) == 0) break;
+    }
+    if (is_closed && closed(line)) return;
+  }
 }
 
 }  // namespace
@@ -154,38 +196,19 @@ bool make_contour(const SwapFrame& f, PatternGrid& grid, const Point4& centre, i
                   const std::vector<WindowPoint>& maxima, ContourStore& store, std::vector<Point4>& unresolved) {
   const int w = grid.w;
   const double l = std::fabs(level);
-  const double tol = widen(1e-5f);
-  StartSearch search;
-  search.w2 = 2 * w;
   const double cu = f.u(centre[0]), cv = f.v(centre[1]);
-  Polygon line;
-  int i = 0, j = 0, dir = 0;
-  while (search.next(grid, i, j, dir)) {
-    line.x.clear();
-    line.y.clear();
-    double u = 0.0, v = 0.0;
-    vertex(f, centre, w, i, j, dir, l, u, v);
-    line.x.push_back(u);
-    line.y.push_back(v);
-    bool closed = false;
-    for (;;) {
-      int& code = grid(i, j);
-      const Exit e = (code >= 1 && code <= 8) ? kExit[code][dir - 1] : Exit{0, 0};
-      if (e.dir == 0) break;
-      code = e.left;
-      dir = e.dir;
-      i += dir == kRight ? 1 : dir == kLeft ? -1 : 0;
-      j += dir == kUp ? 1 : dir == kDown ? -1 : 0;
-      vertex(f, centre, w, i, j, dir, l, u, v);
-      line.x.push_back(u);
-      line.y.push_back(v);
-      if (std::fabs(u - line.x.front()) < tol && std::fabs(v - line.y.front()) < tol) {
-        closed = true;
-        break;
-      }
-      if (i < 1 || i > 2 * w || j < 1 || j > 2 * w || grid(i, j) == 0) break;
-    }
-    if (!closed || inside_product(line, cu, cv) != 1) continue;
+  bool found = false;
+  const auto vertex = [&](int i, int j, int d, double& u, double& v) {
+    const int x = centre[0] - w + i - 1, y = centre[1] - w + j - 1;
+    int px = 0, py = 0, qx = 0, qy = 0;
+    entry_edge(d, px, py, qx, qy);
+    const double ip = magnitude(f, centre, x + px, y + py), iq = magnitude(f, centre, x + qx, y + qy);
+    const double t = (l - ip) / (iq - ip);
+    u = f.u(x + px + (qx - px) * t);
+    v = f.v(y + py + (qy - py) * t);
+  };
+  const auto closed = [&](const Polygon& line) {
+    if (inside_product(line, cu, cv) != 1) return false;
     int inside = 0;
     for (const WindowPoint& p : maxima)
       if (inside_product(line, f.u(p.x), f.v(p.y)) == 1) ++inside;
@@ -193,11 +216,58 @@ bool make_contour(const SwapFrame& f, PatternGrid& grid, const Point4& centre, i
       ++store.count;
       store.line[static_cast<std::size_t>(k - 1)] = line;
       store.stored[static_cast<std::size_t>(k - 1)] = true;
+      found = true;
       return true;
     }
     if (std::find(unresolved.begin(), unresolved.end(), centre) == unresolved.end()) unresolved.push_back(centre);
-  }
-  return false;
+    return false;
+  };
+  trace_block(grid, 2 * w, 2 * w, 0, vertex, closed);
+  return found;
+}
+
+void four_point_pattern_ovlp(const std::vector<double>& values, int w, const WindowPoint& lower,
+                             const WindowPoint& upper, double level, PatternGrid& grid) {
+  const int n = 2 * w + 1;
+  grid.w = w;
+  grid.code.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+  const int nx = std::min(upper.x - lower.x, n - 1), ny = upper.y - lower.y;
+  const auto rows = static_cast<int>(values.size() / static_cast<std::size_t>(n));
+  auto above = [&](int i, int j) {
+    return values[static_cast<std::size_t>((i - 1) + (j - 1) * n)] > level ? 1 : 0;
+  };
+  for (int j = 1; j <= std::min(ny, std::min(rows - 1, n)); ++j)
+    for (int i = 1; i <= nx; ++i)
+      grid(i, j) = kCode[above(i, j) * 8 + above(i + 1, j) * 4 + above(i, j + 1) * 2 + above(i + 1, j + 1)];
+}
+
+bool make_contour_ovlp(const SwapFrame& f, PatternGrid& grid, const std::vector<double>& values,
+                       const WindowPoint& lower, const WindowPoint& upper, int k, double level, int capacity,
+                       const WindowPoint& reference, ContourStore& store) {
+  const int n = 2 * grid.w + 1;
+  const auto rows = static_cast<int>(values.size() / static_cast<std::size_t>(n));
+  const int nx = std::min(upper.x - lower.x, n - 1), ny = std::min(upper.y - lower.y, std::min(rows - 1, n));
+  if (nx < 1 || ny < 1 || k < 1 || k > static_cast<int>(store.line.size())) return false;
+  const auto value = [&](int i, int j) { return values[static_cast<std::size_t>((i - 1) + (j - 1) * n)]; };
+  const auto vertex = [&](int i, int j, int d, double& u, double& v) {
+    int px = 0, py = 0, qx = 0, qy = 0;
+    entry_edge(d, px, py, qx, qy);
+    const double ip = value(i + px, j + py), iq = value(i + qx, j + qy);
+    const double t = (level - ip) / (iq - ip);
+    u = f.u(lower.x + i - 1 + px + (qx - px) * t);
+    v = f.v(lower.y + j - 1 + py + (qy - py) * t);
+  };
+  const double ru = f.u(reference.x), rv = f.v(reference.y);
+  bool found = false;
+  trace_block(grid, nx, ny, capacity, vertex, [&](const Polygon& line) {
+    if (inside_product(line, ru, rv) != 1) return false;
+    if (!store.stored[static_cast<std::size_t>(k - 1)]) ++store.count;
+    store.line[static_cast<std::size_t>(k - 1)] = line;
+    store.stored[static_cast<std::size_t>(k - 1)] = true;
+    found = true;
+    return true;
+  });
+  return found;
 }
 
 std::vector<double> contour_levels(double intensity, double t, double factor) {

@@ -63,6 +63,23 @@ void four_point_pattern(const std::vector<double>& magnitudes, int w, double lev
 bool make_contour(const SwapFrame& f, PatternGrid& grid, const Point4& centre, int k, double level,
                   const std::vector<WindowPoint>& maxima, ContourStore& store, std::vector<Point4>& unresolved);
 
+// Variants for a value grid of the caller instead of the spectrum: values
+// holds rows of 2w + 1 entries (x fastest) for the window points from
+// lower on (row 1 is lower.y). four_point_pattern_ovlp classifies the
+// leading (upper.x - lower.x) by (upper.y - lower.y) cells with signed
+// values (a corner is above when its value exceeds the signed level);
+// cells beyond the grid stay 0. make_contour_ovlp traces that block with
+// the same phases and tables, interpolating signed values and converting
+// grid positions offset by lower; the first closed line within capacity
+// vertices (0: any number) that contains the reference window point is
+// stored as line k of the store and true is returned. It counts no maxima
+// and records no unresolved maxima.
+void four_point_pattern_ovlp(const std::vector<double>& values, int w, const WindowPoint& lower,
+                             const WindowPoint& upper, double level, PatternGrid& grid);
+bool make_contour_ovlp(const SwapFrame& f, PatternGrid& grid, const std::vector<double>& values,
+                       const WindowPoint& lower, const WindowPoint& upper, int k, double level, int capacity,
+                       const WindowPoint& reference, ContourStore& store);
+
 // Levels I - a factor^(k-1), a = +-t factor with the sign of I, while the
 // offset does not exceed |I|, at most 500; empty when fewer than 2.
 std::vector<double> contour_levels(double intensity, double t, double factor);

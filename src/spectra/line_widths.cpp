@@ -78,6 +78,11 @@ void get_isolated_peaks(Array<std::int32_t>& list, int s) {
 }
 
 void estimate_linewidth(std::array<double, 4>& w, int s, int nmax, std::string_view shape) {
+  // The intensities may have been released (structures remove_int).
+  if (s < 1 || s > public_spectra.intensity.size() || !public_spectra.intensity(s).points.allocated()) {
+    errmsg("Spectrum " + intp(s) + " has no intensities.");
+    return;
+  }
   const int ndim = spectrum_ndim(s);
   const bool lorentzian = trimr(shape) == "lorentz";
   const std::vector<std::int32_t> peaks = nmax >= 1 ? passing_peaks(s, nmax) : std::vector<std::int32_t>();

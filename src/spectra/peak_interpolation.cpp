@@ -6,6 +6,9 @@
 #include "spectra/peak_interpolation.h"
 
 #include <cmath>
+#include <vector>
+
+#include "interpreter/messages.h"
 
 #include "spectra/global_cut.h"
 
@@ -57,6 +60,53 @@ double prep_interpolate(const SwapFrame& f, const Point4& p, int k, double D, do
     }
   }
   return ppm(x);
+}
+
+bool polynomial_interpol(std::span<const double> xa, std::span<const double> ya, int x, double& y, double& dy) {
+  const std::size_t n = std::min(xa.size(), ya.size());
+  dy = 0.0;
+  if (n == 0) {
+    y = 0.0;
+    errmsg("Failure in subroutine polynomial_interpol");
+    return false;
+  }
+  std::size_t ns = 0;
+  double dif = std::fabs(x - xa[0]);
+  std::vector<double> c(ya.begin(), ya.begin() + static_cast<std::ptrdiff_t>(n)), d = c;
+  for (std::size_t i = 1; i < n; ++i) {
+    const double dift = std::fabs(x - xa[i]);
+    if (dift < dif) {
+      ns = i;
+      dif = dift;
+    }
+  }
+  y = ya[ns];
+  // ns counts from 1 below, as the position of the last value taken.
+  std::size_t pos = ns;  // 0-based: the next correction from the lower path is d[pos - 1]
+  for (std::size_t m = 1; m < n; ++m) {
+    for (std::size_t i = 0; i + m < n; ++i) {
+      const double ho = xa[i] - x, hp = xa[i + m] - x;
+      const double den = ho - hp;
+      if (den == 0.0) {
+        y = ya[ns];
+        dy = 0.0;
+        errmsg("Failure in subroutine polynomial_interpol");
+        return false;
+      }
+      const double w = (c[i + 1] - d[i]) / den;
+      d[i] = hp * w;
+      c[i] = ho * w;
+    }
+    // Stay centred on x: the upper path while it is not past the middle.
+    if (2 * pos < n - m) {
+      dy = c[pos];
+    } else {
+      dy = d[pos - 1];
+      --pos;
+    }
+    y += dy;
+  }
+  return true;
 }
 
 }  // namespace quarn::pikpeak

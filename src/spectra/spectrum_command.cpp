@@ -150,7 +150,10 @@ bool usable(int s) {
   if (s >= 1 && s <= p.num_spectra && s <= p.axes.size() && s <= p.intensity.size() &&
       p.intensity(s).points.allocated())
     return true;
-  errmsg(s == 1 ? std::string("No spectrum in memory.") : "Spectrum " + intp(s) + " has no intensities.");
+  // A spectrum whose intensities were released (structures remove_int) is
+  // still in memory.
+  const bool held = s >= 1 && s <= p.num_spectra;
+  errmsg(s == 1 && !held ? std::string("No spectrum in memory.") : "Spectrum " + intp(s) + " has no intensities.");
   return false;
 }
 

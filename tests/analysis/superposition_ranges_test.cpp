@@ -62,6 +62,22 @@ TEST(DomainRows, ValidEntriesAndSizes) {
   EXPECT_EQ(domain_size({2, 4, 7, 9}), 6);
   EXPECT_EQ(last_valid_entry({2, 4, 7}), 3);
   EXPECT_EQ(domain_size({2, 4, 7}), 3);
+  // The whole-list form also counts pairs after the last valid entry (the
+  // first largest entry), up to the first negative last.
+  const DomainRow row = {5, 9, 2, 3, -1000, -1000, 8, 8};
+  EXPECT_EQ(domain_size(row), 5);
+  EXPECT_EQ(get_domain_size(row), 7);
+  EXPECT_EQ(get_domain_size({3, 3, -1000, -1000}), 1);
+  EXPECT_EQ(get_domain_size({2, 4, 7}), 3);
+  EXPECT_EQ(get_domain_size({}), 0);
+}
+
+TEST(Clustering, AverageLinkageOfTwoClusters) {
+  const std::vector<double> v = {0, 4, 5, 4, 0, 1, 5, 1, 0};
+  EXPECT_DOUBLE_EQ(calc_cluster_distance({1}, {2, 3}, v, 3), 4.5);
+  EXPECT_DOUBLE_EQ(calc_cluster_distance({2, 3}, {1}, v, 3), 4.5);
+  EXPECT_DOUBLE_EQ(calc_cluster_distance({1, 2}, {1, 2}, v, 3), 2.0);
+  EXPECT_EQ(calc_cluster_distance({}, {1}, v, 3), 0.0);
 }
 
 // One chain of residues with the given numbers, core atom r in residue r.

@@ -2,6 +2,7 @@
 // on small problems built by hand.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "assignment/asndata.h"
@@ -111,6 +112,52 @@ TEST_F(AsnAnalysisTest, ResidueClashes) {
   lines_.clear();
   ad::find_ambiguous(d);
   EXPECT_EQ(std::string(trim(lines_[3])), "12 GLY");
+}
+
+TEST_F(AsnAnalysisTest, AtomClashes) {
+  ad::assigndata d;
+  // Cohs 1 and 2 lie within twice the accuracy (0.02) of each other and
+  // share measured peak 7 of spectrum 1; coh 3 is too far; coh 5 of another
+  // element shares the peak too.
+  build(d, {8.00, 8.03, 8.10, 4.0, 8.0},
+        {{1, 7, {1, 4}},   // 1
+         {1, 7, {2, 4}},   // 2
+         {1, 7, {3, 4}},   // 3
+         {1, 8, {1, 4}},   // 4: coh 1 alone on peak 8
+         {2, 7, {2}},      // 5: peak 7 of spectrum 2 is another peak
+         {1, 7, {5, 4}}}); // 6
+  testing_asn::measured(d, {10, 10});
+  const char* names[] = {"HA", "HB2", "HB3", "N", "C"};
+  for (auto& c : d.atoms.cohs) {
+    c.state = 1;
+    c.name = names[c.id - 1];
+    c.resname = "ALA";
+    c.resnum = std::to_string(c.id);
+  }
+  d.atoms.cohs(5).element = 3;
+  EXPECT_EQ(ad::find_ambiguouscoh(d), 1);
+  std::vector<std::string> body;
+  for (const auto& l : lines_) body.emplace_back(trim(l));
+  ASSERT_EQ(body.size(), 3u);
+  EXPECT_EQ(body[1], "Atom clashes (shared assigned peaks)");
+  EXPECT_EQ(body[2], "HA(ALA 1) - HB2(ALA 2): 1 shared assigned peaks");
+  // Per spectrum: assigned expected peaks, and those on a shared peak.
+  const auto& a1 = d.atoms.cohs(1).auxmat;
+  EXPECT_EQ(a1(1, 1), 2.0);
+  EXPECT_EQ(a1(1, 2), 1.0);
+  EXPECT_EQ(a1(2, 1), 0.0);
+  const auto& a2 = d.atoms.cohs(2).auxmat;
+  EXPECT_EQ(a2(1, 1), 1.0);
+  EXPECT_EQ(a2(2, 1), 1.0);
+  EXPECT_EQ(a2(1, 2), 1.0);
+  EXPECT_EQ(a2(2, 2), 0.0);
+  EXPECT_EQ(d.atoms.cohs(4).auxmat(1, 1), 5.0);
+  EXPECT_EQ(d.atoms.cohs(4).auxmat(1, 2), 0.0);
+  // Without assigned frequencies there is nothing to compare.
+  for (auto& c : d.atoms.cohs) c.state = 2;
+  lines_.clear();
+  EXPECT_EQ(ad::find_ambiguouscoh(d), 0);
+  EXPECT_EQ(lines_.size(), 2u);
 }
 
 TEST_F(AsnAnalysisTest, ResetClearsOnlyShiftListValues) {

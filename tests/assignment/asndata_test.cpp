@@ -254,6 +254,44 @@ TEST_F(AsndataTest, InfoTable) {
   EXPECT_EQ(table.file.str(), name);
 }
 
+TEST_F(AsndataTest, InfoTableAsStartValues) {
+  // A coh information file read back with read_info gives the cohs with
+  // expected peaks their running statistics, matched by residue and name.
+  const std::string name = ::testing::TempDir() + "asn_info_start";
+  {
+    std::ofstream f(name);
+    f << "     1 CA      3    0.50    0.20    1.00    0.00    1.25\n";
+    f << "     2 HA      3    0.40    0.10    0.90    0.30    0.75\n";
+    f << "     3 N       4    0.10    0.20    0.30    0.40    0.50\n";
+  }
+  readfiles_class::info table;
+  readfiles_class::read_info(table, name);
+  std::remove(name.c_str());
+  ASSERT_EQ(table.nlines, 3);
+  allatoms_class::allatoms atoms;
+  atoms.ncoh = 4;
+  atoms.cohs.allocate(1, 4);
+  const char* names[] = {"HA", "CA", "N", "HA"};
+  const int res[] = {3, 3, 4, 5};
+  for (int i = 1; i <= 4; ++i) {
+    auto& c = atoms.cohs(i);
+    c.name = names[i - 1];
+    c.res = res[i - 1];
+    c.haspeaks = true;
+  }
+  atoms.cohs(3).haspeaks = false;  // without expected peaks: left alone
+  EXPECT_EQ(allatoms_class::set_avgscore(atoms, table), 2);
+  EXPECT_EQ(atoms.cohs(1).emaloc, 0.4);
+  EXPECT_EQ(atoms.cohs(1).emareset, 0.3);
+  EXPECT_EQ(atoms.cohs(2).emavar, 0.2);
+  EXPECT_EQ(atoms.cohs(2).freqweight, 1.25);
+  EXPECT_EQ(atoms.cohs(3).emaloc, 0.5);  // the constructor's value
+  EXPECT_EQ(atoms.cohs(4).emasame, 1.0);  // residue 5 is not in the table
+  // An empty table sets nothing.
+  readfiles_class::info none;
+  EXPECT_EQ(allatoms_class::set_avgscore(atoms, none), 0);
+}
+
 TEST_F(AsndataTest, CopyShiftsToPpm) {
   shift_lists(5, 2, 8.0);
   allatoms_class::allatoms atoms;

@@ -136,5 +136,97 @@ TEST_F(FilesTest, ExpectedPeakReport) {
                 "    3 H(ALA 1) N(ALA 2) 0.50 (   1.00=    1.00! )     2.00   M0A1   ! "}));
 }
 
+TEST_F(FilesTest, WritersThatNoCommandCalls) {
+  const char* names[] = {"H", "N", "HA", "CB"};
+  for (auto& c : d.atoms.cohs) {
+    c.name = names[c.id - 1];
+    c.resname = "ALA";
+    c.resnum = c.id <= 2 ? "1" : "2";
+    c.res = c.id <= 2 ? 1 : 2;
+    c.emaloc = 0.5;
+    c.emavar = 0.25;
+    c.emasame = 1.0;
+    c.emareset = 0.1;
+    c.state = 1;
+  }
+  writefiles_class::end_statistics();
+  EXPECT_FALSE(haverr());
+  // Reliability: id, name, residue and the four running statistics.
+  writefiles_class::write_cohreliability(d, file("rel.txt"));
+  const std::vector<std::string> rel = lines("rel.txt");
+  ASSERT_EQ(rel.size(), 4u);
+  EXPECT_EQ(rel[2], "     3 HA       2    0.50    0.25    1.00    0.10");
+  // Fixed shifts: the backbone atoms N, H, C, HA keep their reference,
+  // other atoms with a reference get none; without a reference no line.
+  value_class::init_value(d.atoms.cohs(1).reffreq, 8.25, 0.02);
+  value_class::init_value(d.atoms.cohs(3).reffreq, 4.5, 0.02);
+  value_class::init_value(d.atoms.cohs(4).reffreq, 40.0, 0.02);
+  writefiles_class::write_protfixshifts(d, file("fix.prot"));
+  EXPECT_EQ(lines("fix.prot"), (std::vector<std::string>{"     1   8.250  0.000 H        1",
+                                                         "     3   4.500  0.000 HA       2",
+                                                         "     4 999.000  0.000 CB       2"}));
+  // All information of the cohs with expected peaks; coh 1 matches its
+  // reference (8.0 against 8.25 does not).
+  d.atoms.cohs(1).reffreq.val = 8.0;
+  writefiles_class::write_cohinfoall(d, file("all.txt"));
+  const std::vector<std::string> all = lines("all.txt");
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[0], "local, MutInf,expInAll, nrpeaks, doubass, %ass, avg, stdev");
+  EXPECT_EQ(all[1].size(), 91u);
+  EXPECT_EQ(all[1].substr(0, 17), "     1 H        1");
+  EXPECT_EQ(all[1].back(), '=');
+  EXPECT_EQ(all[4].back(), '!');
+  // Paths: the label, "p:", pexist0 and the kind.
+  d.exps.peaks(1).pexist0 = 0.75;
+  d.exps.peaks(1).kind = 3;
+  writefiles_class::write_exppeakspath(d, file("hsqc"));
+  const std::vector<std::string> path = lines("hsqc.expeaks.path");
+  ASSERT_EQ(path.size(), 3u);
+  EXPECT_EQ(path[0], "    1 H(ALA 1) N(ALA 1)   p: 0.75   3");
+  // Path statistics: spectra, then the rows of each spectrum's column.
+  d.specs(1).name = "hsqc";
+  Array2<std::int32_t> first(2, 1), second(2, 1);
+  first(1, 1) = 10;
+  first(2, 1) = 20;
+  second(1, 1) = 7;
+  second(2, 1) = 12;
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  writefiles_class::write_pathstatistics(d, first, second);
+  fs::current_path(here);
+  EXPECT_EQ(lines("pathstat.txt"), (std::vector<std::string>{" 1", " 1", "hsqc", "  10    7", "  20   12"}));
+  // The assigned peak list of spectrum 1: peak 1 carries expected peak 3,
+  // peak 2 expected peak 1.
+  auto& sp = d.specs(1);
+  sp.pos.allocate(2, 2);
+  sp.pos(1, 1) = 8.3;
+  sp.pos(2, 1) = 118.0;
+  sp.pos(1, 2) = 8.0;
+  sp.pos(2, 2) = 120.0;
+  sp.listnr.allocate(1, 2);
+  sp.listnr(1) = 11;
+  sp.listnr(2) = 12;
+  sp.peaknr.allocate(1, 2);
+  sp.peaknr.fill(0);
+  writefiles_class::write_asspeaks2(d, 1, file("hsqc"));
+  const std::vector<std::string> ass = lines("hsqc_ass.peaks");
+  ASSERT_EQ(ass.size(), 5u);
+  EXPECT_EQ(ass[0], "# Number of dimensions 2");
+  EXPECT_EQ(ass[1], "#FORMAT xeasy");
+  EXPECT_EQ(ass[2], "#QUARNFORMAT (I6,1X,2(F7.3,1X),I1,1X,A,1X,2E11.3,1X,A,1X,I1,2(1X,A9))");
+  EXPECT_EQ(ass[3], "    11   8.300 118.000 1 U   0.000E+00  0.000E+00 e 0       H.1      CB.2");
+  EXPECT_EQ(ass[4], "    12   8.000 120.000 1 U   0.000E+00  0.000E+00 e 0       H.1       N.1");
+  // A spectrum the assignment does not hold.
+  writefiles_class::write_asspeaks2(d, 2, file("none"));
+  EXPECT_TRUE(haverr());
+  EXPECT_FALSE(fs::exists(file("none_ass.peaks")));
+}
+
+TEST_F(FilesTest, RestrictedNamesAndUnwritableFiles) {
+  writefiles_class::write_cohreliability(d, file("nodir/rel.txt"));
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(lines_.back(), "*** ERROR: Output file \"" + file("nodir/rel.txt") + "\" cannot be written.");
+}
+
 }  // namespace
 }  // namespace quarn

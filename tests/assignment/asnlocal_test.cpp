@@ -370,6 +370,93 @@ TEST_F(AsnLocalProgress, Algorithm4EvaluatesEvery500Iterations) {
   }
 }
 
+// The peaks of every expected peak and its state.
+std::vector<std::pair<int, int>> outcome(const PassProblem& t) {
+  std::vector<std::pair<int, int>> v;
+  for (const auto& e : t.d.exps.peaks) v.emplace_back(e.peak, e.state);
+  return v;
+}
+
+TEST(AsnLocal, RunsOfBothModesUnderTheirOwnNames) {
+  for (const int iterations : {0, 50}) {
+    // The evolutionary run is run in mode 2, step by step the same.
+    Chain a(7, 0), b(7, 0);
+    math_class::set_randseed(3);
+    ac::run(a.a, iterations);
+    math_class::set_randseed(3);
+    ac::run_evolass(b.a, iterations);
+    EXPECT_EQ(outcome(a), outcome(b)) << iterations;
+    EXPECT_EQ(b.a.equivscale, 3.0);
+    EXPECT_EQ(b.a.bestscore, -999.0);
+    // The plain run is run in mode 1, and runs in any mode.
+    Chain c(7, 0), e(7, 0);
+    c.a.mode = 1;
+    e.a.mode = 3;
+    math_class::set_randseed(4);
+    ac::run(c.a, iterations);
+    math_class::set_randseed(4);
+    ac::run_init(e.a, iterations);
+    EXPECT_EQ(outcome(c), outcome(e)) << iterations;
+    for (const auto& x : e.d.exps.peaks) EXPECT_NE(x.state, 2) << x.id;
+    testing_asn::expect_links_consistent(e.d);
+  }
+}
+
+TEST(AsnLocal, SeedingAndAssignmentPassAsProcedures) {
+  Chain t(6, 0);
+  ac::init_peaklists(t.a);
+  ac::init_evolass(t.a);
+  // The chain grows from its seed onto the peaks of its own links.
+  for (const auto& e : t.d.exps.peaks) {
+    EXPECT_EQ(e.state, 1) << e.id;
+    EXPECT_EQ(e.peak, e.id) << e.id;
+  }
+  EXPECT_EQ(pl::get_size2(t.a.front), 0);
+  // The assignment pass of the record's mode leaves nothing to assign.
+  PassProblem p({{1, 0, {1, 2}}, {1, 0, {3, 4}}, {1, 0, {1, 4}}}, 4, 3, {{1.0, 11.0}, {2.0, 12.0}, {1.02, 12.01}});
+  for (auto& c : p.d.atoms.cohs) value_class::init_value(c.expfreq, c.id % 2 ? 1.5 : 11.5, 2.0);
+  for (auto& e : p.d.exps.peaks) e.pexist0 = 1.0;
+  p.a.mode = 1;
+  ac::init_peaklists(p.a);
+  ac::complete_assign(p.a);
+  for (const auto& e : p.d.exps.peaks) EXPECT_NE(e.state, 2) << e.id;
+  EXPECT_EQ(pl::get_size2(p.a.toassign), 0);
+  expect_lists_consistent(p, "after the pass");
+}
+
+TEST(AsnLocal, ResetPeaksReleasesTheMaskedDimensions) {
+  for (const bool first : {true, false}) {
+    Chain t(5, 0);
+    ac::run(t.a, 0);
+    for (const auto& e : t.d.exps.peaks) ASSERT_EQ(e.state, 1);
+    pl::del_allpeaks(t.a.toassign);
+    // Expected peak 3 links cohs 3 and 4; 2 shares coh 3, 4 shares coh 4.
+    Array<bool> mask(1, 2);
+    mask(1) = first;
+    mask(2) = !first;
+    ac::reset_peaks(t.a, t.e(3), mask);
+    EXPECT_EQ(t.e(3).state, 2);
+    EXPECT_EQ(t.e(3).peak, 0);
+    EXPECT_FALSE(pl::in_list(t.a.toassign, 3));
+    const int released = first ? 2 : 4, kept = first ? 4 : 2;
+    EXPECT_EQ(t.e(released).state, 2) << first;
+    EXPECT_TRUE(pl::in_list(t.a.toassign, released)) << first;
+    EXPECT_EQ(t.e(kept).state, 1) << first;
+    EXPECT_EQ(t.e(1).state, 1);
+    EXPECT_EQ(t.e(5).state, 1);
+    testing_asn::expect_links_consistent(t.d);
+  }
+  // No dimension released: the expected peak alone.
+  Chain t(3, 0);
+  ac::run(t.a, 0);
+  Array<bool> none(1, 2);
+  none.fill(false);
+  ac::reset_peaks(t.a, t.e(2), none);
+  EXPECT_EQ(t.e(2).state, 2);
+  EXPECT_EQ(t.e(1).state, 1);
+  EXPECT_EQ(t.e(3).state, 1);
+}
+
 TEST(AsnLocal, RunDoesNothingOutsidePlainMode) {
   PassProblem t({{1, 0, {1, 2}}}, 2, 1);
   t.a.mode = 3;

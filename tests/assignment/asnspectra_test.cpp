@@ -275,7 +275,7 @@ TEST_F(SpectrumTest, ProjectionMergesInScanOrder) {
     Array<std::int32_t> dims(1, static_cast<long>(c.dims.size()));
     for (long k = 1; k <= dims.size(); ++k) dims(k) = c.dims[static_cast<std::size_t>(k - 1)];
     Array2<double> proj;
-    ASSERT_TRUE(sc::make_projection(s, dims, proj)) << c.what;
+    sc::make_projection(s, dims, proj);
     ASSERT_EQ(proj.extent(2), static_cast<long>(c.expected.size())) << c.what;
     for (long j = 1; j <= proj.extent(2); ++j)
       for (long k = 1; k <= dims.size(); ++k)
@@ -289,8 +289,29 @@ TEST_F(SpectrumTest, ProjectionMergesInScanOrder) {
   dims(1) = 1;
   dims(2) = 2;
   Array2<double> proj;
-  ASSERT_TRUE(sc::make_projection(s, dims, proj, 2.0));
+  sc::make_projection(s, dims, proj, 2.0);
   EXPECT_EQ(proj.extent(2), 1);
+}
+
+TEST_F(SpectrumTest, ProjectionOfMoreThanSixThousandPeaks) {
+  // 3600 pairs of peaks that agree within the accuracies, 1 ppm apart from
+  // the other pairs: one projected peak per pair, at its mean.
+  std::vector<std::vector<double>> peaks;
+  for (int i = 0; i < 3600; ++i) {
+    const double h = 1.0 + (i % 60), n = 100.0 + 10.0 * (i / 60);
+    peaks.push_back({h, n, 50.0});
+    peaks.push_back({h + 0.02, n + 0.2, 60.0});
+  }
+  auto s = make_spec({1, 7, 6}, peaks, accuracies(), 0.0);
+  Array<std::int32_t> dims(1, 2);
+  dims(1) = 1;
+  dims(2) = 2;
+  Array2<double> proj;
+  sc::make_projection(s, dims, proj);
+  ASSERT_EQ(proj.extent(2), 3600);
+  EXPECT_DOUBLE_EQ(proj(1, 1), 1.01);
+  EXPECT_DOUBLE_EQ(proj(2, 1), 100.1);
+  EXPECT_FALSE(haverr());
 }
 
 TEST_F(SpectrumTest, ProjectionAgreesWithFullMatrixScan) {
@@ -305,7 +326,7 @@ TEST_F(SpectrumTest, ProjectionAgreesWithFullMatrixScan) {
   dims(1) = 1;
   dims(2) = 2;
   Array2<double> proj;
-  ASSERT_TRUE(sc::make_projection(s, dims, proj));
+  sc::make_projection(s, dims, proj);
   // Reference: the full n x n scan.
   const int n = s.npeaks;
   const double a[2] = {s.tol(1), s.tol(2)};

@@ -80,6 +80,26 @@ TEST(SequenceScores, SmoothingOverNeighbours) {
   }
 }
 
+TEST(SequenceScores, SmoothingOverFiveResidues) {
+  struct Case {
+    std::vector<double> in;
+    std::vector<double> out;
+  };
+  const std::vector<Case> cases = {
+      // Ends over three, second and last but one over four, inside five.
+      {{1, 2, 3, 4, 5, 6, 100}, {2, 2.5, 3, 4, 23.6, 28.75, 37}},
+      {{2, 4, 6, 8}, {4, 5, 5, 6}},
+      {{3, 9}, {6, 6}},
+      {{7}, {7}},
+  };
+  for (const auto& c : cases) {
+    auto seq = scores(c.in);
+    sequence_class::calc_score5res(seq);
+    for (long i = 1; i <= seq.nres; ++i)
+      EXPECT_DOUBLE_EQ(seq.resavg(i), c.out[static_cast<std::size_t>(i - 1)]) << c.in.size() << " " << i;
+  }
+}
+
 TEST(SequenceScores, RunningMeanAndVariance) {
   auto seq = scores({10, 10});
   sequence_class::update_avgscore(seq);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../molecule/standard_molecule.h"
+#include "central_differences.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/restraint_violations.h"
@@ -398,21 +399,8 @@ class Gradient : public ::testing::Test {
     grad(g);
     ASSERT_FALSE(tovrakdata::erflag);
     ASSERT_EQ(g.size(), q::ndfree);
-    const double h = 1e-5;
-    std::vector<double> fd(static_cast<std::size_t>(q::ndfree) + 1);
     double largest = 0.0;
-    for (int k = 1; k <= q::ndfree; ++k) {
-      const double x = q::dval(k);
-      double up = 0.0, down = 0.0;
-      q::dval(k) = x + h;
-      fcn(up);
-      q::dval(k) = x - h;
-      fcn(down);
-      q::dval(k) = x;
-      fd[static_cast<std::size_t>(k)] = (up - down) / (2.0 * h);
-      largest = std::max(largest, std::fabs(fd[static_cast<std::size_t>(k)]));
-    }
-    fcn(tf);
+    const std::vector<double> fd = testing_calc::central_differences(1e-5, largest);
     ASSERT_GT(largest, 0.0);
     for (int k = 1; k <= q::ndfree; ++k) {
       const double f = fd[static_cast<std::size_t>(k)];

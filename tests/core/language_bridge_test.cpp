@@ -272,13 +272,19 @@ TEST_F(LanguageBridgeTest, UpperLimitValues) {
 }
 
 TEST_F(LanguageBridgeTest, VariablesWithoutSetting) {
-  // weight_dfra is read and discarded; cut_fra is not read back.
+  // weight_dfra is read and discarded.
   EXPECT_TRUE(assign("weight_dfra", "3"));
   EXPECT_EQ(val("weight_dfra"), "3.0");
-  EXPECT_TRUE(assign("cut_fra", "abc"));
-  EXPECT_EQ(val("cut_fra"), "abc");
-  EXPECT_EQ(cut(13), 5.0);
   EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(LanguageBridgeTest, FragmentCutOffReachesItsSetting) {
+  // The violation listing of fragment groups reads cut(13).
+  EXPECT_TRUE(assign("cut_fra", "20"));
+  EXPECT_EQ(cut(13), 20.0);
+  EXPECT_FALSE(assign("cut_fra", "abc"));
+  EXPECT_EQ(cut(13), 20.0);
+  EXPECT_EQ(val("cut_fra"), "20.0");
 }
 
 int setups = 0;

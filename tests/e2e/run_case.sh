@@ -53,6 +53,11 @@ platform() {
   sed -e 's/(linux64-intel-openmpi)/(PLATFORM)/' -e 's/(linux64-intel)/(PLATFORM)/' "$1"
 }
 platform "$work/.actual.raw" > "$work/.actual"
+# mpirun reports a non-zero exit status of a process in notices of its own
+# after the program's output; the status is compared below.
+if [ -n "${QUARN_LAUNCHER:-}" ] && [ "$status" != 0 ]; then
+  perl -0777 -pi -e 's/-{20,}\n(Primary job|mpirun detected).*\z//s' "$work/.actual"
+fi
 
 if [ "${QUARN_UPDATE_REFERENCE:-0}" = 1 ]; then
   cp "$work/.actual" "$case_dir/expected"

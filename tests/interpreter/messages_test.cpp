@@ -373,6 +373,20 @@ TEST_F(Messages, OtherProcessesStaySilentButShareTheErrorFlag) {
   EXPECT_EQ(screen, (Lines{"    in loop", "    debug"}));
 }
 
+TEST_F(Messages, LastErrorTextIsKeptWhereverItIsShown) {
+  // Lines of the message joined by a blank; an "@/" of a value stays.
+  errmsg("Cannot read line 3:@/" + strq("a@/b") + ".");
+  EXPECT_EQ(lasterror(), "Cannot read line 3: \"a@/b\".");
+  wrnmsg("a warning is no error");
+  putlin(3, "nor is information");
+  EXPECT_EQ(lasterror(), "Cannot read line 3: \"a@/b\".");
+  // A process that shows nothing keeps its own last error too.
+  tovrakdata::icrank = 1;
+  errmsg("Angle " + strp("PHI") + " changed by " + realf(103.26, 0, 1) + " degrees.");
+  EXPECT_EQ(screen.size(), 4u);  // the error of process 1 is not shown
+  EXPECT_EQ(lasterror(), "Angle PHI changed by 103.3 degrees.");
+}
+
 TEST_F(Messages, LongExpansionIsCutAt1000Characters) {
   std::string big(990, 'x');
   putlin(10, big + strp(std::string(50, 'y')));

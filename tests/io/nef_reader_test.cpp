@@ -15,6 +15,7 @@
 #include "core/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "peaks/spectradata.h"
 #include "restraints/rdc_scale.h"
 #include "reader_fixture.h"
 
@@ -298,9 +299,14 @@ TEST_F(NefReader, StructureErrors) {
     EXPECT_EQ(count("Cannot read line"), 1) << c << screen();
     EXPECT_FALSE(haverr());
   }
-  read("data_x\nsave_nef_nmr_meta_data\n _nef_nmr_meta_data.sf_category nef_nmr_meta_data\n"
-       " _nef_nmr_meta_data.format_version 1.0\nsave_\n");
-  EXPECT_EQ(count("*** WARNING: Unsupported NEF format version \"1.0\"."), 1) << screen();
+  // The versions read (the writer's 0.91, the current 1.0 and 1.1) without
+  // a warning, others with one.
+  for (const std::string v : {"0.91", "1.0", "1.1", "2.0"}) {
+    read("data_x\nsave_nef_nmr_meta_data\n _nef_nmr_meta_data.sf_category nef_nmr_meta_data\n"
+         " _nef_nmr_meta_data.format_version " + v + "\nsave_\n");
+    EXPECT_EQ(count("*** WARNING: Unsupported NEF format version \"" + v + "\"."), v == "2.0" ? 1 : 0)
+        << screen();
+  }
 }
 
 TEST_F(NefReader, ShiftListsCopyTheirPredecessor) {
@@ -403,13 +409,40 @@ TEST_F(NefReader, RdcRestraintsAndTensors) {
       "  2 . A 1 ALA HA A 2 CYS H 1 1.0 0.5 1\n";  // not rigidly connected
   const std::string r2 = frame("nef_rdc_restraint_list", "gel_2", items, "nef_rdc_restraint", tags, rows);
   const std::string bad = frame("nef_rdc_restraint_list", "gel", "", "nef_rdc_restraint", tags, "");
+
+  // Without the molecular system of the file, tensor residue 99 is not in
+  // the molecule: one warning, the tensor without atoms, the rows read.
+  read(header() + system_frame());
+  ASSERT_FALSE(haverr()) << screen();
+  read(header() + system_frame() + r2, 2, "nef_rdc_restraint_list");
+  EXPECT_EQ(count("Tensor residue"), 0) << screen();
+  read(header() + system_frame() + r2, 1, "nef_rdc_restraint_list");
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(count("*** WARNING: Tensor residue 99 of frame \"nef_rdc_restraint_list_gel_2\" is not in the "
+                  "molecule: the tensor is fitted to the couplings."),
+            1)
+      << screen();
+  ASSERT_EQ(q::nrten, 1);
+  EXPECT_EQ(q::irtena(4, 1), 0);
+  EXPECT_EQ(q::nrdc, 2);
+
   read(header() + system_frame() + r2 + bad, 2);
   ASSERT_FALSE(haverr()) << screen();
+  // The tensor residue the frame names is added after the chain, behind
+  // linker residues on the free numbers below it (at most 20).
+  ASSERT_EQ(q::nr, 6 + 20 + 1);
+  for (int i = 7; i <= 26; ++i) {
+    EXPECT_TRUE(txteq(q::rnam(i), "LL")) << i;
+    EXPECT_TRUE(txteq(q::rnum(i), std::to_string(72 + i))) << i;
+  }
+  EXPECT_TRUE(txteq(q::rnam(27), "TEN"));
+  EXPECT_TRUE(txteq(q::rnum(27), "99"));
   ASSERT_EQ(q::nrten, 1);
   EXPECT_EQ(q::irten(1), 2);
   EXPECT_DOUBLE_EQ(q::rdcmag(1), 13.5);
   EXPECT_DOUBLE_EQ(q::rdcrho(1), 0.25);
-  EXPECT_EQ(q::irtena(4, 1), 0);  // residue 99 is not in the molecule
+  EXPECT_EQ(q::irtena(1, 1), atom(27, "AX"));
+  EXPECT_EQ(q::irtena(4, 1), atom(27, "A0"));
   ASSERT_EQ(q::nrdc, 2);
   EXPECT_EQ(q::inrdc(1), 2);
   EXPECT_EQ(q::inrdc(2), -1);
@@ -421,6 +454,30 @@ TEST_F(NefReader, RdcRestraintsAndTensors) {
   EXPECT_EQ(q::irdct(2), 1);
   EXPECT_TRUE(q::rdcsel(2));
   EXPECT_EQ(count("  RDC restraints        : 2"), 1) << screen();
+  EXPECT_EQ(count("  Tensor residues       : 99 (20 linker residues)"), 1) << screen();
+
+  // Tensor residues named in the order 9, 7 follow the chain in the order
+  // of their numbers; the gap below 7 takes the linker residues there is
+  // room for, none is left below 9 (a warning).
+  const auto tensor = [&](const std::string& name, const std::string& number) {
+    return frame("nef_rdc_restraint_list", name,
+                 "  _nef_rdc_restraint_list.tensor_chain_code A\n"
+                 "  _nef_rdc_restraint_list.tensor_sequence_code " + number + "\n",
+                 "nef_rdc_restraint", tags, "");
+  };
+  read(header() + system_frame() + tensor("a_1", "9") + tensor("b_2", "7") + tensor("c_3", "9"), 0);
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::nr, 9);
+  const char* names[] = {"TEN", "LL", "TEN"};
+  for (int i = 7; i <= 9; ++i) {
+    EXPECT_TRUE(txteq(q::rnam(i), names[i - 7])) << i;
+    EXPECT_TRUE(txteq(q::rnum(i), "A" + std::to_string(i))) << i;
+  }
+  EXPECT_EQ(count("Tensor residue A7 follows residue A6 without linker residues."), 1) << screen();
+  ASSERT_EQ(q::nrten, 3);
+  EXPECT_EQ(q::irtena(4, 1), atom(9, "A0"));
+  EXPECT_EQ(q::irtena(4, 2), atom(7, "A0"));
+  EXPECT_EQ(q::irtena(4, 3), atom(9, "A0"));
 }
 
 // A two-dimensional NOESY whose NEF dimensions are given in the other
@@ -480,11 +537,21 @@ TEST_F(NefReader, SpectraAndPeaks) {
   // Bad items: nine dimensions, an unknown spectrum type.
   read(header() + system_frame() + shifts + noesy("NOESY", 9, "", false), 1);
   EXPECT_EQ(count("num_dimensions"), 1) << screen();
+  // A type that is no library type and cannot be taken from the
+  // dimensions (axis codes H2, H1): the experiment_type line is bad, the
+  // peaks come without type.
   read(header() + system_frame() + shifts + noesy("XYZ", 2, "    1 10 1.0 4.1 8.3\n", false), 1);
-  EXPECT_EQ(count("experiment_type"), 1) << screen();
-  EXPECT_EQ(count("Cannot read line"), 3) << screen();  // the item and both dimension rows
+  EXPECT_EQ(count("experiment_type XYZ"), 1) << screen();
+  EXPECT_EQ(count("Cannot read line 43 in frame"), 1) << screen();
+  EXPECT_EQ(count("Cannot read line"), 1) << screen();
   ASSERT_EQ(q::npeaks, 1);
+  EXPECT_EQ(q::ipspec(1), 0);
   EXPECT_DOUBLE_EQ(q::ppm(1, 1), 4.1);
+  // In error mode the reading ends there.
+  read(header() + system_frame() + shifts + noesy("XYZ", 2, "    1 10 1.0 4.1 8.3\n", false), 0);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(count("*** ERROR: Cannot read line 43 in frame"), 1) << screen();
+  EXPECT_EQ(q::npeaks, 0);
 }
 
 // Rows of every loop of the given tag category, counted without the
@@ -557,11 +624,31 @@ TEST_F(NefReader, Real2l9r) {
   ASSERT_TRUE(in) << "missing data file " << path;
   auto rows = loop_rows(path);
   lines_.clear();
-  // The tensor residues and experiment types of the file are not in the
-  // molecule and library: skip mode.
-  getnef(in, path, 2, "", "");
+  // Read whole in error mode: the tensor residues 76 and 82 are added
+  // after linker residues, the spectrum types taken from the dimensions.
+  getnef(in, path, 0, "", "");
   ASSERT_FALSE(haverr()) << screen();
-  EXPECT_EQ(q::nr, sum(rows["nef_sequence"]));
+  EXPECT_EQ(q::nr, sum(rows["nef_sequence"]) + 6 + 1 + 5 + 1);
+  EXPECT_TRUE(txteq(q::rnam(76), "TEN"));
+  EXPECT_TRUE(txteq(q::rnum(76), "76"));
+  EXPECT_TRUE(txteq(q::rnum(82), "82"));
+  EXPECT_EQ(q::irtena(4, 1), atom(76, "A0"));
+  EXPECT_EQ(q::irtena(4, 2), atom(82, "A0"));
+  const char* types[] = {"C13AROMNOESY", "C13NOESY", "N15NOESY"};
+  for (int l = 1; l <= 3 && l <= q::npkl; ++l) {
+    ASSERT_GE(q::ipspec(l), 1) << l;
+    EXPECT_TRUE(txteq(spectradata::spec(q::ipspec(l)).name, types[l - 1])) << l;
+    // NEF dimensions 13C/15N, 1H, 1H (the second on the heavy atom) hold
+    // the type dimensions 3 (C2/N2), 1 (H1), 2 (H2).
+    EXPECT_EQ(q::iperm(1, l), 3);
+    EXPECT_EQ(q::iperm(2, l), 1);
+    EXPECT_EQ(q::iperm(3, l), 2);
+    EXPECT_EQ(q::ipel(1, l), 1);
+    EXPECT_EQ(q::ipel(2, l), 1);
+    EXPECT_EQ(q::ipel(3, l), l == 3 ? 7 : 6);
+  }
+  EXPECT_EQ(count("Peak list \"anoe_final\": type C13AROMNOESY C2 H1 H2 taken from the dimensions 13C 1H 1H."), 1)
+      << screen();
   EXPECT_EQ(q::ndco, sum(rows["nef_distance_restraint"]));
   EXPECT_EQ(q::ndcl, 2);
   EXPECT_EQ(q::naco, sum(rows["nef_dihedral_restraint"]));

@@ -1,6 +1,7 @@
 // The standard residue library (lib/standard.lib) built into short peptides:
 // every residue type becomes a molecule, and the generated coordinates keep
-// the library's bonded distances, the ideal covalent geometry of the
+// the library's bonded distances, the standard geometry of the amino acids
+// (data/geometry) and the ideal covalent geometry of the nucleotides'
 // chemical components, the chirality of the amino acids, planar aromatic
 // rings and planar trans (or cis) peptide bonds, at the library conformation
 // and after turning every rotatable angle.
@@ -113,6 +114,96 @@ const Component& component(const std::string& code) {
   auto it = cache.find(code);
   if (it == cache.end()) it = cache.emplace(code, read_component(code)).first;
   return it->second;
+}
+
+// ---------------------------------------------------------------------------
+// The standard geometry of the amino acids: the residue table (the free
+// residue: amine and carboxylate) and the peptide unit of residues in a
+// chain, read from the data copy as the library generator reads it.
+struct Targets {
+  // "RES A-B" (names sorted) -> length (nuclear for hydrogens), "RES A-B-C"
+  // (ends sorted) -> angle; residue "*" in the peptide unit for all.
+  std::map<std::string, double> residue, peptide;
+};
+
+std::string key(const std::string& res, std::vector<std::string> atoms) {
+  if (atoms.size() == 2 && atoms[1] < atoms[0]) std::swap(atoms[0], atoms[1]);
+  if (atoms.size() == 3 && atoms[2] < atoms[0]) std::swap(atoms[0], atoms[2]);
+  std::string k = res + " " + atoms[0];
+  for (std::size_t i = 1; i < atoms.size(); ++i) k += "-" + atoms[i];
+  return k;
+}
+
+void read_targets(const std::string& file, std::map<std::string, double>& out, bool residue_table) {
+  std::ifstream in(test_data::data_file("geometry/" + file));
+  EXPECT_TRUE(in) << file;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string x; std::getline(ss, x, ',');) f.push_back(x);
+    f.resize(8);
+    std::vector<std::string> atoms{f[1], f[2]};
+    if (!f[3].empty()) atoms.push_back(f[3]);
+    // a bond to a hydrogen at its nuclear distance where the table gives one
+    const bool nucleus = residue_table && atoms.size() == 2 && !f[6].empty();
+    out[key(f[0], atoms)] = std::stod(nucleus ? f[6] : f[4]);
+  }
+}
+
+const Targets& targets() {
+  static Targets t;
+  if (t.residue.empty()) {
+    read_targets("amino-acids.csv", t.residue, true);
+    read_targets("peptide.csv", t.peptide, false);
+  }
+  return t;
+}
+
+// Standard value of a bond (two atoms) or angle (three, centre second) of
+// an amino-acid residue form, -1 when there is none: the N-terminal amine
+// (form "+") and the C-terminal carboxylate ("-") from the residue table
+// (alanine's for asparagine, whose entry describes the residue in a chain;
+// N-terminal proline's ammonium hydrogens as alanine's), the backbone from
+// the peptide unit, the rest from the residue table (isoleucine's HG12 and
+// HG13 are named HG11 and HG12 there; asparagine's nuclear hydrogen
+// distances are glutamine's).
+double standard_value(const std::string& res, char form, std::vector<std::string> atoms) {
+  const Targets& t = targets();
+  auto find = [](const std::map<std::string, double>& m, const std::string& k) {
+    const auto it = m.find(k);
+    return it == m.end() ? -1.0 : it->second;
+  };
+  const bool bond = atoms.size() == 2;
+  const std::string centre = bond ? "" : atoms[1];
+  auto has = [&](const std::string& n) { return std::find(atoms.begin(), atoms.end(), n) != atoms.end(); };
+  const bool amine = form == '+' && has("N") && (bond || centre == "N");
+  const bool carboxylate = form == '-' && has("C") && (bond || centre == "C");
+  if (amine || carboxylate) {
+    for (auto& n : atoms)
+      if (n == "H1") n = "H";
+    std::string r = res == "ASN" ? "ALA" : res;
+    double v = find(t.residue, key(r, atoms));
+    if (v < 0 && res == "PRO") {
+      for (auto& n : atoms)
+        if (n == "CD") n = "CA";
+      v = find(t.residue, key("ALA", atoms));
+    }
+    return v;
+  }
+  for (const char* r : {res.c_str(), "*"}) {
+    const double v = find(t.peptide, key(r, atoms));
+    if (v >= 0) return v;
+  }
+  if (res == "ILE")
+    for (auto& n : atoms) n = n == "HG12" ? "HG11" : n == "HG13" ? "HG12" : n;
+  double v = find(t.residue, key(res, atoms));
+  if (res == "ASN" && bond && (atoms[0][0] == 'H' || atoms[1][0] == 'H')) {
+    for (auto& n : atoms) n = n == "ND2" ? "NE2" : n == "HD21" ? "HE21" : n == "HD22" ? "HE22" : n;
+    v = find(t.residue, key("GLN", atoms));
+  }
+  return v;
 }
 
 // ---------------------------------------------------------------------------
@@ -310,17 +401,31 @@ double survey_value(const std::string& a, const std::string& centre, const std::
   return -1.0;
 }
 
-// Bond lengths, bond angles and chirality of residue r against its chemical
-// component; aromatic atoms lie in one plane.
+// Bond lengths, bond angles and chirality of residue r: an amino acid's
+// against the standard geometry (the carboxyl group of ASPH and GLUH, a
+// neutral acid, against its chemical component), a nucleotide's against
+// its component (the phosphate and the angles at O5', C5' and C4' against
+// survey values); aromatic atoms lie in one plane.
 void expect_component_geometry(int r, const Component& c, const std::string& what) {
   const int v = q::irlib(r);
   const std::string name(trimr(q::aanam(v)));
+  const std::string code = parent_code(name);
   const bool nterm = q::ifirat(v) == 1;
+  const bool amino = c.xyz.count("CA") > 0;
+  const char form = !name.empty() && (name.back() == '+' || name.back() == '-') ? name.back() : ' ';
+  const bool acid = name.rfind("ASPH", 0) == 0 || name.rfind("GLUH", 0) == 0;
   auto find = [&](const std::string& n) -> int {
     // The protons of a free amino group have no counterpart of the same role.
     if (nterm && (n == "H" || n == "H1" || n == "H2" || n == "H3")) return 0;
     if (c.xyz.count(n) == 0) return 0;
     return StandardLibrary::atom(r, n);
+  };
+  // The carboxyl group of a neutral acid: its oxygens and proton.
+  auto carboxyl = [&](const std::vector<std::string>& atoms) {
+    if (!acid) return false;
+    for (const auto& n : atoms)
+      if (n == "OD1" || n == "OD2" || n == "HD2" || n == "OE1" || n == "OE2" || n == "HE2") return true;
+    return false;
   };
   std::map<std::string, std::vector<std::string>> bonded;
   int nbonds = 0;
@@ -330,9 +435,15 @@ void expect_component_geometry(int r, const Component& c, const std::string& wha
     ++nbonds;
     bonded[x].push_back(y);
     bonded[y].push_back(x);
-    // Hydrogens sit at nuclear distances, up to 0.04 A longer than the
-    // component's positions put them.
     const bool hydrogen = c.element.at(x) == "H" || c.element.at(y) == "H";
+    if (amino && !carboxyl({x, y})) {
+      const double want = standard_value(code, form, {x, y});
+      EXPECT_GE(want, 0.0) << what << ": no standard bond " << name << " " << x << "-" << y;
+      EXPECT_NEAR(cdist(a, b, 0), want, hydrogen ? 1e-3 : 0.01) << what << ": bond " << name << " " << x << "-" << y;
+      continue;
+    }
+    // Hydrogens of nucleotides and of the acid groups sit at nuclear
+    // distances, up to 0.04 A longer than the component's positions put them.
     const bool phosphate = x == "P" || y == "P";
     const double ideal = phosphate ? (x == "O5'" || y == "O5'" ? 1.593 : 1.485)
                                    : length(minus(c.xyz.at(x), c.xyz.at(y)));
@@ -340,18 +451,21 @@ void expect_component_geometry(int r, const Component& c, const std::string& wha
         << what << ": bond " << name << " " << x << "-" << y;
   }
   EXPECT_GT(nbonds, 3) << what << ": " << name;
-  // The angles at the backbone N and C that involve the amide proton or the
-  // carbonyl oxygen are set by the peptide link (planar amide), not by the
-  // free amino acid of the component; they are left out.
-  auto peptide_link = [](const std::string& centre, const std::string& end) {
-    return (centre == "N" && (end == "H" || end == "H2")) || (centre == "C" && (end == "O" || end == "OXT"));
-  };
   for (const auto& [centre, list] : bonded) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       for (std::size_t j = i + 1; j < list.size(); ++j) {
-        if (peptide_link(centre, list[i]) || peptide_link(centre, list[j])) continue;
         const double got = angle_deg(StandardLibrary::at(find(list[i])), StandardLibrary::at(find(centre)),
                                      StandardLibrary::at(find(list[j])));
+        if (amino && !carboxyl({list[i], centre, list[j]})) {
+          // The amide proton lies on the bisector of the peptide plane.
+          if (centre == "N" && (list[i] == "H" || list[j] == "H")) continue;
+          const double want = standard_value(code, form, {list[i], centre, list[j]});
+          EXPECT_GE(want, 0.0) << what << ": no standard angle " << name << " " << list[i] << "-" << centre << "-"
+                               << list[j];
+          EXPECT_NEAR(got, want, 1.5) << what << ": angle " << name << " " << list[i] << "-" << centre << "-"
+                                      << list[j];
+          continue;
+        }
         const double survey = survey_value(list[i], centre, list[j]);
         if (survey == 0.0) continue;
         const double want = survey > 0.0 ? survey : angle_deg(c.xyz.at(list[i]), c.xyz.at(centre), c.xyz.at(list[j]));

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "../molecule/standard_molecule.h"
@@ -27,6 +28,7 @@
 #include "interpreter/tovrakdata.h"
 #include "molecule/build.h"
 #include "restraints/contact_frame.h"
+#include "restraints/hbpot_command.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
 
@@ -187,6 +189,44 @@ TEST_F(Hbond, StagesOnPlacedAtoms) {
   hbondlistlength = 0;
   hbond_fcn();
   EXPECT_EQ(contactnumber, 0);
+}
+
+TEST_F(Hbond, SetUpAndConnectionMapWriters) {
+  const int o = atom_named(1, "O"), h = atom_named(5, "H");
+  scatter();
+  place(o, 0.0, 0.0, 0.0);
+  place(atom_named(1, "C"), -1.2, 0.0, 0.0);
+  place(h, 2.5, 0.0, 0.0);
+  place(atom_named(5, "N"), 3.5, 0.0, 0.0);
+  select({o, h});
+  hbondlistlength = 0;
+  hbond_init();
+  ASSERT_EQ(contactnumber, 1);
+  ASSERT_EQ(hbondlistlength, 1);
+  hbondlistlength = 0;
+  makehbonds();
+  ASSERT_EQ(hbondlistlength, 1);
+  std::vector<std::string> atoms, conects;
+  // The list as made has strength 0: below 0.1, nothing is written.
+  EXPECT_EQ(writeconnectionmaptopdb_tostr(atoms, conects), 0);
+  hbondlist(1).strength = 0.5;
+  ASSERT_EQ(writeconnectionmaptopdb_tostr(atoms, conects), 1);
+  const std::size_t lf = atoms[0].find('\n');
+  ASSERT_NE(lf, std::string::npos);
+  const std::string acc = atoms[0].substr(0, lf), don = atoms[0].substr(lf + 1);
+  EXPECT_EQ(acc.substr(13, 7), "O   HB1");
+  EXPECT_EQ(acc.substr(22, 4), "   1");
+  EXPECT_EQ(acc.substr(54, 12), " 50.00 50.00");
+  EXPECT_EQ(don.substr(13, 7), "H   HB1");
+  EXPECT_EQ(don.substr(22, 4), "   5");
+  EXPECT_EQ(conects[0], "CONECT    1    2");
+  std::ostringstream out;
+  writeconnectionmaptopdb_tounit(out);
+  EXPECT_EQ(out.str(), atoms[0] + "\n" + conects[0] + "\n");
+  // The acceptor-donor map: the acceptor and the donor's base atom.
+  ASSERT_EQ(writeconnectionmaptopdb_tostr(atoms, conects, false), 1);
+  EXPECT_EQ(atoms[0].substr(13, 7), "AX1 XXX");
+  EXPECT_EQ(atoms[0].substr(atoms[0].find('\n') + 1 + 13, 3), "AX2");
 }
 
 TEST_F(Hbond, ListKeptUntilAMoveAboveOneAngstrom) {

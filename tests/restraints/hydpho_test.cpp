@@ -8,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "../molecule/standard_molecule.h"
@@ -18,6 +20,7 @@
 #include "core/quarndata_settings.h"
 #include "core/reset.h"
 #include "interpreter/tovrakdata.h"
+#include "restraints/hydpho_command.h"
 
 namespace quarn::hydphob_module {
 namespace {
@@ -121,6 +124,82 @@ TEST_F(Hydpho, ListKeptUntilAMoveAboveOneAngstromAndEmptiedByMake) {
   EXPECT_EQ(hydpholistlength, 3);
   select({a});
   EXPECT_EQ(hydpholistlength, 0);
+}
+
+TEST_F(Hydpho, SetUpAndConnectionMapWriters) {
+  const int a = atom_named(1, "CB"), b = atom_named(5, "CZ"), c = atom_named(8, "CG");
+  select({a, b, c});
+  scatter();
+  place(a, 0.0);
+  place(b, 5.0);
+  place(c, 11.0);
+  // hydpho_init and makehydphos build the map and the list like their two
+  // stages: pairs a-b and b-c (6 A) in the list, a-c (11 A) too.
+  hydpholistlength = 0;
+  hydpho_init();
+  ASSERT_EQ(contactnumber, 3);
+  ASSERT_EQ(hydpholistlength, 3);
+  place(c, 11.8);  // still in the map (squared distance below 144), no more in the list
+  makehydphos();
+  EXPECT_EQ(contactnumber, 3);
+  ASSERT_EQ(hydpholistlength, 2);
+
+  std::vector<std::string> atoms, conects;
+  ASSERT_EQ(writeconnectionmaptopdb_tostr(atoms, conects), 2);
+  ASSERT_EQ(atoms.size(), 2u);
+  // Pair 1 is a-b with its distance in both value columns, serials 1 and 2.
+  const std::size_t lf = atoms[0].find('\n');
+  ASSERT_NE(lf, std::string::npos);
+  const std::string first = atoms[0].substr(0, lf), second = atoms[0].substr(lf + 1);
+  EXPECT_EQ(first.substr(0, 11), "ATOM      1");
+  EXPECT_EQ(first.substr(13, 3), "CB ");
+  EXPECT_EQ(first.substr(22, 4), "   1");
+  EXPECT_EQ(first.substr(54, 12), "  5.00  5.00");
+  EXPECT_EQ(second.substr(0, 11), "ATOM      2");
+  EXPECT_EQ(second.substr(13, 3), "CZ ");
+  EXPECT_EQ(conects[0], "CONECT    1    2");
+  EXPECT_EQ(conects[1], "CONECT    3    4");
+  // The unit writer puts out the same records: ATOM records first.
+  std::ostringstream out;
+  writeconnectionmaptopdb_tounit(out);
+  EXPECT_EQ(out.str(), atoms[0] + "\n" + atoms[1] + "\n" + conects[0] + "\n" + conects[1] + "\n");
+  // The contact map: every pair of the map, named AX1 and AX2, values 0.
+  ASSERT_EQ(writeconnectionmaptopdb_tostr(atoms, conects, false), 3);
+  EXPECT_EQ(atoms[2].substr(13, 3), "AX1");
+  EXPECT_EQ(atoms[2].substr(54, 12), "  0.00  0.00");
+  // An empty list writes nothing.
+  select({a});
+  std::ostringstream none;
+  writeconnectionmaptopdb_tounit(none);
+  EXPECT_EQ(none.str(), "");
+  EXPECT_EQ(writeconnectionmaptopdb_tostr(atoms, conects), 0);
+  EXPECT_TRUE(atoms.empty());
+}
+
+TEST_F(Hydpho, VirtualCbeta) {
+  // From CA, N and C of an alanine the virtual position lies where the
+  // library puts CB (tetrahedral geometry), within a few hundredths (the
+  // formula's ideal frame and the library's backbone angles differ by
+  // about 0.07 A).
+  helix(3, 0.0);
+  const auto at = [](int k) { return std::array<double, 3>{q::coo(1, k), q::coo(2, k), q::coo(3, k)}; };
+  for (const int r : {1, 6, 12}) {
+    std::array<double, 3> cb{};
+    ASSERT_TRUE(setcbeta(at(atom_named(r, "CA")), at(atom_named(r, "N")), at(atom_named(r, "C")), cb));
+    const auto lib = at(atom_named(r, "CB"));
+    EXPECT_LT(std::hypot(cb[0] - lib[0], cb[1] - lib[1], cb[2] - lib[2]), 0.08) << r;
+  }
+  // The formula on a frame of unit axes.
+  std::array<double, 3> out{9.0, 9.0, 9.0};
+  ASSERT_TRUE(setcbeta({0.0, 0.0, 0.0}, {2.0, 0.0, 0.0}, {0.0, 3.0, 0.0}, out));
+  EXPECT_DOUBLE_EQ(out[0], -0.800702537993655);
+  EXPECT_DOUBLE_EQ(out[1], -0.799895732777625);
+  EXPECT_DOUBLE_EQ(out[2], 1.23013154849064);
+  // Coincident or collinear positions have no frame: out is kept.
+  out = {9.0, 9.0, 9.0};
+  EXPECT_FALSE(setcbeta({1.0, 1.0, 1.0}, {1.0, 1.0, 1.0}, {0.0, 3.0, 0.0}, out));
+  EXPECT_FALSE(setcbeta({0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, {-2.0, 0.0, 0.0}, out));
+  EXPECT_EQ(out, (std::array<double, 3>{9.0, 9.0, 9.0}));
 }
 
 TEST_F(Hydpho, GradientAgainstDifferences) {

@@ -6,10 +6,20 @@
 #include <numbers>
 #include <sstream>
 #include <tuple>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "spectra/contour_file.h"
 #include "spectra/contour_pick.h"
 #include "spectra/peak_interpolation.h"
+#include "../molecule/standard_molecule.h"
+#include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
 
 namespace quarn::pikpeak {
 namespace {
@@ -131,6 +141,60 @@ TEST(ContourTracing, OtherMaximaInsideTheLine) {
   EXPECT_EQ(unresolved[0], (Point4{21, 21, 1, 1}));
 }
 
+TEST(ContourTracing, ValueGridVariants) {
+  // Rows of 2w + 1 = 11 values, one bump of 10 at window point (6, 6).
+  const int w = 5, n = 2 * w + 1;
+  std::vector<double> values(static_cast<std::size_t>(n * n), 0.0);
+  const auto at = [&](int i, int j) -> double& { return values[static_cast<std::size_t>((i - 1) + (j - 1) * n)]; };
+  at(6, 6) = 10.0;
+  Array4<float> g(n, n, 1, 1);
+  g.fill(0.0f);
+  g(6, 6, 1, 1) = 10.0f;
+  const SwapFrame f = plane(g);
+  PatternGrid grid, spectrum_grid;
+  four_point_pattern_ovlp(values, w, {1, 1}, {n, n}, 5.0, grid);
+  four_point_pattern(f, {6, 6, 1, 1}, w, 5.0, spectrum_grid);
+  EXPECT_EQ(grid.code, spectrum_grid.code);
+  ContourStore store, spectrum_store;
+  store.reset(2);
+  spectrum_store.reset(2);
+  std::vector<Point4> unresolved;
+  ASSERT_TRUE(make_contour_ovlp(f, grid, values, {1, 1}, {n, n}, 2, 5.0, 0, {6, 6}, store));
+  ASSERT_TRUE(make_contour(f, spectrum_grid, {6, 6, 1, 1}, 2, 5.0, {}, spectrum_store, unresolved));
+  EXPECT_EQ(store.line[1].x, spectrum_store.line[1].x);
+  EXPECT_EQ(store.line[1].y, spectrum_store.line[1].y);
+  EXPECT_TRUE(store.stored[1]);
+  EXPECT_FALSE(store.stored[0]);
+  EXPECT_EQ(store.count, 1);
+  // A reference point outside the line, or a capacity below its 5
+  // vertices: no line.
+  for (const auto& [ref, capacity] : {std::pair{WindowPoint{2, 2}, 0}, std::pair{WindowPoint{6, 6}, 4}}) {
+    store.reset(1);
+    four_point_pattern_ovlp(values, w, {1, 1}, {n, n}, 5.0, grid);
+    EXPECT_FALSE(make_contour_ovlp(f, grid, values, {1, 1}, {n, n}, 1, 5.0, capacity, ref, store));
+    EXPECT_FALSE(store.stored[0]);
+  }
+  // Signed values: a negative bump is below a positive level (the
+  // spectrum variant compares magnitudes) and above a level below it.
+  at(6, 6) = -10.0;
+  four_point_pattern_ovlp(values, w, {1, 1}, {n, n}, 5.0, grid);
+  for (const int code : grid.code) EXPECT_EQ(code, 0);
+  four_point_pattern_ovlp(values, w, {1, 1}, {n, n}, -5.0, grid);
+  EXPECT_EQ(grid(5, 5), 3);
+  EXPECT_EQ(grid(6, 5), 4);
+  EXPECT_EQ(grid(5, 6), 2);
+  EXPECT_EQ(grid(6, 6), 1);
+  // The block of a window corner at (3, 3): positions move by two points.
+  at(6, 6) = 10.0;
+  four_point_pattern_ovlp(values, w, {3, 3}, {3 + n - 1, 3 + n - 1}, 5.0, grid);
+  store.reset(1);
+  ASSERT_TRUE(make_contour_ovlp(f, grid, values, {3, 3}, {3 + n - 1, 3 + n - 1}, 1, 5.0, 0, {8, 8}, store));
+  for (std::size_t v = 0; v < store.line[0].x.size(); ++v) {
+    EXPECT_DOUBLE_EQ(store.line[0].x[v], spectrum_store.line[1].x[v] - 2.0);
+    EXPECT_DOUBLE_EQ(store.line[0].y[v], spectrum_store.line[1].y[v] - 2.0);
+  }
+}
+
 TEST(ContourTracing, AcceptanceNeedsConsecutiveLevels) {
   const Array4<float> g = gaussians(41, {{1000.0, 21.0, 21.0, 4.0, 4.0}});
   const SwapFrame f = plane(g);
@@ -244,6 +308,35 @@ TEST(PeakInterpolation, RefinedPositionInPpm) {
   EXPECT_NEAR(prep_interpolate(f, {100, 1, 1, 1}, 1, 10.0e-6, 100.0e-6, 4.0, true), 4.1275, 1e-9);
 }
 
+TEST(PeakInterpolation, PolynomialThroughNodes) {
+  // A cubic through four nodes is reproduced exactly, its error estimate
+  // is the last correction.
+  const std::vector<double> xa{1.0, 2.0, 4.0, 5.0};
+  std::vector<double> ya;
+  const auto cubic = [](double x) { return 2.0 * x * x * x - x * x + 3.0; };
+  for (double x : xa) ya.push_back(cubic(x));
+  double y = 0.0, dy = 0.0;
+  ASSERT_TRUE(polynomial_interpol(xa, ya, 3, y, dy));
+  EXPECT_NEAR(y, cubic(3.0), 1e-12);
+  // Through the first two nodes only: the line, corrected once.
+  ASSERT_TRUE(polynomial_interpol(std::span<const double>(xa).first(2), std::span<const double>(ya).first(2), 3, y, dy));
+  EXPECT_NEAR(y, ya[1] + (ya[1] - ya[0]), 1e-12);
+  EXPECT_NEAR(dy, ya[1] - ya[0], 1e-12);
+  // One node: its value, no correction.
+  ASSERT_TRUE(polynomial_interpol(std::span<const double>(xa).first(1), std::span<const double>(ya).first(1), 9, y, dy));
+  EXPECT_EQ(y, ya[0]);
+  EXPECT_EQ(dy, 0.0);
+  // Two nodes at one position: the error, the nearest node's value.
+  testing_molecule::ScreenCapture screen;
+  tovrakdata::erflag = false;
+  const std::vector<double> twice{1.0, 1.0, 4.0};
+  EXPECT_FALSE(polynomial_interpol(twice, ya, 4, y, dy));
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(y, ya[2]);
+  EXPECT_EQ(screen.lines.back(), "*** ERROR: Failure in subroutine polynomial_interpol");
+  tovrakdata::erflag = false;
+}
+
 TEST(OverlapPass, EnvelopeValues) {
   std::vector<double> z(10, 1.0);
   double e = 0.0;
@@ -282,6 +375,33 @@ TEST(ContourFile, VertexLinesAndSeparators) {
   store.stored[0] = true;
   write_contour_line(none, store, {1.0, 1.0}, 0.9);
   EXPECT_EQ(none.str(), " ******************** 1.0000000000 0\n \n \n");
+}
+
+TEST(ContourFile, ShowContourAppendsToOneFile) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("quarn-contour-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream old(dir / "contour.txt");
+    old << "old content\n";
+  }
+  std::filesystem::current_path(dir);
+  ContourStore store;
+  store.reset(1);
+  store.line[0].x = {9.0};
+  store.line[0].y = {240.0};
+  store.stored[0] = true;
+  int calls = 0;
+  EXPECT_TRUE(show_contour(store, {1.0, 2.0}, 1.0, &calls));
+  EXPECT_EQ(calls, 1);
+  store.line[0].x = {1.0};
+  EXPECT_TRUE(show_contour(store, {1.0, 1.0}, 2.0, &calls));
+  EXPECT_EQ(calls, 2);
+  std::ifstream in("contour.txt");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, " 4.5000000000 240.0000000000 1\n \n \n 1.0000000000 240.0000000000 2\n \n \n");
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

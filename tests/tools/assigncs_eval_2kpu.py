@@ -183,7 +183,9 @@ def run(quarn, lib, work, nef, pdb, counts, working):
               "assigncs analyze writepdb", "write pdb model1.pdb",
               "assigncs projection lists=n15hsqc,hnca dimensions=1+2,1+2",
               "assigncs projection lists=n15hsqc,hnca dimensions=1+2,1+3"]
-    proc = run_quarn(quarn, lib, work, lines)
+    # Typed lines, not a macro: the last projection is an error on purpose,
+    # which in a macro would end the run with a failure status.
+    proc = run_quarn(quarn, lib, work, lines, macro=False)
     return proc, proc.stdout + proc.stderr
 
 

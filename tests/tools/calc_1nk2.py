@@ -22,7 +22,10 @@ N1-N3 of the central 12 base pairs 2.7-3.1 A (or up to P), mean rise
 3.1-3.6 A and twist 30-40 degrees, no left-handed step, most sugar
 puckers of the central base pairs south, every sugar ring closed, no DNA
 upper limit violated by more than 0.5 A (or C) in more than K conformers
-(default 3).
+(default 3); and the covalent geometry (covalent_check.py): every
+heavy-atom bond within 0.05 A and bond angle within 5 degrees of the
+standard (the sugar-ring closure angles within SUGAR_ANGLE), proline
+rings closed (with --complex).
 Exit 0 when all hold, 1 otherwise."""
 import argparse
 import os
@@ -32,10 +35,16 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from covalent_check import check as covalent_check  # noqa: E402
 from na_duplex import check  # noqa: E402
 from quarn_tools import run_quarn  # noqa: E402
 
 SWAP = {"H41": "H42", "H42": "H41"}
+# The closure angles of the sugar rings (at C4' and O4'), which naring bounds
+# within windows of the standard pucker's values (down to -5 degrees at
+# O4'), deviate by up to about 6 degrees in the puckers towards C1'-exo;
+# every other angle is held to 5 degrees (docs/PERFORMANCE.md).
+SUGAR_ANGLE = 6.5
 
 
 def phi_row(w, names):
@@ -128,6 +137,9 @@ def main():
         m = re.search(r"Bundle of .*?(?=\n\S|\Z)", out, re.S)
         print(m.group(0) if m else "")
         faults = check(bundle, copy, args.max_conformers, args.cutoff, args.max_pair)
+        if not covalent_check(bundle, os.path.abspath(args.data), library=os.path.join(lib, "standard.lib"),
+                              sugar_angle=SUGAR_ANGLE, label="covalent geometry"):
+            faults.append("covalent geometry outside the standard")
         if args.save:
             shutil.copy(bundle, args.save)
     for f in faults:

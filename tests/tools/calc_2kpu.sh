@@ -4,8 +4,11 @@
 # by the protocol macro calc, the best 10 kept. Checked independently of
 # quarn: the bundle's mean structure agrees with the mean of the deposited
 # bundle (backbone RMSD over its well-defined residues below 2.0 A), its
-# precision is below 1.5 A, and no upper limit is violated by more than
-# 0.5 A in more than 3 of the 10 conformers.
+# precision is below 1.5 A, no upper limit is violated by more than 0.5 A
+# in more than 3 of the 10 conformers, and the covalent geometry is that
+# of the deposited bundle (covalent_check.py: every heavy-atom bond within
+# 0.05 A and bond angle within 5 degrees, proline rings closed, proline PHI
+# -100 to -40 degrees).
 #
 #   calc_2kpu.sh quarn libdir [launcher ...]
 #
@@ -43,3 +46,5 @@ printf 'run\nquit\n' | QUARNLIB="$lib" "$@" "$quarn" > run.log 2>&1 || { cat run
 grep -A12 "^Bundle" run.log
 /usr/bin/python3 "$tools/bundle_compare.py" 2kpu_calc.pdb "$pdb" --max-accuracy 2.0 --max-precision 1.5
 /usr/bin/python3 "$tools/nef_upl_violations.py" 2kpu_calc.pdb "$nef" --cutoff 0.5 --max-conformers 3
+data=$(dirname "$(dirname "$("$tools/data_file.sh" geometry/amino-acids.csv)")")
+/usr/bin/python3 "$tools/covalent_check.py" 2kpu_calc.pdb "$data" --reference "$pdb" --library "$lib/standard.lib"

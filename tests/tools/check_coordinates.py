@@ -119,9 +119,6 @@ def main():
         run = subprocess.run([quarn], input=commands, text=True, capture_output=True, cwd=work,
                              env=env)
         print(run.stdout[-2000:])
-        if "is not available yet" in run.stdout:
-            print("the write command does not dispatch these kinds yet: skipped")
-            sys.exit(77)
         pdb_out, cif_out = os.path.join(work, "out.pdb"), os.path.join(work, "out.cif")
         if not (os.path.exists(pdb_out) and os.path.exists(cif_out)):
             fail("quarn did not write both files")

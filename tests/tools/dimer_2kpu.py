@@ -30,10 +30,15 @@ random start and the protocol macro calc. Checked here with gemmi and numpy
   * each conformer superimposed onto itself with the chains swapped gives
     below 1.0 A (symmetric arrangement);
   * no intermolecular upper limit is violated by more than 0.5 A;
+  * the covalent geometry of the bundle (covalent_check.py, printed in
+    both runs): every heavy-atom bond within 0.05 A and bond angle within
+    5 degrees of the standard table, proline rings closed, proline PHI
+    -100 to -40 degrees;
   - the chains of every second conformer are swapped in a copy of the
-    bundle; after reading it back, "molecules sort base=1" gives every
-    conformer the molecule order that the one-to-one matching of least
-    summed per-molecule RMSD to conformer 1 asks for (computed here), and
+    bundle; after reading it back, "molecules sort base=1" over the
+    backbone atoms N, CA and C gives every conformer the molecule order
+    that the one-to-one matching of least summed per-molecule backbone
+    RMSD to conformer 1 asks for (computed here), and
     afterwards chain A of every conformer fits chain A of conformer 1 at
     least as well (summed over both molecules) as chain B does.
 
@@ -62,6 +67,7 @@ TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from bundle_compare import kabsch, mean_structure, rmsd, well_defined  # noqa: E402
 from bundle_compare import models as deposited_models  # noqa: E402
+from covalent_check import check as covalent_check  # noqa: E402
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
 from quarn_tools import run_quarn  # noqa: E402
 
@@ -329,6 +335,13 @@ def main():
             print("largest intermolecular violation %.2f A" % worst)
             if worst > 0.5:
                 fail("intermolecular upper limit violated by %.2f A" % worst, failures)
+        # The covalent geometry of every conformer: standard bonds and
+        # angles, proline rings closed (covalent_check.py); judged for the
+        # calculated structures of --quality (the short run's conformers,
+        # with target functions of 1000 and more, are far from converged).
+        if not covalent_check(os.path.join(work, "dimer.pdb"), data, library=os.path.join(lib, "standard.lib"),
+                              label="dimer") and args.quality:
+            fail("covalent geometry of the bundle", failures)
         st = gemmi.read_structure(os.path.join(work, "dimer.pdb"))
 
         # Every second conformer with the coordinates of its chains swapped,
@@ -352,7 +365,7 @@ def main():
             "read nef dimer.nef unknown=warning info=none",
             "molecules define * info=none",
             "read pdb swapped.pdb",
-            "molecules sort base=1",
+            "molecules sort base=1 selection=\"N CA C\"",
             "write pdb sorted.pdb all",
         ])
         if run.returncode != 0 or "ERROR" in run.stdout + run.stderr:

@@ -16,9 +16,12 @@ makes angle restraints with "grid aco replace". numpy enumerates the same
 36^4 grid by rotating the atoms of the written PDB about the bonds, with the
 same soft widths (0.1 A). Checked here:
 
-  - nconf equals the number of grid points that satisfy every limit;
+  - nconf equals the number of grid points that satisfy every limit (a
+    point within 0.002 A of a limit, where the three decimals of the
+    written coordinates decide, may count either way);
   - every grid value that occurs in an acceptable conformation lies inside
-    one of quarn's intervals of its angle, every other one outside;
+    one of quarn's intervals of its angle, every other one outside (either
+    for a value found only at such points);
   - the true (rounded) angles are allowed, and the restraints of grid aco
     hold them;
   - the dihedral angles are the same before and after the search.
@@ -47,6 +50,7 @@ SEARCHED = [("PHI", 46), ("PSI", 46), ("PHI", 47), ("PSI", 47)]
 ATOMS = [("H", 46), ("HA", 46), ("H", 47), ("HA", 47), ("H", 48)]
 SOFT = 0.10000000149011612  # soft_upl and soft_lol, single precision widened
 STEP = 10.0
+EDGE = 0.002  # A, rounding of the written coordinates
 
 
 def model_angles(pdb):
@@ -104,9 +108,10 @@ def rotate(points, origin, axis, angles):
     return origin + d * c + np.cross(u, d) * s + u * (d @ u)[..., None] * (1.0 - c)
 
 
-def enumerate_grid(pos, limits):
+def enumerate_grid(pos, limits, margin=0.0):
     """(count, {angle: set of allowed grid values in degrees}) of the 36^4
-    grid; the moving atoms of each angle follow the chain direction."""
+    grid; the moving atoms of each angle follow the chain direction. The
+    soft limits are moved out by margin (A; negative: in)."""
     axes = {("PHI", n): (("N", n), ("CA", n)) for n in (46, 47)}
     axes.update({("PSI", n): (("CA", n), ("C", n)) for n in (46, 47)})
     moved = {("PHI", 46): {1, 2, 3, 4}, ("PSI", 46): {2, 3, 4}, ("PHI", 47): {3, 4}, ("PSI", 47): {4}}
@@ -138,8 +143,8 @@ def enumerate_grid(pos, limits):
             for (i, j) in pairs:
                 d2 = np.sum((x[:, i, :] - x[:, j, :]) ** 2, axis=1)
                 upper, lower = limits[(i, j)]
-                ok &= d2 <= (upper + SOFT) ** 2
-                ok &= d2 > max(lower - SOFT, 0.0) ** 2
+                ok &= d2 <= (upper + SOFT + margin) ** 2
+                ok &= d2 > max(lower - SOFT - margin, 0.0) ** 2
             count += int(ok.sum())
             if ok.any():
                 allowed[("PHI", 46)].add(v1)
@@ -250,14 +255,17 @@ def main(argv):
         intervals = {}
         for name, num, lo, hi in re.findall(r"INTERVAL (\S+) (\d+) (\S+) (\S+)", after):
             intervals.setdefault((name, int(num)), []).append((float(lo), float(hi)))
-        count, allowed = enumerate_grid(pos, limits)
-        print("nconf: quarn %d, numpy %d" % (nconf, count))
-        if nconf != count:
-            errors.append("nconf %d, enumeration %d" % (nconf, count))
+        # The written coordinates carry three decimals: a grid point within
+        # EDGE of a limit may fall on either side of it, and counts either way.
+        count, allowed = enumerate_grid(pos, limits, -EDGE)
+        loose, maybe = enumerate_grid(pos, limits, EDGE)
+        print("nconf: quarn %d, numpy %d (%d within %g A of a limit)" % (nconf, count, loose - count, EDGE))
+        if not count <= nconf <= loose:
+            errors.append("nconf %d, enumeration %d to %d" % (nconf, count, loose))
         for key in SEARCHED:
             ivs = intervals.get(key, [])
             for v in np.arange(36) * STEP:
-                if (v in allowed[key]) != inside(v, ivs):
+                if (v in allowed[key] and not inside(v, ivs)) or (v not in maybe[key] and inside(v, ivs)):
                     errors.append("%s %d: grid value %g %s" % (key[0], key[1], v,
                                   "allowed but outside" if v in allowed[key] else "forbidden but inside"))
             true = angles[key] % 360.0

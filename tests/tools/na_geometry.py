@@ -37,6 +37,7 @@ import gemmi
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from covalent_check import library_nucleotides  # noqa: E402
 from na_helix import angle_lines, dihedral, library_sugars, pro_s  # noqa: E402
 from quarn_tools import run_quarn, script_args  # noqa: E402
 
@@ -132,20 +133,8 @@ def geometry_faults(where, kind, p, comp):
 def library_residues(path):
     """{entry name: {atom name: xyz}} of the residue-proper atoms of the
     nucleotide entries of a library file (real atoms only)."""
-    lines = open(path).read().split("\n")
-    out = {}
-    for k, line in enumerate(lines):
-        w = line.split()
-        if not w or w[0] != "RESIDUE" or w[1].rstrip("+-") not in NUCLEOTIDES:
-            continue
-        nang, nat, first, last = int(w[2]), int(w[3]), int(w[4]), int(w[5])
-        atoms = {}
-        for j in range(first, last + 1):
-            v = lines[k + nang + j].split()
-            if v[2] not in ("PSEUD", "DUMMY"):
-                atoms[v[1]] = np.array([float(x) for x in v[5:8]])
-        out[w[1]] = atoms
-    return out
+    return {name: {a: x for a, x in xyz.items() if a[0] not in "+-"}
+            for name, (xyz, _) in library_nucleotides(path).items()}
 
 
 def strand(kind):

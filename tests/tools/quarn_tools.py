@@ -111,14 +111,18 @@ def gradient_check(grad):
     listing the lines whose differences disagree with the derivative.
     Forward differences at the steps s and 10 s: their error grows linearly
     with the step, which the extrapolation to step 0 removes. The command
-    prints 4 decimals: a discrepancy within their rounding passes."""
+    prints 4 decimals: a discrepancy within their rounding passes. The
+    differences of a target function whose largest derivative is L carry
+    a rounding noise of up to about 1e-7 L at these steps (a term with a
+    weight of 1e5 makes L about 1e5): a discrepancy within half of it
+    passes too."""
     largest = max((abs(float(w[3])) for w in grad), default=0.0)
     bad = []
     for w in grad:
         g = float(w[3])
         e1, e2, e3 = float(w[5]), float(w[7]), float(w[9])
         best = min(abs(e1), abs(e2), abs(e3), abs(e2 - (e3 - e2) / 9.0))
-        if best > max(1e-5 * max(abs(g), 1e-3 * largest), 1.5e-4):
+        if best > max(1e-5 * max(abs(g), 1e-3 * largest), 5e-8 * largest, 1.5e-4):
             bad.append((w, g, best))
     return largest, bad
 

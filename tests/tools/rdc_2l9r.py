@@ -6,7 +6,7 @@ Usage: rdc_2l9r.py QUARN LIBDIR DATADIR
 quarn calculates a short bundle (10 conformers, best 5 kept, 3000 steps)
 from the distance, hydrogen-bond and dihedral restraints of 2l9r.nef with
 weight_rdc = 0, then fits the two RDC lists (36 and 37 N-H couplings,
-tensor residues 76 and 82 not in the molecule, so the tensors are fitted
+tensor residues 76 and 82 left out of the molecule, so the tensors are fitted
 by SVD) with "rdc svdfit". Checked:
 
   - per conformer and list, magnitude, rhombicity, correlation and Q equal
@@ -75,7 +75,8 @@ def main(argv):
     nef, = files
     failures = []
     with tempfile.TemporaryDirectory() as work:
-        run_quarn(quarn, lib, work, ["read nef %s unknown=skip info=none" % nef, "write seq l9r info=none"])
+        # The protein alone: reading the whole file would add the tensor residues.
+        run_quarn(quarn, lib, work, ["read nef %s take=nef_molecular_system info=none" % nef, "write seq l9r info=none"])
         run = run_quarn(quarn, lib, work, [
             "echo := off", "nproc = 1", "read seq l9r",
             "read nef %s skip=nef_molecular_system unknown=skip info=none" % nef,

@@ -68,9 +68,12 @@ def main(argv):
     try:
         for f in FILES:
             shutil.copy(os.path.join(case, f), work)
+        # the picked peaks of the fixture (its make_fixture.py)
+        with open(os.path.join(case, "noesy.peaks")) as f:
+            npicked = sum(1 for line in f if line.strip() and not line.startswith("#"))
         head = ["read seq peptide", "read prot peptide", "read pdb bundle", "structures radius",
                 'read spectrum noesy.ucsf type=ucsf format="NOESY H1 H2" lwidth="18;18"',
-                "read peaks noesy", 'print "volumes $vol(1) $vol(40) $vol(73)"']
+                "read peaks noesy", 'print "volumes $vol(1) $vol(40) $vol(%d)"' % npicked]
         p = run_quarn(quarn, lib, work, head + ["structures validate", "structures val_complete"])
         outputs.append(p.stdout + p.stderr)
         zetas = zeta_lines(p.stdout)
@@ -94,7 +97,7 @@ def main(argv):
         p = run_quarn(quarn, lib, work, head + [
             "structures validate", "info := none",
             "structures validate peak_mode=match_only weight_mode=one error_function=one",
-            "info := normal", 'print "volumes $vol(1) $vol(40) $vol(73)"'])
+            "info := normal", 'print "volumes $vol(1) $vol(40) $vol(%d)"' % npicked])
         outputs.append(p.stdout + p.stderr)
         zetas2 = zeta_lines(p.stdout)
         vols = re.findall(r"volumes .*", p.stdout)
@@ -115,10 +118,10 @@ def main(argv):
         outputs.append(p.stdout + p.stderr)
         many = zeta_lines(p.stdout)
         counts = re.findall(r"lists (\d+) entries (\d+)", p.stdout)
-        nsim = len(recs) - 73
+        nsim = len(recs) - npicked
         if not many or not zetas or many[0] != zetas[0]:
             failures.append("with eleven picked lists the zeta is %s, not %s" % (many[:1], zetas[:1]))
-        if counts != [("12", str(11 * 73 + nsim))]:
+        if counts != [("12", str(11 * npicked + nsim))]:
             failures.append("lists and entries after a validation of list 11: %s" % counts)
     finally:
         shutil.rmtree(work, ignore_errors=True)

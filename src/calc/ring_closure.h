@@ -1,0 +1,84 @@
+// Closure of the rings of amino-acid residues that the torsion-angle tree
+// leaves open (proline-type rings: the ring-closing bond is a link, see
+// molecule/links.h), as a term of the target function.
+//
+// For every ring-closing bond a-b whose two atoms belong to one residue
+// with a backbone N, CA and C, the term holds the bond length and the bond
+// angles at a and b that the open bond leaves free, each as a distance
+// with a lower and an upper bound around the value of the library's
+// standard coordinates of the residue:
+//   a-b                    within ring_bond_span of its length;
+//   x-a-b for each real neighbour x of a (and a-b-y for each of b), as the
+//                          distance x-b: within ring_angle_span degrees of
+//                          the angle, ring_hydrogen_span for a hydrogen in
+//                          the rigid unit of its ring atom (it cannot turn
+//                          with the ring's pucker: in proline the
+//                          hydrogens of CD, which stay with N);
+//   hydrogens of a that a torsion angle of their own turns about the bond
+//                          to a (in proline those of CG, turned by CHI2):
+//                          instead of their angles, the place that a and
+//                          its three neighbours give b in the standard
+//                          coordinates (a fixed combination of their
+//                          positions) within ring_align_span of b. As
+//                          angles, two such hydrogens would hold a turned
+//                          group in a false minimum with b between them.
+// With the other ring angles fixed by the tree, these windows admit both
+// puckers of a proline ring (C-gamma endo and exo) and its PHI of -90 to
+// -40 degrees. The term is
+//   T = ring_weight_factor * weight_vdw * sum over the bounds of viol^2
+// (viol in A beyond the bound), so that it follows the repulsion through
+// the protocols (softened with it in the hot phase of an annealing). The
+// sugar rings of nucleotides are closed by distance restraints instead
+// (macro naring).
+//
+// The list is made with the molecule (iniseq, after links); the term
+// hooks into the target function as target_hooks::ring.
+#pragma once
+
+#include <vector>
+
+namespace quarn {
+
+inline constexpr double ring_bond_span = 0.01;      // A
+inline constexpr double ring_angle_span = 4.0;      // degrees
+inline constexpr double ring_hydrogen_span = 20.0;  // degrees
+inline constexpr double ring_align_span = 0.12;     // A
+inline constexpr double ring_weight_factor = 20.0;
+// Relative weight of the places: they turn groups of hydrogens alone,
+// light bodies that a stiff term would make the fastest motion of the
+// dynamics.
+inline constexpr double ring_place_weight = 0.05;
+
+// One bound of the term: atoms i, j of the molecule and the distance window.
+struct RingBound {
+  int i = 0;
+  int j = 0;
+  double lower = 0.0;
+  double upper = 0.0;
+};
+
+// The place of atom b as atom a and its neighbours n[0..2] give it:
+// x_a + sum of c[k] (x_n[k] - x_a), to lie within ring_align_span of x_b.
+struct RingPlace {
+  int a = 0;
+  int b = 0;
+  int n[3] = {0, 0, 0};
+  double c[3] = {0.0, 0.0, 0.0};
+};
+
+// Builds the bounds of the current molecule (replacing those of an earlier
+// one); none without ring-closing bonds.
+void ring_closure_lists();
+
+// The bounds of the current molecule (empty when it has none or the list
+// belongs to an earlier molecule).
+const std::vector<RingBound>& ring_closure_bounds();
+
+// The places of the current molecule (as ring_closure_bounds).
+const std::vector<RingPlace>& ring_closure_places();
+
+// Unweighted sum of the squared violations (A^2) of the bounds and places
+// at the current coordinates; keeps what the gradient needs.
+double ring_closure_sum();
+
+}  // namespace quarn
