@@ -470,6 +470,60 @@ std::vector<std::vector<Registration>> get_hbond_data(const std::vector<Sheet>& 
   return reg;
 }
 
+std::vector<Sheet> one_sheet_per_strand(const std::vector<Sheet>& sheets,
+                                        const std::vector<std::pair<int, int>>& strands) {
+  std::vector<Sheet> out;
+  std::vector<int> placed;  // start residues of the strands written
+  const auto is_placed = [&](int start) { return std::find(placed.begin(), placed.end(), start) != placed.end(); };
+  const auto ending = [&](const Strand* x) -> Sheet* {
+    if (x == nullptr) return nullptr;
+    for (Sheet& t : out)
+      if (!t.strands.empty() && t.strands.back().start == x->start) return &t;
+    return nullptr;
+  };
+  // A run list[i..j] of new strands of one sheet goes behind the strand
+  // before it when that one ends a sheet already made, or, reversed,
+  // behind the strand after it when that one does; else it opens a sheet
+  // of its own. (Senses are relations between neighbours, so they hold in
+  // either direction.)
+  const auto flush = [&](const std::vector<Strand>& list, std::size_t i, std::size_t j) {
+    if (i > j) return;
+    std::vector<Strand> run(list.begin() + static_cast<long>(i), list.begin() + static_cast<long>(j) + 1);
+    if (Sheet* host = ending(i > 0 ? &list[i - 1] : nullptr)) {
+      host->strands.insert(host->strands.end(), run.begin(), run.end());
+      return;
+    }
+    if (Sheet* host = ending(j + 1 < list.size() ? &list[j + 1] : nullptr)) {
+      for (std::size_t m = j + 1; m-- > i;) host->strands.push_back({list[m].start, list[m].end, list[m + 1].sense});
+      return;
+    }
+    run.front().sense = 0;
+    out.push_back(Sheet{run, 0});
+  };
+  for (const Sheet& sheet : sheets) {
+    const auto& list = sheet.strands;
+    std::size_t first = 0;
+    for (std::size_t m = 0; m < list.size(); ++m) {
+      if (!is_placed(list[m].start)) continue;
+      if (m > first) flush(list, first, m - 1);
+      first = m + 1;
+    }
+    // The strands of the sheet count as placed once the sheet is done, so
+    // that a run can lean on a strand of the same sheet only through the
+    // sheets made before it.
+    if (first < list.size()) flush(list, first, list.size() - 1);
+    for (const Strand& x : list)
+      if (!is_placed(x.start)) placed.push_back(x.start);
+  }
+  // A strand that no sheet took forms one of its own.
+  for (const auto& [s, e] : strands)
+    if (!is_placed(s)) {
+      out.push_back(Sheet{{Strand{s, e, 0}}, 0});
+      placed.push_back(s);
+    }
+  return out;
+}
+
 void use_ss_data(int nmin, std::string_view mode, std::ostream* out) {
   const bool file = mode == "file";
   if (file && (q::nsstr == 0 || out == nullptr)) return;
@@ -486,7 +540,9 @@ void use_ss_data(int nmin, std::string_view mode, std::ostream* out) {
   std::vector<std::pair<int, int>> turns;
   if (file) turns = get_turn_info(ss, rows[5]);
   const std::vector<Helix> h = helices(rows, ss.chirality);
-  const std::vector<Sheet> sheets = get_sheet_topology(rows[4], ss);
+  std::vector<Sheet> sheets = get_sheet_topology(rows[4], ss);
+  // The records and the strand table name every strand once.
+  if (mode != "oviw") sheets = one_sheet_per_strand(sheets, rows[4]);
   std::vector<std::vector<Registration>> reg(sheets.size());
   for (std::size_t k = 0; k < sheets.size(); ++k) reg[k].resize(sheets[k].strands.size());
   if (file) reg = get_hbond_data(sheets);

@@ -59,6 +59,14 @@ std::vector<std::vector<std::pair<int, int>>> analyze_summary(const std::string&
 // lines of dssp.
 std::vector<Sheet> get_sheet_topology(const std::vector<std::pair<int, int>>& strands, const SsStrings& ss);
 
+// The sheets rearranged so that every strand element lies in exactly one
+// of them: a strand that an earlier sheet holds already is left out (the
+// new strands after it follow the strand before them when that one ends a
+// sheet, else they open a sheet of their own), and a strand that no sheet
+// holds forms a sheet alone.
+std::vector<Sheet> one_sheet_per_strand(const std::vector<Sheet>& sheets,
+                                        const std::vector<std::pair<int, int>>& strands);
+
 // One registration per strand (from the second of each sheet) from the
 // backbone hydrogen bonds of the bundle; the distance restraints are left
 // as they were.

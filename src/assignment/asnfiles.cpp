@@ -16,6 +16,7 @@
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
+#include "io/read_transaction.h"
 #include "support/fixed_text.h"
 #include "core/quarndata_peaks.h"
 #include "support/allocation.h"
@@ -76,11 +77,9 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
     errmsg("File not found " + file);
     return;
   }
-  std::ifstream in(file);
-  if (!in) {
-    errmsg("File not found " + file);
-    return;
-  }
+  // An empty, binary or cut-off file is refused with its reason.
+  std::ifstream in;
+  if (!open_input_file(file, in)) return;
   const long nexp = data.exps.nexp;
   Array2<std::int32_t> table;
   table.allocate(std::max<long>(nexp, 1), 2);

@@ -27,6 +27,7 @@
 #include "interpreter/options.h"
 #include "io/coordinate_writer.h"
 #include "io/pdb_header.h"
+#include "io/pdb_lines.h"
 #include "molecule/descriptors.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
@@ -151,7 +152,7 @@ void table_row(int i, const RowAccumulators& row, int nup, int nf) {
 
 // The trajectory file of one command.
 struct Trajectory {
-  std::ofstream out;
+  PdbFile out;
   Array<bool> flags;
   bool created = false;
 

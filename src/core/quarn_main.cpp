@@ -41,6 +41,7 @@
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrak.h"
 #include "interpreter/tovrakdata.h"
+#include "support/allocation.h"
 #include "support/parallel.h"
 #include "support/text_utils.h"
 
@@ -141,11 +142,15 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
     }
     params(++nparam) = "append";
   }
-  if (c.versioned != nullptr) {
-    c.versioned(params, nparam, kVersion);
-  } else {
-    c.handler(params, nparam);
-  }
+  // An allocation failure anywhere in a command ends in the program's own
+  // allocation report, never in an uncaught exception.
+  detail::alo_guard("quarn_main", __LINE__, [&] {
+    if (c.versioned != nullptr) {
+      c.versioned(params, nparam, kVersion);
+    } else {
+      c.handler(params, nparam);
+    }
+  });
   return 0;
 }
 
@@ -176,7 +181,9 @@ void quarn_main(int argc, char** argv) {
   Array<Str<1000>> params(1, kMaxParam);
   int nparam = 0;
   auto next = [&] {
-    tovrak(status, word, params, nparam, kMaxParam, kMacroExt, env.libdir, env.initmacro, env.helppath);
+    detail::alo_guard("quarn_main", __LINE__, [&] {
+      tovrak(status, word, params, nparam, kMaxParam, kMacroExt, env.libdir, env.initmacro, env.helppath);
+    });
   };
 
   // First call: the interpreter only initialises itself. Its messages

@@ -35,6 +35,7 @@ void release_all(A&... a) {
 
 void dstroy() {
   using namespace quarndata;
+  if (before_reset != nullptr) before_reset();
   // Deallocation in this program cannot fail; the status word is kept for
   // the callers that look at it.
   im = 0;

@@ -14,4 +14,9 @@ namespace quarn {
 // kept. May be called at any time, also repeatedly.
 void dstroy();
 
+// When set, dstroy calls it before it frees anything: a read that may still
+// fail takes the data of the feature modules over there, to give them back
+// when it does fail (io/read_transaction.h).
+inline void (*before_reset)() = nullptr;
+
 }  // namespace quarn

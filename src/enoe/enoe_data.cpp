@@ -94,6 +94,8 @@ void enoedestroy() {
 
 bool initialized() { return built; }
 
+void set_initialized(bool b) { built = b; }
+
 bool require_initialized() {
   if (!built) {
     errmsg("No exact NOE data present. Run \"enoe initialize\" first.");

@@ -136,6 +136,8 @@ void enoedestroy();
 
 // True when "enoe initialize" has built the records since the last release.
 bool initialized();
+// Sets that flag (for a caller that puts released records back).
+void set_initialized(bool built);
 
 // For the actions that read the records: reports an error and returns
 // false when the store has not been initialised, or when the peaks in

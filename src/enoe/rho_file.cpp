@@ -74,7 +74,7 @@ void getrho(std::istream& in, int mode, int& count) {
   }
 }
 
-void putrho(std::ostream& out, int& count) {
+void putrho(std::ostream& out, int& count, std::string* report) {
   count = 0;
   for (int a = 1; a <= q::na; ++a) {
     const int el = q::iael(a);
@@ -84,7 +84,12 @@ void putrho(std::ostream& out, int& count) {
         << fmt_f(q::arho(a), 10, 4) << "   " << fmt_f(q::aizero(a), 25, 4) << fmt_i(q::iaclass(a), 5) << '\n';
     ++count;
   }
-  putlin(2, "Written " + plural(count, "rho value") + " and " + plural(count, "Izero value"));
+  const std::string done = "Written " + plural(count, "rho value") + " and " + plural(count, "Izero value");
+  if (report != nullptr) {
+    *report = done;
+  } else {
+    putlin(2, done);
+  }
 }
 
 }  // namespace quarn

@@ -14,6 +14,7 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
 
 namespace quarn {
 
@@ -25,7 +26,8 @@ namespace quarn {
 void getrho(std::istream& in, int mode, int& count);
 
 // Writes every atom except carbon, nitrogen, oxygen and sulphur; count:
-// lines written.
-void putrho(std::ostream& out, int& count);
+// lines written. The completion message is printed, or, with report,
+// left there for the caller to print once the file is closed.
+void putrho(std::ostream& out, int& count, std::string* report = nullptr);
 
 }  // namespace quarn

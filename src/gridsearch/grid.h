@@ -29,6 +29,15 @@ void griaco(bool merge, bool multiple);
 // show a memory, or name=expression for the selected dihedral angles.
 void grimem(std::string_view text, const Array<bool>& selection);
 
+// The grid memories as a whole (names, count, packed maps), exchanged with
+// the given record: for a caller that has to put them back later.
+struct GridMemories {
+  Array<Str<100>> names;
+  int nmem = 0;
+  Array3<int> words;
+};
+void swap_grid_memories(GridMemories& m);
+
 // Packing of n allowed flags into (n-1)/31+1 words of 31 bits and back.
 void pakbit(const Array<bool>& flags, int n, Array<int>& words);
 void upkbit(const Array<int>& words, int n, Array<bool>& flags);

@@ -1,6 +1,7 @@
 // Grid memories: named copies of allowed maps, shown as pictures and
 // combined with .and., .or. and .not. (the action memory of grid).
 #include <string>
+#include <utility>
 
 #include "core/quarndata.h"
 #include "core/quarndata_molecule.h"
@@ -176,6 +177,12 @@ void assign(std::string_view text, const Array<bool>& selection) {
 }
 
 }  // namespace
+
+void swap_grid_memories(GridMemories& m) {
+  names.swap(m.names);
+  std::swap(nmem, m.nmem);
+  words.swap(m.words);
+}
 
 void pakbit(const Array<bool>& flags, int n, Array<int>& words_out) {
   for (int j = 1; j <= n; ++j) {

@@ -33,6 +33,7 @@
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"
+#include "molecule/resnum.h"
 #include "support/allocation.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
@@ -146,6 +147,8 @@ bool parse_own(std::string_view line, AtomLine& a) {
   a.chain = num.empty() ? ' ' : num[0];
   a.rnum = left_adjust(num);
   a.rname = left_adjust(sub(line, 19, 23));
+  // A line that ends before its z coordinate has lost its end.
+  if (lenstr(line) < 56) return false;
   return fixed_real(line, 24, 34, 4, a.x) && fixed_real(line, 35, 45, 4, a.y) &&
          fixed_real(line, 46, 56, 4, a.z);
 }
@@ -168,6 +171,10 @@ bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
   a.rnum.clear();
   if (a.chain != ' ') a.rnum += a.chain;
   a.rnum += intstr(static_cast<int>(*number));
+  // The insertion code keeps residues of one number apart (52, 52A).
+  if (const char ins = chr(line, 27); ins != ' ') a.rnum += ins;
+  // A record that ends before its z coordinate has lost its end.
+  if (lenstr(line) < 54) return false;
   if (!fixed_real(line, 31, 38, 3, a.x) || !fixed_real(line, 39, 46, 3, a.y) ||
       !fixed_real(line, 47, 54, 3, a.z) || !fixed_real(line, 55, 60, 2, a.occ)) {
     return false;
@@ -272,6 +279,40 @@ void report_missing(int mode, int& nmiss) {
   }
   if (k >= 1 && k != nmiss) wrnmsg("Coordinates of " + plural(k, "atom") + " missing.");
   if (nmiss < 0) nmiss = k;
+}
+
+// Residue name and number for messages ("ALA 15").
+std::string residue_text(int r) {
+  return std::string(trimr(q::rnam(r).str())) + " " + std::string(trimr(q::rnum(r).str()));
+}
+
+// Bonds between consecutive residues of one chain (the peptide or the
+// phosphodiester bond) that the coordinates read stretch beyond 2 A: the
+// chain is broken there, although the residue numbers follow each other
+// (a gap in the numbers is reported with the sequence).
+void report_chain_breaks() {
+  if (q::nr < 2) return;
+  Array<Str<5>> chains(1, q::nr), inserts(1, q::nr);
+  Array<int> numbers(1, q::nr);
+  bool anychain = false;
+  msplit(chains, numbers, inserts, anychain);
+  const auto real = [](int a) { return q::iael(a) >= 1 && q::iael(a) <= 110 && q::coo(1, a) != undefined; };
+  for (int r = 1; r < q::nr; ++r) {
+    if (!(chains(r) == chains(r + 1)) || numbers(r + 1) - numbers(r) > 1) continue;
+    for (int a = q::ifira(r); a < q::ifira(r + 1); ++a) {
+      if (!real(a)) continue;
+      for (int n = 1; n <= q::nbond(a); ++n) {
+        const int b = q::ibond(n, a);
+        if (b < 1 || q::iar(b) != r + 1 || !real(b)) continue;
+        const double d = std::sqrt(std::pow(q::coo(1, a) - q::coo(1, b), 2) + std::pow(q::coo(2, a) - q::coo(2, b), 2) +
+                                   std::pow(q::coo(3, a) - q::coo(3, b), 2));
+        if (d > 2.0)
+          wrnmsg("Bond " + std::string(trimr(q::anam(a).str())) + " " + residue_text(r) + " - " +
+                 std::string(trimr(q::anam(b).str())) + " " + residue_text(r + 1) + " is " + realf(d, 0, 2) +
+                 " A long: the chain is broken between the two residues.");
+      }
+    }
+  }
 }
 
 // Dihedral angles from the coordinates; a structure with an undefined free
@@ -598,6 +639,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   }
   place_pseudo_atoms();
   report_missing(mode, nmiss);
+  if (file.counter == 1) report_chain_breaks();
   angles_from_coordinates(mode, nfree);
   settle_type(format);
 }

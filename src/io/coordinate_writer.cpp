@@ -32,6 +32,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/pdb_header.h"
+#include "io/pdb_lines.h"
 #include "io/residue_ids.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
@@ -239,8 +240,17 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
   if (skipped > 0) wrnmsg(plural(skipped, "atom") + " skipped because of too large coordinates.");
 }
 
-void wrtcor(std::ostream& out, std::string_view action, std::string_view file,
-            std::string_view version) {
+namespace {
+
+void write_coordinates(std::ostream& out, std::string_view action, std::string_view file,
+                       std::string_view version, std::string* report) {
+  const auto done = [report](const std::string& text) {
+    if (report != nullptr) {
+      *report = text;
+    } else {
+      putlin(2, text);
+    }
+  };
   std::string kind;
   int form = form_own;
   double bvalue = 0.0;
@@ -317,7 +327,7 @@ void wrtcor(std::ostream& out, std::string_view action, std::string_view file,
     gener();
     putcor(out, form, 1, flags, bvalue, old, ter, multistates, states);
     pdbend(out, form, details);
-    putlin(2, kind + " coordinate file " + strq(file) + " written.");
+    done(kind + " coordinate file " + strq(file) + " written.");
     return;
   }
 
@@ -380,7 +390,20 @@ void wrtcor(std::ostream& out, std::string_view action, std::string_view file,
                     realf(sum / nsup, 0, 2) + " A (" + plural(m, "atom") + ").");
     }
   }
-  putlin(2, kind + " coordinate file " + strq(file) + " written, " + plural(nstr, "conformer") + ".");
+  done(kind + " coordinate file " + strq(file) + " written, " + plural(nstr, "conformer") + ".");
+}
+
+}  // namespace
+
+void wrtcor(std::ostream& out, std::string_view action, std::string_view file,
+            std::string_view version, std::string* report) {
+  if (action == "pdb") {
+    // PDB records fill their 80 columns.
+    PdbLines pdb(out);
+    write_coordinates(pdb, action, file, version, report);
+    return;
+  }
+  write_coordinates(out, action, file, version, report);
 }
 
 }  // namespace quarn

@@ -51,8 +51,10 @@ std::string extra_digits(double x, double y, double z);
 // open on out and the options of coordinate_options(action) are parsed:
 // writes the header, the current structure or (option all) every selected
 // structure superimposed on the first, the trailer, and reports. file is
-// the name of the target file (for messages and the mmCIF block name).
+// the name of the target file (for messages and the mmCIF block name). The
+// completion message is printed, or, with report, left there for the
+// caller to print once the file is closed.
 void wrtcor(std::ostream& out, std::string_view action, std::string_view file,
-            std::string_view version);
+            std::string_view version, std::string* report = nullptr);
 
 }  // namespace quarn

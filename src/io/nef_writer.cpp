@@ -590,7 +590,8 @@ std::string nefrid(int r) {
   return pad(trimr(chain.str()), 5) + " " + pad(seq, 20) + " " + name;
 }
 
-void putnef(std::ostream& out, std::string_view data, std::string_view version, std::string_view file) {
+void putnef(std::ostream& out, std::string_view data, std::string_view version, std::string_view file,
+            std::string* report) {
   bool on[kKinds];
   if (!data_kinds(data, on)) return;
   NefOut o(out);
@@ -604,7 +605,12 @@ void putnef(std::ostream& out, std::string_view data, std::string_view version, 
   if (on[kAco]) dihedrals(o);
   if (on[kRdc]) rdcs(o);
   if (on[kPeaks]) spectra(o, code, spectrum_codes);
-  putlin(2, "NMR exchange format file " + strq(file) + " written.");
+  const std::string done = "NMR exchange format file " + strq(file) + " written.";
+  if (report != nullptr) {
+    *report = done;
+  } else {
+    putlin(2, done);
+  }
 }
 
 }  // namespace quarn

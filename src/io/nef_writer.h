@@ -14,8 +14,11 @@ namespace quarn {
 // kinds written ("all", blank or "*": every kind; otherwise a list of kind
 // names, each abbreviated and optionally preceded by "-"); an illegal kind
 // is reported as an error and nothing is written. version is the
-// program's version text; file names the file in the completion message.
-void putnef(std::ostream& out, std::string_view data, std::string_view version, std::string_view file);
+// program's version text; file names the file in the completion message,
+// which is printed, or, with report, left there for the caller to print
+// once the file is closed.
+void putnef(std::ostream& out, std::string_view data, std::string_view version, std::string_view file,
+            std::string* report = nullptr);
 
 // NEF identifier of residue r: chain code, sequence code and residue name
 // separated by blanks (".  .      ." for r < 1).

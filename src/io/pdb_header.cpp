@@ -221,6 +221,9 @@ void cif_header(std::ostream& out, const Array<bool>& flags, std::string_view ve
     line(out, "_struct_keywords.pdbx_keywords   'Structure from QUARN " + std::string(trimr(version)) + "'");
     line(out, "_pdbx_database_status.recvd_initial_deposition_date   " + date.substr(6, 4) + "-" +
                   date.substr(3, 2) + "-" + date.substr(0, 2));
+    // The entity that the sequence belongs to: readers attach the
+    // sequence to an entity they know.
+    for (const char* text : {"#", "_entity.id     1", "_entity.type   polymer"}) line(out, text);
     for (const char* text : {"#", "loop_", "_entity_poly_seq.entity_id", "_entity_poly_seq.num",
                              "_entity_poly_seq.mon_id", "_entity_poly_seq.hetero"}) {
       line(out, text);

@@ -9,6 +9,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/peak_list_reader.h"
+#include "io/read_transaction.h"
 #include "io/azara_spectrum.h"
 #include "io/bruker_spectrum.h"
 #include "io/ucsf_spectrum.h"
@@ -141,6 +142,7 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
   const bool append = option("append");
   std::string name = file;
   if (name.size() >= 9 && name.compare(name.size() - 9, 9, ".spectrum") == 0) name.resize(name.size() - 9);
+  if (ReadTransaction* t = ReadTransaction::running()) t->save_spectra(append);
 
   // A read that fails leaves no half-made spectrum behind: the readers
   // check their files before they touch the spectra in memory, and a
@@ -190,8 +192,12 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
       putlin(2, "XEASY file " + strq(stem + ".3D.16") + " read.");
       break;
   }
-  if (havpar("scale") && !su::scale_spectrum_intensities(su::public_spectra.num_spectra, rparam("scale")))
-    su::drop_spectrum(su::public_spectra.num_spectra);
+  // Intensities that the scale factor would take beyond single precision:
+  // an error, and the read is undone.
+  if (havpar("scale") && !su::scale_spectrum_intensities(su::public_spectra.num_spectra, rparam("scale"))) return;
+  // The spectrum is read: an error of the options that the readers pass
+  // over (a water band that does not fit) does not undo it.
+  if (ReadTransaction* t = ReadTransaction::running()) t->keep_data();
 }
 
 }  // namespace

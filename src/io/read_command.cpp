@@ -4,7 +4,6 @@
 #include <fstream>
 #include <string>
 
-#include "core/library_store.h"
 #include "core/restraint_store.h"
 #include "core/quarndata.h"
 #include "enoe/rho_file.h"
@@ -14,6 +13,7 @@
 #include "io/distance_reader.h"
 #include "io/nef_reader.h"
 #include "io/peak_list_commands.h"
+#include "io/read_transaction.h"
 #include "io/restraint_file_readers.h"
 #include "io/shift_list_commands.h"
 #include "io/xplor_reader.h"
@@ -42,9 +42,9 @@ void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const st
   const bool append = option("append");
   const bool check = option("check");
   const int naa0 = append ? qd::naa : 0;
-  // A failed read, or a library with severe errors, puts the previous
-  // library back (the molecule built with it stays).
-  LibraryCopy previous = save_library();
+  // A failed read, or a library with severe errors, leaves the previous
+  // library (the read's transaction puts it back; the molecule built with
+  // it stays).
   if (!append) {
     qd::naa = 0;
     qd::nattyp = 0;
@@ -53,15 +53,14 @@ void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const st
     spectradata::nspec = 0;
   }
   getlib(in, mode);
-  if (haverr()) {
-    restore_library(std::move(previous));
-    return;
-  }
+  if (haverr()) return;
   int chkmode = check ? 2 : 1;
   if (libchk(chkmode)) {
-    restore_library(std::move(previous));
+    if (!haverr()) errmsg("Library file " + strq(file) + " has severe errors.");
     return;
   }
+  // Errors of the check that do not make the library unsafe leave it read.
+  if (ReadTransaction* t = ReadTransaction::running()) t->keep_data();
   qd::nr = 0;
   molecule_hooks.delseq();
   putlin(2, "Library file " + strq(file) + " read, " + plural(qd::naa - naa0, "residue type") + ".");
@@ -153,6 +152,27 @@ void read_fragments(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
                             : plural(added, "angle fragment restraint") + "."));
 }
 
+// The stores a reader of the kind may change.
+unsigned read_stores(const std::string& k) {
+  namespace rs = read_store;
+  if (k == "lib") return rs::library;
+  if (k == "seq" || k == "nef" || k == "ang" || k == "cor" || k == "pdb" || k == "cif") return rs::molecule;
+  if (k == "upl" || k == "lol") return rs::distances;
+  if (k == "aco") return rs::angles;
+  if (k == "cco") return rs::couplings;
+  if (k == "rdc") return rs::rdc;
+  if (k == "pcs") return rs::pcs;
+  if (k == "csa") return rs::csa;
+  if (k == "peaks" || k == "xpk" || k == "prot" || k == "bmrb" || k == "nmrview" || k == "tab") return rs::peaks;
+  if (k == "xplor") return rs::distances | rs::angles | rs::rdc | rs::csa;
+  if (k == "fra") return rs::fragments;
+  if (k == "dpot" || k == "dlst") return rs::distpot;
+  if (k == "rho") return rs::relaxation;
+  // The spectrum branch saves the spectra itself once it knows whether
+  // the read appends (ReadTransaction::save_spectra).
+  return 0;
+}
+
 }  // namespace
 
 void readf(Array<Str<1000>>& args, int& nargs) {
@@ -197,12 +217,14 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   chknam(file);
   std::ifstream in;
   if (k != "spectrum" && k != "cells") {
-    in.open(file, std::ios::in | std::ios::binary);
-    if (!in) {
-      errmsg("Input file " + strq(file) + " cannot be opened.");
-      return;
-    }
+    if (!open_input_file(file, in)) return;
   }
+  // The reader runs as one step: what it changes is put back when it
+  // fails (read_transaction.h).
+  std::string shown = file;
+  if (k == "spectrum" && shown.size() >= 9 && shown.compare(shown.size() - 9, 9, ".spectrum") == 0)
+    shown.resize(shown.size() - 9);
+  ReadTransaction transaction(shown, read_stores(k));
 
   if (k == "lib") {
     read_library(args, nargs, in, file, mode);

@@ -110,6 +110,26 @@ std::string next_number(std::string_view prev) {
 
 }  // namespace
 
+namespace {
+
+// Consecutive residues of one chain whose numbers do not follow each other
+// (52 to 52A to 53 do): a gap in the residues of the file.
+void report_number_gaps() {
+  Array<Str<5>> chains(1, std::max(nr, 1)), inserts(1, std::max(nr, 1));
+  Array<int> numbers(1, std::max(nr, 1));
+  bool anychain = false;
+  msplit(chains, numbers, inserts, anychain);
+  const auto text = [](int r) { return std::string(trimr(rnam(r).str())) + " " + std::string(trimr(rnum(r).str())); };
+  for (int r = 1; r < nr; ++r) {
+    if (!(chains(r) == chains(r + 1))) continue;
+    const int step = numbers(r + 1) - numbers(r);
+    if (step == 1 || (step == 0 && !(inserts(r + 1) == inserts(r)))) continue;
+    wrnmsg("Gap in the residue numbers between " + text(r) + " and " + text(r + 1) + ".");
+  }
+}
+
+}  // namespace
+
 void delseq() {
   nr = 0;
   na = 0;
@@ -206,9 +226,12 @@ void getseq(std::istream& in, int mode) {
 namespace {
 
 // Residue key of a coordinate record: the chain character followed by the
-// residue number as left-adjusted text of at most 4 characters.
-std::string residue_key(char chain, long long number) {
-  return fit(std::string(1, chain) + fit(intstr(static_cast<int>(number)), 4), 5);
+// residue number as left-adjusted text of at most 4 characters and the
+// insertion code, when there is one (52 and 52A are two residues).
+std::string residue_key(char chain, long long number, char insertion = ' ') {
+  std::string key = std::string(1, chain) + fit(intstr(static_cast<int>(number)), 4);
+  if (insertion != ' ') key += insertion;
+  return fit(key, 10);
 }
 
 bool in_keys(const std::vector<std::string>& keys, const std::string& key) {
@@ -233,7 +256,7 @@ enum class Step { next, stop, error };
 // Residue steps of one ATOM record: chain, selection, key, repetition and
 // library check.
 Step add_residue(Extract& x, char chain, long long number, std::string_view rname, int count,
-                 const std::string& line) {
+                 const std::string& line, char insertion = ' ') {
   const bool alnum = (chain >= 'A' && chain <= 'Z') || (chain >= 'a' && chain <= 'z') ||
                      (chain >= '0' && chain <= '9');
   if (!alnum) {
@@ -247,7 +270,7 @@ Step add_residue(Extract& x, char chain, long long number, std::string_view rnam
   } else if (sel != "*" && sel != "all") {
     if (sel != std::string_view(&chain, 1)) return Step::next;
   }
-  const std::string key = residue_key(chain, number);
+  const std::string key = residue_key(chain, number, insertion);
   if (nr > 0) {
     if (txteq(rnum(nr), key)) return Step::next;
     if (txteq(rnum(1), key)) return Step::stop;
@@ -297,7 +320,7 @@ Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
       line_error(count, line);
       return Step::error;
     }
-    if (model <= 1) x.cispep.push_back(residue_key(chain_at(30), number));
+    if (model <= 1) x.cispep.push_back(residue_key(chain_at(30), number, chr(line, 36)));
     return Step::next;
   }
   if (rec == "SSBOND") {
@@ -306,8 +329,8 @@ Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
       line_error(count, line);
       return Step::error;
     }
-    x.ssbond.push_back(residue_key(chain_at(16), n1));
-    x.ssbond.push_back(residue_key(chain_at(30), n2));
+    x.ssbond.push_back(residue_key(chain_at(16), n1, chr(line, 22)));
+    x.ssbond.push_back(residue_key(chain_at(30), n2, chr(line, 36)));
     return Step::next;
   }
   if (rec == "ATOM  " || (hetatm && rec == "HETATM")) {
@@ -316,7 +339,7 @@ Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
       line_error(count, line);
       return Step::error;
     }
-    return add_residue(x, chain_at(22), number, trim(sub(line, 18, 21)), count, line);
+    return add_residue(x, chain_at(22), number, trim(sub(line, 18, 21)), count, line, chr(line, 27));
   }
   return Step::next;
 }
@@ -439,6 +462,7 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   }
   if (!build_sequence()) return;
   nlink0 = nlink;
+  report_number_gaps();
   std::string bonds;
   for (std::size_t i = 0; i + 1 < x.ssbond.size(); i += 2) {
     std::string a = x.ssbond[i], b = x.ssbond[i + 1];

@@ -217,6 +217,12 @@ class ShiftListReader {
       if (o == Outcome::stop) return;
       if (o == Outcome::bad && bad_line(nline, raw, unknown_)) return;
     }
+    // Every loop of an NMR-STAR file ends with "stop_": a file that ends
+    // inside a loop has lost its end.
+    if (kind_ == kShiftNmrStar && ntag_ >= 0) {
+      errmsg("Unexpected end of file inside a loop.");
+      return;
+    }
     statistics();
     pseudo_atoms();
     chkcsl(l_, [](std::string_view t) { wrnmsg(t); });

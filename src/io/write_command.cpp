@@ -152,6 +152,11 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
 
   const std::string partial = temporary_name(file);
   std::error_code ec;
+  std::error_code dir_ec;
+  if (std::filesystem::is_directory(file, dir_ec)) {
+    errmsg("Output file " + strq(file) + " is a directory.");
+    return;
+  }
   if (append && std::filesystem::exists(file, ec)) {
     std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing, ec);
   }
@@ -169,7 +174,7 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     putlib(out, option("names") ? 0 : 1);
     report = "Library file " + strq(file) + " written, " + plural(qd::naa, "residue type") + ".";
   } else if (action == "cor" || action == "pdb" || action == "cif") {
-    wrtcor(out, action, file, version);  // reports itself
+    wrtcor(out, action, file, version, &report);
   } else if (action == "seq") {
     putseq(out, option("pure"));
     report = "Sequence file " + strq(file) + " written, " + plural(qd::nr, "residue") + ".";
@@ -211,9 +216,9 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     report = "Fragment restraint file " + strq(file) + " written, " + plural(n, "angle fragment") + ".";
   } else if (action == "rho") {
     int n = 0;
-    putrho(out, n);  // reports itself
+    putrho(out, n, &report);
   } else if (action == "nef") {
-    putnef(out, fit(getpar("data"), 200), version, file);  // reports itself
+    putnef(out, fit(getpar("data"), 200), version, file, &report);
   } else {
     int n = 0, m = 0;
     const bool upper = action == "upl";

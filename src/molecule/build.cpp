@@ -434,7 +434,10 @@ void setcha() {
     bool start = false;
     if (anychain) {
       start = pad(chains(r), 5) != pad(chains(r - 1), 5);
-    } else if (numbers(r) != numbers(r - 1) + 1) {
+    } else if (numbers(r) != numbers(r - 1) + 1 &&
+               !(numbers(r) == numbers(r - 1) && !(inserts(r) == inserts(r - 1)))) {
+      // (A residue with an insertion code, 52A after 52, continues the
+      // chain.)
       for (int a = ifira(r); a < ifira(r + 1) && !start; ++a) start = iael(a) >= 1 && iael(a) <= 110;
     }
     ichain(r) = ichain(r - 1) + (start ? 1 : 0);

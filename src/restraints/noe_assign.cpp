@@ -6,6 +6,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,9 +23,11 @@
 #include "molecule/selection.h"
 #include "peaks/pointers.h"
 #include "restraints/noe_assign_aux.h"
+#include "restraints/noe_assign_paths.h"
 #include "restraints/noe_assign_report.h"
 #include "restraints/shift_check.h"
 #include "restraints/short_distances.h"
+#include "support/allocation.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
 #include "support/specfun.h"
@@ -407,20 +413,455 @@ std::vector<Possibility> possibilities(Setup& s, int f, bool& diag) {
 }
 
 // ---- Network ------------------------------------------------------------------
+//
+// The paths of each entry are searched once, sorted by key and kept in the
+// path store (noe_assign_paths.h), whose threshold bounds the size of the
+// network. The search never builds a path that cannot pass the test: the
+// probabilities of the sources, the shortest length of a half-edge group
+// and the position agreement with the assigned peak bound the weight from
+// above before the remaining factors are computed, and each agreement of a
+// half-edge's peak with an assigned peak is computed once.
+
+using noe_paths::PathStore;
+constexpr int kSampleStep = 64;  // every kSampleStep-th entry estimates the path threshold
+
+// Open-addressing table from an atom pair to a half-edge group.
+class PairIndex {
+ public:
+  void reset(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    keys_.assign(cap, 0);
+    values_.assign(cap, -1);
+  }
+  void insert(int a, int b, int value) {
+    const std::uint64_t k = pair_key(a, b);
+    std::size_t i = slot(k);
+    while (keys_[i] != 0) i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = k;
+    values_[i] = value;
+  }
+  int find(int a, int b) const {
+    const std::uint64_t k = pair_key(a, b);
+    for (std::size_t i = slot(k);; i = (i + 1) & (keys_.size() - 1)) {
+      if (keys_[i] == k) return values_[i];
+      if (keys_[i] == 0) return -1;
+    }
+  }
+
+ private:
+  std::size_t slot(std::uint64_t k) const {
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ULL) >> 20) & (keys_.size() - 1);
+  }
+  std::vector<std::uint64_t> keys_;  // 0 = free (atoms are >= 1)
+  std::vector<int> values_;
+};
+
+// The half-edges of one atom towards one neighbour: first..last - 1.
+struct EdgeGroup {
+  int neighbour, first, last;
+  double maxp;    // largest source probability among them
+  double minlen;  // shortest length among them
+};
+
+// An upper bound of prob2(a, b, c) for every b >= bmin: prob2 falls as a leg
+// grows (the far end spreads over a larger ball); the margin covers the
+// rounding of its polynomial.
+double prob2_bound(double a, double bmin, double c) { return prob2(a, bmin, c) + 1e-9; }
 
 struct Network {
   std::vector<HalfEdge> edges;
-  std::unordered_map<int, std::vector<int>> by_atom;                 // atom -> half-edges
-  std::unordered_map<std::uint64_t, std::vector<int>> by_pair;       // (atom, neighbour) -> half-edges
-  std::vector<std::vector<std::pair<int, double>>> near;            // atom -> near neighbours
-  std::vector<std::vector<Path>> paths;                              // entry -> paths
+  std::vector<int> source_first;   // per half-edge: first entry of its source's peak (0 for a short distance)
+  std::vector<int> source_group;   // group of its source's peak (-1 for a short distance)
+  std::vector<double> source_p;    // probability of its source (1 for a short distance)
+  std::vector<int> source_dim;     // per half-edge: 1 when its atom is the source's dimension-1 atom, else 2
+  std::vector<int> source_dim2;    //   2 when its atom is the source's dimension-2 atom, else 1
+  std::vector<int> atom_begin;     // half-edges of atom x: atom_edges[atom_begin[x] .. atom_begin[x + 1])
+  std::vector<int> atom_edges;     //   in edge order
+  std::vector<double> atom_p;      // per position k: source probability of half-edge atom_edges[k]
+  std::vector<int> atom_neighbour; //   its neighbour
+  std::vector<int> group_begin;    // groups of atom x: groups[group_begin[x] .. group_begin[x + 1])
+  std::vector<EdgeGroup> groups;   //   by ascending neighbour
+  std::vector<double> source_ppm;  // per half-edge: positions 1..4 of its source's peak (entries only)
+  std::vector<int> source_list;    //   and its peak list
+  PairIndex index;                 // (atom, neighbour) -> group
+  std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
+  PathStore paths;
+  std::vector<PathStore::Place> places;  // per entry: where its paths are
+  PathStore::Span paths_of(int e) const { return paths.span(places[static_cast<std::size_t>(e)]); }
 };
 
 // First entry of the peak of entry e.
 int first_of(int e) { return q::inpk(e) < 0 ? e + q::inpk(e) : e; }
 
-void build_network(const Setup& s, AssignWork& w, Network& net) {
-  const Options& o = s.o;
+// The path search of single entries.
+class PathSearch {
+ public:
+  PathSearch(const Setup& s, const Network& net)
+      : s_(s),
+        net_(net),
+        g1_(net.edges.size(), 0.0),
+        g2_(net.edges.size(), 0.0),
+        g1_peak_(net.edges.size(), 0),
+        g2_peak_(net.edges.size(), 0),
+        focus_group_(static_cast<std::size_t>(q::na + 1), -1),
+        focus_atom_(static_cast<std::size_t>(q::na + 1), 0) {}
+
+  // Gives every path of good entry e (of the peak with first entry t, upper
+  // limit U and group g) whose test value exceeds tau, in search order, to
+  // sink(s1, s2, weight, key); with direct_only the direct paths alone.
+  template <class Sink>
+  void run(int t, int g, double U, int e, double tau, Sink&& sink, bool direct_only = false) {
+    const Entry x = entry(e);
+    if (direct(t, g, U, x, tau, sink) || direct_only) return;
+    if (s_.o.pathlength >= 2) second(t, g, U, x, tau, sink);
+    if (s_.o.pathlength >= 3 && !x.doubtful) third(g, U, x.a, x.b, tau, sink);
+  }
+
+  // Strengths (normalised probabilities) of the entries for the reduced
+  // search.
+  void set_strengths(const std::vector<double>& n) { entry_strength_ = n; }
+
+  // The reduced search of a network too large to keep whole: of each run
+  // (the paths of one key) only the k paths of the largest value at the
+  // first iteration's probabilities (the weight times the strength of each
+  // entry source) are given to sink, in search order; direct paths are all
+  // kept. A path must still pass the test (tau) to count.
+  template <class Sink>
+  void run_strongest(int t, int g, double U, int e, double tau, int k, Sink&& sink) {
+    const Entry x = entry(e);
+    if (direct(t, g, U, x, tau, sink)) return;
+    if (s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, sink);
+    if (s_.o.pathlength >= 3 && !x.doubtful) {
+      third_.clear();
+      third(g, U, x.a, x.b, tau, [&](int, int src, double wt, int key) {
+        third_.push_back({wt * entry_strength_[static_cast<std::size_t>(src)], static_cast<int>(third_.size()), key, src,
+                          wt});
+      });
+      // By key, the strongest first (equal ones in search order).
+      std::stable_sort(third_.begin(), third_.end(),
+                       [](const Third& l, const Third& r) { return l.key < r.key || (l.key == r.key && l.value > r.value); });
+      kept_.clear();
+      for (std::size_t i = 0; i < third_.size();) {
+        std::size_t j = i;
+        for (; j < third_.size() && third_[j].key == third_[i].key; ++j)
+          if (static_cast<int>(j - i) < k) kept_.push_back(third_[j]);
+        i = j;
+      }
+      std::sort(kept_.begin(), kept_.end(), [](const Third& l, const Third& r) { return l.order < r.order; });
+      for (const Third& p : kept_) sink(0, p.src, p.w, p.key);
+    }
+  }
+
+ private:
+  // The entry searched: its atoms and whether its shifts are uncertain.
+  struct Entry {
+    int a, b;
+    bool ua, ub, doubtful;
+    double bend(double w) const { return doubtful ? 1.0 - (1.0 - w) * (1.0 - w) : w; }
+  };
+  Entry entry(int e) const {
+    const int a = q::ipa(1, e), b = q::ipa(2, e);
+    const bool ua = s_.uncertain(a), ub = s_.uncertain(b);
+    return {a, b, ua, ub, ua || ub};
+  }
+
+  // Direct paths; true when a known short distance settles the entry.
+  template <class Sink>
+  bool direct(int t, int g, double U, const Entry& x, double tau, Sink& sink) {
+    const Options& o = s_.o;
+    const double f = o.alignfactor;
+    const int gab = net_.index.find(x.a, x.b);
+    if (gab < 0) return false;
+    const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gab)];
+    for (int k = gr.first; k < gr.last; ++k) {
+      const auto h = static_cast<std::size_t>(k);
+      const HalfEdge& he = net_.edges[h];
+      const int src = he.source;
+      if (src < 0) {
+        if (x.doubtful) continue;
+      } else if (net_.source_group[h] == g || (o.noidentical && q::ipa(1, src) == x.a)) {
+        continue;
+      }
+      double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
+      if (src > 0 && f > 0.0) {
+        const int d = q::ipa(1, src) == x.a ? 1 : 2;
+        const int fs = net_.source_first[h];
+        wt *= pagree(fs, t, d, 1, x.a, f) * pagree(fs, t, 3 - d, 2, x.b, f);
+      }
+      wt = x.bend(wt);
+      if (wt * net_.source_p[h] > tau) sink(src, 0, wt, 0);
+      if (src < 0 && wt > widen(0.99f)) return true;
+    }
+    return false;
+  }
+
+  // Paths of length 2: a - x by half-edge h1, x - b by half-edge h2, in the
+  // order of the half-edges of a and then of the group (b, x).
+  template <class Sink>
+  void second(int t, int g, double U, const Entry& x, double tau, Sink& sink) {
+    const double f = s_.o.alignfactor;
+    const bool align = f > 0.0;
+    const int a = x.a, b = x.b;
+    focus(b);
+    const int lo = net_.atom_begin[static_cast<std::size_t>(a)], hi = net_.atom_begin[static_cast<std::size_t>(a) + 1];
+    for (int k = lo; k < hi; ++k) {
+      const int y = net_.atom_neighbour[static_cast<std::size_t>(k)];
+      if (y == b) continue;
+      const double p1 = net_.atom_p[static_cast<std::size_t>(k)];
+      if (!(p1 > tau)) continue;
+      const int gy = focus_group_[static_cast<std::size_t>(y)];
+      if (focus_atom_[static_cast<std::size_t>(y)] != b || gy < 0) continue;
+      const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
+      if (!(p1 * gr.maxp > tau)) continue;
+      const auto h1 = static_cast<std::size_t>(net_.atom_edges[static_cast<std::size_t>(k)]);
+      const HalfEdge& e1 = net_.edges[h1];
+      const int s1 = e1.source, g1 = net_.source_group[h1], d1 = net_.source_dim[h1];
+      if (s1 < 0 ? x.ua : g1 == g) continue;
+      double top = prob2_bound(e1.length, gr.minlen, U);
+      if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
+      if (align && s1 > 0) {
+        top *= agreement1(h1, t, a, d1);
+        if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
+      }
+      for (int m = gr.first; m < gr.last; ++m) {
+        const auto h2 = static_cast<std::size_t>(m);
+        const HalfEdge& e2 = net_.edges[h2];
+        const int s2 = e2.source;
+        if (s2 < 0) {
+          if (s1 < 0 || x.ub) continue;
+        } else {
+          const int g2 = net_.source_group[h2];
+          if (g2 == g || g2 == g1) continue;
+        }
+        const double p2 = net_.source_p[h2];
+        if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
+        double wt = prob2(e1.length, e2.length, U);
+        if (align) {
+          if (s1 > 0) wt *= agreement1(h1, t, a, d1);
+          int d2 = 0;
+          if (s2 > 0) {
+            d2 = net_.source_dim2[h2];
+            wt *= agreement2(h2, t, b, d2);
+          }
+          if (s1 > 0 && s2 > 0) {
+            if (!(x.bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
+            wt *= sources_agree(h1, h2, 3 - d1, 3 - d2, y);
+          }
+        }
+        wt = x.bend(wt);
+        if (wt * p1 * p2 > tau) sink(s1, s2, wt, y);
+      }
+    }
+  }
+
+  // Paths of length 3: a - y1 and y2 - b near pairs, y1 - y2 by a peak.
+  template <class Sink>
+  void third(int g, double U, int a, int b, double tau, Sink&& sink) {
+    for (const auto& [y1, d1] : net_.near[static_cast<std::size_t>(a)])
+      for (const auto& [y2, d2] : net_.near[static_cast<std::size_t>(b)]) {
+        const int gy = net_.index.find(y1, y2);
+        if (gy < 0) continue;
+        const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
+        if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
+        for (int m = gr.first; m < gr.last; ++m) {
+          const auto h = static_cast<std::size_t>(m);
+          const int src = net_.edges[h].source;
+          if (src < 0 || net_.source_group[h] == g) continue;
+          const double p = net_.source_p[h];
+          if (!(p > tau)) continue;
+          const double wt = prob2(d1 + d2, net_.edges[h].length, U);
+          if (wt * p > tau) sink(0, src, wt, -net_.source_first[h]);
+        }
+      }
+  }
+
+  // A candidate half-edge of one side of a run for the assigned peak.
+  struct Side {
+    int pos;  // the half-edge (search order)
+    int source, group, first, dim;
+    double p, strength, length;
+    double agree, bound;  // agreement with the assigned peak; bound = agree * strength
+  };
+  // A path of a run among the strongest so far.
+  struct Best {
+    double value;
+    int pos1, pos2, s1, s2;
+    double w;
+  };
+  struct Third {
+    double value;
+    int order, key, src;
+    double w;
+  };
+
+  // Paths of length 2 of the reduced search: per intermediate atom y the k
+  // strongest, found by bounds from the largest candidates of both sides.
+  template <class Sink>
+  void second_strongest(int t, int g, double U, const Entry& x, double tau, int k, Sink& sink) {
+    const double f = s_.o.alignfactor;
+    const bool align = f > 0.0;
+    const double kappa = x.doubtful ? 2.0 : 1.0;  // bend(w) <= kappa * w
+    const int a = x.a, b = x.b;
+    auto better = [](const Best& l, const Best& r) {
+      return l.value > r.value || (l.value == r.value && (l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2)));
+    };
+    focus(b);
+    for (int q1 = net_.group_begin[static_cast<std::size_t>(a)]; q1 < net_.group_begin[static_cast<std::size_t>(a) + 1];
+         ++q1) {
+      const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
+      const int y = ga.neighbour;
+      if (y == b) continue;
+      const int gy = focus_group_[static_cast<std::size_t>(y)];
+      if (focus_atom_[static_cast<std::size_t>(y)] != b || gy < 0) continue;
+      const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
+      if (!(ga.maxp * gb.maxp > tau)) continue;
+      const Side* side1 = nullptr;
+      const Side* side2 = nullptr;
+      const int n1 = sides(set1_, t, g, a, 1, x.ua, q1, side1);
+      if (n1 == 0) continue;
+      const int n2 = sides(set2_, t, g, b, 2, x.ub, gy, side2);
+      if (n2 == 0) continue;
+      best_.clear();
+      auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
+      // prob2 falls as a leg grows: bounds for the run and for one side.
+      const double run_top = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
+      for (int i1 = 0; i1 < n1; ++i1) {
+        const Side& u = side1[i1];
+        if (!(run_top * u.bound * side2[0].bound > kth())) break;
+        const double top = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0) * u.bound;
+        for (int i2 = 0; i2 < n2; ++i2) {
+          const Side& v = side2[i2];
+          if (!(top * v.bound > kth())) break;
+          if (v.source < 0 ? u.source < 0 : v.group == u.group) continue;
+          if (!(u.p * v.p > tau)) continue;
+          double wt = prob2(u.length, v.length, U);
+          if (align) {
+            if (u.source > 0) wt *= u.agree;
+            if (v.source > 0) wt *= v.agree;
+            if (u.source > 0 && v.source > 0) {
+              if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth())) continue;
+              wt *= sources_agree(static_cast<std::size_t>(u.pos), static_cast<std::size_t>(v.pos), 3 - u.dim, 3 - v.dim, y);
+            }
+          }
+          wt = x.bend(wt);
+          if (!(wt * u.p * v.p > tau)) continue;
+          const Best cand{wt * u.strength * v.strength, u.pos, v.pos, u.source, v.source, wt};
+          if (static_cast<int>(best_.size()) == k) {
+            if (!better(cand, best_.back())) continue;
+            best_.pop_back();
+          }
+          best_.insert(std::upper_bound(best_.begin(), best_.end(), cand, better), cand);
+        }
+      }
+      std::sort(best_.begin(), best_.end(),
+                [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
+      for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
+    }
+  }
+
+  // The candidates of half-edge group k of atom x for the assigned peak t
+  // (group g) in dimension dim, the largest bound first; each group is made
+  // once for the entries of t. Returns their number and sets first.
+  struct SideSet {
+    int peak = 0, atom = 0;
+    std::vector<Side> side;  // by position within the atom's half-edges
+    std::vector<int> count;  // per group of the atom: candidates, -1 before they are made
+  };
+  int sides(std::vector<SideSet>& sets, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
+    if (!sets.empty() && sets.front().peak != t) sets.clear();
+    SideSet* c = nullptr;
+    for (SideSet& set : sets)
+      if (set.atom == x) c = &set;
+    const auto ax = static_cast<std::size_t>(x);
+    const int base = net_.atom_begin[ax], g0 = net_.group_begin[ax];
+    if (c == nullptr) {
+      c = &sets.emplace_back();
+      c->peak = t;
+      c->atom = x;
+      c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
+      c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
+    }
+    const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
+    Side* out = c->side.data() + (gr.first - base);
+    int& n = c->count[static_cast<std::size_t>(k - g0)];
+    first = out;
+    if (n >= 0) return n;
+    const bool align = s_.o.alignfactor > 0.0;
+    n = 0;
+    for (int m = gr.first; m < gr.last; ++m) {
+      const auto h = static_cast<std::size_t>(m);
+      const int src = net_.edges[h].source;
+      if (src < 0 ? uncertain : net_.source_group[h] == g) continue;
+      const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
+      double agree = 1.0;
+      if (align && src > 0) {
+        agree = agrees_with(h, t, d, dim, x);
+        if (!(agree > 0.0)) continue;  // no path through it has a weight
+      }
+      const double strength = src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0;
+      out[n++] = {m, src, net_.source_group[h], net_.source_first[h], d, net_.source_p[h], strength,
+                  net_.edges[h].length, agree, agree * strength};
+    }
+    std::sort(out, out + n, [](const Side& u, const Side& v) {
+      return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
+    });
+    return n;
+  }
+
+  // pagree of the peaks of the sources of half-edges h1 and h2, and of the
+  // source of h with the peak of first entry t, from the kept positions.
+  double sources_agree(std::size_t h1, std::size_t h2, int d1, int d2, int atom) const {
+    return pagree_at(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
+                     d2, atom, s_.o.alignfactor);
+  }
+  double agrees_with(std::size_t h, int t, int d, int dt, int atom) const {
+    return pagree_at(net_.source_list[h], &net_.source_ppm[4 * h], q::ipkl(t), &q::ppm(1, t), d, dt, atom,
+                     s_.o.alignfactor);
+  }
+
+  // Agreement of the assigned peak t with the source of half-edge h in its
+  // atom's dimension (h belongs to atom a of dimension 1, or b of dimension
+  // 2), computed once per peak.
+  double agreement1(std::size_t h, int t, int a, int d1) {
+    if (g1_peak_[h] != t) {
+      g1_[h] = agrees_with(h, t, d1, 1, a);
+      g1_peak_[h] = t;
+    }
+    return g1_[h];
+  }
+  double agreement2(std::size_t h, int t, int b, int d2) {
+    if (g2_peak_[h] != t) {
+      g2_[h] = agrees_with(h, t, d2, 2, b);
+      g2_peak_[h] = t;
+    }
+    return g2_[h];
+  }
+  // Makes the groups of atom b findable by neighbour.
+  void focus(int b) {
+    if (focused_ == b) return;
+    for (int k = net_.group_begin[static_cast<std::size_t>(b)]; k < net_.group_begin[static_cast<std::size_t>(b) + 1]; ++k) {
+      const auto y = static_cast<std::size_t>(net_.groups[static_cast<std::size_t>(k)].neighbour);
+      focus_group_[y] = k;
+      focus_atom_[y] = b;
+    }
+    focused_ = b;
+  }
+
+  const Setup& s_;
+  const Network& net_;
+  std::vector<double> g1_, g2_;
+  std::vector<int> g1_peak_, g2_peak_;
+  std::vector<int> focus_group_, focus_atom_;
+  int focused_ = 0;
+  std::vector<double> entry_strength_;  // strength of each entry for the reduced search
+  std::vector<SideSet> set1_, set2_;
+  std::vector<Best> best_;
+  std::vector<Third> third_, kept_;
+};
+
+// Half-edges, their lookup structures and the near-neighbour lists.
+void build_edges(const Setup& s, const AssignWork& w, Network& net) {
   const int nshort = static_cast<int>(s.sa.size());
   net.near.assign(static_cast<std::size_t>(q::na + 1), {});
   int nnear = 0;
@@ -460,157 +901,237 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     }
   }
   putlin(4, "Edges: " + intp(static_cast<int>(net.edges.size())));
-  for (std::size_t h = 0; h < net.edges.size(); ++h) {
+  const std::size_t nedges = net.edges.size();
+  net.source_first.assign(nedges, 0);
+  net.source_group.assign(nedges, -1);
+  net.source_p.assign(nedges, 1.0);
+  net.source_dim.assign(nedges, 2);
+  net.source_dim2.assign(nedges, 1);
+  for (std::size_t h = 0; h < nedges; ++h) {
     HalfEdge& he = net.edges[h];
     const int x = he.atom, src = he.source;
     if (src < 0) {
       const auto k = static_cast<std::size_t>(-src - 1);
       he.neighbour = s.sa[k] == x ? s.sb[k] : s.sa[k];
       he.length = s.sd[k];
-    } else {
-      const int a1 = q::ipa(1, src), a2 = q::ipa(2, src);
-      int nb = 0;
-      if (a1 == x) {
-        nb = a2;
-      } else if (a2 == x) {
-        nb = a1;
-      } else if (multimer_atoms(a1, a2)) {
-        const int m1 = q::iamol(a1), m2 = q::iamol(a2), c = q::ipp(m1, m2);
-        for (int i = 1; i <= q::nmol && nb == 0; ++i)
-          for (int j = 1; j <= q::nmol && nb == 0; ++j) {
-            if ((i == m1 && j == m2) || q::ipp(i, j) != c) continue;
-            if (q::iasym(a1, i) == x)
-              nb = q::iasym(a2, j);
-            else if (q::iasym(a2, j) == x)
-              nb = q::iasym(a1, i);
-          }
-      }
-      if (nb == 0) fatmsg("Path search messed up.");
-      he.neighbour = nb;
-      he.length = q::pupl(src);
+      continue;
+    }
+    const int a1 = q::ipa(1, src), a2 = q::ipa(2, src);
+    int nb = 0;
+    if (a1 == x) {
+      nb = a2;
+    } else if (a2 == x) {
+      nb = a1;
+    } else if (multimer_atoms(a1, a2)) {
+      const int m1 = q::iamol(a1), m2 = q::iamol(a2), c = q::ipp(m1, m2);
+      for (int i = 1; i <= q::nmol && nb == 0; ++i)
+        for (int j = 1; j <= q::nmol && nb == 0; ++j) {
+          if ((i == m1 && j == m2) || q::ipp(i, j) != c) continue;
+          if (q::iasym(a1, i) == x)
+            nb = q::iasym(a2, j);
+          else if (q::iasym(a2, j) == x)
+            nb = q::iasym(a1, i);
+        }
+    }
+    if (nb == 0) fatmsg("Path search messed up.");
+    he.neighbour = nb;
+    he.length = q::pupl(src);
+    net.source_first[h] = first_of(src);
+    net.source_group[h] = w.p(w.e(src).peak).group;
+    net.source_p[h] = w.e(src).p;
+    net.source_dim[h] = a1 == x ? 1 : 2;
+    net.source_dim2[h] = a2 == x ? 2 : 1;
+  }
+
+  // The half-edges numbered by atom and neighbour (in the order they were
+  // made within a group), so that each group is a range; and by atom in the
+  // order they were made.
+  const auto na = static_cast<std::size_t>(q::na);
+  std::vector<int> order(nedges);
+  for (std::size_t h = 0; h < nedges; ++h) order[h] = static_cast<int>(h);
+  std::stable_sort(order.begin(), order.end(), [&](int u, int v) {
+    const HalfEdge &eu = net.edges[static_cast<std::size_t>(u)], &ev = net.edges[static_cast<std::size_t>(v)];
+    return eu.atom < ev.atom || (eu.atom == ev.atom && eu.neighbour < ev.neighbour);
+  });
+  auto renumber = [&](auto& v) {
+    auto old = v;
+    for (std::size_t m = 0; m < nedges; ++m) v[m] = old[static_cast<std::size_t>(order[m])];
+  };
+  renumber(net.edges);
+  renumber(net.source_first);
+  renumber(net.source_group);
+  renumber(net.source_p);
+  renumber(net.source_dim);
+  renumber(net.source_dim2);
+  std::vector<int> renamed(nedges);
+  for (std::size_t m = 0; m < nedges; ++m) renamed[static_cast<std::size_t>(order[m])] = static_cast<int>(m);
+  net.atom_begin.assign(na + 2, 0);
+  for (const HalfEdge& he : net.edges) ++net.atom_begin[static_cast<std::size_t>(he.atom) + 1];
+  for (std::size_t x = 1; x <= na + 1; ++x) net.atom_begin[x] += net.atom_begin[x - 1];
+  net.atom_edges.assign(nedges, 0);
+  {
+    std::vector<int> fill(net.atom_begin.begin(), net.atom_begin.end() - 1);
+    for (std::size_t h = 0; h < nedges; ++h) {  // old numbers: the order they were made
+      const int m = renamed[h];
+      net.atom_edges[static_cast<std::size_t>(fill[static_cast<std::size_t>(net.edges[static_cast<std::size_t>(m)].atom)]++)] = m;
     }
   }
-  // Half-edges grouped by atom, in atom order.
-  std::vector<int> order(net.edges.size());
-  for (std::size_t h = 0; h < order.size(); ++h) order[h] = static_cast<int>(h);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int x, int y) { return net.edges[static_cast<std::size_t>(x)].atom < net.edges[static_cast<std::size_t>(y)].atom; });
-  for (int h : order) {
-    const HalfEdge& he = net.edges[static_cast<std::size_t>(h)];
-    net.by_atom[he.atom].push_back(h);
-    net.by_pair[pair_key(he.atom, he.neighbour)].push_back(h);
+  net.atom_p.resize(nedges);
+  net.atom_neighbour.resize(nedges);
+  for (std::size_t k = 0; k < nedges; ++k) {
+    const auto h = static_cast<std::size_t>(net.atom_edges[k]);
+    net.atom_p[k] = net.source_p[h];
+    net.atom_neighbour[k] = net.edges[h].neighbour;
   }
-  pagree(0, 0, 0, 0, 0, o.alignfactor);
+  net.source_ppm.assign(4 * nedges, 0.0);
+  net.source_list.assign(nedges, 0);
+  for (std::size_t h = 0; h < nedges; ++h) {
+    const int f = net.source_first[h];
+    if (f <= 0) continue;
+    for (int d = 1; d <= 4; ++d) net.source_ppm[4 * h + static_cast<std::size_t>(d - 1)] = q::ppm(d, f);
+    net.source_list[h] = q::ipkl(f);
+  }
+  net.group_begin.assign(na + 2, 0);
+  net.groups.clear();
+  for (std::size_t x = 1; x <= na; ++x) {
+    net.group_begin[x] = static_cast<int>(net.groups.size());
+    for (int m = net.atom_begin[x]; m < net.atom_begin[x + 1];) {
+      const int nb = net.edges[static_cast<std::size_t>(m)].neighbour;
+      EdgeGroup gr{nb, m, 0, 0.0, DBL_MAX};
+      for (; m < net.atom_begin[x + 1] && net.edges[static_cast<std::size_t>(m)].neighbour == nb; ++m) {
+        gr.maxp = std::max(gr.maxp, net.source_p[static_cast<std::size_t>(m)]);
+        gr.minlen = std::min(gr.minlen, net.edges[static_cast<std::size_t>(m)].length);
+      }
+      gr.last = m;
+      net.groups.push_back(gr);
+    }
+  }
+  net.group_begin[na + 1] = static_cast<int>(net.groups.size());
+  net.index.reset(net.groups.size());
+  for (std::size_t x = 1; x <= na; ++x)
+    for (int k = net.group_begin[x]; k < net.group_begin[x + 1]; ++k)
+      net.index.insert(static_cast<int>(x), net.groups[static_cast<std::size_t>(k)].neighbour, k);
+}
 
-  auto group_of = [&](int src) { return w.p(w.e(src).peak).group; };
-  auto prob = [&](int src) { return src > 0 ? w.e(src).p : 1.0; };
-  const std::vector<int> none;
-  auto edges_of = [&](int atom) -> const std::vector<int>& {
-    const auto it = net.by_atom.find(atom);
-    return it == net.by_atom.end() ? none : it->second;
+void build_network(const Setup& s, AssignWork& w, Network& net) {
+  const Options& o = s.o;
+  build_edges(s, w, net);
+  pagree(0, 0, 0, 0, 0, o.alignfactor);
+  PathSearch search(s, net);
+  const double lowest = widen(0.05f);
+
+  // The entries whose paths are searched.
+  struct Target {
+    int t, g, e;
+    double U;
   };
-  auto edges_between = [&](int atom, int nb) -> const std::vector<int>& {
-    const auto it = net.by_pair.find(pair_key(atom, nb));
-    return it == net.by_pair.end() ? none : it->second;
-  };
-  const bool align = o.alignfactor > 0.0;
-  net.paths.assign(w.entries.size() + 1, {});
-  long total = 0;
+  std::vector<Target> targets;
   for (const AssignPeak& pk : w.peaks) {
     if (!pk.selected || pk.diag) continue;
-    const int t = pk.first, g = pk.group;
-    const double U = q::pupl(t);
-    for (int e = t; e < t + pk.good; ++e) {
-      const int a = q::ipa(1, e), b = q::ipa(2, e);
-      const bool ua = s.uncertain(a), ub = s.uncertain(b), doubtful = ua || ub;
-      std::vector<Path>& list = net.paths[static_cast<std::size_t>(e)];
-      bool done = false;
-      for (int h : edges_between(a, b)) {
-        const HalfEdge& he = net.edges[static_cast<std::size_t>(h)];
-        const int src = he.source;
-        if (src < 0) {
-          if (ua || ub) continue;
-        } else if (group_of(src) == g || (o.noidentical && q::ipa(1, src) == a)) {
-          continue;
-        }
-        double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
-        if (src > 0 && align) {
-          const int d = q::ipa(1, src) == a ? 1 : 2;
-          const int fs = first_of(src);
-          wt *= pagree(fs, t, d, 1, a, o.alignfactor) * pagree(fs, t, 3 - d, 2, b, o.alignfactor);
-        }
-        if (doubtful) wt = 1.0 - (1.0 - wt) * (1.0 - wt);
-        if (wt * prob(src) > widen(0.05f)) list.push_back({src, 0, wt, 0});
-        if (src < 0 && wt > widen(0.99f)) {
-          done = true;
-          break;
-        }
+    for (int e = pk.first; e < pk.first + pk.good; ++e) targets.push_back({pk.first, pk.group, e, q::pupl(pk.first)});
+  }
+
+  // The first iteration's normalised probabilities, by which the reduced
+  // network keeps the strongest paths.
+  std::vector<double> n0(w.entries.size() + 1, 0.0);
+  for (const AssignPeak& pk : w.peaks) {
+    double sum = 0.0;
+    for (int e = pk.first; e < pk.first + pk.good; ++e) sum += w.e(e).p;
+    for (int e = pk.first; e < pk.first + pk.good; ++e)
+      n0[static_cast<std::size_t>(e)] = sum > 0.0 ? w.e(e).p * o.confidence / sum : 0.0;
+  }
+  auto value = [&](const PathStore::Span& p, int i) {
+    double v = p.w[i];
+    if (p.s1[i] > 0) v *= n0[static_cast<std::size_t>(p.s1[i])];
+    if (p.s2[i] > 0) v *= n0[static_cast<std::size_t>(p.s2[i])];
+    return v;
+  };
+
+  // The size of the whole network from a sample of the entries: the number
+  // of paths and how many of them the k strongest of each run would keep.
+  constexpr int kMostPerRun = 16;
+  const noe_paths::Limits& limits = noe_paths::limits();
+  const double room = 0.75 * static_cast<double>(limits.max_paths);
+  int strongest = limits.per_run;  // 0: the whole network
+  double whole = -1.0;              // estimated paths of the whole network (when sampled)
+  if (strongest == 0 && !targets.empty()) {
+    std::vector<double> kept(kMostPerRun + 1, 0.0);  // kept[k]: paths of the k strongest per run
+    double all = 0.0;
+    std::vector<int> keys;
+    for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
+      const Target& tg = targets[i];
+      keys.clear();
+      search.run(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
+      all += static_cast<double>(keys.size());
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t j = 0; j < keys.size();) {
+        std::size_t m = j;
+        while (m < keys.size() && keys[m] == keys[j]) ++m;
+        const auto size = static_cast<double>(m - j);
+        for (int k = 1; k <= kMostPerRun; ++k)  // direct paths (key 0) are all kept
+          kept[static_cast<std::size_t>(k)] += keys[j] == 0 ? size : std::min<double>(k, size);
+        j = m;
       }
-      if (!done && o.pathlength >= 2) {
-        for (int h1 : edges_of(a)) {
-          const HalfEdge& e1 = net.edges[static_cast<std::size_t>(h1)];
-          const int s1 = e1.source, x = e1.neighbour;
-          if (x == b) continue;
-          int g1 = -1;
-          if (s1 < 0) {
-            if (ua) continue;
-          } else {
-            g1 = group_of(s1);
-            if (g1 == g) continue;
-          }
-          for (int h2 : edges_between(b, x)) {
-            const HalfEdge& e2 = net.edges[static_cast<std::size_t>(h2)];
-            const int s2 = e2.source;
-            if (s1 < 0 && s2 < 0) continue;
-            if (s2 < 0) {
-              if (ub) continue;
-            } else {
-              const int g2 = group_of(s2);
-              if (g2 == g || g2 == g1) continue;
-            }
-            double wt = prob2(e1.length, e2.length, U);
-            if (align) {
-              int d1 = 0, d2 = 0;
-              if (s1 > 0) {
-                d1 = q::ipa(1, s1) == a ? 1 : 2;
-                wt *= pagree(first_of(s1), t, d1, 1, a, o.alignfactor);
-              }
-              if (s2 > 0) {
-                d2 = q::ipa(2, s2) == b ? 2 : 1;
-                wt *= pagree(first_of(s2), t, d2, 2, b, o.alignfactor);
-              }
-              if (s1 > 0 && s2 > 0)
-                wt *= pagree(first_of(s1), first_of(s2), 3 - d1, 3 - d2, x, o.alignfactor);
-            }
-            if (doubtful) wt = 1.0 - (1.0 - wt) * (1.0 - wt);
-            if (wt * prob(s1) * prob(s2) > widen(0.05f)) list.push_back({s1, s2, wt, x});
-          }
-        }
-      }
-      if (!done && o.pathlength >= 3 && !ua && !ub) {
-        for (const auto& [y1, d1] : net.near[static_cast<std::size_t>(a)])
-          for (const auto& [y2, d2] : net.near[static_cast<std::size_t>(b)])
-            for (int h : edges_between(y1, y2)) {
-              const HalfEdge& he = net.edges[static_cast<std::size_t>(h)];
-              const int src = he.source;
-              if (src < 0 || group_of(src) == g) continue;
-              const double wt = prob2(d1 + d2, he.length, U);
-              if (wt * w.e(src).p > widen(0.05f)) list.push_back({0, src, wt, -first_of(src)});
-            }
-      }
-      const int n = static_cast<int>(list.size());
-      if (n > 1) {
-        std::vector<int> keys(static_cast<std::size_t>(n)), perm(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = list[static_cast<std::size_t>(i)].key;
-        isort(keys.data(), perm.data(), n, 0);
-        std::vector<Path> sorted(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) sorted[static_cast<std::size_t>(i)] = list[static_cast<std::size_t>(perm[static_cast<std::size_t>(i)] - 1)];
-        list.swap(sorted);
-      }
-      total += n;
+    }
+    const double sampled = static_cast<double>((targets.size() + kSampleStep - 1) / kSampleStep);
+    const double scale = static_cast<double>(targets.size()) / sampled;
+    whole = all * scale;
+    if (whole > room) {
+      strongest = 1;
+      while (strongest < kMostPerRun && kept[static_cast<std::size_t>(strongest + 1)] * scale <= room) ++strongest;
     }
   }
-  putlin(4, "Paths: " + intp(static_cast<int>(total)));
+  if (strongest > 0) search.set_strengths(n0);
+
+  net.places.assign(w.entries.size() + 1, {});
+  std::vector<Path> list;
+  std::vector<int> keys, perm;
+  double weakest = -1.0;  // paths of this value or less are left out (after an overflow)
+  auto collect = [&](int s1, int s2, double wt, int key) {
+    double v = wt;
+    if (s1 > 0) v *= n0[static_cast<std::size_t>(s1)];
+    if (s2 > 0) v *= n0[static_cast<std::size_t>(s2)];
+    if (v > weakest) list.push_back({s1, s2, wt, key});
+  };
+  for (const Target& tg : targets) {
+    list.clear();
+    if (strongest == 0)
+      search.run(tg.t, tg.g, tg.U, tg.e, lowest, collect);
+    else
+      search.run_strongest(tg.t, tg.g, tg.U, tg.e, lowest, strongest, collect);
+    const int n = static_cast<int>(list.size());
+    if (n > 1) {
+      keys.resize(static_cast<std::size_t>(n));
+      perm.resize(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = list[static_cast<std::size_t>(i)].key;
+      isort(keys.data(), perm.data(), n, 0);
+    }
+    net.places[static_cast<std::size_t>(tg.e)] = net.paths.append(n, [&](int i, int& s1, int& s2, double& wt, int& key) {
+      const Path& p = list[static_cast<std::size_t>(n > 1 ? perm[static_cast<std::size_t>(i)] - 1 : i)];
+      s1 = p.s1;
+      s2 = p.s2;
+      wt = p.w;
+      key = p.key;
+    });
+    if (net.paths.size() > limits.max_paths) {
+      // Still too many: the weaker half of the store goes.
+      std::vector<double> count(noe_paths::kBins, 0.0);
+      const double low = 1e-12;
+      for (const PathStore::Place& place : net.places) {
+        const PathStore::Span p = net.paths.span(place);
+        for (int i = 0; i < p.n; ++i) count[static_cast<std::size_t>(noe_paths::test_bin(value(p, i), low))] += 1.0;
+      }
+      weakest = std::max(weakest, noe_paths::threshold_for(count, 1.0, 0.5 * static_cast<double>(limits.max_paths), low));
+      net.paths.compact(net.places, [&](const PathStore::Span& p, int i) { return value(p, i) > weakest; });
+    }
+  }
+  putlin(4, "Paths: " + intp(static_cast<int>(net.paths.size())));
+  if (strongest > 0)
+    putlin(4, "Network limited to " + intp(static_cast<int>(limits.max_paths)) + " paths" +
+                  (whole > 0.0 ? " (about " + intp(static_cast<int>(std::min(whole, 2.0e9))) + " in all)" : "") +
+                  ": the " + plural(strongest, "strongest path") + " of each run kept.");
+  if (weakest > 0.0)
+    putlin(4, "Paths weaker than " + realf(weakest, 0, 6) + " left out.");
 }
 
 int support_id(const Setup& s, int src) {
@@ -622,25 +1143,24 @@ int support_id(const Setup& s, int src) {
 void network_factor(const Setup& s, AssignWork& w, const Network& net, const std::vector<double>& N, int e,
                     double U, bool report) {
   double z = U < s.radius ? 1.0 - std::pow(U / s.radius, 3) : 1.0;
-  const std::vector<Path>& paths = net.paths[static_cast<std::size_t>(e)];
+  const PathStore::Span p = net.paths_of(e);
   if (report) supinf(0, 0, 1.0);
-  std::size_t i = 0;
-  while (i < paths.size()) {
-    const int key = paths[i].key;
+  int i = 0;
+  while (i < p.n) {
+    const int key = p.key[i];
     double best = -1.0;
-    std::size_t bi = i;
-    for (; i < paths.size() && paths[i].key == key; ++i) {
-      const Path& p = paths[i];
-      double v = p.w;
-      if (p.s1 > 0) v *= N[static_cast<std::size_t>(p.s1)];
-      if (p.s2 > 0) v *= N[static_cast<std::size_t>(p.s2)];
+    int bi = i;
+    for (; i < p.n && p.key[i] == key; ++i) {
+      // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
+      const double v = p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] *
+                       N[static_cast<std::size_t>(std::max(p.s2[i], 0))];
       if (v > best) {
         best = v;
         bi = i;
       }
     }
     z *= 1.0 - best;
-    if (report) supinf(support_id(s, paths[bi].s1), support_id(s, paths[bi].s2), best);
+    if (report) supinf(support_id(s, p.s1[bi]), support_id(s, p.s2[bi]), best);
   }
   w.e(e).pnet = std::pow(1.0 - z, s.o.supportweight);
   if (report) w.e(e).text = supstr(32);
@@ -649,6 +1169,7 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const std
 void iterate(const Setup& s, AssignWork& w, const Network& net) {
   const Options& o = s.o;
   std::vector<double> N(w.entries.size() + 1, 0.0);
+  N[0] = 1.0;  // for the paths' short distances and empty sources
   bool final_marked = false;
   for (int k = 1; k <= kMaxIterations; ++k) {
     const bool final = final_marked;
@@ -798,21 +1319,44 @@ void conatm(int atom, int element, int mode, std::vector<int>& list) {
   }
 }
 
-void assnoe(Array<Str<1000>>& params, int& nparam) {
+namespace {
+
+// The command; `stage` follows its steps for the report of an allocation
+// failure.
+void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
+  stage = __LINE__;
   Setup s;
   Options& o = s.o;
   if (!read_options(params, nparam, o, s.noart)) return;
   s.radius = std::pow(widen(20.0f) * q::na / 4.1887902047863905, widen(1.0f / 3.0f));
+
+  // Lists in use: the command needs selected peaks in lists whose
+  // dimensions 1 and 2 name their nuclei (a spectrum type).
+  s.inuse.assign(static_cast<std::size_t>(q::npkl + 1), false);
+  int nselected = 0;
+  for (int e = 1; e <= q::npeaks; ++e)
+    if (q::psel(e) && q::inpk(e) > 0 && q::ipkl(e) >= 1) {
+      s.inuse[static_cast<std::size_t>(q::ipkl(e))] = true;
+      ++nselected;
+    }
+  if (nselected == 0) {
+    errmsg("No peaks selected.");
+    return;
+  }
+  for (int l = 1; l <= q::npkl; ++l)
+    if (s.inuse[static_cast<std::size_t>(l)] && (q::ipel(1, l) < 1 || q::ipel(2, l) < 1)) {
+      const std::string name(trimr(q::pklnam(l).str()));
+      errmsg("Peak list " + (name.empty() ? intp(l) : strq(name)) + " has no spectrum type.");
+      return;
+    }
+
   chkcsl(0, [](std::string_view t) { wrnmsg(t); });
   if (haverr()) return;
   swapup();
   if (haverr()) return;
 
-  // Lists in use and observable atoms.
-  s.inuse.assign(static_cast<std::size_t>(q::npkl + 1), false);
+  // Observable atoms.
   int maxdim = 0;
-  for (int e = 1; e <= q::npeaks; ++e)
-    if (q::psel(e) && q::inpk(e) > 0 && q::ipkl(e) >= 1) s.inuse[static_cast<std::size_t>(q::ipkl(e))] = true;
   s.observable.allocate(1, std::max(q::na, 1));
   s.observable.fill(false);
   for (int l = 1; l <= q::npkl; ++l) {
@@ -832,20 +1376,32 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
       return;
     }
   }
+  bool anyobs = false;
+  for (int a = 1; a <= q::na && !anyobs; ++a) anyobs = s.observable(a);
+  if (!anyobs) {
+    errmsg("No atom has a chemical shift for the selected peak lists.");
+    return;
+  }
+  stage = __LINE__;
   short_distances(s);
   shift_entry_counts(s);
   molecule_pairs(s);
   s.bundle = o.violation >= 0.0 && q::nsstr > 0;
 
   // Possibilities: new entries appended after the old ones.
+  stage = __LINE__;
   const int old = q::npeaks;
-  Array<double> oldupl(1, std::max(old, 1));
-  for (int e = 1; e <= old; ++e) oldupl(e) = q::pupl(e);
+  Array<double> oldupl(1, std::max(old, 1)), oldvol(1, std::max(old, 1));
+  for (int e = 1; e <= old; ++e) {
+    oldupl(e) = q::pupl(e);
+    oldvol(e) = q::vol(e);
+  }
+  int listed = 0;
   AssignWork w;
   int unassigned = 0, total_good = 0;
   auto append = [&](int from, AssignEntry rec) {
     const int n = q::npeaks + 1;
-    alopik(n, 1000);
+    alopik(n, std::max(1000, n / 2));  // geometric growth: one copy per 50 % more entries
     coppik(from, n);
     q::npeaks = n;
     w.entries.push_back(std::move(rec));
@@ -881,6 +1437,7 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
     w.peaks.push_back(pk);
     if (good == 0) ++unassigned;
     total_good += good;
+    listed += static_cast<int>(list.size());
     const int nd = q::ndim(q::ipkl(f));
     for (int pass = 0; pass < 2; ++pass)
       for (const Possibility& p : list) {
@@ -912,6 +1469,21 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
       q::volcon(n) = 1.0;
     }
   }
+  if (total_good == 0) {
+    // Nothing to assign: the store stays as it was.
+    q::npeaks = old;
+    alopik(old, 0);
+    for (int e = 1; e <= old; ++e) {
+      q::pupl(e) = oldupl(e);
+      q::vol(e) = oldvol(e);
+    }
+    const std::string none = "None of the " + intp(nselected) + " selected peaks has an assignment possibility";
+    if (listed == 0)
+      errmsg(none + " within the chemical shift tolerances.");
+    else
+      errmsg(none + " with a probability of at least " + realf(o.probability, 0, 2) + ".");
+    return;
+  }
   drop_front(old + 1);
   const int nsel = w.npeaks();
   putlin(4, "Unassigned peaks: " + intp(unassigned));
@@ -942,12 +1514,15 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
     dupass(first, n, group, o.alignfactor);
     for (int p = 1; p <= n; ++p) w.p(p).group = group(p);
   }
+  stage = __LINE__;
   Network net;
   if (o.pathlength > 0) build_network(s, w, net);
+  stage = __LINE__;
   iterate(s, w, net);
   choose(s, w);
 
   // Report, then the store keeps only the chosen entries.
+  stage = __LINE__;
   Array<int> result;
   asinfo(o.probability, o.quality, o.violation, nsel, w, s.observable, s.ncnt, result);
   for (int p = 1; p <= nsel; ++p) {
@@ -974,6 +1549,19 @@ void assnoe(Array<Str<1000>>& params, int& nparam) {
   pikpoi();
   pikvol();
   pikcmp(result);
+}
+
+}  // namespace
+
+void assnoe(Array<Str<1000>>& params, int& nparam) {
+  int stage = 0;
+  try {
+    assign_command(params, nparam, stage);
+  } catch (const std::bad_alloc&) {
+    aloerr("noe_assign", stage);
+  } catch (const std::length_error&) {
+    aloerr("noe_assign", stage);
+  }
 }
 
 }  // namespace quarn

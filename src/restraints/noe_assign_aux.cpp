@@ -44,6 +44,16 @@ void build_table() {
         }
 }
 
+// Q(1.5, x), the chi-square tail probability of three degrees of freedom at
+// 2x, in closed form: erfc(sqrt(x)) + 2 sqrt(x / pi) exp(-x). gammq(1.5, x)
+// gives the same within its series tolerance (3e-7) at several times the
+// cost; pagree is the inner step of the network search.
+double gammq15(double x) {
+  if (x < 0.0) fatmsg("Illegal argument to incomplete gamma function.");
+  const double r = std::sqrt(x);
+  return std::erfc(r) + 1.1283791670955126 * r * std::exp(-x);  // 2 / sqrt(pi)
+}
+
 double list_offset(int atom, int la, int lb) {
   return atom > 0 ? q::shift(atom, la) - q::shift(atom, lb) : 0.0;
 }
@@ -58,14 +68,18 @@ double pagree(int a, int b, int da, int db, int atom, double f) {
   if (std::min(da, db) < 1 || std::max(da, db) > 4) fatmsg("Illegal dimension in PAGREE.");
   const int la = q::ipkl(a), lb = q::ipkl(b);
   if (la > table_lists || lb > table_lists) build_table();
-  double u = std::abs(q::ppm(da, a) - q::ppm(db, b) - list_offset(atom, la, lb)) * table(da, la, db, lb);
+  return pagree_at(la, &q::ppm(1, a), lb, &q::ppm(1, b), da, db, atom, f);
+}
+
+double pagree_at(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f) {
+  double u = std::abs(pa[da - 1] - pb[db - 1] - list_offset(atom, la, lb)) * table(da, la, db, lb);
   if (u > 1.0) return 0.0;
   double sum = u * u;
-  const int pa = 5 - da, pb = 5 - db;
-  if (q::ndim(la) >= pa && q::ndim(lb) >= pb) {
+  const int ea = 5 - da, eb = 5 - db;
+  if (q::ndim(la) >= ea && q::ndim(lb) >= eb) {
     const int h = atom > 0 ? q::iah(atom) : 0;
-    const double v = std::abs(q::ppm(pa, a) - q::ppm(pb, b) - (h > 0 ? list_offset(h, la, lb) : 0.0)) *
-                     table(pa, la, pb, lb);
+    const double v = std::abs(pa[ea - 1] - pb[eb - 1] - (h > 0 ? list_offset(h, la, lb) : 0.0)) *
+                     table(ea, la, eb, lb);
     if (v > 1.0) return 0.0;
     sum += v * v;
   }
@@ -73,7 +87,7 @@ double pagree(int a, int b, int da, int db, int atom, double f) {
   if (da == db && la == lb) w *= 0.75;
   // A scale of 0 or less admits only exact agreement.
   if (w <= 0.0) return sum == 0.0 ? 1.0 : 0.0;
-  return gammq(1.5, sum * 0.5 / (w * w));
+  return gammq15(sum * 0.5 / (w * w));
 }
 
 int dupkey(int l) {

@@ -17,6 +17,12 @@ namespace quarn {
 // A dimension outside 1..4 is fatal ("Illegal dimension in PAGREE.").
 double pagree(int a, int b, int da, int db, int atom, double f);
 
+// pagree of two peaks given by their lists la, lb and positions pa, pb
+// (dimensions 1..4 at pa[0..3]), for callers that keep the positions at
+// hand; the tolerance table must be built (pagree with a = 0). The same
+// value as pagree of the peaks.
+double pagree_at(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f);
+
 // Groups the n processed peaks first(1..n): peaks of lists with the same
 // dimension codes whose positions agree (pagree in dimensions 1 and 2 with
 // scale f) share a group; group(p) receives a peak number of its group.

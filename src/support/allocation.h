@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -107,12 +108,17 @@ inline std::size_t text_length(const TextArray& a) { return a.len(); }
 
 namespace detail {
 
-// Runs f(); an allocation failure inside ends in aloerr(source, line).
+// Runs f(); an allocation failure inside (std::bad_alloc, or a container
+// asked for more elements than it can hold: std::length_error) ends in
+// aloerr(source, line). The stack is unwound first, so the report itself
+// has the memory it needs.
 template <class F>
 void alo_guard(std::string_view source, int line, F&& f) {
   try {
     f();
   } catch (const std::bad_alloc&) {
+    aloerr(source, line);
+  } catch (const std::length_error&) {
     aloerr(source, line);
   }
 }

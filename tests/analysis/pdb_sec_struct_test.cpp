@@ -1,11 +1,13 @@
 // Secondary-structure records against the PDB column definitions (HELIX
 // serial 8-10, chain 20, numbers 22-25 and 34-37, class 39-40, length
 // 72-76; TURN identifier 12-14; SHEET sense 39-40 and registration atoms
-// 42-45 and 57-60), and the topology of a two-stranded sheet.
+// 42-45 and 57-60), the topology of a two-stranded sheet, and every strand
+// in exactly one written sheet.
 #include "analysis/pdb_sec_struct.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,6 +129,40 @@ TEST(SheetTopology, TwoStrands) {
   ss.bridge[1] = " BBBB    BBBB   ";
   const auto none = get_sheet_topology({{2, 5}, {10, 13}}, ss);
   for (const auto& s : none) EXPECT_TRUE(s.strands.empty());
+}
+
+TEST(SheetTopology, EveryStrandInOneSheet) {
+  // Walks that met strands again (a branch row repeating the sheet, a row
+  // that shares its end) and a strand of no sheet.
+  const std::vector<std::pair<int, int>> strands = {{10, 17}, {24, 25}, {32, 38}, {51, 53},
+                                                    {68, 69}, {76, 77}, {90, 91}};
+  const std::vector<Sheet> walked = {
+      {{{10, 17, 0}, {32, 38, -1}}, 0},
+      {{{68, 69, 0}, {51, 53, -1}, {10, 17, 1}, {32, 38, -1}}, 0},
+      {{{76, 77, 0}, {32, 38, -1}, {10, 17, -1}}, 0},
+      {{{10, 17, 0}, {32, 38, -1}}, 1},
+  };
+  const std::vector<Sheet> sheets = one_sheet_per_strand(walked, strands);
+  std::vector<int> starts;
+  for (const Sheet& s : sheets)
+    for (const Strand& x : s.strands) starts.push_back(x.start);
+  std::sort(starts.begin(), starts.end());
+  EXPECT_EQ(starts, (std::vector<int>{10, 24, 32, 51, 68, 76, 90}));
+  ASSERT_EQ(sheets.size(), 4u);
+  // 76-77 pairs with 32-38, the end of the first sheet: it follows it with
+  // the sense of their ladder.
+  ASSERT_EQ(sheets[0].strands.size(), 3u);
+  EXPECT_EQ(sheets[0].strands[2].start, 76);
+  EXPECT_EQ(sheets[0].strands[2].sense, -1);
+  // The new strands of the second walk open a sheet; the first strand of a
+  // sheet has the sense 0.
+  ASSERT_EQ(sheets[1].strands.size(), 2u);
+  EXPECT_EQ(sheets[1].strands[0].start, 68);
+  EXPECT_EQ(sheets[1].strands[0].sense, 0);
+  EXPECT_EQ(sheets[1].strands[1].sense, -1);
+  // The strands of no sheet stand alone.
+  EXPECT_EQ(sheets[2].strands.size(), 1u);
+  EXPECT_EQ(sheets[3].strands.size(), 1u);
 }
 
 }  // namespace

@@ -23,10 +23,12 @@ namespace q = quarndata;
 using writertest::make_bundle;
 using writertest::make_molecule;
 
+// The lines of a file without their trailing blanks (PDB lines are padded
+// to 80 columns, see CoordinateWriter::write).
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> v;
   std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
+  for (std::string l; std::getline(in, l);) v.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
   return v;
 }
 
@@ -62,6 +64,11 @@ class CoordinateWriter : public ::testing::Test {
     EXPECT_FALSE(haverr());
     std::ostringstream out;
     wrtcor(out, action, "demo." + action, "1.0");
+    // Every PDB record fills the 80 columns of the format.
+    if (action == "pdb") {
+      std::istringstream in(out.str());
+      for (std::string l; std::getline(in, l);) EXPECT_GE(l.size(), 80u) << l;
+    }
     return out.str();
   }
   int written_atoms() const {
@@ -119,7 +126,7 @@ TEST_F(CoordinateWriter, PdbSingleStructureRestoresCoordinates) {
   }
   EXPECT_EQ(atoms, written_atoms());
   EXPECT_EQ(v[v.size() - 2].substr(0, 4), "TER ");
-  EXPECT_EQ(v.back(), "END   ");
+  EXPECT_EQ(v.back(), "END");
 }
 
 TEST_F(CoordinateWriter, OwnFormatColumns) {
@@ -232,7 +239,7 @@ TEST_F(CoordinateWriter, DetailsHeaderHasSequenceAndDisulfide) {
     if (rec.rfind("CONECT", 0) == 0) conect.push_back(rec);
   }
   ASSERT_EQ(seqres.size(), 1u);
-  EXPECT_EQ(seqres[0], "SEQRES   1 A    6  ALA CYS GLY LYS CYS SER ");
+  EXPECT_EQ(seqres[0], "SEQRES   1 A    6  ALA CYS GLY LYS CYS SER");
   ASSERT_EQ(ssbond.size(), 1u);
   EXPECT_EQ(ssbond[0], "SSBOND   1 CYS A    6    CYS A    9");
   ASSERT_EQ(conect.size(), 2u);

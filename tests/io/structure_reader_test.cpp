@@ -94,13 +94,13 @@ TEST_F(StructureReader, PdbChains) {
       {two, "*", {"A1", "A2", "B1", "B2"}},
       {two, "B", {"B1", "B2"}},
       {two, "first", {"1", "2"}},
-      // A second model without ENDMDL ends at the first residue again; an
-      // insertion code does not make a new residue.
+      // A second model without ENDMDL ends at the first residue again; a
+      // residue with an insertion code is a residue of its own.
       {two + two, "all", {"A1", "A2", "B1", "B2"}},
       {atom("N", "ALA", 'A', 52) + atom("N", "ALA", 'A', 52).replace(26, 1, "A") +
            atom("N", "GLY", 'A', 53) + "ENDMDL\n" + atom("N", "SER", 'A', 54),
        "*",
-       {"52", "53"}},
+       {"52", "52A", "53"}},
   };
   for (const Case& c : cases) {
     tovrakdata::erflag = false;

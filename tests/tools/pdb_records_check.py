@@ -1,0 +1,122 @@
+#!/usr/bin/python3
+"""Checks the records of written PDB and mmCIF files with gemmi and Biopython.
+
+quarn reads a deposited NMR bundle and writes it as PDB with the full
+header (details: SEQRES, HELIX, SHEET, ...), as PDB secondary-structure
+records only (ssf) and as mmCIF with details. With gemmi and Biopython this
+script checks that
+
+- every line of the PDB files fills the 80 columns of the format;
+- the sequence of the SEQRES records, and of the mmCIF entity, has as many
+  residues as the molecule (gemmi and Biopython agree), and every model has
+  them all;
+- the HELIX records name exactly the helices, and the SHEET records exactly
+  the strands, of the secondary-structure overview that "structures
+  secondary mode=ovw" prints with the same structure threshold, each strand
+  in one sheet only.
+
+usage: pdb_records_check.py QUARN LIBDIR INPUT.pdb
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+import gemmi
+from Bio import SeqIO
+from Bio.PDB import MMCIFParser, PDBParser
+
+
+def fail(msg):
+    print("FAILED:", msg)
+    sys.exit(1)
+
+
+def overview(text):
+    """Helices and strands of the overview table: sets of (start, end)."""
+    helices, strands = set(), set()
+    for line in text.splitlines():
+        m = re.match(r"\s+[A-Z]{3}\s*(-?\d+)\s+[A-Z]{3}\s*(-?\d+)\s+\d+\s+(\S+)", line)
+        if not m:
+            continue
+        rng = (int(m.group(1)), int(m.group(2)))
+        (strands if m.group(3) == "Strand" else helices).add(rng)
+    return helices, strands
+
+
+def records(path):
+    """Helices and strands of the HELIX and SHEET records as gemmi reads
+    them; strands as a list, so that repeats show."""
+    st = gemmi.read_structure(path)
+    helices = {(h.start.res_id.seqid.num, h.end.res_id.seqid.num) for h in st.helices}
+    strands = [(s.start.res_id.seqid.num, s.end.res_id.seqid.num) for sh in st.sheets for s in sh.strands]
+    return helices, strands, len(st.sheets)
+
+
+def main():
+    quarn, lib, source = sys.argv[1], sys.argv[2], os.path.abspath(sys.argv[3])
+    if not os.path.exists(source):
+        fail("missing data file " + source)
+    nres = len(gemmi.read_structure(source)[0][0])
+    with tempfile.TemporaryDirectory() as work:
+        commands = [f"read pdb {source} unknown=skip"]
+        # The header writes the structure in all selected models; ssf and
+        # the overview take a bond found in one model.
+        commands += ["print part-all", "structures secondary mode=ovw structures=$nstruct",
+                     "write pdb details.pdb all details", "write cif details.cif all details",
+                     "print part-one", "structures secondary mode=ovw structures=1", "write pdb ssf.pdb all ssf",
+                     "print part-end", "quit"]
+        env = dict(os.environ, QUARNLIB=lib)
+        run = subprocess.run([quarn], input="\n".join(commands) + "\n", text=True, capture_output=True, cwd=work,
+                             env=env)
+        out = run.stdout
+        if run.returncode != 0 or "ERROR" in out:
+            print(out[-3000:])
+            fail("quarn failed")
+        parts = {name: out.split("part-" + name)[1].split("part-")[0] for name in ("all", "one")}
+
+        for name in ("details.pdb", "ssf.pdb"):
+            with open(os.path.join(work, name)) as f:
+                short = [i for i, line in enumerate(f, start=1) if len(line.rstrip("\n")) < 80]
+            if short:
+                fail(f"{name}: {len(short)} lines shorter than 80 columns, first line {short[0]}")
+        print("PDB lines: all 80 columns wide")
+
+        details = os.path.join(work, "details.pdb")
+        st = gemmi.read_structure(details)
+        seqres = [len(e.full_sequence) for e in st.entities if e.full_sequence]
+        bio_seqres = [len(r.seq) for r in SeqIO.parse(details, "pdb-seqres")]
+        if seqres != [nres] or bio_seqres != [nres]:
+            fail(f"SEQRES of {nres} residues read as {seqres} by gemmi, {bio_seqres} by Biopython")
+        cif = gemmi.read_structure(os.path.join(work, "details.cif"))
+        cif_seq = [len(e.full_sequence) for e in cif.entities if e.full_sequence]
+        if cif_seq != [nres]:
+            fail(f"mmCIF entity of {nres} residues read as {cif_seq} by gemmi")
+        for kind, parser, path in (("PDB", PDBParser(QUIET=True), details),
+                                   ("mmCIF", MMCIFParser(QUIET=True), os.path.join(work, "details.cif"))):
+            models = list(parser.get_structure("x", path))
+            counts = {len(list(m.get_residues())) for m in models}
+            if counts != {nres}:
+                fail(f"Biopython reads {sorted(counts)} residues per {kind} model, {nres} expected")
+        for kind, s in (("PDB", st), ("mmCIF", cif)):
+            counts = {sum(len(ch) for ch in m) for m in s}
+            if counts != {nres}:
+                fail(f"gemmi reads {sorted(counts)} residues per {kind} model, {nres} expected")
+        print(f"residues: {nres} in SEQRES (gemmi, Biopython), in the mmCIF entity and in every model")
+
+        for key, name in (("all", "details.pdb"), ("one", "ssf.pdb")):
+            h_ovw, s_ovw = overview(parts[key])
+            h_rec, s_rec, nsheets = records(os.path.join(work, name))
+            if h_rec != h_ovw:
+                fail(f"{name}: HELIX records {sorted(h_rec)}, overview {sorted(h_ovw)}")
+            if len(s_rec) != len(set(s_rec)):
+                fail(f"{name}: a strand in several SHEET records: {sorted(s_rec)}")
+            if set(s_rec) != s_ovw:
+                fail(f"{name}: SHEET strands {sorted(s_rec)}, overview {sorted(s_ovw)}")
+            print(f"{name}: {len(h_rec)} helices and {len(s_rec)} strands in {nsheets} sheets, "
+                  "each once, as in the overview")
+
+
+if __name__ == "__main__":
+    main()
