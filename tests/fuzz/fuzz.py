@@ -609,7 +609,9 @@ def classify(family, rc, out, hung, keys):
         if not any(text.startswith(o) for o in ok):
             return "fatal", text
         return None, ""
-    if rc != 0:
+    # Exit status 1 without a fatal stop is the program's own: an error left
+    # the macros before quit.
+    if rc not in (0, 1):
         return "crash", f"exit status {rc}"
     what = readback_mismatch(keys, out)
     if what:
