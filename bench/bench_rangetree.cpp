@@ -6,6 +6,12 @@
 // Boxes: centred on peak positions with half-widths of scale x tolerance
 // (0.3 ppm 13C, 0.03 ppm 1H); scale 1 is the peak search of an expected
 // peak, larger scales the wider windows of unassigned cohs.
+//
+// BM_SpecSearch/scale: the same boxes through the spectrum's search of the
+// assignment engine (spec_class::search_rangetree, with its work buffer and
+// result array), and BM_SpecPointSearch/scale the point search
+// (spec_class::search_pointtree) with windows of 5 x scale tolerances, a
+// centre deviation of one tolerance and a tenth of the peaks taken.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -13,6 +19,9 @@
 #include <vector>
 
 #include "../tests/common/nef_peak_positions.h"
+#include "assignment/asndata.h"
+#include "assignment/asnspectra.h"
+#include "assignment/asntools/math_class.h"
 #include "assignment/asntools/rangetree_class.h"
 
 namespace {
@@ -120,5 +129,75 @@ void BM_ScanQuery(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScanQuery)->Arg(1)->Arg(5)->Arg(20);
+
+// A spectrum of the assignment engine over the peaks (nuclei C, H, H),
+// sorted and with its tree; every tenth peak taken.
+quarn::spec_class::spec& spectrum() {
+  static quarn::spec_class::spec s = [] {
+    const auto& p = peaks();
+    const int n = static_cast<int>(p.size());
+    quarn::Array<std::int32_t> nuc(1, k), perm(1, k);
+    quarn::Array<double> acc(1, 4), tol(1, k);
+    nuc(1) = 6;
+    nuc(2) = nuc(3) = 1;
+    for (int d = 1; d <= k; ++d) {
+      perm(d) = d;
+      tol(d) = tolerance[d - 1];
+    }
+    acc(1) = 0.03;
+    acc(2) = 0.4;
+    acc(3) = 0.3;
+    acc(4) = 0.5;
+    quarn::spec_class::spec sp;
+    quarn::spec_class::init_spec(sp, 1, "cnoe", nuc, k, perm, n, acc, tol);
+    for (int j = 1; j <= n; ++j) quarn::spec_class::add_specpeak(sp, p[static_cast<std::size_t>(j - 1)].data(), j, j);
+    quarn::spec_class::sort_peaks(sp);
+    quarn::spec_class::build_rangetree(sp);
+    for (int j = 1; j <= n; j += 10) sp.nass(j) = 1;
+    return sp;
+  }();
+  return s;
+}
+
+void BM_SpecSearch(benchmark::State& state) {
+  if (!have_data(state)) return;
+  const auto& s = spectrum();
+  const auto b = boxes(static_cast<double>(state.range(0)));
+  quarn::Array<std::int32_t> found;
+  std::size_t i = 0;
+  long hits = 0;
+  for (auto _ : state) {
+    quarn::spec_class::search_rangetree(s, b[i++ & 1023], found);
+    hits += found.allocated() ? found.size() : 0;
+  }
+  state.counters["queries"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["found"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SpecSearch)->Arg(1)->Arg(5)->Arg(20);
+
+void BM_SpecPointSearch(benchmark::State& state) {
+  if (!have_data(state)) return;
+  const auto& s = spectrum();
+  const double scale = static_cast<double>(state.range(0));
+  const auto windows = boxes(5.0 * scale);
+  quarn::Array<quarn::value_class::value> centre(1, k);
+  quarn::Array<bool> usewin(1, k);
+  usewin.fill(false);
+  quarn::math_class::set_randseed(5);
+  std::size_t i = 0;
+  long chosen_any = 0;
+  for (auto _ : state) {
+    const auto& w = windows[i++ & 1023];
+    for (int d = 1; d <= k; ++d) centre(d) = {0.5 * (w(d, 1) + w(d, 2)), tolerance[d - 1], true};
+    std::int32_t chosen = 0;
+    quarn::spec_class::search_pointtree(s, centre, w, usewin, chosen);
+    chosen_any += chosen != 0;
+  }
+  state.counters["queries"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["chosen"] = static_cast<double>(chosen_any) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SpecPointSearch)->Arg(1)->Arg(4);
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Reading input files in the running program (start-up left out).
 //
-//   BM_ReadPdb           "read pdb new" of the deposited 20-model bundle of
+//   BM_ReadPdb/1         "read pdb new" of the deposited 20-model bundle of
 //                        2kpu (96 residues) from data/real/2kpu:
 //                        the sequence and molecule built from the file, then
 //                        every model read into the structure store
+//   BM_ReadPdb/0         "read pdb" of the same bundle into the molecule
+//                        built before (the models only)
 //   BM_ReadSequence/n    "read seq" of a sequence of n residues (the 20
 //                        standard amino acids in a fixed random order):
 //                        molecule building, including the set-up of the van
@@ -39,6 +41,8 @@ bool library() {
   return ok;
 }
 
+// state.range(0): 1 "read pdb new", 0 the bundle into the molecule that
+// the first "read pdb new" built.
 void BM_ReadPdb(benchmark::State& state) {
   const std::string file = std::string(QUARN_DATA_DIR) + "/real/2kpu/2kpu.pdb";
   std::ifstream probe(file);
@@ -50,12 +54,16 @@ void BM_ReadPdb(benchmark::State& state) {
   whole << probe.rdbuf();
   const std::string text = whole.str();
   quarn::set_screen_sink([](std::string_view) {});
-  for (auto _ : state) {
+  const auto read = [&](bool fresh) {
     std::istringstream in(text);
     quarn::Array<quarn::Str<1000>> args(1, 4);
     args(1) = "new";
-    int n = 1;
+    int n = fresh ? 1 : 0;
     quarn::read_structures(args, n, in, "pdb", file, 1);
+  };
+  if (state.range(0) == 0) read(true);
+  for (auto _ : state) {
+    read(state.range(0) != 0);
     if (quarn::haverr()) {
       state.SkipWithError("read pdb failed");
       break;
@@ -66,7 +74,7 @@ void BM_ReadPdb(benchmark::State& state) {
   state.counters["atoms"] = qd::na;
   state.counters["structures"] = qd::nsstr;
 }
-BENCHMARK(BM_ReadPdb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPdb)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_ReadSequence(benchmark::State& state) {
   if (!library()) {

@@ -1,10 +1,14 @@
 // The two costly actions of the shifts command on the 96-residue protein
 // 2kpu from data/real/2kpu:
 //
-// BM_ConvergeTrial: one trial of the convergence test (the action converge
-// runs 1000) on the 83 H-N shift pairs of the NEF shift list: normal noise
-// of 0.3 and 1.0 ppm, the distance matrix, the greedy assignment, the pair
-// exchanges and the three-way rotations (pairs^3, the dominant part).
+// BM_ConvergeTrial/0: one trial of the convergence test (the action
+// converge runs 1000) on the 83 H-N shift pairs of the NEF shift list:
+// normal noise of 0.3 and 1.0 ppm, the distance matrix, the greedy
+// assignment, the pair exchanges and the three-way rotations (pairs^3, the
+// dominant part). BM_ConvergeTrial/1: the same on every proton of the list
+// with the shift of its heavy atom (the pairs of the default selection,
+// all atoms: 542, the heavy atom found by name, H with N, HA with CA, HBx
+// with CB, HE2x of GLN with NE2, ...).
 //
 // BM_Consolidate: one "shifts consolidate" of all atoms over three peak
 // lists that share the NEF shift list (1163 shifts, 3489 values), timed in
@@ -33,10 +37,15 @@ const std::string kNef =
     std::string(std::getenv("QUARN_DATA_DIR") ? std::getenv("QUARN_DATA_DIR") : QUARN_DATA_DIR) +
     "/real/2kpu/2kpu.nef";
 
-// H and N shifts of the residues that have both, from the NEF shift loop.
-std::vector<std::pair<double, double>> hn_pairs() {
+// Shift pairs of the NEF shift loop: with all false the H and N shifts of
+// the residues that have both; with all every proton with a shift and the
+// shift of its heavy atom, named by the proton's name without the H and
+// the x, y or % at its end, first with C, N, O or S in front, then with
+// characters taken off its end (HG12 gives CG1, H gives N).
+std::vector<std::pair<double, double>> shift_pairs(bool all) {
   std::ifstream in(kNef);
-  std::map<std::string, std::pair<double, double>> res;
+  std::map<std::string, std::map<std::string, double>> res;  // residue -> atom -> shift
+  std::vector<std::pair<std::string, std::string>> protons;  // in file order
   std::string line;
   bool inside = false;
   while (std::getline(in, line)) {
@@ -49,18 +58,36 @@ std::vector<std::pair<double, double>> hn_pairs() {
     std::string seq, name, atom;
     double value = 0.0;
     s >> seq >> name >> atom >> value;
-    auto& r = res.emplace(w + seq, std::make_pair(1e10, 1e10)).first->second;
-    if (atom == "H") r.first = value;
-    if (atom == "N") r.second = value;
+    const std::string key = w + seq;
+    res[key][atom] = value;
+    if (atom[0] == 'H') protons.emplace_back(key, atom);
   }
   std::vector<std::pair<double, double>> pairs;
-  for (const auto& [key, r] : res)
-    if (r.first < 1e9 && r.second < 1e9) pairs.push_back(r);
+  for (const auto& [key, h] : protons) {
+    const auto& atoms = res[key];
+    if (!all) {
+      if (h == "H" && atoms.count("N")) pairs.emplace_back(atoms.at("H"), atoms.at("N"));
+      continue;
+    }
+    std::string r = h.substr(1);
+    while (!r.empty() && (r.back() == 'x' || r.back() == 'y' || r.back() == '%')) r.pop_back();
+    bool found = false;
+    for (std::string t = r; !found; t.pop_back()) {
+      for (const char* e : {"C", "N", "O", "S"}) {
+        const auto it = atoms.find(e + t);
+        if (!found && it != atoms.end() && (!t.empty() || *e == 'N')) {
+          pairs.emplace_back(atoms.at(h), it->second);
+          found = true;
+        }
+      }
+      if (t.empty()) break;
+    }
+  }
   return pairs;
 }
 
 void BM_ConvergeTrial(benchmark::State& state) {
-  const auto pairs = hn_pairs();
+  const auto pairs = shift_pairs(state.range(0) != 0);
   if (pairs.size() < 2) {
     state.SkipWithError("no data set 2kpu");
     return;
@@ -94,7 +121,7 @@ void BM_ConvergeTrial(benchmark::State& state) {
   state.counters["pairs"] = n;
   state.counters["diverged"] = static_cast<double>(diverged) / (static_cast<double>(n) * state.iterations());
 }
-BENCHMARK(BM_ConvergeTrial)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvergeTrial)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 double run_seconds(const std::filesystem::path& dir, int consolidations) {
   std::ofstream macro(dir / "consolidate.qrn");

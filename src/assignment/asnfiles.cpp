@@ -16,6 +16,7 @@
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
 #include "io/read_transaction.h"
 #include "support/fixed_text.h"
 #include "core/quarndata_peaks.h"
@@ -28,11 +29,14 @@ namespace quarn::writefiles_class {
 
 namespace {
 
-// Writes the lines to the file (replacing it) on the first process, through
-// a partial file renamed at the end; the other processes wait for it.
+// Writes the lines to the file (replacing it) through a partial file renamed
+// at the end: on the first process while the others wait for it, or, inside
+// a parallel loop, where each process runs passes of its own, on the
+// process that asks.
 void write_lines(const std::string& file, const std::vector<std::string>& lines) {
   chknam(file);
-  if (parallel::rank() == 0) {
+  const bool own_pass = tovrakdata::iploop > 0;
+  if (own_pass || parallel::rank() == 0) {
     const std::string partial = file + ".quarn-partial";
     std::ofstream out(partial, std::ios::out | std::ios::trunc);
     for (const auto& l : lines) out << l << '\n';
@@ -44,7 +48,7 @@ void write_lines(const std::string& file, const std::vector<std::string>& lines)
       errmsg("Output file " + strq(file) + " cannot be written.");
     }
   }
-  parallel::barrier();
+  if (!own_pass) parallel::barrier();
 }
 
 // The coh's id, the first four characters of its name and its residue

@@ -1,6 +1,7 @@
 // Peak choice of an assignment run.
 #include "assignment/asnsearch.h"
 
+#include <array>
 #include <vector>
 
 #include "assignment/asncohs.h"
@@ -10,17 +11,65 @@
 
 namespace quarn::assign_class {
 
+namespace {
+
+// The arrays of released records, kept for the next ones (one thread per
+// process; the choosers hold at most a few records at a time).
+struct kept_arrays {
+  Array<bool> anchored;
+  Array2<double> window;
+  Array<value_class::value> expected;
+  Array<double> centre;
+  Array<double> tol;
+};
+
+struct kept_store {
+  std::array<kept_arrays, 8> slot;
+  std::size_t n = 0;
+};
+
+kept_store& kept() {
+  static kept_store k;
+  return k;
+}
+
+template <class R, class S>
+void swap_arrays(R& r, S& s) {
+  r.anchored.swap(s.anchored);
+  r.window.swap(s.window);
+  r.expected.swap(s.expected);
+  r.centre.swap(s.centre);
+  r.tol.swap(s.tol);
+}
+
+template <class A>
+void ensure(A& a, long n) {
+  if (!a.allocated() || a.size() != n) a.allocate(n);
+}
+
+}  // namespace
+
+peak_arrays::peak_arrays() {
+  kept_store& k = kept();
+  if (k.n > 0) swap_arrays(*this, k.slot[--k.n]);
+}
+
+peak_arrays::~peak_arrays() {
+  kept_store& k = kept();
+  if (k.n < k.slot.size()) swap_arrays(*this, k.slot[k.n++]);
+}
+
 void fill_peak_arrays(assign& a, const exppeak_class::exppeak& e, peak_arrays& arr,
                       const Array<bool>* anchor) {
   auto& data = *a.data;
   const auto& sp = data.specs(e.spec);
   const long n = e.ndim;
   detail::alo_guard("asnalgo", 0, [&] {
-    arr.anchored.allocate(n);
-    arr.window.allocate(n, 2);
-    arr.expected.allocate(n);
-    arr.centre.allocate(n);
-    arr.tol.allocate(n);
+    ensure(arr.anchored, n);
+    if (!arr.window.allocated() || arr.window.extent(1) != n) arr.window.allocate(n, 2);
+    ensure(arr.expected, n);
+    ensure(arr.centre, n);
+    ensure(arr.tol, n);
   });
   for (long d = 1; d <= n; ++d) {
     auto& c = data.atoms.cohs(e.cohs(d));
@@ -71,7 +120,8 @@ std::int32_t sel_peak(assign& a, const exppeak_class::exppeak& e, const peak_arr
   long k = 0;
   for (long d = 1; d <= n; ++d) k += arr.anchored(d) ? 1 : 0;
   if (k < n - 1) {
-    Array<value_class::value> centre(n);
+    static Array<value_class::value> centre;  // kept between calls
+    detail::alo_guard("asnalgo", 0, [&] { ensure(centre, n); });
     for (long d = 1; d <= n; ++d) {
       if (arr.anchored(d) && arr.centre(d) != no_freq) {
         centre(d).val = arr.centre(d);
@@ -86,11 +136,15 @@ std::int32_t sel_peak(assign& a, const exppeak_class::exppeak& e, const peak_arr
     if (chosen != 0 && !link_ok(data, s, chosen, e)) return 0;
     return chosen;
   }
-  Array<std::int32_t> found;
-  spec_class::search_rangetree(s, arr.window, found);
-  if (!found.allocated()) return 0;
-  std::vector<std::int32_t> freeids, takenids;
-  std::vector<double> freew, takenw;
+  const spec_class::PeakHits found = spec_class::query_rangetree(s, arr.window);
+  if (found.empty()) return 0;
+  // Candidate lists kept between calls, so that their storage stays.
+  static std::vector<std::int32_t> freeids, takenids;
+  static std::vector<double> freew, takenw;
+  freeids.clear();
+  takenids.clear();
+  freew.clear();
+  takenw.clear();
   detail::alo_guard("asnalgo", 0, [&] {
     freeids.reserve(found.size());
     freew.reserve(found.size());

@@ -13,13 +13,21 @@
 
 namespace quarn::assign_class {
 
-// The per-dimension arrays the choosers prepare for an expected peak.
+// The per-dimension arrays the choosers prepare for an expected peak. A
+// record takes the storage of one released before it and leaves its own to
+// the next, so that the choosers, which make one for every expected peak
+// they place, allocate only when a spectrum of more dimensions comes.
 struct peak_arrays {
   Array<bool> anchored;                    // (ndim) coh treated as assigned
   Array2<double> window;                   // (ndim, 2) low, high
   Array<value_class::value> expected;      // (ndim)
   Array<double> centre;                    // (ndim) coh frequency, no_freq none
   Array<double> tol;                       // (ndim) accuracy, 0 without frequency
+
+  peak_arrays();
+  ~peak_arrays();
+  peak_arrays(const peak_arrays&) = delete;
+  peak_arrays& operator=(const peak_arrays&) = delete;
 };
 
 // Fills the arrays for e. anchor(d) gives the treat-as-assigned flag of

@@ -175,38 +175,57 @@ void build_rangetree(spec& s) {
   rangetree_class::init_knot(s.tree, points, ids, s.ndim);
 }
 
-void search_rangetree(const spec& s, const Array2<double>& box, Array<std::int32_t>& found) {
-  found.deallocate();
-  if (s.npeaks < 1 || s.tree.count == 0) return;
-  Array<std::int32_t> buffer;
-  make([&] { buffer.allocate(1, s.npeaks + 1); });
-  buffer(1) = 2;
-  rangetree_class::get_range(s.tree, box, 1, buffer);
-  if (buffer(1) >= 3) {
-    make([&] { found.allocate(1, buffer(1) - 2); });
-    for (long k = 2; k < buffer(1); ++k) found(k - 1) = buffer(k);
-  }
-}
-
 namespace {
 
-// The free peaks among the hits, in hit order.
-std::vector<std::int32_t> free_hits(const spec& s, const Array<std::int32_t>& hits) {
-  std::vector<std::int32_t> free;
-  if (!hits.allocated()) return free;
+// Work arrays of the peak searches, kept between queries and grown to the
+// largest spectrum met, so that a query allocates nothing once they are
+// large enough. One thread per process; the queries do not nest.
+struct SearchWork {
+  Array<std::int32_t> buffer;      // the tree's result buffer (npeaks + 1)
+  std::vector<std::int32_t> free;  // free hits of the point search
+  Array2<double> box;              // box of the point search
+};
+
+SearchWork& work() {
+  static SearchWork w;
+  return w;
+}
+
+// The free peaks among the hits, in hit order, into free.
+void free_hits(const spec& s, PeakHits hits, std::vector<std::int32_t>& free) {
+  free.clear();
   for (std::int32_t p : hits)
     if (s.nass(p) == 0) free.push_back(p);
-  return free;
 }
 
 }  // namespace
 
+PeakHits query_rangetree(const spec& s, const Array2<double>& box) {
+  if (s.npeaks < 1 || s.tree.count == 0) return {};
+  Array<std::int32_t>& buffer = work().buffer;
+  if (!buffer.allocated() || buffer.size() < static_cast<long>(s.npeaks) + 1)
+    make([&] { buffer.allocate(1, static_cast<long>(s.npeaks) + 1); });
+  buffer(1) = 2;
+  rangetree_class::get_range(s.tree, box, 1, buffer);
+  return {buffer.data() + 1, static_cast<std::size_t>(buffer(1) - 2)};
+}
+
+void search_rangetree(const spec& s, const Array2<double>& box, Array<std::int32_t>& found) {
+  found.deallocate();
+  const PeakHits hits = query_rangetree(s, box);
+  if (hits.empty()) return;
+  make([&] { found.allocate(1, static_cast<long>(hits.size())); });
+  std::copy(hits.begin(), hits.end(), found.data());
+}
+
 void search_pointtree(const spec& s, const Array<value_class::value>& centre,
                       const Array2<double>& window, const Array<bool>& usewin,
                       std::int32_t& chosen, bool* found) {
-  Array2<double> box(s.ndim, 2);
-  Array<std::int32_t> hits;
-  std::vector<std::int32_t> free;
+  SearchWork& w = work();
+  Array2<double>& box = w.box;
+  if (!box.allocated() || box.extent(1) != s.ndim) make([&] { box.allocate(s.ndim, 2); });
+  std::vector<std::int32_t>& free = w.free;
+  PeakHits hits;
   bool done = false;
   for (int k = -1; k <= 1 && !done; ++k) {
     const double h = std::ldexp(1.0, k);
@@ -226,15 +245,15 @@ void search_pointtree(const spec& s, const Array<value_class::value>& centre,
         box(d, 2) = window(d, 2);
       }
     }
-    search_rangetree(s, box, hits);
-    free = free_hits(s, hits);
+    hits = query_rangetree(s, box);
+    free_hits(s, hits, free);
     done = !free.empty();
   }
   if (!done) {
-    search_rangetree(s, window, hits);
-    free = free_hits(s, hits);
+    hits = query_rangetree(s, window);
+    free_hits(s, hits, free);
   }
-  if (found != nullptr) *found = hits.allocated();
+  if (found != nullptr) *found = !hits.empty();
   if (!free.empty()) {
     const double u = math_class::random_single();
     auto pick = static_cast<std::size_t>(std::floor(u * static_cast<double>(free.size())));
@@ -245,9 +264,8 @@ void search_pointtree(const spec& s, const Array<value_class::value>& centre,
 void search_closesttree(const spec& s, const Array2<double>& box, const Array<double>& position,
                         std::int32_t& nearest) {
   nearest = 0;
-  Array<std::int32_t> hits;
-  search_rangetree(s, box, hits);
-  if (!hits.allocated()) return;
+  const PeakHits hits = query_rangetree(s, box);
+  if (hits.empty()) return;
   const bool anyfree = std::any_of(hits.begin(), hits.end(), [&](std::int32_t p) {
     return s.nass(p) == 0;
   });
@@ -292,14 +310,12 @@ void calc_selprob(const spec& s, std::int32_t p, const Array<double>& fixed,
 void set_numdegpeaks(spec& s) {
   if (s.npeaks < 1) return;
   Array2<double> box(s.ndim, 2);
-  Array<std::int32_t> hits;
   for (std::int32_t p = 1; p <= s.npeaks; ++p) {
     for (long d = 1; d <= s.ndim; ++d) {
       box(d, 1) = s.pos(d, p) - s.acc(d);
       box(d, 2) = s.pos(d, p) + s.acc(d);
     }
-    search_rangetree(s, box, hits);
-    s.pflag(p) = hits.allocated() ? static_cast<std::int32_t>(hits.size()) : 0;
+    s.pflag(p) = static_cast<std::int32_t>(query_rangetree(s, box).size());
   }
 }
 

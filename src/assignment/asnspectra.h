@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "assignment/asndata_records.h"
 #include "support/fixed_text.h"
@@ -43,7 +44,13 @@ void print_spec(const spec& s);
 
 // ---- Peak search -----------------------------------------------------------------
 
+// Peak numbers found by a box query, in the tree's order.
+using PeakHits = std::span<const std::int32_t>;
+
 void build_rangetree(spec& s);
+// Peaks inside the box in the tree's order, without allocating: a view of
+// a work buffer that the next query (of any spectrum) overwrites.
+PeakHits query_rangetree(const spec& s, const Array2<double>& box);
 // Peaks inside the box in the tree's order; unallocated when none.
 void search_rangetree(const spec& s, const Array2<double>& box, Array<std::int32_t>& found);
 // Chooses a free peak near centre at random: boxes of half-width 0.5, 1 and

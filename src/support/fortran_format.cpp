@@ -90,6 +90,41 @@ void strip_blanks(std::string_view s, Scratch& out) {
     if (c != ' ' && c != '\t') out.put(c);
 }
 
+// The usual field, [sign] digits with at most one point and no exponent,
+// of at most 15 digits and 22 decimals, blanks and tabs anywhere ignored:
+// the digits as an integer m (below 2^53) and the decimals k give m / 10^k,
+// a division of two exact doubles and so the correctly rounded value of
+// the text, which is what the general road below gives. Nothing for any
+// other field (an empty one included).
+std::optional<double> plain_decimal(std::string_view s, int implied) {
+  static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  long long m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false, negative = false, started = false;
+  for (const char c : s) {
+    if (c == ' ' || c == '\t') continue;
+    if (is_digit(c)) {
+      if (++digits > 15) return std::nullopt;
+      m = 10 * m + (c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if ((c == '+' || c == '-') && !started) {
+      negative = c == '-';
+    } else {
+      return std::nullopt;
+    }
+    started = true;
+  }
+  if (digits == 0) return std::nullopt;
+  if (!point && implied > 0) decimals = implied;
+  if (decimals > 22) return std::nullopt;
+  const double v = static_cast<double>(m) / pow10[decimals];
+  return negative ? -v : v;
+}
+
 // Parses [sign] mantissa [exponent] where the exponent is a letter E/D/Q
 // (either case) with optional sign, or a bare sign; implied decimals apply
 // when the mantissa has no point.
@@ -267,6 +302,7 @@ std::optional<long long> read_i(std::string_view field) {
 }
 
 std::optional<double> read_f(std::string_view field, int d) {
+  if (const auto v = plain_decimal(field, d)) return v;
   Scratch s(field.size());
   strip_blanks(field, s);
   if (s.size() == 0) return 0.0;
@@ -292,6 +328,7 @@ std::optional<long long> list_read_i(std::string_view token) {
 std::optional<double> list_read_r(std::string_view token) {
   std::string_view s;
   if (!list_token(token, s)) return std::nullopt;
+  if (const auto v = plain_decimal(s, 0)) return v;
   return parse_real(s, 0);
 }
 

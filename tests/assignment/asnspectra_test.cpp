@@ -255,6 +255,35 @@ TEST_F(SpectrumTest, DegeneratePeaksMatchBruteForce) {
   EXPECT_GE(s.pflag(1), 2);
 }
 
+TEST_F(SpectrumTest, BoxQueriesShareOneBufferAcrossSpectraOfAnySize) {
+  // A small spectrum, then one of 400 peaks whose whole range is asked for
+  // (the work buffer grows), then the small one again: each query gives the
+  // peaks of its own spectrum, in the same order as the copying search.
+  auto small = make_spec({1, 7}, {{8.0, 120.0}, {8.2, 121.0}});
+  math_class::set_randseed(5);
+  std::vector<std::vector<double>> many;
+  for (int i = 0; i < 400; ++i)
+    many.push_back({7.0 + 2.0 * math_class::random_double(), 105.0 + 25.0 * math_class::random_double()});
+  auto large = make_spec({1, 7}, many);
+  const auto all = make_box({{6.0, 10.0}, {100.0, 135.0}});
+  const auto first = make_box({{7.9, 8.1}, {119.0, 121.0}});
+  EXPECT_EQ(sc::query_rangetree(small, all).size(), 2u);
+  const auto hits = sc::query_rangetree(large, all);
+  ASSERT_EQ(hits.size(), 400u);
+  std::vector<std::int32_t> sorted(hits.begin(), hits.end());
+  Array<std::int32_t> copied;
+  sc::search_rangetree(large, all, copied);
+  ASSERT_TRUE(copied.allocated());
+  EXPECT_TRUE(std::equal(sorted.begin(), sorted.end(), copied.begin(), copied.end()));
+  std::sort(sorted.begin(), sorted.end());
+  for (std::int32_t p = 1; p <= 400; ++p) EXPECT_EQ(sorted[static_cast<std::size_t>(p - 1)], p);
+  const auto one = sc::query_rangetree(small, first);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], 1);
+  EXPECT_TRUE(sc::query_rangetree(small, make_box({{5.0, 6.0}, {100.0, 135.0}})).empty());
+  sc::search_rangetree(small, make_box({{5.0, 6.0}, {100.0, 135.0}}), copied);
+  EXPECT_FALSE(copied.allocated());
+}
 TEST_F(SpectrumTest, ProjectionMergesInScanOrder) {
   struct Case {
     const char* what;

@@ -1,8 +1,11 @@
 #include "support/fortran_format.h"
 
-#include <cmath>
-#include <string>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
 
 #include "support/single_precision.h"
 
@@ -94,6 +97,48 @@ TEST(FortranFormat, FormattedReadsIgnoreBlanks) {
   EXPECT_DOUBLE_EQ(*read_f("0." + digits), 0.1111111111111111);
   EXPECT_DOUBLE_EQ(*read_f(digits.substr(0, 120), 119), 1.1111111111111111);
   EXPECT_FALSE(read_f(digits + "x"));
+}
+
+// Decimal fields of random digits, signs, points, blanks and implied
+// decimals read bit for bit as the C library reads the same number
+// written out (its conversion is correctly rounded), short and long ones
+// alike; list-directed reading the same.
+TEST(FortranFormat, DecimalFieldsReadCorrectlyRounded) {
+  std::mt19937 gen(29);
+  std::uniform_int_distribution<int> ndig(1, 19), digit(0, 9), coin(0, 3), implied(0, 5);
+  for (int t = 0; t < 200000; ++t) {
+    const int n = ndig(gen);
+    std::string digits;
+    for (int k = 0; k < n; ++k) digits += static_cast<char>('0' + digit(gen));
+    const int p = coin(gen) == 0 ? -1 : std::uniform_int_distribution<int>(0, n)(gen);  // -1: no point
+    const int d = implied(gen);
+    const char sign = "+- "[coin(gen) % 3];
+    std::string field = p < 0 ? digits : digits.substr(0, p) + "." + digits.substr(p);
+    if (sign != ' ') field = sign + field;
+    // The number written out: the point where it stands, or d implied decimals.
+    std::string whole = digits, frac;
+    if (p >= 0) {
+      whole = digits.substr(0, p);
+      frac = digits.substr(p);
+    } else if (d > 0) {
+      whole = n > d ? digits.substr(0, n - d) : "";
+      frac = std::string(n < d ? d - n : 0, '0') + digits.substr(n > d ? n - d : 0);
+    }
+    const std::string text = std::string(sign == '-' ? "-" : "") + (whole.empty() ? "0" : whole) + "." + frac;
+    const double expected = std::strtod(text.c_str(), nullptr);
+    // Blanks and tabs inside the field do not count.
+    for (int b = coin(gen); b > 0; --b)
+      field.insert(std::uniform_int_distribution<std::size_t>(0, field.size())(gen), b == 1 ? "\t" : " ");
+    const auto v = read_f("  " + field + " ", d);
+    ASSERT_TRUE(v) << field;
+    ASSERT_EQ(std::signbit(*v), std::signbit(expected)) << field << " " << d;
+    ASSERT_EQ(*v, expected) << field << " " << d;
+    if (p >= 0 && field.find_first_of(" \t") == std::string::npos) {
+      const auto w = list_read_r(field);
+      ASSERT_TRUE(w) << field;
+      ASSERT_EQ(*w, expected) << field;
+    }
+  }
 }
 
 TEST(FortranFormat, ListDirectedReads) {

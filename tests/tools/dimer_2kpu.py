@@ -38,9 +38,10 @@ random start and the protocol macro calc. Checked here with gemmi and numpy
     bundle; after reading it back, "molecules sort base=1" over the
     backbone atoms N, CA and C gives every conformer the molecule order
     that the one-to-one matching of least summed per-molecule backbone
-    RMSD to conformer 1 asks for (computed here), and
-    afterwards chain A of every conformer fits chain A of conformer 1 at
-    least as well (summed over both molecules) as chain B does.
+    RMSD to conformer 1 asks for (computed here), and afterwards chain A
+    of every conformer fits chain A of conformer 1 at least as well
+    (summed over both molecules) as chain B does. Matchings closer than
+    1e-6 A count as either.
 
 The protocol sets weight_ide = 1.0 and weight_sym = 0.05 (--weight-ide,
 --weight-sym; --calc-weight-sym gives the calculation its own weight_sym
@@ -378,12 +379,18 @@ def main():
         for k in range(1, len(before)):
             own = {c: backbone(before[k], c, residues) for c in CHAINS}
             cost = {(i, j): rmsd(kabsch(ref[i], own[j]), own[j]) for i in CHAINS for j in CHAINS}
-            keep = cost[("A", "A")] + cost[("B", "B")] <= cost[("A", "B")] + cost[("B", "A")]
+            kept = cost[("A", "A")] + cost[("B", "B")]
+            swapped = cost[("A", "B")] + cost[("B", "A")]
+            keep = kept <= swapped
             x = backbone(after[k], "A", residues)
             want = own["A"] if keep else own["B"]
             same = rmsd(kabsch(x, want), want) < 0.01
-            print("conformer %d: matching %s, %s" % (k + 1, "kept" if keep else "swapped",
-                                                    "as sorted" if same else "NOT as sorted"))
+            if not same and abs(kept - swapped) < 1e-6:
+                other = own["B"] if keep else own["A"]
+                same = rmsd(kabsch(x, other), other) < 0.01
+            print("conformer %d: matching %s (%.4f against %.4f A), %s" % (
+                k + 1, "kept" if keep else "swapped", min(kept, swapped), max(kept, swapped),
+                "as sorted" if same else "NOT as sorted"))
             if not same:
                 fail("conformer %d not sorted by the least-cost matching" % (k + 1), failures)
             # Sorted: chain A fits chain A of the reference at least as well

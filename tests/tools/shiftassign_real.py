@@ -33,11 +33,12 @@ run (those of the macro) of it.
 With --keep the files of each run stay in DIR/ENTRY-CONDITION-SEED.
 With --determinism two searches of a short schedule from seed 2 run twice
 (under the launcher, e.g. "mpirun -np 3", when given, and once more
-without it), and one search from the seed of the search kept: asn.prot of
-the two-search runs, asn.txt of all runs and the kept search's shifts
-(asn-K.prot, asn-1.prot of the single search) must be byte-identical (the
-kept assignment is the same whether it was read back from its file or is
-the last search's own).
+without it; without a launcher the second run shares the searches among
+two subprocesses, nproc = 2), and one search from the seed of the search
+kept: asn.prot of the two-search runs, asn.txt of all runs and the kept
+search's shifts (asn-K.prot, asn-1.prot of the single search) must be
+byte-identical (the result does not depend on the number of processes,
+and the kept search gives the same assignment alone).
 Exits 1 when the data set is missing.
 """
 import argparse
@@ -99,10 +100,11 @@ def near(deposited, assigned):
                and abs(v - deposited[key]) <= RUN_ACC[key[1][0]] + 1e-9)
 
 
-def input_lines(nef, counts, macro):
+def input_lines(nef, counts, macro, nproc=0):
     return [f'read nef {nef} take="nef_molecular_system nef_chemical_shift_list" info=none',
             "write prot deposited info=none", "read prot deposited reference info=none"] + \
-        peak_list_lines(counts) + [macro, 'assigncs eval atoms="N H CA CB C"']
+        peak_list_lines(counts) + ([f"nproc = {nproc}"] if nproc else []) + \
+        [macro, 'assigncs eval atoms="N H CA CB C"']
 
 
 def run(quarn, lib, work, lines, launcher=()):
@@ -164,15 +166,16 @@ def determinism(quarn, lib, nef, a, failures, outputs):
     results = []
     kept = 0  # the search kept by the first run
     with tempfile.TemporaryDirectory() as base:
-        runs = [(launcher, "runs=2 seed=2")] * 2 + ([([], "runs=2 seed=2")] if launcher else [])
+        runs = [(launcher, "runs=2 seed=2", 0)]
+        runs += [(launcher, "runs=2 seed=2", 0), ([], "runs=2 seed=2", 0)] if launcher else [([], "runs=2 seed=2", 2)]
         k = 0
         while k < len(runs):
-            launch, seeds = runs[k]
+            launch, seeds, nproc = runs[k]
             work = os.path.join(base, str(k))
             os.makedirs(work)
             counts = make_lists(nef, work, seed=1, tolerance=(ACC["H"], ACC["N"], ACC["C"]),
                                 side_chains=True, **CONDITIONS["complete"])
-            p = run(quarn, lib, work, input_lines(nef, counts, f"shiftassign {seeds} {SHORT}"), launch)
+            p = run(quarn, lib, work, input_lines(nef, counts, f"shiftassign {seeds} {SHORT}", nproc), launch)
             out = p.stdout + p.stderr
             outputs.append(out)
             if p.returncode != 0:
@@ -184,7 +187,7 @@ def determinism(quarn, lib, nef, a, failures, outputs):
                     failures.append("no line naming the kept search")
                     return
                 kept = int(m.group(1))
-                runs.append((launch, f"runs=1 seed={1 + kept}"))
+                runs.append((launch, f"runs=1 seed={1 + kept}", 0))
                 print(f"search {kept} of 2 kept")
             k += 1
         pairs = [("asn.prot", "asn.prot", results[1:-1]), ("asn.txt", "asn.txt", results[1:]),

@@ -16,18 +16,6 @@ void make(A& a, N... n) {
 
 int rows(const Array2<double>& a) { return static_cast<int>(a.extent(1)); }
 
-// Reports the interval [x, y] of the node, which lies inside the box in
-// dimension d.
-void report(const rangetree& node, const Array2<double>& box, int d, int k, int x, int y,
-            Array<std::int32_t>& result) {
-  if (d >= k)
-    get_pos(node, result, x, y);
-  else if (x == y)
-    check_leaf(node.leaves(x), 1, d + 1, k, result, box);
-  else
-    get_range(node.subtrees((x + y) / 2), box, d + 1, result);
-}
-
 }  // namespace
 
 void init_knot(rangetree& node, Array2<double>& points, Array<std::int32_t>& ids, int e) {
@@ -115,16 +103,37 @@ void quicksortrt(Array2<double>& points, Array<std::int32_t>& ids, int row, int 
   }
 }
 
-void find_split(const rangetree& node, double low, double high, int& middle, int& lo, int& hi) {
+namespace {
+
+// One box query: the bounds of dimension d at low[d - 1] and high[d - 1],
+// the hits written at out. The steps work on the nodes' storage directly;
+// they visit the nodes and append the ids in the order of the algorithm
+// described in the header.
+struct Query {
+  const double* low;
+  const double* high;
+  int k;
+  std::int32_t* out;
+};
+
+// The coordinates of a node by position from 1.
+struct Coords {
+  const double* c;
+  double operator[](int p) const { return c[p - 1]; }
+};
+
+inline Coords coords_of(const rangetree& n) { return {n.coords.data()}; }
+
+inline void split(Coords x, int count, double low, double high, int& middle, int& lo, int& hi) {
   lo = 1;
-  hi = node.count;
+  hi = count;
   middle = 1;
-  if (node.count < 2) return;
+  if (count < 2) return;
   while (lo < hi) {
     middle = (lo + hi) / 2;
-    if (low > node.coords(middle))
+    if (low > x[middle])
       lo = middle + 1;
-    else if (high < node.coords(middle))
+    else if (high < x[middle])
       hi = middle;
     else
       return;
@@ -132,63 +141,106 @@ void find_split(const rangetree& node, double low, double high, int& middle, int
   middle = lo;
 }
 
-void get_range(const rangetree& node, const Array2<double>& box, int d,
-               Array<std::int32_t>& result) {
+inline void leaf(const rangetree* n, int p, int d, Query& q) {
+  for (;;) {
+    const double v = n->coords.data()[p - 1];
+    if (v > q.high[d - 1] || v < q.low[d - 1]) return;
+    if (d >= q.k) {
+      *q.out++ = n->ids.data()[p - 1];
+      return;
+    }
+    n = &n->leaves.data()[p - 1];
+    p = 1;
+    ++d;
+  }
+}
+
+inline void copy_ids(const rangetree& n, int lo, int hi, Query& q) {
+  q.out = std::copy(n.ids.data() + (lo - 1), n.ids.data() + hi, q.out);
+}
+
+void range(const rangetree& node, int d, Query& q);
+
+// Reports the interval [x, y] of the node, which lies inside the box in
+// dimension d.
+inline void report(const rangetree& node, int d, int x, int y, Query& q) {
+  if (d >= q.k)
+    copy_ids(node, x, y, q);
+  else if (x == y)
+    leaf(&node.leaves.data()[x - 1], 1, d + 1, q);
+  else
+    range(node.subtrees.data()[(x + y) / 2 - 1], d + 1, q);
+}
+
+void range(const rangetree& node, int d, Query& q) {
   if (node.count < 1) return;
-  const int k = rows(box);
-  const double low = box(d, 1), high = box(d, 2);
+  const Coords x = coords_of(node);
+  const double low = q.low[d - 1], high = q.high[d - 1];
   int m, lo, hi;
-  find_split(node, low, high, m, lo, hi);
+  split(x, node.count, low, high, m, lo, hi);
   if (lo == hi) {
-    check_leaf(node, m, d, k, result, box);
+    leaf(&node, m, d, q);
     return;
   }
-  if (low <= node.coords(lo) && node.coords(hi) <= high) {
-    report(node, box, d, k, lo, hi, result);
+  if (low <= x[lo] && x[hi] <= high) {
+    report(node, d, lo, hi, q);
     return;
   }
   // Left path: every right child met on the way down is inside.
   int a = lo, b = m;
   while (a < b) {
     const int c = (a + b) / 2;
-    if (low <= node.coords(c)) {
-      report(node, box, d, k, c + 1, b, result);
+    if (low <= x[c]) {
+      report(node, d, c + 1, b, q);
       b = c;
     } else {
       a = c + 1;
     }
   }
-  check_leaf(node, a, d, k, result, box);
+  leaf(&node, a, d, q);
   // Right path: every left child met on the way down is inside.
   a = m + 1;
   b = hi;
   while (a < b) {
     const int c = (a + b) / 2;
-    if (high >= node.coords(c)) {
-      report(node, box, d, k, a, c, result);
+    if (high >= x[c]) {
+      report(node, d, a, c, q);
       a = c + 1;
     } else {
       b = c;
     }
   }
-  check_leaf(node, a, d, k, result, box);
+  leaf(&node, a, d, q);
+}
+
+Query query_of(const Array2<double>& box, Array<std::int32_t>& result) {
+  return {&box(1, 1), &box(1, 2), rows(box), &result(result(1))};
+}
+
+void finish(const Query& q, Array<std::int32_t>& result) {
+  result(1) = static_cast<std::int32_t>(q.out - result.data() + result.lbound());
+}
+
+}  // namespace
+
+void find_split(const rangetree& node, double low, double high, int& middle, int& lo, int& hi) {
+  split(coords_of(node), node.count, low, high, middle, lo, hi);
+}
+
+void get_range(const rangetree& node, const Array2<double>& box, int d,
+               Array<std::int32_t>& result) {
+  if (node.count < 1) return;
+  Query q = query_of(box, result);
+  range(node, d, q);
+  finish(q, result);
 }
 
 void check_leaf(const rangetree& node, int p, int d, int k, Array<std::int32_t>& result,
                 const Array2<double>& box) {
-  const rangetree* n = &node;
-  for (;;) {
-    const double v = n->coords(p);
-    if (v > box(d, 2) || v < box(d, 1)) return;
-    if (d >= k) {
-      result(result(1)) = n->ids(p);
-      ++result(1);
-      return;
-    }
-    n = &n->leaves(p);
-    p = 1;
-    ++d;
-  }
+  Query q = query_of(box, result);
+  q.k = k;
+  leaf(&node, p, d, q);
+  finish(q, result);
 }
 
 void get_pos(const rangetree& node, Array<std::int32_t>& result, int lo, int hi) {
