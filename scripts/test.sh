@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration: the one-process build (unit and
 # end-to-end tests), the MPI build (all tests, end-to-end also under
-# mpirun), and the sanitizer build (unit tests).
+# mpirun), and the sanitizer build (unit and end-to-end tests, fuzz check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -32,10 +32,10 @@ run build-mpi -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_MPI=ON
 (cd build-mpi && ctest -j "$jobs" --output-on-failure --output-junit "$PWD/ctest.xml")
 python3 scripts/list_skipped.py build-mpi/ctest.xml "MPI build"
 
-echo "== sanitizer build (unit tests)"
+echo "== sanitizer build (unit and end-to-end tests)"
 run build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON
-(cd build-asan && ctest -j "$jobs" -L unit --output-on-failure --output-junit "$PWD/ctest.xml")
+(cd build-asan && ctest -j "$jobs" -L "unit|e2e" --output-on-failure --output-junit "$PWD/ctest.xml")
 python3 scripts/list_skipped.py build-asan/ctest.xml "sanitizer build"
 
-echo "== fuzz check of the readers (sanitizer build, about a minute per family)"
+echo "== fuzz check (sanitizer build, seed 1, a fixed number of cases per family)"
 python3 tests/fuzz/fuzz.py --ci --keep build-asan/fuzz-findings build-asan/src/core/quarn

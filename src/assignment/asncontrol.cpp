@@ -39,7 +39,7 @@ constexpr const char* kActions =
     "permutation|freqfromcluster|analyze|eval|printatominfo|checklists|simulatelists|readtable=init **";
 
 constexpr const char* kInit =
-    "seed=@i=1 outname=*=asn population=0<@i=50 accH=0<@r=0.03 accN=0<@r=0.4 accC=0<@r=0.4 "
+    "seed=@i=1 outname=*=asn population=0<@i<=10000=50 accH=0<@r=0.03 accN=0<@r=0.4 accC=0<@r=0.4 "
     "accP=0<@r=0.4 sw=@r=1.0 swf=@r=1.0 swp=@r=1.0 scoretable=on|off=on "
     "algo=@i=0 specgroup=*=NONE specgroupweight=*= typeweight=@i=0 test eval";
 
@@ -284,7 +284,9 @@ void asn_initdata(double optionalpeaks, bool freqonly) {
   if (ok) {
     assigndata_class::make_coh(data);
     if (data.evalmode && !data.haveref) {
+      // Nothing of the problem stays half built for later actions.
       errmsg("no reference shifts given");
+      assigndata_class::del_builtdata(data);
       return;
     }
     if (data.evalmode) output_class::print_outputmes("Compare to reference", 1);

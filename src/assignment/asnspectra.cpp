@@ -573,6 +573,17 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
     if (b != l) errmsg("Missing peaks for list " + strq(list_name(b)) + ".");
   }
   if (!lists.empty()) lists.back().count = stop - lists.back().first;
+  // Expected peaks of a list that is not in memory (a misspelt name, a
+  // list not read) have no measured peaks to be assigned to.
+  for (std::int32_t k = 1; k <= sd::nplists; ++k) {
+    bool paired = false;
+    for (const auto& fl : lists) paired = paired || fl.exp == k;
+    if (!paired) {
+      errmsg("No measured peaks for the expected peaks of list " + strq(trimr(sd::explists(k).name.str())) + ".");
+      ok = false;
+      return;
+    }
+  }
 
   init_allspectra(data, sd::nplists);
   for (const auto& fl : lists) {

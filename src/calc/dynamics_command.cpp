@@ -5,6 +5,7 @@
 // the flag continue (calc/dynamics_step.h).
 #include "calc/dynamics_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -46,31 +47,91 @@ constexpr const char* kOptions =
     "angdev=0.0<@r=10.0 vdwupdate=0<@i=100 trajectory=@f.pdb= exact continue";
 constexpr const char* kNewRunOptions = "tinit=@r=0.0 estart=@r=0.01";
 
-// Per-step values of one command.
-struct Schedules {
-  Array<double> target;    // kinetic-energy target
-  Array<double> accuracy;  // relative energy accuracy
-  Array<double> ek;        // kinetic energy
-  Array<double> etot;      // total energy
+// Most steps of one command.
+constexpr int kMaxSteps = 100000000;
+// Steps of one block of a schedule.
+constexpr int kBlock = 4096;
+
+// A per-step schedule of one command: an expression of s, the fraction of
+// the steps done (in single precision), times a factor, evaluated block by
+// block as the steps go; or a constant. No array is sized by the step
+// count.
+class Schedule {
+ public:
+  void constant(double v) {
+    expr_.clear();
+    value_ = v;
+  }
+  // The schedule of option what over steps steps; false after reporting a
+  // bad expression (its first and last blocks are tried here).
+  bool set(const std::string& what, int steps, double factor) {
+    what_ = what;
+    expr_ = fit(getpar(what), 200);
+    steps_ = steps;
+    factor_ = factor;
+    first_ = 0;
+    return load(std::max(1, steps - kBlock + 1)) && load(1);
+  }
+  // The value at step i (1..steps); false after reporting a bad
+  // expression.
+  bool at(int i, double& v) {
+    if (expr_.empty()) {
+      v = value_;
+      return true;
+    }
+    if ((first_ == 0 || i < first_ || i >= first_ + kBlock) && !load(i)) return false;
+    v = block_(i - first_ + 1);
+    return true;
+  }
+
+ private:
+  bool load(int first) {
+    const int n = std::min(kBlock, steps_ - first + 1);
+    if (!block_.allocated()) block_.allocate(1, kBlock);
+    for (int k = 1; k <= n; ++k) {
+      const int i = first + k - 1;
+      const float s = steps_ > 1 ? static_cast<float>(i - 1) / static_cast<float>(steps_ - 1) : 0.0f;
+      block_(k) = static_cast<double>(s);
+    }
+    bool err = false;
+    funcr(expr_, "s", block_, n, err);
+    if (err) {
+      first_ = 0;
+      errmsg("Illegal " + what_ + " expression " + strq(expr_) + ".");
+      return false;
+    }
+    for (int k = 1; k <= n; ++k) block_(k) *= factor_;
+    first_ = first;
+    return true;
+  }
+
+  std::string what_, expr_;
+  int steps_ = 0, first_ = 0;
+  double factor_ = 1.0, value_ = 0.0;
+  Array<double> block_;
 };
 
-// Fills values(1..steps) with a schedule expression of s, the fraction of
-// the steps done (in single precision). False after reporting a bad
-// expression.
-bool schedule(const std::string& what, Array<double>& values, int steps) {
-  const std::string expr = fit(getpar(what), 200);
-  for (int i = 1; i <= steps; ++i) {
-    const float s = steps > 1 ? static_cast<float>(i - 1) / static_cast<float>(steps - 1) : 0.0f;
-    values(i) = static_cast<double>(s);
+// Sums of the per-step energies of one command for their mean, spread and
+// step-to-step change; the spread is formed about the first value.
+struct EnergySums {
+  long n = 0;
+  double sum = 0.0, first = 0.0, shifted = 0.0, shifted2 = 0.0, change2 = 0.0, last = 0.0;
+  void add(double x) {
+    if (n == 0) first = x;
+    if (n > 0) change2 += (x - last) * (x - last);
+    sum += x;
+    shifted += x - first;
+    shifted2 += (x - first) * (x - first);
+    last = x;
+    ++n;
   }
-  bool err = false;
-  funcr(expr, "s", values, steps, err);
-  if (err) {
-    errmsg("Illegal " + what + " expression " + strq(expr) + ".");
-    return false;
+  double mean() const { return n > 0 ? sum / static_cast<double>(n) : 0.0; }
+  double rms() const {
+    if (n == 0) return 0.0;
+    const double m = shifted / static_cast<double>(n);
+    return std::sqrt(std::max(shifted2 / static_cast<double>(n) - m * m, 0.0));
   }
-  return true;
-}
+};
 
 void illegal(const std::string& name) {
   errmsg("Illegal value " + strq(getpar(name)) + " for parameter " + strq(name) + ".");
@@ -136,7 +197,7 @@ bool open_trajectory(Trajectory& t, std::string_view version) {
 // The command after the first parse; the caller restores the level.
 void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   const int steps = iparam("steps");
-  if (steps < 1) {
+  if (steps < 1 || steps > kMaxSteps) {
     illegal("steps");
     return;
   }
@@ -148,12 +209,6 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   if ((!cont || havpar("dt")) && !(rparam("dt") > 0.0)) {
     illegal("dt");
     return;
-  }
-  Schedules sch;
-  try {
-    for (Array<double>* a : {&sch.target, &sch.accuracy, &sch.ek, &sch.etot}) a->allocate(1, steps);
-  } catch (const std::bad_alloc&) {
-    aloerr("moldyn", __LINE__);
   }
 
   // Options: given ones always, the others only in a new run.
@@ -168,26 +223,27 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   if (!cont || option("exact")) mr::exact = option("exact");
 
   // Schedules.
+  Schedule target, accuracy;
   if (take("temperature")) {
-    if (!schedule("temperature", sch.target, steps)) return;
-    for (int i = 1; i <= steps; ++i) sch.target(i) *= qd::ndfree;
+    if (!target.set("temperature", steps, qd::ndfree)) return;
   } else {
-    sch.target.fill(mr::last_target);
+    target.constant(mr::last_target);
   }
   if (take("accuracy")) {
-    if (!schedule("accuracy", sch.accuracy, steps)) return;
+    if (!accuracy.set("accuracy", steps, 1.0)) return;
   } else {
-    sch.accuracy.fill(mr::last_accuracy);
+    accuracy.constant(mr::last_accuracy);
   }
-  mr::last_target = sch.target(steps);
-  mr::last_accuracy = sch.accuracy(steps);
+  if (!target.at(steps, mr::last_target) || !accuracy.at(steps, mr::last_accuracy)) return;
 
   // The remaining parameters, before the run state is touched.
   quarn::params(params, nparam, cont ? " " : kNewRunOptions);
   if (haverr()) return;
 
+  double first_target = 0.0;
+  if (!target.at(1, first_target)) return;
   if (!cont) {
-    const double estart = havpar("estart") ? qd::ndfree * rparam("estart") : sch.target(1);
+    const double estart = havpar("estart") ? qd::ndfree * rparam("estart") : first_target;
     mdstart(estart, rparam("tinit"));
     putlin(3, " step     time      Epot      Ekin      Etot  rmsdev  maxdev  #up    #f");
     table_row(0, RowAccumulators{}, 1, 1);
@@ -204,11 +260,14 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   int nfcn0 = qd::nfcn;
   int nlvw0 = qd::nlvw;
   RowAccumulators row;
+  EnergySums ek, etot;
   for (int i = 1; i <= steps; ++i) {
     StepRecord rec;
-    const bool ok = mdstep(i, sch.target(i), row, rec);
-    sch.ek(i) = rec.ek;
-    sch.etot(i) = rec.etot;
+    double t = 0.0, acc = 0.0;
+    if (!target.at(i, t) || !accuracy.at(i, acc)) return;
+    const bool ok = mdstep(i, t, row, rec);
+    ek.add(rec.ek);
+    etot.add(rec.etot);
     if (!ok) return;
     if (i % every == 0 || i == steps) {
       if (inflev() > 2) table_row(i, row, qd::nlvw - nlvw0, qd::nfcn - nfcn0);
@@ -217,7 +276,7 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
       nlvw0 = qd::nlvw;
       if (writing) traj.model(++mr::model);
     }
-    mdadapt(sch.accuracy(i), rec.err);
+    mdadapt(acc, rec.err);
     mdswap(i, steps);
   }
 
@@ -236,26 +295,12 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   }
 
   // Statistics of this command.
-  const double n = steps;
-  double em = 0.0, ekm = 0.0;
-  for (int i = 1; i <= steps; ++i) {
-    em += sch.etot(i);
-    ekm += sch.ek(i);
-  }
-  em /= n;
-  ekm /= n;
-  double ev = 0.0, ekv = 0.0, de = 0.0;
-  for (int i = 1; i <= steps; ++i) {
-    ev += (sch.etot(i) - em) * (sch.etot(i) - em);
-    ekv += (sch.ek(i) - ekm) * (sch.ek(i) - ekm);
-    if (i >= 2) de += (sch.etot(i) - sch.etot(i - 1)) * (sch.etot(i) - sch.etot(i - 1));
-  }
-  qd::stprms /= n;
-  qd::emean = em;
-  qd::ekmean = ekm;
-  qd::erms = std::sqrt(ev / n);
-  qd::ekrms = std::sqrt(ekv / n);
-  qd::derms = std::sqrt(de / std::max(steps - 1, 1));
+  qd::stprms /= steps;
+  qd::emean = etot.mean();
+  qd::ekmean = ek.mean();
+  qd::erms = etot.rms();
+  qd::ekrms = ek.rms();
+  qd::derms = std::sqrt(etot.change2 / std::max(steps - 1, 1));
 }
 
 }  // namespace

@@ -175,8 +175,18 @@ void molecules_intrainter() {
   const int n = q::ndco;
   std::vector<Copy> copies;
   copies.reserve(2 * static_cast<std::size_t>(n));
-  int single = 0;
+  int single = 0, added = 0;
+  // The atom pairs of the restraint being copied (its first entry has a
+  // bound, its further pairs bound 0): an alternative that the restraint
+  // holds already (from an earlier intrainter) is not added again.
+  std::vector<std::pair<int, int>> pairs;
+  auto ordered = [](int a, int b) { return a < b ? std::pair{a, b} : std::pair{b, a}; };
+  auto holds = [&](int a, int b) { return std::find(pairs.begin(), pairs.end(), ordered(a, b)) != pairs.end(); };
   for (int e = 1; e <= n; ++e) {
+    if (e == 1 || q::dco(e) != 0.0) {
+      pairs.clear();
+      for (int f = e; f <= n && (f == e || q::dco(f) == 0.0); ++f) pairs.push_back(ordered(q::idcoa(1, f), q::idcoa(2, f)));
+    }
     const int a1 = q::idcoa(1, e), a2 = q::idcoa(2, e);
     copies.push_back({e, a1, a2, q::dco(e) == 0.0});
     // The second atom in the other molecule; a pair whose second atom lies
@@ -187,10 +197,17 @@ void molecules_intrainter() {
       ++single;
       continue;
     }
+    if (holds(a1, b2)) continue;
+    pairs.push_back(ordered(a1, b2));
     copies.push_back({e, a1, b2, true});
+    ++added;
+  }
+  if (single > 0) wrnmsg(plural(single, "restraint pair") + " without equivalent atom kept without alternative.");
+  if (added == 0) {
+    putlin(2, "No dimer distance restraints added.");
+    return;
   }
   rebuild_store(copies);
-  if (single > 0) wrnmsg(plural(single, "restraint pair") + " without equivalent atom kept without alternative.");
   putlin(2, plural(n, "dimer distance restraint") + " added.");
 }
 

@@ -39,6 +39,57 @@ void alonv(int n, int e) {
 
 }  // namespace
 
+// The arrays of the copy, in the order of quarndata_peaks.h.
+struct PeakStoreCopy::Arrays {
+  int npeaks = 0, npkl = 0, ncu = 0, npsl = 0;
+  double calcon = 0.0;
+  bool refcsl = false;
+  decltype(q::npk) npk, ipkl, icolor, ipmap, inpk, istat;
+  decltype(q::ppm) ppm;
+  decltype(q::ipa) ipa, iparef;
+  decltype(q::vol) vol, qf, suppik, pupl, volcon, qabs, qrad, qcon;
+  decltype(q::intmod) intmod;
+  decltype(q::psel) psel;
+  decltype(q::nvpeak) nvpeak;
+  decltype(q::ndim) ndim, ipspec;
+  decltype(q::iperm) iperm, ipel, iprot, iprotr;
+  decltype(q::tolpkl) tolpkl, acal, shift, dshift, shiftr;
+  decltype(q::aobs) aobs;
+  decltype(q::pklnam) pklnam, cslnam;
+  decltype(q::specnam) specnam;
+  decltype(q::sw) sw, sf, lab;
+  decltype(q::cu) cu, dcu;
+  decltype(q::iacu) iacu;
+  decltype(spectradata::resgroup) resgroup;
+  decltype(sd::psl) psl;
+
+  // Copies every item from the store (back: into it).
+  void transfer(bool back) {
+    auto t = [back](auto& mine, auto& store) {
+      if (back)
+        store = mine;
+      else
+        mine = store;
+    };
+    t(npeaks, q::npeaks), t(npkl, q::npkl), t(ncu, q::ncu), t(npsl, sd::npsl), t(calcon, q::calcon);
+    t(refcsl, q::refcsl), t(npk, q::npk), t(ipkl, q::ipkl), t(icolor, q::icolor), t(ipmap, q::ipmap);
+    t(inpk, q::inpk), t(istat, q::istat), t(ppm, q::ppm), t(ipa, q::ipa), t(iparef, q::iparef), t(vol, q::vol);
+    t(qf, q::qf), t(suppik, q::suppik), t(pupl, q::pupl), t(volcon, q::volcon), t(qabs, q::qabs);
+    t(qrad, q::qrad), t(qcon, q::qcon), t(intmod, q::intmod), t(psel, q::psel), t(nvpeak, q::nvpeak);
+    t(ndim, q::ndim), t(ipspec, q::ipspec), t(iperm, q::iperm), t(ipel, q::ipel), t(iprot, q::iprot);
+    t(iprotr, q::iprotr), t(tolpkl, q::tolpkl), t(acal, q::acal), t(shift, q::shift), t(dshift, q::dshift);
+    t(shiftr, q::shiftr), t(aobs, q::aobs), t(pklnam, q::pklnam), t(cslnam, q::cslnam), t(specnam, q::specnam);
+    t(sw, q::sw), t(sf, q::sf), t(lab, q::lab), t(cu, q::cu), t(dcu, q::dcu), t(iacu, q::iacu);
+    t(resgroup, spectradata::resgroup), t(psl, sd::psl);
+  }
+};
+
+PeakStoreCopy::PeakStoreCopy() : saved_(std::make_unique<Arrays>()) { saved_->transfer(false); }
+
+PeakStoreCopy::~PeakStoreCopy() = default;
+
+void PeakStoreCopy::restore() const { saved_->transfer(true); }
+
 void alopik(int n, int e) {
   ialo(q::npk, n, e);
   ialo(q::ipkl, n, e);

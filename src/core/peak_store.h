@@ -3,6 +3,8 @@
 // or npkl.
 #pragma once
 
+#include <memory>
+
 namespace quarn {
 
 // Peak entries to n with extra room e, with the residue groups of the
@@ -18,5 +20,20 @@ void coppik(int i, int j);
 // whole shift list of the previous last list, or, for the first list, the
 // empty values (shifts 999.0).
 void alopkl();
+
+// A copy of the whole peak store (entries, lists with their shift lists,
+// the residue groups and saved selections of the entries), taken when it
+// is made; restore() puts it back. For a command that replaces the peaks
+// and must leave them as they were when it fails.
+class PeakStoreCopy {
+ public:
+  PeakStoreCopy();
+  ~PeakStoreCopy();
+  void restore() const;
+
+ private:
+  struct Arrays;
+  std::unique_ptr<Arrays> saved_;
+};
 
 }  // namespace quarn

@@ -10,6 +10,9 @@ namespace quarn::enoe_data {
 namespace {
 
 bool built = false;  // records present since the last initialisation
+// Peak entries and lists when the records were built: the records point
+// into the peak store of then.
+int built_peaks = 0, built_lists = 0;
 
 DiagPeak new_diag(int nt) {
   DiagPeak d;
@@ -63,6 +66,8 @@ void datainit(int nt, int nc, int nd) {
   noeizero.fill(false);
   spindiff_records = false;
   built = true;
+  built_peaks = quarndata::npeaks;
+  built_lists = quarndata::npkl;
 }
 
 void enoedestroy() {
@@ -92,9 +97,15 @@ bool initialized() { return built; }
 void set_initialized(bool b) { built = b; }
 
 bool require_initialized() {
-  if (built) return true;
-  errmsg("No exact NOE data present. Run \"enoe initialize\" first.");
-  return false;
+  if (!built) {
+    errmsg("No exact NOE data present. Run \"enoe initialize\" first.");
+    return false;
+  }
+  if (quarndata::npeaks != built_peaks || quarndata::npkl != built_lists) {
+    errmsg("The peaks have changed since \"enoe initialize\". Run it again.");
+    return false;
+  }
+  return true;
 }
 
 bool require_cross() {

@@ -140,7 +140,8 @@ bool initialized();
 void set_initialized(bool built);
 
 // For the actions that read the records: reports an error and returns
-// false when the store has not been initialised.
+// false when the store has not been initialised, or when the peaks in
+// memory have changed in number since (the records point into them).
 bool require_initialized();
 
 // For the actions that read the fitted records: report an error and

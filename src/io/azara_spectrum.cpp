@@ -17,6 +17,7 @@
 #include "io/spectrum_tiles.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
+#include "spectra/spectrum_summary.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
@@ -106,12 +107,10 @@ void read_azara_param(std::string_view name, bool /*byteswap*/, bool append, boo
     }
   }
 
-  const int k = spectrum_number_for_read(append);
-  Basis& b = start_spectrum(k, p.ndim, "l", trimr(name));
+  std::array<Axis, 4> axes;
   for (int d = 1; d <= p.ndim; ++d) {
     const AzaraAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
-    Axis& a = axis(k, d);
-    a = Axis();
+    Axis& a = axes[static_cast<std::size_t>(d - 1)];
     a.name = fit(x.nucleus, 4);
     a.freq_mhz = static_cast<float>(*x.sf);
     a.sw_hz = static_cast<float>(*x.sw);
@@ -124,7 +123,15 @@ void read_azara_param(std::string_view name, bool /*byteswap*/, bool append, boo
                 (static_cast<float>(a.npoints) + 1.0f - static_cast<float>(*x.refpt)) * a.ppm_step;
     a.ppm_max = a.ppm_min + range;
     a.centre_ppm = (a.ppm_max - a.ppm_min) * 0.5f + a.ppm_min;
-    record_module_axis(d, a, x.nucleus);
+    if (!usable_axis("AZARA parameter file", stem + ".spc.par", d, a)) return;
+  }
+
+  const int k = spectrum_number_for_read(append);
+  Basis& b = start_spectrum(k, p.ndim, "l", trimr(name));
+  for (int d = 1; d <= p.ndim; ++d) {
+    Axis& a = axis(k, d);
+    a = axes[static_cast<std::size_t>(d - 1)];
+    record_module_axis(d, a, p.axes[static_cast<std::size_t>(d - 1)].nucleus);
     b.npoints_total *= a.npoints;
     b.ntiles_total *= a.ntiles;
   }
@@ -168,6 +175,7 @@ void get_azara_intensities(std::string_view name, bool& ok, bool append, bool va
     errmsg("There was an error during reading of " + strp(stem));
     return;
   }
+  if (!finite_intensities(points, "AZARA data file", file)) return;
   ok = true;
 }
 

@@ -163,10 +163,6 @@ std::string field_i(long long v, int w) {
   const std::string f = fmt_i(v, w);
   return f.find('*') == std::string::npos ? f : fmt_i(v, 0);
 }
-std::string field_f(double v, int w, int d) {
-  const std::string f = fmt_f(v, w, d);
-  return f.find('*') == std::string::npos ? f : fmt_f(v, 0, d);
-}
 
 // The spectrum k can be written: held, 1 to 4 dimensions, a grid of its
 // extents. False after an error message.
@@ -240,6 +236,15 @@ void read_bruker_procs(std::string_view name, bool& ok, bool append, bool not_sa
       errmsg("Illegal entry in the parameter file: " + strp(path) + " (axis " + intp(d) + " described twice).");
       return;
     }
+    // The axis as it will be held (single precision, the range formed as
+    // set_parameters forms it).
+    Axis probe;
+    probe.npoints = static_cast<std::int32_t>(*p.si);
+    probe.freq_mhz = static_cast<float>(*p.sf);
+    probe.sw_hz = static_cast<float>(*p.sw_hz);
+    probe.ppm_max = static_cast<float>(*p.offset);
+    probe.ppm_min = probe.ppm_max - probe.sw_hz / probe.freq_mhz;
+    if (!usable_axis("Bruker parameter file", path, d, probe)) return;
     filled[static_cast<std::size_t>(d - 1)] = true;
     axes[static_cast<std::size_t>(d - 1)] = p;
     if (p.big_endian) big_endian = p.big_endian;
@@ -329,10 +334,10 @@ void write_bruker_param_files(int k, std::string_view file, int axis_number) {
         << "##$BYTORDP= 0\n"
         << "##$FT_mod= 6\n"
         << "##$NC_proc= 0\n"
-        << "##$OFFSET= " << field_f(decimal_of(a.ppm_max), 9, 5) << '\n'
-        << "##$SF= " << field_f(decimal_of(a.freq_mhz), 12, 8) << '\n'
+        << "##$OFFSET= " << fmt_fw(decimal_of(a.ppm_max), 9, 5) << '\n'
+        << "##$SF= " << fmt_fw(decimal_of(a.freq_mhz), 12, 8) << '\n'
         << "##$SI= " << field_i(a.npoints, 4) << '\n'
-        << "##$SW_p= " << field_f(decimal_of(a.sw_hz), 12, 6) << '\n'
+        << "##$SW_p= " << fmt_fw(decimal_of(a.sw_hz), 12, 6) << '\n'
         << "##$XDIM= " << field_i(bruker_tile_size(a.npoints, a.tile_size), 3) << '\n'
         << "##END=\n";
   });

@@ -123,7 +123,7 @@ void getcsa(std::istream& in, int mode, bool append) {
       m = std::max(m, n);
       Tensor& e = table[static_cast<std::size_t>(n)];
       const auto mag = list_read_r(w(2).str()), rho = list_read_r(w(3).str());
-      if (!mag || !rho) {
+      if (!mag || !rho || !std::isfinite(*mag) || !std::isfinite(*rho)) {
         unreadable();
         break;
       }
@@ -173,7 +173,7 @@ void getcsa(std::istream& in, int mode, bool append) {
       continue;
     }
     const auto value = list_read_r(w(10).str()), tol = list_read_r(w(11).str());
-    if (!value || !tol) {
+    if (!value || !tol || !std::isfinite(*value) || !std::isfinite(*tol)) {
       unreadable();
       break;
     }
@@ -182,7 +182,7 @@ void getcsa(std::istream& in, int mode, bool append) {
     q::weicsa(n) = 1.0;
     if (nw >= 12) {
       const auto v = list_read_r(w(12).str());
-      if (!v) {
+      if (!v || !std::isfinite(*v)) {
         unreadable();
         break;
       }
@@ -235,7 +235,7 @@ void putcsa(std::ostream& out, int& count) {
     const int o = q::tenatoms(4, t);
     if (o <= 0) continue;
     std::string line =
-        fmt_i(t, 7) + fmt_f(q::csamag(t), 10, 3) + fmt_f(q::csarho(t), 11, 3) + " " + residue_field(o, 7);
+        fmt_i(t, 7) + fmt_fw(q::csamag(t), 10, 3) + fmt_fw(q::csarho(t), 11, 3) + " " + residue_field(o, 7);
     for (int k : {4, 1, 2, 3}) {
       const int a = q::tenatoms(k, t);
       line += " " + std::string(trimr(a > 0 ? q::anamo(a).str() : "?"));
@@ -251,7 +251,7 @@ void putcsa(std::ostream& out, int& count) {
       if (k > 1) line += " ";
       line += residue_field(a, 4) + " " + padded(q::rnam(q::iar(a)).str(), 5) + " " + padded(q::anamo(a).str(), 5);
     }
-    line += fmt_f(q::csa(i), 8, 3) + fmt_f(q::tolcsa(i), 8, 3) + fmt_es(q::weicsa(i), 10, 2) + fmt_i(q::icsat(i), 7);
+    line += fmt_fw(q::csa(i), 8, 3) + fmt_fw(q::tolcsa(i), 8, 3) + fmt_es(q::weicsa(i), 10, 2) + fmt_i(q::icsat(i), 7);
     out << trimr(line) << '\n';
     ++count;
   }

@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -380,15 +381,10 @@ void insert_linkers(Reader& r) {
   std::vector<Str<5>> names;
   std::vector<Str<10>> numbers;
   std::vector<bool> cis;
-  auto taken = [&](const std::string& text) {
-    for (int k = 1; k <= q::nr; ++k) {
-      if (txteq(q::rnum(k), text)) return true;
-    }
-    for (const auto& n : numbers) {
-      if (txteq(n, text)) return true;
-    }
-    return false;
-  };
+  // Residue numbers in use (the sequence's and the linkers' so far).
+  std::set<std::string, std::less<>> used;
+  for (int k = 1; k <= q::nr; ++k) used.emplace(trimr(q::rnum(k).str()));
+  auto taken = [&](const std::string& text) { return used.count(trimr(text)) > 0; };
   for (int i = 1; i <= q::nr; ++i) {
     const auto u = static_cast<std::size_t>(i - 1);
     if (chain_break(r, u) && !linker_type(q::rnam(i - 1)) && !linker_type(q::rnam(i))) {
@@ -418,6 +414,7 @@ void insert_linkers(Reader& r) {
           }
           names.emplace_back(kinds[static_cast<std::size_t>(n - 1)]);
           numbers.emplace_back(text);
+          used.emplace(trimr(text));
           cis.push_back(false);
           ++r.linkers_added;
         }
@@ -1007,6 +1004,10 @@ void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::s
   const int linkers = iparam("linkers");
   if (linkers < 0) {
     errmsg("Negative number of linker residues.");
+    return;
+  }
+  if (linkers > kNefMaxLinkers) {
+    errmsg("Illegal number of linker residues " + intp(linkers) + " (at most " + intp(kNefMaxLinkers) + ").");
     return;
   }
   getnef(in, file, mode, take, skip, linkers);

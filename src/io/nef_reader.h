@@ -17,6 +17,8 @@ namespace quarn {
 // 70 A, enough for the ends of two chains in contact to lie wherever their
 // fold puts them.
 inline constexpr int kNefLinkers = 20;
+// Most linker residues per chain break (1000 span about 3500 A).
+inline constexpr int kNefMaxLinkers = 1000;
 
 // Branch of the read command for NEF files: options take, skip and linkers,
 // then getnef and the summary line.

@@ -192,10 +192,12 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
       putlin(2, "XEASY file " + strq(stem + ".3D.16") + " read.");
       break;
   }
+  // Intensities that the scale factor would take beyond single precision:
+  // an error, and the read is undone.
+  if (havpar("scale") && !su::scale_spectrum_intensities(su::public_spectra.num_spectra, rparam("scale"))) return;
   // The spectrum is read: an error of the options that the readers pass
   // over (a water band that does not fit) does not undo it.
   if (ReadTransaction* t = ReadTransaction::running()) t->keep_data();
-  if (havpar("scale")) su::scale_spectrum_intensities(su::public_spectra.num_spectra, rparam("scale"));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // peak list with a selected entry among those of the fewest dimensions, or
 // the order given by the format text. XEASY: a header ("# Number of
 // dimensions", "#FORMAT", "#INAME", "#SPECTRUM", "#TOLERANCE") and one line
-// per entry with its assignments and the tags "#VC", "#QU", "#SUP", "#MAP".
+// per entry with its assignments and the tags "#VC", "#QU", "#SUP", "#MAP";
+// an assigned atom without a shift-list entry is written by name.
 // NMRView: a header of six lines and one line per peak with the
 // assignments of all its selected entries; the line widths, bounds and kept
 // columns are the NMRView record of the peak's first entry. Sparky: one
@@ -74,6 +75,11 @@ void xeasy_header(std::ostream& out, const Columns& c) {
   }
 }
 
+// Atom a as the XEASY form names it: atom name, ".", residue number.
+std::string atom_label(int a) {
+  return std::string(trimr(q::anamo(a).str())) + "." + std::string(trimr(q::rnum(q::iar(a)).str()));
+}
+
 // Assignment text with tags of entry e (XEASY form).
 std::string xeasy_assignment(const Columns& c, int e, bool reference, bool names) {
   std::string text;
@@ -84,7 +90,7 @@ std::string xeasy_assignment(const Columns& c, int e, bool reference, bool names
       const auto at = static_cast<std::size_t>(10 * k - 9);
       if (at + 11 > buffer.size()) break;
       if (a >= 1) {
-        const std::string t = pad(std::string(trimr(q::anamo(a).str())) + "." + std::string(trimr(q::rnum(q::iar(a)).str())), 11);
+        const std::string t = pad(atom_label(a), 11);
         buffer.replace(at, 11, t.substr(0, 11));
       } else {
         buffer[at] = '-';
@@ -92,10 +98,19 @@ std::string xeasy_assignment(const Columns& c, int e, bool reference, bool names
     }
     text = std::string(trimr(buffer));
   } else {
+    // Shift-list numbers; an assigned atom without an entry in the list's
+    // shift list is written by name ("HA.4"), which the reader takes too,
+    // so that no assignment is lost.
     for (int k = 1; k <= c.n; ++k) {
       const int a = assigned_atom(c.dim(k), e, reference);
-      const int number = a >= 1 ? q::iprot(a, q::ipkl(e)) : 0;
-      text += fmt_i(std::max(number, 0), 6);
+      const int l = q::ipkl(e);
+      const int number = a >= 1 && l >= 1 && l <= q::iprot.extent(2) ? q::iprot(a, l) : 0;
+      if (a >= 1 && number < 1) {
+        const std::string t = atom_label(a);
+        text += t.size() < 6 ? std::string(6 - t.size(), ' ') + t : " " + t;
+      } else {
+        text += fmt_i(std::max(number, 0), 6);
+      }
     }
   }
   if (!reference && std::fabs(q::volcon(e) - 1.0) > widen(1e-4f)) text += " #VC" + fmt_f(q::volcon(e), 8, 5);
@@ -235,7 +250,12 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     for (int k = 1; k <= c.n; ++k) c.order[static_cast<std::size_t>(k - 1)] = iperm[k - 1];
   } else {
     c.type = q::ipspec(c.list) >= 1 && q::ipspec(c.list) <= spectradata::nspec ? q::ipspec(c.list) : 0;
-    for (int k = 1; k <= c.n; ++k) c.order[static_cast<std::size_t>(k - 1)] = q::iperm(k, c.list);
+    // A list without a column order (a pick that found nothing, a format
+    // of no known spectrum type) is written in its own order.
+    for (int k = 1; k <= c.n; ++k) {
+      const int p = q::iperm(k, c.list);
+      c.order[static_cast<std::size_t>(k - 1)] = p >= 1 && p <= 8 ? p : k;
+    }
   }
   if (form == 1) {
     c.n = smallest;

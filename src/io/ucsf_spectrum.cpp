@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "interpreter/messages.h"
@@ -15,6 +16,7 @@
 #include "io/write_command.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
+#include "spectra/spectrum_summary.h"
 #include "support/fixed_text.h"
 
 namespace quarn::spectrum_util {
@@ -90,6 +92,13 @@ bool read_header(std::ifstream& in, const std::string& path, Header& h) {
       errmsg("UCSF file " + strq(path) + " is too short for the data its headers describe.");
       return false;
     }
+    Axis probe;
+    probe.npoints = x.npoints;
+    probe.freq_mhz = x.freq_mhz;
+    probe.sw_hz = x.sw_hz;
+    probe.centre_ppm = x.centre_ppm;
+    std::tie(probe.ppm_min, probe.ppm_max) = spectral_range(probe);
+    if (!usable_axis("UCSF file", path, d + 1, probe)) return false;
   }
   return true;
 }
@@ -178,6 +187,7 @@ void get_ucsf_intensities(std::string_view name, bool& ok, bool append, bool val
     errmsg("There was an error during reading of " + strp(stem + ".ucsf"));
     return;
   }
+  if (!finite_intensities(points, "UCSF file", stem + ".ucsf")) return;
   ok = true;
 }
 

@@ -121,6 +121,21 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
       return;
     }
   }
+  std::array<Axis, 4> axes;
+  for (int d = 1; d <= p.ndim; ++d) {
+    const XeasyAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
+    Axis& a = axes[static_cast<std::size_t>(d - 1)];
+    a.name = fit(x.identifier, 4);
+    a.npoints = static_cast<std::int32_t>(x.size);
+    a.tile_size = static_cast<std::int32_t>(x.sub);
+    a.freq_mhz = x.freq;
+    a.sw_hz = x.freq * x.sweep;
+    a.ppm_max = x.max_shift;
+    a.ppm_min = x.max_shift - x.sweep;
+    a.centre_ppm = a.ppm_min + (a.ppm_max - a.ppm_min) * 0.5f;
+    a.ppm_step = (a.ppm_max - a.ppm_min) / static_cast<float>(a.npoints);
+    if (!usable_axis("XEASY parameter file", param, d, a)) return;
+  }
   const Tiling t = tiling(p.ndim, n, s);
   const long per_word = 32 / p.bits;
   if (t.tile_words() % per_word != 0 || t.tile_words() > std::numeric_limits<std::int32_t>::max()) {
@@ -144,20 +159,10 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
   const int k = spectrum_number_for_read(append);
   Basis& b = start_spectrum(k, p.ndim, "b", trimr(file));
   for (int d = 1; d <= p.ndim; ++d) {
-    const XeasyAxis& x = p.axes[static_cast<std::size_t>(d - 1)];
     Axis& a = axis(k, d);
-    a = Axis();
-    a.name = fit(x.identifier, 4);
-    a.npoints = static_cast<std::int32_t>(x.size);
-    a.tile_size = static_cast<std::int32_t>(x.sub);
+    a = axes[static_cast<std::size_t>(d - 1)];
     a.ntiles = static_cast<std::int32_t>(t.nt[static_cast<std::size_t>(d - 1)]);
-    a.freq_mhz = x.freq;
-    a.sw_hz = x.freq * x.sweep;
-    a.ppm_max = x.max_shift;
-    a.ppm_min = x.max_shift - x.sweep;
-    a.centre_ppm = a.ppm_min + (a.ppm_max - a.ppm_min) * 0.5f;
-    a.ppm_step = (a.ppm_max - a.ppm_min) / static_cast<float>(a.npoints);
-    record_module_axis(d, a, x.identifier);
+    record_module_axis(d, a, p.axes[static_cast<std::size_t>(d - 1)].identifier);
     b.npoints_total *= a.npoints;
     b.ntiles_total *= a.ntiles;
   }

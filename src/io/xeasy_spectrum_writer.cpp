@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 #include "interpreter/messages.h"
@@ -63,7 +64,14 @@ long toeasy(const float* values, std::int32_t* codes, int n, int bits) {
   const Tables& tab = tables();
   long clamped = 0;
   for (int i = 0; i < n; ++i) {
-    const double a = values[i];
+    // A value that is not finite is clamped like one beyond the codes
+    // (NaN to 0, infinities to the largest code of their sign).
+    double a = values[i];
+    const bool finite = std::isfinite(a);
+    if (!finite) {
+      ++clamped;
+      a = std::isnan(a) ? 0.0 : std::copysign(std::numeric_limits<float>::max(), a);
+    }
     const double b = std::max(std::fabs(a), 1.1);
     int k = std::min(static_cast<int>(std::log(b) * 2.88539), 47);
     const double lo = tab.f[static_cast<std::size_t>(k)], hi = tab.f[static_cast<std::size_t>(k + 1)];
@@ -75,7 +83,7 @@ long toeasy(const float* values, std::int32_t* codes, int n, int bits) {
     } else if (k != 0) {
       long m = std::lround(b * 721.0 / tab.f[static_cast<std::size_t>(k)] - 615.0);
       if (m > 255 || m < 0) {
-        ++clamped;
+        if (finite) ++clamped;
         m = std::clamp(m, 0L, 255L);
       }
       code = static_cast<int>(m) * 256 + tab.code(negative ? -k : k);

@@ -372,7 +372,7 @@ void cmdplo(const Array<Str<1000>>& params, int nparam) {
     if (parse(p, q, "reset")) gpage(option("reset") ? 0 : 1);
   } else if (cmd == "layout") {
     if (parse(p, q,
-              "rows=0<@i=1 columns=0<@i=1 x0=@r=-250.0 x1=@r=250.0 y0=@r=-325.0 y1=@r=325.0 "
+              "rows=0<@i<=1000=1 columns=0<@i<=1000=1 x0=@r=-250.0 x1=@r=250.0 y0=@r=-325.0 y1=@r=325.0 "
               "xgap=0.0<@r<1.0=0.2 ygap=0.0<@r<1.0=0.2 aspect=@r=0.0"))
       glaout(0, iparam("rows"), iparam("columns"), rparam("x0"), rparam("x1"), rparam("y0"),
              rparam("y1"), rparam("xgap"), rparam("ygap"), rparam("aspect"));

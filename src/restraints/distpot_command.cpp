@@ -159,10 +159,25 @@ std::vector<double> second_derivatives(int i) {
   return y2;
 }
 
+// Largest grid of one curve, and largest value table (columns x rows).
+constexpr double kMaxGridPoints = 100000.0;
+constexpr double kMaxTableCells = 2.0e7;
+
+// The grid from lo to hi in steps of step holds at most kMaxGridPoints
+// points and a table of columns of that many rows fits; else an error.
+bool grid_fits(double lo, double hi, double step, int columns) {
+  const double points = std::floor((hi - lo) / step) + 1.0;
+  if (points <= kMaxGridPoints && points * std::max(columns, 1) <= kMaxTableCells) return true;
+  errmsg("The grid from " + realp(lo, 6) + " to " + realp(hi, 6) + " in steps of " + realp(step, 6) +
+         " is too large (at most " + intp(static_cast<int>(kMaxGridPoints)) + " points).");
+  return false;
+}
+
 // Grid lo, lo + step, ... up to the last value not above hi.
 std::vector<double> grid(double lo, double hi, double step) {
   std::vector<double> g;
-  for (double v = lo; v <= hi; v += step) g.push_back(v);
+  // (The count also ends a step below the precision of lo.)
+  for (double v = lo; v <= hi && g.size() < static_cast<std::size_t>(kMaxGridPoints); v += step) g.push_back(v);
   return g;
 }
 
@@ -229,6 +244,8 @@ void expandcurve(const Array<bool>& selection, double step) {
     const std::vector<double> x = curve_x(i), y = curve_y(i);
     const std::vector<double> y2 = second_derivatives(i);
     const double xmin = *std::min_element(x.begin(), x.end()), xmax = *std::max_element(x.begin(), x.end());
+    // Each curve may get two columns of its own.
+    if (!grid_fits(xmin, xmax, step, nvaluecol + 2 * np)) return;
     std::vector<double>& vx = gx[static_cast<std::size_t>(i)];
     vx = grid(xmin, xmax, step);
     for (const double v : vx)
@@ -284,6 +301,7 @@ void mergexcol(const Array<bool>& selection) {
       if (d > tiny) step = std::min(step, d);
     }
   }
+  if (started && lo <= hi && !grid_fits(lo, hi, step, 1 + 2 * np)) return;
   const std::vector<double> common = started && lo <= hi ? grid(lo, hi, step) : std::vector<double>();
   const int k = static_cast<int>(common.size());
   // New columns: 1 the common grid, then the selected curves, then two

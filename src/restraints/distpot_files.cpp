@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ bool starts(std::string_view line, std::string_view tag) { return line.substr(0,
 
 // The data part of a line (the comment from the first "#" on removed).
 std::string_view data_part(std::string_view line) { return line.substr(0, line.find('#')); }
+
+// Largest distance value (A) of a curve.
+constexpr double kMaxDistance = 1.0e4;
 
 bool missing(std::string_view cell) { return cell == "-" || cell == "NA"; }
 
@@ -233,6 +237,10 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
       for (const int col : {f.xcol, f.ycol}) {
         int status = 0;
         const double v = atof(w(col).str(), status);
+        // Distances far beyond any molecule (and numbers that are not
+        // finite) are refused like unreadable ones.
+        if (status == 0 && !(std::fabs(v) <= (col == f.xcol ? kMaxDistance : std::numeric_limits<double>::max())))
+          status = 1;
         if (status != 0) {
           wrnmsg("Could not read data in line " + intp(count) + " column " + intp(col) + ".");
           ok = false;

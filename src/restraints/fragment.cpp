@@ -38,18 +38,19 @@ double fold(double x) {
   return r;
 }
 
-bool undefined_atoms(int k) {
-  for (int j = 1; j <= 4; ++j) {
-    const int a = qd::ida(j, k);
-    for (int l = 1; l <= 3; ++l)
-      if (qd::coo(l, a) == qd::undefined_coordinate) return true;
-  }
-  return false;
-}
-
 bool present() { return qd::nfra > 0; }
 
 }  // namespace
+
+bool dihedral_atoms_defined(int k) {
+  for (int j = 1; j <= 4; ++j) {
+    const int a = qd::ida(j, k);
+    if (a < 1 || a > qd::na) continue;
+    for (int l = 1; l <= 3; ++l)
+      if (qd::coo(l, a) == qd::undefined_coordinate) return false;
+  }
+  return true;
+}
 
 void initfragment() {
   qd::nfra = 0;
@@ -79,7 +80,7 @@ double fragment_values() {
         const int k = ifradih(a);
         // An angle beyond the molecule (the molecule was rebuilt since the
         // fragments were read) is left out like an unmapped one.
-        if (k < 0 || k > qd::nd || undefined_atoms(k)) continue;
+        if (k < 1 || k > qd::nd || !dihedral_atoms_defined(k)) continue;
         double d = fold(qd::dval(k)) - fold(afra(a));
         if (std::fabs(d) > pi) d = d < 0.0 ? d + two_pi : d - two_pi;
         vafra(a) = d;

@@ -33,6 +33,10 @@ inline Array2<int> ifragroup;     // (2, nfragroup) first and last position in i
 inline Array<int> nfranum;        // (nfragroup) fragments with a used angle in the last evaluation
 inline double fra_pow1 = 7.0;     // fra_pow + 1 of the last evaluation
 
+// The coordinates of the atoms of dihedral angle k are defined. Atoms
+// outside the molecule (the missing neighbours of the terminal angles,
+// whose values come from the angle itself) are not looked at.
+bool dihedral_atoms_defined(int k);
 // Empties the fragment set.
 void initfragment();
 // Weighted term (0 without fragments or at weight 0, values then kept).

@@ -52,14 +52,7 @@ int first_entry(int g) {
 
 bool first_mapped(int g) {
   const int e = first_entry(g);
-  return e > 0 && ifradih(e) >= 0 && ifradih(e) <= qd::nd;
-}
-
-bool defined_atoms(int k) {
-  for (int j = 1; j <= 4; ++j)
-    for (int l = 1; l <= 3; ++l)
-      if (qd::coo(l, qd::ida(j, k)) == qd::undefined_coordinate) return false;
-  return true;
+  return e > 0 && ifradih(e) >= 1 && ifradih(e) <= qd::nd;
 }
 
 // Soft minimum of group g as a mean square (rad^2).
@@ -119,7 +112,7 @@ void show_short() {
           fmt_i(nfranum(g), 3) + "   fra deviation:" + fmt_f(std::sqrt(qd::vfra(f)) * degree, 6, 3) +
           "  franame: " + pad(franame(f).str(), 20));
     for (int e = ifra(1, f); e <= ifra(2, f); ++e)
-      if (ifradih(e) >= 0 && ifradih(e) <= qd::nd) print(entry_line(e, degree));
+      if (ifradih(e) >= 1 && ifradih(e) <= qd::nd) print(entry_line(e, degree));
     print("END of group " + itoa(g));
   }
 }
@@ -133,7 +126,7 @@ void show_all() {
       const int f = ifraindx(pos);
       print("FRAG " + itoa(f) + " :");
       for (int e = ifra(1, f); e <= ifra(2, f); ++e)
-        if (ifradih(e) >= 0 && ifradih(e) <= qd::nd && defined_atoms(ifradih(e))) print(entry_line(e, 1.0));
+        if (ifradih(e) >= 1 && ifradih(e) <= qd::nd && dihedral_atoms_defined(ifradih(e))) print(entry_line(e, 1.0));
       const double d = std::sqrt(qd::vfra(f));
       print("   fra " + itoa(f) + fmt_f(d, 10, 3));
       if (d < dmin) {

@@ -100,6 +100,59 @@ bool entry_number(std::string_view text, int& number) {
   return true;
 }
 
+// The fragment set as it was before a read, put back when the read fails.
+struct FragmentSet {
+  int nfra = qd::nfra, nafra = fragment_module::nafra, nfragroup = qd::nfragroup;
+  Array2<int> ifra = fragment_module::ifra, ifragroup = fragment_module::ifragroup;
+  Array<double> afra = fragment_module::afra, frasca = fragment_module::frasca;
+  Array<int> ifrares = fragment_module::ifrares, ifraang = fragment_module::ifraang,
+             ifrarid = fragment_module::ifrarid, ifradih = fragment_module::ifradih,
+             anggroup = fragment_module::anggroup, ifraindx = fragment_module::ifraindx;
+  Array<Str<6>> ifrarnum = fragment_module::ifrarnum;
+  Array<Str<20>> franame = fragment_module::franame;
+  Array<bool> frasel = qd::frasel;
+
+  void restore() const {
+    qd::nfra = nfra, fragment_module::nafra = nafra, qd::nfragroup = nfragroup;
+    fragment_module::ifra = ifra, fragment_module::ifragroup = ifragroup, fragment_module::afra = afra;
+    fragment_module::frasca = frasca, fragment_module::ifrares = ifrares, fragment_module::ifraang = ifraang;
+    fragment_module::ifrarid = ifrarid, fragment_module::ifradih = ifradih, fragment_module::anggroup = anggroup;
+    fragment_module::ifraindx = ifraindx, fragment_module::ifrarnum = ifrarnum, fragment_module::franame = franame;
+    qd::frasel = frasel;
+  }
+};
+
+// Drops the fragments from first on that kept no angle of the molecule
+// (nothing of them is restrained, written or read back), with their
+// entries; returns how many went.
+int drop_unmapped(int first) {
+  int kept = first - 1;
+  int entries = first > 1 ? ifra(2, first - 1) : 0;
+  int dropped = 0;
+  for (int f = first; f <= qd::nfra; ++f) {
+    bool mapped = false;
+    for (int e = ifra(1, f); e <= ifra(2, f); ++e) mapped = mapped || ifradih(e) >= 1;
+    if (!mapped) {
+      ++dropped;
+      continue;
+    }
+    ++kept;
+    const int start = entries + 1;
+    for (int e = ifra(1, f); e <= ifra(2, f); ++e) {
+      ++entries;
+      afra(entries) = afra(e), ifrares(entries) = ifrares(e), ifraang(entries) = ifraang(e);
+      ifrarnum(entries) = ifrarnum(e), ifrarid(entries) = ifrarid(e), ifradih(entries) = ifradih(e);
+    }
+    ifra(1, kept) = start;
+    ifra(2, kept) = entries;
+    frasca(kept) = frasca(f), anggroup(kept) = anggroup(f), franame(kept) = franame(f);
+    qd::frasel(kept) = qd::frasel(f);
+  }
+  qd::nfra = kept;
+  nafra = entries;
+  return dropped;
+}
+
 }  // namespace
 
 void readang_fromiunit(std::istream& in, double scale, bool append, std::string_view name) {
@@ -311,17 +364,20 @@ void readang_fromiunitandmatchstr(std::istream& in, std::string_view mapping, in
       if (k == 0) start = r;
     }
   }
+  // A read that fails (an error in the file or in the mapping) leaves the
+  // fragments as they were.
+  const FragmentSet previous;
   const int before = append ? qd::nfra : 0;
-  const int entries = append ? nafra : 0;
   readang_fromiunit(in, scale, append, name);
-  for (int f = before + 1; f <= qd::nfra; ++f) {
-    if (!matchangfrag(f, start, group)) {
-      // The fragments of this file go again.
-      qd::nfra = before;
-      nafra = entries;
-      break;
-    }
+  for (int f = before + 1; f <= qd::nfra; ++f)
+    if (!matchangfrag(f, start, group)) break;
+  if (haverr()) {
+    previous.restore();
+    return;
   }
+  const int dropped = drop_unmapped(before + 1);
+  if (dropped > 0)
+    wrnmsg(plural(dropped, "fragment") + " without an angle of the molecule left out.");
   sortfrag();
 }
 

@@ -141,8 +141,8 @@ namespace {
 void pick_box(SwapFrame& f, const GlobalCut& o) {
   for (std::size_t j = 0; j < static_cast<std::size_t>(f.ndim); ++j) {
     const auto d = static_cast<std::size_t>(f.nat[j] - 1);
-    f.upper[j] = std::min(f.npts[j], static_cast<int>(ppm_2_point(f.step[j], f.npts[j], o.range_low[d], f.pmin[j])));
-    f.lower[j] = std::max(1, static_cast<int>(ppm_2_point(f.step[j], f.npts[j], o.range_high[d], f.pmin[j])));
+    f.upper[j] = std::min(f.npts[j], point_index(ppm_2_point(f.step[j], f.npts[j], o.range_low[d], f.pmin[j])));
+    f.lower[j] = std::max(1, point_index(ppm_2_point(f.step[j], f.npts[j], o.range_high[d], f.pmin[j])));
   }
 }
 

@@ -34,6 +34,8 @@ float ppm_2_point(double delta, int n, double ppm, double p) {
   return static_cast<float>(std::round(static_cast<double>(n) + 1.0 - ppm / delta + p / delta));
 }
 
+int point_index(double x) { return std::isnan(x) ? 0 : static_cast<int>(std::clamp(x, -1.0e9, 1.0e9)); }
+
 void spline(const double* x, const double* y, int n, float yp1, float ypn, double* y2) {
   spline_second_derivatives(x, y, n, yp1 > 9.9e29f, yp1, !(ypn <= 9.9e29f), ypn, y2);
 }
@@ -110,8 +112,8 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
     r.npts[k] = a.npoints;
     r.p[k] = a.ppm_min;
     r.delta[k] = a.ppm_step;
-    r.hi[k] = std::min(a.npoints, static_cast<int>(ppm_2_point(r.delta[k], a.npoints, o.range_low[k], r.p[k])));
-    r.lo[k] = std::max(1, static_cast<int>(ppm_2_point(r.delta[k], a.npoints, o.range_high[k], r.p[k])));
+    r.hi[k] = std::min(a.npoints, point_index(ppm_2_point(r.delta[k], a.npoints, o.range_low[k], r.p[k])));
+    r.lo[k] = std::max(1, point_index(ppm_2_point(r.delta[k], a.npoints, o.range_high[k], r.p[k])));
     letter[k] = element_letter(a.name.str());
   }
   qd::npeaks = 0;
@@ -147,9 +149,9 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
           for (std::size_t d = 0; d < static_cast<std::size_t>(r.n) && !in_band; ++d) {
             if (!o.solvent[d]) continue;
             const float w0 = ppm_2_point(r.delta[d], r.npts[d], o.waterline[d], r.p[d]);
-            const auto m = static_cast<int>(std::round(std::fabs(ppm_2_point(r.delta[d], r.npts[d], o.water_tol[d], r.p[d]) -
-                                                                  ppm_2_point(r.delta[d], r.npts[d], 0.0, r.p[d]))));
-            in_band = std::abs(x[d] - static_cast<int>(std::round(w0))) <= m;
+            const int m = point_index(std::round(std::fabs(ppm_2_point(r.delta[d], r.npts[d], o.water_tol[d], r.p[d]) -
+                                                           ppm_2_point(r.delta[d], r.npts[d], 0.0, r.p[d]))));
+            in_band = std::abs(static_cast<long>(x[d]) - point_index(std::round(w0))) <= m;
           }
           if (in_band || !r.local_max(v, o.method, x)) continue;
           // Duplicate of an accepted neighbour (two and three dimensions).

@@ -34,6 +34,9 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum);
 // lowest ppm p and ppm step delta: index i lies at p + (n + 1 - i) delta,
 // so index 1 at the highest ppm; the lowest ppm p itself gives n + 1.
 float ppm_2_point(double delta, int n, double ppm, double p);
+// A real point position as a grid index, truncated toward zero and kept in
+// a safe range for positions far outside the grid (NaN gives 0).
+int point_index(double x);
 // Second derivatives of the natural (end values above 9.9e29) or clamped
 // cubic spline through (x(i), y(i)), i = 0..n-1.
 void spline(const double* x, const double* y, int n, float yp1, float ypn, double* y2);

@@ -27,14 +27,6 @@ namespace su = spectrum_util;
 namespace qd = quarndata;
 using pikpeak::Point4;
 
-namespace {
-
-// A real point position as a grid index, truncated toward zero (kept in a
-// safe range for positions far outside the grid).
-int index_of(float x) { return static_cast<int>(std::clamp(x, -1.0e9f, 1.0e9f)); }
-
-}  // namespace
-
 int pfil(const PickFilter& o, std::string_view format, int spectrum) {
   if (qd::npeaks < 1) {
     errmsg("No peak list has been read. Please provide a peak list.");
@@ -49,9 +41,9 @@ int pfil(const PickFilter& o, std::string_view format, int spectrum) {
   for (std::size_t j = 0; j < static_cast<std::size_t>(f.ndim); ++j) {
     const auto d = static_cast<std::size_t>(f.nat[j] - 1);
     const float lo = static_cast<float>(o.range_low[d]), hi = static_cast<float>(o.range_high[d]);
-    f.upper[j] = std::min(f.npts[j], index_of(pikpeak::ppm_2_point(f.step[j], f.npts[j], lo, f.pmin[j])));
-    f.lower[j] = std::max(1, index_of(pikpeak::ppm_2_point(f.step[j], f.npts[j], hi, f.pmin[j])));
-    tol[j] = index_of(std::fabs(pikpeak::ppm_2_point(f.step[j], f.npts[j], 0.0, f.pmin[j]) -
+    f.upper[j] = std::min(f.npts[j], pikpeak::point_index(pikpeak::ppm_2_point(f.step[j], f.npts[j], lo, f.pmin[j])));
+    f.lower[j] = std::max(1, pikpeak::point_index(pikpeak::ppm_2_point(f.step[j], f.npts[j], hi, f.pmin[j])));
+    tol[j] = pikpeak::point_index(std::fabs(pikpeak::ppm_2_point(f.step[j], f.npts[j], 0.0, f.pmin[j]) -
                                 pikpeak::ppm_2_point(f.step[j], f.npts[j], o.piktol[d], f.pmin[j])));
   }
   f.scale = o.scale;
@@ -117,7 +109,7 @@ int pfil(const PickFilter& o, std::string_view format, int spectrum) {
     for (std::size_t j = 0; j < static_cast<std::size_t>(f.ndim); ++j) {
       if (!ref.has[j]) continue;
       const float x = pikpeak::ppm_2_point(f.step[j], f.npts[j], ref.x[j], f.pmin[j]);
-      const int blo = index_of(x - static_cast<float>(tol[j])), bhi = index_of(x + static_cast<float>(tol[j]));
+      const int blo = pikpeak::point_index(x - static_cast<float>(tol[j])), bhi = pikpeak::point_index(x + static_cast<float>(tol[j]));
       lo[j] = std::max(lo[j], blo);
       hi[j] = std::min(hi[j], bhi);
     }

@@ -17,6 +17,27 @@ std::pair<float, float> spectral_range(const Axis& a) {
   return {a.centre_ppm - h, a.centre_ppm + h};
 }
 
+bool usable_axis(std::string_view kind, std::string_view path, int d, const Axis& a) {
+  // Bounds far beyond any spectrometer: 10 GHz, a sweep of 10 MHz, shifts
+  // of 100000 ppm.
+  constexpr double max_frequency = 1.0e4, max_sweep = 1.0e7, max_ppm = 1.0e5;
+  auto illegal = [&](std::string_view what, const std::string& value) {
+    errmsg(std::string(kind) + " " + strq(path) + " has an illegal " + std::string(what) + ", " + value +
+           ", in dimension " + intp(d) + ".");
+    return false;
+  };
+  const double f = a.freq_mhz, w = a.sw_hz, lo = a.ppm_min, hi = a.ppm_max;
+  if (!(f > 0.0 && f <= max_frequency)) return illegal("spectrometer frequency", realp(f, 6) + " MHz");
+  if (!(w > 0.0 && w <= max_sweep)) return illegal("sweep width", realp(w, 6) + " Hz");
+  const float step = (a.ppm_max - a.ppm_min) / static_cast<float>(std::max(a.npoints, 1));
+  // The step at least a millionth of the largest shift, so that grid
+  // indices stay apart in single precision.
+  const double least = 1.0e-6 * std::max({1.0, std::fabs(lo), std::fabs(hi)});
+  if (!(std::fabs(lo) <= max_ppm && std::fabs(hi) <= max_ppm && std::isfinite(step) && step >= least))
+    return illegal("spectral range", realp(lo, 6) + " .. " + realp(hi, 6) + " ppm");
+  return true;
+}
+
 double ppm_diff_to_hertz(double ppm, const Axis& a) { return ppm * static_cast<double>(a.freq_mhz); }
 
 double hertz_diff_to_ppm(double hz, const Axis& a) { return hz / static_cast<double>(a.freq_mhz); }

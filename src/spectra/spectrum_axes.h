@@ -19,6 +19,14 @@ namespace quarn::spectrum_util {
 // (centre - h, centre + h) with h = 0.5 sw_hz / freq_mhz formed in double
 // precision and stored in single precision.
 std::pair<float, float> spectral_range(const Axis& a);
+
+// Whether the axis values that a spectrum file gives for dimension d are
+// usable (freq_mhz, sw_hz, ppm_min, ppm_max and npoints of a): frequency and
+// sweep width positive, finite and below physical bounds, the ppm limits
+// finite, of sensible size and apart by a step that single precision
+// holds. False after an error naming the file (kind and path) and the
+// dimension.
+bool usable_axis(std::string_view kind, std::string_view path, int d, const Axis& a);
 double ppm_diff_to_hertz(double ppm, const Axis& a);
 double hertz_diff_to_ppm(double hz, const Axis& a);
 double ppm_to_hertz(double ppm, const Axis& a);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/peak_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/pikpeak_data.h"
@@ -23,6 +24,14 @@
 namespace quarn {
 
 namespace su = spectrum_util;
+
+namespace {
+
+// Largest step_size: the sub-point steps of the peak interpolation (the
+// overlap pass holds window x step_size values per line).
+constexpr double kMaxStepSize = 1000.0;
+
+}  // namespace
 
 double mdian3(const double* x, long n, long step) {
   long nz = 0;
@@ -127,7 +136,7 @@ std::vector<std::string> items_of(const std::string& value) {
 // A number of an option list; false after an error naming the option.
 bool number(const std::string& item, const char* option, double& value) {
   const auto v = list_read_r(trim(fit(item, 20)));
-  if (!v) {
+  if (!v || !std::isfinite(*v)) {
     errmsg("Illegal number " + strq(item) + " in parameter " + strq(option) + ".");
     return false;
   }
@@ -231,9 +240,12 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
   g.scale = sg > sf ? std::array<double, 2>{1.0, sg / sf} : sf > sg ? std::array<double, 2>{sf / sg, 1.0}
                                                                     : std::array<double, 2>{1.0, 1.0};
   g.window = 0;
-  for (int d = 1; d <= ndim; ++d)
-    g.window = std::max(g.window, static_cast<int>(std::lround(2.0 * scale[static_cast<std::size_t>(d - 1)] /
-                                                               su::axis(s, d).ppm_step)));
+  // The window in points, at most the size of the spectrum.
+  for (int d = 1; d <= ndim; ++d) {
+    const double w = 2.0 * scale[static_cast<std::size_t>(d - 1)] / su::axis(s, d).ppm_step;
+    const int size = su::axis(s, d).npoints;
+    g.window = std::max(g.window, std::fabs(w) < size ? static_cast<int>(std::lround(w)) : size);
+  }
   // pickrange
   const std::vector<std::string> pr = items_of(getpar("pickrange"));
   if (!pr.empty() && static_cast<int>(pr.size()) != ndim) {
@@ -254,7 +266,7 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
       Array<Str<1000>> parts(2);
       split2string(item, "..", 2, parts);
       const auto l = list_read_r(trim(parts(1).str())), h = list_read_r(trim(parts(2).str()));
-      if (!l || !h || item.find("..") == std::string::npos) {
+      if (!l || !h || !std::isfinite(*l) || !std::isfinite(*h) || item.find("..") == std::string::npos) {
         errmsg("Illegal range " + strq(item) + " in parameter 'pickrange'.");
         return false;
       }
@@ -368,6 +380,28 @@ bool filter_options(int s, pikfil::PickFilter& f) {
   return true;
 }
 
+// Runs the picker of method (options checked).
+void pick(const std::string& method, pikfil::PickFilter& g, int s) {
+  if (method == "global") {
+    const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
+    if (!haverr()) putlin(2, plural(n, "peak") + " picked.");
+    return;
+  }
+  if (method == "filter") {
+    pikfil::pfil(g, pikpeak::spec_format.str(), s);
+    return;
+  }
+  if (g.autoscale) {
+    pikpeak::ContourPick first = g;
+    first.contourfile = " ";
+    pikpeak::contour(first, pikpeak::spec_format.str(), s);
+    g.scale = first.scale;
+    if (haverr()) return;
+  }
+  g.autoscale = false;
+  pikpeak::contour(g, pikpeak::spec_format.str(), s);
+}
+
 }  // namespace
 
 void spectrum(Array<Str<1000>>& args, int& nargs) {
@@ -411,27 +445,16 @@ void spectrum(Array<Str<1000>>& args, int& nargs) {
   pikfil::PickFilter g;
   if (!pick_options(s, g)) return;
   if (method == "local") return;
-  if (method == "global") {
-    if (g.step_size <= 0.0) {
-      errmsg("Illegal step size " + realp(g.step_size, 6) + ".");
-      return;
-    }
-    const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
-    putlin(2, plural(n, "peak") + " picked.");
+  if (!(g.step_size > 0.0 && g.step_size <= kMaxStepSize)) {
+    errmsg("Illegal step size " + realp(g.step_size, 6) + ".");
     return;
   }
-  if (method == "filter") {
-    if (filter_options(s, g)) pikfil::pfil(g, pikpeak::spec_format.str(), s);
-    return;
-  }
-  if (g.autoscale) {
-    pikpeak::ContourPick first = g;
-    first.contourfile = " ";
-    pikpeak::contour(first, pikpeak::spec_format.str(), s);
-    g.scale = first.scale;
-  }
-  g.autoscale = false;
-  pikpeak::contour(g, pikpeak::spec_format.str(), s);
+  if (method == "filter" && !filter_options(s, g)) return;
+  // The pickers replace the peaks in memory; one that fails (no peak
+  // found, an illegal range) leaves them as they were.
+  const PeakStoreCopy before;
+  pick(method, g, s);
+  if (haverr()) before.restore();
 }
 
 }  // namespace quarn

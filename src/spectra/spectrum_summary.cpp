@@ -1,6 +1,9 @@
 // Summary, scaling, dump and axis labels of one spectrum in memory.
 #include "spectra/spectrum_summary.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -48,12 +51,31 @@ void print_spectrum_data(const PublicSpectra& spectra, int selector) {
   putlin(3, intn(b.tile_points, 9) + " points per tile@/ ");
 }
 
-void scale_spectrum_intensities(int s, double factor) {
+bool scale_spectrum_intensities(int s, double factor) {
   Array<Intensity>& list = public_spectra.intensity;
-  if (s < 1 || s > list.size() || !list(s).points.allocated()) return;
+  if (s < 1 || s > list.size() || !list(s).points.allocated()) return true;
   Array4<float>& p = list(s).points;
   float* v = p.data();
+  double largest = 0.0;
+  for (long i = 0; i < p.size(); ++i) largest = std::max(largest, std::fabs(static_cast<double>(v[i])));
+  if (!std::isfinite(factor) || largest * std::fabs(factor) > std::numeric_limits<float>::max()) {
+    errmsg("Illegal scale factor " + realp(factor, 6) + ": the intensities would leave the range of single "
+           "precision.");
+    return false;
+  }
   for (long i = 0; i < p.size(); ++i) v[i] = static_cast<float>(static_cast<double>(v[i]) * factor);
+  return true;
+}
+
+bool finite_intensities(const Array4<float>& grid, std::string_view kind, std::string_view path) {
+  const float* v = grid.data();
+  long bad = 0;
+  for (long i = 0; i < grid.size(); ++i) bad += std::isfinite(v[i]) ? 0 : 1;
+  if (bad == 0) return true;
+  errmsg(std::string(kind) + " " + strq(path) + " holds " +
+         plural(static_cast<int>(std::min<long>(bad, std::numeric_limits<int>::max())), "intensity") +
+         " that " + (bad == 1 ? "is" : "are") + " not a finite number.");
+  return false;
 }
 
 void print_spectrum_intensities(int s, std::ostream& out) {

@@ -232,6 +232,13 @@ std::string fmt_f(double v, int w, int d) {
   return right(body, w);
 }
 
+std::string fmt_fw(double v, int w, int d) {
+  const std::string f = fmt_f(v, w, d);
+  if (f.find('*') == std::string::npos) return f;
+  const std::string e = fmt_es(v, 17, 8, 3);
+  return " " + e.substr(e.find_first_not_of(' '));
+}
+
 namespace {
 std::string fmt_exp(double v, int w, int d, int e, bool scientific) {
   if (!std::isfinite(v)) return nonfinite(v, w);

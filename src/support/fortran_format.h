@@ -23,6 +23,10 @@ namespace quarn {
 std::string fmt_i(long long v, int w, int m = -1);
 // Fw.d.
 std::string fmt_f(double v, int w, int d);
+// Fw.d for a writer whose files are read list-directed: a value that does
+// not fit w is written as ES17.8E3 (blanks dropped) after a blank instead
+// of asterisks.
+std::string fmt_fw(double v, int w, int d);
 // Ew.d (0.ddddE+ee) and Ew.dEe with e exponent digits.
 std::string fmt_e(double v, int w, int d, int e = 0);
 // ESw.d (d.dddE+ee).

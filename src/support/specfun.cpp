@@ -1,5 +1,6 @@
 #include "support/specfun.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -157,7 +158,8 @@ void pearsn(const Array<double>& x, const Array<double>& y, std::int32_t n, doub
   }
   // A constant series has no correlation coefficient: report none.
   if (!(sxx * syy > 0.0)) return;
-  r = sxy / std::sqrt(sxx * syy);
+  // Rounding can take an exact correlation just beyond 1.
+  r = std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
   z = 0.5 * std::log((1.0 + r + tiny) / (1.0 - r + tiny));
   // Without degrees of freedom there is no significance.
   if (n < 3) return;

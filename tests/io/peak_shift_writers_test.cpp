@@ -110,7 +110,9 @@ TEST_F(Writers, XeasyPeakLines) {
   EXPECT_EQ(l[6], "      7    4.125    8.250 1 U   1.000000E+05  0.000000E+00 e 0" + fmt_i(10 + ha, 6) +
                       fmt_i(10 + h3, 6));
   EXPECT_EQ(l[7].substr(0, 7), "      7");
-  EXPECT_NE(l[7].find("     0" + fmt_i(10 + h3, 6) + " #VC 0.50000 #QU 0.750"), std::string::npos) << l[7];
+  // QB has no shift-list entry: it is written by name, so that the
+  // assignment reads back.
+  EXPECT_NE(l[7].find("  QB.2" + fmt_i(10 + h3, 6) + " #VC 0.50000 #QU 0.750"), std::string::npos) << l[7];
   EXPECT_NE(l[8].find("     0     0 #SUP  0.50 #MAP     12"), std::string::npos) << l[8];
   EXPECT_EQ(n_, 2);
   EXPECT_EQ(m_, 2);
@@ -119,7 +121,7 @@ TEST_F(Writers, XeasyPeakLines) {
   // assignment text in the same columns.
   const auto s = split_lines(peaks(0, "", false, true));
   ASSERT_EQ(s.size(), 9u);
-  EXPECT_EQ(s[7].find_first_not_of(' '), 9u * 2 + 44 + 5);
+  EXPECT_EQ(s[7].find_first_not_of(' '), 9u * 2 + 44 + 2);
   EXPECT_EQ(s[7].substr(62), l[7].substr(62));
 
   // Names: atom.residue in columns of 10.
@@ -196,6 +198,17 @@ TEST_F(Writers, PeakListErrors) {
   // No entry selected: the header of list 1 alone.
   EXPECT_EQ(split_lines(peaks(0)).size(), 5u);
   EXPECT_EQ(n_, 0);
+  // A list without column order and spectrum type (a pick that found no
+  // peak of a known type): written in its own order.
+  for (int k = 1; k <= 8; ++k) q::iperm(k, 1) = 0;
+  q::ipspec(1) = 0;
+  q::tolpkl(1, 1) = 0.02;
+  entry(1, 8.25, 4.125, 0, 0);
+  const auto l = split_lines(peaks(0));
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[2], "#TOLERANCE   0.0200   0.0000");
+  EXPECT_EQ(l[3].substr(0, 25), "      1    8.250    4.125");
+  EXPECT_FALSE(haverr());
 }
 
 TEST_F(Writers, AssignmentList) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +57,20 @@ TEST(XeasyCodes, LargeValuesAreClampedAndCounted) {
   EXPECT_EQ(big & 0xff, 47);              // into the exponent byte
   EXPECT_GT(fromeasy(big), 1.0e7);
   EXPECT_EQ((static_cast<std::uint32_t>(c[1]) >> 16) & 0xff, 48u);
+}
+
+TEST(XeasyCodes, NonFiniteValuesAreClampedAndCounted) {
+  // NaN as 0, infinities as the largest code of their sign (no cast of a
+  // value that no integer holds).
+  std::int32_t c[4];
+  const float values[4] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), 0.0f};
+  EXPECT_EQ(toeasy(values, c, 4, 16), 3);
+  EXPECT_EQ(static_cast<std::uint32_t>(c[0]) >> 16, 1u);
+  const int pos = static_cast<int>(static_cast<std::uint32_t>(c[0]) & 0xffff);
+  const int neg = static_cast<int>(static_cast<std::uint32_t>(c[1]) >> 16);
+  EXPECT_EQ(pos, code16(3.0e38f));
+  EXPECT_EQ(neg, code16(-3.0e38f));
 }
 
 TEST(XeasyCodes, ByteOrderAndEightBitCodes) {

@@ -32,6 +32,15 @@ TEST(FortranFormat, FixedFields) {
   for (const auto& c : cases) EXPECT_EQ(fmt_f(c.v, c.w, c.d), c.out) << c.v;
 }
 
+TEST(FortranFormat, FixedFieldsWidenedForListReading) {
+  EXPECT_EQ(fmt_fw(-0.3, 10, 3), "    -0.300");
+  // Asterisks would not read back: the value in full after a blank.
+  EXPECT_EQ(fmt_fw(1.0e20, 11, 3), " 1.00000000E+020");
+  EXPECT_EQ(fmt_fw(-1.0e308, 8, 3), " -1.00000000E+308");
+  EXPECT_EQ(list_read_r(fmt_fw(-1.0e308, 8, 3)), -1.0e308);
+  EXPECT_EQ(list_read_r(fmt_fw(1.0e20, 11, 3)), 1.0e20);
+}
+
 TEST(FortranFormat, ExponentFields) {
   EXPECT_EQ(fmt_e(1234.5, 12, 4), "  0.1234E+04");
   EXPECT_EQ(fmt_e(1234.56, 12, 4), "  0.1235E+04");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -105,6 +106,16 @@ TEST(Specfun, Pearson) {
   EXPECT_EQ(r, 0.0);
   EXPECT_EQ(z, 0.0);
   EXPECT_EQ(prob, 1.0);
+  // Three points on a line whose sums give r just above 1 before it is
+  // clamped: one degree of freedom, an exact fit, no fatal stop.
+  Array<double> p(3), q(3);
+  for (int i = 1; i <= 3; ++i) {
+    p(i) = std::array<double, 3>{1.0, 2.0, 3.0}[static_cast<std::size_t>(i - 1)];
+    q(i) = 1.3 * p(i);
+  }
+  pearsn(p, q, 3, r, prob, z);
+  EXPECT_EQ(r, 1.0);
+  EXPECT_LT(prob, 1e-9);
   // Two points: r is defined, its significance is not.
   pearsn(u, v, 2, r, prob, z);
   EXPECT_DOUBLE_EQ(r, 1.0);
