@@ -16,6 +16,8 @@
 #                    inside the scratch directory, so $PWD is that directory)
 #   one-process-only marker: the parallel build does not run the case
 #                    under mpirun (see CMakeLists.txt)
+#   shared           names of fixtures in tests/e2e/shared/ (one per line)
+#                    that several cases use, copied in beside the case's own
 #   any other file   fixtures (macros, data files), copied along
 #
 # With QUARN_UPDATE_REFERENCE=1 the references (expected, and the files
@@ -28,10 +30,17 @@ case "$quarn" in
   */*) quarn="$PWD/$quarn" ;;  # the run happens elsewhere
 esac
 case_dir=$(cd "$2" && pwd)
+shared_dir=$(cd "$(dirname "$0")" && pwd)/shared
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$case_dir"/. "$work"/
 rm -rf "$work/expected-files"
+if [ -f "$case_dir/shared" ]; then
+  while read -r f; do
+    [ -n "$f" ] && cp "$shared_dir/$f" "$work/"
+  done < "$case_dir/shared"
+  rm -f "$work/shared"
+fi
 cd "$work" || exit 2
 
 if [ -d lib ]; then

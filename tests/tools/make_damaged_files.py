@@ -376,9 +376,9 @@ def spectra_case(cases):
         write(f"bk-{name}/proc2s", proc2s)
         write(f"bk-{name}/2rr", data if name != "data" else data[: len(data) // 2])
     shutil.copyfile(os.path.join(cases, "spectrum-ucsf/x.seq"), os.path.join(d, "x.seq"))
-    for name, t in (("spectra.qrn", SPECTRA_QRN), ("compare.qrn", COMPARE_QRN), ("compare.sh", COMPARE_SH)):
-        with open(os.path.join(d, name), "w") as f:
-            f.write(t)
+    with open(os.path.join(d, "spectra.qrn"), "w") as f:
+        f.write(SPECTRA_QRN)
+    write_shared(d, (("compare.qrn", COMPARE_QRN), ("compare.sh", COMPARE_SH)))
     with open(os.path.join(d, "input"), "w") as f:
         f.write("# Damaged spectrum files of every kind (tests/tools/make_damaged_files.py\n"
                 "# writes them): each read fails and leaves the spectra in memory as they\n"
@@ -407,6 +407,19 @@ for b in before-*; do
 done
 echo "$verdict" > verdict.txt
 """
+
+
+def write_shared(d, files):
+    """The macros every damaged-file case uses, written once to the shared
+    fixtures of the end-to-end tests (beside cases/), and their names to
+    the case's file "shared", by which the runner copies them in."""
+    shared = os.path.join(os.path.dirname(os.path.dirname(d)), "shared")
+    os.makedirs(shared, exist_ok=True)
+    for name, t in files:
+        with open(os.path.join(shared, name), "w") as f:
+            f.write(t)
+    with open(os.path.join(d, "shared"), "w") as f:
+        f.write("".join(name + "\n" for name, _ in files))
 
 
 def replace_word(line, index, word):
@@ -560,10 +573,8 @@ def main():
                   "dpot", "dlst", "rho"):
             with open(os.path.join(d, f"state.{k}"), "w") as f:
                 f.write(texts[k])
-        for name, t in (("state.qrn", STATE_QRN), ("snapshot.qrn", SNAPSHOT_QRN), ("damaged.qrn", DAMAGED_QRN),
-                        ("compare.qrn", COMPARE_QRN), ("compare.sh", COMPARE_SH)):
-            with open(os.path.join(d, name), "w") as f:
-                f.write(t)
+        write_shared(d, (("state.qrn", STATE_QRN), ("snapshot.qrn", SNAPSHOT_QRN), ("damaged.qrn", DAMAGED_QRN),
+                         ("compare.qrn", COMPARE_QRN), ("compare.sh", COMPARE_SH)))
         appendable = ("lib", "pdb", "cif", "cor", "ang", "upl", "lol", "aco", "cco", "rdc", "pcs", "csa", "xplor",
                       "fra", "dpot", "dlst", "peaks", "xpk", "prot", "bmrb", "nmrview")
         with open(os.path.join(d, "input"), "w") as f:
