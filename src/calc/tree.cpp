@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "calc/coordinates.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 #include "gridsearch/grid.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/language_bridge.h"
+#include "app/language_bridge.h"
 #include "interpreter/builtins.h"
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
@@ -20,7 +20,7 @@
 #include "support/clocks.h"
 #include "support/conversion.h"
 #include "support/random.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "core/language_bridge.h"
+#include "app/language_bridge.h"
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/text_utils.h"
 
 namespace quarn {

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "core/quarn_main.h"
-#include "core/quarndata.h"
+#include "app/quarn_main.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atoms_actions.h"
 #include "molecule/descriptors.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "molecule/selection.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/fortran_format.h"
 
 namespace quarn {

@@ -1,7 +1,7 @@
 // Lists of integer ranges.
 #include "molecule/residue_ranges.h"
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
