@@ -10,7 +10,7 @@
 #include "analysis/order_parameters.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
-#include "app/structure_functions.h"
+#include "molecule/residue_ranges.h"
 #include "interpreter/messages.h"
 #include "interpreter/results.h"
 #include "molecule/resnum.h"

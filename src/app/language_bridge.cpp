@@ -10,8 +10,11 @@
 #include "data/quarndata_settings.h"
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
+#include "interpreter/program_hooks.h"
 #include "calc/target_lists.h"
 #include "molecule/build.h"
+#include "plot/plot.h"
+#include "plot/psout.h"
 #include "support/allocation.h"
 
 namespace quarn {
@@ -179,12 +182,6 @@ const SystemVariable* system_variables(int& n) {
   return rows;
 }
 
-void rerun_vdw_setup() {
-  // The van der Waals atom data, through the set-up step the molecule
-  // build also calls, then the restraints active at the current level.
-  if (molecule_setup_hooks.vdwatm != nullptr) molecule_setup_hooks.vdwatm();
-  setlev();
-}
 
 void expsys(std::string_view name, Str<1000>& value) {
   if (creating) return;
@@ -196,6 +193,16 @@ void expsys(std::string_view name, Str<1000>& value) {
       molecule_present())
     rerun_vdw_setup();
   if (!ok) errmsg("Illegal value " + strq(given) + " for the variable " + strq(v->name) + ".");
+}
+
+void install_language_hooks() {
+  program_hooks.function = &sysfun;
+  program_hooks.variable = &expsys;
+  program_hooks.plot_init = &ginit;
+  program_hooks.plot_command = [](const Array<Str<1000>>& params, int nparam) {
+    cmdplo(params, nparam);
+    if (!haverr()) getgrf(params, nparam);
+  };
 }
 
 void inivar() {

@@ -1,7 +1,8 @@
 // The bridge between the command language and the program: the program's
 // own functions of the language (sysfun, see program_functions.h), the
 // system variables that mirror the settings of the central data (expsys)
-// and their creation with defaults at start-up (inivar).
+// and their creation with defaults at start-up (inivar), and the
+// registration of these (and of the plot state) in the interpreter.
 #pragma once
 
 #include <complex>
@@ -67,9 +68,10 @@ struct SystemVariable {
 // The table of system variables in the order of creation (58 rows).
 const SystemVariable* system_variables(int& n);
 
-// Re-runs the set-ups that depend on corr14 and vdwmode while a molecule
-// exists: the van der Waals atom data and the restraints of the current
-// level.
-void rerun_vdw_setup();
+// Registers the program's hooks in the interpreter (program_hooks.h): the
+// function hook sysfun, the variable bridge expsys and the plot state's
+// initialisation and command. Called at start-up, before the interpreter's
+// first call.
+void install_language_hooks();
 
 }  // namespace quarn

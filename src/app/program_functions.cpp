@@ -11,6 +11,7 @@
 #include "app/geometry_functions.h"
 #include "app/molecule_functions.h"
 #include "app/peak_functions.h"
+#include "app/plot_functions.h"
 #include "app/restraint_functions.h"
 #include "app/structure_functions.h"
 #include "data/quarndata.h"
@@ -186,6 +187,7 @@ void sysfun(std::string_view name, const Array<int>& args, int nargs, Array<int>
   if (resfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
   if (strfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
   if (pkfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
+  if (plotfun(n, args, nargs, itab, rtab, ctab, stab, ttab)) return;
 
   bool done = false;
   if (nargs == 0) {

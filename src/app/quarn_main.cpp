@@ -12,6 +12,7 @@
 #include "calc/gradient_check.h"
 #include "calc/minimize_command.h"
 #include "calc/molecules_command.h"
+#include "calc/tree.h"
 #include "app/language_bridge.h"
 #include "data/quarndata.h"
 #include "app/version.h"
@@ -157,6 +158,10 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
 void quarn_main(int argc, char** argv) {
   // The hydrogen-bond term has no command of its own that would link it.
   hbond_module::install_hooks();
+  // The interpreter's hooks into the program, before its first call.
+  install_language_hooks();
+  // A new torsion-angle tree renumbers the angles that the grid search holds.
+  tree_deleted = &griini;
   const bool mpi = parallel::built_with_mpi();
   if (mpi) {
     if (!parallel::init(&argc, &argv)) fatmsg("Cannot initialize MPI.");

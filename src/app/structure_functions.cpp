@@ -10,6 +10,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_results.h"
 #include "data/structure_store.h"
+#include "molecule/residue_ranges.h"
 #include "molecule/resnum.h"
 
 namespace quarn {
@@ -170,44 +171,7 @@ bool one_argument(std::string_view n, Call& c) {
   return true;
 }
 
-// Writes s into buf from position p (from 1), as far as buf reaches.
-void put(std::string& buf, std::size_t p, std::string_view s) {
-  for (std::size_t k = 0; k < s.size() && p + k <= buf.size(); ++k) buf[p + k - 1] = s[k];
-}
-
 }  // namespace
-
-void rrstr(const Array<bool>& flags, std::string& text, int& gaps, int length) {
-  std::string buf(static_cast<std::size_t>(std::max(length, 0)), ' ');
-  gaps = 0;
-  const int nr = qd::nr;
-  Array<int> number(1, std::max(nr, 0));
-  for (int i = 1; i <= nr; ++i) {
-    Str<5> chain, insertion;
-    rsplit(qd::rnum(i).str(), chain, number(i), insertion, 1);
-  }
-  auto joined = [&](int i, int j) {
-    return qd::ichain(i) == qd::ichain(j) && number(i) + 1 == number(j) && flags(i) && flags(j);
-  };
-  int first = 0;
-  for (int i = 1; i <= nr; ++i) {
-    if (!flags(i)) continue;
-    if (i == 1 || !joined(i - 1, i)) first = i;
-    if (i < nr && joined(i, i + 1)) continue;
-    std::size_t p = lenstr(buf);
-    if (p > 0) {
-      ++gaps;
-      put(buf, p + 1, ",");
-      p += 3;
-    } else {
-      p = 1;
-    }
-    const std::string range =
-        std::string(trim(qd::rnum(first).str())) + ".." + std::string(trim(qd::rnum(i).str()));
-    put(buf, p, range);
-  }
-  text = std::string(trimr(buf));
-}
 
 bool strfun(std::string_view name, const Array<int>& args, int nargs, Array<int>& itab,
             Array<double>& rtab, Array<std::complex<double>>& /*ctab*/, Array<Str<1000>>& stab,

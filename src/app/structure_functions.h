@@ -11,8 +11,7 @@
 //                     ekrms, derms (dynamics), nconf, tfmin, tfmax (grid
 //                     search), radgyr, csavg, csmax (assignment)
 //   residue ranges    selrange, selrangeshort, selrangecompact
-// and rrstr, the residue ranges of flagged residues as text, which the
-// structure comparison also uses.
+//                     (rrstr, molecule/residue_ranges.h)
 #pragma once
 
 #include <complex>
@@ -32,11 +31,5 @@ bool strfun(std::string_view name, const Array<int>& args, int nargs, Array<int>
             Array<double>& rtab, Array<std::complex<double>>& ctab, Array<Str<1000>>& stab,
             Array<int>& ttab);
 
-// The residues r whose flag flags(r) is set (r = 1..nr) as residue ranges
-// "first..last" (residue-number texts) separated by ", ": a range runs over
-// consecutive residues of one chain with consecutive numbers. text receives
-// at most length characters (without trailing blanks); gaps the number of
-// separators, also of those that did not fit.
-void rrstr(const Array<bool>& flags, std::string& text, int& gaps, int length);
 
 }  // namespace quarn

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/quarn_main.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -10,6 +9,7 @@
 #include "molecule/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
+#include "peaks/shifts_command.h"
 #include "data/spectradata.h"
 #include "support/fortran_format.h"
 
@@ -109,17 +109,6 @@ void list(Array<Str<1000>>& params, int& nparam) {
   putlin(2, plural(c, "atom") + " listed.");
 }
 
-// Action shifts: the remaining parameters go unchanged to the command
-// "shifts".
-void shifts(Array<Str<1000>>& params, int& nparam) {
-  for (int i = 1; i <= kCommands; ++i) {
-    const Command& c = command(i);
-    if (std::string_view(c.name) == "shifts" && c.handler != nullptr) {
-      c.handler(params, nparam);
-      return;
-    }
-  }
-}
 
 }  // namespace
 
@@ -136,6 +125,7 @@ void atoms(Array<Str<1000>>& params, int& nparam) {
   } else if (action == "list") {
     list(params, nparam);
   } else if (action == "shifts") {
+    // The remaining parameters go unchanged to the command "shifts".
     shifts(params, nparam);
   } else {
     using Action = void (*)(Array<Str<1000>>&, int&);

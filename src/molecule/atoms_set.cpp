@@ -8,7 +8,6 @@
 #include <type_traits>
 
 #include "calc/inertia.h"
-#include "app/language_bridge.h"
 #include "data/quarndata.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"

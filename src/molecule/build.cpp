@@ -7,6 +7,7 @@
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/ring_closure.h"
+#include "calc/target_lists.h"
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
 #include "data/quarndata.h"
@@ -452,6 +453,13 @@ void setcha() {
   for (int r = 1; r <= nr; ++r) irlev(r) = r + ichain(r) * (leveli + 1);
   level = irlev(nr) - irlev(1);
   impi("level", level);
+}
+
+void rerun_vdw_setup() {
+  // The van der Waals atom data, through the set-up step the molecule
+  // build also calls, then the restraints active at the current level.
+  if (molecule_setup_hooks.vdwatm != nullptr) molecule_setup_hooks.vdwatm();
+  setlev();
 }
 
 }  // namespace quarn

@@ -26,6 +26,7 @@ class LanguageBridgeTest : public testing_interp::InterpreterTest {
  protected:
   void SetUp() override {
     InterpreterTest::SetUp();
+    install_language_hooks();  // as the program does at start-up
     nr = 0;
     inivar();
   }

@@ -24,6 +24,7 @@ using namespace quarndata;
 class ProgramFunctionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    install_language_hooks();  // as the program does at start-up
     tovrakdata::erflag = false;
     nr = 2, na = 4, nd = 3;
     rnum.allocate(1, 2);

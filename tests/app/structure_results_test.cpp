@@ -14,6 +14,7 @@
 #include "data/restraint_store.h"
 #include "app/structure_functions.h"
 #include "io/distance_reader.h"
+#include "molecule/residue_ranges.h"
 
 namespace quarn {
 namespace {
