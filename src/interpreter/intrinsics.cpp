@@ -296,11 +296,12 @@ void intrin(std::string_view name, const Array<int>& args, int nargs, Array<int>
             Array<double>& rtab, Array<std::complex<double>>& ctab, Array<Str<1000>>& stab,
             Array<int>& ttab) {
   const int r = args(1);
-  const int t0 = ttab(r);
-  if (program_hooks.function != nullptr)
+  if (program_hooks.function != nullptr) {
+    const int t0 = ttab(r);
     program_hooks.function(name, args, nargs, itab, rtab, ctab, stab, ttab);
-  if (ttab(r) >= 1 && ttab(r) <= 4) return;
-  ttab(r) = t0;
+    if (ttab(r) >= 1 && ttab(r) <= 4) return;
+    ttab(r) = t0;
+  }
   Call c{args, nargs, itab, rtab, ctab, stab, ttab};
   if (!library(trimr(name), c)) c.fail();
 }
