@@ -56,7 +56,7 @@ def self_test():
     """A clean tree passes; each planted upward include is reported."""
     plants = [("support", "interpreter/messages.h"), ("support", "data/quarndata.h"),
               ("interpreter", "app/language_bridge.h"), ("interpreter", "plot/plot.h"),
-              ("interpreter", "data/quarndata.h"), ("data", "molecule/selectdata.h"),
+              ("interpreter", "data/quarndata.h"), ("data", "molecule/build.h"),
               ("data", "app/reset.h")]
     failures = 0
     with tempfile.TemporaryDirectory() as root:
