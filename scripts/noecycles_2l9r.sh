@@ -68,7 +68,7 @@ end=$(date +%s)
 grep "^Cycle" auto.log
 echo "wall time: reference $((middle - start)) s, automated $((end - middle)) s"
 status=0
-/usr/bin/python3 "$tools/noe_reference.py" 2l9r.nef "$lib/standard.lib" "cycle-$cycles.upl" \
+/usr/bin/python3 "$tools/noe_reference.py" 2l9r.nef "$lib/standard.lib" "cycle-$cycles-peaks.upl" \
   anoe_final.peaks cnoe_final.peaks nnoe_final.peaks --tolerance 0.03,0.4 --least 0.75 || status=1
 /usr/bin/python3 -c "
 import sys
@@ -78,7 +78,7 @@ refs = {}
 for k, name in enumerate(LISTS, 1):
     r, _ = references(name)
     refs.update({(k, p): pair for p, pair in r.items()})
-got = assignments('cycle-$cycles.upl')
+got = assignments('cycle-$cycles-peaks.upl')
 found = sum(1 for key, pair in refs.items() if pair in got.get(key, set()))
 elsewhere = sum(1 for key, pair in refs.items() if key in got and pair not in got[key])
 n = max(len(refs), 1)

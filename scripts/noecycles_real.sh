@@ -102,9 +102,9 @@ status=0
 /usr/bin/python3 "$tools/noecycles_report.py" "$target.nef" reference.pdb cycle "$cycles" \
   --log auto.log --max-accuracy "$lim_rmsd" --precision-range "$lim_low,$lim_high" \
   --max-violated "$lim_viol" || status=1
-if [ -f "cycle-$cycles.upl" ]; then
+if [ -f "cycle-$cycles-peaks.upl" ]; then
   # shellcheck disable=SC2086
-  /usr/bin/python3 "$tools/noe_reference.py" "$target.nef" "$lib/standard.lib" "cycle-$cycles.upl" \
+  /usr/bin/python3 "$tools/noe_reference.py" "$target.nef" "$lib/standard.lib" "cycle-$cycles-peaks.upl" \
     $lists --tolerance 0.02,0.4 --least "$lim_found" || status=1
 fi
 exit $status
