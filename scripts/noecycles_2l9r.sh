@@ -15,7 +15,8 @@
 # peaks with a shift-compatible pair that the deposited distance list
 # restrains (tests/tools/noe_reference.py: same residues and bound heavy
 # atoms, stereo labels aside), the shares with such a pair among the final
-# assignments, assigned only elsewhere and unassigned; the same for the
+# assignments (cycle-N-peaks.upl), assigned only elsewhere and unassigned;
+# the same for the
 # cross peaks with a reference pair; the backbone RMSD between the two mean
 # structures and the precision of the automated bundle
 # (tests/tools/bundle_compare.py), the covalent geometry of both bundles

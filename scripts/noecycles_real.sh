@@ -23,8 +23,9 @@
 # in the reference, the bundle's precision and its ratio to the
 # reference's, and the share of the depositors' distance restraints (the
 # hydrogen-bond list aside) violated by more than 0.5 A in the conformer
-# closest to the bundle's mean; then the final assignments scored against
-# the deposited distance list (tests/tools/noe_reference.py).
+# closest to the bundle's mean; then the final assignments (the limits of
+# the peaks, cycle-N-peaks.upl) scored against the deposited distance list
+# (tests/tools/noe_reference.py).
 #
 # Fails (exit 1) when a cycle is missing (the run did not complete), the
 # final RMSD exceeds 1.5 A, the precision lies outside half to twice the
