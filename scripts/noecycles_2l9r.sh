@@ -16,8 +16,7 @@
 # restrains (tests/tools/noe_reference.py: same residues and bound heavy
 # atoms, stereo labels aside), the shares with such a pair among the final
 # assignments (cycle-N-peaks.upl), assigned only elsewhere and unassigned;
-# the same for the
-# cross peaks with a reference pair; the backbone RMSD between the two mean
+# the same for the cross peaks with a reference pair; the backbone RMSD between the two mean
 # structures and the precision of the automated bundle
 # (tests/tools/bundle_compare.py), the covalent geometry of both bundles
 # (tests/tools/covalent_check.py), and the wall times. Fails (exit 1) when
