@@ -15,8 +15,8 @@
 # peaks with a shift-compatible pair that the deposited distance list
 # restrains (tests/tools/noe_reference.py: same residues and bound heavy
 # atoms, stereo labels aside), the shares with such a pair among the final
-# assignments, assigned only elsewhere and unassigned; the same for the
-# cross peaks with a reference pair; the backbone RMSD between the two mean
+# assignments (cycle-N-peaks.upl), assigned only elsewhere and unassigned;
+# the same for the cross peaks with a reference pair; the backbone RMSD between the two mean
 # structures and the precision of the automated bundle
 # (tests/tools/bundle_compare.py), the covalent geometry of both bundles
 # (tests/tools/covalent_check.py), and the wall times. Fails (exit 1) when
@@ -68,7 +68,7 @@ end=$(date +%s)
 grep "^Cycle" auto.log
 echo "wall time: reference $((middle - start)) s, automated $((end - middle)) s"
 status=0
-/usr/bin/python3 "$tools/noe_reference.py" 2l9r.nef "$lib/standard.lib" "cycle-$cycles.upl" \
+/usr/bin/python3 "$tools/noe_reference.py" 2l9r.nef "$lib/standard.lib" "cycle-$cycles-peaks.upl" \
   anoe_final.peaks cnoe_final.peaks nnoe_final.peaks --tolerance 0.03,0.4 --least 0.75 || status=1
 /usr/bin/python3 -c "
 import sys
@@ -78,7 +78,7 @@ refs = {}
 for k, name in enumerate(LISTS, 1):
     r, _ = references(name)
     refs.update({(k, p): pair for p, pair in r.items()})
-got = assignments('cycle-$cycles.upl')
+got = assignments('cycle-$cycles-peaks.upl')
 found = sum(1 for key, pair in refs.items() if pair in got.get(key, set()))
 elsewhere = sum(1 for key, pair in refs.items() if key in got and pair not in got[key])
 n = max(len(refs), 1)

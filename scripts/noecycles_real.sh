@@ -23,8 +23,9 @@
 # in the reference, the bundle's precision and its ratio to the
 # reference's, and the share of the depositors' distance restraints (the
 # hydrogen-bond list aside) violated by more than 0.5 A in the conformer
-# closest to the bundle's mean; then the final assignments scored against
-# the deposited distance list (tests/tools/noe_reference.py).
+# closest to the bundle's mean; then the final assignments (the limits of
+# the peaks, cycle-N-peaks.upl) scored against the deposited distance list
+# (tests/tools/noe_reference.py).
 #
 # Fails (exit 1) when a cycle is missing (the run did not complete), the
 # final RMSD exceeds 1.5 A, the precision lies outside half to twice the
@@ -102,9 +103,9 @@ status=0
 /usr/bin/python3 "$tools/noecycles_report.py" "$target.nef" reference.pdb cycle "$cycles" \
   --log auto.log --max-accuracy "$lim_rmsd" --precision-range "$lim_low,$lim_high" \
   --max-violated "$lim_viol" || status=1
-if [ -f "cycle-$cycles.upl" ]; then
+if [ -f "cycle-$cycles-peaks.upl" ]; then
   # shellcheck disable=SC2086
-  /usr/bin/python3 "$tools/noe_reference.py" "$target.nef" "$lib/standard.lib" "cycle-$cycles.upl" \
+  /usr/bin/python3 "$tools/noe_reference.py" "$target.nef" "$lib/standard.lib" "cycle-$cycles-peaks.upl" \
     $lists --tolerance 0.02,0.4 --least "$lim_found" || status=1
 fi
 exit $status

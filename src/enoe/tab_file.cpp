@@ -28,6 +28,8 @@ constexpr std::size_t kWordLength = 100;
 // One row of the table, before it becomes a peak entry per list.
 struct Row {
   int number = 0;
+  int line = 0;      // line number in the file
+  std::string text;  // the line
   std::array<double, 3> ppm{q::undefined_ppm, q::undefined_ppm, q::undefined_ppm};
   std::array<int, 3> atom{0, 0, 0};
   double height = 0.0;
@@ -99,7 +101,7 @@ bool assign(std::string_view text, int mode, int& atom) {
   return true;
 }
 
-bool data_line(const std::vector<std::string>& w, int mode, Table& t) {
+bool data_line(const std::vector<std::string>& w, int mode, Table& t, int line, const std::string& text) {
   if (t.index == 0 || t.height == 0 || t.ass == 0) return false;
   const auto word = [&](int col) -> const std::string* {
     return col >= 1 && col <= static_cast<int>(w.size()) ? &w[static_cast<std::size_t>(col - 1)] : nullptr;
@@ -109,6 +111,8 @@ bool data_line(const std::vector<std::string>& w, int mode, Table& t) {
   const auto number = idx ? read_i(idx->substr(0, 10)) : std::nullopt;
   if (!number || *number < 0 || *number > 2147483647LL) return false;
   row.number = static_cast<int>(*number);
+  row.line = line;
+  row.text = text;
   const int cols[3] = {t.x, t.y, t.z};
   for (int d = 0; d < 3; ++d) {
     if (cols[d] == 0) continue;
@@ -161,12 +165,24 @@ void gettab(std::istream& in, int rev, int mode) {
       first_data = number;
       first_text = line;
     }
-    if (!(w[0] == "VARS" ? vars_line(w, t) : data_line(w, mode, t))) {
+    if (!(w[0] == "VARS" ? vars_line(w, t) : data_line(w, mode, t, number, line))) {
       bad = true;
       break;
     }
   }
   if (!bad && in.bad()) bad = true;
+  // A peak number names one peak: a second row with it is refused (the
+  // peak lists join entries of one number into one peak).
+  if (!bad) {
+    std::map<int, int> seen;
+    for (std::size_t k = 0; k < t.rows.size() && !bad; ++k) {
+      if (seen.emplace(t.rows[k].number, t.rows[k].line).second) continue;
+      errmsg("Peak number " + intp(t.rows[k].number) + " occurs twice.");
+      bad = true;
+      number = t.rows[k].line;
+      line = t.rows[k].text;
+    }
+  }
   // The spectrum type of the lists (checked before anything is replaced).
   std::array<int, 8> iel{}, iperm{};
   int ispec = -1;

@@ -42,6 +42,16 @@ std::string number(double v) {
   return s.substr(std::min(s.find_first_not_of(' '), s.size()));
 }
 
+// A bound in a field of w columns with 2 decimals; in exponent form when
+// the field cannot hold it so that it reads back: a positive bound that
+// would show as 0 (on reading, the mark of a further atom pair) or one too
+// large for the field.
+std::string bound_field(double b, int w) {
+  const std::string s = fmt_f(b, w, 2);
+  if (s.find('*') == std::string::npos && (b == 0.0 || list_read_r(s).value_or(0.0) != 0.0)) return s;
+  return fmt_fw(b, 1, 2);
+}
+
 std::string xplor_atom(int a) {
   Str<5> chain, insertion;
   int num = 0;
@@ -141,9 +151,9 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
       if (opening) {
         const double b = std::fabs(bound);
         if (bound > 0.0) {
-          line += fmt_f(b, 8, 2) + fmt_f(b, 8, 2) + fmt_f(0.0, 8, 2);
+          line += bound_field(b, 8) + bound_field(b, 8) + fmt_f(0.0, 8, 2);
         } else {
-          line += fmt_f(b, 8, 2) + fmt_f(0.0, 8, 2) + fmt_f(990.0 - b, 8, 2);
+          line += bound_field(b, 8) + fmt_f(0.0, 8, 2) + bound_field(990.0 - b, 8);
         }
       }
       out << line << '\n';
@@ -153,10 +163,12 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     std::string line = fmt_a(trimr(qd::rnum(r1).str()), width) + " " + qd::rnam(r1).padded() +
                        qd::anamo(a1).padded() + fmt_a(trimr(qd::rnum(r2).str()), width + 1) + " " +
                        qd::rnam(r2).padded() + qd::anamo(a2).padded() +
-                       fmt_f(opening ? std::fabs(bound) : 0.0, 7, 2);
+                       bound_field(opening ? std::fabs(bound) : 0.0, 7);
     // Comment field.
     std::string buffer;
     if (weights) buffer = qd::weidco(f) != 1.0 ? fmt_es(qd::weidco(f), 10, 2) : std::string(10, ' ');
+    // A weight that fills its field stays apart from the bound.
+    if (!buffer.empty() && buffer[0] != ' ') buffer = " " + buffer;
     std::string tags;
     if (!nocomments) {
       auto tag = [&](const std::string& t) { tags += (tags.empty() ? "" : " ") + t; };

@@ -27,6 +27,8 @@
 //   columns where "." means "not given": value_uncertainty, weight,
 //   lower_limit next to an upper limit, volume (0), scale, quarn_peak_id,
 //   quarn_shift_number.
+// - A shift above 900 ppm in magnitude is an unassigned entry (negative
+//   entry number), as in the shift lists.
 // - A shift list that follows a spectrum keeps the peak lists read before;
 //   shift list s and peak list s share the per-list slot s.
 // - A reading that ends inside the molecular system, before the molecule
@@ -44,6 +46,8 @@
 #include "io/nef_reader.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -627,6 +631,9 @@ void shift_row(Reader& r) {
     if (!int_word(word(r, r.col[6]), n)) return bad_line(r);
     q::iprot(a, s) = n;
   }
+  // A shift above 900 ppm in magnitude marks an unassigned entry, as in the
+  // shift lists: it is held with a negative entry number.
+  if (std::fabs(q::shift(a, s)) > 900.0) q::iprot(a, s) = -std::abs(q::iprot(a, s));
 }
 
 // ---- Dispatch ----------------------------------------------------------
@@ -924,6 +931,13 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       continue;
     }
     if (r.line[0] == '_') {
+      // Items belong to a frame: outside one (a frame whose "save_" line is
+      // damaged) they are bad lines, so that no frame is read without its
+      // end.
+      if (r.frame_name.empty()) {
+        bad_line(r);
+        continue;
+      }
       if (loop_data) {
         bad_line(r);
         continue;

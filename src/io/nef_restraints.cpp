@@ -151,6 +151,10 @@ void distance_row(Reader& r) {
   const int a1 = pair[0], a2 = pair[1];
   double lower = 0.0, upper = 0.0;
   const bool has_lower = r.col[9] != 0 && real_word(word(r, r.col[9]), lower);
+  // A negative limit is no distance (its sign would make an upper limit a
+  // lower one).
+  if ((has_lower && lower < 0.0) || (r.col[10] != 0 && real_word(word(r, r.col[10]), upper) && upper < 0.0))
+    return bad_line(r);
   if (r.col[10] == 0) {
     if (!has_lower) return bad_line(r);
     q::dco(k) = -lower;

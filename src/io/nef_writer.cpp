@@ -315,7 +315,7 @@ void shifts(NefOut& o, std::vector<std::string>& code, std::set<std::string>& us
     o.line("");
     for (int a = 1; a <= q::na; ++a) {
       if (!shift_written(a, l)) continue;
-      std::string row = "    " + atom_ref(a) + fmt_f(q::shift(a, l), 8, 3) + fmt_f(q::dshift(a, l), 8, 3);
+      std::string row = "    " + atom_ref(a) + fmt_fw(q::shift(a, l), 8, 3) + fmt_fw(q::dshift(a, l), 8, 3);
       if (numbers) row += fmt_i(q::iprot(a, l), 8);
       o.line(row);
     }
@@ -369,7 +369,7 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
       for (int r = f; r < f + q::indco(f); ++r) {
         if (!q::dcosel(r)) continue;
         std::string row = fmt_i(++c, 6) + fmt_i(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
-                          atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2) + fmt_f(std::fabs(q::dco(f)), 8, 2);
+                          atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2) + fmt_fw(std::fabs(q::dco(f)), 8, 2);
         if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_i(q::idcpk(f), 7) : "      .");
         o.line(row);
       }
@@ -480,8 +480,8 @@ void rdcs(NefOut& o) {
         auto it = group_id.find(first);
         const int rid = it != group_id.end() ? it->second : (group_id[first] = ++id);
         o.line(fmt_i(++c, 6) + fmt_i(rid, 9) + (q::inrdc(k) == 1 ? " ." : " 1") + " " + atom_ref(q::irdca(1, k)) +
-               " " + atom_ref(q::irdca(2, k)) + fmt_g(q::weirdc(k), 9, 2) + fmt_f(q::rdc(k), 8, 3) +
-               fmt_f(q::tolrdc(k), 8, 3) + fmt_g(q::rdcsca(k), 13, 6));
+               " " + atom_ref(q::irdca(2, k)) + fmt_g(q::weirdc(k), 9, 2) + fmt_fw(q::rdc(k), 8, 3) +
+               fmt_fw(q::tolrdc(k), 8, 3) + fmt_g(q::rdcsca(k), 13, 6));
       }
       o.loop_end();
     }
@@ -548,7 +548,7 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
       if (!q::psel(e) || q::ipkl(e) != p) continue;
       const int f = q::inpk(e) < 0 ? e + q::inpk(e) : e;
       std::string row = fmt_i(++c, 7) + fmt_i(q::npk(f), 7) + fmt_es(q::vol(f), 11, 3) + fmt_es(q::vol(f), 11, 3);
-      for (int k = 1; k <= d; ++k) row += fmt_f(q::ppm(q::iperm(k, p), e), 9, 3);
+      for (int k = 1; k <= d; ++k) row += fmt_fw(q::ppm(q::iperm(k, p), e), 9, 3);
       const std::size_t positions = row.size();
       if (assigned) {
         for (int k = 1; k <= d; ++k) {

@@ -169,7 +169,7 @@ void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference) {
       if (!labels.empty()) labels += ' ';
       labels += nmrview_atom(assigned_atom(c.dim(k), g, reference));
     }
-    line += " {" + labels.substr(0, 200) + "}" + spaced(fmt_f(q::ppm(c.dim(k), e), 9, 3)) +
+    line += " {" + labels.substr(0, 200) + "}" + spaced(fmt_fw(q::ppm(c.dim(k), e), 9, 3)) +
             spaced(fmt_f(rec.width(k), 7, 3)) + spaced(fmt_f(rec.bound(k), 7, 3));
   }
   const double volume = q::vol(e);
@@ -267,10 +267,18 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
   } else if (form == 0) {
     xeasy_header(out, c);
   }
-  int last_peak = -999999, last_first = 0;
+  int last_peak = -999999, last_first = 0, last_list = 0;
   for (int e = 1; e <= q::npeaks; ++e) {
     if (!q::psel(e)) continue;
     const bool begins = q::inpk(e) > 0;
+    // Lines of one number that follow each other are one peak in the XEASY
+    // form: a second peak of that number (of another list) cannot follow.
+    if (form == 0 && begins && q::npk(e) == last_peak) {
+      errmsg("Two peaks numbered " + intp(q::npk(e)) + " follow each other (peak lists " + intp(last_list) +
+             " and " + intp(q::ipkl(e)) + "); an XEASY peak list would join them. Write the peak lists apart.");
+      return;
+    }
+    last_list = q::ipkl(e);
     if (reference) {
       if (!begins) continue;
       if (q::iparef(1, e) > 0 && q::iparef(2, e) > 0) ++nassign;
@@ -285,7 +293,7 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
         out << std::string(static_cast<std::size_t>(9 * c.n + 44), ' ') << text << '\n';
       } else {
         std::string line = fmt_i(q::npk(e), 7);
-        for (int k = 1; k <= c.n; ++k) line += fmt_f(q::ppm(c.dim(k), e), 9, 3);
+        for (int k = 1; k <= c.n; ++k) line += fmt_fw(q::ppm(c.dim(k), e), 9, 3);
         line += fmt_i(q::icolor(e), 2) + " U " + fmt_es(q::vol(e), 14, 6) + fmt_es(0.0, 14, 6) + " " +
                 pad(q::intmod(e).str(), 1) + " 0" + text;
         out << trimr(line) << '\n';
@@ -299,7 +307,7 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     } else {
       const std::string label = sparky_label(c, e, reference);
       std::string line = pad(label, std::max(static_cast<std::size_t>(9 * c.n), label.size()));
-      for (int k = 1; k <= c.n; ++k) line += fmt_f(q::ppm(c.dim(k), e), 11, 3);
+      for (int k = 1; k <= c.n; ++k) line += fmt_fw(q::ppm(c.dim(k), e), 11, 3);
       line += fmt_es(q::vol(e), 11, 3) + " ga NP" + intstr(q::npk(e));
       out << line << '\n';
     }

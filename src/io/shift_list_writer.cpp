@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -302,7 +303,11 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       // the NMR-STAR form.
       if (q::iprot(i, list) <= kNoEntry || q::iprot(i, list) == 0 || !q::asel(i)) continue;
       if (q::iprot(i, list) > 0) ++count;
-      out << trimr(fmt_i(std::abs(q::iprot(i, list)), 6) + sepstr(fmt_f(q::shift(i, list), 20, 3), 8) +
+      // The entry number of an unassigned entry is written without its
+      // sign: its shift above 900 ppm marks it. Any other negative entry
+      // keeps its sign, so that it reads back as it is held.
+      const int entry = std::fabs(q::shift(i, list)) > 900.0 ? std::abs(q::iprot(i, list)) : q::iprot(i, list);
+      out << trimr(fmt_i(entry, 6) + sepstr(fmt_f(q::shift(i, list), 20, 3), 8) +
                    sepstr(fmt_f(q::dshift(i, list), 20, 3), 8) + " " + pad(q::anamo(i).str(), 5) +
                    number_field(q::rnum(q::iar(i)).str(), 4))
           << '\n';

@@ -62,7 +62,13 @@ bool extends(int k, const std::string& prefix) {
 // member when several qualify (the nucleotide entries put H2' and H2'' of
 // DG before H21 and H22).
 // Returns the lower member for x, the higher for y; 0 when there is none.
+// The pseudo-atom table is made when a molecule is completed; a lookup
+// while one is being built (the covalent links of a NEF molecular system)
+// finds none and takes the rule by names alone.
 int stereo_pair(const std::string& prefix, bool x, int first, int last) {
+  if (!q::nqa.allocated() || !q::iqa.allocated() || q::nqa.lbound() > first || q::nqa.ubound() < last ||
+      q::iqa.lbound(2) > first || q::iqa.ubound(2) < last)
+    return 0;
   int lo = 0;
   int hi = 0;
   for (int p = first; p <= last; ++p) {

@@ -40,6 +40,12 @@ CI_CASES = {f: 50 for f in (
     "coordinates", "sequence", "distance", "restraints", "peaks", "shifts", "xplor", "library", "spectra", "picking",
     "tab", "readtable", "assign", "dpot", "fragments", "csa", "rho", "plot", "commands")}
 CI_CASES.update({"nef": 25, "outside": 25})
+# The CPU limit of a case is --cpu times the family's factor. The command
+# input drives whole calculations, and a mutation can make one legitimately
+# larger: a tolerance that covers the whole shift range gives the
+# assign-network case 31 s of CPU on the sanitizer build (3.6 s unmutated;
+# 0.6 s and 0.1 s on the normal build), about 10 times its work.
+CPU_FACTOR = {"commands": 4}
 
 
 # ---- Seed files -------------------------------------------------------------
@@ -663,7 +669,7 @@ def run_case(quarn, family, seeds, seed, number, cpu_limit, keep, show):
         env["ASAN_OPTIONS"] = ("detect_leaks=1:abort_on_error=0:halt_on_error=1:hard_rss_limit_mb=2000:"
                                + env.get("ASAN_OPTIONS", ""))
         env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:" + env.get("UBSAN_OPTIONS", "")
-        rc, text, hung, cpu = run_quarn(quarn, stdin, work, env, cpu_limit)
+        rc, text, hung, cpu = run_quarn(quarn, stdin, work, env, cpu_limit * CPU_FACTOR.get(family, 1))
         kind, what = classify(family, rc, text, hung, keys)
         if show:
             print(f"==== {family} case {number} from {src}\n{stdin.decode('latin-1')}----\n{text}", flush=True)
@@ -754,7 +760,8 @@ def main():
                     help="run each family for this long instead of a number of cases (long runs)")
     ap.add_argument("--first", type=int, default=0, help="number of the first case")
     ap.add_argument("--seed", type=int, default=DEFAULT_SEED, help=f"seed of the mutations (default {DEFAULT_SEED})")
-    ap.add_argument("--cpu", type=float, default=30, help="CPU-time limit of one case in seconds (default 30)")
+    ap.add_argument("--cpu", type=float, default=30,
+                    help="CPU-time limit of one case in seconds (default 30; commands 4 times it)")
     ap.add_argument("--jobs", type=int, default=min(os.cpu_count() or 1, 8), help="cases (or timed families) at a time")
     ap.add_argument("--keep", default="", help="folder for the files of every finding")
     ap.add_argument("--ci", action="store_true",
@@ -784,7 +791,8 @@ def main():
     counts = {f: a.cases or CI_CASES[f] for f in families + OPTIONAL}
     how = f"{a.seconds:g} s per family" if a.seconds else "cases per family: " + ", ".join(
         f"{f} {counts[f]}" for f in families)
-    print(f"fuzz: seed {a.seed}, first case {a.first}, CPU limit {a.cpu:g} s per case; {how}", flush=True)
+    factors = ", ".join(f"{f} {a.cpu * x:g} s" for f, x in sorted(CPU_FACTOR.items()))
+    print(f"fuzz: seed {a.seed}, first case {a.first}, CPU limit {a.cpu:g} s per case ({factors}); {how}", flush=True)
     run = (lambda fams: run_timed(quarn, fams, seeds, a.seed, a.seconds, a.first, a.cpu, keep, a.show, a.jobs)) \
         if a.seconds else \
         (lambda fams: run_counted(quarn, fams, seeds, a.seed, counts, a.first, a.cpu, keep, a.show, a.jobs))

@@ -367,6 +367,34 @@ TEST_F(NefReader, DistanceRestraints) {
   EXPECT_DOUBLE_EQ(q::weidco(3), 2.5);
 }
 
+// Values that other files give a meaning of their own: a shift above 900
+// ppm is an unassigned entry (negative entry number, not counted), as in
+// the shift lists that the shifts are written to; a negative limit is no
+// distance and its row is bad.
+TEST_F(NefReader, ShiftsAboveNinehundredAndNegativeLimits) {
+  const std::vector<std::string> tags{"chain_code", "sequence_code", "residue_name", "atom_name",
+                                      "value",      "value_uncertainty", "quarn_shift_number"};
+  const std::string s = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift", tags,
+                              "    A 1 ALA HA 4.10 0.02 .\n    A 1 ALA CA 2147483647 0.2 .\n"
+                              "    A 2 CYS N -5000 0.3 17\n    A 2 CYS H 900 . .\n");
+  const std::vector<std::string> limits = std::vector<std::string>{"restraint_id"} + atom_tags({"1", "2"}) +
+                                          std::vector<std::string>{"lower_limit", "upper_limit"};
+  const std::string d = frame("nef_distance_restraint_list", "d", "", "nef_distance_restraint", limits,
+                              "  1 A 1 ALA HA A 2 CYS H . -5.0\n"
+                              "  2 A 1 ALA HA A 2 CYS H -1.8 .\n"
+                              "  3 A 1 ALA HA A 2 CYS H 1.8 5.0\n");
+  read(header() + system_frame() + s + d, 1);
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(q::iprot(atom(1, "HA"), 1), atom(1, "HA"));
+  EXPECT_EQ(q::iprot(atom(1, "CA"), 1), -atom(1, "CA"));
+  EXPECT_EQ(q::iprot(atom(2, "N"), 1), -17);
+  EXPECT_EQ(q::iprot(atom(2, "H"), 1), atom(2, "H"));
+  EXPECT_EQ(count("  Chemical shift list 1 : s (2 shifts)"), 1) << screen();
+  EXPECT_EQ(count("Cannot read line"), 2) << screen();
+  ASSERT_EQ(q::ndco, 1);
+  EXPECT_DOUBLE_EQ(q::dco(1), 5.0);
+}
+
 TEST_F(NefReader, DihedralRestraints) {
   const std::vector<std::string> tags = std::vector<std::string>{"restraint_id"} +
                                         atom_tags({"1", "2", "3", "4"}) +

@@ -109,6 +109,25 @@ TEST_F(LookupTest, StereoSuffixLandsOnOnePair) {
   }
 }
 
+// While a molecule is being built (the covalent links of a NEF molecular
+// system are looked up before it is completed) there is no pseudo-atom
+// table: the stereo suffix takes the rule by names alone.
+TEST_F(LookupTest, StereoSuffixWithoutPseudoAtomTable) {
+  Array<int> nqa;
+  Array2<int> iqa;
+  std::swap(nqa, q::nqa);
+  std::swap(iqa, q::iqa);
+  const AtomCase cases[] = {{1, "HBx", "HB2"}, {1, "HBy", "HB3"}, {1, "HDx", "HD1"}, {1, "HDy", "HD2"}};
+  std::vector<std::string> got;
+  for (const auto& c : cases) {
+    const int k = iatom(c.name, c.r, 2);
+    got.push_back(k > 0 ? std::string(trimr(q::anam(k).str())) : "");
+  }
+  std::swap(nqa, q::nqa);
+  std::swap(iqa, q::iqa);
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].expected) << cases[i].name;
+}
+
 TEST_F(LookupTest, FailureModes) {
   const std::string message = "Illegal atom name \"HZ9\" for residue PHE 15.";
   {
