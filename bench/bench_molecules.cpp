@@ -25,7 +25,7 @@
 #include "calc/molecules_command.h"
 #include "calc/restraint_violations.h"
 #include "common/test_data.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/library_reader.h"
 #include "io/nef_reader.h"

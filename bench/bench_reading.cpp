@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/library_reader.h"
 #include "io/read_command.h"

@@ -44,7 +44,7 @@
 
 #include "calc/gradient.h"
 #include "calc/restraint_violations.h"
-#include "core/restraint_store.h"
+#include "data/restraint_store.h"
 #include "restraints/pcs_calc.h"
 #include "restraints/rdc_calc.h"
 #include "calc/target_function.h"
@@ -52,7 +52,7 @@
 #include "calc/target_lists.h"
 #include "calc/vdw_lists.h"
 #include "calc/violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/distance_reader.h"
 #include "io/library_reader.h"

@@ -1,6 +1,7 @@
 # One static library per subsystem folder under src/: every .cpp in the
-# folder belongs to it. Subsystem libraries may depend on each other in
-# cycles (static libraries; CMake repeats them on the link line).
+# folder belongs to it. Subsystem libraries above the foundation may depend
+# on each other in cycles (static libraries; CMake repeats them on the link
+# line); the foundation depends only on what lies below it.
 function(quarn_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

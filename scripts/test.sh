@@ -15,6 +15,9 @@ run() {
   cmake --build "$dir" -j "$jobs"
 }
 
+echo "== the foundation layers include nothing above them"
+python3 scripts/check_layers.py
+
 echo "== standard residue library is up to date with its generator"
 bash tools/check_stdlib.sh
 

@@ -8,13 +8,13 @@
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/tree.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "molecule/selection.h"
 
 namespace quarn {

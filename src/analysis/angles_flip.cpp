@@ -9,7 +9,7 @@
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/tree.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "support/single_precision.h"

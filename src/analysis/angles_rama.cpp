@@ -6,7 +6,7 @@
 
 #include "analysis/angles_command.h"
 #include "calc/tree.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 
 namespace quarn {

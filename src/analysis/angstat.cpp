@@ -5,7 +5,7 @@
 #include <string>
 
 #include "calc/residue_target.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/superpose.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "support/allocation.h"
 
 namespace quarn {

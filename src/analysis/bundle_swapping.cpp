@@ -2,7 +2,7 @@
 
 #include "analysis/structure_copy.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn {
 

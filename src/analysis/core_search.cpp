@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/bundle_rmsd.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 
 namespace quarn {

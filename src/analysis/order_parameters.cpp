@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn::rmsd_var {
 

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/resnum.h"

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "calc/coordinates.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"

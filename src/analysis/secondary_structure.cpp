@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/shift_list_writer.h"
 #include "molecule/descriptors.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/linalg.h"
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "calc/coordinates.h"
-#include "core/structure_store.h"
+#include "data/structure_store.h"
 #include "support/allocation.h"
 
 namespace quarn {

@@ -18,14 +18,14 @@
 #include "calc/swapping.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
-#include "core/structure_store.h"
+#include "data/quarndata.h"
+#include "data/structure_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/covgeo.h"
 #include "molecule/selection.h"
 #include "spectra/spectrum_store.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

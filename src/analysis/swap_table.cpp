@@ -7,7 +7,7 @@
 #include "analysis/bundle_swapping.h"
 #include "analysis/hbond_table.h"
 #include "calc/swapping.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/validate.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/peak_calibrate.h"
 #include "peaks/peaks_command.h"

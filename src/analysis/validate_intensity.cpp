@@ -10,7 +10,7 @@
 
 #include "analysis/order_parameters.h"
 #include "analysis/validate.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "spectra/line_shapes.h"
 #include "spectra/spectrum_axes.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/validate.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/spectrum_type.h"
 #include "peaks/expected_peaks.h"

@@ -7,7 +7,7 @@
 
 #include "analysis/validate.h"
 #include "assignment/asntools/string_class.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "spectra/line_shapes.h"
 #include "spectra/spectrum_store.h"

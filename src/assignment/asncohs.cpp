@@ -8,7 +8,7 @@
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/parameter_class.h"
 #include "assignment/asnvalues.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/expected_peaks.h"
 #include "peaks/shifts_stereo.h"

@@ -20,7 +20,7 @@
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/string_class.h"
 #include "assignment/reslib_class.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "assignment/asndata_records.h"
-#include "core/quarndata_results.h"
+#include "data/quarndata_results.h"
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 

@@ -14,7 +14,7 @@
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/parameter_class.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"

@@ -16,13 +16,13 @@
 #include "assignment/asnscore.h"
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/string_class.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn::assigncs {
 

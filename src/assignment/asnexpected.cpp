@@ -12,7 +12,7 @@
 #include "assignment/asntools/output_class.h"
 #include "assignment/asnvalues.h"
 #include "interpreter/messages.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/single_precision.h"
 
 namespace quarn {

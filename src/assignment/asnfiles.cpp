@@ -19,11 +19,11 @@
 #include "interpreter/tovrakdata.h"
 #include "io/read_transaction.h"
 #include "support/fixed_text.h"
-#include "core/quarndata_peaks.h"
+#include "data/quarndata_peaks.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn::writefiles_class {
 

@@ -18,7 +18,7 @@
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn::eval_class {
 

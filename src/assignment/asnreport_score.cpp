@@ -14,7 +14,7 @@
 #include "interpreter/messages.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn::score_class {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "assignment/asnexpected.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 
 namespace quarn::assigndata_class {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "assignment/asntools/output_class.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 

@@ -5,8 +5,8 @@
 
 #include "calc/tree.h"
 #include "calc/velocities.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "support/linalg.h"
 
 namespace quarn {

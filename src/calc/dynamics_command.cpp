@@ -17,11 +17,11 @@
 #include "calc/dynamics_step.h"
 #include "calc/vdw_lists.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
-#include "core/quarndata_dynamics.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_settings.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_dynamics.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_settings.h"
+#include "data/quarndata_structures.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -31,7 +31,7 @@
 #include "molecule/descriptors.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

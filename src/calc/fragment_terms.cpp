@@ -5,8 +5,8 @@
 
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
-#include "core/quarndata_results.h"
+#include "data/quarndata.h"
+#include "data/quarndata_results.h"
 #include "support/single_precision.h"
 
 namespace quarn {

@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 #include "peaks/pointers.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"

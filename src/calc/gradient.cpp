@@ -12,7 +12,7 @@
 #include "calc/target_lists.h"
 #include "calc/tree.h"
 #include "calc/violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
 

@@ -7,7 +7,7 @@
 #include "calc/gradient.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "calc/tree.h"
-#include "core/quarndata.h"
-#include "core/quarndata_dynamics.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_dynamics.h"
+#include "data/quarndata_molecule.h"
 
 namespace quarn {
 

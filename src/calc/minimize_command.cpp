@@ -11,7 +11,7 @@
 #include "calc/target_lists.h"
 #include "calc/vdw_lists.h"
 #include "calc/violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "support/fortran_format.h"

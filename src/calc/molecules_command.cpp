@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atomproperties.h"

@@ -9,7 +9,7 @@
 
 #include "calc/molecules_command.h"
 #include "calc/restraint_violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"

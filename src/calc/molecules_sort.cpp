@@ -7,7 +7,7 @@
 
 #include "analysis/superpose.h"
 #include "calc/molecules_command.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"

@@ -8,7 +8,7 @@
 #include "calc/gradient.h"
 #include "calc/target_function.h"
 #include "calc/vdw_lists.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "support/single_precision.h"
 
 namespace quarn {

@@ -9,7 +9,7 @@
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "calc/violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "support/single_precision.h"
 
 namespace quarn {

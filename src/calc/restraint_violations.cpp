@@ -8,8 +8,8 @@
 #include "calc/geometry.h"
 #include "calc/shape_restraints.h"
 #include "calc/tree.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
 

@@ -56,7 +56,7 @@ inline Array2<double> rdcf;
 inline Array3<double> rtene;
 inline bool useten = true;
 // The tensors themselves (irten, rdcmag, rdcrho, irtena; ipgrp, pcsmag,
-// pcsrho, iptena) are with the restraints in core/quarndata_restraints.h.
+// pcsrho, iptena) are with the restraints in data/quarndata_restraints.h.
 
 // PCS: violated groups 1..jpcs (in descending restraint order); per tensor
 // t and restraint m: pcsd(t, m) = 1/r^2 (r from the tensor origin to the

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "calc/target_function.h"
-#include "core/quarndata.h"
-#include "core/quarndata_library.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_library.h"
+#include "data/quarndata_molecule.h"
 #include "restraints/contact_frame.h"
 #include "support/text_utils.h"
 

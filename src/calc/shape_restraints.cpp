@@ -7,7 +7,7 @@
 
 #include "calc/geometry.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"
 

@@ -8,9 +8,9 @@
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "calc/violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"
 

@@ -11,7 +11,7 @@
 // iacsw, no van der Waals or torsion-angle terms.
 #pragma once
 
-#include "core/quarndata_swap.h"
+#include "data/quarndata_swap.h"
 #include "support/offset_array.h"
 
 namespace quarn {

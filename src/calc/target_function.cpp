@@ -9,7 +9,7 @@
 #include "calc/target_lists.h"
 #include "calc/vdw_lists.h"
 #include "calc/violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn {
 

@@ -11,7 +11,7 @@
 #include "calc/swapping.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "peaks/pointers.h"

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "calc/coordinates.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
-#include "gridsearch/grid.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
@@ -44,7 +43,7 @@ void deltree() {
   qd::r0.deallocate();
   qd::ngen = 0;
   qd::iallow.deallocate();  // the angle statistics follow the angle numbering
-  griini();                 // so do the grid fragment, its map and memories
+  if (tree_deleted != nullptr) tree_deleted();  // so do the grid fragment, its map and memories
 }
 
 void tree(const Array<bool>& free) {

@@ -40,7 +40,13 @@ namespace quarn {
 // dihedral angles." as an error and changes nothing.
 void tree(const Array<bool>& free);
 
-// Frees the tree arrays (the full data reset).
+// Frees the tree arrays (the full data reset), the angle statistics and,
+// through tree_deleted, the data of later parts that follow the angle
+// numbering.
 void deltree();
+
+// Run by deltree when set: the program installs the grid search's griini
+// (its fragment, allowed map and memories follow the angle numbering).
+inline void (*tree_deleted)() = nullptr;
 
 }  // namespace quarn

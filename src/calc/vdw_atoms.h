@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "calc/tree.h"
 
 namespace quarn::quarndata {

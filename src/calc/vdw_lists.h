@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "support/offset_array.h"
 
 namespace quarn::quarndata {

@@ -7,7 +7,7 @@
 
 #include "calc/restraint_violations.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
 

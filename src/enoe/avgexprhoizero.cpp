@@ -8,14 +8,14 @@
 #include <system_error>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
 #include "io/write_command.h"
 #include "molecule/atomproperties.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

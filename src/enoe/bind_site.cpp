@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "peaks/pointers.h"

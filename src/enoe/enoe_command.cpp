@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/bind_site.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_overview.h"

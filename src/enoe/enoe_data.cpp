@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 
 namespace quarn::enoe_data {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/enoe_expm.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"

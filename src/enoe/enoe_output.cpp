@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/write_command.h"
 #include "support/fixed_text.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn::enoe_output {
 

@@ -1,6 +1,6 @@
 #include "enoe/enoe_overview.h"
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_output.h"
 #include "interpreter/messages.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "interpreter/messages.h"
 #include "support/fortran_format.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_sharedfun.h"
 #include "enoe/enoe_spdfm.h"

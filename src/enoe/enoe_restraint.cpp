@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_output.h"
 #include "interpreter/messages.h"
 #include "molecule/atomproperties.h"
 #include "molecule/descriptors.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "peaks/pointers.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/avgexprhoizero.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 
 namespace quarn::enoe_setup {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
 #include "plot/gfit.h"

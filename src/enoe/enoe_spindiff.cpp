@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_fm.h"
 #include "enoe/enoe_output.h"

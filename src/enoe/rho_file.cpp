@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/lookup.h"
 #include "support/fixed_text.h"

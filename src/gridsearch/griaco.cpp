@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/restraint_store.h"
 #include "gridsearch/grid.h"
 #include "gridsearch/griddata.h"
 #include "gridsearch/intervals.h"

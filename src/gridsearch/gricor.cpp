@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_restraints.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_restraints.h"
 #include "gridsearch/grid.h"
 #include "gridsearch/griddata.h"
 #include "gridsearch/grifra.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_restraints.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_restraints.h"
+#include "data/quarndata_structures.h"
 #include "gridsearch/griddata.h"
 #include "gridsearch/grifra.h"
 #include "gridsearch/grisea.h"

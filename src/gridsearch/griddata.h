@@ -2,9 +2,9 @@
 // angles that a search varies, its atoms and their pairs, the dependences
 // between its angles, the allowed map of every free dihedral angle, and the
 // results of the last search. The settings (ngstep, soft, gritim, gripts)
-// and nfd live with the other settings (core/quarndata_settings.h), the
+// and nfd live with the other settings (data/quarndata_settings.h), the
 // results read by program functions (nconf, ftfmin, ftfmax, nfa) with them
-// (core/quarndata_results.h).
+// (data/quarndata_results.h).
 //
 // A fragment angle k is counted 1..nfd, a fragment atom f 1..nfa (fragment
 // atoms are numbered in increasing atom number), a pair p is an entry of the
@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-#include "core/quarndata_results.h"
-#include "core/quarndata_settings.h"
+#include "data/quarndata_results.h"
+#include "data/quarndata_settings.h"
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "gridsearch/grid.h"
 #include "gridsearch/griddata.h"
 #include "interpreter/messages.h"

@@ -19,7 +19,7 @@
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
 #include "support/allocation.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

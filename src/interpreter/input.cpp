@@ -12,7 +12,7 @@
 #include "interpreter/variables.h"
 #include "support/conversion.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 #include "support/allocation.h"
 

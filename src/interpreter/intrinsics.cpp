@@ -8,19 +8,18 @@
 #include <string>
 #include <system_error>
 
-#include "core/language_bridge.h"
 #include "interpreter/builtins.h"
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
+#include "interpreter/program_hooks.h"
 #include "interpreter/results.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
-#include "plot/grafdata.h"
 #include "support/clocks.h"
 #include "support/conversion.h"
 #include "support/random.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 
@@ -167,16 +166,6 @@ bool library0(std::string_view n, Call& c) {
   else if (n == "irank") c.set_int(vardata::irank);
   else if (n == "master") c.set_int(vardata::irank == 0 ? 1 : 0);
   else if (n == "maxint") c.set_int(INT_MAX);
-  else if (n == "fitchisq") c.set_real(grafdata::chisq);
-  else if (n == "fitprob") c.set_real(grafdata::prob);
-  else if (n == "plotx0") c.set_real(grafdata::xu0);
-  else if (n == "ploty0") c.set_real(grafdata::yu0);
-  else if (n == "plotx1") c.set_real(grafdata::xu1);
-  else if (n == "ploty1") c.set_real(grafdata::yu1);
-  else if (n == "viewx0") c.set_real(grafdata::xd0);
-  else if (n == "viewy0") c.set_real(grafdata::yd0);
-  else if (n == "viewx1") c.set_real(grafdata::xd1);
-  else if (n == "viewy1") c.set_real(grafdata::yd1);
   else if (n == "getcwd") {
     std::string buf;
     ugtcwd(buf);
@@ -280,20 +269,6 @@ bool library(std::string_view n, Call& c) {
     }
     return false;
   }
-  if (n == "fitpar" || n == "fiterr") {
-    if (!c.is("i")) return false;
-    int k = c.ival(1);
-    if (k < 1 || k > grafdata::mfit) return false;
-    c.set_real(n == "fitpar" ? grafdata::afit(k) : grafdata::dafit(k));
-    return true;
-  }
-  if (n == "xframe" || n == "yframe") {
-    if (!c.is("r")) return false;
-    double f = c.rval(1);
-    c.set_real(n == "xframe" ? grafdata::xu0 + f * (grafdata::xu1 - grafdata::xu0)
-                             : grafdata::yu0 + f * (grafdata::yu1 - grafdata::yu0));
-    return true;
-  }
   if (c.is("s")) return library_string(n, c);
   if (n == "match" && c.is("ss")) {
     c.set_int(match(c.sval(1), c.sval(2)) ? 1 : 0);
@@ -321,10 +296,12 @@ void intrin(std::string_view name, const Array<int>& args, int nargs, Array<int>
             Array<double>& rtab, Array<std::complex<double>>& ctab, Array<Str<1000>>& stab,
             Array<int>& ttab) {
   const int r = args(1);
-  const int t0 = ttab(r);
-  sysfun(name, args, nargs, itab, rtab, ctab, stab, ttab);
-  if (ttab(r) >= 1 && ttab(r) <= 4) return;
-  ttab(r) = t0;
+  if (program_hooks.function != nullptr) {
+    const int t0 = ttab(r);
+    program_hooks.function(name, args, nargs, itab, rtab, ctab, stab, ttab);
+    if (ttab(r) >= 1 && ttab(r) <= 4) return;
+    ttab(r) = t0;
+  }
   Call c{args, nargs, itab, rtab, ctab, stab, ttab};
   if (!library(trimr(name), c)) c.fail();
 }

@@ -2,10 +2,11 @@
 //
 // Every name in an expression that is neither a variable nor a built-in
 // function reaches `intrin` with its arguments evaluated into operand slots.
-// The name is first offered to the program's function hook `sysfun`; only
-// when the hook declines it is looked up here (clocks and dates, random
-// numbers, process and plot data, tests on variables, files, macros and
-// commands, environment variables, named results).
+// The name is first offered to the program's function hook (the program's
+// functions, among them those of the plot state; program_hooks.h); only
+// when the hook declines it, or none is registered, it is looked up here
+// (clocks and dates, random numbers, process data, tests on variables,
+// files, macros and commands, environment variables, named results).
 #pragma once
 
 #include <complex>

@@ -9,6 +9,7 @@
 #include "interpreter/tovrakdata.h"
 #include "support/conversion.h"
 #include "support/fortran_format.h"
+#include "support/report.h"
 
 namespace quarn {
 
@@ -349,6 +350,21 @@ const std::string& lasterror() { return last_error_text; }
 void seterr() { tovrakdata::erflag = true; }
 
 int inflev() { return std::max(tovrakdata::infos, tovrakdata::infof); }
+
+namespace {
+
+// The support library's errors and fatal errors (support/report.h) are
+// shown as messages of their level; its texts carry no placeholders.
+void support_report(int level, std::string_view text) {
+  if (level <= -3) fatmsg(strp(text));
+  putlin(level, strp(text));
+}
+
+// Installed when the program starts, in every program that links the
+// message layer.
+[[maybe_unused]] const bool support_report_installed = (set_report_hook(&support_report), true);
+
+}  // namespace
 
 // ---- Registering values ----------------------------------------------------
 

@@ -11,7 +11,7 @@
 #include "support/allocation.h"
 #include "support/conversion.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/single_precision.h"
 #include "support/text_utils.h"
 

@@ -9,7 +9,7 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/conversion.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

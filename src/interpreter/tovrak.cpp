@@ -11,6 +11,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/process.h"
+#include "interpreter/program_hooks.h"
 #include "interpreter/redirect.h"
 #include "interpreter/results.h"
 #include "interpreter/setcmds.h"
@@ -20,7 +21,6 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
-#include "plot/plot.h"
 #include "support/clocks.h"
 #include "support/parallel.h"
 #include "support/single_precision.h"
@@ -120,7 +120,7 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
     linend(10) = 0;
     pending(10) = "";
     blkcom = false;
-    ginit();
+    if (program_hooks.plot_init != nullptr) program_hooks.plot_init();
     int iproc = 0, nproc = 1;
     inimpi(iproc, vardata::npid, vardata::irank, nproc);
     icrank = iproc;
@@ -656,8 +656,7 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           } else if (ww == "help") {
             cmdhlp(par, nparam, plen, "/]", helppath);
           } else if (ww == "plot") {
-            cmdplo(par, nparam);
-            if (!haverr()) getgrf(par, nparam);
+            if (program_hooks.plot_command != nullptr) program_hooks.plot_command(par, nparam);
           } else if (ww == "system") {
             if (safe) fatmsg("Illegal system call in restriced mode.");
             cmdsys(par, nparam, plen);

@@ -42,4 +42,11 @@ int ivar(std::string_view name, const Names& names, int n) {
   return 0;
 }
 
+// The variable store (vardata::var / vardata::vardef) and the alias store
+// (vardata::alias / vardata::alidef), resized in step by the allocation
+// family's 1-D rule. The size test is made on the name array; a new size of
+// 0 leaves both arrays unallocated.
+void alovar(int n, int extra);
+void aloali(int n, int extra);
+
 }  // namespace quarn

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "core/language_bridge.h"
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
+#include "interpreter/program_hooks.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/text_utils.h"
 
 namespace quarn {
@@ -229,7 +229,7 @@ void setvar(std::string_view name, std::string_view value, int mode) {
   }
 
   // The program's variable bridge, then the special variables.
-  expsys(vname, vardef(iv));
+  if (program_hooks.variable != nullptr) program_hooks.variable(vname, vardef(iv));
   if (tovrakdata::erflag) {
     vardef(iv) = saved;
     return;

@@ -24,7 +24,7 @@ inline constexpr int kSetGlobal = 2;    // global variables only
 // "name(i:j)" characters i..j of the value (either side may be empty).
 // A name that does not exist is created: at the terminal at the end of the
 // store, inside a macro among the global variables. After the assignment
-// the program's variable bridge (expsys) and, for a special variable,
+// the program's variable bridge (program_hooks.h) and, for a special variable,
 // update run; a value that either rejects is undone. Errors go through
 // errmsg; an illegal mode is fatal.
 void setvar(std::string_view name, std::string_view value, int mode = kSetNormal);

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "calc/coordinates.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/coordinate_reader.h"
 #include "molecule/lookup.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
 #include "molecule/descriptors.h"

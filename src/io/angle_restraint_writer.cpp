@@ -11,10 +11,10 @@
 #include <cmath>
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/quarndata_settings.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/quarndata_settings.h"
+#include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "molecule/resnum.h"
 #include "support/conversion.h"

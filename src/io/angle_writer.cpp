@@ -11,9 +11,9 @@
 
 #include "analysis/structure_copy.h"
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 

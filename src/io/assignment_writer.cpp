@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

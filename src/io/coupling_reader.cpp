@@ -7,14 +7,14 @@
 
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

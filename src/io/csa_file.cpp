@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
 #include "molecule/descriptors.h"

@@ -21,9 +21,9 @@
 #include <optional>
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"

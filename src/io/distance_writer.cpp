@@ -17,10 +17,10 @@
 #include <cmath>
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_restraints.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_restraints.h"
+#include "data/quarndata_structures.h"
 #include "molecule/descriptors.h"
 #include "molecule/resnum.h"
 #include "support/conversion.h"

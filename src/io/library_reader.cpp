@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/library_store.h"
-#include "core/quarndata.h"
+#include "data/library_store.h"
+#include "data/quarndata.h"
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/quarndata.h"
-#include "peaks/spectradata.h"
+#include "data/quarndata.h"
+#include "data/spectradata.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 

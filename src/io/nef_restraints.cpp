@@ -32,9 +32,9 @@
 #include <span>
 #include <string>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/nef_frames.h"
 #include "io/nef_reader.h"
@@ -42,8 +42,8 @@
 #include "io/rdc_pcs_reader.h"
 #include "io/spectrum_type.h"
 #include "molecule/lookup.h"
-#include "molecule/selectdata.h"
-#include "peaks/spectradata.h"
+#include "data/selectdata.h"
+#include "data/spectradata.h"
 #include "restraints/covalent_bounds.h"
 #include "restraints/rdc_scale.h"
 #include "support/allocation.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "io/spectrum_type.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn {
 

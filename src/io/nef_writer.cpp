@@ -47,12 +47,12 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/angle_restraint_writer.h"
 #include "molecule/atomproperties.h"
 #include "molecule/resnum.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/conversion.h"

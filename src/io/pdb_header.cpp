@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_settings.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_settings.h"
+#include "data/quarndata_structures.h"
 #include "io/coordinate_writer.h"
 #include "io/residue_ids.h"
 #include "molecule/resnum.h"

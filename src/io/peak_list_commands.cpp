@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/peak_list_reader.h"
@@ -15,7 +15,7 @@
 #include "io/ucsf_spectrum.h"
 #include "io/xeasy_spectrum_reader.h"
 #include "peaks/pikpeak_data.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
 #include "spectra/spectrum_summary.h"

@@ -25,14 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/peak_list_reader.h"
 #include "io/peak_list_reader_impl.h"
 #include "io/peak_list_writer.h"
 #include "molecule/lookup.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
 

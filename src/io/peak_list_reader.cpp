@@ -36,15 +36,15 @@
 #include <optional>
 #include <string>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "io/peak_list_reader_impl.h"
 #include "io/spectrum_type.h"
 #include "interpreter/messages.h"
 #include "molecule/lookup.h"
 #include "peaks/colassign.h"
 #include "peaks/pointers.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/conversion.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"

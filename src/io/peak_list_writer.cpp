@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/shift_list_writer.h"
 #include "io/spectrum_type.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

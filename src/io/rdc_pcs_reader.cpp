@@ -14,14 +14,14 @@
 #include <optional>
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "restraints/covalent_bounds.h"
 #include "restraints/rdc_scale.h"
 #include "support/allocation.h"

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/restraint_store.h"
-#include "core/quarndata.h"
+#include "data/restraint_store.h"
+#include "data/quarndata.h"
 #include "enoe/rho_file.h"
 #include "enoe/tab_file.h"
 #include "interpreter/messages.h"
@@ -21,10 +21,10 @@
 #include "io/sequence_reader.h"
 #include "io/structure_reader.h"
 #include "molecule/libchk.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/text_utils.h"
 
 namespace quarn {

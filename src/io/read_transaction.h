@@ -10,7 +10,7 @@
 // that may build a molecule (sequence, NEF, coordinate files) saves all
 // stores, and the full data reset of the build hands the feature modules'
 // data (spectra, expected peaks, resonance assignment, grid search, exact
-// NOEs) to the transaction instead of freeing them (core/reset.h).
+// NOEs) to the transaction instead of freeing them (app/reset.h).
 //
 // A variable added to a store must be added to its list in
 // read_transaction.cpp (tests/tools/read_transaction_coverage.py checks

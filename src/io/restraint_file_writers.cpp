@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/csa_file.h"

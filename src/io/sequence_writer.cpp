@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 

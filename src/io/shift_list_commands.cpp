@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/shift_list_reader.h"

@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"

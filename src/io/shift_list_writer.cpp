@@ -21,11 +21,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/resnum.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 

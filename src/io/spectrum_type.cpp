@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/text_utils.h"

@@ -9,8 +9,8 @@
 #include "io/structure_reader.h"
 
 #include "analysis/structure_copy.h"
-#include "core/quarndata.h"
-#include "core/structure_store.h"
+#include "data/quarndata.h"
+#include "data/structure_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/angle_file_reader.h"

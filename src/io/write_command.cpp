@@ -12,7 +12,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/rho_file.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -34,7 +34,7 @@
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
 #include "spectra/peak_testfile.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

@@ -7,16 +7,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/expressions.h"
 #include "interpreter/variables.h"
 #include "molecule/atomproperties.h"
 #include "molecule/resnum.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/random.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
 #include "support/text_utils.h"

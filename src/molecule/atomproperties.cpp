@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn::atomproperties {
 

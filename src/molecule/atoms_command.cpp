@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "core/quarn_main.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atoms_actions.h"
 #include "molecule/descriptors.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "molecule/selection.h"
-#include "peaks/spectradata.h"
+#include "peaks/shifts_command.h"
+#include "data/spectradata.h"
 #include "support/fortran_format.h"
 
 namespace quarn {
@@ -109,17 +109,6 @@ void list(Array<Str<1000>>& params, int& nparam) {
   putlin(2, plural(c, "atom") + " listed.");
 }
 
-// Action shifts: the remaining parameters go unchanged to the command
-// "shifts".
-void shifts(Array<Str<1000>>& params, int& nparam) {
-  for (int i = 1; i <= kCommands; ++i) {
-    const Command& c = command(i);
-    if (std::string_view(c.name) == "shifts" && c.handler != nullptr) {
-      c.handler(params, nparam);
-      return;
-    }
-  }
-}
 
 }  // namespace
 
@@ -136,6 +125,7 @@ void atoms(Array<Str<1000>>& params, int& nparam) {
   } else if (action == "list") {
     list(params, nparam);
   } else if (action == "shifts") {
+    // The remaining parameters go unchanged to the command "shifts".
     shifts(params, nparam);
   } else {
     using Action = void (*)(Array<Str<1000>>&, int&);

@@ -8,8 +8,7 @@
 #include <type_traits>
 
 #include "calc/inertia.h"
-#include "core/language_bridge.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -17,7 +16,7 @@
 #include "molecule/build.h"
 #include "molecule/resnum.h"
 #include "molecule/selection.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

@@ -7,7 +7,7 @@
 #include "analysis/superpose.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"

@@ -7,18 +7,19 @@
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/ring_closure.h"
+#include "calc/target_lists.h"
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/reset.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "app/reset.h"
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
 #include "molecule/links.h"
 #include "molecule/pseudo.h"
 #include "molecule/resnum.h"
-#include "molecule/selectdata.h"
-#include "peaks/spectradata.h"
+#include "data/selectdata.h"
+#include "data/spectradata.h"
 #include "support/allocation.h"
 
 namespace quarn {
@@ -452,6 +453,13 @@ void setcha() {
   for (int r = 1; r <= nr; ++r) irlev(r) = r + ichain(r) * (leveli + 1);
   level = irlev(nr) - irlev(1);
   impi("level", level);
+}
+
+void rerun_vdw_setup() {
+  // The van der Waals atom data, through the set-up step the molecule
+  // build also calls, then the restraints active at the current level.
+  if (molecule_setup_hooks.vdwatm != nullptr) molecule_setup_hooks.vdwatm();
+  setlev();
 }
 
 }  // namespace quarn

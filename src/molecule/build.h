@@ -33,4 +33,9 @@ struct MoleculeSetupHooks {
 };
 inline MoleculeSetupHooks molecule_setup_hooks;
 
+// Re-runs the set-ups that depend on corr14, vdwmode and the atoms' radii
+// and van der Waals groups while a molecule exists: the van der Waals atom
+// data and the restraints of the current level.
+void rerun_vdw_setup();
+
 }  // namespace quarn

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_settings.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_settings.h"
 #include "support/text_utils.h"
 
 namespace quarn {

@@ -5,16 +5,16 @@
 #include <cmath>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
 #include "molecule/links.h"
 #include "molecule/resnum.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "calc/geometry.h"
-#include "core/library_store.h"
-#include "core/quarndata.h"
-#include "core/reset.h"
+#include "data/library_store.h"
+#include "data/quarndata.h"
+#include "app/reset.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/library_reader.h"
@@ -16,7 +16,7 @@
 #include "molecule/libchk.h"
 #include "molecule/library_selection.h"
 #include "molecule/selection.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/fixed_text.h"
 
 namespace quarn {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "support/conversion.h"
 #include "support/text_utils.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 

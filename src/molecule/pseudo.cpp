@@ -5,8 +5,8 @@
 #include <string>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "support/allocation.h"

@@ -1,8 +1,11 @@
 // Lists of integer ranges.
 #include "molecule/residue_ranges.h"
 
-#include "core/quarndata.h"
+#include <algorithm>
+
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "molecule/resnum.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -83,6 +86,47 @@ void mrange(std::string_view text, int lower, int upper, const Array<int>& numbe
         }
     start = end + 1;
   }
+}
+
+namespace {
+
+// Writes s into buf from position p (from 1), as far as buf reaches.
+void put(std::string& buf, std::size_t p, std::string_view s) {
+  for (std::size_t k = 0; k < s.size() && p + k <= buf.size(); ++k) buf[p + k - 1] = s[k];
+}
+
+}  // namespace
+
+void rrstr(const Array<bool>& flags, std::string& text, int& gaps, int length) {
+  std::string buf(static_cast<std::size_t>(std::max(length, 0)), ' ');
+  gaps = 0;
+  const int nr = quarndata::nr;
+  Array<int> number(1, std::max(nr, 0));
+  for (int i = 1; i <= nr; ++i) {
+    Str<5> chain, insertion;
+    rsplit(quarndata::rnum(i).str(), chain, number(i), insertion, 1);
+  }
+  auto joined = [&](int i, int j) {
+    return quarndata::ichain(i) == quarndata::ichain(j) && number(i) + 1 == number(j) && flags(i) && flags(j);
+  };
+  int first = 0;
+  for (int i = 1; i <= nr; ++i) {
+    if (!flags(i)) continue;
+    if (i == 1 || !joined(i - 1, i)) first = i;
+    if (i < nr && joined(i, i + 1)) continue;
+    std::size_t p = lenstr(buf);
+    if (p > 0) {
+      ++gaps;
+      put(buf, p + 1, ",");
+      p += 3;
+    } else {
+      p = 1;
+    }
+    const std::string range =
+        std::string(trim(quarndata::rnum(first).str())) + ".." + std::string(trim(quarndata::rnum(i).str()));
+    put(buf, p, range);
+  }
+  text = std::string(trimr(buf));
 }
 
 }  // namespace quarn

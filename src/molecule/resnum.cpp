@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "support/conversion.h"
 
 namespace quarn {

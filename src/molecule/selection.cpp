@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "peaks/expected_peaks.h"

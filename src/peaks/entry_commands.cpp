@@ -6,7 +6,7 @@
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "support/fixed_text.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -13,7 +13,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/random.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn::spectradata {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "assignment/asntools/peaklist_class.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "peaks/expected_peaks.h"
 #include "support/allocation.h"
 #include "support/conversion.h"

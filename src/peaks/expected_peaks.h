@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <utility>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/expected_peaks.h"
 #include "support/allocation.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/pointers.h"
 #include "support/conversion.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"

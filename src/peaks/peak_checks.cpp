@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "support/fixed_text.h"

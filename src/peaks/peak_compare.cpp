@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"

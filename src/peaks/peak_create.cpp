@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/peak_list_writer.h"
 #include "molecule/descriptors.h"
 #include "peaks/pointers.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "peaks/pointers.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/write_command.h"
@@ -16,7 +16,7 @@
 #include "peaks/entry_commands.h"
 #include "peaks/hungar.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/single_precision.h"
 
 namespace quarn {

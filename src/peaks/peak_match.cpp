@@ -10,11 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/results.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/single_precision.h"
 
 namespace quarn::peakmatch {

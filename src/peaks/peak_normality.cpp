@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"
 #include "peaks/pointers.h"

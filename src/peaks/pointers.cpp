@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_peaks.h"
-#include "core/quarndata_restraints.h"
-#include "core/quarndata_settings.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_peaks.h"
+#include "data/quarndata_restraints.h"
+#include "data/quarndata_settings.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/sorting.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"

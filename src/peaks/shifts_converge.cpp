@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/sysserv.h"
@@ -17,7 +17,7 @@
 #include "peaks/shifts_actions.h"
 #include "support/fortran_format.h"
 #include "support/random.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn {
 

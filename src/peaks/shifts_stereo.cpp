@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "molecule/atomproperties.h"
 
 namespace quarn {

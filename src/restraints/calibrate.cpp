@@ -9,8 +9,8 @@
 #include <string>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -18,7 +18,7 @@
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/single_precision.h"
 
 namespace quarn {

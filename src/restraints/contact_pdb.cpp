@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/text_utils.h"
 
 namespace quarn::contact_pdb {

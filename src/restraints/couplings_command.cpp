@@ -5,14 +5,14 @@
 #include <string>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/coupling_reader.h"
 #include "molecule/descriptors.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "restraints/rdc_command.h"

@@ -6,7 +6,7 @@
 
 #include "calc/geometry.h"
 #include "calc/tree.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "molecule/descriptors.h"
 #include "peaks/pointers.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "calc/restraint_violations.h"
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/write_command.h"
@@ -18,7 +18,7 @@
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn::csa_module {
 

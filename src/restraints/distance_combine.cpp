@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"

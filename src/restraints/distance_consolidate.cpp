@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 

@@ -10,7 +10,7 @@
 #include "calc/geometry.h"
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/results.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "restraints/covalent_bounds.h"

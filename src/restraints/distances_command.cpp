@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"

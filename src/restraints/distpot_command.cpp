@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "restraints/distpot.h"

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_restraints.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "molecule/lookup.h"
 #include "restraints/distpot.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_contacts.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_contacts.h"
+#include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "restraints/exposure_module.h"

@@ -13,12 +13,12 @@
 #include <limits>
 
 #include "calc/target_function.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_fragments.h"
-#include "core/quarndata_restraints.h"
-#include "core/quarndata_settings.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_fragments.h"
+#include "data/quarndata_restraints.h"
+#include "data/quarndata_settings.h"
+#include "data/quarndata_structures.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 

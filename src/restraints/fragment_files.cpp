@@ -20,11 +20,11 @@
 #include <ostream>
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_library.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_fragments.h"
-#include "core/quarndata_restraints.h"
+#include "data/quarndata.h"
+#include "data/quarndata_library.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_fragments.h"
+#include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "io/read_transaction.h"
 #include "io/write_command.h"
@@ -32,7 +32,7 @@
 #include "restraints/fragment.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/sorting.h"
 #include "support/text_utils.h"
 

@@ -6,14 +6,14 @@
 #include <fstream>
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "restraints/contact_frame.h"
 #include "restraints/contact_pdb.h"
 #include "restraints/hbond_module.h"
 #include "support/fortran_format.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/text_utils.h"
 
 namespace quarn::hbond_module {

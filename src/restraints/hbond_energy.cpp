@@ -9,8 +9,8 @@
 
 #include "calc/geometry.h"
 #include "calc/target_function.h"
-#include "core/quarndata.h"
-#include "core/quarndata_contacts.h"
+#include "data/quarndata.h"
+#include "data/quarndata_contacts.h"
 #include "molecule/build.h"
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/quarndata.h"
-#include "core/quarndata_contacts.h"
+#include "data/quarndata.h"
+#include "data/quarndata_contacts.h"
 #include "restraints/hbond_module.h"
 #include "support/allocation.h"
 

@@ -4,9 +4,9 @@
 #include <numbers>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_contacts.h"
-#include "core/quarndata_settings.h"
+#include "data/quarndata.h"
+#include "data/quarndata_contacts.h"
+#include "data/quarndata_settings.h"
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"
 #include "support/allocation.h"

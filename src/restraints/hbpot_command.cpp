@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_contacts.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_settings.h"
+#include "data/quarndata.h"
+#include "data/quarndata_contacts.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_settings.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_contacts.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_contacts.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"

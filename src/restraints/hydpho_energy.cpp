@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "calc/target_function.h"
-#include "core/quarndata.h"
-#include "core/quarndata_contacts.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_settings.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_contacts.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_settings.h"
+#include "data/quarndata_structures.h"
 #include "molecule/build.h"
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"

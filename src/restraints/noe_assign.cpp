@@ -16,8 +16,8 @@
 
 #include "analysis/bundle_swapping.h"
 #include "calc/geometry.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calc/restraint_violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "restraints/rdc_calc.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "calc/restraint_violations.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "restraints/pcs_calc.h"
 #include "support/linalg.h"

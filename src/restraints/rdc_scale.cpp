@@ -3,7 +3,7 @@
 #include <array>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
 

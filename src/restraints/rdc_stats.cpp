@@ -7,7 +7,7 @@
 #include "analysis/structure_copy.h"
 #include "calc/restraint_violations.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/results.h"
 #include "molecule/descriptors.h"

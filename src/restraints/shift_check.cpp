@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 
 namespace quarn {

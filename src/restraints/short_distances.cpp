@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "restraints/covalent_bounds.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "support/conversion.h"

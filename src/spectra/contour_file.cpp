@@ -6,7 +6,7 @@
 
 #include "interpreter/messages.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 #include "restraints/fragment.h"
 

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/spectrum_type.h"
 #include "peaks/pointers.h"
@@ -23,7 +23,7 @@
 #include "spectra/spectrum_store.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
 #include "support/text_utils.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "spectra/spectrum_store.h"
 #include "support/fortran_format.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "spectra/spectrum_store.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"

@@ -14,7 +14,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
-#include "support/ranges.h"
+#include "interpreter/ranges.h"
 
 namespace quarn::spectrum_util {
 

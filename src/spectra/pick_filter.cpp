@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/pointers.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "spectra/local_noise.h"
 #include "spectra/spectrum_store.h"
 #include "support/text_utils.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/peak_store.h"
+#include "data/peak_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/pikpeak_data.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_summary.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/peaks_command.h"
 #include "support/allocation.h"

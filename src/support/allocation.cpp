@@ -1,16 +1,15 @@
 #include "support/allocation.h"
 
 #include <cstdint>
+#include <string>
 
-#include "interpreter/messages.h"
-#include "interpreter/sysserv.h"
-#include "interpreter/vardata.h"
+#include "support/report.h"
 
 namespace quarn {
 
 void aloerr(std::string_view source, int line) {
-  putlin(-3, "Memory allocation error in line " + intp(line) + " of " + strq(source) + ".");
-  stopit(1);
+  report_fatal("Memory allocation error in line " + std::to_string(line) + " of \"" +
+               std::string(source) + "\".");
 }
 
 namespace detail {
@@ -58,43 +57,5 @@ void salloc(TextArray& a, int n, int extra, int length) {
   for (long i = 1; i <= survive; ++i) b.set(i, a.get(i));
   a.swap(b);
 }
-
-namespace {
-
-// Resizes a pair of arrays kept in step; the size test is made on names.
-template <class Names, class Values>
-void alo_pair(Names& names, Values& values, int n, int extra) {
-  const long s = detail::alo_size(n, extra);
-  if (!names.allocated()) {
-    if (detail::alo_count(sizeof(typename Names::value_type) + sizeof(typename Values::value_type), s) < 0) aloerr("tovalo", __LINE__);
-    detail::alo_guard(__LINE__, [&] {
-      names.allocate(1, s);
-      values.allocate(1, s);
-    });
-    return;
-  }
-  if (detail::alo_keep(names.size(), n, extra)) return;
-  if (detail::alo_count(sizeof(typename Names::value_type) + sizeof(typename Values::value_type), s) < 0) aloerr("tovalo", __LINE__);
-  Names new_names;
-  Values new_values;
-  if (s > 0) {
-    detail::alo_guard(__LINE__, [&] {
-      new_names.allocate(1, s);
-      new_values.allocate(1, s);
-    });
-    const long keep = std::min<long>(names.size(), n);
-    for (long i = 1; i <= keep; ++i) new_names(i) = std::move(names(i));
-    const long keepv = values.allocated() ? std::min<long>(values.size(), n) : 0;
-    for (long i = 1; i <= keepv; ++i) new_values(i) = std::move(values(i));
-  }
-  names.swap(new_names);
-  values.swap(new_values);
-}
-
-}  // namespace
-
-void alovar(int n, int extra) { alo_pair(vardata::var, vardata::vardef, n, extra); }
-
-void aloali(int n, int extra) { alo_pair(vardata::alias, vardata::alidef, n, extra); }
 
 }  // namespace quarn

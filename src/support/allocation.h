@@ -6,7 +6,7 @@
 //   ialo2, lalo2, ralo2, salo2    2-D (size1, size2, extra1, extra2)
 //   ialo3, ralo3, lalo3           3-D (size1..3, extra1..3)
 //   salloc                        1-D texts of run-time length (n, extra, length)
-//   alovar, aloali                the paired variable and alias stores
+//   detail::alo_pair              two arrays resized in step (the variable store)
 //   aloerr                        fatal allocation-failure report
 //
 // Size rule (1-D; per dimension for 2-D and 3-D): the new size is n + extra
@@ -295,10 +295,40 @@ inline void lalo3(Array3<logical>& a, int size1, int size2, int size3, int extra
 // length.
 void salloc(TextArray& a, int n, int extra, int length);
 
-// The variable store (vardata::var / vardata::vardef) and the alias store
-// (vardata::alias / vardata::alidef), resized in step. The size test is made
-// on the name array; a new size of 0 leaves both arrays unallocated.
-void alovar(int n, int extra);
-void aloali(int n, int extra);
+namespace detail {
+
+// Resizes a pair of 1-D arrays kept in step (names and values) by the 1-D
+// rule; the size test is made on names, and a new size of 0 leaves both
+// unallocated. A failure is reported with the caller's line.
+template <class Names, class Values>
+void alo_pair(Names& names, Values& values, int n, int extra, int line) {
+  const long s = alo_size(n, extra);
+  if (!names.allocated()) {
+    if (alo_count(sizeof(typename Names::value_type) + sizeof(typename Values::value_type), s) < 0) aloerr("tovalo", line);
+    alo_guard(line, [&] {
+      names.allocate(1, s);
+      values.allocate(1, s);
+    });
+    return;
+  }
+  if (alo_keep(names.size(), n, extra)) return;
+  if (alo_count(sizeof(typename Names::value_type) + sizeof(typename Values::value_type), s) < 0) aloerr("tovalo", line);
+  Names new_names;
+  Values new_values;
+  if (s > 0) {
+    alo_guard(line, [&] {
+      new_names.allocate(1, s);
+      new_values.allocate(1, s);
+    });
+    const long keep = std::min<long>(names.size(), n);
+    for (long i = 1; i <= keep; ++i) new_names(i) = std::move(names(i));
+    const long keepv = values.allocated() ? std::min<long>(values.size(), n) : 0;
+    for (long i = 1; i <= keepv; ++i) new_values(i) = std::move(values(i));
+  }
+  names.swap(new_names);
+  values.swap(new_values);
+}
+
+}  // namespace detail
 
 }  // namespace quarn

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "interpreter/messages.h"
+#include "support/report.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -15,7 +15,7 @@ void ludcmp(Array2<double>& a, std::int32_t n, std::int32_t /*np*/, Array<std::i
   for (std::int32_t i = 1; i <= n; ++i) {
     double big = 0.0;
     for (std::int32_t j = 1; j <= n; ++j) big = std::fmax(big, std::fabs(a(i, j)));
-    if (big == 0.0) fatmsg("Singular matrix in ludcmp.");
+    if (big == 0.0) report_fatal("Singular matrix in ludcmp.");
     vv(i) = 1.0 / big;
   }
   for (std::int32_t j = 1; j <= n; ++j) {
@@ -77,7 +77,7 @@ void choldc(Array2<double>& a, std::int32_t n, std::int32_t /*np*/, Array<double
       double sum = a(i, j);
       for (std::int32_t k = i - 1; k >= 1; --k) sum -= a(i, k) * a(j, k);
       if (i == j) {
-        if (sum <= 0.0) fatmsg("Cholesky decomposition failed.");
+        if (sum <= 0.0) report_fatal("Cholesky decomposition failed.");
         p(i) = std::sqrt(sum);
       } else {
         a(j, i) = sum / p(i);
@@ -169,7 +169,7 @@ void jacobi(Array2<double>& a, std::int32_t n, std::int32_t /*np*/, Array<double
       zv(ip) = 0.0;
     }
   }
-  fatmsg("No convergence in Jacobi decomposition.");
+  report_fatal("No convergence in Jacobi decomposition.");
 }
 
 }  // namespace quarn

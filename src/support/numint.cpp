@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "interpreter/messages.h"
+#include "support/report.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -137,7 +137,7 @@ void polint(const Array<double>& xa, const Array<double>& ya, std::int32_t n, do
       double hp = xa(i + m) - x;
       double w = c(i + 1) - d(i);
       double den = ho - hp;
-      if (den == 0.0) fatmsg("Failure in polint.");
+      if (den == 0.0) report_fatal("Failure in polint.");
       den = w / den;
       d(i) = hp * den;
       c(i) = ho * den;
@@ -170,7 +170,7 @@ void qromo(const RealFunction& func, double a, double b, double& ss, QuadratureS
     s(j + 1) = s(j);
     h(j + 1) = h(j) / 9.0;
   }
-  fatmsg("Too many steps in qromo.");
+  report_fatal("Too many steps in qromo.");
 }
 
 double rf(double x, double y, double z) {
@@ -179,7 +179,7 @@ double rf(double x, double y, double z) {
                    c4 = 1.0 / 14.0;
   if (std::min({x, y, z}) < 0.0 || std::min({x + y, x + z, y + z}) < tiny ||
       std::max({x, y, z}) > big)
-    fatmsg("Invalid arguments in rf.");
+    report_fatal("Invalid arguments in rf.");
   double xt = x, yt = y, zt = z;
   double ave, delx, dely, delz;
   do {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "interpreter/messages.h"
+#include "support/report.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -47,7 +47,7 @@ double gammln(double xx) {
 
 double gser(double a, double x) {
   if (x <= 0.0) {
-    if (x < 0.0) fatmsg("Illegal argument to GSER.");
+    if (x < 0.0) report_fatal("Illegal argument to GSER.");
     return 0.0;
   }
   double ap = a;
@@ -60,7 +60,7 @@ double gser(double a, double x) {
     if (std::fabs(del) < std::fabs(sum) * eps_single)
       return sum * std::exp(-x + a * std::log(x) - gammln(a));
   }
-  fatmsg("No convergence in GSER.");
+  report_fatal("No convergence in GSER.");
 }
 
 double gcf(double a, double x) {
@@ -84,13 +84,13 @@ double gcf(double a, double x) {
         gold = g;
     }
   }
-  if (!done) fatmsg("No convergence in GCF.");
+  if (!done) report_fatal("No convergence in GCF.");
   double e = -x + a * std::log(x) - gammln(a);
   return e < -50.0 ? 0.0 : std::exp(e) * g;
 }
 
 double gammq(double a, double x) {
-  if (x < 0.0 || a <= 0.0) fatmsg("Illegal argument to incomplete gamma function.");
+  if (x < 0.0 || a <= 0.0) report_fatal("Illegal argument to incomplete gamma function.");
   if (x < a + 1.0) return 1.0 - gser(a, x);
   return gcf(a, x);
 }
@@ -122,11 +122,11 @@ double betacf(double a, double b, double x) {
     h *= del;
     if (std::fabs(del - 1.0) < eps) return h;
   }
-  fatmsg("No convergence in betacf.");
+  report_fatal("No convergence in betacf.");
 }
 
 double betai(double a, double b, double x) {
-  if (x < 0.0 || x > 1.0) fatmsg("Argument out of range in betai.");
+  if (x < 0.0 || x > 1.0) report_fatal("Argument out of range in betai.");
   double f = 0.0;
   if (x != 0.0 && x != 1.0)
     f = std::exp(gammln(a + b) - gammln(a) - gammln(b) + a * std::log(x) +

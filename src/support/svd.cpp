@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "interpreter/messages.h"
+#include "support/report.h"
 
 namespace quarn {
 namespace {
@@ -177,7 +177,7 @@ void decompose(Array2<double>& a, std::int32_t m, std::int32_t n, Array<double>&
         break;
       }
       if (its == 30)
-        errmsg(old ? "SVD: No convergence in 30 iterations"
+        report_error(old ? "SVD: No convergence in 30 iterations"
                      : "SVD: No convergence in 30 iterations.");
       // Shift from the bottom 2 x 2 minor.
       double x = w(l);

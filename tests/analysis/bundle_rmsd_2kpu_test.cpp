@@ -11,7 +11,7 @@
 
 #include "common/rigid_bundle.h"
 #include "analysis/bundle_rmsd.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/tovrakdata.h"

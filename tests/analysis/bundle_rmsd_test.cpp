@@ -10,7 +10,7 @@
 #include <array>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn {
 namespace {

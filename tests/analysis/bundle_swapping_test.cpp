@@ -7,8 +7,8 @@
 
 #include "analysis/structure_copy.h"
 #include "calc/target_test_data.h"
-#include "core/quarndata_swap.h"
-#include "core/structure_store.h"
+#include "data/quarndata_swap.h"
+#include "data/structure_store.h"
 
 namespace quarn::tftest {
 namespace {

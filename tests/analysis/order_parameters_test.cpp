@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/test_data.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn {
 namespace {

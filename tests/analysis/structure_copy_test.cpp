@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/structure_store.h"
+#include "data/quarndata.h"
+#include "data/structure_store.h"
 
 namespace quarn {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/spectrum_fixture.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "spectra/spectrum_store.h"
 
 namespace quarn::spectrum_paraphernalia {

@@ -9,9 +9,9 @@
 #include "assignment/asnvalues.h"
 #include "asn_problem.h"
 #include "assignment_fixture.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn {
 namespace {

@@ -18,8 +18,8 @@
 #include "common/nef_shifts.h"
 #include "common/test_data.h"
 #include "assignment_fixture.h"
-#include "core/quarndata.h"
-#include "peaks/spectradata.h"
+#include "data/quarndata.h"
+#include "data/spectradata.h"
 
 namespace quarn {
 namespace {

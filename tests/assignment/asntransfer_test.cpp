@@ -6,8 +6,8 @@
 #include "assignment/asntransfer.h"
 #include "asn_problem.h"
 #include "assignment_fixture.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 
 namespace quarn {

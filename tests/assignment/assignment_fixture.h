@@ -8,7 +8,7 @@
 
 #include "assignment/asncontrol.h"
 #include "common/interpreter_fixture.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn::testing_asn {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calc/target_function.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn::testing_calc {
 

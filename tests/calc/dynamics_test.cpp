@@ -26,10 +26,10 @@
 #include "calc/tree.h"
 #include "calc/vdw_lists.h"
 #include "calc/velocities.h"
-#include "core/quarndata.h"
-#include "core/quarndata_dynamics.h"
-#include "core/reset.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_dynamics.h"
+#include "app/reset.h"
+#include "data/restraint_store.h"
 #include "peaks/pointers.h"
 
 namespace quarn {

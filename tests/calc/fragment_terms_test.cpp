@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/quarndata_results.h"
+#include "data/quarndata_results.h"
 #include "target_test_data.h"
 
 namespace quarn::tftest {

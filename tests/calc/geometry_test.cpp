@@ -7,9 +7,9 @@
 #include <numbers>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 #include "support/single_precision.h"
 
 namespace quarn {

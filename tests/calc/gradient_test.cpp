@@ -23,9 +23,9 @@
 #include "calc/target_lists.h"
 #include "calc/tree.h"
 #include "calc/violations.h"
-#include "core/quarndata.h"
-#include "core/reset.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "app/reset.h"
+#include "data/restraint_store.h"
 #include "interpreter/tovrakdata.h"
 #include "peaks/pointers.h"
 

@@ -17,7 +17,7 @@
 #include "calc/restraint_violations.h"
 #include "common/interpreter_fixture.h"
 #include "common/standard_library.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/nef_reader.h"
 #include "molecule/selection.h"

@@ -12,9 +12,9 @@
 
 #include "../molecule/standard_molecule.h"
 #include "calc/shape_restraints.h"
-#include "core/quarndata.h"
-#include "core/reset.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "app/reset.h"
+#include "data/restraint_store.h"
 #include "interpreter/tovrakdata.h"
 
 namespace quarn {

@@ -18,8 +18,8 @@
 #include "calc/gradient.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
-#include "core/reset.h"
+#include "data/quarndata.h"
+#include "app/reset.h"
 #include "interpreter/tovrakdata.h"
 
 namespace quarn {

@@ -10,8 +10,8 @@
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "calc/violations.h"
-#include "core/peak_store.h"
-#include "molecule/selectdata.h"
+#include "data/peak_store.h"
+#include "data/selectdata.h"
 #include "target_test_data.h"
 
 namespace quarn::tftest {

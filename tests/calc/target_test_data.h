@@ -15,8 +15,8 @@
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
 #include "calc/violations.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "peaks/pointers.h"
 
 namespace quarn::tftest {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/quarndata_library.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_library.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 
 namespace quarn::testmol {
 

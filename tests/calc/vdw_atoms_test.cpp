@@ -12,8 +12,8 @@
 #include "../molecule/standard_molecule.h"
 #include "calc/tree.h"
 #include "calc/vdw_lists.h"
-#include "core/quarndata.h"
-#include "core/reset.h"
+#include "data/quarndata.h"
+#include "app/reset.h"
 #include "molecule/links.h"
 #include "restraints/covalent_bounds.h"
 

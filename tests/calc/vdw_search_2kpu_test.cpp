@@ -12,8 +12,8 @@
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
 #include "common/rigid_bundle.h"
-#include "core/quarndata.h"
-#include "core/reset.h"
+#include "data/quarndata.h"
+#include "app/reset.h"
 #include "interpreter/tovrakdata.h"
 #include "vdw_test_entries.h"
 

@@ -10,7 +10,7 @@
 #include "calc/coordinates.h"
 #include "calc/target_lists.h"
 #include "calc/vdw_lists.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "support/random.h"
 
 namespace quarn::testing_vdw {

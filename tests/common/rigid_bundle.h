@@ -11,7 +11,7 @@
 
 #include "common/standard_library.h"
 #include "common/test_data.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/tovrakdata.h"

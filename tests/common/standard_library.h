@@ -6,11 +6,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn::testing_library {
 

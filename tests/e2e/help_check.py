@@ -2,7 +2,7 @@
 """Every command word and every macro of lib/macro has its help.
 
 The words are taken from the program itself: the command table of the main
-program (src/core/quarn_main.cpp), the commands and statements that the
+program (src/app/quarn_main.cpp), the commands and statements that the
 interpreter runs itself (src/interpreter/tovrak.cpp) and the macro files of
 lib/macro. For each word "help word" must show a help text of its own (not
 a list of topics, not "No help about ..."): a usage line that begins with
@@ -22,7 +22,7 @@ PARTS = {"go", "else", "end"}
 
 def command_words(source):
     words = []
-    with open(os.path.join(source, "src/core/quarn_main.cpp")) as f:
+    with open(os.path.join(source, "src/app/quarn_main.cpp")) as f:
         text = f.read()
     table = text[text.index("Command table[kCommands] = {"):]
     table = table[: table.index("};")]

@@ -10,13 +10,13 @@
 #include <cmath>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_sharedfun.h"
 #include "enoe/enoe_spdfm.h"
 #include "enoe/enoe_spindiff.h"
 #include "interpreter/tovrakdata.h"
-#include "core/reset.h"
+#include "app/reset.h"
 #include "molecule/build.h"
 #include "molecule/standard_molecule.h"
 

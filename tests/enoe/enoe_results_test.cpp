@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_reff.h"
 #include "enoe/enoe_sharedfun.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "enoe/avgexprhoizero.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_peaksort.h"
@@ -21,7 +21,7 @@
 #include "enoe/enoe_sharedfun.h"
 #include "enoe/rho_file.h"
 #include "interpreter/tovrakdata.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "molecule/standard_molecule.h"
 
 namespace quarn {

@@ -11,14 +11,14 @@
 #include "../molecule/standard_molecule.h"
 #include "calc/coordinates.h"
 #include "calc/target_lists.h"
-#include "core/quarndata.h"
-#include "core/reset.h"
+#include "data/quarndata.h"
+#include "app/reset.h"
 #include "gridsearch/grid.h"
 #include "gridsearch/griddata.h"
 #include "gridsearch/grifra.h"
 #include "gridsearch/grisrt.h"
-#include "core/quarndata_restraints.h"
-#include "core/restraint_store.h"
+#include "data/quarndata_restraints.h"
+#include "data/restraint_store.h"
 
 namespace quarn {
 namespace {

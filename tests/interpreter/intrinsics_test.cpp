@@ -20,7 +20,6 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "evaluation_helpers.h"
-#include "plot/grafdata.h"
 #include "support/random.h"
 
 namespace quarn {
@@ -45,7 +44,6 @@ class Intrinsics : public ::testing::Test {
     inires();
     vardata::iunit = 10;
     tovrakdata::safe = false;
-    grafdata::mfit = 0;
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -168,25 +166,6 @@ TEST_F(Intrinsics, Conditional) {
   EXPECT_EQ(ev("if(1 > 0, 2.5, 0)").r, 2.5);
   EXPECT_LE(ev("if(1.0, 2, 3)").type, 0);
   EXPECT_LE(ev("if(1, 2)").type, 0);
-}
-
-TEST_F(Intrinsics, PlotFrameAndFit) {
-  grafdata::xu0 = 10.0;
-  grafdata::xu1 = 20.0;
-  EXPECT_EQ(ev("plotx0").r, 10.0);
-  EXPECT_EQ(ev("xframe(0.25)").r, 12.5);
-  EXPECT_LE(ev("xframe(1)").type, 0);
-  EXPECT_LE(ev("fitpar(1)").type, 0);  // no fit yet
-  grafdata::mfit = 2;
-  grafdata::afit.allocate(1, 2);
-  grafdata::dafit.allocate(1, 2);
-  grafdata::afit(2) = 3.5;
-  grafdata::dafit(2) = 0.5;
-  EXPECT_EQ(ev("fitpar(2)").r, 3.5);
-  EXPECT_EQ(ev("fiterr(2)").r, 0.5);
-  EXPECT_LE(ev("fitpar(3)").type, 0);
-  grafdata::xu0 = 0.0;
-  grafdata::xu1 = 1.0;
 }
 
 TEST_F(Intrinsics, NamedResults) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "writer_molecule.h"

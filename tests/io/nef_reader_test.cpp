@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "common/test_data.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "restraints/rdc_scale.h"
 #include "reader_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/standard_library.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn {
 namespace {

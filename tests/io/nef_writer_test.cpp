@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/nef_reader.h"
 #include "io/shift_list_writer.h"

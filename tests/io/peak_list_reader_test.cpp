@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/test_data.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "writer_molecule.h"
 
 namespace quarn {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/assignment_writer.h"
@@ -17,7 +17,7 @@
 #include "io/shift_list_reader.h"
 #include "io/shift_list_writer.h"
 #include "io/spectrum_type.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "peaks/pointers.h"
 #include "support/fortran_format.h"
 #include "reader_fixture.h"

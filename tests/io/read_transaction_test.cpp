@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/restraint_store.h"
-#include "core/reset.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/restraint_store.h"
+#include "app/reset.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "writer_molecule.h"
 
 namespace quarn {

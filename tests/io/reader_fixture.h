@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "support/fixed_text.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
-#include "core/quarndata_structures.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
+#include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/angle_restraint_reader.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "writer_molecule.h"

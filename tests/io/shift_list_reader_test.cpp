@@ -13,8 +13,8 @@
 
 #include "common/interpreter_fixture.h"
 #include "common/test_data.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "molecule/lookup.h"

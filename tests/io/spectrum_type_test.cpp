@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/structure_store.h"
+#include "data/quarndata.h"
+#include "data/structure_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/results.h"

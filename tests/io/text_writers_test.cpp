@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata_restraints.h"
-#include "core/restraint_store.h"
+#include "data/quarndata_restraints.h"
+#include "data/restraint_store.h"
 #include "io/angle_writer.h"
 #include "io/distance_writer.h"
 #include "io/sequence_writer.h"

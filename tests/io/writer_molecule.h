@@ -10,11 +10,11 @@
 #include <string>
 
 #include "common/standard_library.h"
-#include "core/quarndata.h"
-#include "core/quarndata_library.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
-#include "core/structure_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_library.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
+#include "data/structure_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "restraints/rdc_scale.h"

@@ -9,10 +9,10 @@
 #include <set>
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "selection_molecule.h"
 
 namespace quarn {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "standard_molecule.h"
 
 namespace quarn {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/standard_library.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/tovrakdata.h"
 #include "io/sequence_reader.h"
 #include "molecule/attach.h"

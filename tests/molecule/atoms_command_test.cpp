@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/tovrakdata.h"
 #include "standard_molecule.h"
 

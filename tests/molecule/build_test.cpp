@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "calc/geometry.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_settings.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_settings.h"
 
 namespace quarn {
 namespace {

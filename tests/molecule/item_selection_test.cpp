@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
-#include "molecule/selectdata.h"
+#include "data/selectdata.h"
 #include "support/text_utils.h"
 #include "selection_molecule.h"
 

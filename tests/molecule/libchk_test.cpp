@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/library_store.h"
-#include "core/quarndata.h"
+#include "data/library_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn {
 namespace {

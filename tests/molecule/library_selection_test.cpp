@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/standard_library.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn {
 namespace {

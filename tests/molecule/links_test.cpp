@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "support/allocation.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/tovrakdata.h"
 #include "support/fixed_text.h"
 #include "standard_molecule.h"

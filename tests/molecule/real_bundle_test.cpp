@@ -24,14 +24,14 @@
 #include "calc/target_lists.h"
 #include "calc/violations.h"
 #include "calc/vdw_atoms.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/coordinate_reader.h"
 #include "io/library_reader.h"
 #include "io/sequence_reader.h"
 #include "molecule/build.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 #include "support/fortran_format.h"
 
 namespace quarn {

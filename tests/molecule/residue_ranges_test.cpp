@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/tovrakdata.h"
 #include "standard_molecule.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
 
 namespace quarn {
 namespace {

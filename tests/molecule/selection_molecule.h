@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/standard_library.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"

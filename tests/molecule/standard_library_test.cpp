@@ -20,16 +20,16 @@
 #include "calc/coordinates.h"
 #include "common/test_data.h"
 #include "calc/geometry.h"
-#include "core/library_store.h"
-#include "core/quarndata.h"
-#include "core/quarndata_library.h"
-#include "core/quarndata_molecule.h"
+#include "data/library_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_library.h"
+#include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"
 #include "molecule/build.h"
 #include "molecule/libchk.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn {
 namespace {

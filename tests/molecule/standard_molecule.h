@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "common/standard_library.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"
 #include "molecule/build.h"
-#include "peaks/spectradata.h"
+#include "data/spectradata.h"
 
 namespace quarn::testing_molecule {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"

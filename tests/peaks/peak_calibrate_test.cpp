@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "peaks/pointers.h"
 #include "support/allocation.h"

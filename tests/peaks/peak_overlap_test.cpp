@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/interpreter_fixture.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/pointers.h"
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "../io/writer_molecule.h"
-#include "core/quarndata.h"
-#include "core/quarndata_peaks.h"
-#include "core/quarndata_restraints.h"
-#include "core/quarndata_settings.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_peaks.h"
+#include "data/quarndata_restraints.h"
+#include "data/quarndata_settings.h"
+#include "data/restraint_store.h"
 
 namespace quarn {
 namespace {

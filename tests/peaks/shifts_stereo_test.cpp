@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../molecule/standard_molecule.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 
 namespace quarn {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "calc/coordinates.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "support/offset_array.h"
 #include "support/fixed_text.h"
 

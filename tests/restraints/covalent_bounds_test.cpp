@@ -12,10 +12,10 @@
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/tree.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
-#include "core/reset.h"
+#include "app/reset.h"
 
 namespace quarn {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/quarndata.h"
-#include "core/quarndata_restraints.h"
+#include "data/quarndata.h"
+#include "data/quarndata_restraints.h"
 #include "restraints/csa_command.h"
 
 namespace quarn::csa_module {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "restraints/distance_split.h"
 
 namespace quarn {

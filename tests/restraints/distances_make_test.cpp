@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "peaks/pointers.h"
 

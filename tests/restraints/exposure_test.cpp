@@ -13,10 +13,10 @@
 #include "../molecule/standard_molecule.h"
 #include "contact_test_support.h"
 #include "calc/coordinates.h"
-#include "core/quarndata.h"
-#include "core/quarndata_contacts.h"
-#include "core/quarndata_settings.h"
-#include "core/reset.h"
+#include "data/quarndata.h"
+#include "data/quarndata_contacts.h"
+#include "data/quarndata_settings.h"
+#include "app/reset.h"
 #include "interpreter/tovrakdata.h"
 
 namespace quarn::sasa_module {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "io/library_reader.h"
 #include "io/read_command.h"
 #include "peaks/peaks_command.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "peaks/pointers.h"
 #include "restraints/noe_assign.h"
 #include "restraints/noe_assign_aux.h"

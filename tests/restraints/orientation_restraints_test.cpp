@@ -11,8 +11,8 @@
 
 #include "calc/restraint_violations.h"
 #include "common/interpreter_fixture.h"
-#include "core/quarndata.h"
-#include "core/restraint_store.h"
+#include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "restraints/pcs_calc.h"
 #include "restraints/rdc_calc.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
-#include "core/quarndata.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 
 namespace quarn {

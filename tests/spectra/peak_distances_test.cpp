@@ -13,10 +13,10 @@
 #include "common/interpreter_fixture.h"
 #include "common/spectrum_fixture.h"
 #include "common/test_data.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
-#include "core/quarndata_molecule.h"
-#include "core/quarndata_structures.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
+#include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 #include "spectra/validation_peaks.h"
 
 namespace quarn::spectrum_util {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/spectrum_fixture.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "spectra/validation_peaks.h"
 
 namespace quarn::spectrum_util {

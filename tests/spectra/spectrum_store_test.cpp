@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/spectrum_fixture.h"
-#include "core/quarndata.h"
-#include "core/peak_store.h"
+#include "data/quarndata.h"
+#include "data/peak_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "spectra/spectrum_summary.h"

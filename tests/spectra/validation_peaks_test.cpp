@@ -9,8 +9,8 @@
 
 #include "common/interpreter_fixture.h"
 #include "common/spectrum_fixture.h"
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "peaks/pointers.h"
 

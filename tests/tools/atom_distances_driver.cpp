@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/peak_store.h"
-#include "core/quarndata.h"
+#include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "io/library_reader.h"

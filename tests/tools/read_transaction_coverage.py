@@ -3,7 +3,7 @@
 transaction.
 
 A failed read puts back what it changed (src/io/read_transaction.cpp, the
-library through src/core/library_store.cpp). This check takes the
+library through src/data/library_store.cpp). This check takes the
 namespace-scope variables of the headers of the stores and reports each one
 that neither of those files names and that the list below does not exempt,
 so that a variable added to a store is not forgotten by the transaction.
@@ -15,12 +15,12 @@ import re
 import sys
 
 HEADERS = [
-    "src/core/quarndata.h", "src/core/quarndata_molecule.h", "src/core/quarndata_library.h",
-    "src/core/quarndata_restraints.h", "src/core/quarndata_peaks.h", "src/core/quarndata_structures.h",
-    "src/core/quarndata_fragments.h", "src/core/quarndata_contacts.h", "src/core/quarndata_swap.h",
-    "src/core/quarndata_dynamics.h", "src/core/quarndata_results.h",
+    "src/data/quarndata.h", "src/data/quarndata_molecule.h", "src/data/quarndata_library.h",
+    "src/data/quarndata_restraints.h", "src/data/quarndata_peaks.h", "src/data/quarndata_structures.h",
+    "src/data/quarndata_fragments.h", "src/data/quarndata_contacts.h", "src/data/quarndata_swap.h",
+    "src/data/quarndata_dynamics.h", "src/data/quarndata_results.h",
     "src/calc/tree.h", "src/calc/coordinates.h", "src/calc/vdw_atoms.h", "src/calc/vdw_lists.h",
-    "src/molecule/selectdata.h", "src/peaks/spectradata.h", "src/peaks/pikpeak_data.h",
+    "src/data/selectdata.h", "src/data/spectradata.h", "src/peaks/pikpeak_data.h",
     "src/restraints/fragment.h", "src/restraints/distpot.h", "src/restraints/hbond_module.h",
     "src/restraints/hydpho_module.h", "src/restraints/exposure_module.h", "src/enoe/enoe_data.h",
     "src/gridsearch/griddata.h", "src/assignment/asncontrol.h",
@@ -63,7 +63,7 @@ def variables(path):
 def main():
     source = sys.argv[1]
     covered = ""
-    for f in ("src/io/read_transaction.cpp", "src/core/library_store.cpp"):
+    for f in ("src/io/read_transaction.cpp", "src/data/library_store.cpp"):
         with open(os.path.join(source, f)) as fh:
             covered += fh.read()
     words = set(re.findall(r"\b\w+\b", covered))

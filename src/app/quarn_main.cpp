@@ -1,0 +1,214 @@
+// The main program (see quarn_main.h).
+#include "app/quarn_main.h"
+
+#include <cstdlib>
+
+#include "analysis/angles_command.h"
+#include "analysis/angstat.h"
+#include "analysis/random_structures.h"
+#include "assignment/asncontrol.h"
+#include "analysis/structures_command.h"
+#include "calc/dynamics_command.h"
+#include "calc/gradient_check.h"
+#include "calc/minimize_command.h"
+#include "calc/molecules_command.h"
+#include "calc/tree.h"
+#include "app/language_bridge.h"
+#include "data/quarndata.h"
+#include "app/version.h"
+#include "enoe/enoe_command.h"
+#include "gridsearch/grid.h"
+#include "interpreter/messages.h"
+#include "io/read_command.h"
+#include "io/write_command.h"
+#include "molecule/atoms_command.h"
+#include "peaks/peaks_command.h"
+#include "restraints/calibrate.h"
+#include "restraints/couplings_command.h"
+#include "restraints/csa_command.h"
+#include "restraints/distances_command.h"
+#include "restraints/noe_assign.h"
+#include "restraints/distpot.h"
+#include "restraints/fragment.h"
+#include "restraints/hbond_module.h"
+#include "restraints/hbpot_command.h"
+#include "restraints/hydpho_command.h"
+#include "restraints/exposure_command.h"
+#include "restraints/pcs_command.h"
+#include "restraints/rdc_command.h"
+#include "peaks/shifts_command.h"
+#include "molecule/library_command.h"
+#include "spectra/spectrum_command.h"
+#include "interpreter/sysserv.h"
+#include "interpreter/tovrak.h"
+#include "interpreter/tovrakdata.h"
+#include "support/allocation.h"
+#include "support/parallel.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+
+namespace {
+
+// The table; "append" runs the handler of "read" with the flag "append",
+// "write" and "md" receive the version text.
+Command table[kCommands] = {
+    {"angles", 1, angles},
+    {"angstat", 1, acostt},
+    {"atoms", 1, atoms},
+    {"calibrate", 1, melris},
+    {"distances", 1, discon},
+    {"grid", 1, grid},
+    {"minimize", 1, minim},
+    {"peaks", 1, peaks},
+    {"randomize", 1, ranstr},
+    {"read", 0, readf},
+    {"append", 0, readf},
+    {"shifts", 1, shifts},
+    {"structures", 1, structures},
+    {"write", 0, nullptr, writef},
+    {"md", 1, nullptr, moldyn},
+    {"assign", 1, assnoe},
+    {"couplings", 1, jcoupl},
+    {"gradient", 1, chkgrd},
+    {"molecules", 1, molec},
+    {"library", 0, libary},
+    {"rdc", 1, rdccmd},
+    {"pcs", 1, pcscmd},
+    {"reinitialize", 0, reinit},
+    {"spectrum", 1, spectrum},
+    {"assigncs", 1, assigncs::asscs},
+    {"csa", 1, csa_module::csa_cmd},
+    {"fragment", 1, fragment_module::fragment_cmd},
+    {"hbpot", 1, hbond_module::hbond_cmd},
+    {"sasa", 1, sasa_module::sasa_cmd},
+    {"hydphopot", 1, hydphob_module::hydpho_cmd},
+    {"enoe", 1, enoe},
+    {"distpot", 1, distpotential_module::distpotential_cmd},
+};
+
+constexpr int kAppend = 11;
+
+}  // namespace
+
+const Command& command(int i) { return table[i - 1]; }
+
+Command& command_entry(int i) { return table[i - 1]; }
+
+const Array<Str<20>>& command_names() {
+  static const Array<Str<20>> names = [] {
+    Array<Str<20>> a(1, kCommands);
+    for (int i = 1; i <= kCommands; ++i) a(i) = table[i - 1].name;
+    return a;
+  }();
+  return names;
+}
+
+Environment environment(const char* quarnlib, const char* quarninit) {
+  Environment env;
+  env.libdir = fit(quarnlib ? quarnlib : "", 200);
+  if (trim(env.libdir).empty()) env.libdir = "LIBDIR";
+  const std::string lib(trimr(env.libdir));
+  std::string init = fit(quarninit ? quarninit : "", 1000);
+  if (trim(init).empty()) {
+    init = lib + "/macro/init";
+  } else if (init.find('/') == std::string::npos) {
+    init = lib + "/macro/" + init;
+  }
+  env.initmacro = fit(init, 1000);
+  env.helppath = lib + "/help/quarn";
+  return env;
+}
+
+bool molecule_present() { return quarndata::nr >= 1; }
+
+int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
+  const int k = icoman(word.str(), command_names(), kCommands);
+  if (k == 0) return 1;
+  if (k < 0) {
+    errmsg("Ambiguous command " + strq(word.str()) + ".");
+    return 0;
+  }
+  const Command& c = command(k);
+  if (c.req == 1 && !molecule_present()) {
+    errmsg("No data present.");
+    return 0;
+  }
+  if (c.handler == nullptr && c.versioned == nullptr) fatmsg("Cannot call command " + strq(c.name) + ".");
+  if (k == kAppend) {
+    // The flag "append" needs a free entry of the parameter list.
+    if (nparam >= kMaxParam) {
+      errmsg("Too many parameters.");
+      return 0;
+    }
+    params(++nparam) = "append";
+  }
+  // An allocation failure anywhere in a command ends in the program's own
+  // allocation report, never in an uncaught exception.
+  detail::alo_guard("quarn_main", __LINE__, [&] {
+    if (c.versioned != nullptr) {
+      c.versioned(params, nparam, kVersion);
+    } else {
+      c.handler(params, nparam);
+    }
+  });
+  return 0;
+}
+
+void quarn_main(int argc, char** argv) {
+  // The hydrogen-bond term has no command of its own that would link it.
+  hbond_module::install_hooks();
+  // The interpreter's hooks into the program, before its first call.
+  install_language_hooks();
+  // A new torsion-angle tree renumbers the angles that the grid search holds.
+  tree_deleted = &griini;
+  const bool mpi = parallel::built_with_mpi();
+  if (mpi) {
+    if (!parallel::init(&argc, &argv)) fatmsg("Cannot initialize MPI.");
+    parallel::barrier();
+  }
+
+  // The environment is read by process 0 and sent to the others.
+  Environment env;
+  if (parallel::rank() == 0) {
+    quarndata::im = 0;
+    env = environment(std::getenv("QUARNLIB"), std::getenv("QUARNINIT"));
+  }
+  if (mpi) {
+    if (!parallel::bcast(env.libdir)) fatmsg("Cannot broadcast QUARNLIB.");
+    if (!parallel::bcast(env.initmacro)) fatmsg("Cannot broadcast QUARNINIT.");
+  }
+  env.helppath = std::string(trimr(env.libdir)) + "/help/quarn";
+  quarndata::libdir = env.libdir;
+
+  int status = 0;
+  Str<1000> word;
+  Array<Str<1000>> params(1, kMaxParam);
+  int nparam = 0;
+  auto next = [&] {
+    detail::alo_guard("quarn_main", __LINE__, [&] {
+      tovrak(status, word, params, nparam, kMaxParam, kMacroExt, env.libdir, env.initmacro, env.helppath);
+    });
+  };
+
+  // First call: the interpreter only initialises itself. Its messages
+  // (a missing start-up macro) must come from process 0 alone, so the
+  // process number is known before the call.
+  tovrakdata::icrank = parallel::rank();
+  next();
+  inivar();
+
+  const std::string bar = std::string(67, '_') + "@/";
+  putlin(12, bar);
+  putlin(12, std::string("QUARN ") + kVersion + " (" + kPlatform + ")");
+  putlin(12, bar);
+
+  for (;;) {
+    next();
+    status = dispatch(word, params, nparam);
+    if (word.str() == "quit") break;
+  }
+  stopit(0);
+}
+
+}  // namespace quarn

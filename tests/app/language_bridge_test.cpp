@@ -1,0 +1,328 @@
+// System variables: defaults after start-up, read-back of assignments with
+// canonical rewriting, refused values.
+#include "app/language_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include "common/interpreter_fixture.h"
+
+#include <string>
+#include <vector>
+
+#include "data/quarndata.h"
+#include "data/quarndata_settings.h"
+#include "interpreter/messages.h"
+#include "molecule/build.h"
+#include "interpreter/tovrakdata.h"
+#include "interpreter/vardata.h"
+#include "interpreter/variables.h"
+
+namespace quarn {
+namespace {
+
+using namespace quarndata;
+
+class LanguageBridgeTest : public testing_interp::InterpreterTest {
+ protected:
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    install_language_hooks();  // as the program does at start-up
+    nr = 0;
+    inivar();
+  }
+  void TearDown() override {
+    InterpreterTest::TearDown();
+    nr = 0;
+    inivar();
+  }
+  // Assigns a value as the assignment statement does; true when accepted.
+  bool assign(std::string_view name, std::string_view value) {
+    lines_.clear();
+    tovrakdata::erflag = false;
+    setvar(name, value);
+    return !tovrakdata::erflag;
+  }
+  static std::string illegal(std::string_view value, std::string_view name) {
+    return "*** ERROR: Illegal value \"" + std::string(value) + "\" for the variable \"" + std::string(name) + "\".";
+  }
+};
+
+// Each default as the stored 64-bit value (single-precision defaults
+// widened: 0.2f is 0.20000000298023224) and the variable's text.
+TEST_F(LanguageBridgeTest, DefaultsAfterStartUp) {
+  struct Row {
+    const char* name;
+    double value;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"weight_distpot", wdpot, "1.0"},
+      {"fra_pow", fra_pow, "6.0"},
+      {"weight_fra", wfra, "0.2"},
+      {"weight_hbond", whbond, "0.0"},
+      {"weight_hydrophobic", whydpho, "0.0"},
+      {"weight_sasa", wsasa, "0.0"},
+      {"weight_upl", wupl, "1.0"},
+      {"weight_lol", wlol, "1.0"},
+      {"weight_vdw", wvdw, "2.0"},
+      {"weight_aco", waco, "5.0"},
+      {"weight_cco", wcco, "0.05"},
+      {"weight_rdc", wrdc, "0.01"},
+      {"weight_csa", wcsa, ""},
+      {"weight_pcs", wpcs, "0.01"},
+      {"weight_ide", wide, "0.1"},
+      {"weight_sym", wsyd, "0.0025"},
+      {"weight_gyr", wgyr, "1.0"},
+      {"weight_acs", wacs, "1.0"},
+      {"corr14", corr14, "0.1"},
+      {"tf_asymptote", tfasym, "1.0"},
+      {"tf_offset", tfoffs, "5.0"},
+      {"viocap", viocap, ""},
+      {"cut_upl", cut(1), "0.2"},
+      {"cut_lol", cut(2), "0.2"},
+      {"cut_vdw", cut(3), "0.2"},
+      {"cut_aco", cut(4), "5.0"},
+      {"cut_cco", cut(5), "0.5"},
+      {"cut_rdc", cut(6), "5.0"},
+      {"cut_pcs", cut(7), "0.5"},
+      {"cut_ide", cut(8), "30.0"},
+      {"cut_sym", cut(9), "0.5"},
+      {"cut_gyr", cut(10), "0.5"},
+      {"cut_acs", cut(11), "0.5"},
+      {"cut_csa", cut(12), "5.0"},
+      {"cut_fra", cut(13), "5.0"},
+      {"cut_tflocal", cutloc, "0.2"},
+      {"soft_upl", griddata::soft(1), "0.1"},
+      {"soft_lol", griddata::soft(2), "0.1"},
+      {"soft_vdw", griddata::soft(3), "0.1"},
+      {"soft_aco", griddata::soft(4), "5.0"},
+      {"soft_cco", griddata::soft(5), "0.5"},
+      {"gridtime", griddata::gritim, "60.0"},
+      {"gridpoints", griddata::gripts, ""},
+  };
+  const double expected[] = {
+      1.0, 6.0, 0.20000000298023224, 0.0, 0.0, 0.0, 1.0, 1.0, 2.0, 5.0, 0.05000000074505806,
+      0.009999999776482582, 9.999999747378752E-5, 0.009999999776482582, 0.10000000149011612,
+      0.0024999999441206455, 1.0, 1.0, 0.10000000149011612, 1.0, 5.0, 1.0000000200408773E20,
+      0.20000000298023224, 0.20000000298023224, 0.20000000298023224, 5.0, 0.5, 5.0, 0.5, 30.0, 0.5,
+      0.5, 0.5, 5.0, 5.0, 0.20000000298023224, 0.10000000149011612, 0.10000000149011612,
+      0.10000000149011612, 5.0, 0.5, 60.0, 1.0000000200408773E20};
+  ASSERT_EQ(std::size(rows), std::size(expected));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_EQ(rows[i].value, expected[i]) << rows[i].name;
+    if (*rows[i].text) {
+      EXPECT_EQ(val(rows[i].name), rows[i].text) << rows[i].name;
+    }
+  }
+  EXPECT_EQ(val("weight_dfra"), "1.0");
+  EXPECT_EQ(val("weight_csa"), "9.999999747379E-5");
+  EXPECT_EQ(val("viocap"), "1.000000020041E+20");
+
+  struct IntRow {
+    const char* name;
+    int value;
+    int def;
+  };
+  const IntRow ints[] = {{"aco_type", nactyp, 1}, {"level", level, 0},     {"tf_type", modetf, 2},
+                         {"vdw_power", nvpowr, 2}, {"usesvd", irsvd, 0},   {"seed", iseed, 3771},
+                         {"swap", iswap, 0},       {"expand", iexpnd, 1},  {"pseudo", ipseud, 0},
+                         {"vdwmode", modvdw, 2},   {"nstep", griddata::ngstep, 36}};
+  for (const IntRow& r : ints) {
+    EXPECT_EQ(r.value, r.def) << r.name;
+    EXPECT_EQ(val(r.name), std::to_string(r.def)) << r.name;
+  }
+
+  EXPECT_EQ(nuv, 2);
+  EXPECT_EQ(uplval.size(), 2);
+  EXPECT_EQ(uplval(1), 2.4000000953674316);
+  EXPECT_EQ(uplval(2), 5.5);
+  EXPECT_EQ(val("upl_values"), "2.4,5.5");
+  for (Array<double>* t : {&tolppm, &tolpik}) {
+    const double tol[8] = {0.019999999552965164, 0.019999999552965164, 0.4000000059604645, 0.4000000059604645,
+                           0, 0, 0, 0};
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ((*t)(i), tol[i - 1]) << i;
+  }
+  EXPECT_EQ(val("tolerance"), "0.02,0.02,0.4,0.4");
+  EXPECT_EQ(val("tolpeak"), "0.02,0.02,0.4,0.4");
+  EXPECT_EQ(griddata::nfd, 0);
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_FALSE(tovrakdata::erflag);
+
+  // The table creates exactly these 58 variables.
+  int n = 0;
+  const SystemVariable* table = system_variables(n);
+  ASSERT_EQ(n, 58);
+  for (int i = 0; i < n; ++i) EXPECT_NE(val(table[i].name), "<none>") << table[i].name;
+}
+
+TEST_F(LanguageBridgeTest, InivarEmptiesTheMolecule) {
+  nr = 5, na = 70, nd = 20, nsstr = 3;
+  inivar();
+  EXPECT_EQ(nr, 0);
+  EXPECT_EQ(na, 0);
+  EXPECT_EQ(nd, 0);
+  EXPECT_EQ(nsstr, 0);
+}
+
+TEST_F(LanguageBridgeTest, NumbersAreReadAndRewritten) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"weight_upl", " 2.50 ", "2.5"}, {"cut_aco", "10", "10.0"},  {"seed", " 4 2", "42"},
+      {"tf_type", "5", "5"},           {"nstep", "180", "180"},    {"soft_cco", "1e-2", "0.01"},
+      {"level", "-3", "-3"},           {"gridpoints", "1000", "1000.0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(assign(c.name, c.value)) << c.name;
+    EXPECT_EQ(val(c.name), c.text) << c.name;
+  }
+  EXPECT_EQ(wupl, 2.5);
+  EXPECT_EQ(cut(4), 10.0);
+  EXPECT_EQ(iseed, 42);
+  EXPECT_EQ(modetf, 5);
+  EXPECT_EQ(griddata::ngstep, 180);
+  EXPECT_EQ(griddata::soft(5), 0.01);
+  EXPECT_EQ(level, -3);
+  EXPECT_EQ(griddata::gripts, 1000.0);
+
+  // An empty value keeps a real setting and shows it again.
+  EXPECT_TRUE(assign("weight_vdw", ""));
+  EXPECT_EQ(wvdw, 2.0);
+  EXPECT_EQ(val("weight_vdw"), "2.0");
+}
+
+TEST_F(LanguageBridgeTest, RefusedValuesKeepSettingAndVariable) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"weight_upl", "abc", "1.0"}, {"weight_upl", "1,2", "1.0"}, {"seed", "1.5", "3771"},
+      {"tf_type", "0", "2"},        {"tf_type", "6", "2"},        {"tf_type", "x", "2"},
+      {"nstep", "0", "36"},         {"nstep", "181", "36"},       {"weight_dfra", "abc", "1.0"},
+      {"vdwmode", "two", "2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(assign(c.name, c.value)) << c.name << " " << c.value;
+    EXPECT_EQ(lines_, std::vector<std::string>{illegal(c.value, c.name)});
+    EXPECT_EQ(val(c.name), c.kept) << c.name;
+  }
+  EXPECT_EQ(wupl, 1.0);
+  EXPECT_EQ(iseed, 3771);
+  EXPECT_EQ(modetf, 2);
+  EXPECT_EQ(griddata::ngstep, 36);
+  EXPECT_EQ(modvdw, 2);
+}
+
+TEST_F(LanguageBridgeTest, ElementAndSubstringAssignments) {
+  // They reach the bridge with the variable's whole new value.
+  ASSERT_TRUE(assign("seed", "47"));
+  EXPECT_TRUE(assign("seed(2:2)", "1"));
+  EXPECT_EQ(iseed, 41);
+  EXPECT_FALSE(assign("seed(2)", "1"));  // a list of two items
+  EXPECT_EQ(val("seed"), "41");
+  EXPECT_EQ(iseed, 41);
+}
+
+TEST_F(LanguageBridgeTest, ToleranceLists) {
+  EXPECT_TRUE(assign("tolerance", "0.03,0.03"));
+  EXPECT_EQ(val("tolerance"), "0.03,0.03,0.4,0.4,0.0,0.0,0.0,0.0");
+  EXPECT_EQ(tolppm(1), 0.03);
+  EXPECT_EQ(tolppm(2), 0.03);
+  EXPECT_EQ(tolppm(3), 0.4000000059604645);
+  EXPECT_EQ(tolpik(1), 0.019999999552965164);
+
+  EXPECT_TRUE(assign("tolpeak", "1,2,3,4,5,6,7,8"));
+  EXPECT_EQ(val("tolpeak"), "1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0");
+  EXPECT_EQ(tolpik(8), 8.0);
+
+  for (const char* bad : {"1,2,3,4,5,6,7,8,9", "0.1,x"}) {
+    EXPECT_FALSE(assign("tolerance", bad));
+    EXPECT_EQ(lines_, std::vector<std::string>{illegal(bad, "tolerance")});
+    EXPECT_EQ(val("tolerance"), "0.03,0.03,0.4,0.4,0.0,0.0,0.0,0.0");
+    EXPECT_EQ(tolppm(1), 0.03);
+  }
+}
+
+TEST_F(LanguageBridgeTest, UpperLimitValues) {
+  EXPECT_TRUE(assign("upl_values", "2.0, 4.0,6"));
+  EXPECT_EQ(nuv, 3);
+  ASSERT_EQ(uplval.size(), 3);
+  EXPECT_EQ(uplval(1), 2.0);
+  EXPECT_EQ(uplval(2), 4.0);
+  EXPECT_EQ(uplval(3), 6.0);
+  EXPECT_EQ(val("upl_values"), "2.0,4.0,6.0");
+
+  EXPECT_TRUE(assign("upl_values", "3.5"));
+  EXPECT_EQ(nuv, 1);
+  EXPECT_EQ(uplval.size(), 1);
+  EXPECT_EQ(val("upl_values"), "3.5");
+
+  // Unreadable and empty lists are refused; count and values stay.
+  for (const char* bad : {"2.0,x,6.0", ""}) {
+    EXPECT_FALSE(assign("upl_values", bad));
+    EXPECT_EQ(lines_, std::vector<std::string>{illegal(bad, "upl_values")});
+    EXPECT_EQ(nuv, 1);
+    EXPECT_EQ(uplval(1), 3.5);
+    EXPECT_EQ(val("upl_values"), "3.5");
+  }
+}
+
+TEST_F(LanguageBridgeTest, VariablesWithoutSetting) {
+  // weight_dfra is read and discarded.
+  EXPECT_TRUE(assign("weight_dfra", "3"));
+  EXPECT_EQ(val("weight_dfra"), "3.0");
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(LanguageBridgeTest, FragmentCutOffReachesItsSetting) {
+  // The violation listing of fragment groups reads cut(13).
+  EXPECT_TRUE(assign("cut_fra", "20"));
+  EXPECT_EQ(cut(13), 20.0);
+  EXPECT_FALSE(assign("cut_fra", "abc"));
+  EXPECT_EQ(cut(13), 20.0);
+  EXPECT_EQ(val("cut_fra"), "20.0");
+}
+
+int setups = 0;
+
+TEST_F(LanguageBridgeTest, SetUpsOnlyWithAMolecule) {
+  const auto saved = molecule_setup_hooks.vdwatm;
+  molecule_setup_hooks.vdwatm = [] { ++setups; };
+  setups = 0;
+  // Without residues vdwmode and corr14 only store their values.
+  EXPECT_TRUE(assign("vdwmode", "1"));
+  EXPECT_EQ(modvdw, 1);
+  EXPECT_TRUE(assign("corr14", "0.3"));
+  EXPECT_EQ(corr14, 0.3);
+  EXPECT_EQ(setups, 0);
+  // With residues both re-run the set-up; other settings and refused
+  // values do not.
+  nr = 3;
+  EXPECT_TRUE(assign("vdwmode", "2"));
+  EXPECT_TRUE(assign("corr14", "0.1"));
+  EXPECT_EQ(setups, 2);
+  EXPECT_TRUE(assign("weight_vdw", "3"));
+  EXPECT_FALSE(assign("vdwmode", "x"));
+  EXPECT_EQ(setups, 2);
+  EXPECT_EQ(modvdw, 2);
+  molecule_setup_hooks.vdwatm = saved;
+}
+
+TEST_F(LanguageBridgeTest, OtherNamesAreLeftAlone) {
+  Str<1000> value = " 12 ";
+  expsys("seedling", value);
+  expsys("Seed", value);
+  EXPECT_FALSE(tovrakdata::erflag);
+  EXPECT_EQ(value.str(), " 12");
+  EXPECT_EQ(iseed, 3771);
+  EXPECT_TRUE(assign("myvar", "abc"));
+  EXPECT_TRUE(lines_.empty());
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,215 @@
+// Start-up environment, the command table and the dispatch of commands.
+#include "app/quarn_main.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
+#include "support/text_utils.h"
+
+namespace quarn {
+namespace {
+
+TEST(Environment, LibraryDirectoryAndStartupMacro) {
+  struct Case {
+    const char* lib;
+    const char* init;
+    const char* libdir;
+    const char* initmacro;
+    const char* helppath;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "LIBDIR", "LIBDIR/macro/init", "LIBDIR/help/quarn"},
+      {"   ", "", "LIBDIR", "LIBDIR/macro/init", "LIBDIR/help/quarn"},
+      {"/opt/q", nullptr, "/opt/q", "/opt/q/macro/init", "/opt/q/help/quarn"},
+      {"/opt/q", "mystart", "/opt/q", "/opt/q/macro/mystart", "/opt/q/help/quarn"},
+      {"/opt/q", "./mystart", "/opt/q", "./mystart", "/opt/q/help/quarn"},
+      {nullptr, "sub/dir/m", "LIBDIR", "sub/dir/m", "LIBDIR/help/quarn"},
+  };
+  for (const Case& c : cases) {
+    Environment e = environment(c.lib, c.init);
+    EXPECT_EQ(std::string(trimr(e.libdir)), c.libdir);
+    EXPECT_EQ(std::string(trimr(e.initmacro)), c.initmacro);
+    EXPECT_EQ(e.helppath, c.helppath);
+  }
+}
+
+TEST(Environment, LongValuesAreCut) {
+  const std::string lib(250, 'l');
+  const std::string init(1200, 'i');
+  Environment e = environment(lib.c_str(), init.c_str());
+  EXPECT_EQ(e.libdir.size(), 200u);
+  EXPECT_EQ(e.initmacro.size(), 1000u);
+  EXPECT_EQ(e.initmacro.substr(0, 208), std::string(200, 'l') + "/macro/i");
+}
+
+TEST(CommandTable, UniqueAbbreviations) {
+  struct Case {
+    const char* word;
+    int index;
+  };
+  const Case cases[] = {
+      {"ang", -1},     {"angl", 1},   {"angstat", 2}, {"a", -1},          {"assign", 16},
+      {"assigncs", 25}, {"rea", 10},  {"app", 11},    {"r", -1},          {"reinit", 23},
+      {"md", 15},      {"quit", 0},   {"foo", 0},     {"Angles", 0},      {"anglesx", 0},
+      {"distp", 32},   {"dist", -1},  {"h", -1},      {"hb", 28},         {"averyveryverylongword", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(icoman(c.word, command_names(), kCommands), c.index) << c.word;
+  EXPECT_EQ(command_names()(kCommands).str(), "distpot");
+}
+
+TEST(CommandTable, Requirements) {
+  const std::vector<std::string> free = {"read", "append", "write", "library", "reinitialize"};
+  for (int i = 1; i <= kCommands; ++i) {
+    bool needs = command(i).req == 1;
+    bool listed = std::find(free.begin(), free.end(), command(i).name) != free.end();
+    EXPECT_NE(needs, listed) << command(i).name;
+    EXPECT_NE(command(i).handler == nullptr, command(i).versioned == nullptr) << command(i).name;
+  }
+}
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tovrakdata::erflag = false;
+    tovrakdata::infos = tovrakdata::infof = 3;
+    old_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
+  }
+  void TearDown() override {
+    set_screen_sink(old_);
+    tovrakdata::erflag = false;
+    quarndata::nr = 0;
+  }
+  int run(std::string_view w, std::vector<std::string> args = {}) {
+    word = w;
+    nparam = 0;
+    for (const std::string& a : args) params(++nparam) = a;
+    lines_.clear();
+    tovrakdata::erflag = false;
+    return dispatch(word, params, nparam);
+  }
+
+  Str<1000> word;
+  Array<Str<1000>> params{1, kMaxParam};
+  int nparam = 0;
+  std::vector<std::string> lines_;
+  ScreenSink old_;
+};
+
+TEST_F(DispatchTest, UnknownWordGoesBackToTheInterpreter) {
+  EXPECT_EQ(run("foo"), 1);
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_EQ(run("quit"), 1);
+  EXPECT_FALSE(haverr());
+}
+
+TEST_F(DispatchTest, AmbiguousWord) {
+  EXPECT_EQ(run("ang"), 0);
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Ambiguous command \"ang\"."});
+  EXPECT_TRUE(haverr());
+}
+
+TEST_F(DispatchTest, CommandsThatNeedAMolecule) {
+  ASSERT_FALSE(molecule_present());
+  for (const char* w : {"angl", "md", "atoms", "distpot"}) {
+    EXPECT_EQ(run(w), 0);
+    EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: No data present."}) << w;
+  }
+}
+
+TEST_F(DispatchTest, WithAMoleculeEveryCommandReachesItsHandler) {
+  quarndata::nr = 1;
+  ASSERT_TRUE(molecule_present());
+  for (const char* w : {"grid", "md", "distp"}) {
+    EXPECT_EQ(run(w), 0);
+    ASSERT_EQ(lines_.size(), 1u) << w;
+    EXPECT_EQ(lines_[0].find("*** ERROR: No data present."), std::string::npos) << w;
+  }
+  EXPECT_EQ(run("grid"), 0);
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Missing parameter \"action\"."});
+  EXPECT_EQ(run("md"), 0);
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Missing parameter \"steps\"."});
+  quarndata::nr = 0;
+}
+
+// What the recording handlers saw.
+struct Seen {
+  int calls = 0;
+  std::vector<std::string> params;
+  std::string version;
+};
+Seen seen;
+
+void record(Array<Str<1000>>& params, int& nparam) {
+  ++seen.calls;
+  seen.params.clear();
+  for (int i = 1; i <= nparam; ++i) seen.params.push_back(params(i).str());
+}
+void record_versioned(Array<Str<1000>>& params, int& nparam, std::string_view version) {
+  record(params, nparam);
+  seen.version = version;
+}
+
+// Puts a recording handler into entry i for the lifetime of the object.
+class Recorder {
+ public:
+  explicit Recorder(int i) : entry_(command_entry(i)), saved_(entry_) {
+    seen = Seen{};
+    if (entry_.versioned != nullptr) {
+      entry_.versioned = record_versioned;
+    } else {
+      entry_.handler = record;
+    }
+  }
+  ~Recorder() { entry_ = saved_; }
+
+ private:
+  Command& entry_;
+  Command saved_;
+};
+
+TEST_F(DispatchTest, CommandsWithoutRequirementReachTheirHandler) {
+  for (int i : {10, 14, 20, 23}) {
+    Recorder r(i);
+    std::string w = command(i).name;
+    EXPECT_EQ(run(w.substr(0, 3), {"file.xyz"}), 0) << w;
+    EXPECT_EQ(seen.calls, 1) << w;
+    EXPECT_EQ(seen.params, std::vector<std::string>{"file.xyz"}) << w;
+  }
+}
+
+TEST_F(DispatchTest, VersionTextForWriteAndMd) {
+  quarndata::nr = 1;
+  for (int i : {14, 15}) {
+    Recorder r(i);
+    run(command(i).name);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.version, "3.98.15");
+  }
+}
+
+TEST_F(DispatchTest, AppendAddsItsFlag) {
+  Recorder r(11);
+  run("app", {"file.xyz"});
+  EXPECT_EQ(seen.params, (std::vector<std::string>{"file.xyz", "append"}));
+  // With a full parameter list there is no room for the flag.
+  std::vector<std::string> many(kMaxParam, "x");
+  seen = Seen{};
+  run("append", many);
+  EXPECT_EQ(seen.calls, 0);
+  EXPECT_EQ(nparam, kMaxParam);
+  EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: Too many parameters."});
+}
+
+TEST(CommandTable, ReadAndAppendShareTheirHandler) {
+  EXPECT_EQ(command(10).handler, command(11).handler);
+  EXPECT_NE(command(10).handler, nullptr);
+}
+
+}  // namespace
+}  // namespace quarn
