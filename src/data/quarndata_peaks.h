@@ -73,6 +73,9 @@ inline Array2<double> shift;     // (atoms, lists) chemical shift (999.0 = none)
 inline Array2<double> dshift;    // (atoms, lists) spread of the shift
 inline Array2<int> iprotr;       // (atoms, lists) reference shift-list entry
 inline Array2<double> shiftr;    // (atoms, lists) reference shift (999.0 = none)
+// A shift above 900 ppm in magnitude marks an unassigned entry of a shift
+// list (held with a negative entry number), in every reader and writer.
+inline bool unassigned_shift(double value) { return value > 900.0 || value < -900.0; }
 inline Array<Str<200>> pklnam;   // name of the peak list
 inline Array<int> ipspec;        // spectrum type (< 1 = none)
 inline Array<Str<200>> cslnam;   // name of the list's chemical-shift list

@@ -633,7 +633,7 @@ void shift_row(Reader& r) {
   }
   // A shift above 900 ppm in magnitude marks an unassigned entry, as in the
   // shift lists: it is held with a negative entry number.
-  if (std::fabs(q::shift(a, s)) > 900.0) q::iprot(a, s) = -std::abs(q::iprot(a, s));
+  if (q::unassigned_shift(q::shift(a, s))) q::iprot(a, s) = -std::abs(q::iprot(a, s));
 }
 
 // ---- Dispatch ----------------------------------------------------------

@@ -338,7 +338,7 @@ class ShiftListReader {
     }
 
     // An unassigned shift: negative entry number, names looked up silently.
-    const bool unassigned = std::fabs(value) > 900.0;
+    const bool unassigned = q::unassigned_shift(value);
     if (unassigned) entry = -std::abs(entry);
     bool stop = false;
     const int a = find_atom(residue, name, unassigned ? 2 : unknown_, stop);

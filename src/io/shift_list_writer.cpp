@@ -306,7 +306,7 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       // The entry number of an unassigned entry is written without its
       // sign: its shift above 900 ppm marks it. Any other negative entry
       // keeps its sign, so that it reads back as it is held.
-      const int entry = std::fabs(q::shift(i, list)) > 900.0 ? std::abs(q::iprot(i, list)) : q::iprot(i, list);
+      const int entry = q::unassigned_shift(q::shift(i, list)) ? std::abs(q::iprot(i, list)) : q::iprot(i, list);
       out << trimr(fmt_i(entry, 6) + sepstr(fmt_f(q::shift(i, list), 20, 3), 8) +
                    sepstr(fmt_f(q::dshift(i, list), 20, 3), 8) + " " + pad(q::anamo(i).str(), 5) +
                    number_field(q::rnum(q::iar(i)).str(), 4))
