@@ -7,6 +7,7 @@
 #include "calc/conjugate_gradient.h"
 #include "calc/gradient.h"
 #include "calc/restraint_violations.h"
+#include "calc/ring_closure.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "calc/vdw_lists.h"
@@ -56,6 +57,11 @@ void minim(Array<Str<1000>>& params, int& nparam) {
   qd::nvrep = iparam("vdwupdate");
   qd::minrep = 2;
 
+  // The ring closure holds tighter while minimising (calc/ring_closure.h).
+  struct Stiff {
+    bool before = ring_closure_minimizing(true);
+    ~Stiff() { ring_closure_minimizing(before); }
+  } stiff;
   const int n = qd::ndfree;
   Array<double> x(1, n), g(1, n);
   for (int i = 1; i <= n; ++i) x(i) = qd::dval(i);
