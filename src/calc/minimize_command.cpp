@@ -57,11 +57,14 @@ void minim(Array<Str<1000>>& params, int& nparam) {
   qd::nvrep = iparam("vdwupdate");
   qd::minrep = 2;
 
-  // The ring closure holds tighter while minimising (calc/ring_closure.h).
+  // A minimisation of the whole molecule holds the ring closure tighter
+  // (calc/ring_closure.h); one over restraints of limited sequence range
+  // (level=, which folds a random start) keeps the weight of the dynamics.
   struct Stiff {
-    bool before = ring_closure_minimizing(true);
+    bool before;
+    explicit Stiff(bool on) : before(ring_closure_minimizing(on)) {}
     ~Stiff() { ring_closure_minimizing(before); }
-  } stiff;
+  } stiff(!havpar("level"));
   const int n = qd::ndfree;
   Array<double> x(1, n), g(1, n);
   for (int i = 1; i <= n; ++i) x(i) = qd::dval(i);

@@ -35,9 +35,13 @@
 //   T = ring_weight_factor * weight_vdw * sum over the bounds of viol^2
 // (viol in A beyond the bound), so that it follows the repulsion through
 // the protocols (softened with it in the hot phase of an annealing); in a
-// minimisation, where no light body can start to race, the weight is
+// minimisation of the whole molecule (minimize without level=, as at the
+// end of a protocol), where no light body can start to race, the weight is
 // ring_minimize_factor times higher, so that restraints that pull at a ring
-// cannot strain it out of its windows. The sugar rings of nucleotides are
+// cannot strain it out of its windows. The minimisations by sequence range
+// that fold a random start keep the weight of the dynamics: there the
+// stiff term traps the fold (2kpu: two of ten kept conformers with target
+// functions of 50-85). The sugar rings of nucleotides are
 // closed by distance restraints instead (macro naring).
 //
 // The list is made with the molecule (iniseq, after links); the term
