@@ -193,12 +193,6 @@ CHI = {
     "VAL": [("CHI1", "N CA CB CG1")],
 }
 
-# Dihedral angles after PSI (as CHI, added after the backbone angles so that
-# the angles before keep their places): CHI4 of proline turns the hydrogens
-# of CD about N-CD, so that they follow the pucker of the ring that the
-# tree leaves open at CG-CD (CD stays with N; CHI2 turns those of CG).
-CHI_AFTER_PSI = {"PRO": [("CHI4", "CA N CD CG")]}
-
 # Atoms of the chemical component that the standard form of the residue
 # lacks (the carboxylate groups are charged; ASPH and GLUH keep the proton).
 DEFAULT_DROP = {"ASP": ("HD2",), "GLU": ("HE2",)}
@@ -996,9 +990,6 @@ def build_entry(res, cifs, tables, name=None, nterm=False, cterm=False, drop=Non
             continue
         e.angles.append((nm, refs, moved_last(e, refs, OPEN_BONDS.get(res, []))))
     e.angles.append(("PSI", ["N", "CA", "C", "OXT" if cterm else "+N"], None))
-    for nm, defs in CHI_AFTER_PSI.get(res, []):
-        refs = defs.split()
-        e.angles.append((nm, refs, moved_last(e, refs, OPEN_BONDS.get(res, []))))
     to_frame(e)
     return e
 

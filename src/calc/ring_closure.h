@@ -13,12 +13,10 @@
 //                          below the angle to ring_angle_above above it,
 //                          within ring_hydrogen_span for a hydrogen in
 //                          the rigid unit of its ring atom (it cannot turn
-//                          with the ring's pucker; none in the standard
-//                          library);
+//                          with the ring's pucker: in proline the
+//                          hydrogens of CD, which stay with N);
 //   hydrogens of a that a torsion angle of their own turns about the bond
-//                          to a (in proline those of CG, turned by CHI2,
-//                          and those of CD, turned by CHI4 about N-CD, so
-//                          that both groups follow the pucker):
+//                          to a (in proline those of CG, turned by CHI2):
 //                          instead of their angles, the place that a and
 //                          its three neighbours give b in the standard
 //                          coordinates (a fixed combination of their

@@ -67,12 +67,11 @@ double distance(int i, int j) {
 TEST_F(RingClosure, BoundsOfEachProlineFromTheLibrary) {
   ASSERT_TRUE(testing_molecule::build_standard({"PRO+", "ALA", "PRO", "GLY", "PRO-"}, {"1", "2", "3", "4", "5"}));
   const auto& b = ring_closure_bounds();
-  // The bond CG-CD and the angles N-CD-CG and CB-CG-CD; the hydrogens of
-  // CG, which CHI2 turns, through the place of CD, and those of CD, which
-  // CHI4 turns, through the place of CG.
-  ASSERT_EQ(b.size(), 9u);
+  // The bond CG-CD and the angles at CD (N, HD2, HD3) and CB-CG-CD; the
+  // hydrogens of CG, which CHI2 turns, through the place of CD.
+  ASSERT_EQ(b.size(), 15u);
   const auto& p = ring_closure_places();
-  ASSERT_EQ(p.size(), 6u);
+  ASSERT_EQ(p.size(), 3u);
   library_angles();
   for (int r : {1, 3, 5}) {
     const int cd = atom_named(r, "CD"), cg = atom_named(r, "CG");
@@ -88,19 +87,19 @@ TEST_F(RingClosure, BoundsOfEachProlineFromTheLibrary) {
         EXPECT_NEAR(x.upper - x.lower, 2.0 * ring_bond_span, 1e-9);
         EXPECT_NEAR(d, 1.515, 0.005);
       }
-      // No hydrogen is held by an angle: each group follows the pucker.
-      EXPECT_NE(q::iael(x.i), 1);
-      EXPECT_NE(q::iael(x.j), 1);
+      // A window of 4 degrees at about 1.5 A is about 0.1 A wide, one of
+      // 15 degrees for the hydrogens of CD about 0.4 A.
+      const bool hd = q::anam(x.i).str().rfind("HD", 0) == 0 || q::anam(x.j).str().rfind("HD", 0) == 0;
+      if (hd) {
+        EXPECT_GT(x.upper - x.lower, 0.3);
+      }
     }
-    EXPECT_EQ(n, 3) << r;
+    EXPECT_EQ(n, 5) << r;
   }
-  int at_cg = 0;
   for (const RingPlace& x : p) {
-    const std::string a = q::anam(x.a).str(), b = q::anam(x.b).str();
-    EXPECT_TRUE((a == "CG" && b == "CD") || (a == "CD" && b == "CG")) << a << " " << b;
-    at_cg += a == "CG";
-    // The place of CD that CG, CB, HG2 and HG3 give is CD itself (and that
-    // of CG from CD, N, HD2 and HD3 is CG).
+    EXPECT_EQ(q::anam(x.a).str(), "CG");
+    EXPECT_EQ(q::anam(x.b).str(), "CD");
+    // The place of CD that CG, CB, HG2 and HG3 give is CD itself.
     double d2 = 0.0;
     for (int c = 1; c <= 3; ++c) {
       double y = q::coo(c, x.a);
@@ -109,7 +108,6 @@ TEST_F(RingClosure, BoundsOfEachProlineFromTheLibrary) {
     }
     EXPECT_LT(std::sqrt(d2), 1e-3);
   }
-  EXPECT_EQ(at_cg, 3);
   EXPECT_NEAR(ring_closure_sum(), 0.0, 1e-12);
 }
 
@@ -190,8 +188,8 @@ double torsion(int a, int b, int c, int d) {
 
 TEST_F(RingClosure, AdmitsBothPuckersWithRealPhiOnly) {
   // For PHI of the proline, the closed ring of least strain over CHI1 (the
-  // bounds of its heavy atoms; the places only turn CHI2 and CHI4): endo
-  // (CHI1 > 0) and exo rings must close without
+  // bounds of its heavy atoms and of the hydrogens of CD; the place of CD
+  // only turns CHI2): endo (CHI1 > 0) and exo rings must close without
   // strain where real prolines have them, and no ring may close with PHI
   // near -35, where the mirror image of a deep endo ring would stand.
   ASSERT_TRUE(testing_molecule::build_standard({"ALA", "PRO", "SER"}, {"1", "2", "3"}));

@@ -171,13 +171,11 @@ TEST_F(RealBundle, ModelsRebuiltFromTheirAnglesMatchTheDeposited) {
     // The rebuilt structure has the angles it was built from (within 0.06
     // degrees: the overlap atoms of neighbouring entries agree only that
     // well); only the
-    // ring angles of proline that turn hydrogens alone (CHI2: its last ring
-    // atom belongs to the backbone's rigid part; CHI4: its last one to the
-    // side chain) are not reproduced.
+    // ring-closing angle of proline (its last ring atom belongs to the
+    // backbone's rigid part) is not reproduced.
     for (int j = 1; j <= q::ndfree; ++j) {
       const double t = calang(j, 0);
-      if (t > 7.0 || (q::rnam(q::iar(q::ida(2, j))) == "PRO" && (q::dnam(j) == "CHI2" || q::dnam(j) == "CHI4")))
-        continue;
+      if (t > 7.0 || (q::rnam(q::iar(q::ida(2, j))) == "PRO" && q::dnam(j) == "CHI2")) continue;
       EXPECT_NEAR(std::remainder(t - q::dval(j), 2.0 * std::numbers::pi), 0.0, 1e-3)
           << "model " << m << " angle " << std::string(q::dnam(j)) << " of residue " << q::iar(q::ida(2, j));
     }
