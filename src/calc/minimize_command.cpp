@@ -7,6 +7,7 @@
 #include "calc/conjugate_gradient.h"
 #include "calc/gradient.h"
 #include "calc/restraint_violations.h"
+#include "calc/ring_closure.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "calc/vdw_lists.h"
@@ -56,6 +57,14 @@ void minim(Array<Str<1000>>& params, int& nparam) {
   qd::nvrep = iparam("vdwupdate");
   qd::minrep = 2;
 
+  // A minimisation of the whole molecule holds the ring closure tighter
+  // (calc/ring_closure.h); one over restraints of limited sequence range
+  // (level=, which folds a random start) keeps the weight of the dynamics.
+  struct Stiff {
+    bool before;
+    explicit Stiff(bool on) : before(ring_closure_minimizing(on)) {}
+    ~Stiff() { ring_closure_minimizing(before); }
+  } stiff(!havpar("level"));
   const int n = qd::ndfree;
   Array<double> x(1, n), g(1, n);
   for (int i = 1; i <= n; ++i) x(i) = qd::dval(i);

@@ -10,6 +10,7 @@
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
+#include "molecule/build.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
 
@@ -216,6 +217,19 @@ double squares(int n, const Array<double>& v) {
   for (int i = 1; i <= n; ++i) s += v(i) * v(i);
   return s;
 }
+
+// A new molecule has no multimer definition, so the identity and symmetry
+// restraints of the last one (atom and angle numbers of that molecule)
+// go with it.
+void drop_multimer_restraints() {
+  qd::nide = qd::jide = 0;
+  qd::nsyd = qd::jsyd = 0;
+}
+
+const bool hooks_installed = [] {
+  molecule_setup_hooks.multimer_restraints = &drop_multimer_restraints;
+  return true;
+}();
 
 }  // namespace
 

@@ -34,6 +34,8 @@ struct Violation {
 };
 std::vector<Violation> violated_bounds;
 std::vector<Violation> violated_places;
+// True while a minimisation runs.
+bool minimizing = false;
 
 // Library position of molecule atom a in residue r (0 when none).
 int library_position(int a, int r) {
@@ -111,9 +113,10 @@ void end_terms(int a, int b, int r) {
     if (hydrogen && turned && p.a == a) continue;
     const double lax = library_distance(a, x, r), lxb = library_distance(x, b, r);
     const double g = std::acos(std::fmax(-1.0, std::fmin(1.0, (lab * lab + lax * lax - lxb * lxb) / (2.0 * lab * lax))));
-    const double span = (hydrogen ? ring_hydrogen_span : ring_angle_span) * deg;
+    const double below = (hydrogen ? ring_hydrogen_span : ring_angle_below) * deg;
+    const double above = (hydrogen ? ring_hydrogen_span : ring_angle_above) * deg;
     auto side = [&](double t) { return std::sqrt(lab * lab + lax * lax - 2.0 * lab * lax * std::cos(t)); };
-    bounds.push_back({x, b, side(std::fmax(g - span, 0.0)), side(std::fmin(g + span, pi))});
+    bounds.push_back({x, b, side(std::fmax(g - below, 0.0)), side(std::fmin(g + above, pi))});
   }
 }
 
@@ -128,7 +131,7 @@ double distance(int i, int j) {
 
 bool term_present() { return lists_na > 0 && lists_na == qd::na && (!bounds.empty() || !places.empty()); }
 
-double term_value() { return ring_weight_factor * ring_closure_sum(); }
+double term_value() { return ring_closure_stiffness() * ring_weight_factor * ring_closure_sum(); }
 
 // A gradient G on the single atom a as a pair term with atom 0, which
 // lies outside the tree (its unit is never projected onto an angle).
@@ -142,7 +145,7 @@ void add_atom_term(std::vector<PairTerm>& pairs, int a, const double g[3]) {
 }
 
 void term_gradient(Array<double>& g) {
-  const double w = 2.0 * ring_weight_factor * qd::wvdw;
+  const double w = 2.0 * ring_closure_stiffness() * ring_weight_factor * qd::wvdw;
   std::vector<PairTerm> pairs;
   pairs.reserve(violated_bounds.size() + 5 * violated_places.size());
   for (const Violation& e : violated_bounds) {
@@ -197,6 +200,14 @@ void ring_closure_lists() {
     end_terms(b, a, r);
   }
 }
+
+bool ring_closure_minimizing(bool on) {
+  const bool before = minimizing;
+  minimizing = on;
+  return before;
+}
+
+double ring_closure_stiffness() { return minimizing ? ring_minimize_factor : 1.0; }
 
 const std::vector<RingBound>& ring_closure_bounds() {
   static const std::vector<RingBound> none;

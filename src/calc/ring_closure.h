@@ -9,8 +9,9 @@
 // standard coordinates of the residue:
 //   a-b                    within ring_bond_span of its length;
 //   x-a-b for each real neighbour x of a (and a-b-y for each of b), as the
-//                          distance x-b: within ring_angle_span degrees of
-//                          the angle, ring_hydrogen_span for a hydrogen in
+//                          distance x-b: from ring_angle_below degrees
+//                          below the angle to ring_angle_above above it,
+//                          within ring_hydrogen_span for a hydrogen in
 //                          the rigid unit of its ring atom (it cannot turn
 //                          with the ring's pucker: in proline the
 //                          hydrogens of CD, which stay with N);
@@ -22,14 +23,26 @@
 //                          positions) within ring_align_span of b. As
 //                          angles, two such hydrogens would hold a turned
 //                          group in a false minimum with b between them.
-// With the other ring angles fixed by the tree, these windows admit both
-// puckers of a proline ring (C-gamma endo and exo) and its PHI of -90 to
-// -40 degrees. The term is
+// With the other ring angles fixed by the tree, the closed rings form one
+// family in CHI1 and the ring torsion CD-N-CA-CB (PHI less about 62
+// degrees), symmetric under the mirror: the exo ring at the torsion t has
+// the ring angles of the endo ring at -t. Along it CB-CG-CD widens quickly
+// once |t| passes about 15 degrees, so its upper edge bounds both puckers:
+// 1 degree admits the endo ring with PHI of about -82 to -57 and the exo
+// ring with PHI of about -67 to -42 (4 degrees, the lower edge, would
+// admit an exo ring up to PHI -34, which real prolines never take). The
+// term is
 //   T = ring_weight_factor * weight_vdw * sum over the bounds of viol^2
 // (viol in A beyond the bound), so that it follows the repulsion through
-// the protocols (softened with it in the hot phase of an annealing). The
-// sugar rings of nucleotides are closed by distance restraints instead
-// (macro naring).
+// the protocols (softened with it in the hot phase of an annealing); in a
+// minimisation of the whole molecule (minimize without level=, as at the
+// end of a protocol), where no light body can start to race, the weight is
+// ring_minimize_factor times higher, so that restraints that pull at a ring
+// cannot strain it out of its windows. The minimisations by sequence range
+// that fold a random start keep the weight of the dynamics: there the
+// stiff term traps the fold (2kpu: two of ten kept conformers with target
+// functions of 50-85). The sugar rings of nucleotides are
+// closed by distance restraints instead (macro naring).
 //
 // The list is made with the molecule (iniseq, after links); the term
 // hooks into the target function as target_hooks::ring.
@@ -40,10 +53,12 @@
 namespace quarn {
 
 inline constexpr double ring_bond_span = 0.01;      // A
-inline constexpr double ring_angle_span = 4.0;      // degrees
-inline constexpr double ring_hydrogen_span = 20.0;  // degrees
+inline constexpr double ring_angle_below = 4.0;     // degrees
+inline constexpr double ring_angle_above = 1.0;     // degrees
+inline constexpr double ring_hydrogen_span = 30.0;  // degrees
 inline constexpr double ring_align_span = 0.12;     // A
 inline constexpr double ring_weight_factor = 20.0;
+inline constexpr double ring_minimize_factor = 50.0;
 // Relative weight of the places: they turn groups of hydrogens alone,
 // light bodies that a stiff term would make the fastest motion of the
 // dynamics.
@@ -76,6 +91,14 @@ const std::vector<RingBound>& ring_closure_bounds();
 
 // The places of the current molecule (as ring_closure_bounds).
 const std::vector<RingPlace>& ring_closure_places();
+
+// Sets the weight of a minimisation (true: ring_minimize_factor times that
+// of the dynamics) and returns the setting before.
+bool ring_closure_minimizing(bool on);
+
+// Factor of the current weight over ring_weight_factor * weight_vdw (1 or
+// ring_minimize_factor).
+double ring_closure_stiffness();
 
 // Unweighted sum of the squared violations (A^2) of the bounds and places
 // at the current coordinates; keeps what the gradient needs.

@@ -380,6 +380,7 @@ void iniseq() {
   // The new molecule starts without restraints, peaks, peak lists,
   // selected structures or saved selections.
   zero_data_counts();
+  if (molecule_setup_hooks.multimer_restraints) molecule_setup_hooks.multimer_restraints();
   nsel = 0;
 
   // Shift statistics of the library atoms; atoms without their own take

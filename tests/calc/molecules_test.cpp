@@ -46,6 +46,14 @@ class Molecules : public testing_interp::InterpreterTest {
     ASSERT_EQ(q::nmol, 3);
   }
 
+  // The restraints made here name atoms of this trimer; later tests build
+  // molecules of their own by hand.
+  void TearDown() override {
+    q::nsyd = 0;
+    q::nide = 0;
+    InterpreterTest::TearDown();
+  }
+
   void run(const std::string& words) {
     std::istringstream in(words);
     Array<Str<1000>> params(1, 20);

@@ -161,6 +161,120 @@ TEST_F(RingClosure, WeighsLikeTheRepulsion) {
   }
 }
 
+// Torsion angle a-b-c-d (degrees) of the current coordinates.
+double torsion(int a, int b, int c, int d) {
+  double p[4][3];
+  const int at[4] = {a, b, c, d};
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 3; ++i) p[k][i] = q::coo(i + 1, at[k]);
+  double b0[3], b1[3], b2[3];
+  for (int i = 0; i < 3; ++i) {
+    b0[i] = p[0][i] - p[1][i];
+    b1[i] = p[2][i] - p[1][i];
+    b2[i] = p[3][i] - p[2][i];
+  }
+  const double n1 = std::sqrt(b1[0] * b1[0] + b1[1] * b1[1] + b1[2] * b1[2]);
+  for (double& x : b1) x /= n1;
+  const double d0 = b0[0] * b1[0] + b0[1] * b1[1] + b0[2] * b1[2];
+  const double d2 = b2[0] * b1[0] + b2[1] * b1[1] + b2[2] * b1[2];
+  double v[3], w[3];
+  for (int i = 0; i < 3; ++i) {
+    v[i] = b0[i] - d0 * b1[i];
+    w[i] = b2[i] - d2 * b1[i];
+  }
+  const double x[3] = {b1[1] * v[2] - b1[2] * v[1], b1[2] * v[0] - b1[0] * v[2], b1[0] * v[1] - b1[1] * v[0]};
+  return std::atan2(x[0] * w[0] + x[1] * w[1] + x[2] * w[2], v[0] * w[0] + v[1] * w[1] + v[2] * w[2]) * 180.0 / pi;
+}
+
+TEST_F(RingClosure, AdmitsBothPuckersWithRealPhiOnly) {
+  // For PHI of the proline, the closed ring of least strain over CHI1 (the
+  // bounds of its heavy atoms and of the hydrogens of CD; the place of CD
+  // only turns CHI2): endo (CHI1 > 0) and exo rings must close without
+  // strain where real prolines have them, and no ring may close with PHI
+  // near -35, where the mirror image of a deep endo ring would stand.
+  ASSERT_TRUE(testing_molecule::build_standard({"ALA", "PRO", "SER"}, {"1", "2", "3"}));
+  int phi = 0, chi1 = 0;
+  for (int k = 1; k <= q::ndfree; ++k) {
+    if (q::idr(k) != 2) continue;
+    if (q::dnam(k).str() == "PHI") phi = k;
+    if (q::dnam(k).str() == "CHI1") chi1 = k;
+  }
+  ASSERT_GT(phi, 0);
+  ASSERT_GT(chi1, 0);
+  const int c1 = atom_named(1, "C"), n = atom_named(2, "N"), ca = atom_named(2, "CA"), c = atom_named(2, "C");
+  const int cb = atom_named(2, "CB"), cg = atom_named(2, "CG");
+  const auto& bounds = ring_closure_bounds();
+  // Least strain (A^2) and its CHI1 (degrees) of each pucker at PHI p.
+  auto least = [&](double p, bool endo) {
+    library_angles();
+    q::dval(phi) = p * pi / 180.0;
+    double best = 1e9, at = 0.0;
+    for (double x = -45.0; x <= 45.0; x += 0.25) {
+      if ((x > 0.0) != endo) continue;
+      q::dval(chi1) = x * pi / 180.0;
+      gener();
+      double s = 0.0;
+      for (const RingBound& b : bounds) {
+        const double d = distance(b.i, b.j);
+        if (d > b.upper) s += (d - b.upper) * (d - b.upper);
+        if (d < b.lower) s += (d - b.lower) * (d - b.lower);
+      }
+      if (s < best) {
+        best = s;
+        at = torsion(n, ca, cb, cg);
+      }
+    }
+    q::dval(chi1) = 0.0;
+    gener();
+    return std::pair<double, double>{best, at};
+  };
+  // PHI as the dihedral value: check it on the coordinates once.
+  library_angles();
+  q::dval(phi) = -70.0 * pi / 180.0;
+  gener();
+  ASSERT_NEAR(torsion(c1, n, ca, c), -70.0, 0.5);
+  struct Case {
+    double phi;
+    bool endo;
+    bool closes;
+  };
+  for (const Case& k : {Case{-80.0, true, true}, Case{-65.0, true, true}, Case{-62.0, false, true},
+                        Case{-55.0, false, true}, Case{-45.0, false, true}, Case{-35.0, false, false},
+                        Case{-35.0, true, false}, Case{-95.0, true, false}}) {
+    const auto [strain, x1] = least(k.phi, k.endo);
+    SCOPED_TRACE(std::to_string(k.phi) + (k.endo ? " endo" : " exo"));
+    if (k.closes) {
+      EXPECT_LT(strain, 1e-6) << "CHI1 " << x1;
+      EXPECT_GT(std::fabs(x1), 15.0);
+    } else {
+      // beyond a window by at least about 1 degree (0.02 A)
+      EXPECT_GT(strain, 4e-4) << "CHI1 " << x1;
+    }
+  }
+}
+
+TEST_F(RingClosure, HoldsTighterWhileMinimizing) {
+  ASSERT_TRUE(testing_molecule::build_standard({"ALA", "PRO", "SER"}, {"1", "2", "3"}));
+  q::level = 1000;
+  q::wupl = q::wlol = 0.0;
+  q::wvdw = 0.0;
+  random_angles(11);
+  inifcn(1);
+  q::wvdw = 2.0;
+  double plain = 0.0, stiff = 0.0;
+  fcn(plain);
+  ASSERT_GT(plain, 0.0);
+  const bool before = ring_closure_minimizing(true);
+  EXPECT_FALSE(before);
+  fcn(stiff);
+  EXPECT_TRUE(ring_closure_minimizing(before));
+  EXPECT_NEAR(stiff, ring_minimize_factor * plain, 1e-9 * stiff);
+  // back to the weight of the dynamics
+  double after = 0.0;
+  fcn(after);
+  EXPECT_NEAR(after, plain, 1e-12 * plain);
+}
+
 TEST_F(RingClosure, NoTermForSugarsOrOpenChains) {
   // The deoxyribose ring is open at C4'-O4' like proline's at CG-CD, but
   // its closure restraints come from the macro naring.

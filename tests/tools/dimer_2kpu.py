@@ -48,7 +48,7 @@ The protocol sets weight_ide = 1.0 and weight_sym = 0.05 (--weight-ide,
 after the gradient check). The CI run is short (4 conformers of 500 steps,
 all kept, without --quality): it checks the reading, the restraints, the
 gradient and the molecule order. scripts/dimer_2kpu.sh runs the full size
-(10 conformers, best 5, 15000 steps, weight_sym = 1.0 in the calculation)
+(20 conformers, best 5, 15000 steps, weight_sym = 1.0 in the calculation)
 with --quality; see docs/PERFORMANCE.md for its last figures.
 Exit status 0 when
 everything agrees, 1 otherwise.
