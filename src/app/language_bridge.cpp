@@ -228,6 +228,7 @@ void inivar() {
         break;
       case SystemVariable::tolerances: {
         Array<double>& t = v.lref();
+        t.fill(0.0);
         t(1) = widen(0.02f);
         t(2) = widen(0.02f);
         t(3) = widen(0.4f);

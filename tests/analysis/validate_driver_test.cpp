@@ -45,6 +45,8 @@ class ValidateDriver : public ::testing::Test {
       fs::copy_file(fixture / f, dir_ / f, fs::copy_options::overwrite_existing);
     fs::current_path(dir_);
     tovrakdata::erflag = false;
+    infos_ = tovrakdata::infos;
+    infof_ = tovrakdata::infof;
     tovrakdata::infos = tovrakdata::infof = 1;
     ASSERT_TRUE(testing_library::read_standard_library());
     read({"seq", "peptide"});
@@ -60,6 +62,9 @@ class ValidateDriver : public ::testing::Test {
     dstroy();
     q::nr = q::na = q::nd = q::ndfree = 0;
     tovrakdata::erflag = false;
+    // Later tests read the listings of the default information level.
+    tovrakdata::infos = infos_;
+    tovrakdata::infof = infof_;
     fs::current_path(here_);
     fs::remove_all(dir_);
   }
@@ -76,6 +81,7 @@ class ValidateDriver : public ::testing::Test {
   }
   testing_molecule::ScreenCapture screen_;
   fs::path here_, dir_;
+  int infos_ = 0, infof_ = 0;
 };
 
 TEST_F(ValidateDriver, AllEntriesFromTheFirstSimulatedOne) {

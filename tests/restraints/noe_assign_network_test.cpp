@@ -109,12 +109,15 @@ class ReducedNetwork : public testing_interp::InterpreterTest {
   void SetUp() override {
     InterpreterTest::SetUp();
     saved_ = noe_paths::limits();
+    tolppm_ = q::tolppm;
     std::ifstream lib(std::string(QUARN_SOURCE_DIR) + "/lib/standard.lib");
     getlib(lib, 0);
     tovrakdata::infos = tovrakdata::infof = 1;
   }
   void TearDown() override {
     noe_paths::limits() = saved_;
+    // assign() widens the tolerances for its data set.
+    q::tolppm = tolppm_;
     InterpreterTest::TearDown();
   }
   static std::string fixture(const std::string& name) {
@@ -165,6 +168,7 @@ class ReducedNetwork : public testing_interp::InterpreterTest {
     return -1;
   }
   noe_paths::Limits saved_;
+  Array<double> tolppm_;
 };
 
 TEST_F(ReducedNetwork, KeepsTheStrongestPathsOfEachRun) {
