@@ -12,6 +12,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_settings.h"
 #include "interpreter/messages.h"
+#include "calc/vdw_lists.h"
 #include "molecule/build.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
@@ -301,8 +302,12 @@ TEST_F(LanguageBridgeTest, SetUpsOnlyWithAMolecule) {
   EXPECT_EQ(corr14, 0.3);
   EXPECT_EQ(setups, 0);
   // With residues both re-run the set-up; other settings and refused
-  // values do not.
+  // values do not. (No atoms: the set-up then finds no pairs of an
+  // earlier test's molecule either.)
   nr = 3;
+  na = 0;
+  nsvw = nsvw0 = 0;
+  ndco = 0;
   EXPECT_TRUE(assign("vdwmode", "2"));
   EXPECT_TRUE(assign("corr14", "0.1"));
   EXPECT_EQ(setups, 2);

@@ -34,6 +34,11 @@ class TargetTest : public ::testing::Test {
     level_ = qd::level, iswap_ = qd::iswap, iexpnd_ = qd::iexpnd, i0styp_ = qd::i0styp;
     indcap_ = qd::indcap, indpop_ = qd::indpop;
     qd::level = 100;
+    // A molecule built by an earlier test leaves its short-range van der
+    // Waals pairs and its count of target-function calls; the molecules
+    // made here have no such pairs, and the tests count calls from 0.
+    qd::nsvw = qd::nsvw0 = 0;
+    qd::nfcn = 0;
   }
   void TearDown() override {
     qd::wupl = wupl_, qd::wlol = wlol_, qd::wvdw = wvdw_;

@@ -38,6 +38,7 @@ void load_library() {
 // Sets the sequence names(i) with residue numbers numbers(i).
 void set_sequence(const std::vector<std::string>& names, const std::vector<std::string>& numbers) {
   q::nr = static_cast<int>(names.size());
+  q::nlink = q::nlink0 = 0;  // as the sequence readers do
   q::rnam.allocate(1, q::nr);
   q::rnum.allocate(1, q::nr);
   q::cis.allocate(1, q::nr);
