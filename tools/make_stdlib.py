@@ -1222,10 +1222,6 @@ NA_OPEN_BONDS = [("C4'", "O4'")]
 NA_CLOSURE_BOND = 0.01
 NA_CLOSURE = [("C3'", "C4'", "O4'", -2.5, 3.5), ("C5'", "C4'", "O4'", -3.0, 2.5),
               ("H4'", "C4'", "O4'", -3.0, 3.0), ("C4'", "O4'", "C1'", -5.0, 1.5)]
-# The final lower bound of the angle at O4' lies this far (degrees) inside
-# its window: the restraints that pull at a ring still strain it a little
-# beyond a bound.
-NA_FINAL_MARGIN = 0.25
 NA_RING_MACRO = os.path.join(REPO, "lib", "macro", "naring.qrn")
 # The protocol macro that starts the sugars in the standard pucker.
 NA_START_MACRO = os.path.join(REPO, "lib", "macro", "annealna.qrn")
@@ -1237,8 +1233,7 @@ NA_TABLE_END = "# End of the closure bounds."
 def ring_closure(e):
     """Closure bounds of the sugar ring of a nucleotide entry from its
     standard coordinates: [(atom, atom, lower, upper)], the bond C4'-O4'
-    first, then the distances of the outer atoms of the NA_CLOSURE angles,
-    last the final lower bound of C4'...C1'."""
+    first, then the distances of the outer atoms of the NA_CLOSURE angles."""
     p = {a["name"]: a["xyz"] for a in e.atoms[e.first - 1:e.last]}
     b = dist(p["C4'"], p["O4'"])
     rows = [("C4'", "O4'", b - NA_CLOSURE_BOND, b + NA_CLOSURE_BOND)]
@@ -1247,20 +1242,12 @@ def ring_closure(e):
         g = angle(p[a], p[c], p[x])
         d = lambda t: math.sqrt(la * la + lx * lx - 2.0 * la * lx * math.cos(math.radians(t)))
         rows.append((a, x, d(g + lo), d(g + hi)))
-    # The lower bound of the angle at O4' once more, holding at the longest
-    # C4'-O4' that the bond bound admits (at a fixed C4'...C1' a longer bond
-    # means a narrower angle, 0.6 degrees for 0.01 A): the bound of the
-    # final minimisation (annealna), where no pucker changes any more.
-    a, c, x, lo, hi = NA_CLOSURE[-1]
-    la, lx = dist(p[a], p[c]) + NA_CLOSURE_BOND, dist(p[x], p[c])
-    t = math.radians(angle(p[a], p[c], p[x]) + lo + NA_FINAL_MARGIN)
-    rows.append((a, x, math.sqrt(la * la + lx * lx - 2.0 * la * lx * math.cos(t)), rows[-1][3]))
     return rows
 
 
 def ring_table(entries):
     """The lines of the closure-bound table of the macro naring: per
-    nucleotide type k = 1..6 the bounds NR_type_k (lower) and NU_type_k
+    nucleotide type k = 1..5 the bounds NR_type_k (lower) and NU_type_k
     (upper), in the order of ring_closure."""
     out = [NA_TABLE_BEGIN]
     for e in entries:

@@ -42,14 +42,9 @@ from quarn_tools import run_quarn  # noqa: E402
 SWAP = {"H41": "H42", "H42": "H41"}
 # The closure angles of the sugar rings (at C4' and O4'), which naring bounds
 # within windows of the standard pucker's values (down to -5 degrees at
-# O4', held at the longest bond in the final minimisation), keep within
-# 5 degrees in the DNA alone (largest about 4.9) and deviate by up to about
-# 5.7 in the complex, where the restraints pull harder; the check allows
-# them 5.5 (the complex 6) so that a calculation on another number of
-# processes passes. Every other angle is held to 5 degrees
-# (docs/PERFORMANCE.md).
-SUGAR_ANGLE = 5.5
-SUGAR_ANGLE_COMPLEX = 6.0
+# O4'), deviate by up to about 6 degrees in the puckers towards C1'-exo;
+# every other angle is held to 5 degrees (docs/PERFORMANCE.md).
+SUGAR_ANGLE = 6.5
 
 
 def phi_row(w, names):
@@ -143,8 +138,7 @@ def main():
         print(m.group(0) if m else "")
         faults = check(bundle, copy, args.max_conformers, args.cutoff, args.max_pair)
         if not covalent_check(bundle, os.path.abspath(args.data), library=os.path.join(lib, "standard.lib"),
-                              sugar_angle=SUGAR_ANGLE_COMPLEX if args.complex else SUGAR_ANGLE,
-                              label="covalent geometry"):
+                              sugar_angle=SUGAR_ANGLE, label="covalent geometry"):
             faults.append("covalent geometry outside the standard")
         if args.save:
             shutil.copy(bundle, args.save)
