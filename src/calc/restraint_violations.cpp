@@ -10,8 +10,8 @@
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
-#include "molecule/build.h"
 #include "interpreter/messages.h"
+#include "molecule/build.h"
 #include "support/single_precision.h"
 
 namespace quarn {

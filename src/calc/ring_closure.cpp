@@ -37,6 +37,9 @@ std::vector<Violation> violated_places;
 // True while a minimisation runs.
 bool minimizing = false;
 
+// Factor of the current weight over ring_weight_factor * weight_vdw.
+double stiffness() { return minimizing ? ring_minimize_factor : 1.0; }
+
 // Library position of molecule atom a in residue r (0 when none).
 int library_position(int a, int r) {
   const int v = qd::irlib(r);
@@ -131,7 +134,7 @@ double distance(int i, int j) {
 
 bool term_present() { return lists_na > 0 && lists_na == qd::na && (!bounds.empty() || !places.empty()); }
 
-double term_value() { return ring_closure_stiffness() * ring_weight_factor * ring_closure_sum(); }
+double term_value() { return stiffness() * ring_weight_factor * ring_closure_sum(); }
 
 // A gradient G on the single atom a as a pair term with atom 0, which
 // lies outside the tree (its unit is never projected onto an angle).
@@ -145,7 +148,7 @@ void add_atom_term(std::vector<PairTerm>& pairs, int a, const double g[3]) {
 }
 
 void term_gradient(Array<double>& g) {
-  const double w = 2.0 * ring_closure_stiffness() * ring_weight_factor * qd::wvdw;
+  const double w = 2.0 * stiffness() * ring_weight_factor * qd::wvdw;
   std::vector<PairTerm> pairs;
   pairs.reserve(violated_bounds.size() + 5 * violated_places.size());
   for (const Violation& e : violated_bounds) {
@@ -207,7 +210,6 @@ bool ring_closure_minimizing(bool on) {
   return before;
 }
 
-double ring_closure_stiffness() { return minimizing ? ring_minimize_factor : 1.0; }
 
 const std::vector<RingBound>& ring_closure_bounds() {
   static const std::vector<RingBound> none;

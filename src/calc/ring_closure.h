@@ -96,10 +96,6 @@ const std::vector<RingPlace>& ring_closure_places();
 // of the dynamics) and returns the setting before.
 bool ring_closure_minimizing(bool on);
 
-// Factor of the current weight over ring_weight_factor * weight_vdw (1 or
-// ring_minimize_factor).
-double ring_closure_stiffness();
-
 // Unweighted sum of the squared violations (A^2) of the bounds and places
 // at the current coordinates; keeps what the gradient needs.
 double ring_closure_sum();

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "calc/vdw_lists.h"
 #include "data/quarndata.h"
 #include "data/quarndata_settings.h"
 #include "interpreter/messages.h"
-#include "calc/vdw_lists.h"
 #include "molecule/build.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
