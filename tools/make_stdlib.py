@@ -1293,20 +1293,6 @@ def with_ring_table(text, entries):
 
 # Sugar pucker: pseudorotation phase and amplitude (Altona & Sundaralingam).
 PUCKER = {"rna": (18.0, 38.0), "dna": (162.0, 38.0)}
-# The tree keeps the ring angles at C1', C2' and C3' fixed and the bond
-# lengths near fixed, so the closed rings form a one-parameter family: the
-# phase fixes the amplitude, and the angles at O4' and C4' (which the
-# closure bounds of naring hold) follow the phase. Their excursion from the
-# standard pucker grows with the square of the amplitude and hardly depends
-# on how the fixed angles share it (tools/na_ring_family.py). With the
-# angles of the fit to the component, the DNA ring has an amplitude of 35
-# at C2'-endo and its angle at O4' narrows by 5.6 degrees in C1'-exo
-# (P 126). The angles at C1', C2' and C3' of the DNA ring are therefore
-# opened by these degrees from the fit, at the same standard phase: a
-# flatter ring (amplitude about 30 at C2'-endo, 34 at C1'-exo) whose angles
-# at O4' and C4' in the standard pucker stay within 0.5 degrees of the
-# fit's.
-NA_RING_OPEN = {"dna": (1.0, 0.5, 1.5)}
 # The endocyclic angles of the components fit their own puckers (near
 # O4'-endo); a ring in a standard pucker closes only with some of them a few
 # degrees wider, within this span.
@@ -1401,39 +1387,13 @@ def pucker_ring(cat, kind):
                 + 0.05 * ((p[0] - nu[0]) ** 2 + (p[1] - nu[1]) ** 2))
     p, _ = pattern_search(cost, [nu[0], nu[1], a0[0], a0[1], a0[2]], tiny=1e-5)
     c1, c2, c3 = ring(p)
-    wider = NA_RING_OPEN.get(kind)
-    if wider:
-        # the angles at C1', C2' and C3' opened, the ring closed again at the
-        # standard phase (the angle at O4' and the torsions free)
-        g1, g2, g3 = p[3] + wider[0], p[4] + wider[1], angle(c2, c3, c4) + wider[2]
-
-        def residuals(q):
-            c1, c2, c3 = ring([q[0], q[1], q[2], g1, g2])
-            x = {"C4'": c4, "O4'": o4, "C1'": c1, "C2'": c2, "C3'": c3}
-            return [100.0 * (dist(c3, c4) - l34), angle(c2, c3, c4) - g3,
-                    (pucker_phase(x) - phase + 180.0) % 360.0 - 180.0]
-        q = least_squares(residuals, p[:3])
-        c1, c2, c3 = ring([q[0], q[1], q[2], g1, g2])
     return {"C4'": c4, "O4'": o4, "C1'": c1, "C2'": c2, "C3'": c3}
 
 
-def pucker_phase(x):
-    """Pseudorotation phase (degrees, 0..360) of the sugar ring {atom: xyz}
-    (Altona & Sundaralingam)."""
-    t = lambda a, b, c, d: torsion(x[a], x[b], x[c], x[d])
-    n0, n1, n2 = t("C4'", "O4'", "C1'", "C2'"), t("O4'", "C1'", "C2'", "C3'"), t("C1'", "C2'", "C3'", "C4'")
-    n3, n4 = t("C2'", "C3'", "C4'", "O4'"), t("C3'", "C4'", "O4'", "C1'")
-    s = 2.0 * n2 * (math.sin(math.radians(36.0)) + math.sin(math.radians(72.0)))
-    return math.degrees(math.atan2((n4 + n1) - (n3 + n0), s)) % 360.0
-
-
-def transfer(old_frame, new_frame, p, even=False):
-    """Point p given relative to three old atoms a, b, c, moved rigidly to the
-    three new ones: in the frame of the bond b-c (p keeps its angle to c),
-    or with even in the frame of the bisector of the angle a-b-c (where that
-    angle differs, p shares the difference between its angles to a and c)."""
+def transfer(old_frame, new_frame, p):
+    """Point p given relative to three old atoms, moved rigidly to the three new ones."""
     def frame(a, b, c):
-        e1 = unit(add(unit(sub(c, b)), unit(sub(a, b)))) if even else unit(sub(c, b))
+        e1 = unit(sub(c, b))
         e3 = unit(cross(e1, sub(a, b)))
         return b, e1, cross(e3, e1), e3
     o, u, v, w = frame(*old_frame)
@@ -1511,12 +1471,9 @@ def build_na_entry(res, cifs, rings, name=None, first5=False, last3=False):
     elem = {a: cat[a][0] for a in cat}
     elem["HO5'"] = "H"
 
-    # (in an opened ring the substituents of a ring atom share the change
-    # of its ring angle evenly between their angles to its two neighbours)
     def carry(a, anchor):
         p0, p1 = ringnb[anchor]
-        return transfer((cat[p0][1], cat[anchor][1], cat[p1][1]), (xyz[p0], xyz[anchor], xyz[p1]), cat[a][1],
-                        even=kind in NA_RING_OPEN)
+        return transfer((cat[p0][1], cat[anchor][1], cat[p1][1]), (xyz[p0], xyz[anchor], xyz[p1]), cat[a][1])
     # atoms bonded to ring atoms, and the atoms beyond them rigidly with them
     for a in proper:
         if a in xyz or a not in cat or a in pseudo:
@@ -2133,8 +2090,14 @@ def check_nucleotide(e, cifs, ck):
     if not all(x in [a[0] for a in e.angles] for x in ("DELTA", "NU2", "NU1")) or \
             ("KAPPA" in [a[0] for a in e.angles]) == e.parent.startswith("D"):
         ck.fail("%s: sugar angles missing" % e.name)
-    # pseudorotation phase of the ring
-    phase = pucker_phase({a: lookup[a]["xyz"] for a in RING})
+    # pseudorotation phase of the ring (Altona & Sundaralingam)
+    nu = [torsion(*[lookup[RING[(j + k) % 5]]["xyz"] for k in range(4)]) for j in range(5)]
+    # RING order C4' O4' C1' C2' C3': torsion j starting at RING[j] is nu_(j+4)%5 ... recompute by name
+    t = lambda a, b, c, d: torsion(*[lookup[x]["xyz"] for x in (a, b, c, d)])
+    n0, n1, n2 = t("C4'", "O4'", "C1'", "C2'"), t("O4'", "C1'", "C2'", "C3'"), t("C1'", "C2'", "C3'", "C4'")
+    n3, n4 = t("C2'", "C3'", "C4'", "O4'"), t("C3'", "C4'", "O4'", "C1'")
+    del nu
+    phase = math.degrees(math.atan2((n4 + n1) - (n3 + n0), 2 * n2 * (math.sin(math.radians(36)) + math.sin(math.radians(72)))))
     want = PUCKER["dna" if e.parent.startswith("D") else "rna"][0]
     if abs((phase - want + 180) % 360 - 180) > 10.0:
         ck.fail("%s: sugar pucker phase %.0f, wanted %.0f" % (e.name, phase % 360, want))
