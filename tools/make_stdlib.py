@@ -1213,14 +1213,16 @@ NA_OPEN_BONDS = [("C4'", "O4'")]
 # standard length and the four bond angles that the open bond leaves free,
 # each as the distance of its outer atoms, within a window (degrees) around
 # the angle of the standard coordinates. With the angles at C1', C2' and C3'
-# fixed at their standard values, the ring angles at C4' and O4' change
-# with the pucker: from C2'-endo towards C1'-exo and O4'-endo the angle at
-# O4' narrows by up to about 5 degrees and C3'-C4'-O4' widens by about 3
-# (sugars have their smallest angle at O4' near O4'-endo); C3'-endo and
-# C2'-endo need no more than about 2
-# degrees of either. The windows let the ring take the puckers of the south
-# (C1'-exo to C3'-exo) and of the north (C2'-exo to C3'-endo) and keep it
-# out of the O4'-endo barrier, which needs 7 to 10 degrees.
+# fixed at their standard values, the closed rings form a family of one
+# parameter (the phase fixes the amplitude; --ring-family prints it), and
+# the ring angles at C4' and O4' follow the pucker. For DT: from C2'-endo
+# to C1'-exo (P 126) the angle at O4' narrows by 5.6 degrees and
+# C3'-C4'-O4' widens by 2.8; at O4'-endo the angle at O4' is 10 narrower;
+# C3'-exo and C3'-endo (P 198 and 18, mirror rings with the same angles)
+# need the angle at O4' 2 wider and C3'-C4'-O4' 4.6 narrower. The windows
+# let the ring take the south puckers from near C1'-exo to C2'-endo
+# (P about 129 to 183) and the north ones near C2'-exo (up to P about 5),
+# and keep it out of the O4'-endo barrier.
 NA_CLOSURE_BOND = 0.01
 NA_CLOSURE = [("C3'", "C4'", "O4'", -2.5, 3.5), ("C5'", "C4'", "O4'", -3.0, 2.5),
               ("H4'", "C4'", "O4'", -3.0, 3.0), ("C4'", "O4'", "C1'", -5.0, 1.5)]
