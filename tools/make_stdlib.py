@@ -1221,7 +1221,7 @@ NA_OPEN_BONDS = [("C4'", "O4'")]
 # C3'-exo and C3'-endo (P 198 and 18, mirror rings with the same angles)
 # need the angle at O4' 2 wider and C3'-C4'-O4' 4.6 narrower. The windows
 # let the ring take the south puckers from near C1'-exo to C2'-endo
-# (P about 129 to 183) and the north ones near C2'-exo (up to P about 5),
+# (P about 129 to 182) and the north ones near C2'-exo (up to P about 2),
 # and keep it out of the O4'-endo barrier.
 NA_CLOSURE_BOND = 0.01
 NA_CLOSURE = [("C3'", "C4'", "O4'", -2.5, 3.5), ("C5'", "C4'", "O4'", -3.0, 2.5),
