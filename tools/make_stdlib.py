@@ -2156,7 +2156,16 @@ def check_nucleotide(e, cifs, ck):
             ("KAPPA" in [a[0] for a in e.angles]) == e.parent.startswith("D"):
         ck.fail("%s: sugar angles missing" % e.name)
     # pseudorotation phase of the ring
-    phase = pucker({a: lookup[a]["xyz"] for a in RING})[0]
+    phase, amp = pucker({a: lookup[a]["xyz"] for a in RING})
+    # the family of closed rings (ring_family) passes through the standard ring
+    if e.name == e.parent:
+        x = {a: lookup[a]["xyz"] for a in RING}
+        rows = ring_family(e, phases=[phase + 0.25 * k for k in range(-40, 41)])
+        near = min(rows, key=lambda r: abs((r[0] - phase + 180.0) % 360.0 - 180.0)) if rows else None
+        if near is None or abs((near[0] - phase + 180.0) % 360.0 - 180.0) > 0.2 or abs(near[1] - amp) > 0.2 or \
+                abs(near[2] - angle(x["C4'"], x["O4'"], x["C1'"])) > 0.1 or \
+                abs(near[3] - angle(x["C3'"], x["C4'"], x["O4'"])) > 0.1:
+            ck.fail("%s: the family of closed sugar rings misses the standard ring" % e.name)
     want = PUCKER["dna" if e.parent.startswith("D") else "rna"][0]
     if abs((phase - want + 180) % 360 - 180) > 10.0:
         ck.fail("%s: sugar pucker phase %.0f, wanted %.0f" % (e.name, phase % 360, want))
