@@ -24,6 +24,8 @@ Usage:
   make_stdlib.py [--data DIR] --check           self-checks, then compare a fresh
                                                 generation with the committed file
                                                 (and the closure table of naring)
+  make_stdlib.py --ring-family [D1,D2,D3]       the closure angles at O4' and C4' of the
+                                                sugar rings the tree admits, by phase
 
 The data directory defaults to $QUARN_DATA_DIR when that is set, else to data/
 of the repository.
@@ -1211,14 +1213,16 @@ NA_OPEN_BONDS = [("C4'", "O4'")]
 # standard length and the four bond angles that the open bond leaves free,
 # each as the distance of its outer atoms, within a window (degrees) around
 # the angle of the standard coordinates. With the angles at C1', C2' and C3'
-# fixed at their standard values, the ring angles at C4' and O4' change
-# with the pucker: from C2'-endo towards C1'-exo and O4'-endo the angle at
-# O4' narrows by up to about 5 degrees and C3'-C4'-O4' widens by about 3
-# (sugars have their smallest angle at O4' near O4'-endo); C3'-endo and
-# C2'-endo need no more than about 2
-# degrees of either. The windows let the ring take the puckers of the south
-# (C1'-exo to C3'-exo) and of the north (C2'-exo to C3'-endo) and keep it
-# out of the O4'-endo barrier, which needs 7 to 10 degrees.
+# fixed at their standard values, the closed rings form a family of one
+# parameter (the phase fixes the amplitude; --ring-family prints it), and
+# the ring angles at C4' and O4' follow the pucker. For DT: from C2'-endo
+# to C1'-exo (P 126) the angle at O4' narrows by 5.6 degrees and
+# C3'-C4'-O4' widens by 2.8; at O4'-endo the angle at O4' is 10 narrower;
+# C3'-exo and C3'-endo (P 198 and 18, mirror rings with the same angles)
+# need the angle at O4' 2 wider and C3'-C4'-O4' 4.6 narrower. The windows
+# let the ring take the south puckers from near C1'-exo to C2'-endo
+# (P about 129 to 182) and the north ones near C2'-exo (up to P about 2),
+# and keep it out of the O4'-endo barrier.
 NA_CLOSURE_BOND = 0.01
 NA_CLOSURE = [("C3'", "C4'", "O4'", -2.5, 3.5), ("C5'", "C4'", "O4'", -3.0, 2.5),
               ("H4'", "C4'", "O4'", -3.0, 3.0), ("C4'", "O4'", "C1'", -5.0, 1.5)]
@@ -1388,6 +1392,67 @@ def pucker_ring(cat, kind):
     p, _ = pattern_search(cost, [nu[0], nu[1], a0[0], a0[1], a0[2]], tiny=1e-5)
     c1, c2, c3 = ring(p)
     return {"C4'": c4, "O4'": o4, "C1'": c1, "C2'": c2, "C3'": c3}
+
+
+def pucker(x):
+    """Pseudorotation phase (0..360) and amplitude (degrees) of the sugar ring
+    {atom: xyz} (Altona & Sundaralingam)."""
+    t = lambda a, b, c, d: torsion(x[a], x[b], x[c], x[d])
+    n0, n1, n2 = t("C4'", "O4'", "C1'", "C2'"), t("O4'", "C1'", "C2'", "C3'"), t("C1'", "C2'", "C3'", "C4'")
+    n3, n4 = t("C2'", "C3'", "C4'", "O4'"), t("C3'", "C4'", "O4'", "C1'")
+    s = ((n4 + n1) - (n3 + n0)) / (2.0 * (math.sin(math.radians(36.0)) + math.sin(math.radians(72.0))))
+    return math.degrees(math.atan2(s, n2)) % 360.0, math.hypot(n2, s)
+
+
+def ring_family(e, opened=(0.0, 0.0, 0.0), phases=range(0, 360, 6)):
+    """The closed sugar rings that the tree admits for a nucleotide entry:
+    the bond lengths and the ring angles at C1', C2' and C3' of its standard
+    coordinates (those three opened by the given degrees), closed at C4'-O4'
+    at its standard length. They form a family of one parameter: for each
+    phase (of the torsions NU1, NU2 built as a pure pseudorotation) the
+    amplitude that closes the ring. Returns [(phase, amplitude, C4'-O4'-C1',
+    C3'-C4'-O4')] of the closed rings (their own phase and amplitude)."""
+    p = {a["name"]: a["xyz"] for a in e.atoms[e.first - 1:e.last]}
+    l41, l12, l23 = dist(p["O4'"], p["C1'"]), dist(p["C1'"], p["C2'"]), dist(p["C2'"], p["C3'"])
+    l34, l40 = dist(p["C3'"], p["C4'"]), dist(p["C4'"], p["O4'"])
+    a1 = angle(p["O4'"], p["C1'"], p["C2'"]) + opened[0]
+    a2 = angle(p["C1'"], p["C2'"], p["C3'"]) + opened[1]
+    a3 = angle(p["C2'"], p["C3'"], p["C4'"]) + opened[2]
+
+    def ring(phase, amp):
+        c2, c1 = (0.0, 0.0, 0.0), (l12, 0.0, 0.0)
+        o4 = (l12 - l41 * math.cos(math.radians(a1)), l41 * math.sin(math.radians(a1)), 0.0)
+        c3 = place(o4, c1, c2, l23, a2, amp * math.cos(math.radians(phase - 144.0)))
+        c4 = place(c1, c2, c3, l34, a3, amp * math.cos(math.radians(phase)))
+        return {"O4'": o4, "C1'": c1, "C2'": c2, "C3'": c3, "C4'": c4}
+    gap = lambda phase, amp: dist(*[ring(phase, amp)[a] for a in ("C4'", "O4'")]) - l40
+    rows = []
+    for ph in phases:
+        lo = next((a for a in range(0, 70) if gap(ph, a) * gap(ph, a + 1) <= 0.0), None)
+        if lo is None:
+            continue
+        lo, hi = float(lo), float(lo + 1)
+        for _ in range(40):
+            mid = 0.5 * (lo + hi)
+            lo, hi = (lo, mid) if gap(ph, lo) * gap(ph, mid) <= 0.0 else (mid, hi)
+        x = ring(ph, 0.5 * (lo + hi))
+        rows.append(pucker(x) + (angle(x["C4'"], x["O4'"], x["C1'"]), angle(x["C3'"], x["C4'"], x["O4'"])))
+    return rows
+
+
+def print_ring_family(entries, opened):
+    """The table of ring_family for the nucleotide types: the closure
+    angles at O4' and C4' against their standard values."""
+    for e in entries:
+        if e.kind != "na" or e.name != e.parent:
+            continue
+        p = {a["name"]: a["xyz"] for a in e.atoms[e.first - 1:e.last]}
+        o4, c4 = angle(p["C4'"], p["O4'"], p["C1'"]), angle(p["C3'"], p["C4'"], p["O4'"])
+        print("%s: standard pucker P %.1f, amplitude %.1f; C4'-O4'-C1' %.2f, C3'-C4'-O4' %.2f; "
+              "angles at C1', C2', C3' opened by %s" % ((e.name,) + pucker(p) + (o4, c4, opened)))
+        print("     P   ampl  C4'-O4'-C1' (off)  C3'-C4'-O4' (off)   (P + 180: the mirror ring, the same angles)")
+        for ph, amp, a, c in ring_family(e, opened, range(0, 180, 6)):
+            print("  %5.1f  %5.1f  %8.2f (%+6.2f)  %8.2f (%+6.2f)" % (ph, amp, a, a - o4, c, c - c4))
 
 
 def transfer(old_frame, new_frame, p):
@@ -2090,14 +2155,17 @@ def check_nucleotide(e, cifs, ck):
     if not all(x in [a[0] for a in e.angles] for x in ("DELTA", "NU2", "NU1")) or \
             ("KAPPA" in [a[0] for a in e.angles]) == e.parent.startswith("D"):
         ck.fail("%s: sugar angles missing" % e.name)
-    # pseudorotation phase of the ring (Altona & Sundaralingam)
-    nu = [torsion(*[lookup[RING[(j + k) % 5]]["xyz"] for k in range(4)]) for j in range(5)]
-    # RING order C4' O4' C1' C2' C3': torsion j starting at RING[j] is nu_(j+4)%5 ... recompute by name
-    t = lambda a, b, c, d: torsion(*[lookup[x]["xyz"] for x in (a, b, c, d)])
-    n0, n1, n2 = t("C4'", "O4'", "C1'", "C2'"), t("O4'", "C1'", "C2'", "C3'"), t("C1'", "C2'", "C3'", "C4'")
-    n3, n4 = t("C2'", "C3'", "C4'", "O4'"), t("C3'", "C4'", "O4'", "C1'")
-    del nu
-    phase = math.degrees(math.atan2((n4 + n1) - (n3 + n0), 2 * n2 * (math.sin(math.radians(36)) + math.sin(math.radians(72)))))
+    # pseudorotation phase of the ring
+    phase, amp = pucker({a: lookup[a]["xyz"] for a in RING})
+    # the family of closed rings (ring_family) passes through the standard ring
+    if e.name == e.parent:
+        x = {a: lookup[a]["xyz"] for a in RING}
+        rows = ring_family(e, phases=[phase + 0.25 * k for k in range(-40, 41)])
+        near = min(rows, key=lambda r: abs((r[0] - phase + 180.0) % 360.0 - 180.0)) if rows else None
+        if near is None or abs((near[0] - phase + 180.0) % 360.0 - 180.0) > 0.2 or abs(near[1] - amp) > 0.2 or \
+                abs(near[2] - angle(x["C4'"], x["O4'"], x["C1'"])) > 0.1 or \
+                abs(near[3] - angle(x["C3'"], x["C4'"], x["O4'"])) > 0.1:
+            ck.fail("%s: the family of closed sugar rings misses the standard ring" % e.name)
     want = PUCKER["dna" if e.parent.startswith("D") else "rna"][0]
     if abs((phase - want + 180) % 360 - 180) > 10.0:
         ck.fail("%s: sugar pucker phase %.0f, wanted %.0f" % (e.name, phase % 360, want))
@@ -2139,6 +2207,9 @@ def main():
     ap.add_argument("--output", default=DEFAULT_OUTPUT, help="library file to write")
     ap.add_argument("--check", action="store_true",
                     help="run the self-checks and compare a fresh generation with the output file")
+    ap.add_argument("--ring-family", metavar="D1,D2,D3", nargs="?", const="0,0,0",
+                    help="print the closure angles of the sugar rings the tree admits, by phase, with the "
+                         "ring angles at C1', C2', C3' opened by D1, D2, D3 degrees (default 0); write nothing")
     args = ap.parse_args()
     try:
         entries, stats, cifs, tables = build_library(args.data)
@@ -2146,6 +2217,9 @@ def main():
         print("make_stdlib: cannot read %s (data directory %s; set QUARN_DATA_DIR or --data)"
               % (e.filename, args.data), file=sys.stderr)
         return 1
+    if args.ring_family is not None:
+        print_ring_family(entries, tuple(float(v) for v in args.ring_family.split(",")))
+        return 0
     ck = Checker()
     check_library(entries, stats, cifs, tables, os.path.join(args.data, "shift-statistics", "aa_filt.csv"), ck)
     for f in ck.faults:

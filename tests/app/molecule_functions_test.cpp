@@ -102,7 +102,12 @@ class MolfunTest : public ::testing::Test {
     qd::coo(2, 3) = 4.25;
     qd::ipseud = 0;
   }
-  void TearDown() override { qd::ipseud = 0; }
+  // The hand-built arrays are not a whole molecule (atom units name angles
+  // that do not exist): later tests must not find them.
+  void TearDown() override {
+    qd::ipseud = 0;
+    qd::nr = qd::na = qd::nd = qd::ndfree = 0;
+  }
 
   // Calls molfun with the arguments given as integers or strings.
   struct Arg {

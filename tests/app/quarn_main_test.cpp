@@ -78,6 +78,7 @@ class DispatchTest : public ::testing::Test {
   void SetUp() override {
     tovrakdata::erflag = false;
     tovrakdata::infos = tovrakdata::infof = 3;
+    quarndata::nr = 0;  // tests of other suites may have left a molecule
     old_ = set_screen_sink([this](std::string_view l) { lines_.emplace_back(l); });
   }
   void TearDown() override {

@@ -37,7 +37,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from covalent_check import check as covalent_check  # noqa: E402
 from na_duplex import check  # noqa: E402
-from quarn_tools import run_quarn  # noqa: E402
+from quarn_tools import run_quarn, unexplained_errors  # noqa: E402
 
 SWAP = {"H41": "H42", "H42": "H41"}
 # The closure angles of the sugar rings (at C4' and O4'), which naring bounds
@@ -130,7 +130,7 @@ def main():
             % (args.structures, args.keep, args.steps, args.seed, args.protocol)])
         out = p.stdout + p.stderr
         bundle = os.path.join(work, "na_calc.pdb")
-        if p.returncode != 0 or "ERROR" in out or not os.path.exists(bundle):
+        if p.returncode != 0 or unexplained_errors(out) or not os.path.exists(bundle):
             print(out[-3000:])
             print("calc_1nk2: quarn failed")
             return 1

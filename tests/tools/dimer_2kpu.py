@@ -70,7 +70,7 @@ from bundle_compare import kabsch, mean_structure, rmsd, well_defined  # noqa: E
 from bundle_compare import models as deposited_models  # noqa: E402
 from covalent_check import check as covalent_check  # noqa: E402
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
-from quarn_tools import run_quarn  # noqa: E402
+from quarn_tools import run_quarn, unexplained_errors  # noqa: E402
 
 BACKBONE = ("N", "CA", "C")
 CHAINS = ("A", "B")
@@ -271,7 +271,7 @@ def main():
             "calc structures=%d keep=%d steps=%d name=dimer" % (args.structures, args.keep, args.steps),
         ])
         log = run.stdout + run.stderr
-        if run.returncode != 0 or "ERROR" in log:
+        if run.returncode != 0 or unexplained_errors(log):
             print(log)
             return 1
         m = re.search(r"Chain breaks\s*:\s*(\d+) \((\d+) linker residues\)", log)

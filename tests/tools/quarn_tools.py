@@ -76,6 +76,25 @@ def run_quarn(quarn, lib, work, lines, macro=True):
                           env=dict(os.environ, QUARNLIB=lib))
 
 
+def unexplained_errors(out):
+    """The error lines of a quarn run's output, less those of conformers
+    that calc left out ("*** WARNING: Conformer k (seed s) left out: why"):
+    a conformer that md stops is part of a protocol that goes on, and the
+    check of the bundle then judges what came out. An error line counts as
+    explained when a left-out warning quotes its text."""
+    errors = [l.split("*** ERROR:", 1)[1].strip() for l in out.splitlines() if "*** ERROR:" in l]
+    why = [l.split(" left out:", 1)[1].strip() for l in out.splitlines()
+           if "*** WARNING: Conformer" in l and " left out:" in l]
+    left = []
+    for e in errors:
+        if e in why:
+            why.remove(e)
+        else:
+            left.append(e)
+    bare = [l for l in out.splitlines() if "ERROR" in l and "*** ERROR:" not in l]
+    return left + bare
+
+
 def nef_to_xeasy(nef, lib, work, *options):
     """The XEASY peak lists of the NEF file in work, written by
     nef_noesy_to_xeasy.py with the library standard.lib of lib."""
