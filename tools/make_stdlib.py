@@ -1234,11 +1234,16 @@ NA_TABLE_BEGIN = "# Closure bounds by residue type (written by tools/make_stdlib
 NA_TABLE_END = "# End of the closure bounds."
 
 
+def residue_xyz(e):
+    """{atom name: standard coordinates} of the residue atoms of an entry."""
+    return {a["name"]: a["xyz"] for a in e.atoms[e.first - 1:e.last]}
+
+
 def ring_closure(e):
     """Closure bounds of the sugar ring of a nucleotide entry from its
     standard coordinates: [(atom, atom, lower, upper)], the bond C4'-O4'
     first, then the distances of the outer atoms of the NA_CLOSURE angles."""
-    p = {a["name"]: a["xyz"] for a in e.atoms[e.first - 1:e.last]}
+    p = residue_xyz(e)
     b = dist(p["C4'"], p["O4'"])
     rows = [("C4'", "O4'", b - NA_CLOSURE_BOND, b + NA_CLOSURE_BOND)]
     for a, c, x, lo, hi in NA_CLOSURE:
@@ -1412,7 +1417,7 @@ def ring_family(e, opened=(0.0, 0.0, 0.0), phases=range(0, 360, 6)):
     phase (of the torsions NU1, NU2 built as a pure pseudorotation) the
     amplitude that closes the ring. Returns [(phase, amplitude, C4'-O4'-C1',
     C3'-C4'-O4')] of the closed rings (their own phase and amplitude)."""
-    p = {a["name"]: a["xyz"] for a in e.atoms[e.first - 1:e.last]}
+    p = residue_xyz(e)
     l41, l12, l23 = dist(p["O4'"], p["C1'"]), dist(p["C1'"], p["C2'"]), dist(p["C2'"], p["C3'"])
     l34, l40 = dist(p["C3'"], p["C4'"]), dist(p["C4'"], p["O4'"])
     a1 = angle(p["O4'"], p["C1'"], p["C2'"]) + opened[0]
@@ -1446,7 +1451,7 @@ def print_ring_family(entries, opened):
     for e in entries:
         if e.kind != "na" or e.name != e.parent:
             continue
-        p = {a["name"]: a["xyz"] for a in e.atoms[e.first - 1:e.last]}
+        p = residue_xyz(e)
         o4, c4 = angle(p["C4'"], p["O4'"], p["C1'"]), angle(p["C3'"], p["C4'"], p["O4'"])
         print("%s: standard pucker P %.1f, amplitude %.1f; C4'-O4'-C1' %.2f, C3'-C4'-O4' %.2f; "
               "angles at C1', C2', C3' opened by %s" % ((e.name,) + pucker(p) + (o4, c4, opened)))
@@ -2156,10 +2161,10 @@ def check_nucleotide(e, cifs, ck):
             ("KAPPA" in [a[0] for a in e.angles]) == e.parent.startswith("D"):
         ck.fail("%s: sugar angles missing" % e.name)
     # pseudorotation phase of the ring
-    phase, amp = pucker({a: lookup[a]["xyz"] for a in RING})
+    x = {a: lookup[a]["xyz"] for a in RING}
+    phase, amp = pucker(x)
     # the family of closed rings (ring_family) passes through the standard ring
     if e.name == e.parent:
-        x = {a: lookup[a]["xyz"] for a in RING}
         rows = ring_family(e, phases=[phase + 0.25 * k for k in range(-40, 41)])
         near = min(rows, key=lambda r: abs((r[0] - phase + 180.0) % 360.0 - 180.0)) if rows else None
         if near is None or abs((near[0] - phase + 180.0) % 360.0 - 180.0) > 0.2 or abs(near[1] - amp) > 0.2 or \

@@ -210,7 +210,6 @@ bool ring_closure_minimizing(bool on) {
   return before;
 }
 
-
 const std::vector<RingBound>& ring_closure_bounds() {
   static const std::vector<RingBound> none;
   return term_present() ? bounds : none;
