@@ -369,8 +369,9 @@ TEST_F(NefReader, DistanceRestraints) {
 
 // Values that other files give a meaning of their own: a shift above 900
 // ppm is an unassigned entry (negative entry number, not counted), as in
-// the shift lists that the shifts are written to; a negative limit is no
-// distance and its row is bad.
+// the shift lists that the shifts are written to; a negative limit or an
+// upper limit of 0 (the bound of a further pair) is no distance and its row
+// is bad.
 TEST_F(NefReader, ShiftsAboveNinehundredAndNegativeLimits) {
   const std::vector<std::string> tags{"chain_code", "sequence_code", "residue_name", "atom_name",
                                       "value",      "value_uncertainty", "quarn_shift_number"};
@@ -382,7 +383,9 @@ TEST_F(NefReader, ShiftsAboveNinehundredAndNegativeLimits) {
   const std::string d = frame("nef_distance_restraint_list", "d", "", "nef_distance_restraint", limits,
                               "  1 A 1 ALA HA A 2 CYS H . -5.0\n"
                               "  2 A 1 ALA HA A 2 CYS H -1.8 .\n"
-                              "  3 A 1 ALA HA A 2 CYS H 1.8 5.0\n");
+                              "  3 A 1 ALA HA A 2 CYS H 1.8 5.0\n"
+                              "  4 A 1 ALA HA A 2 CYS H 0.0 0.0\n"
+                              "  5 A 1 ALA HA A 2 CYS H 0 .\n");
   read(header() + system_frame() + s + d, 1);
   ASSERT_FALSE(haverr()) << screen();
   EXPECT_EQ(q::iprot(atom(1, "HA"), 1), atom(1, "HA"));
@@ -390,7 +393,7 @@ TEST_F(NefReader, ShiftsAboveNinehundredAndNegativeLimits) {
   EXPECT_EQ(q::iprot(atom(2, "N"), 1), -17);
   EXPECT_EQ(q::iprot(atom(2, "H"), 1), atom(2, "H"));
   EXPECT_EQ(count("  Chemical shift list 1 : s (2 shifts)"), 1) << screen();
-  EXPECT_EQ(count("Cannot read line"), 2) << screen();
+  EXPECT_EQ(count("Cannot read line"), 4) << screen();
   ASSERT_EQ(q::ndco, 1);
   EXPECT_DOUBLE_EQ(q::dco(1), 5.0);
 }

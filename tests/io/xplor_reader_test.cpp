@@ -93,6 +93,9 @@ TEST_F(XplorReader, ReadErrorsLeaveTheStoresAlone) {
       "assign (resid 2 and name HA) (resid 3 and name H) 3.x 1 0\n",
       "assign (resid 2 and name HA) (resid 3 and name H) (resid 3 and name HA) 1\n",
       "assign (resid 2 and name HA) (resid 3 and name XX) 3 1 0\n",
+      // upper limits of 0 and below (2.0 - 2.0, 2.0 - 3.0)
+      "assign (resid 2 and name HA) (resid 3 and name H) 2.0 1.0 -2.0\n",
+      "assign (resid 2 and name HA) (resid 3 and name H) 2.0 1.0 -3.0\n",
   };
   for (const std::string& c : cases) {
     read("assign (resid 1 and name HA2) (resid 2 and name H) 2.0 1.0 1.0\n" + c);
