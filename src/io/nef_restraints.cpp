@@ -166,8 +166,8 @@ void distance_row(Reader& r) {
   } else {
     return bad_line(r);
   }
-  // Nor is a limit of 0: the bound 0 marks a further pair of the restraint
-  // before, so the row would join that restraint when written and read back.
+  // A limit of 0 is no distance either: the bound 0 marks a further pair of
+  // the restraint before, which the row would join when written and read back.
   if (q::dco(k) == 0.0) return bad_line(r);
   if (r.col[11] != 0 && word(r, r.col[11]) != ".") {
     double w = 0.0;

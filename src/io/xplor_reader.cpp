@@ -218,7 +218,7 @@ bool XplorReader::distance(const std::vector<int>& atoms, const double* v) {
   }
   // An upper limit of 0 or less is no distance: stored, it would read as a
   // further pair of the restraint before (0) or as a lower limit (< 0).
-  if (upper < 900.0 && upper <= 0.0) return error();
+  if (upper <= 0.0) return error();
   assign_state_ = 1;
   Distance d;
   if (upper < 900.0) {
