@@ -31,16 +31,15 @@ namespace {
 constexpr double two_pi = 2.0 * 3.141592653589793;
 constexpr double pi = 3.141592653589793;
 
-// Folds an angle into 0..2pi.
+bool present() { return qd::nfra > 0; }
+
+}  // namespace
+
 double fold(double x) {
   double r = std::fmod(x, two_pi);
   if (r < 0.0) r += two_pi;
   return r;
 }
-
-bool present() { return qd::nfra > 0; }
-
-}  // namespace
 
 bool dihedral_atoms_defined(int k) {
   for (int j = 1; j <= 4; ++j) {

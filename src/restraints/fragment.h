@@ -37,6 +37,8 @@ inline double fra_pow1 = 7.0;     // fra_pow + 1 of the last evaluation
 // outside the molecule (the missing neighbours of the terminal angles,
 // whose values come from the angle itself) are not looked at.
 bool dihedral_atoms_defined(int k);
+// A reference angle (radians) folded into 0..2pi, as the term compares it.
+double fold(double x);
 // Empties the fragment set.
 void initfragment();
 // Weighted term (0 without fragments or at weight 0, values then kept).

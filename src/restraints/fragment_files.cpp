@@ -411,7 +411,10 @@ void writeang_toiunit(std::ostream& out, int& count) {
         const int k = ifradih(a);
         if (k < 0 || k > qd::nd) continue;
         const int r = qd::idr(k);
-        const std::string value = fmt_f(afra(a) * degree, 9, 3);
+        // A reference too large for the field is written as the same angle
+        // within one turn (the term folds it so): asterisks would not read back.
+        std::string value = fmt_f(afra(a) * degree, 9, 3);
+        if (value.find('*') != std::string::npos) value = fmt_f(fold(afra(a)) * degree, 9, 3);
         if (previous == 0 || !(qd::rnum(r) == qd::rnum(previous).str())) {
           out << '\n'
               << fmt_a(trim(qd::rnum(r).str()), static_cast<int>(w)) << ' ' << pad(qd::rnam(r).str(), 5) << ' '

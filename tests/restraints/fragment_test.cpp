@@ -177,6 +177,22 @@ TEST_F(Fragments, WrittenFileReadsBack) {
   for (int a = 1; a <= 7; ++a) EXPECT_NEAR(afra(a), before[a - 1], 1e-9);
 }
 
+// A reference beyond what the value field holds is written as the same
+// angle within one turn, so that the file reads back whole.
+TEST_F(Fragments, HugeReferenceReadsBackAsTheSameAngle) {
+  read("# Fragment from QUARN\n2 PHE PHI 2147483647 PSI -1000000.5\n");
+  ASSERT_EQ(nafra, 2);
+  const double phi = fold(afra(1)), psi = fold(afra(2));
+  std::ostringstream out;
+  int count = 0;
+  writeang_toiunit(out, count);
+  EXPECT_EQ(out.str().find('*'), std::string::npos) << out.str();
+  read(out.str());
+  ASSERT_EQ(nafra, 2) << out.str();
+  EXPECT_NEAR(fold(afra(1)), phi, 1e-4);
+  EXPECT_NEAR(fold(afra(2)), psi, 1e-4);
+}
+
 TEST_F(Fragments, OddWordCountWarns) {
   read("# Fragment from QUARN\n2 PHE PHI -60\n3 VAL PHI -60 PSI\n4 LYS PHI -60\n");
   EXPECT_EQ(nafra, 1);
