@@ -384,10 +384,12 @@ def main():
             keep = kept <= swapped
             x = backbone(after[k], "A", residues)
             want = own["A"] if keep else own["B"]
-            same = rmsd(kabsch(x, want), want) < 0.01
+            # read pdb fits the angles of a conformer whose coordinates the
+            # tree can take, which moves its atoms by up to about 0.01 A.
+            same = rmsd(kabsch(x, want), want) < 0.05
             if not same and abs(kept - swapped) < 1e-6:
                 other = own["B"] if keep else own["A"]
-                same = rmsd(kabsch(x, other), other) < 0.01
+                same = rmsd(kabsch(x, other), other) < 0.05
             print("conformer %d: matching %s (%.4f against %.4f A), %s" % (
                 k + 1, "kept" if keep else "swapped", min(kept, swapped), max(kept, swapped),
                 "as sorted" if same else "NOT as sorted"))

@@ -23,10 +23,10 @@ from collections import defaultdict
 import gemmi
 
 
-def nef_upper_limits(path, skip=()):
+def nef_upper_limits(path, skip=(), chains=False):
     """restraint key -> (upper limit, [(res1, name1, res2, name2), ...]) of
     the distance-restraint frames whose names hold none of the texts of
-    skip."""
+    skip. With chains a residue is (chain code, number)."""
     tags, rows, in_loop, reading = [], [], False, False
     out = defaultdict(lambda: [None, []])
     frame = None
@@ -55,8 +55,10 @@ def nef_upper_limits(path, skip=()):
                     continue
                 key = (frame, row["restraint_id"])
                 out[key][0] = float(row["upper_limit"])
-                out[key][1].append((int(row["sequence_code_1"]), row["atom_name_1"],
-                                    int(row["sequence_code_2"]), row["atom_name_2"]))
+                r1, r2 = int(row["sequence_code_1"]), int(row["sequence_code_2"])
+                if chains:
+                    r1, r2 = (row["chain_code_1"], r1), (row["chain_code_2"], r2)
+                out[key][1].append((r1, row["atom_name_1"], r2, row["atom_name_2"]))
     return dict(out)
 
 
@@ -72,14 +74,15 @@ def pattern(name):
     return re.compile("^" + rx + "$")
 
 
-def model_atoms(model, all_chains=False):
+def model_atoms(model, all_chains=False, chains=False):
     """residue number -> [(atom name, position)] of the first chain, or of
-    every chain when their residue numbers are distinct."""
+    every chain when their residue numbers are distinct; with chains every
+    chain, residue (chain name, number)."""
     atoms = defaultdict(list)
-    for chain in (model if all_chains else [model[0]]):
+    for chain in (model if all_chains or chains else [model[0]]):
         for res in chain:
             for a in res:
-                atoms[res.seqid.num].append((a.name, a.pos))
+                atoms[(chain.name, res.seqid.num) if chains else res.seqid.num].append((a.name, a.pos))
     return atoms
 
 
@@ -98,10 +101,10 @@ def restraint_distance(pairs, atoms):
     return s ** (-1.0 / 6.0) if s > 0.0 else None
 
 
-def model_violations(model, restraints, all_chains=False):
+def model_violations(model, restraints, all_chains=False, chains=False):
     """restraint key -> d - upper limit in one model, for every restraint
-    whose atoms the model holds."""
-    atoms = model_atoms(model, all_chains)
+    whose atoms the model holds (chains: as nef_upper_limits)."""
+    atoms = model_atoms(model, all_chains, chains)
     out = {}
     for key, (upper, pairs) in restraints.items():
         d = restraint_distance(pairs, atoms)
