@@ -569,6 +569,12 @@ void links_row(Reader& r) {
 // it again when residues changed form, enters the links read and runs
 // iniseq.
 void molecular_system_end(Reader& r) {
+  // A sequence loop that never ended (its "stop_" lost) was not built: its
+  // residues, which have no atoms, go, so that no later frame looks them up.
+  if (r.seq_pending) {
+    delseq();
+    r.seq_pending = false;
+  }
   if (!r.seq_built && !r.links_read) return;
   if (q::nr <= 0) return;
   if ((r.rebuild || !r.seq_built) && !build_molecule(r)) return;
