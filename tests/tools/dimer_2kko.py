@@ -94,18 +94,18 @@ def check_bundle(path, nef, data, lib, max_conformers, max_precision, failures):
         fail("precision %.2f A above %.2f A" % (precision, max_precision), failures)
 
     restraints = nef_upper_limits(nef, chains=True)
+    kind_of = {key: "between" if any(p[0][0] != p[2][0] for p in pairs) else "within"
+               for key, (_, pairs) in restraints.items()}
     st = gemmi.read_structure(path)
     count = defaultdict(int)
     largest = {"within": 0.0, "between": 0.0}
     for model in st:
         for key, v in model_violations(model, restraints, chains=True).items():
-            kind = "between" if any(p[0][0] != p[2][0] for p in restraints[key][1]) else "within"
-            largest[kind] = max(largest[kind], v)
+            largest[kind_of[key]] = max(largest[kind_of[key]], v)
             if v > 0.5:
                 count[key] += 1
     for kind in ("within", "between"):
-        keys = [k for k, (_, pairs) in restraints.items()
-                if (kind == "between") == any(p[0][0] != p[2][0] for p in pairs)]
+        keys = [k for k in restraints if kind_of[k] == kind]
         over = [k for k in keys if count[k] > 0]
         most = max((count[k] for k in keys), default=0)
         print("limits %s the chains: %d; violated by more than 0.5 A in some conformer: %d, "
