@@ -185,7 +185,8 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
   }
   const Command& c = command(k);
   if (c.req == 1 && !molecule_present()) {
-    errmsg("No data present.");
+    errmsg("No data present. The command " + strq(c.name) +
+           " needs a molecule: read its sequence first (read seq, read nef or read pdb).");
     return 0;
   }
   if (c.handler == nullptr && c.versioned == nullptr) fatmsg("Cannot call command " + strq(c.name) + ".");
