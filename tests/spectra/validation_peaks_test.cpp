@@ -141,21 +141,28 @@ TEST_F(ValidationPeaks, WorkArrayMode) {
   EXPECT_EQ(r.peak_pair(2, 9), 0.5f);
 }
 
+// A two-dimensional spectrum whose record has the work arrays of npeaks
+// measured and n_simulated simulated peaks.
+Intensity& with_work_arrays(int npeaks, int n_simulated) {
+  const int s = test::add_spectrum(2, {16, 8, 1, 1});
+  Intensity& r = public_spectra.intensity(s);
+  r.npeaks = npeaks;
+  r.n_simulated = n_simulated;
+  allocate_intensity(s, false);
+  return r;
+}
+
 // The pair table alone is enough to make a second call an error: a run
 // that freed every other array keeps it.
 TEST_F(ValidationPeaks, PeakPairTableCountsAsPresent) {
-  const int s = test::add_spectrum(2, {16, 8, 1, 1});
-  Intensity& r = public_spectra.intensity(s);
-  r.npeaks = 3;
-  r.n_simulated = 2;
-  allocate_intensity(s, false);
+  Intensity& r = with_work_arrays(3, 2);
   ASSERT_FALSE(haverr());
   r.peak_grid.deallocate();
   r.peak_match.deallocate();
   r.sim_flag.deallocate();
   r.sim_pos.deallocate();
   r.slice_noise.deallocate();
-  allocate_intensity(s, false);
+  allocate_intensity(nspectra(), false);  // the spectrum just added
   EXPECT_TRUE(haverr());
   EXPECT_FALSE(r.peak_grid.allocated());
   EXPECT_EQ(r.peak_pair.extent(1), 3);
@@ -165,11 +172,7 @@ TEST_F(ValidationPeaks, PeakPairTableCountsAsPresent) {
 // takes memory only once it is written (here a table of the same shape
 // would hold 196 MB); unwritten pairs read 0, also in a copy.
 TEST_F(ValidationPeaks, PeakPairTableOfALongListCostsNothingUntilWritten) {
-  const int s = test::add_spectrum(2, {16, 8, 1, 1});
-  Intensity& r = public_spectra.intensity(s);
-  r.npeaks = 7000;
-  r.n_simulated = 0;
-  allocate_intensity(s, false);
+  Intensity& r = with_work_arrays(7000, 0);
   ASSERT_FALSE(haverr());
   EXPECT_EQ(r.peak_pair.extent(1), 7000);
   EXPECT_EQ(r.peak_pair.extent(2), 7000);
