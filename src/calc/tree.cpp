@@ -8,6 +8,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
+#include "data/structure_store.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
@@ -96,7 +97,7 @@ void tree(const Array<bool>& free) {
       }
     }
     if (qd::dval.allocated()) {
-      long nslot = qd::target.allocated() ? qd::target.ubound() : 0;
+      const long nslot = nstored();
       std::vector<double> save(static_cast<std::size_t>(nd) + 1);
       for (long s = 0; s <= nslot; ++s) {
         long off = static_cast<long>(nd) * s;
