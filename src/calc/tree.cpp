@@ -8,7 +8,6 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
-#include "data/structure_store.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
@@ -97,7 +96,8 @@ void tree(const Array<bool>& free) {
       }
     }
     if (qd::dval.allocated()) {
-      const long nslot = nstored();
+      // Every slot the arrays have room for, counted or not.
+      const long nslot = qd::target.allocated() ? qd::target.ubound() : 0;
       std::vector<double> save(static_cast<std::size_t>(nd) + 1);
       for (long s = 0; s <= nslot; ++s) {
         long off = static_cast<long>(nd) * s;
