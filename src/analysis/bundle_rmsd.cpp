@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "data/quarndata.h"
 #include "support/allocation.h"
 

@@ -8,7 +8,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"

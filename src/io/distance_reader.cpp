@@ -27,7 +27,7 @@
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/offset_array.h"

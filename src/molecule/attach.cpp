@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analysis/structure_copy.h"
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
