@@ -39,7 +39,7 @@ int first_row(int i) { return i + std::min(qd::indco(i), 0); }
 std::string number(double v) {
   std::string s = fmt_f(v, 6, 2);
   if (s.find('*') != std::string::npos) s = fmt_f(v, 24, 2);
-  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+  return std::string(triml(s));
 }
 
 // A bound in a field of w columns with 2 decimals; in exponent form when
