@@ -21,6 +21,11 @@ void coppik(int i, int j);
 // empty values (shifts 999.0).
 void alopkl();
 
+// Makes sure that every per-list array has list 1 (also when no peak list
+// exists, for shifts set without a shift list), without changing the
+// number of peak lists; shifts already in column 1 stay.
+void shifts_list1();
+
 // A copy of the whole peak store (entries, lists with their shift lists,
 // the residue groups and saved selections of the entries), taken when it
 // is made; restore() puts it back. For a command that replaces the peaks
