@@ -1210,7 +1210,7 @@ def large_probes():
     lines(n)); the restraint probes work on a poly-alanine of 200 residues."""
     seq = {"a.seq": residues(200)}
     upl = lambda n: dict(seq, **{"r.upl": upl_lines(n, 200)})
-    side = lambda n: max(2, int((n / 12.5) ** 0.5))  # all proton pairs of k residues: about 12.5 k^2
+    side = lambda n: min(200, max(2, int((n / 12.5) ** 0.5)))  # proton pairs of k residues: about 12.5 k^2
     return {
         "read-upl": (12000, upl, ["read seq a.seq"], lambda n: ["read upl r.upl"]),
         "distances-unique": (12000, upl, ["read seq a.seq", "read upl r.upl"], lambda n: ["distances unique"]),
