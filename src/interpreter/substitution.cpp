@@ -253,7 +253,7 @@ bool repvar(std::string& line, std::string& mask) {
       }
       auto v = evaltext(expr);
       if (!v) {
-        errmsg(illegal_expression(strp(expr)));
+        errmsg(illegal_expression(expr));
         return false;
       }
       rep = *v;

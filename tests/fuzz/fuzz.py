@@ -705,6 +705,18 @@ def run_large_case(quarn, seeds, seed, number, cpu_limit, keep, show):
     return "large", number, kind, what, probe, cpu
 
 
+def keep_finding(dest, work, stdin, text, src):
+    """The files, input and transcript of a finding in folder dest."""
+    shutil.rmtree(dest, ignore_errors=True)
+    shutil.copytree(work, dest, ignore=shutil.ignore_patterns(".stdin", ".out"))
+    with open(os.path.join(dest, "input"), "wb") as f:
+        f.write(stdin)
+    with open(os.path.join(dest, "output.txt"), "w") as f:
+        f.write(text)
+    with open(os.path.join(dest, "seed-file"), "w") as f:
+        f.write((os.path.relpath(src, ROOT) if os.path.isabs(src) else src) + "\n")
+
+
 def run_case(quarn, family, seeds, seed, number, cpu_limit, keep, show):
     if family == MPI_FAMILY:
         return run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show)
@@ -724,15 +736,7 @@ def run_case(quarn, family, seeds, seed, number, cpu_limit, keep, show):
         if show:
             print(f"==== {family} case {number} from {src}\n{stdin.decode('latin-1')}----\n{text}", flush=True)
         if kind and keep:
-            dest = os.path.join(keep, f"{family}-{seed}-{number}")
-            shutil.rmtree(dest, ignore_errors=True)
-            shutil.copytree(work, dest, ignore=shutil.ignore_patterns(".stdin", ".out"))
-            with open(os.path.join(dest, "input"), "wb") as f:
-                f.write(stdin)
-            with open(os.path.join(dest, "output.txt"), "w") as f:
-                f.write(text)
-            with open(os.path.join(dest, "seed-file"), "w") as f:
-                f.write(os.path.relpath(src, ROOT) + "\n")
+            keep_finding(os.path.join(keep, f"{family}-{seed}-{number}"), work, stdin, text, src)
         return family, number, kind, what, os.path.relpath(src, ROOT), cpu
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -1280,6 +1284,12 @@ MPI_SLOW = re.compile(r"\b(anneal|calc|md|minimize|grid|system|shell|sh|cd|sleep
 MPI_ERRORS = re.compile(r"MPI_ERR|MPI Error|mpirun noticed|MPI_ABORT|PMIX ERROR|ORTE_ERROR")
 
 
+# Lines of a pass of the parallel-loop probes, and the ways a pass may end
+# early.
+PASS_LINES = ['  print "pass $i"', "  x = $i*2", "  do j 1 2\n    if ($i .eq. {p}) error inner\n  end do"]
+PASS_ENDS = ["error boom", "return", "goto out", "synchronize", "quit"]
+
+
 def parallel_probe(rng, work):
     """A macro with a parallel loop whose passes may end early (error,
     return, goto out of the loop, quit, synchronize, an inner loop that
@@ -1288,24 +1298,11 @@ def parallel_probe(rng, work):
     n = rng.randrange(1, 7)
     body = []
     for _ in range(rng.randrange(1, 4)):
-        w = rng.randrange(10)
         p = rng.randrange(1, n + 1)
-        if w < 3:
-            body.append(f'  print "pass $i"')
-        elif w == 3:
-            body.append(f"  if ($i .eq. {p}) error boom")
-        elif w == 4:
-            body.append(f"  if ($i .eq. {p}) return")
-        elif w == 5:
-            body.append(f"  if ($i .eq. {p}) goto out")
-        elif w == 6:
-            body.append(f"  if ($i .eq. {p}) synchronize")
-        elif w == 7:
-            body.append(f"  do j 1 2\n    if ($i .eq. {p}) error inner\n  end do")
-        elif w == 8:
-            body.append(f"  x = $i*2")
+        if rng.random() < 0.45:
+            body.append(rng.choice(PASS_LINES).format(p=p))
         else:
-            body.append(f"  if ($i .eq. {p}) quit")
+            body.append(f"  if ($i .eq. {p}) {rng.choice(PASS_ENDS)}")
     macro = [f"do i 1 {n} parallel"] + body + ["end do", 'print "after"', "out: print \"out\""]
     with open(os.path.join(work, "ploop.qrn"), "w") as f:
         f.write("\n".join(macro) + "\n")
@@ -1386,13 +1383,7 @@ def run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show):
                                          + (f"{expected} expected" if kind_of == "e2e" else f"{expected} in one"))
             if found:
                 if keep:
-                    dest = os.path.join(keep, f"mpi-{seed}-{number}")
-                    shutil.rmtree(dest, ignore_errors=True)
-                    shutil.copytree(work, dest, ignore=shutil.ignore_patterns(".stdin", ".out"))
-                    with open(os.path.join(dest, "input"), "wb") as f:
-                        f.write(stdin)
-                    with open(os.path.join(dest, "output.txt"), "w") as f:
-                        f.write(text)
+                    keep_finding(os.path.join(keep, f"mpi-{seed}-{number}"), work, stdin, text, src)
                 break
     finally:
         for w in works:

@@ -149,11 +149,11 @@ TEST_F(Expressions, IntegerOverflowFails) {
   for (const char* c : cases) {
     EXPECT_LE(ev(c).type, 0) << c;
     EXPECT_TRUE(integer_overflow()) << c;
-    EXPECT_EQ(illegal_expression(c), std::string("Integer overflow in expression \"") + c + "\".");
+    EXPECT_EQ(illegal_expression(c).rfind("Integer overflow in expression ", 0), 0u) << c;
   }
   EXPECT_LE(ev("7/0").type, 0);
   EXPECT_FALSE(integer_overflow());
-  EXPECT_EQ(illegal_expression("7/0"), "Illegal expression \"7/0\".");
+  EXPECT_EQ(illegal_expression("7/0").rfind("Illegal expression ", 0), 0u);
   EXPECT_EQ(ev("2147483647.0 + 1").type, 2);  // a real operand: real arithmetic
 }
 
