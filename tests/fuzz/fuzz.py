@@ -824,7 +824,7 @@ WRITE_READ = {
     "peaks": ("write peaks {f}.peaks", "read peaks {f}.peaks", None, None),
     "xpk": ("write xpk {f}.xpk", "read xpk {f}.xpk", None, None),
     "nef": ("write nef {f}.nef", "read nef {f}.nef", None, None),
-    "pdb": ("write pdb {f}.pdb", "read pdb {f}.pdb", None, None),
+    "pdb": ("write pdb {f}.pdb", "read pdb {f}.pdb rigid", None, None),
     "ang": ("write ang {f}.ang", "read ang {f}.ang", None, None),
 }
 
@@ -963,8 +963,11 @@ ROUND_TRIP = {
     "bmrb-details": ("write bmrb {f}.bmrb details", "read bmrb {f}.bmrb", False),
     "peaks": ("write peaks {f}.peaks", "read peaks {f}.peaks", True),
     "xpk": ("write xpk {f}.xpk", "read xpk {f}.xpk", True),
-    "pdb": ("write pdb {f}.pdb", "read pdb {f}.pdb", False),
-    "cor": ("write cor {f}.cor", "read cor {f}.cor", False),
+    # Coordinates are read rigid (a flexible read rebuilds them from their
+    # angles); PDB with a constant B column (the extra digits of the
+    # default B column have two spellings at a rounding tie).
+    "pdb": ("write pdb {f}.pdb bfactor=0", "read pdb {f}.pdb rigid", False),
+    "cor": ("write cor {f}.cor", "read cor {f}.cor rigid", False),
     "ang": ("write ang {f}.ang", "read ang {f}.ang", False),
     "seq": ("write seq {f}.seq", "read seq {f}.seq", False),
 }
@@ -972,8 +975,13 @@ ROUND_TRIP = {
 # sequence of their folder read first).
 NATIVE = {".upl": "upl", ".lol": "lol", ".aco": "aco", ".rdc": "rdc", ".prot": "prot", ".peaks": "peaks",
           ".xpk": "xpk", ".ang": "ang"}
+# Formats that hold the same data as another one: the round trip also goes
+# through the other format.
+VIA = {"peaks": "xpk", "xpk": "peaks"}
 STAMP = re.compile(rb"\d{4}-\d\d-\d\d[T ]\d\d:\d\d(:\d\d)?(\.\d+)?|\b\d\d:\d\d:\d\d\b|"
-                   rb"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) \w{3} +\d+ [\d:]+ \d{4}\b|(?<=uuid) +\S+")
+                   rb"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) \w{3} +\d+ [\d:]+ \d{4}\b|(?<=uuid) +\S+|"
+                   # the own format's header names the kind of structure, rigid after a rigid read
+                   rb"^(Rigid s|S)tructure from QUARN.*$", re.M)
 
 
 def roundtrip_seeds():
@@ -1013,14 +1021,22 @@ def build_roundtrip(seeds, seed, number, work):
                                  "distances set bound=bound*1.1", "peaks set volume=volume*2"]))
     if one_list:
         lines.append("if ($npkl .ne. 1) quit")
-    lines += [w.format(f="rt1"), r.format(f="rt1"), w.format(f="rt2")]
+    via = VIA.get(fmt) if kind == "file" and rng.random() < 0.4 else None
+    if via:
+        # Through another format: written and read back there, then written
+        # in the first format again, so that a field the other format loses
+        # (a spectrum type) shows.
+        vw, vr, _ = ROUND_TRIP[via]
+        lines += [w.format(f="rt1"), vw.format(f="mid"), vr.format(f="mid"), w.format(f="rt2")]
+    else:
+        lines += [w.format(f="rt1"), r.format(f="rt1"), w.format(f="rt2")]
     stems = sorted({os.path.splitext(n)[0] for n in names} | set(names), key=len, reverse=True)
     return script(lines), origin, (fmt, stems)
 
 
 def normalized(data, stems):
     data = STAMP.sub(b"@TIME", data)
-    for s in ["rt1", "rt2"] + stems:
+    for s in ["rt1", "rt2", "mid"] + stems:
         if len(s) >= 2:
             data = re.sub(rb"(?<![A-Za-z0-9])" + re.escape(s.encode()) + rb"(?![A-Za-z0-9])", b"@FILE", data)
     return data
