@@ -280,10 +280,17 @@ void correct(Params& params, int& nparam) {
 void falsify(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam,
-                       "selection=*= fraction=0.0<=@r<=1.0=0.05 shiftdev=@r=100000.0 resshift=@i=100000", 4,
+                       "selection=*= fraction=@r=0.05 shiftdev=@r=100000.0 resshift=@i=100000", 4,
                        q::ndco, flags))
     return;
   const double fraction = rparam("fraction"), shiftdev = rparam("shiftdev");
+  // A fraction of the entries: beyond 0..1 (or not a number) it would
+  // reassign more entries than there are, for ever at 1e9.
+  if (!(fraction >= 0.0 && fraction <= 1.0)) {
+    errmsg("Illegal value " + strq(trim(getpar("fraction"))) +
+           " for parameter \"fraction\" of \"distances falsify\" (0.0..1.0).");
+    return;
+  }
   const int resshift = iparam("resshift");
   Array<int> list(1, std::max(q::ndco, 1));
   int n = 0;
