@@ -287,7 +287,7 @@ void falsify(Params& params, int& nparam) {
   // A fraction of the entries: beyond 0..1 (or not a number) it would
   // reassign more entries than there are, for ever at 1e9.
   if (!(fraction >= 0.0 && fraction <= 1.0)) {
-    errmsg("Illegal value " + strq(trim(getpar("fraction"))) +
+    errmsg("Illegal value " + realp(fraction, 6) +
            " for parameter \"fraction\" of \"distances falsify\" (0.0..1.0).");
     return;
   }
