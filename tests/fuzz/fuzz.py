@@ -1323,7 +1323,10 @@ def parallel_probe(rng, work):
     with open(os.path.join(work, "ploop.qrn"), "w") as f:
         f.write("\n".join(macro) + "\n")
     lines = (["nproc = 2"] if rng.random() < 0.3 else []) + ["ploop", 'print "next"', "quit"]
-    return ("\n".join(lines) + "\n").encode()
+    # A pass that leaves the loop may keep the one-process run from the
+    # passes that fail: the exit status is compared only without one.
+    leaves = any(re.search(r"\b(return|goto|quit|synchronize)\b", b) for b in body)
+    return ("\n".join(lines) + "\n").encode(), leaves
 
 
 def mpi_seeds():
@@ -1382,7 +1385,7 @@ def run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show):
                 st = os.path.join(folder, "status")
                 expected = int(open(st).read().split()[0]) if os.path.isfile(st) else 0
             else:
-                stdin = parallel_probe(random.Random(f"{seed}:mpi:{number}:probe"), work)
+                stdin, leaves = parallel_probe(random.Random(f"{seed}:mpi:{number}:probe"), work)
             rc, text, hung = run_mpi_one(quarn, np, work, stdin, env, wall)
             if show:
                 print(f"==== mpi case {number} np {np} from {src}\n{stdin.decode('latin-1')}----\n{text}", flush=True)
@@ -1394,7 +1397,7 @@ def run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show):
                 found, what = "crash", f"exit status {rc} under {np} process(es)"
             elif expected is None:
                 expected = rc
-            elif rc != expected:
+            elif rc != expected and not (kind_of == "probe" and leaves):
                 found, what = "status", (f"exit status {rc} under {np} process(es), "
                                          + (f"{expected} expected" if kind_of == "e2e" else f"{expected} in one"))
             if found:
