@@ -91,6 +91,9 @@ PeakStoreCopy::~PeakStoreCopy() = default;
 void PeakStoreCopy::restore() const { saved_->transfer(true); }
 
 void alopik(int n, int e) {
+  // Entries appended one at a time must not copy all arrays every few
+  // thousand entries: with room asked for, the arrays grow by half their size.
+  if (e > 0) e = std::max(e, n / 2);
   ialo(q::npk, n, e);
   ialo(q::ipkl, n, e);
   ralo2(q::ppm, kDims, n, 0, e);

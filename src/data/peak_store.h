@@ -8,7 +8,9 @@
 namespace quarn {
 
 // Peak entries to n with extra room e, with the residue groups of the
-// expected-peak module and the saved peak selections.
+// expected-peak module and the saved peak selections. With e > 0 the arrays
+// are kept while they hold n entries, else grow to n + max(e, n/2) entries
+// (geometric growth for entries appended one by one).
 void alopik(int n, int e);
 // Entry i to its defaults (the picking-quality values are left alone).
 void inipik(int i);

@@ -977,7 +977,7 @@ NATIVE = {".upl": "upl", ".lol": "lol", ".aco": "aco", ".rdc": "rdc", ".prot": "
           ".xpk": "xpk", ".ang": "ang"}
 # Formats that hold the same data as another one: the round trip also goes
 # through the other format.
-VIA = {"peaks": "xpk", "xpk": "peaks"}
+VIA = {"peaks": ["xpk"], "xpk": ["peaks"], "prot": ["bmrb", "bmrb-details", "nef"]}
 STAMP = re.compile(rb"\d{4}-\d\d-\d\d[T ]\d\d:\d\d(:\d\d)?(\.\d+)?|\b\d\d:\d\d:\d\d\b|"
                    rb"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) \w{3} +\d+ [\d:]+ \d{4}\b|(?<=uuid) +\S+|"
                    # the own format's header names the kind of structure, rigid after a rigid read
@@ -1021,12 +1021,13 @@ def build_roundtrip(seeds, seed, number, work):
                                  "distances set bound=bound*1.1", "peaks set volume=volume*2"]))
     if one_list:
         lines.append("if ($npkl .ne. 1) quit")
-    via = VIA.get(fmt) if kind == "file" and rng.random() < 0.4 else None
+    via = rng.choice(VIA[fmt]) if fmt in VIA and rng.random() < 0.4 else None
     if via:
         # Through another format: written and read back there, then written
         # in the first format again, so that a field the other format loses
         # (a spectrum type) shows.
         vw, vr, _ = ROUND_TRIP[via]
+        fmt = f"{fmt} via {via}"
         lines += [w.format(f="rt1"), vw.format(f="mid"), vr.format(f="mid"), w.format(f="rt2")]
     else:
         lines += [w.format(f="rt1"), r.format(f="rt1"), w.format(f="rt2")]
@@ -1046,7 +1047,7 @@ def judge_roundtrip(work, extra):
     """The file written after reading back the first write equals it, line
     for line (times and the names of the files read masked)."""
     fmt, stems = extra
-    ext = {"bmrb-details": "bmrb"}.get(fmt, fmt)
+    ext = {"bmrb-details": "bmrb"}.get(fmt.split()[0], fmt.split()[0])
     a, b = os.path.join(work, "rt1." + ext), os.path.join(work, "rt2." + ext)
     if not (os.path.isfile(a) and os.path.isfile(b)):
         return None, ""
