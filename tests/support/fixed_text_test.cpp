@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace quarn {
 namespace {
 
@@ -48,6 +51,24 @@ TEST(FixedText, SubstringAndIndexCountFromOne) {
   EXPECT_EQ(index("a.b.c", "."), 2u);
   EXPECT_EQ(index("a.b.c", ".", true), 4u);
   EXPECT_EQ(index("abc", "x"), 0u);
+}
+
+// Every control character (below 32, and 127) becomes a blank and nothing
+// else changes, wherever it stands in the eight-character words; bytes of
+// 128 and more (UTF-8) stay.
+TEST(FixedText, BlankControlsMatchesTheCharacterRule) {
+  std::mt19937 random(7);
+  const char pool[] = {'\0', '\t', '\r', '\x1f', ' ', '!', 'A', '~', '\x7f', '\x80', '\xc3', '\xff', '0'};
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string s(random() % 40, 'x');
+    for (char& c : s)
+      if (random() % 3 == 0) c = pool[random() % sizeof pool];
+    std::string expected = s;
+    for (char& c : expected)
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    blank_controls(s);
+    ASSERT_EQ(s, expected) << "trial " << trial;
+  }
 }
 
 }  // namespace
