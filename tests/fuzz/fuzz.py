@@ -1017,7 +1017,8 @@ def build_roundtrip(seeds, seed, number, work):
     # Edits before the first write, now and then, so that the round trip
     # also sees changed values.
     if rng.random() < 0.3:
-        lines.append(rng.choice(["shifts randomcoil add", 'atoms set "H* 2..5" shift=shift+0.01',
+        # (a shift of 999 and more is the mark of an atom without shift)
+        lines.append(rng.choice(["shifts randomcoil add", 'atoms set "H* 2..5" shift=8.01',
                                  "distances set bound=bound*1.1", "peaks set volume=volume*2"]))
     if one_list:
         lines.append("if ($npkl .ne. 1) quit")
