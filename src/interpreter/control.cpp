@@ -204,7 +204,7 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   for (int i = nparam; i >= 4; --i) {
     if (txteq(params(i), "parallel") && iploop <= 0) {
       if (parallel::built_with_mpi()) {
-        if (parallel::size() >= 2) iploop = nlop + 1;
+        iploop = nlop + 1;
       } else {
         maxrun = 1;
         if (ivar("nproc", vardata::var, vardata::nvar) > 0) {
@@ -262,8 +262,8 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   }
   const long long passes = (static_cast<long long>(end) - start + step) / step;
   lopend(k) = static_cast<int>(std::min<long long>(passes, std::numeric_limits<int>::max()));
-  if (k == iploop && (passes < 2 || (parallel::built_with_mpi() ? parallel::size() < 2 : maxrun < 2)))
-    iploop = 0;
+  // A single pass runs as in a loop of its own on every process.
+  if (k == iploop && passes < 2) iploop = 0;
   if (passes < 1) {
     mlop = 1;
     if (iploop == k) iploop = 0;
@@ -277,7 +277,7 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
     int status = 0;
     if (iwait(status) > 0 && nrun > 0) --nrun;
   }
-  if (wait || parallel::built_with_mpi()) {
+  if (wait || parallel::built_with_mpi() || maxrun < 2) {
     // The passes are handed out; this process goes on with a pass, or
     // after the loop.
     parbeg(k, start, step, static_cast<int>(lopend(k)));

@@ -78,6 +78,7 @@ struct Loop {
   std::string out;       // what the running pass has printed
   std::string after;     // outcome still to be carried out at the "end do"
   int pipe = -1;         // one-process build: the pass's channel to its parent
+  bool local = false;    // one process runs all passes in order
   ScreenSink outer;      // where the screen lines went before the loop
 };
 Loop L;
@@ -216,7 +217,7 @@ void begin(int index) {
   labsea = false;
   lineptr(L.level) = loopnr(k);
   pending(L.level) = "";
-  capture();
+  if (!L.local) capture();
   setcount(k);
 }
 
@@ -505,6 +506,7 @@ void setup(int k, int start, int step, int passes) {
   L.quit = false;
   L.after.clear();
   L.pipe = -1;
+  L.local = false;
   L.outer = set_screen_sink(nullptr);
   set_screen_sink(L.outer);
   book.reset(passes, L.outer);
@@ -514,6 +516,17 @@ void setup(int k, int start, int step, int passes) {
 // the next pass, or the end of the loop.
 void proceed(const Record* r, bool at_end) {
   if (L.pipe >= 0) leave_child(*r);
+  if (L.local) {
+    if (r != nullptr) book.put(L.index, *r);
+    const int next = book.take();
+    if (next >= 0) {
+      begin(next);
+      return;
+    }
+    book.close();
+    finish(at_end);
+    return;
+  }
   if (parallel::built_with_mpi()) {
     std::string text;
     if (r != nullptr) {
@@ -551,6 +564,13 @@ Record ended(PassEnd how, std::string_view label) {
 
 void parbeg(int k, int start, int step, int passes) {
   setup(k, start, step, passes);
+  // A single process runs the passes itself, one after the other, as one
+  // of several would.
+  if (parallel::built_with_mpi() ? parallel::size() < 2 : loopdata::maxrun < 2) {
+    L.local = true;
+    proceed(nullptr, false);
+    return;
+  }
   if (parallel::built_with_mpi()) {
     if (parallel::rank() == 0) {
       if (parallel::threads()) {
