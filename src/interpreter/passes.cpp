@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -103,6 +104,11 @@ void show(const ScreenSink& outer, std::string_view text) {
   }
 }
 
+// A sofar result that a pass of several processes leaves in its text, for
+// the printing to settle in pass order: {{sofar|value|m|text|text}}.
+const std::string kMark = "{{sofar|";
+const std::string kMarkEnd = "}}";
+
 // The records of all passes of a loop, printed in pass order as soon as a
 // pass and all before it are done. Process 0 of the parallel build fills
 // it from two threads, hence the lock.
@@ -113,12 +119,40 @@ struct Book {
   int printed = 0;  // passes printed
   bool stop = false;  // an interrupt: no further pass is handed out
   ScreenSink outer;
+  std::vector<double> series;  // the values given to sofar so far, in pass order
 
   void reset(int n, ScreenSink o) {
     rec.assign(static_cast<std::size_t>(n), Record{});
     next = printed = 0;
     stop = false;
     outer = std::move(o);
+    series.clear();
+  }
+  // Adds a value to the series: true when it is among the m lowest so far
+  // (of equal values the earlier counts as lower).
+  bool among(double v, int m) {
+    int below = 0;
+    for (double x : series)
+      if (x <= v) ++below;
+    series.push_back(v);
+    return below < m;
+  }
+  // Prints a pass's text with its sofar marks settled, in pass order.
+  void emit(std::string_view text) {
+    std::string t(text);
+    for (std::size_t p = t.find(kMark); p != std::string::npos; p = t.find(kMark, p)) {
+      const std::size_t e = t.find(kMarkEnd, p);
+      if (e == std::string::npos) break;
+      std::vector<std::string> f;
+      std::size_t a = p + kMark.size();
+      for (std::size_t b; (b = t.find('|', a)) != std::string::npos && b < e; a = b + 1) f.push_back(t.substr(a, b - a));
+      f.push_back(t.substr(a, e - a));
+      std::string with;
+      if (f.size() == 4) with = among(std::strtod(f[0].c_str(), nullptr), std::atoi(f[1].c_str())) ? f[2] : f[3];
+      t.replace(p, e + kMarkEnd.size() - p, with);
+      p += with.size();
+    }
+    show(outer, t);
   }
   int take() {
     std::lock_guard<std::mutex> g(lock);
@@ -131,7 +165,7 @@ struct Book {
     if (index < 0 || index >= static_cast<int>(rec.size())) return;
     rec[static_cast<std::size_t>(index)] = std::move(r);
     while (printed < static_cast<int>(rec.size()) && rec[static_cast<std::size_t>(printed)].have) {
-      show(outer, rec[static_cast<std::size_t>(printed)].output);
+      emit(rec[static_cast<std::size_t>(printed)].output);
       ++printed;
     }
   }
@@ -378,7 +412,7 @@ bool coordinate() {
         const std::size_t nl = c.data.rfind('\n');
         upto = nl == std::string::npos ? 0 : nl + 1;
       }
-      if (upto > shown) show(book.outer, std::string_view(c.data).substr(shown, upto - shown));
+      if (upto > shown) book.emit(std::string_view(c.data).substr(shown, upto - shown));
       shown = std::max(shown, upto);
       return;
     }
@@ -614,6 +648,16 @@ void paredo() {
 }
 
 bool inpass() { return L.active && L.running; }
+
+std::string sofar(double value, int m, std::string_view yes, std::string_view no) {
+  if (inpass() && !L.local) {
+    char v[40];
+    std::snprintf(v, sizeof v, "%.17g", value);
+    return kMark + v + '|' + std::to_string(m) + '|' + std::string(yes) + '|' + std::string(no) + kMarkEnd;
+  }
+  std::lock_guard<std::mutex> g(book.lock);
+  return std::string(book.among(value, m) ? yes : no);
+}
 
 int passlevel() { return inpass() ? L.level : 0; }
 

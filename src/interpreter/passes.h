@@ -52,6 +52,14 @@ bool parquit();
 // Writes what the running pass has printed so far to the screen at once
 // (before the process ends on a fatal error, whose message must be seen).
 void parflush();
+// The language function sofar(value, m, yes, no): `yes` when the value is
+// among the m lowest of the values given to sofar so far in the running
+// parallel loop, in the order of its passes (this pass's value included),
+// `no` otherwise. A pass that runs beside others cannot know the values of
+// the passes before it: its text carries a mark that process 0 settles
+// when it prints the pass in order. Outside parallel loops the values
+// since the last one count.
+std::string sofar(double value, int m, std::string_view yes, std::string_view no);
 // "continue" in the one-process build: a subprocess runs all passes (in
 // the manner of parbeg) and ends; the process itself goes on after the
 // loop at once.
