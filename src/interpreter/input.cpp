@@ -162,10 +162,30 @@ void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam) {
   linend(lev) = n;
 }
 
-void macend() {
+void macpop(int lev) {
   using namespace loopdata;
   using tovrakdata::iploop;
   using tovrakdata::nsub;
+  using vardata::iunit;
+  if (lev >= iunit) return;
+  const int old = iunit;
+  int n = 0;
+  while (n < nsub && tovrakdata::sublev(n + 1) <= lev) ++n;
+  nsub = n;
+  const int ended = lev + 1;
+  nif = levnif(ended);
+  nlop = levlop(ended);
+  mif = 0;
+  mlop = 0;
+  vardata::nvar = vardata::nlvar(ended) - 1;
+  if (nlop < iploop) iploop = 0;
+  labsea = false;
+  redclose = levred(old) < 0;
+  iunit = lev;
+  for (const char* v : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(v);
+}
+
+void macend() {
   using vardata::iunit;
   const bool all = iunit < 0;
   iunit = std::abs(iunit);
@@ -174,26 +194,12 @@ void macend() {
   // Ending the level of a running parallel pass ends the pass instead: the
   // levels above the loop's end, and the loop goes on without this pass.
   const int looplev = passlevel();
-  const bool escape = looplev > 0 && lev < looplev;
-  if (escape) lev = looplev;
-  if (lev < iunit) {
-    const int old = iunit;
-    int n = 0;
-    while (n < nsub && tovrakdata::sublev(n + 1) <= lev) ++n;
-    nsub = n;
-    const int ended = lev + 1;
-    nif = levnif(ended);
-    nlop = levlop(ended);
-    mif = 0;
-    mlop = 0;
-    vardata::nvar = vardata::nlvar(ended) - 1;
-    if (nlop < iploop) iploop = 0;
-    labsea = false;
-    redclose = levred(old) < 0;
-    iunit = lev;
-    for (const char* v : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(v);
+  if (looplev > 0 && lev < looplev) {
+    macpop(looplev);
+    parescape(tovrakdata::inerract ? PassEnd::Error : all ? PassEnd::Exit : PassEnd::Return);
+    return;
   }
-  if (escape) parescape(tovrakdata::inerract ? PassEnd::Error : all ? PassEnd::Exit : PassEnd::Return);
+  macpop(lev);
 }
 
 void subrun(int k, const Array<Str<1000>>& params, int nparam) {

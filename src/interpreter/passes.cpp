@@ -663,6 +663,8 @@ int passlevel() { return inpass() ? L.level : 0; }
 
 void parescape(PassEnd how, std::string_view label) {
   if (!inpass()) return;
+  // Levels that the pass opened above its loop end with it.
+  macpop(L.level);
   Record r = ended(how, label);
   proceed(&r, false);
 }

@@ -184,8 +184,9 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
             askpend = false;
             collect = false;
             if (iunit >= 11) {
-              wrnmsg("Interrupted: macro " + strq(vardata::filnam(11)) +
-                     " stopped; the data in memory are kept as it left them.");
+              std::string name(trimr(vardata::filnam(11).str()));
+              if (std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+              wrnmsg("Interrupted: macro " + strq(name) + " stopped; the data in memory are kept as it left them.");
               iunit = -iunit;
               macend();
             } else {
