@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Speed-up of the MPI build: the same structure calculation (2kpu with the
 # restraints of its NEF file, N conformers by the macro calc, best half
-# kept) under mpirun with 1 and with P processes. Every process calculates
-# its share of the conformers (process r the conformers r+1, r+1+P, ...), so
-# N conformers on N processes take one round. Reports the load of the
-# machine, the wall time, the CPU time of all processes and of the busiest
-# one (a process that waits for the others sleeps, so the CPU time is the
-# work done), and checks that the bundles are the same.
+# kept) under mpirun with 1 and with P processes. Process 0 hands the
+# conformers out one at a time, in order, to the processes as they become
+# free (itself included), and prints what each conformer printed in
+# conformer order. Reports the load of the machine, the wall time, the CPU
+# time of all processes, of the busiest and of the least busy one (a process
+# that waits for the others sleeps, so the CPU time is the work done), and
+# checks that the bundles and the transcripts are the same.
 #
 #   bash bench/mpi_speedup.sh build-mpi/src/core/quarn [N=16] [P=8] [steps=10000] [mpirun options ...]
 #
@@ -38,11 +39,14 @@ for np in 1 "$p"; do
   echo "load before $np: $(cut -d' ' -f1-3 /proc/loadavg)"
   start=$(date +%s.%N)
   (cd "$work" && printf 'speedup\nquit\n' | QUARNLIB="$root/lib" QUARN_NP=$np \
-    mpirun --oversubscribe -x QUARN_NP "$@" -np "$np" "$work/rank.sh" > "out-$np.txt" 2>&1)
+    mpirun --oversubscribe -x QUARN_NP "$@" -np "$np" "$work/rank.sh" > "out-$np.txt" 2>&1) ||
+    echo "  exit status $? (a conformer left out reports its error)"
+  # mpirun's own notice of a non-zero exit status is not part of the transcript.
+  perl -0777 -pi -e 's/-{20,}\n(Primary job|mpirun detected).*\z//s' "$work/out-$np.txt"
   end=$(date +%s.%N)
   cat "$work"/cpu-"$np"-rank-*.txt | awk -v np="$np" -v n="$n" '
-    { t = $1 + $2; s += t; if (t > m) m = t }
-    END { printf "  CPU time of all processes: %.1f s (%.2f s per conformer), busiest process %.1f s\n", s, s / n, m }'
+    $1 ~ /^[0-9.]+$/ { t = $1 + $2; s += t; if (t > m) m = t; if (k++ == 0 || t < l) l = t; all = all sprintf(" %.1f", t) }
+    END { printf "  CPU time of all processes: %.1f s (%.2f s per conformer), busiest process %.1f s, least busy %.1f s (%.0f %%); per process:%s\n", s, s / n, m, l, 100 * l / m, all }'
   t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   awk -v np="$np" -v t="$t" -v n="$n" 'BEGIN { printf "processes %2d: %8.1f s for %d conformers (%.2f s per conformer)\n", np, t, n, t / n }'
   echo "load after $np: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -55,5 +59,12 @@ if cmp -s "$work/result-np1.ang" "$work/result-np$p.ang"; then
 else
   echo "the bundles differ:"
   diff "$work/result-np1.ang" "$work/result-np$p.ang" | head -20
+  exit 1
+fi
+if cmp -s "$work/out-1.txt" "$work/out-$p.txt"; then
+  echo "the transcripts are identical"
+else
+  echo "the transcripts differ:"
+  diff "$work/out-1.txt" "$work/out-$p.txt" | head -20
   exit 1
 fi

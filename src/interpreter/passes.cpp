@@ -206,20 +206,25 @@ std::string outcome() {
 
 // ---- Capture of a pass's screen lines ---------------------------------------
 
+// Writes text whole into the channel of a pass's subprocess.
+void to_parent(std::string_view text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t w = ::write(L.pipe, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    left -= static_cast<std::size_t>(w);
+  }
+}
+
 void capture() {
   if (L.pipe >= 0) {
     set_screen_sink([](std::string_view line) {
       std::string s(line);
       s += '\n';
-      const char* p = s.data();
-      std::size_t left = s.size();
-      while (left > 0) {
-        ssize_t w = ::write(L.pipe, p, left);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        left -= static_cast<std::size_t>(w);
-      }
+      to_parent(s);
     });
   } else {
     set_screen_sink([](std::string_view line) {
@@ -514,15 +519,7 @@ bool coordinate() {
   release();
   std::string text(1, '\0');
   text += encode(L.index, r);
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t w = ::write(L.pipe, p, left);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    p += w;
-    left -= static_cast<std::size_t>(w);
-  }
+  to_parent(text);
   ::close(L.pipe);
   uexit(0);
 }
