@@ -28,10 +28,15 @@ echo := off
 read nef $nef info=none
 calc structures=$n keep=$((n / 2)) steps=$steps name=bundle
 EOM
-# Each process under /usr/bin/time, so that its own CPU time is known.
+# Each process under /usr/bin/time, so that its own CPU time is known. A
+# conformer left out reports its error, and the process that printed it
+# ends with status 1: the status is kept in a file, so that mpirun does not
+# end the other processes before their times are written.
 cat > "$work/rank.sh" <<EOM
 #!/bin/sh
-exec /usr/bin/time -f "%U %S" -o "$work/cpu-\$QUARN_NP-rank-\${OMPI_COMM_WORLD_RANK:-0}.txt" "$quarn"
+rank=\${OMPI_COMM_WORLD_RANK:-0}
+/usr/bin/time -f "%U %S" -o "$work/cpu-\$QUARN_NP-rank-\$rank.txt" "$quarn"
+echo \$? > "$work/status-\$QUARN_NP-rank-\$rank.txt"
 EOM
 chmod +x "$work/rank.sh"
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
@@ -39,10 +44,8 @@ for np in 1 "$p"; do
   echo "load before $np: $(cut -d' ' -f1-3 /proc/loadavg)"
   start=$(date +%s.%N)
   (cd "$work" && printf 'speedup\nquit\n' | QUARNLIB="$root/lib" QUARN_NP=$np \
-    mpirun --oversubscribe -x QUARN_NP "$@" -np "$np" "$work/rank.sh" > "out-$np.txt" 2>&1) ||
-    echo "  exit status $? (a conformer left out reports its error)"
-  # mpirun's own notice of a non-zero exit status is not part of the transcript.
-  perl -0777 -pi -e 's/-{20,}\n(Primary job|mpirun detected).*\z//s' "$work/out-$np.txt"
+    mpirun --oversubscribe -x QUARN_NP "$@" -np "$np" "$work/rank.sh" > "out-$np.txt" 2>&1)
+  echo "  exit status of the processes: $(cat "$work"/status-"$np"-rank-*.txt | tr '\n' ' ')(1: a conformer left out reported its error)"
   end=$(date +%s.%N)
   cat "$work"/cpu-"$np"-rank-*.txt | awk -v np="$np" -v n="$n" '
     $1 ~ /^[0-9.]+$/ { t = $1 + $2; s += t; if (t > m) m = t; if (k++ == 0 || t < l) l = t; all = all sprintf(" %.1f", t) }

@@ -346,13 +346,17 @@ std::thread server;
 // pass is left.
 void serve() {
   int left = parallel::size() - 1;
+  // Between looks for a message it sleeps, from 20 microseconds up to 10
+  // milliseconds: each look runs the MPI library's progress engine, which
+  // would otherwise take a few per cent of the processor from the pass
+  // that the main thread runs, and a pass waits at most that long.
   long nap = 20000;
   while (left > 0) {
     const int from = parallel::probe(kAskTag);
     if (from < 0) {
       const timespec t{0, nap};
       nanosleep(&t, nullptr);
-      if (nap < 1000000) nap *= 2;
+      if (nap < 10000000) nap = std::min(2 * nap, 10000000L);
       continue;
     }
     nap = 20000;
