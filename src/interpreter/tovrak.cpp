@@ -124,9 +124,9 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
     if (program_hooks.plot_init != nullptr) program_hooks.plot_init();
     int iproc = 0, nproc = 1;
     inimpi(iproc, vardata::npid, vardata::irank, nproc);
-    // At a terminal Ctrl-C stops the running command (one-process build;
-    // in the parallel build the MPI launcher ends all processes).
-    if (!parallel::built_with_mpi()) interrupt::install();
+    // At a terminal Ctrl-C stops the running command (a run of one
+    // process; with several MPI processes the launcher ends them all).
+    if (parallel::size() == 1) interrupt::install();
     icrank = iproc;
     return;
   }
