@@ -17,6 +17,9 @@
 #   args             command-line arguments of quarn, one per line
 #   one-process-only marker: the parallel build does not run the case
 #                    under mpirun (see CMakeLists.txt)
+#   terminal         marker: the input is typed at a pseudo-terminal by
+#                    terminal.py, whose lines "#wait TEXT" and "#interrupt"
+#                    wait for output and type Ctrl-C (one process only)
 #   shared           names of fixtures in tests/e2e/shared/ (one per line)
 #                    that several cases use, copied in beside the case's own
 #   any other file   fixtures (macros, data files), copied along
@@ -61,7 +64,11 @@ if [ -f args ]; then
   mapfile -t args < args
 fi
 status=0
-${QUARN_LAUNCHER:-} "$quarn" "${args[@]}" < "$input" > "$work/.actual.raw" 2>&1 || status=$?
+if [ -f terminal ]; then
+  /usr/bin/python3 "$shared_dir/../terminal.py" "$quarn" "$input" > "$work/.actual.raw" 2>&1 || status=$?
+else
+  ${QUARN_LAUNCHER:-} "$quarn" "${args[@]}" < "$input" > "$work/.actual.raw" 2>&1 || status=$?
+fi
 
 platform() {
   sed -e 's/(linux64-intel-openmpi)/(PLATFORM)/' -e 's/(linux64-intel)/(PLATFORM)/' "$1"
