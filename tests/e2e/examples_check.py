@@ -7,12 +7,12 @@ block of quarn commands indented by four blanks in README.md. Each runs in
 a fresh program in a scratch directory, written into a macro (so that
 loops and statements run as in a macro), after a prelude that gives it
 the molecule most commands need: the demo peptide (demo/demo.seq, .upl,
-.aco) with one random structure stored and a fresh random current
-structure. An example passes when the program
-reports no error and ends with status 0.
+.aco) with a bundle of 20 random structures stored (examples select
+and delete among them) and a fresh random current structure. An example
+passes when the program reports no error and ends with status 0.
 
 An example runs only when every file it reads (read, append, readline,
-file=) is in the repository (demo/, data/, lib/); the others are listed as
+file=, spectra=) is in the repository (demo/, data/, lib/); the others are listed as
 skipped with the file they need, and so are the few that need data of the
 user's (peak lists, spectra) or hours, named in SKIP with the reason.
 
@@ -26,8 +26,11 @@ import sys
 import tempfile
 
 # Examples that read no file but need data that the repository cannot give
-# them: help topic (or "README " and the block's first line) -> reason.
+# them: help topic, or one block of it ("help TOPIC: " and the block's first
+# line), or "README " and the block's first line -> reason.
 SKIP = {
+    "help assign: peaks unassign": "assigns the user's NOESY peaks, read before it",
+    "help calibrate: scale = calscale('1.0/d**6',3.8,0.0)": "calibrates the user's NOESY peaks, read before it",
     "noecycles": "needs the user's NOESY peak lists and chemical shifts",
     "shiftassign": "needs the user's peak lists with expected peaks",
     "assigncs": "needs the user's peak lists with expected peaks",
@@ -39,11 +42,15 @@ SKIP = {
 # Words that start a shell command in README.md, not a quarn command.
 SHELL = {"bash", "cmake", "mpirun", "rlwrap", "printf", "quarn", "apt-get", "sudo", "cd", "export", "QUARNLIB=lib"}
 PRELUDE = ["read seq demo info=none", "read upl demo info=none", "read aco demo info=none",
-           "randomize seed=1 info=none", "write pdb start info=none", "read pdb start info=none",
-           "randomize seed=1 info=none"]
+           "do i 1 20", "  randomize seed=$i info=none", "  write pdb start$i info=none",
+           "  append pdb start$i info=none", "end do", "randomize seed=1 info=none"]
 
 
 def help_examples(source):
+    """Blocks indented by two blanks after a line "Example:" (or "Examples:",
+    "Example (...):"; a blank line between is allowed), or after a paragraph
+    whose last line says "e.g." or "for example"; what follows three blanks
+    on a line of the block is a comment (help selection)."""
     found = []
     hdir = os.path.join(source, "lib/help/quarn")
     for name in sorted(os.listdir(hdir)):
@@ -51,14 +58,19 @@ def help_examples(source):
             lines = f.read().split("\n")
         i = 0
         while i < len(lines):
-            if re.match(r"^\s*Examples?\b.*:\s*$", lines[i]):
-                block = []
+            header = re.match(r"^\s*Examples?\b.*:\s*$", lines[i])
+            intro = (lines[i][:1].strip() and re.search(r"\be\.g\.|\bfor example\b", lines[i], re.I)
+                     and i + 2 < len(lines) and not lines[i + 1].strip() and lines[i + 2].startswith("  "))
+            if header or intro:
                 i += 1
+                if i < len(lines) and not lines[i].strip():
+                    i += 1
+                block = []
                 while i < len(lines) and lines[i].startswith("  ") and lines[i].strip():
-                    block.append(lines[i][2:])
+                    block.append(re.split(r"\s{3,}", lines[i][2:].strip())[0])
                     i += 1
                 if block:
-                    found.append((f"help {name}", name, block))
+                    found.append((f"help {name}: {block[0][:40]}", name, block))
             else:
                 i += 1
     return found
@@ -99,6 +111,8 @@ def files_read(block):
         for m in re.finditer(r"\bfile=(\S+)", line):
             if w[0] in ("fragment", "distpot") and w[1] == "read":
                 out.append((m.group(1), ""))
+        for m in re.finditer(r"\bspectra=([^\s,]+)", line):
+            out.append((m.group(1), ""))
     return out
 
 
@@ -124,8 +138,8 @@ def main():
         return 1
     passed, skipped, failures = 0, [], []
     for label, key, block in examples:
-        if key in SKIP:
-            skipped.append(f"{label}: {SKIP[key]}")
+        if key in SKIP or label in SKIP:
+            skipped.append(f"{label}: {SKIP.get(key) or SKIP[label]}")
             continue
         needed = files_read(block)
         missing = [n for n, e in needed if locate(source, n, e) is None]
