@@ -261,7 +261,18 @@ std::string fmtstr(std::string_view text, std::string* literal) {
 // ---- Printing -------------------------------------------------------------
 
 void putraw(std::string_view text) {
-  if (tovrakdata::icrank != 0) return;
+  // Shown where putlin shows its lines.
+  if (tovrakdata::icrank != 0 && tovrakdata::iploop == 0) return;
+  if (screen_sink()) {
+    std::size_t p = 0;
+    while (p < text.size()) {
+      std::size_t e = text.find('\n', p);
+      if (e == std::string_view::npos) e = text.size();
+      screen_sink()(text.substr(p, e - p));
+      p = e + 1;
+    }
+    return;
+  }
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);

@@ -373,6 +373,31 @@ TEST_F(Messages, OtherProcessesStaySilentButShareTheErrorFlag) {
   EXPECT_EQ(screen, (Lines{"    in loop", "    debug"}));
 }
 
+// Free-format text follows the messages: to the screen lines (a parallel
+// pass holds them back for ordered printing), on the first process only
+// except inside a parallel loop.
+TEST_F(Messages, RawTextGoesWhereTheLinesGo) {
+  struct Case {
+    int rank, loop;
+    const char* text;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {0, 0, " EQUIV 1 2\n", {" EQUIV 1 2"}},
+      {0, 0, "a\n\nb\n", {"a", "", "b"}},
+      {0, 0, "no newline", {"no newline"}},
+      {1, 0, "other process\n", {}},
+      {1, 1, "other process in a pass\n", {"other process in a pass"}},
+  };
+  for (const Case& c : cases) {
+    screen.clear();
+    tovrakdata::icrank = c.rank;
+    tovrakdata::iploop = c.loop;
+    putraw(c.text);
+    EXPECT_EQ(screen, c.expected) << c.text;
+  }
+}
+
 TEST_F(Messages, LastErrorTextIsKeptWhereverItIsShown) {
   // Lines of the message joined by a blank; an "@/" of a value stays.
   errmsg("Cannot read line 3:@/" + strq("a@/b") + ".");
