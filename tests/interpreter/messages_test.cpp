@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interpreter/tovrakdata.h"
+#include "support/parallel.h"
 
 namespace quarn {
 namespace {
@@ -373,28 +374,33 @@ TEST_F(Messages, OtherProcessesStaySilentButShareTheErrorFlag) {
   EXPECT_EQ(screen, (Lines{"    in loop", "    debug"}));
 }
 
-// Free-format text follows the messages: to the screen lines (a parallel
-// pass holds them back for ordered printing), on the first process only
-// except inside a parallel loop.
-TEST_F(Messages, RawTextGoesWhereTheLinesGo) {
+// Free-format text goes straight to standard output on the first process;
+// a parallel pass that runs alone (on any process) holds it back with its
+// screen lines for ordered printing.
+TEST_F(Messages, RawTextGoesWhereThePassLinesGo) {
   struct Case {
-    int rank, loop;
+    int rank;
+    bool alone;
     const char* text;
-    Lines expected;
+    Lines screen;
+    std::string out;
   };
   const Case cases[] = {
-      {0, 0, " EQUIV 1 2\n", {" EQUIV 1 2"}},
-      {0, 0, "a\n\nb\n", {"a", "", "b"}},
-      {0, 0, "no newline", {"no newline"}},
-      {1, 0, "other process\n", {}},
-      {1, 1, "other process in a pass\n", {"other process in a pass"}},
+      {0, false, " EQUIV 1 2\n", {}, " EQUIV 1 2\n"},
+      {1, false, "other process\n", {}, ""},
+      {0, true, "a\n\nb\n", {"a", "", "b"}, ""},
+      {2, true, "no newline", {"no newline"}, ""},
   };
   for (const Case& c : cases) {
     screen.clear();
     tovrakdata::icrank = c.rank;
-    tovrakdata::iploop = c.loop;
+    parallel::set_alone(c.alone);
+    ::testing::internal::CaptureStdout();
     putraw(c.text);
-    EXPECT_EQ(screen, c.expected) << c.text;
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    parallel::set_alone(false);
+    EXPECT_EQ(screen, c.screen) << c.text;
+    EXPECT_EQ(out, c.out) << c.text;
   }
 }
 
