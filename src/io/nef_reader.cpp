@@ -223,12 +223,14 @@ bool real_word(std::string_view w, double& v) {
 
 void next_id(Reader& r, int id) {
   if (r.in_run && id == r.run_id) return;
+  add_lower_limit(r);
   r.in_run = true;
   r.run_id = id;
   r.run_first = 0;
 }
 
 void end_run(Reader& r) {
+  add_lower_limit(r);
   r.in_run = false;
   r.run_first = 0;
 }
@@ -737,7 +739,15 @@ void report(const Reader& r, std::string_view file) {
     putlin(3, "  Tensor residues       : " + list + " (" + plural(r.tensor_linkers, "linker residue") + ")");
   }
   if (q::nlink0 > 0) putlin(3, "  Special covalent links: " + intp(q::nlink0));
-  if (q::ndco > 0) putlin(3, "  Distance restraints   : " + intp(q::ndco));
+  if (q::ndco > 0) {
+    // Entries by the kind of their restraint.
+    int lower = 0;
+    for (int k = 1; k <= q::ndco; ++k) lower += q::dco(q::indco(k) < 0 ? k + q::indco(k) : k) < 0.0 ? 1 : 0;
+    std::string kinds;
+    if (lower > 0 && lower < q::ndco)
+      kinds = " (" + intp(q::ndco - lower) + " upper, " + intp(lower) + " lower limits)";
+    putlin(3, "  Distance restraints   : " + intp(q::ndco) + kinds);
+  }
   if (q::naco > 0) putlin(3, "  Angle restraints      : " + intp(q::naco));
   if (q::nrdc > 0) putlin(3, "  RDC restraints        : " + intp(q::nrdc));
   for (int s = 1; s <= r.nshift; ++s) {
@@ -747,14 +757,17 @@ void report(const Reader& r, std::string_view file) {
     }
     putlin(3, "  Chemical shift list " + intp(s) + " : " + strp(q::cslnam(s)) + " (" + plural(n, "shift") + ")");
   }
+  // Peaks, not rows: the rows of one peak_id are one peak (pikpoi).
+  int total = 0;
   for (int l = 1; l <= q::npkl; ++l) {
     int n = 0;
     for (int e = 1; e <= q::npeaks; ++e) {
-      if (q::ipkl(e) == l) ++n;
+      if (q::ipkl(e) == l && q::inpk(e) > 0) ++n;
     }
+    total += n;
     putlin(3, "  Peak list " + intp(l) + "           : " + strp(q::pklnam(l)) + " (" + plural(n, "peak") + ")");
   }
-  if (q::npeaks > 0) putlin(3, "  Peaks total           : " + intp(q::npeaks));
+  if (q::npeaks > 0) putlin(3, "  Peaks total           : " + intp(total));
 }
 
 }  // namespace
@@ -913,7 +926,9 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       continue;
     }
     if (first == "loop_") {
-      if (r.frame_cat.empty()) {
+      // Loops do not nest: a "loop_" before the "stop_" of the loop open
+      // is damage (read on, the rows after it belong to the open loop).
+      if (r.frame_cat.empty() || in_loop) {
         bad_line(r);
         continue;
       }
@@ -933,6 +948,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       }
       in_loop = false;
       loop_data = false;
+      end_run(r);
       loop_end(r);
       continue;
     }
@@ -981,6 +997,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       r.item_value = blank == std::string::npos ? std::string() : std::string(strip(r.line.substr(blank)));
       if (tag == "sf_category") {
         skipping = excluded(cat, take_t, skip_t);
+        if (skipping) r.skipped.insert(r.frame_name);
         if (r.item_value != cat) bad_line(r);
         continue;
       }
@@ -992,6 +1009,11 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       continue;
     }
     if (in_loop) {
+      // Values without tags belong to no column.
+      if (r.tags.empty()) {
+        bad_line(r);
+        continue;
+      }
       loop_data = true;
       data_row(r);
       continue;
@@ -1017,8 +1039,20 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
 
 void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& /*kind*/,
               const std::string& file, int mode) {
-  params(args, nargs, "take=*= skip=*= linkers=@i=" + std::to_string(kNefLinkers));
+  // The options only by name: a word after the file name is no value of
+  // take (which would read the sequence alone and drop every list).
+  params(args, nargs, "* take=*= skip=*= linkers=@i=" + std::to_string(kNefLinkers) + " append");
   if (haverr()) return;
+  if (nargs > 0) {
+    errmsg("Illegal parameter " + strq(args(1).str()) +
+           " of read nef: its options are take=, skip=, linkers= and unknown=.");
+    return;
+  }
+  if (option("append")) {
+    errmsg("A NEF file cannot be appended: it replaces every restraint, shift and peak list in memory. "
+           "Use read nef.");
+    return;
+  }
   const std::string take = fit(getpar("take"), 200);
   const std::string skip = fit(getpar("skip"), 200);
   const int linkers = iparam("linkers");

@@ -45,6 +45,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/quarndata.h"
@@ -326,6 +327,25 @@ void shifts(NefOut& o, std::vector<std::string>& code, std::set<std::string>& us
 
 // ---- Restraint lists ---------------------------------------------------
 
+// The lower-limit restraint that follows the upper-limit restraint f as its
+// twin (the same atom pairs and selection, list, weight and peak: as the
+// reader stores a row with both limits), else 0.
+int lower_twin(int f) {
+  const int n = q::indco(f);
+  const int g = f + n;
+  if (n < 1 || g > q::ndco || q::dco(f) < 0.0 || q::dco(g) >= 0.0 || q::indco(g) != n) return 0;
+  if (q::weidco(g) != q::weidco(f) || q::idcpk(g) != q::idcpk(f) || q::idcl(g) != q::idcl(f)) return 0;
+  for (int i = 0; i < n; ++i) {
+    if (q::idcoa(1, f + i) != q::idcoa(1, g + i) || q::idcoa(2, f + i) != q::idcoa(2, g + i) ||
+        q::dcosel(f + i) != q::dcosel(g + i))
+      return 0;
+  }
+  return g;
+}
+
+// One frame per restraint list and kind: the upper limits of the list
+// (with the lower limit of each twin in the lower_limit column), then its
+// other lower limits.
 void distances(NefOut& o, const bool (&on)[kKinds]) {
   auto selected_row = [](int f) {
     for (int r = f; r < f + q::indco(f); ++r) {
@@ -333,43 +353,63 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
     }
     return false;
   };
-  bool any[2] = {false, false};
+  const std::size_t size = static_cast<std::size_t>(std::max(q::ndco, 0)) + 1;
+  std::vector<int> twin(size, 0);
+  std::vector<bool> in_twin(size, false);
+  // Restraints written, by list and kind (0 upper, 1 lower).
+  std::map<std::pair<int, int>, std::vector<int>> frames;
   bool peaks = false;
   for (int f = 1; f <= q::ndco; ++f) {
     if (q::dcosel(f) && q::idcpk(f) >= 1) peaks = true;
-    if (q::indco(f) <= 0 || !selected_row(f)) continue;
-    any[q::dco(f) >= 0.0 ? 0 : 1] = true;
+    if (q::indco(f) <= 0 || !selected_row(f) || in_twin[static_cast<std::size_t>(f)]) continue;
+    const int kind = q::dco(f) >= 0.0 ? 0 : 1;
+    if (!on[kind == 0 ? kUpl : kLol]) continue;
+    frames[{q::idcl(f), kind}].push_back(f);
+    if (kind == 1 || !on[kLol]) continue;
+    const int g = lower_twin(f);
+    if (g == 0) continue;
+    twin[static_cast<std::size_t>(f)] = g;
+    in_twin[static_cast<std::size_t>(g)] = true;
   }
-  if (!on[kUpl]) any[0] = false;
-  if (!on[kLol]) any[1] = false;
-  if (!any[0] && !any[1]) return;
+  if (frames.empty()) return;
   o.line("");
   o.line("");
   o.line("# Distance restraints");
   int list = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (!any[pass]) continue;
-    const std::string kind = pass == 0 ? "upper" : "lower";
+  for (const auto& [key, restraints] : frames) {
+    const bool upper = key.second == 0;
+    const std::string kind = upper ? "upper" : "lower";
+    bool twins = false, all_twins = true;
+    for (const int f : restraints) {
+      const bool t = twin[static_cast<std::size_t>(f)] != 0;
+      twins = twins || t;
+      all_twins = all_twins && t;
+    }
     const std::string n = intstr(++list);
     o.line("");
     o.frame_start("nef_distance_restraint_list", "_" + n, 55);
-    o.tag55("_nef_distance_restraint_list.potential_type", kind + "-bound-parabolic");
+    // Every upper limit with its lower limit: a square well.
+    o.tag55("_nef_distance_restraint_list.potential_type",
+            (twins && all_twins ? std::string("square-well") : kind + "-bound") + "-parabolic");
     o.loop_start();
-    for (const char* t : {"index_id", "restraint_id", "restraint_combination_id", "chain_code_1", "sequence_code_1",
-                          "residue_name_1", "atom_name_1", "chain_code_2", "sequence_code_2", "residue_name_2",
-                          "atom_name_2", "weight"})
-      o.loop_tag(std::string("_nef_distance_restraint.") + t);
+    for (const char* tag : {"index_id", "restraint_id", "restraint_combination_id", "chain_code_1",
+                            "sequence_code_1", "residue_name_1", "atom_name_1", "chain_code_2", "sequence_code_2",
+                            "residue_name_2", "atom_name_2", "weight"})
+      o.loop_tag(std::string("_nef_distance_restraint.") + tag);
+    if (twins) o.loop_tag("_nef_distance_restraint.lower_limit");
     o.loop_tag("_nef_distance_restraint." + kind + "_limit");
     if (peaks) o.loop_tag("_nef_distance_restraint.quarn_peak_id");
     o.line("");
     int c = 0, id = 0;
-    for (int f = 1; f <= q::ndco; ++f) {
-      if (q::indco(f) <= 0 || (q::dco(f) >= 0.0) != (pass == 0) || !selected_row(f)) continue;
+    for (const int f : restraints) {
       ++id;
+      const int g = twin[static_cast<std::size_t>(f)];
       for (int r = f; r < f + q::indco(f); ++r) {
         if (!q::dcosel(r)) continue;
         std::string row = fmt_i(++c, 6) + fmt_i(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
-                          atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2) + fmt_fw(std::fabs(q::dco(f)), 8, 2);
+                          atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2);
+        if (twins) row += g != 0 ? fmt_fw(std::fabs(q::dco(g)), 8, 2) : "       .";
+        row += fmt_fw(std::fabs(q::dco(f)), 8, 2);
         if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_i(q::idcpk(f), 7) : "      .");
         o.line(row);
       }
@@ -547,7 +587,11 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
     for (int e = 1; e <= q::npeaks; ++e) {
       if (!q::psel(e) || q::ipkl(e) != p) continue;
       const int f = q::inpk(e) < 0 ? e + q::inpk(e) : e;
-      std::string row = fmt_i(++c, 7) + fmt_i(q::npk(f), 7) + fmt_es(q::vol(f), 11, 3) + fmt_es(q::vol(f), 11, 3);
+      // A volume or height that the peak does not have is ".".
+      const std::string none = std::string(10, ' ') + ".";
+      std::string row = fmt_i(++c, 7) + fmt_i(q::npk(f), 7) +
+                        (q::novol(f) && q::vol(f) == 0.0 ? none : fmt_es(q::vol(f), 11, 3)) +
+                        (q::height(f) == q::no_height ? none : fmt_es(q::height(f), 11, 3));
       for (int k = 1; k <= d; ++k) row += fmt_fw(q::ppm(q::iperm(k, p), e), 9, 3);
       const std::size_t positions = row.size();
       if (assigned) {
