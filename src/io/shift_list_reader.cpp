@@ -26,10 +26,15 @@
 //   as it is.
 // - Enclosing double quotes are removed from an NMR-STAR atom name before
 //   it is cut to 8 characters.
+// - NMR-STAR 3.1 rows whose author atom name is the pseudo atom of their
+//   atom (the rows of a methyl group, HB1 HB2 HB3 named QB) and that all
+//   give one shift and spread are one shift of the pseudo atom, as the
+//   writer writes them out.
 #include "io/shift_list_reader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -157,6 +162,7 @@ struct Columns {
   int sequence = 0;  // sequence index
   int chain = 0;
   int label = 0;     // residue label of a residue loop
+  int auth_atom = 0; // author atom name (NMR-STAR 3.1)
 };
 
 // NMR-STAR tags and the column each one fixes.
@@ -182,6 +188,7 @@ constexpr Tag kTags[] = {
     {"_Atom_chem_shift.Seq_ID", &Columns::sequence},
     {"_Atom_chem_shift.Comp_index_ID", &Columns::sequence},
     {"_Atom_chem_shift.Auth_asym_ID", &Columns::chain},
+    {"_Atom_chem_shift.Auth_atom_ID", &Columns::auth_atom},
 };
 
 class ShiftListReader {
@@ -224,6 +231,7 @@ class ShiftListReader {
       return;
     }
     statistics();
+    count -= author_groups();
     pseudo_atoms();
     chkcsl(l_, [](std::string_view t) { wrnmsg(t); });
   }
@@ -370,7 +378,43 @@ class ShiftListReader {
     q::shift(a, l_) = value;
     q::dshift(a, l_) = spread;
     if (entry > 0) ++count;
+    // An author name that is the pseudo atom of the row's atom (a methyl
+    // group or a pair given as one shift, written out for each atom).
+    if (kind_ == kShiftNmrStar && cols_.auth_atom > 0 && entry > 0 && cols_.auth_atom <= nw) {
+      const std::string author = fit(unquoted(w(cols_.auth_atom).str()), 8);
+      if (!txteq(author, name)) {
+        const int p = iatom(author, q::iar(a), 2);
+        if (p > 0 && q::iael(p) == 0 && (q::iaq(a) == p || (q::iaq(a) > 0 && q::iaq(q::iaq(a)) == p)))
+          groups_[p].push_back(a);
+      }
+    }
     return Outcome::done;
+  }
+
+  // Atoms whose rows name one pseudo atom as their author name, all with
+  // one shift and spread, hand it to the pseudo atom (when it has none of
+  // its own): one shift again, as written. Returns the shifts folded away.
+  int author_groups() {
+    int folded = 0;
+    for (const auto& [p, atoms] : groups_) {
+      if (atoms.size() < 2 || q::iprot(p, l_) > 0) continue;
+      const int first = atoms.front();
+      bool same = true;
+      for (const int a : atoms)
+        same = same && q::iprot(a, l_) > 0 && q::shift(a, l_) == q::shift(first, l_) &&
+               q::dshift(a, l_) == q::dshift(first, l_);
+      if (!same) continue;
+      q::iprot(p, l_) = q::iprot(first, l_);
+      q::shift(p, l_) = q::shift(first, l_);
+      q::dshift(p, l_) = q::dshift(first, l_);
+      for (const int a : atoms) {
+        q::iprot(a, l_) = kCleared;
+        q::shift(a, l_) = q::no_shift;
+        q::dshift(a, l_) = 0.0;
+      }
+      folded += static_cast<int>(atoms.size()) - 1;
+    }
+    return folded;
   }
 
   // Difference of a repeated shift against the atom's stored one.
@@ -462,6 +506,7 @@ class ShiftListReader {
   double sum_ = 0.0;
   int largest_ = 0;
   std::unordered_map<int, int> owner_;  // atom holding each entry number (with add)
+  std::map<int, std::vector<int>> groups_;  // pseudo atom named by the author names of atoms
 };
 
 }  // namespace
