@@ -191,9 +191,15 @@ void distance_row(Reader& r) {
   q::idcl(k) = r.dist_list;
   q::ndco = k;
   join(r, q::indco, k);
-  // A lower limit beside the upper one, from the run's first row (a limit
-  // of 0 bounds nothing).
-  if (r.run_first == k) r.run_lower = r.col[10] != 0 && q::dco(k) > 0.0 && has_lower && lower > 0.0 ? lower : 0.0;
+  // The restraint's bound is that of its first row; a further row carries
+  // 0, as in the store (a bound there would start a restraint of its own
+  // whenever the pointers are rebuilt).
+  if (r.run_first != k) {
+    q::dco(k) = 0.0;
+    return;
+  }
+  // A lower limit beside the upper one (a limit of 0 bounds nothing).
+  r.run_lower = r.col[10] != 0 && q::dco(k) > 0.0 && has_lower && lower > 0.0 ? lower : 0.0;
 }
 
 void add_lower_limit(Reader& r) {

@@ -398,6 +398,8 @@ Outcome Reader::sparky_header(const std::string& line) {
   if (sparky_residues_.empty()) {
     for (int r = 1; r <= q::nr; ++r) sparky_residues_.emplace_back(sparky_residue(r), r);
   }
+  // A format given (option format) fixes type and column order.
+  if (!format_.blank() && !resolve_format()) return line_error();
   return Outcome::next;
 }
 

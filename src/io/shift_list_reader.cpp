@@ -26,10 +26,10 @@
 //   as it is.
 // - Enclosing double quotes are removed from an NMR-STAR atom name before
 //   it is cut to 8 characters.
-// - NMR-STAR 3.1 rows whose author atom name is the pseudo atom of their
-//   atom (the rows of a methyl group, HB1 HB2 HB3 named QB) and that all
-//   give one shift and spread are one shift of the pseudo atom, as the
-//   writer writes them out.
+// - NMR-STAR 3.1 rows whose author atom name is the library name of the
+//   pseudo atom of their atom (the rows HB1, HB2, HB3 with QB) and that
+//   all give one shift and spread are one shift of the pseudo atom, as the
+//   writer writes such a shift out.
 #include "io/shift_list_reader.h"
 
 #include <algorithm>
@@ -378,14 +378,18 @@ class ShiftListReader {
     q::shift(a, l_) = value;
     q::dshift(a, l_) = spread;
     if (entry > 0) ++count;
-    // An author name that is the pseudo atom of the row's atom (a methyl
-    // group or a pair given as one shift, written out for each atom).
+    // An author name that is the library name of the row's pseudo atom
+    // (QB for HB1, HB2, HB3): a shift of the pseudo atom written out for
+    // each of its atoms. Other author names (HB, MB of deposited lists)
+    // keep their rows apart.
     if (kind_ == kShiftNmrStar && cols_.auth_atom > 0 && entry > 0 && cols_.auth_atom <= nw) {
       const std::string author = fit(unquoted(w(cols_.auth_atom).str()), 8);
-      if (!txteq(author, name)) {
-        const int p = iatom(author, q::iar(a), 2);
-        if (p > 0 && q::iael(p) == 0 && (q::iaq(a) == p || (q::iaq(a) > 0 && q::iaq(q::iaq(a)) == p)))
+      for (int p = q::iaq(a); p > 0 && !txteq(author, name); p = q::iaq(p)) {
+        if (q::iael(p) == 0 && txteq(q::anam(p).str(), author)) {
           groups_[p].push_back(a);
+          break;
+        }
+        if (q::iaq(p) == p) break;
       }
     }
     return Outcome::done;

@@ -224,8 +224,8 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     }
   }
   // One shift written out for several atoms (a pseudo atom's) counts once;
-  // in NMR-STAR 3.1 its rows name the pseudo atom as the author's atom, so
-  // that they read back as the one shift.
+  // in NMR-STAR 3.1 its rows name the pseudo atom by its library name as
+  // the author's atom, so that they read back as the one shift.
   count = 0;
   int rows = 0;
   Array<bool> counted(1, std::max(1, q::na));
@@ -257,7 +257,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) + pad(q::anamo(s).str(), 5) + " " + type +
              fmt_i(iso, 4) + fmt_f(t.value(s), 8, 3) + fmt_f(t.error(s), 7, 3) + fmt_i(t.code(s), 3) + " " +
              pad(sub(chain.str(), 1, 1), 1) + fmt_i(number, 6) + "   " + pad(q::rnam(r).str(), 5) + " " +
-             pad(q::anamo(from).str(), 5);
+             pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
     }
     out << trimr(row) << '\n';
   }
