@@ -674,7 +674,8 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     return;
   }
   if (file.counter <= file.ntftab && file.tftab(file.counter) >= 0.0) tf = file.tftab(file.counter);
-  if (file.counter == 1 && file.nhetskip > 0 && mode != 2) {
+  // Not a name that the molecule lacks: told in every mode.
+  if (file.counter == 1 && file.nhetskip > 0) {
     wrnmsg(plural(file.nhetskip, format == 4 ? "HETATM row" : "HETATM record") +
            " of the first structure skipped (read with the option hetatm).");
   }

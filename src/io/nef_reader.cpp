@@ -740,12 +740,15 @@ void report(const Reader& r, std::string_view file) {
   }
   if (q::nlink0 > 0) putlin(3, "  Special covalent links: " + intp(q::nlink0));
   if (q::ndco > 0) {
-    // Entries by the kind of their restraint.
-    int lower = 0;
-    for (int k = 1; k <= q::ndco; ++k) lower += q::dco(q::indco(k) < 0 ? k + q::indco(k) : k) < 0.0 ? 1 : 0;
+    // The restraints of each kind, when there are both.
+    int upper = 0, lower = 0;
+    for (int k = 1; k <= q::ndco; ++k) {
+      if (q::indco(k) < 1) continue;
+      if (q::dco(k) < 0.0) ++lower;
+      else ++upper;
+    }
     std::string kinds;
-    if (lower > 0 && lower < q::ndco)
-      kinds = " (" + intp(q::ndco - lower) + " upper, " + intp(lower) + " lower limits)";
+    if (lower > 0 && upper > 0) kinds = " (" + intp(upper) + " upper, " + intp(lower) + " lower limits)";
     putlin(3, "  Distance restraints   : " + intp(q::ndco) + kinds);
   }
   if (q::naco > 0) putlin(3, "  Angle restraints      : " + intp(q::naco));
@@ -1049,8 +1052,8 @@ void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::s
     return;
   }
   if (option("append")) {
-    errmsg("A NEF file cannot be appended: it replaces every restraint, shift and peak list in memory. "
-           "Use read nef.");
+    errmsg("append nef: a NEF file replaces every restraint, shift and peak list in memory and cannot be "
+           "appended; read it with read nef.");
     return;
   }
   const std::string take = fit(getpar("take"), 200);

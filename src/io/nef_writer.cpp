@@ -343,9 +343,10 @@ int lower_twin(int f) {
   return g;
 }
 
-// One frame per restraint list and kind: the upper limits of the list
-// (with the lower limit of each twin in the lower_limit column), then its
-// other lower limits.
+// One frame per restraint list, its restraints in store order: upper
+// limits with the lower limit of each twin in the lower_limit column, and
+// the list's other lower limits with the upper limit "."; a list of lower
+// limits alone has the lower_limit column only.
 void distances(NefOut& o, const bool (&on)[kKinds]) {
   auto selected_row = [](int f) {
     for (int r = f; r < f + q::indco(f); ++r) {
@@ -356,16 +357,15 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
   const std::size_t size = static_cast<std::size_t>(std::max(q::ndco, 0)) + 1;
   std::vector<int> twin(size, 0);
   std::vector<bool> in_twin(size, false);
-  // Restraints written, by list and kind (0 upper, 1 lower).
-  std::map<std::pair<int, int>, std::vector<int>> frames;
+  std::map<int, std::vector<int>> frames;  // restraints written, by list
   bool peaks = false;
   for (int f = 1; f <= q::ndco; ++f) {
     if (q::dcosel(f) && q::idcpk(f) >= 1) peaks = true;
     if (q::indco(f) <= 0 || !selected_row(f) || in_twin[static_cast<std::size_t>(f)]) continue;
-    const int kind = q::dco(f) >= 0.0 ? 0 : 1;
-    if (!on[kind == 0 ? kUpl : kLol]) continue;
-    frames[{q::idcl(f), kind}].push_back(f);
-    if (kind == 1 || !on[kLol]) continue;
+    const bool upper = q::dco(f) >= 0.0;
+    if (!on[upper ? kUpl : kLol]) continue;
+    frames[q::idcl(f)].push_back(f);
+    if (!upper || !on[kLol]) continue;
     const int g = lower_twin(f);
     if (g == 0) continue;
     twin[static_cast<std::size_t>(f)] = g;
@@ -377,39 +377,43 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
   o.line("# Distance restraints");
   int list = 0;
   for (const auto& [key, restraints] : frames) {
-    const bool upper = key.second == 0;
-    const std::string kind = upper ? "upper" : "lower";
-    bool twins = false, all_twins = true;
+    int uppers = 0, lowers = 0, twins = 0;
     for (const int f : restraints) {
-      const bool t = twin[static_cast<std::size_t>(f)] != 0;
-      twins = twins || t;
-      all_twins = all_twins && t;
+      if (q::dco(f) >= 0.0) ++uppers;
+      else ++lowers;
+      if (twin[static_cast<std::size_t>(f)] != 0) ++twins;
     }
+    const bool upper_column = uppers > 0;
+    const bool lower_column = lowers > 0 || twins > 0;
+    std::string potential = "undefined";
+    if (lowers == 0 && twins == 0) potential = "upper-bound-parabolic";
+    else if (uppers == 0) potential = "lower-bound-parabolic";
+    else if (lowers == 0 && twins == uppers) potential = "square-well-parabolic";
     const std::string n = intstr(++list);
     o.line("");
     o.frame_start("nef_distance_restraint_list", "_" + n, 55);
-    // Every upper limit with its lower limit: a square well.
-    o.tag55("_nef_distance_restraint_list.potential_type",
-            (twins && all_twins ? std::string("square-well") : kind + "-bound") + "-parabolic");
+    o.tag55("_nef_distance_restraint_list.potential_type", potential);
     o.loop_start();
     for (const char* tag : {"index_id", "restraint_id", "restraint_combination_id", "chain_code_1",
                             "sequence_code_1", "residue_name_1", "atom_name_1", "chain_code_2", "sequence_code_2",
                             "residue_name_2", "atom_name_2", "weight"})
       o.loop_tag(std::string("_nef_distance_restraint.") + tag);
-    if (twins) o.loop_tag("_nef_distance_restraint.lower_limit");
-    o.loop_tag("_nef_distance_restraint." + kind + "_limit");
+    if (lower_column) o.loop_tag("_nef_distance_restraint.lower_limit");
+    if (upper_column) o.loop_tag("_nef_distance_restraint.upper_limit");
     if (peaks) o.loop_tag("_nef_distance_restraint.quarn_peak_id");
     o.line("");
+    const std::string none = "       .";
     int c = 0, id = 0;
     for (const int f : restraints) {
       ++id;
+      const bool upper = q::dco(f) >= 0.0;
       const int g = twin[static_cast<std::size_t>(f)];
       for (int r = f; r < f + q::indco(f); ++r) {
         if (!q::dcosel(r)) continue;
         std::string row = fmt_i(++c, 6) + fmt_i(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
                           atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2);
-        if (twins) row += g != 0 ? fmt_fw(std::fabs(q::dco(g)), 8, 2) : "       .";
-        row += fmt_fw(std::fabs(q::dco(f)), 8, 2);
+        if (lower_column) row += !upper ? fmt_fw(-q::dco(f), 8, 2) : g != 0 ? fmt_fw(-q::dco(g), 8, 2) : none;
+        if (upper_column) row += upper ? fmt_fw(q::dco(f), 8, 2) : none;
         if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_i(q::idcpk(f), 7) : "      .");
         o.line(row);
       }

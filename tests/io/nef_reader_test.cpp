@@ -370,7 +370,7 @@ TEST_F(NefReader, DistanceRestraints) {
   EXPECT_EQ(q::idcoa(1, 4), atom(1, "QB"));
   EXPECT_EQ(q::idcpk(5), 0);
   EXPECT_DOUBLE_EQ(q::weidco(5), 2.5);
-  EXPECT_EQ(count("  Distance restraints   : 7 (3 upper, 4 lower limits)"), 1) << screen();
+  EXPECT_EQ(count("  Distance restraints   : 7 (2 upper, 3 lower limits)"), 1) << screen();
 }
 
 // Values that other files give a meaning of their own: a shift above 900
