@@ -603,14 +603,12 @@ CifResidue cif_residue(int r) {
   return c;
 }
 
-// The residue's columns: label component, chain, number, insertion code,
-// then, with auth, the same three author columns.
-std::string cif_columns(int r, bool ins, bool auth) {
+// The residue's columns: label component, chain, number and insertion
+// code, then the same three as the author's columns.
+std::string cif_columns(int r) {
   const CifResidue c = cif_residue(r);
-  std::string s = wide(c.comp, 4) + " " + wide(c.asym, 2) + " " + fmt_i(c.seq, 5);
-  if (ins) s += " " + wide(c.ins, 2);
-  if (auth) s += " " + wide(c.comp, 4) + " " + wide(c.asym, 2) + " " + fmt_i(c.seq, 5);
-  return s;
+  const std::string residue = wide(c.comp, 4) + " " + wide(c.asym, 2) + " " + fmt_i(c.seq, 5);
+  return residue + " " + wide(c.ins, 2) + " " + residue;
 }
 
 void loop_head(std::ostream& out, std::string_view category, std::initializer_list<const char*> tags) {
@@ -637,14 +635,14 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
     int k = 0;
     for (const Helix& h : e.helices) {
       ++k;
-      out << "HELX_P HELX_P" << wide(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(h.start, true, true)
-          << " " << cif_columns(h.end, true, true) << fmt_i(h.cls, 3) << fmt_i(h.end - h.start + 1, 5) << '\n';
+      out << "HELX_P HELX_P" << wide(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(h.start)
+          << " " << cif_columns(h.end) << fmt_i(h.cls, 3) << fmt_i(h.end - h.start + 1, 5) << '\n';
     }
     k = 0;
     for (const auto& [s, f] : e.turns) {
       ++k;
-      out << "TURN_P TURN_P" << wide(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(s, true, true)
-          << " " << cif_columns(f, true, true) << "  ?    ?\n";
+      out << "TURN_P TURN_P" << wide(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(s)
+          << " " << cif_columns(f) << "  ?    ?\n";
     }
   }
   // Sheets that hold strands, named A, B, ... as in the SHEET records.
@@ -678,7 +676,7 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
     const auto& st = e.sheets[used[i]].strands;
     for (std::size_t m = 0; m < st.size(); ++m) {
       out << wide(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(m) + 1, 4) << " "
-          << cif_columns(st[m].start, true, true) << " " << cif_columns(st[m].end, true, true) << '\n';
+          << cif_columns(st[m].start) << " " << cif_columns(st[m].end) << '\n';
     }
   }
   // One hydrogen bond between each strand and the one before it.
@@ -690,8 +688,8 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
       if (g.cur == kNone) continue;
       const std::string prev(1, g.prev_atom), cur(1, g.cur_atom);
       bonds.push_back(wide(sheet_id(static_cast<int>(i) + 1), 3) + fmt_i(static_cast<int>(m), 4) +
-                      fmt_i(static_cast<int>(m) + 1, 4) + " " + wide(prev, 2) + " " + cif_columns(g.prev, true, true) +
-                      " " + wide(cur, 2) + " " + cif_columns(g.cur, true, true));
+                      fmt_i(static_cast<int>(m) + 1, 4) + " " + wide(prev, 2) + " " + cif_columns(g.prev) +
+                      " " + wide(cur, 2) + " " + cif_columns(g.cur));
     }
   }
   if (bonds.empty()) return;

@@ -25,8 +25,18 @@
 //   text with blanks, a value continued on the next line) is a bad line.
 // - "." in a numeric column is no number (the row is bad), except in the
 //   columns where "." means "not given": value_uncertainty, weight,
-//   lower_limit next to an upper limit, volume (0), scale, quarn_peak_id,
+//   lower_limit next to an upper limit (and upper_limit next to a lower
+//   one), volume (0, marked as not given), height, scale, quarn_peak_id,
 //   quarn_shift_number.
+// - A lower limit beside an upper limit is kept as a lower-limit
+//   restraint of its own right after the upper one (nef_restraints.cpp);
+//   the further pairs of a restraint carry the bound 0, as in the store.
+// - Loops do not nest: a "loop_" inside a loop, and values in a loop
+//   without tags, are bad lines.
+// - A spectrum's chemical_shift_list that names no list read before is
+//   reported with the name; one that take or skip left out is accepted.
+// - The options are given by name only, and "append" is refused: a NEF
+//   file replaces the restraint, shift and peak lists.
 // - A shift above 900 ppm in magnitude is an unassigned entry (negative
 //   entry number), as in the shift lists.
 // - A shift list that follows a spectrum keeps the peak lists read before;

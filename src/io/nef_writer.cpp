@@ -1,9 +1,10 @@
 // Writer of NMR Exchange Format (NEF) files, format version 0.91.
 //
 // One data block "data_nef_file": meta data, molecular system, one frame
-// per distinct chemical-shift list, the upper and lower distance-limit
-// lists, the dihedral-angle list, one RDC list per alignment tensor with an
-// origin atom, and one spectrum frame per peak list with selected peaks.
+// per distinct chemical-shift list, one distance-restraint frame per
+// restraint list, the dihedral-angle list, one RDC list per alignment
+// tensor with an origin atom, and one spectrum frame per peak list with
+// selected peaks.
 // Frame items: tag from column 4, value from column 45 (meta data and
 // molecular system) or 55 (all other frames). Missing values are ".".
 //
@@ -19,6 +20,16 @@
 // - Restraint ids are numbered by the writer, one for all rows of a
 //   distance restraint, an angle OR group or an RDC group, a new one for
 //   each restraint; the reader joins consecutive rows with equal ids.
+// - Distance restraints: one frame per restraint list (the frames a NEF
+//   file was read from, the files read), in store order. A lower limit
+//   that follows its upper limit with the same atom pairs, weight and peak
+//   (as the reader stores a row with both limits) is written in the upper
+//   limit's rows, column lower_limit; another lower limit in a list of
+//   upper limits has the upper limit "."; a list of lower limits alone has
+//   no upper_limit column. The potential type says which bounds a list
+//   holds (upper-bound, lower-bound, square-well, else undefined).
+// - Peaks: the first entry's volume and height, "." for a volume that was
+//   not given (and is still 0) or a height that the peak has not.
 // - An alignment tensor without origin atom (its residue is not in the
 //   molecule) is written with "." for its residue when it has restraints;
 //   restraints of a tensor not yet defined (tensor 1 of an RDC file without

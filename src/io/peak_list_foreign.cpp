@@ -89,6 +89,22 @@ std::optional<long long> first_int(std::string_view text) {
 
 }  // namespace
 
+// A peak of one assignment in slot s (ANSIG, Sparky): the type guessed
+// from it while the format is to be found, else stored and accepted.
+Outcome Reader::single_entry(int s, const std::array<double, kMaxDims>& pos, const std::array<int, kMaxDims>& atoms) {
+  q::ipkl(s) = list_;
+  if (guessing_) {
+    if (guess(atoms)) rewind_to_data();
+    return Outcome::next;
+  }
+  store_positions(s, pos);
+  store_atoms(s, atoms);
+  if (assigned_ && !passes_assigned(s)) return Outcome::next;
+  accept(s, true);
+  peak_first_ = s;
+  return Outcome::next;
+}
+
 // ---- ANSIG ------------------------------------------------------------------
 
 Outcome Reader::ansig_header(const std::string& line) {
@@ -128,17 +144,7 @@ Outcome Reader::ansig_line(const std::string& line) {
     atoms[static_cast<std::size_t>(k - 1)] = a;
   }
   q::npk(s) = line_no_ - 2;
-  q::ipkl(s) = list_;
-  if (guessing_) {
-    if (guess(atoms)) rewind_to_data();
-    return Outcome::next;
-  }
-  store_positions(s, pos);
-  store_atoms(s, atoms);
-  if (assigned_ && !passes_assigned(s)) return Outcome::next;
-  accept(s, true);
-  peak_first_ = s;
-  return Outcome::next;
+  return single_entry(s, pos, atoms);
 }
 
 // ---- NMRView ----------------------------------------------------------------
@@ -481,17 +487,7 @@ Outcome Reader::sparky_line(const std::string& line) {
         return Outcome::error;
     }
   }
-  q::ipkl(s) = list_;
-  if (guessing_) {
-    if (guess(atoms)) rewind_to_data();
-    return Outcome::next;
-  }
-  store_positions(s, pos);
-  store_atoms(s, atoms);
-  if (assigned_ && !passes_assigned(s)) return Outcome::next;
-  accept(s, true);
-  peak_first_ = s;
-  return Outcome::next;
+  return single_entry(s, pos, atoms);
 }
 
 }  // namespace peak_reader

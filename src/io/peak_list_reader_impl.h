@@ -64,6 +64,7 @@ class Reader {
   Outcome ansig_line(const std::string& line);
   Outcome nmrview_header(const std::string& line);
   Outcome nmrview_line(const std::string& line);
+  Outcome single_entry(int s, const std::array<double, kMaxDims>& pos, const std::array<int, kMaxDims>& atoms);
   Outcome sparky_header(const std::string& line);
   Outcome sparky_line(const std::string& line);
   Outcome sparky_atom(const std::string& part, int& residue, int& atom);
