@@ -295,8 +295,9 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
       errmsg("Cannot write NMRView peak lists with > 4 dimensions.");
       return;
     }
-    // One spectrum per file: its labels and type name every column.
-    for (int l = 1; l <= q::npkl; ++l) {
+    // One spectrum per file: its labels and type name every column (a
+    // format text given says which the file is to have).
+    for (int l = 1; l <= q::npkl && blank; ++l) {
       if (!marked[static_cast<std::size_t>(l)] || l == c.list) continue;
       if (q::ipspec(l) != q::ipspec(c.list) || q::ndim(l) != q::ndim(c.list)) {
         errmsg("write xpk: the selected peaks belong to peak lists " + intp(c.list) + " and " + intp(l) +
