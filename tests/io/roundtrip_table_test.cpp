@@ -1,7 +1,8 @@
 // The round-trip table: every writer's file read back by its reader, on the
-// real data sets 2l9r (NEF with three NOESY lists, assigned and calibrated
-// as the automated NOE protocol leaves them: ambiguous peaks, support and
-// quality values, restraints made from the peaks) and 2kpu (its deposited
+// real data sets 2l9r (NEF with three NOESY lists, the aromatic and the 15N
+// list assigned and all calibrated as the automated NOE protocol leaves
+// them: ambiguous peaks, support and quality values, restraints made from
+// the peaks) and 2kpu (its deposited
 // NEF file with lower and upper limits, its deposited bundle), through the
 // read and write commands as a user gives them.
 //
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -304,8 +306,11 @@ class RoundTripTable : public ::testing::Test {
     tovrakdata::erflag = false;
     tovrakdata::infos = tovrakdata::infof = 1;
     ASSERT_TRUE(testing_library::read_standard_library());
-    dir_ = std::filesystem::temp_directory_path() / ("quarn-roundtrip-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
+    // A directory of its own, made atomically (a name from the process id
+    // alone may be another process's on a shared /tmp).
+    std::string name = (std::filesystem::temp_directory_path() / "quarn-roundtrip-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir_ = name;
   }
   void TearDown() override {
     set_screen_sink(previous_);
@@ -407,9 +412,15 @@ TEST_F(RoundTripTable, AssignedPeaksAndRestraints2l9r) {
   const std::string nef = test_data::data_file("real/2l9r/2l9r.nef");
   ASSERT_TRUE(read({"nef", nef}));
   ASSERT_TRUE(peaks_command({"simplecal"}));
-  ASSERT_TRUE(run(assnoe, {}));
+  // The 13C list of 3098 peaks left unassigned: it would take most of the
+  // time of the test (a minute in the sanitizer build).
+  for (const char* list : {"** list=3", "** list=1"}) {
+    ASSERT_TRUE(peaks_command({"select", list}));
+    ASSERT_TRUE(run(assnoe, {}));
+  }
+  ASSERT_TRUE(peaks_command({"select", "**"}));
   ASSERT_TRUE(peaks_command({"calibrate", "simple"}));
-  ASSERT_GT(q::npeaks, 2 * 4216 - 100);  // about two assignments per peak
+  ASSERT_GT(q::npeaks, 4216 + 400);  // several assignments for many of the 1118 peaks
   // A height on every fifth peak and a volume not given on one, as a NEF
   // file may have them (2l9r gives volumes and no heights).
   for (int e = 1; e <= q::npeaks; ++e) {
