@@ -40,7 +40,9 @@
 // - A shift above 900 ppm in magnitude is an unassigned entry (negative
 //   entry number), as in the shift lists.
 // - A shift list that follows a spectrum keeps the peak lists read before;
-//   shift list s and peak list s share the per-list slot s.
+//   shift list s and peak list s share the per-list slot s. A list holds
+//   the shifts of its own rows alone (a new slot starts as a copy of the
+//   one before it, whose shifts are cleared), so that it reads back whole.
 // - A reading that ends inside the molecular system, before the molecule
 //   is completed, drops the half-built molecule.
 // - Chain breaks: the library's residues join every residue to the next by
@@ -631,6 +633,13 @@ void shift_row(Reader& r) {
     r.shift_list = ++r.nshift;
     make_slot(r, r.shift_list);
     q::cslnam(r.shift_list) = r.frame_name.size() > 24 ? r.frame_name.substr(24) : std::string();
+    // A new slot starts as a copy of the list before it: the list holds
+    // the shifts of its own rows alone.
+    for (int a = 1; a <= q::na; ++a) {
+      q::iprot(a, r.shift_list) = 0;
+      q::shift(a, r.shift_list) = q::no_shift;
+      q::dshift(a, r.shift_list) = 0.0;
+    }
   }
   const int s = r.shift_list;
   const int a = ianef(word(r, r.col[0]), word(r, r.col[1]), word(r, r.col[3]), r.mode);

@@ -515,8 +515,11 @@ void rdcs(NefOut& o) {
     o.line("");
     o.frame_start("nef_rdc_restraint_list", "_" + m, 55);
     o.tag55("_nef_rdc_restraint_list.potential_type", "parabolic");
-    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", known ? bare(fmt_f(q::rdcmag(t), 11, 4)) : ".");
-    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", known ? bare(fmt_f(q::rdcrho(t), 11, 4)) : ".");
+    // A tensor whose magnitude and rhombicity are both 0 (what the reader
+    // makes of ".") is written with "." again.
+    const bool given = known && (q::rdcmag(t) != 0.0 || q::rdcrho(t) != 0.0);
+    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", given ? bare(fmt_f(q::rdcmag(t), 11, 4)) : ".");
+    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", given ? bare(fmt_f(q::rdcrho(t), 11, 4)) : ".");
     o.tag55("_nef_rdc_restraint_list.tensor_chain_code", trimr(chain.str()));
     o.tag55("_nef_rdc_restraint_list.tensor_sequence_code", seq);
     o.tag55("_nef_rdc_restraint_list.tensor_residue_name", r >= 1 ? std::string(trimr(q::rnam(r).str())) : ".");

@@ -319,20 +319,25 @@ Outcome Reader::nmrview_line(const std::string& line) {
   if (col_comment_ > 0) {
     std::string comment = field(col_comment_);
     naked(comment, "{}");
+    // "QUARNFORMAT type names", "TOLERANCE t1 t2 ...", or the first
+    // followed by the second.
+    const std::size_t tolerance = comment.find("TOLERANCE");
+    const std::string format_part = comment.substr(0, tolerance);
     std::size_t key = std::string::npos;
     if (guessing_) {
-      key = comment.find("QUARNFORMAT");
-      if (key == std::string::npos) key = comment.find("PELTOFORMAT");
+      key = format_part.find("QUARNFORMAT");
+      if (key == std::string::npos) key = format_part.find("PELTOFORMAT");
     }
-    const std::string after = key == std::string::npos ? std::string() : std::string(trim(comment.substr(key + 11)));
+    const std::string after =
+        key == std::string::npos ? std::string() : std::string(trim(format_part.substr(key + 11)));
     if (!after.empty()) {
       format_ = after;
       return Outcome::restart;
     }
-    if (key == std::string::npos && comment.find("TOLERANCE") != std::string::npos) {
+    if (tolerance != std::string::npos) {
       Array<Str<200>> cw(1, kMaxDims + 1);
       int nc = 0;
-      ssplit(comment, cw, nc, n + 1);
+      ssplit(comment.substr(tolerance), cw, nc, n + 1);
       if (nc != n + 1) return line_error();
       for (int k = 2; k <= nc; ++k) {
         const auto v = list_read_r(sub(cw(k), 1, 20));

@@ -9,9 +9,10 @@
 // NMRView: a header of six lines and one line per peak with the
 // assignments of all its selected entries; the line widths, bounds and kept
 // columns are the NMRView record of the peak's first entry. The comment
-// column carries the spectrum type on the first line ("QUARNFORMAT" and
+// column of the first line carries the spectrum type ("QUARNFORMAT" and
 // the type text, which the reader takes as the format) and the tolerances
-// on the next; an NMRView file holds the peaks of one spectrum type.
+// ("TOLERANCE" and one per column); an NMRView file holds the peaks of one
+// spectrum type. A list without peaks keeps its dimension names alone.
 // Sparky: a line of column names and one line per entry, labelled by
 // residue codes and atom names.
 //
@@ -165,21 +166,23 @@ std::string type_text(const Columns& c) {
   return text;
 }
 
-// NMRView comment of the line-th peak line written: the list's spectrum
-// type on the first ("QUARNFORMAT", which the reader takes as its format),
-// its tolerances on the second (when it has any).
+// NMRView comment of the line-th peak line written: the first carries the
+// list's spectrum type ("QUARNFORMAT", which the reader takes as its
+// format) and its tolerances (when it has any), so that a list of one peak
+// keeps both.
 std::string nmrview_comment(const Columns& c, int line) {
-  if (line == 1 && c.type >= 1) return "QUARNFORMAT " + type_text(c);
-  if (line == (c.type >= 1 ? 2 : 1) && c.list >= 1) {
+  if (line != 1) return "";
+  std::string text = c.type >= 1 ? "QUARNFORMAT " + type_text(c) : "";
+  if (c.list >= 1) {
     bool any = false;
-    std::string text = "TOLERANCE";
+    std::string tolerances = "TOLERANCE";
     for (int k = 1; k <= c.n; ++k) {
       any = any || q::tolpkl(c.dim(k), c.list) > 0.0;
-      text += " " + std::string(trim(fmt_f(q::tolpkl(c.dim(k), c.list), 9, 4)));
+      tolerances += " " + std::string(trim(fmt_f(q::tolpkl(c.dim(k), c.list), 9, 4)));
     }
-    if (any) return text;
+    if (any) text += (text.empty() ? "" : " ") + tolerances;
   }
-  return "";
+  return text;
 }
 
 // A fixed-width field that keeps at least one blank before its number,

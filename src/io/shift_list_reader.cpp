@@ -232,7 +232,7 @@ class ShiftListReader {
     }
     statistics();
     count -= author_groups();
-    pseudo_atoms();
+    count -= pseudo_atoms();
     chkcsl(l_, [](std::string_view t) { wrnmsg(t); });
   }
 
@@ -472,8 +472,10 @@ class ShiftListReader {
   }
 
   // Members of a pseudo atom listed under one entry number hand their shift
-  // to the pseudo atom.
-  void pseudo_atoms() {
+  // to the pseudo atom. Returns the shifts folded away (one shift counted
+  // once, as written).
+  int pseudo_atoms() {
+    int folded = 0;
     for (int p = 1; p <= q::na; ++p) {
       if (q::nqa(p) <= 1 || q::iprot(p, l_) > 0) continue;
       const int first = q::iqa(1, p);
@@ -491,7 +493,9 @@ class ShiftListReader {
         q::shift(m, l_) = q::no_shift;
         q::dshift(m, l_) = 0.0;
       }
+      if (e > 0) folded += q::nqa(p) - 1;
     }
+    return folded;
   }
 
   int kind_;

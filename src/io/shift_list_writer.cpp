@@ -225,18 +225,25 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
   }
   // One shift written out for several atoms (a pseudo atom's) counts once;
   // in NMR-STAR 3.1 its rows name the pseudo atom by its library name as
-  // the author's atom, so that they read back as the one shift.
+  // the author's atom, so that they read back as the one shift. The row
+  // IDs are the entry numbers, which the reader takes back. The rows of
+  // one entry share its number, the tie the reader knows them by, except
+  // with details in 3.1 (a file to deposit, whose row IDs are unique):
+  // there the further rows of an entry, tied by their author's atom, are
+  // numbered on after the largest entry number.
+  const bool unique_ids = mode == 3 && v == "3.1";
+  int next = 0;
+  for (int s = 1; s <= q::na; ++s) next = std::max(next, std::abs(t.entry(s)));
   count = 0;
-  int rows = 0;
   Array<bool> counted(1, std::max(1, q::na));
   counted.fill(false);
   for (int s = 1; s <= q::na; ++s) {
     if (t.entry(s) == 0) continue;
-    ++rows;
     const int from = t.from(s) >= 1 ? t.from(s) : s;
-    if (!counted(from)) ++count;
+    const bool further = counted(from);
+    if (!further) ++count;
     counted(from) = true;
-    const int id = mode == 2 ? std::abs(t.entry(s)) : rows;
+    const int id = unique_ids && further ? ++next : std::abs(t.entry(s));
     const int e = std::max(1, static_cast<int>(q::iael(s)));
     const std::string type = e <= 110 ? pad(q::elnam(e).str(), 2) : "  ";
     const int r = q::iar(s);

@@ -309,7 +309,9 @@ TEST_F(NefReader, StructureErrors) {
   }
 }
 
-TEST_F(NefReader, ShiftListsCopyTheirPredecessor) {
+// A further list holds its own rows alone: an atom missing from it has no
+// shift there, though the list's slot starts as a copy of the one before.
+TEST_F(NefReader, ShiftListsHoldTheirOwnRows) {
   const std::vector<std::string> tags{"chain_code", "sequence_code", "residue_name", "atom_name",
                                       "value",      "value_uncertainty", "quarn_shift_number"};
   const std::string a = frame("nef_chemical_shift_list", "first", "", "nef_chemical_shift", tags,
@@ -326,9 +328,13 @@ TEST_F(NefReader, ShiftListsCopyTheirPredecessor) {
   EXPECT_EQ(q::iprot(ha, 1), ha);
   EXPECT_EQ(q::iprot(h, 1), 17);
   EXPECT_DOUBLE_EQ(q::shift(ha, 2), 4.20);
-  EXPECT_DOUBLE_EQ(q::shift(h, 2), 8.30);  // kept from the first list
+  EXPECT_EQ(q::iprot(ha, 2), ha);
+  EXPECT_DOUBLE_EQ(q::dshift(ha, 2), 0.0);  // "." in its own row
+  EXPECT_EQ(q::iprot(h, 2), 0);
+  EXPECT_TRUE(q::unassigned_shift(q::shift(h, 2)));
+  EXPECT_DOUBLE_EQ(q::shift(h, 1), 8.30);
   EXPECT_EQ(q::npkl, 0);
-  EXPECT_EQ(count("  Chemical shift list 2 : second (2 shifts)"), 1) << screen();
+  EXPECT_EQ(count("  Chemical shift list 2 : second (1 shift)"), 1) << screen();
 }
 
 TEST_F(NefReader, DistanceRestraints) {

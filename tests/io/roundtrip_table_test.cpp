@@ -363,12 +363,28 @@ class RoundTripTable : public ::testing::Test {
       return out;
     };
     ASSERT_TRUE(write(with_file(r.write)));
+    const int written = message_count(" written, ");
     ASSERT_TRUE(read(with_file(r.read)));
+    // The count of the read message is the count written.
+    const int got = message_count(" read, ");
+    if (written >= 0 && got >= 0) {
+      EXPECT_EQ(got, written) << "count of the write and the read message";
+    }
     const Snapshot after = r.take_after ? r.take_after() : r.take();
     for (const Held& h : r.held) {
       std::string report;
       EXPECT_EQ(differences(before, after, h, report), 0) << report;
     }
+  }
+
+  // The number after the text in the last command's screen lines, -1
+  // when no line holds it.
+  int message_count(const std::string& text) const {
+    for (const std::string& l : lines_) {
+      const std::size_t p = l.find(text);
+      if (p != std::string::npos) return std::atoi(l.c_str() + p + text.size());
+    }
+    return -1;
   }
 
   // Selects the entries of peak list l alone.
@@ -531,12 +547,16 @@ TEST_F(RoundTripTable, AssignedPeaksAndRestraints2l9r) {
   check({"shifts (NMR-STAR)", {"bmrb", "FILE"}, {"bmrb", "FILE"}, [] { return shift_fields(1); },
          {{"shift.atom"}, {"shift.entry"}, {"shift.value", 5e-4}, {"shift.spread", 5e-4}}, {"shift.list_name"}},
         "x.str");
-  // With details every row has an ID of its own (the entry numbers are
-  // not kept); a shift written out for the atoms of a pseudo atom is one
-  // shift again.
-  check({"shifts (NMR-STAR, details)", {"bmrb", "FILE", "details"}, {"bmrb", "FILE"}, [] { return shift_fields(1); },
-         {{"shift.atom"}, {"shift.value", 5e-4}, {"shift.spread", 5e-4}}, {"shift.entry", "shift.list_name"}},
-        "xd.str");
+  // A shift written out for the atoms of a pseudo atom is one shift again,
+  // under its entry number: in 3.1 tied by the author's atom name (every
+  // row has an ID of its own), in 2.1 by the one ID of its rows.
+  for (const char* version : {"nmrstar=3.1", "nmrstar=2.1"}) {
+    const std::string format = std::string("shifts (NMR-STAR, details, ") + version + ")";
+    check({format.c_str(), {"bmrb", "FILE", "details", version},
+           {"bmrb", "FILE"}, [] { return shift_fields(1); },
+           {{"shift.atom"}, {"shift.entry"}, {"shift.value", 5e-4}, {"shift.spread", 5e-4}}, {"shift.list_name"}},
+          "xd.str");
+  }
   check({"sequence (seq)", {"seq", "FILE"}, {"seq", "FILE"}, [] { return sequence_fields(); },
          {{"residue.name"}, {"residue.number"}, {"residue.cis"}}, {}},
         "x.seq");
