@@ -6,9 +6,9 @@
 // the PDB format version 3.20, and CONECT records of disulfide bridges in
 // the trailer. mmCIF: the data block line, with details the entry, keywords,
 // status, exptl ("SOLUTION NMR"), pdbx_nmr_ensemble (the number of models),
-// entity, entity_poly_seq and atom_type categories and the secondary
-// structure (struct_conf, struct_sheet and their relatives), then the head of
-// the atom_site loop.
+// entity, entity_poly_seq, pdbx_poly_seq_scheme and atom_type categories
+// and the secondary structure (struct_conf, struct_sheet and their
+// relatives), then the head of the atom_site loop.
 //
 // Deviations: no secondary-structure records without a selected structure.
 // Disulfide bridges are found on the mean distances over the selected structures, or
@@ -247,6 +247,36 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     }
     for (int r = 1; r <= qd::nr; ++r) {
       line(out, fmt_i(1, 5) + fmt_i(r, 5) + " " + qd::rnam(r).padded() + " n");
+    }
+    // The residues of the atom records under the chain, entity and number
+    // that the atom records give them: structure readers (mkdssp) build
+    // the polymer from this scheme.
+    for (const char* text : {"#", "loop_", "_pdbx_poly_seq_scheme.asym_id", "_pdbx_poly_seq_scheme.entity_id",
+                             "_pdbx_poly_seq_scheme.seq_id", "_pdbx_poly_seq_scheme.mon_id",
+                             "_pdbx_poly_seq_scheme.pdb_seq_num", "_pdbx_poly_seq_scheme.auth_seq_num",
+                             "_pdbx_poly_seq_scheme.pdb_mon_id", "_pdbx_poly_seq_scheme.auth_mon_id",
+                             "_pdbx_poly_seq_scheme.pdb_strand_id", "_pdbx_poly_seq_scheme.pdb_ins_code",
+                             "_pdbx_poly_seq_scheme.hetero"}) {
+      line(out, text);
+    }
+    for (int r = 1; r <= qd::nr; ++r) {
+      int first = 0;
+      for (int a = qd::ifira(r); a < qd::ifira(r + 1) && first == 0; ++a) {
+        if (flags(a)) first = a;
+      }
+      if (first == 0) continue;
+      Str<5> chain, insertion;
+      int number = 0;
+      rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+      const std::string c(trimr(chain.str()));
+      const int entity =
+          qd::iamol.allocated() && first >= qd::iamol.lbound() && first <= qd::iamol.ubound()
+              ? std::max(1, qd::iamol(first))
+              : 1;
+      const std::string mon = pad(qd::rnam(r).str(), 3).substr(0, 3);
+      const std::string ins = insertion.str().empty() ? std::string(".") : std::string(trimr(insertion.str()));
+      line(out, c + fmt_i(entity, 3) + fmt_i(number, 6) + " " + mon + fmt_i(number, 6) + fmt_i(number, 6) + " " +
+                    mon + " " + qd::rnam(r).padded() + " " + c + " " + ins + " n");
     }
     line(out, "#");
     line(out, "loop_");

@@ -20,7 +20,9 @@ script checks that
   categories, names the method SOLUTION NMR (exptl) and the number of
   models (pdbx_nmr_ensemble);
 - mkdssp (Debian's dssp) reads every PDB and mmCIF file written (one
-  structure and the bundle, with and without details), and gemmi reads the
+  structure and the bundle, with and without details), an mmCIF file with
+  details with the residues and secondary structure that it finds in the
+  PDB file of the same structures, and gemmi reads the
   method SOLUTION NMR and the model count (NUMMDL) from every PDB file.
 
 usage: pdb_records_check.py QUARN LIBDIR INPUT.pdb
@@ -158,11 +160,27 @@ def main():
         # (ssf.pdb holds the secondary-structure records alone, no model.)
         names = ["details.pdb", "plain.pdb", "one.pdb", "one-details.pdb", "details.cif", "plain.cif",
                  "one-details.cif"]
+        dssp = {}
         for name in names:
             path = os.path.join(work, name)
-            r = subprocess.run([mkdssp, path, path + ".dssp"], capture_output=True, text=True)
+            r = subprocess.run([mkdssp, "--output-format", "dssp", path, path + ".dssp"], capture_output=True,
+                               text=True)
             if r.returncode != 0 or not os.path.exists(path + ".dssp"):
                 fail(f"mkdssp cannot read {name}: {r.stderr.strip()[:500]}")
+            # Residue number, chain, amino acid and secondary structure of
+            # each residue mkdssp found.
+            with open(path + ".dssp") as f:
+                text = f.read()
+            rows = text.split("  #  RESIDUE", 1)[1].splitlines()[1:] if "  #  RESIDUE" in text else []
+            dssp[name] = [row[5:17] for row in rows if row[13:14] != "!"]
+        # An mmCIF file with details gives mkdssp the residues and the
+        # secondary structure of the PDB file of the same structures.
+        for cif_name, pdb_name in (("details.cif", "details.pdb"), ("one-details.cif", "one-details.pdb")):
+            if not dssp[pdb_name] or dssp[cif_name] != dssp[pdb_name]:
+                fail(f"mkdssp: {len(dssp[cif_name])} residues from {cif_name}, {len(dssp[pdb_name])} from "
+                     f"{pdb_name}, or another secondary structure")
+        for name in names:
+            path = os.path.join(work, name)
             if name.endswith(".pdb"):
                 s = gemmi.read_structure(path)
                 if s.info["_exptl.method"] != "SOLUTION NMR":
@@ -171,7 +189,9 @@ def main():
                     nummdl = [line for line in f if line.startswith("NUMMDL")]
                 if len(nummdl) != 1 or int(nummdl[0][10:14]) != len(s):
                     fail(f"{name}: NUMMDL {nummdl} for {len(s)} models")
-        print(f"mkdssp reads all {len(names)} files; every PDB file: SOLUTION NMR, NUMMDL = models")
+        print(f"mkdssp reads all {len(names)} files, the mmCIF files with details with the residues "
+              f"({len(dssp['details.pdb'])}) and secondary structure of the PDB files; every PDB file: "
+              f"SOLUTION NMR, NUMMDL = models")
 
 
 if __name__ == "__main__":
