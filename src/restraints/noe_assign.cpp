@@ -500,10 +500,8 @@ class PathSearch {
   PathSearch(const Setup& s, const Network& net)
       : s_(s),
         net_(net),
-        g1_(net.edges.size(), 0.0),
-        g2_(net.edges.size(), 0.0),
-        g1_peak_(net.edges.size(), 0),
-        g2_peak_(net.edges.size(), 0),
+        memo_(2 * (static_cast<std::size_t>(q::npeaks) + 1), 0.0),
+        memo_stamp_(2 * (static_cast<std::size_t>(q::npeaks) + 1), 0),
         focus_group_(static_cast<std::size_t>(q::na + 1), -1),
         focus_atom_(static_cast<std::size_t>(q::na + 1), 0) {}
 
@@ -605,6 +603,9 @@ class PathSearch {
     const int a = x.a, b = x.b;
     focus(b);
     const int lo = net_.atom_begin[static_cast<std::size_t>(a)], hi = net_.atom_begin[static_cast<std::size_t>(a) + 1];
+    const int lob = net_.atom_begin[static_cast<std::size_t>(b)];
+    const double* ag1 = align ? agreements(t, a, 1) : nullptr;
+    const double* ag2 = align ? agreements(t, b, 2) : nullptr;
     for (int k = lo; k < hi; ++k) {
       const int y = net_.atom_neighbour[static_cast<std::size_t>(k)];
       if (y == b) continue;
@@ -621,7 +622,7 @@ class PathSearch {
       double top = prob2_bound(e1.length, gr.minlen, U);
       if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
       if (align && s1 > 0) {
-        top *= agreement1(h1, t, a, d1);
+        top *= ag1[static_cast<int>(h1) - lo];
         if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
       }
       for (int m = gr.first; m < gr.last; ++m) {
@@ -638,11 +639,11 @@ class PathSearch {
         if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
         double wt = prob2(e1.length, e2.length, U);
         if (align) {
-          if (s1 > 0) wt *= agreement1(h1, t, a, d1);
+          if (s1 > 0) wt *= ag1[static_cast<int>(h1) - lo];
           int d2 = 0;
           if (s2 > 0) {
             d2 = net_.source_dim2[h2];
-            wt *= agreement2(h2, t, b, d2);
+            wt *= ag2[m - lob];
           }
           if (s1 > 0 && s2 > 0) {
             if (!(x.bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
@@ -682,6 +683,7 @@ class PathSearch {
     int source, group, first, dim;
     double p, strength, length;
     double agree, bound;  // agreement with the assigned peak; bound = agree * strength
+    double reach;         // the largest agree * p of this side and those after it
   };
   // A path of a run among the strongest so far.
   struct Best {
@@ -726,13 +728,18 @@ class PathSearch {
       auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
       // prob2 falls as a leg grows: bounds for the run and for one side.
       const double run_top = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
+      // A path's test value is at most the bound times agree * p of both
+      // sides, so the candidates left whose reach is too small can pass no
+      // test.
       for (int i1 = 0; i1 < n1; ++i1) {
         const Side& u = side1[i1];
-        if (!(run_top * u.bound * side2[0].bound > kth())) break;
-        const double top = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0) * u.bound;
+        if (!(run_top * u.bound * side2[0].bound > kth()) || !(run_top * u.reach * side2[0].reach > tau)) break;
+        const double top1 = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0);
+        const double top = top1 * u.bound, reach = top1 * u.agree * u.p;
+        if (!(reach * side2[0].reach > tau)) continue;
         for (int i2 = 0; i2 < n2; ++i2) {
           const Side& v = side2[i2];
-          if (!(top * v.bound > kth())) break;
+          if (!(top * v.bound > kth()) || !(reach * v.reach > tau)) break;
           if (v.source < 0 ? u.source < 0 : v.group == u.group) continue;
           if (!(u.p * v.p > tau)) continue;
           double wt = prob2(u.length, v.length, U);
@@ -764,21 +771,35 @@ class PathSearch {
   // (group g) in dimension dim, the largest bound first; each group is made
   // once for the entries of t. Returns their number and sets first.
   struct SideSet {
-    int peak = 0, atom = 0;
-    std::vector<Side> side;  // by position within the atom's half-edges
-    std::vector<int> count;  // per group of the atom: candidates, -1 before they are made
+    int atom = 0;
+    const double* agree = nullptr;  // agreements of the atom's half-edges (agreements)
+    std::vector<Side> side;         // by position within the atom's half-edges
+    std::vector<int> count;         // per group of the atom: candidates, -1 before they are made
   };
-  int sides(std::vector<SideSet>& sets, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
-    if (!sets.empty() && sets.front().peak != t) sets.clear();
+  // The side sets of one peak; their storage is kept for the next peak.
+  struct SidePool {
+    int peak = 0, round = 0;  // made for this peak with the agreement tables of this round
+    std::size_t used = 0;
+    std::vector<SideSet> sets;
+  };
+  int sides(SidePool& pool, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
+    const bool align = s_.o.alignfactor > 0.0;
+    if (align) agreements(t, x, dim);  // the tables are those of peak t
+    if (pool.peak != t || pool.round != tables_round_) {
+      pool.peak = t;
+      pool.round = tables_round_;
+      pool.used = 0;
+    }
     SideSet* c = nullptr;
-    for (SideSet& set : sets)
-      if (set.atom == x) c = &set;
+    for (std::size_t i = 0; i < pool.used; ++i)
+      if (pool.sets[i].atom == x) c = &pool.sets[i];
     const auto ax = static_cast<std::size_t>(x);
     const int base = net_.atom_begin[ax], g0 = net_.group_begin[ax];
     if (c == nullptr) {
-      c = &sets.emplace_back();
-      c->peak = t;
+      if (pool.used == pool.sets.size()) pool.sets.emplace_back();
+      c = &pool.sets[pool.used++];
       c->atom = x;
+      c->agree = align ? agreements(t, x, dim) : nullptr;
       c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
       c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
     }
@@ -787,7 +808,6 @@ class PathSearch {
     int& n = c->count[static_cast<std::size_t>(k - g0)];
     first = out;
     if (n >= 0) return n;
-    const bool align = s_.o.alignfactor > 0.0;
     n = 0;
     for (int m = gr.first; m < gr.last; ++m) {
       const auto h = static_cast<std::size_t>(m);
@@ -796,16 +816,18 @@ class PathSearch {
       const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
       double agree = 1.0;
       if (align && src > 0) {
-        agree = agrees_with(h, t, d, dim, x);
+        agree = c->agree[m - base];
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
       const double strength = src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0;
       out[n++] = {m, src, net_.source_group[h], net_.source_first[h], d, net_.source_p[h], strength,
-                  net_.edges[h].length, agree, agree * strength};
+                  net_.edges[h].length, agree, agree * strength, 0.0};
     }
     std::sort(out, out + n, [](const Side& u, const Side& v) {
       return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
     });
+    double reach = 0.0;
+    for (int i = n - 1; i >= 0; --i) out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
     return n;
   }
 
@@ -820,22 +842,44 @@ class PathSearch {
                      s_.o.alignfactor);
   }
 
-  // Agreement of the assigned peak t with the source of half-edge h in its
-  // atom's dimension (h belongs to atom a of dimension 1, or b of dimension
-  // 2), computed once per peak.
-  double agreement1(std::size_t h, int t, int a, int d1) {
-    if (g1_peak_[h] != t) {
-      g1_[h] = agrees_with(h, t, d1, 1, a);
-      g1_peak_[h] = t;
+  // Agreements of the assigned peak t, in its dimension dim, with the source
+  // peaks of the half-edges of atom x (by position among them; short
+  // distances are left out): made once per peak, atom and dimension, and
+  // each from one computation per source peak and dimension.
+  struct AgreeTable {
+    int atom = 0, dim = 0;
+    std::vector<double> value;
+  };
+  const double* agreements(int t, int x, int dim) {
+    if (tables_peak_ != t) {
+      tables_peak_ = t;
+      ntables_ = 0;
+      ++tables_round_;
     }
-    return g1_[h];
-  }
-  double agreement2(std::size_t h, int t, int b, int d2) {
-    if (g2_peak_[h] != t) {
-      g2_[h] = agrees_with(h, t, d2, 2, b);
-      g2_peak_[h] = t;
+    for (std::size_t i = 0; i < ntables_; ++i)
+      if (tables_[i].atom == x && tables_[i].dim == dim) return tables_[i].value.data();
+    if (ntables_ == tables_.size()) tables_.emplace_back();
+    AgreeTable& tb = tables_[ntables_++];
+    tb.atom = x;
+    tb.dim = dim;
+    const auto ax = static_cast<std::size_t>(x);
+    const int lo = net_.atom_begin[ax], hi = net_.atom_begin[ax + 1];
+    tb.value.resize(static_cast<std::size_t>(hi - lo));
+    ++stamp_;
+    for (int m = lo; m < hi; ++m) {
+      const auto h = static_cast<std::size_t>(m);
+      double& v = tb.value[static_cast<std::size_t>(m - lo)];
+      v = 1.0;
+      if (net_.edges[h].source < 0) continue;
+      const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
+      const auto slot = 2 * static_cast<std::size_t>(net_.source_first[h]) + static_cast<std::size_t>(d - 1);
+      if (memo_stamp_[slot] != stamp_) {
+        memo_[slot] = agrees_with(h, t, d, dim, x);
+        memo_stamp_[slot] = stamp_;
+      }
+      v = memo_[slot];
     }
-    return g2_[h];
+    return tb.value.data();
   }
   // Makes the groups of atom b findable by neighbour.
   void focus(int b) {
@@ -850,12 +894,16 @@ class PathSearch {
 
   const Setup& s_;
   const Network& net_;
-  std::vector<double> g1_, g2_;
-  std::vector<int> g1_peak_, g2_peak_;
+  std::vector<AgreeTable> tables_;  // of the peak tables_peak_: the first ntables_
+  std::size_t ntables_ = 0;
+  int tables_peak_ = 0, tables_round_ = 0;
+  std::vector<double> memo_;  // per source peak (first entry) and dimension, while a table is made
+  std::vector<int> memo_stamp_;
+  int stamp_ = 0;
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
   std::vector<double> entry_strength_;  // strength of each entry for the reduced search
-  std::vector<SideSet> set1_, set2_;
+  SidePool set1_, set2_;
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
 };
