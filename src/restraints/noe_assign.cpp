@@ -488,6 +488,7 @@ struct Network {
   std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
   PathStore paths;
   std::vector<PathStore::Place> places;  // per entry: where its paths are
+  std::vector<double> rest;              // per entry: product of 1 - value of the runs left out (or empty)
   PathStore::Span paths_of(int e) const { return paths.span(places[static_cast<std::size_t>(e)]); }
 };
 
@@ -1061,6 +1062,61 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
       net.index.insert(static_cast<int>(x), net.groups[static_cast<std::size_t>(k)].neighbour, k);
 }
 
+// Of the n paths of an entry (list[place(0..n-1)] in key order) the runs
+// of the `most` largest values at the strengths n0 (ties: the first in key
+// order; the direct paths, key 0, are always kept): their places in key
+// order go to picked, the product of 1 - value of the other runs, in key
+// order, to rest. Returns the number of paths picked.
+template <class Place>
+int strongest_runs(const std::vector<Path>& list, const std::vector<double>& n0, int n, Place&& place, int most,
+                   std::vector<int>& picked, double& rest) {
+  struct Run {
+    int begin, end;
+    double value;
+  };
+  static thread_local std::vector<Run> runs;
+  static thread_local std::vector<int> rank;
+  runs.clear();
+  for (int i = 0; i < n;) {
+    const int key = list[static_cast<std::size_t>(place(i))].key;
+    Run r{i, i, -1.0};
+    for (; r.end < n && list[static_cast<std::size_t>(place(r.end))].key == key; ++r.end) {
+      const Path& p = list[static_cast<std::size_t>(place(r.end))];
+      double v = p.w;
+      if (p.s1 > 0) v *= n0[static_cast<std::size_t>(p.s1)];
+      if (p.s2 > 0) v *= n0[static_cast<std::size_t>(p.s2)];
+      r.value = std::max(r.value, v);
+    }
+    if (key == 0) r.value = DBL_MAX;
+    runs.push_back(r);
+    i = r.end;
+  }
+  picked.clear();
+  rest = 1.0;
+  const int nruns = static_cast<int>(runs.size());
+  if (nruns > most) {
+    rank.resize(static_cast<std::size_t>(nruns));
+    for (int j = 0; j < nruns; ++j) rank[static_cast<std::size_t>(j)] = j;
+    std::nth_element(rank.begin(), rank.begin() + (most - 1), rank.end(), [&](int u, int v) {
+      const double a = runs[static_cast<std::size_t>(u)].value, b = runs[static_cast<std::size_t>(v)].value;
+      return a > b || (a == b && u < v);
+    });
+    const Run& last = runs[static_cast<std::size_t>(rank[static_cast<std::size_t>(most - 1)])];
+    const int last_at = rank[static_cast<std::size_t>(most - 1)];
+    for (int j = 0; j < nruns; ++j) {
+      Run& r = runs[static_cast<std::size_t>(j)];
+      const bool in = r.value > last.value || (r.value == last.value && j <= last_at);
+      if (!in) {
+        rest *= 1.0 - r.value;
+        r.end = r.begin;  // left out
+      }
+    }
+  }
+  for (const Run& r : runs)
+    for (int i = r.begin; i < r.end; ++i) picked.push_back(place(i));
+  return static_cast<int>(picked.size());
+}
+
 void build_network(const Setup& s, AssignWork& w, Network& net) {
   const Options& o = s.o;
   build_edges(s, w, net);
@@ -1088,12 +1144,6 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     for (int e = pk.first; e < pk.first + pk.good; ++e)
       n0[static_cast<std::size_t>(e)] = sum > 0.0 ? w.e(e).p * o.confidence / sum : 0.0;
   }
-  auto value = [&](const PathStore::Span& p, int i) {
-    double v = p.w[i];
-    if (p.s1[i] > 0) v *= n0[static_cast<std::size_t>(p.s1[i])];
-    if (p.s2[i] > 0) v *= n0[static_cast<std::size_t>(p.s2[i])];
-    return v;
-  };
 
   // The size of the whole network from a sample of the entries: the number
   // of paths and how many of them the k strongest of each run would keep.
@@ -1102,45 +1152,82 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
   const double room = 0.75 * static_cast<double>(limits.max_paths);
   int strongest = limits.per_run;  // 0: the whole network
   double whole = -1.0;              // estimated paths of the whole network (when sampled)
-  if (strongest == 0 && !targets.empty()) {
+  int most_runs = limits.per_entry;  // 0: every run of an entry
+  if (!targets.empty()) {
     std::vector<double> kept(kMostPerRun + 1, 0.0);  // kept[k]: paths of the k strongest per run
     double all = 0.0;
     std::vector<int> keys;
+    struct Sampled {
+      int direct = 0;
+      std::vector<int> runs;  // sizes of the other runs
+    };
+    std::vector<Sampled> sample;
     for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
       const Target& tg = targets[i];
       keys.clear();
       search.run(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
       all += static_cast<double>(keys.size());
       std::sort(keys.begin(), keys.end());
+      Sampled& one = sample.emplace_back();
       for (std::size_t j = 0; j < keys.size();) {
         std::size_t m = j;
         while (m < keys.size() && keys[m] == keys[j]) ++m;
         const auto size = static_cast<double>(m - j);
         for (int k = 1; k <= kMostPerRun; ++k)  // direct paths (key 0) are all kept
           kept[static_cast<std::size_t>(k)] += keys[j] == 0 ? size : std::min<double>(k, size);
+        if (keys[j] == 0)
+          one.direct = static_cast<int>(m - j);
+        else
+          one.runs.push_back(static_cast<int>(m - j));
         j = m;
       }
     }
-    const double sampled = static_cast<double>((targets.size() + kSampleStep - 1) / kSampleStep);
-    const double scale = static_cast<double>(targets.size()) / sampled;
-    whole = all * scale;
-    if (whole > room) {
-      strongest = 1;
-      while (strongest < kMostPerRun && kept[static_cast<std::size_t>(strongest + 1)] * scale <= room) ++strongest;
+    const double scale = static_cast<double>(targets.size()) / static_cast<double>(sample.size());
+    if (strongest == 0) {
+      whole = all * scale;
+      if (whole > room) {
+        strongest = 1;
+        while (strongest < kMostPerRun && kept[static_cast<std::size_t>(strongest + 1)] * scale <= room) ++strongest;
+      }
+    }
+    if (strongest > 0 && most_runs == 0) {
+      // Paths of the reduced network when each entry keeps its r strongest
+      // runs (counted as the r largest).
+      int longest = 0;
+      for (Sampled& one : sample) {
+        for (int& size : one.runs) size = std::min(size, strongest);
+        std::sort(one.runs.begin(), one.runs.end(), std::greater<>());
+        for (std::size_t j = 1; j < one.runs.size(); ++j) one.runs[j] += one.runs[j - 1];
+        longest = std::max(longest, static_cast<int>(one.runs.size()));
+      }
+      auto paths_with = [&](int r) {
+        double n = 0.0;
+        for (const Sampled& one : sample)
+          n += one.direct + (one.runs.empty() ? 0 : one.runs[static_cast<std::size_t>(std::min<int>(r, static_cast<int>(one.runs.size())) - 1)]);
+        return n * scale;
+      };
+      if (longest > 0 && paths_with(longest) > static_cast<double>(limits.reduced_paths)) {
+        int lo = 1, hi = longest;  // the largest r that fits (at least 1)
+        while (lo < hi) {
+          const int mid = (lo + hi + 1) / 2;
+          if (paths_with(mid) <= static_cast<double>(limits.reduced_paths))
+            lo = mid;
+          else
+            hi = mid - 1;
+        }
+        most_runs = lo;
+      }
     }
   }
+  if (strongest == 0) most_runs = 0;
   if (strongest > 0) search.set_strengths(n0);
+  if (most_runs > 0) net.rest.assign(w.entries.size() + 1, 1.0);
 
   net.places.assign(w.entries.size() + 1, {});
   std::vector<Path> list;
   std::vector<std::uint64_t> order;
-  double weakest = -1.0;  // paths of this value or less are left out (after an overflow)
-  auto collect = [&](int s1, int s2, double wt, int key) {
-    double v = wt;
-    if (s1 > 0) v *= n0[static_cast<std::size_t>(s1)];
-    if (s2 > 0) v *= n0[static_cast<std::size_t>(s2)];
-    if (v > weakest) list.push_back({s1, s2, wt, key});
-  };
+  std::vector<int> picked;
+  auto collect = [&](int s1, int s2, double wt, int key) { list.push_back({s1, s2, wt, key}); };
   for (const Target& tg : targets) {
     list.clear();
     if (strongest == 0)
@@ -1164,33 +1251,26 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
             static_cast<std::uint32_t>(i);
       std::sort(order.begin(), order.end());
     }
-    net.places[static_cast<std::size_t>(tg.e)] = net.paths.append(n, [&](int i, int& s1, int& s2, double& wt, int& key) {
-      const auto at = static_cast<std::size_t>(sorted ? i : order[static_cast<std::size_t>(i)] & 0xFFFFFFFFu);
+    auto place = [&](int i) { return static_cast<int>(sorted ? i : order[static_cast<std::size_t>(i)] & 0xFFFFFFFFu); };
+    int m = n;
+    if (most_runs > 0) m = strongest_runs(list, n0, n, place, most_runs, picked, net.rest[static_cast<std::size_t>(tg.e)]);
+    net.places[static_cast<std::size_t>(tg.e)] = net.paths.append(m, [&](int i, int& s1, int& s2, double& wt, int& key) {
+      const auto at = static_cast<std::size_t>(most_runs > 0 ? picked[static_cast<std::size_t>(i)] : place(i));
       const Path& p = list[at];
       s1 = p.s1;
       s2 = p.s2;
       wt = p.w;
       key = p.key;
     });
-    if (net.paths.size() > limits.max_paths) {
-      // Still too many: the weaker half of the store goes.
-      std::vector<double> count(noe_paths::kBins, 0.0);
-      const double low = 1e-12;
-      for (const PathStore::Place& place : net.places) {
-        const PathStore::Span p = net.paths.span(place);
-        for (int i = 0; i < p.n; ++i) count[static_cast<std::size_t>(noe_paths::test_bin(value(p, i), low))] += 1.0;
-      }
-      weakest = std::max(weakest, noe_paths::threshold_for(count, 1.0, 0.5 * static_cast<double>(limits.max_paths), low));
-      net.paths.compact(net.places, [&](const PathStore::Span& p, int i) { return value(p, i) > weakest; });
-    }
   }
   putlin(4, "Paths: " + intp(static_cast<int>(net.paths.size())));
   if (strongest > 0)
     putlin(4, "Network limited to " + intp(static_cast<int>(limits.max_paths)) + " paths" +
                   (whole > 0.0 ? " (about " + intp(static_cast<int>(std::min(whole, 2.0e9))) + " in all)" : "") +
-                  ": the " + plural(strongest, "strongest path") + " of each run kept.");
-  if (weakest > 0.0)
-    putlin(4, "Paths weaker than " + realf(weakest, 0, 6) + " left out.");
+                  ": the " + plural(strongest, "strongest path") + " of each run kept" +
+                  (most_runs > 0 ? ", of each entry the " + plural(most_runs, "strongest run") +
+                                       " (the others as in the first iteration)."
+                                 : "."));
 }
 
 int support_id(const Setup& s, int src) {
@@ -1202,24 +1282,25 @@ int support_id(const Setup& s, int src) {
 void network_factor(const Setup& s, AssignWork& w, const Network& net, const std::vector<double>& N, int e,
                     double U, bool report) {
   double z = U < s.radius ? 1.0 - std::pow(U / s.radius, 3) : 1.0;
+  if (!net.rest.empty()) z *= net.rest[static_cast<std::size_t>(e)];
   const PathStore::Span p = net.paths_of(e);
   if (report) supinf(0, 0, 1.0);
   int i = 0;
   while (i < p.n) {
-    const int key = p.key[i];
     double best = -1.0;
+    const int start = i;
     int bi = i;
-    for (; i < p.n && p.key[i] == key; ++i) {
+    for (; i < p.n && (i == start || !p.starts_run(i)); ++i) {
       // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
       const double v = p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] *
-                       N[static_cast<std::size_t>(std::max(p.s2[i], 0))];
+                       N[static_cast<std::size_t>(std::max(p.s2(i), 0))];
       if (v > best) {
         best = v;
         bi = i;
       }
     }
     z *= 1.0 - best;
-    if (report) supinf(support_id(s, p.s1[bi]), support_id(s, p.s2[bi]), best);
+    if (report) supinf(support_id(s, p.s1[bi]), support_id(s, p.s2(bi)), best);
   }
   w.e(e).pnet = std::pow(1.0 - z, s.o.supportweight);
   if (report) w.e(e).text = supstr(32);
