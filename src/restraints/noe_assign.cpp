@@ -519,7 +519,15 @@ class PathSearch {
 
   // Strengths (normalised probabilities) of the entries for the reduced
   // search.
-  void set_strengths(const std::vector<double>& n) { entry_strength_ = n; }
+  void set_strengths(const std::vector<double>& n) {
+    entry_strength_ = n;
+    group_strength_.assign(net_.groups.size(), 0.0);
+    for (std::size_t k = 0; k < net_.groups.size(); ++k)
+      for (int m = net_.groups[k].first; m < net_.groups[k].last; ++m) {
+        const int src = net_.edges[static_cast<std::size_t>(m)].source;
+        group_strength_[k] = std::max(group_strength_[k], src > 0 ? n[static_cast<std::size_t>(src)] : 1.0);
+      }
+  }
 
   // The reduced search of a network too large to keep whole: of each run
   // (the paths of one key) only the k paths of the largest value at the
@@ -527,10 +535,16 @@ class PathSearch {
   // entry source) are given to sink, in search order; direct paths are all
   // kept. A path must still pass the test (tau) to count.
   template <class Sink>
-  void run_strongest(int t, int g, double U, int e, double tau, int k, Sink&& sink) {
+  //
+  // With runs > 0 only about the `runs` strongest runs of the entry are
+  // wanted: the runs of length 3 are made first, then those of length 2 in
+  // the order of a bound of their value, up to the first whose bound does
+  // not exceed the `runs`-th largest value found.
+  void run_strongest(int t, int g, double U, int e, double tau, int k, int runs, Sink&& sink) {
     const Entry x = entry(e);
     if (direct(t, g, U, x, tau, sink)) return;
-    if (s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, sink);
+    floor_.clear();
+    if (runs == 0 && s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, 0, sink);
     if (s_.o.pathlength >= 3 && !x.doubtful) {
       third_.clear();
       third(g, U, x.a, x.b, tau, [&](int, int src, double wt, int key) {
@@ -547,9 +561,13 @@ class PathSearch {
           if (static_cast<int>(j - i) < k) kept_.push_back(third_[j]);
         i = j;
       }
+      if (runs > 0)
+        for (std::size_t i = 0; i < kept_.size(); ++i)
+          if (i == 0 || kept_[i].key != kept_[i - 1].key) offer(kept_[i].value, runs);  // the best of its run
       std::sort(kept_.begin(), kept_.end(), [](const Third& l, const Third& r) { return l.order < r.order; });
       for (const Third& p : kept_) sink(0, p.src, p.w, p.key);
     }
+    if (runs > 0 && s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, runs, sink);
   }
 
  private:
@@ -697,11 +715,29 @@ class PathSearch {
     int order, key, src;
     double w;
   };
+  struct RunBound {
+    double top;  // bound of the run's value
+    int q1, gy;  // the groups of a and b towards the intermediate atom
+  };
 
   // Paths of length 2 of the reduced search: per intermediate atom y the k
   // strongest, found by bounds from the largest candidates of both sides.
+  // The values of the strongest runs found (a heap, the smallest first) and
+  // the smallest of them once there are `runs`.
+  void offer(double value, int runs) {
+    if (static_cast<int>(floor_.size()) < runs) {
+      floor_.push_back(value);
+      std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
+    } else if (value > floor_.front()) {
+      std::pop_heap(floor_.begin(), floor_.end(), std::greater<>());
+      floor_.back() = value;
+      std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
+    }
+  }
+  double floor(int runs) const { return static_cast<int>(floor_.size()) < runs ? -1.0 : floor_.front(); }
+
   template <class Sink>
-  void second_strongest(int t, int g, double U, const Entry& x, double tau, int k, Sink& sink) {
+  void second_strongest(int t, int g, double U, const Entry& x, double tau, int k, int runs, Sink& sink) {
     const double f = s_.o.alignfactor;
     const bool align = f > 0.0;
     const double kappa = x.doubtful ? 2.0 : 1.0;  // bend(w) <= kappa * w
@@ -710,6 +746,9 @@ class PathSearch {
       return l.value > r.value || (l.value == r.value && (l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2)));
     };
     focus(b);
+    // The runs: a's groups whose neighbour y is one of b's, with a bound of
+    // their value at the strengths (the largest strengths of both groups).
+    order_.clear();
     for (int q1 = net_.group_begin[static_cast<std::size_t>(a)]; q1 < net_.group_begin[static_cast<std::size_t>(a) + 1];
          ++q1) {
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
@@ -719,6 +758,22 @@ class PathSearch {
       if (focus_atom_[static_cast<std::size_t>(y)] != b || gy < 0) continue;
       const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       if (!(ga.maxp * gb.maxp > tau)) continue;
+      const double top = runs > 0 ? kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0) *
+                                        group_strength_[static_cast<std::size_t>(q1)] *
+                                        group_strength_[static_cast<std::size_t>(gy)]
+                                  : 0.0;
+      order_.push_back({top, q1, gy});
+    }
+    if (runs > 0)
+      std::sort(order_.begin(), order_.end(), [](const RunBound& l, const RunBound& r) {
+        return l.top > r.top || (l.top == r.top && l.q1 < r.q1);
+      });
+    for (const RunBound& rb : order_) {
+      if (runs > 0 && !(rb.top > floor(runs))) break;
+      const int q1 = rb.q1, gy = rb.gy;
+      const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
+      const int y = ga.neighbour;
+      const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       const Side* side1 = nullptr;
       const Side* side2 = nullptr;
       const int n1 = sides(set1_, t, g, a, 1, x.ua, q1, side1);
@@ -762,6 +817,7 @@ class PathSearch {
           best_.insert(std::upper_bound(best_.begin(), best_.end(), cand, better), cand);
         }
       }
+      if (runs > 0 && !best_.empty()) offer(best_.front().value, runs);
       std::sort(best_.begin(), best_.end(),
                 [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
       for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
@@ -904,6 +960,9 @@ class PathSearch {
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
   std::vector<double> entry_strength_;  // strength of each entry for the reduced search
+  std::vector<double> group_strength_;  //   and the largest of each half-edge group
+  std::vector<double> floor_;
+  std::vector<RunBound> order_;
   SidePool set1_, set2_;
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
@@ -1233,7 +1292,7 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     if (strongest == 0)
       search.run(tg.t, tg.g, tg.U, tg.e, lowest, collect);
     else
-      search.run_strongest(tg.t, tg.g, tg.U, tg.e, lowest, strongest, collect);
+      search.run_strongest(tg.t, tg.g, tg.U, tg.e, lowest, strongest, most_runs, collect);
     // By key, equal keys in search order (the first of equally strong paths
     // of a run is the one the listing names). The direct paths (key 0) and
     // those of length 2 (by ascending intermediate atom) come in order; with
