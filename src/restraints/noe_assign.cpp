@@ -24,6 +24,7 @@
 #include "peaks/pointers.h"
 #include "restraints/noe_assign_aux.h"
 #include "restraints/noe_assign_paths.h"
+#include "restraints/noe_assign_team.h"
 #include "restraints/noe_assign_report.h"
 #include "restraints/shift_check.h"
 #include "restraints/short_distances.h"
@@ -489,6 +490,7 @@ struct Network {
   PathStore paths;
   std::vector<PathStore::Place> places;  // per entry: where its paths are
   std::vector<double> rest;              // per entry: product of 1 - value of the runs left out (or empty)
+  noe_team::Team team;                   // the processes sharing the paths and the network factors
   PathStore::Span paths_of(int e) const { return paths.span(places[static_cast<std::size_t>(e)]); }
 };
 
@@ -1187,11 +1189,16 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
   struct Target {
     int t, g, e;
     double U;
+    int member;  // the member of the team that searches its paths
   };
+  net.team.start();
   std::vector<Target> targets;
+  int ordinal = 0;
   for (const AssignPeak& pk : w.peaks) {
     if (!pk.selected || pk.diag) continue;
-    for (int e = pk.first; e < pk.first + pk.good; ++e) targets.push_back({pk.first, pk.group, e, q::pupl(pk.first)});
+    const int member = ordinal++ % net.team.size();
+    for (int e = pk.first; e < pk.first + pk.good; ++e)
+      targets.push_back({pk.first, pk.group, e, q::pupl(pk.first), member});
   }
 
   // The first iteration's normalised probabilities, by which the reduced
@@ -1288,6 +1295,7 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
   std::vector<int> picked;
   auto collect = [&](int s1, int s2, double wt, int key) { list.push_back({s1, s2, wt, key}); };
   for (const Target& tg : targets) {
+    if (tg.member != net.team.rank()) continue;
     list.clear();
     if (strongest == 0)
       search.run(tg.t, tg.g, tg.U, tg.e, lowest, collect);
@@ -1322,7 +1330,13 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
       key = p.key;
     });
   }
-  putlin(4, "Paths: " + intp(static_cast<int>(net.paths.size())));
+  // The paths of the whole team.
+  std::vector<std::string> parts;
+  if (!net.team.exchange(std::to_string(net.paths.size()), parts)) throw std::bad_alloc();
+  long paths = 0;
+  for (const std::string& part : parts) paths += std::stol(part);
+  if (!net.team.speaks()) return;
+  putlin(4, "Paths: " + intp(static_cast<int>(paths)));
   if (strongest > 0)
     putlin(4, "Network limited to " + intp(static_cast<int>(limits.max_paths)) + " paths" +
                   (whole > 0.0 ? " (about " + intp(static_cast<int>(std::min(whole, 2.0e9))) + " in all)" : "") +
@@ -1365,7 +1379,47 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const std
   if (report) w.e(e).text = supstr(32);
 }
 
-void iterate(const Setup& s, AssignWork& w, const Network& net) {
+// The network factors of the team's members: each computes those of the
+// peaks it searched (in the order of the targets) and all receive the
+// others' (in the final iteration with the support texts).
+void share_factors(AssignWork& w, Network& net, bool final) {
+  noe_team::Team& team = net.team;
+  auto each = [&](int member, auto&& f) {
+    int ordinal = 0;
+    for (const AssignPeak& pk : w.peaks) {
+      if (!pk.selected || pk.diag) continue;
+      if (ordinal++ % team.size() != member) continue;
+      for (int e = pk.first; e < pk.first + pk.good; ++e) f(w.e(e));
+    }
+  };
+  std::vector<double> mine;
+  std::string part;
+  each(team.rank(), [&](const AssignEntry& r) {
+    mine.push_back(r.pnet);
+    if (final) part += r.text + '\n';
+  });
+  std::string values;
+  noe_team::put_doubles(values, mine);
+  std::vector<std::string> parts;
+  if (!team.exchange(std::to_string(values.size()) + ' ' + values + part, parts)) throw std::bad_alloc();
+  for (int m = 0; m < team.size(); ++m) {
+    if (m == team.rank()) continue;
+    const std::string& got = parts[static_cast<std::size_t>(m)];
+    const std::size_t blank = got.find(' ');
+    const std::size_t n = std::stoul(got.substr(0, blank));
+    const std::vector<double> pnet = noe_team::get_doubles(got.substr(blank + 1, n));
+    std::size_t i = 0, at = blank + 1 + n;
+    each(m, [&](AssignEntry& r) {
+      r.pnet = pnet.at(i++);
+      if (!final) return;
+      const std::size_t end = got.find('\n', at);
+      r.text = got.substr(at, end - at);
+      at = end + 1;
+    });
+  }
+}
+
+void iterate(const Setup& s, AssignWork& w, Network& net) {
   const Options& o = s.o;
   std::vector<double> N(w.entries.size() + 1, 0.0);
   N[0] = 1.0;  // for the paths' short distances and empty sources
@@ -1378,11 +1432,15 @@ void iterate(const Setup& s, AssignWork& w, const Network& net) {
       for (int e = pk.first; e < pk.first + pk.good; ++e)
         N[static_cast<std::size_t>(e)] = sum > 0.0 ? w.e(e).p * o.confidence / sum : 0.0;
     }
-    if (o.pathlength > 0)
+    if (o.pathlength > 0) {
+      int ordinal = 0;
       for (const AssignPeak& pk : w.peaks) {
         if (!pk.selected || pk.diag) continue;
+        if (ordinal++ % net.team.size() != net.team.rank()) continue;
         for (int e = pk.first; e < pk.first + pk.good; ++e) network_factor(s, w, net, N, e, q::pupl(pk.first), final);
       }
+      if (net.team.size() > 1) share_factors(w, net, final);
+    }
     int count = 0;
     double biggest = 0.0;
     for (const AssignPeak& pk : w.peaks) {
@@ -1397,8 +1455,9 @@ void iterate(const Setup& s, AssignWork& w, const Network& net) {
         r.p = p;
       }
     }
-    putlin(4, "Iteration " + intp(k) + ": " + plural(count, "probability change") + " > 1" + strp("%") +
-                  ", maximum " + realf(biggest * 100.0, 0, 3) + strp("%"));
+    if (net.team.speaks())
+      putlin(4, "Iteration " + intp(k) + ": " + plural(count, "probability change") + " > 1" + strp("%") +
+                    ", maximum " + realf(biggest * 100.0, 0, 3) + strp("%"));
     if (final) break;
     final_marked = count == 0 || k == 14;
   }
@@ -1715,9 +1774,16 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
   }
   stage = __LINE__;
   Network net;
-  if (o.pathlength > 0) build_network(s, w, net);
-  stage = __LINE__;
-  iterate(s, w, net);
+  try {
+    if (o.pathlength > 0) build_network(s, w, net);
+    stage = __LINE__;
+    iterate(s, w, net);
+  } catch (...) {
+    if (net.team.subprocess()) net.team.leave(false);  // the process reports it
+    throw;
+  }
+  if (net.team.subprocess()) net.team.leave(true);
+  net.team.finish();
   choose(s, w);
 
   // Report, then the store keeps only the chosen entries.
