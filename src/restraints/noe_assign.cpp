@@ -766,12 +766,17 @@ class PathSearch {
                                   : 0.0;
       order_.push_back({top, q1, gy});
     }
-    if (runs > 0)
-      std::sort(order_.begin(), order_.end(), [](const RunBound& l, const RunBound& r) {
-        return l.top > r.top || (l.top == r.top && l.q1 < r.q1);
-      });
-    for (const RunBound& rb : order_) {
-      if (runs > 0 && !(rb.top > floor(runs))) break;
+    // With runs > 0 they are taken from a heap, the largest bound first
+    // (equal ones in group order), until one cannot enter.
+    auto later = [](const RunBound& l, const RunBound& r) { return l.top < r.top || (l.top == r.top && l.q1 > r.q1); };
+    if (runs > 0) std::make_heap(order_.begin(), order_.end(), later);
+    for (std::size_t next = 0, left = order_.size(); next < order_.size(); ++next) {
+      RunBound rb = order_[next];
+      if (runs > 0) {
+        rb = order_.front();
+        std::pop_heap(order_.begin(), order_.begin() + static_cast<long>(left--), later);
+        if (!(rb.top > floor(runs))) break;
+      }
       const int q1 = rb.q1, gy = rb.gy;
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
       const int y = ga.neighbour;
@@ -831,22 +836,20 @@ class PathSearch {
   // once for the entries of t. Returns their number and sets first.
   struct SideSet {
     int atom = 0;
-    const double* agree = nullptr;  // agreements of the atom's half-edges (agreements)
+    int stamp = 0;                  // of its agreements in memo_
     std::vector<Side> side;         // by position within the atom's half-edges
     std::vector<int> count;         // per group of the atom: candidates, -1 before they are made
   };
   // The side sets of one peak; their storage is kept for the next peak.
   struct SidePool {
-    int peak = 0, round = 0;  // made for this peak with the agreement tables of this round
+    int peak = 0;  // made for this peak
     std::size_t used = 0;
     std::vector<SideSet> sets;
   };
   int sides(SidePool& pool, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
     const bool align = s_.o.alignfactor > 0.0;
-    if (align) agreements(t, x, dim);  // the tables are those of peak t
-    if (pool.peak != t || pool.round != tables_round_) {
+    if (pool.peak != t) {
       pool.peak = t;
-      pool.round = tables_round_;
       pool.used = 0;
     }
     SideSet* c = nullptr;
@@ -858,7 +861,7 @@ class PathSearch {
       if (pool.used == pool.sets.size()) pool.sets.emplace_back();
       c = &pool.sets[pool.used++];
       c->atom = x;
-      c->agree = align ? agreements(t, x, dim) : nullptr;
+      c->stamp = ++stamp_;
       c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
       c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
     }
@@ -875,7 +878,14 @@ class PathSearch {
       const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
       double agree = 1.0;
       if (align && src > 0) {
-        agree = c->agree[m - base];
+        // One agreement per source peak and dimension (while no other side
+        // set has taken its place).
+        const auto slot = 2 * static_cast<std::size_t>(net_.source_first[h]) + static_cast<std::size_t>(d - 1);
+        if (memo_stamp_[slot] != c->stamp) {
+          memo_[slot] = agrees_with(h, t, d, dim, x);
+          memo_stamp_[slot] = c->stamp;
+        }
+        agree = memo_[slot];
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
       const double strength = src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0;
@@ -913,7 +923,6 @@ class PathSearch {
     if (tables_peak_ != t) {
       tables_peak_ = t;
       ntables_ = 0;
-      ++tables_round_;
     }
     for (std::size_t i = 0; i < ntables_; ++i)
       if (tables_[i].atom == x && tables_[i].dim == dim) return tables_[i].value.data();
@@ -955,7 +964,7 @@ class PathSearch {
   const Network& net_;
   std::vector<AgreeTable> tables_;  // of the peak tables_peak_: the first ntables_
   std::size_t ntables_ = 0;
-  int tables_peak_ = 0, tables_round_ = 0;
+  int tables_peak_ = 0;
   std::vector<double> memo_;  // per source peak (first entry) and dimension, while a table is made
   std::vector<int> memo_stamp_;
   int stamp_ = 0;
