@@ -9,7 +9,7 @@
 #include "data/structure_store.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/distance_ambiguous.h"
 
 namespace quarn::bind_site {

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"

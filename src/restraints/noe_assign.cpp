@@ -21,7 +21,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/noe_assign_aux.h"
 #include "restraints/noe_assign_paths.h"
 #include "restraints/noe_assign_team.h"

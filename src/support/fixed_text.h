@@ -56,13 +56,15 @@ inline void blank_controls(std::string& s) {
   for (; i < n; ++i) fix(s[i]);
 }
 
-// The text without leading and trailing blanks.
-inline std::string_view trim(std::string_view s) {
-  s = trimr(s);
+// The text without its leading blanks.
+inline std::string_view triml(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   return s.substr(i);
 }
+
+// The text without leading and trailing blanks.
+inline std::string_view trim(std::string_view s) { return triml(trimr(s)); }
 
 // Comparison as if both texts were filled with blanks to a common length;
 // by byte value, case-sensitive.

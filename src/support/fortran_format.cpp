@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/fixed_text.h"
+
 namespace quarn {
 
 namespace {
@@ -273,7 +275,7 @@ std::string fmt_fw(double v, int w, int d) {
   const std::string f = fmt_f(v, w, d);
   if (f.find('*') == std::string::npos) return f;
   const std::string e = fmt_es(v, 17, 8, 3);
-  return " " + e.substr(e.find_first_not_of(' '));
+  return " " + std::string(triml(e));
 }
 
 namespace {

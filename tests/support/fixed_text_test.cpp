@@ -21,6 +21,25 @@ TEST(FixedText, TrailingBlanksAreInsignificant) {
   EXPECT_GT(txtcmp("b", "abc"), 0);
 }
 
+// Blanks (code 32) come off the left, the right or both ends; other white
+// space stays, and an all-blank text becomes empty.
+TEST(FixedText, TrimsBlanksAtEitherEnd) {
+  struct Case {
+    const char* text;
+    const char* left;
+    const char* right;
+    const char* both;
+  };
+  const Case cases[] = {{"  ab c  ", "ab c  ", "  ab c", "ab c"}, {"abc", "abc", "abc", "abc"},
+                        {"    ", "", "", ""},                    {"", "", "", ""},
+                        {" \tx\t ", "\tx\t ", " \tx\t", "\tx\t"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(triml(c.text), c.left) << '"' << c.text << '"';
+    EXPECT_EQ(trimr(c.text), c.right) << '"' << c.text << '"';
+    EXPECT_EQ(trim(c.text), c.both) << '"' << c.text << '"';
+  }
+}
+
 TEST(FixedText, AssignmentCutsAndPads) {
   Str<5> name = "CA";
   EXPECT_EQ(name.str(), "CA");
