@@ -104,7 +104,7 @@ $lines"
     if [ "$set" = 2l9r ]; then
       lists=("$dir/cnoe_final.peaks")
     else
-      [ -d "$work/$set-lists" ] || /usr/bin/python3 "$root/tests/tools/nef_noesy_to_xeasy.py" \
+      [ -d "$work/$set-lists" ] || mkdir "$work/$set-lists" && /usr/bin/python3 "$root/tests/tools/nef_noesy_to_xeasy.py" \
         "$data/$set/$set.nef" "$root/lib/standard.lib" "$work/$set-lists" > /dev/null
       lists=("$work/$set-lists/aronoe_final.peaks" "$work/$set-lists/cnoe_final.peaks" "$work/$set-lists/nnoe_final.peaks")
     fi
