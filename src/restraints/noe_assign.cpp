@@ -24,6 +24,7 @@
 #include "data/pointers.h"
 #include "restraints/noe_assign_aux.h"
 #include "restraints/noe_assign_paths.h"
+#include "restraints/noe_assign_team.h"
 #include "restraints/noe_assign_report.h"
 #include "restraints/shift_check.h"
 #include "restraints/short_distances.h"
@@ -488,6 +489,8 @@ struct Network {
   std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
   PathStore paths;
   std::vector<PathStore::Place> places;  // per entry: where its paths are
+  std::vector<double> rest;              // per entry: product of 1 - value of the runs left out (or empty)
+  noe_team::Team team;                   // the processes sharing the paths and the network factors
   PathStore::Span paths_of(int e) const { return paths.span(places[static_cast<std::size_t>(e)]); }
 };
 
@@ -500,10 +503,8 @@ class PathSearch {
   PathSearch(const Setup& s, const Network& net)
       : s_(s),
         net_(net),
-        g1_(net.edges.size(), 0.0),
-        g2_(net.edges.size(), 0.0),
-        g1_peak_(net.edges.size(), 0),
-        g2_peak_(net.edges.size(), 0),
+        memo_(2 * (static_cast<std::size_t>(q::npeaks) + 1), 0.0),
+        memo_stamp_(2 * (static_cast<std::size_t>(q::npeaks) + 1), 0),
         focus_group_(static_cast<std::size_t>(q::na + 1), -1),
         focus_atom_(static_cast<std::size_t>(q::na + 1), 0) {}
 
@@ -520,7 +521,15 @@ class PathSearch {
 
   // Strengths (normalised probabilities) of the entries for the reduced
   // search.
-  void set_strengths(const std::vector<double>& n) { entry_strength_ = n; }
+  void set_strengths(const std::vector<double>& n) {
+    entry_strength_ = n;
+    group_strength_.assign(net_.groups.size(), 0.0);
+    for (std::size_t k = 0; k < net_.groups.size(); ++k)
+      for (int m = net_.groups[k].first; m < net_.groups[k].last; ++m) {
+        const int src = net_.edges[static_cast<std::size_t>(m)].source;
+        group_strength_[k] = std::max(group_strength_[k], src > 0 ? n[static_cast<std::size_t>(src)] : 1.0);
+      }
+  }
 
   // The reduced search of a network too large to keep whole: of each run
   // (the paths of one key) only the k paths of the largest value at the
@@ -528,10 +537,16 @@ class PathSearch {
   // entry source) are given to sink, in search order; direct paths are all
   // kept. A path must still pass the test (tau) to count.
   template <class Sink>
-  void run_strongest(int t, int g, double U, int e, double tau, int k, Sink&& sink) {
+  //
+  // With runs > 0 only about the `runs` strongest runs of the entry are
+  // wanted: the runs of length 3 are made first, then those of length 2 in
+  // the order of a bound of their value, up to the first whose bound does
+  // not exceed the `runs`-th largest value found.
+  void run_strongest(int t, int g, double U, int e, double tau, int k, int runs, Sink&& sink) {
     const Entry x = entry(e);
     if (direct(t, g, U, x, tau, sink)) return;
-    if (s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, sink);
+    floor_.clear();
+    if (runs == 0 && s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, 0, sink);
     if (s_.o.pathlength >= 3 && !x.doubtful) {
       third_.clear();
       third(g, U, x.a, x.b, tau, [&](int, int src, double wt, int key) {
@@ -548,9 +563,13 @@ class PathSearch {
           if (static_cast<int>(j - i) < k) kept_.push_back(third_[j]);
         i = j;
       }
+      if (runs > 0)
+        for (std::size_t i = 0; i < kept_.size(); ++i)
+          if (i == 0 || kept_[i].key != kept_[i - 1].key) offer(kept_[i].value, runs);  // the best of its run
       std::sort(kept_.begin(), kept_.end(), [](const Third& l, const Third& r) { return l.order < r.order; });
       for (const Third& p : kept_) sink(0, p.src, p.w, p.key);
     }
+    if (runs > 0 && s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, runs, sink);
   }
 
  private:
@@ -605,6 +624,9 @@ class PathSearch {
     const int a = x.a, b = x.b;
     focus(b);
     const int lo = net_.atom_begin[static_cast<std::size_t>(a)], hi = net_.atom_begin[static_cast<std::size_t>(a) + 1];
+    const int lob = net_.atom_begin[static_cast<std::size_t>(b)];
+    const double* ag1 = align ? agreements(t, a, 1) : nullptr;
+    const double* ag2 = align ? agreements(t, b, 2) : nullptr;
     for (int k = lo; k < hi; ++k) {
       const int y = net_.atom_neighbour[static_cast<std::size_t>(k)];
       if (y == b) continue;
@@ -621,7 +643,7 @@ class PathSearch {
       double top = prob2_bound(e1.length, gr.minlen, U);
       if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
       if (align && s1 > 0) {
-        top *= agreement1(h1, t, a, d1);
+        top *= ag1[static_cast<int>(h1) - lo];
         if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
       }
       for (int m = gr.first; m < gr.last; ++m) {
@@ -638,11 +660,11 @@ class PathSearch {
         if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
         double wt = prob2(e1.length, e2.length, U);
         if (align) {
-          if (s1 > 0) wt *= agreement1(h1, t, a, d1);
+          if (s1 > 0) wt *= ag1[static_cast<int>(h1) - lo];
           int d2 = 0;
           if (s2 > 0) {
             d2 = net_.source_dim2[h2];
-            wt *= agreement2(h2, t, b, d2);
+            wt *= ag2[m - lob];
           }
           if (s1 > 0 && s2 > 0) {
             if (!(x.bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
@@ -682,6 +704,7 @@ class PathSearch {
     int source, group, first, dim;
     double p, strength, length;
     double agree, bound;  // agreement with the assigned peak; bound = agree * strength
+    double reach;         // the largest agree * p of this side and those after it
   };
   // A path of a run among the strongest so far.
   struct Best {
@@ -694,11 +717,29 @@ class PathSearch {
     int order, key, src;
     double w;
   };
+  struct RunBound {
+    double top;  // bound of the run's value
+    int q1, gy;  // the groups of a and b towards the intermediate atom
+  };
 
   // Paths of length 2 of the reduced search: per intermediate atom y the k
   // strongest, found by bounds from the largest candidates of both sides.
+  // The values of the strongest runs found (a heap, the smallest first) and
+  // the smallest of them once there are `runs`.
+  void offer(double value, int runs) {
+    if (static_cast<int>(floor_.size()) < runs) {
+      floor_.push_back(value);
+      std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
+    } else if (value > floor_.front()) {
+      std::pop_heap(floor_.begin(), floor_.end(), std::greater<>());
+      floor_.back() = value;
+      std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
+    }
+  }
+  double floor(int runs) const { return static_cast<int>(floor_.size()) < runs ? -1.0 : floor_.front(); }
+
   template <class Sink>
-  void second_strongest(int t, int g, double U, const Entry& x, double tau, int k, Sink& sink) {
+  void second_strongest(int t, int g, double U, const Entry& x, double tau, int k, int runs, Sink& sink) {
     const double f = s_.o.alignfactor;
     const bool align = f > 0.0;
     const double kappa = x.doubtful ? 2.0 : 1.0;  // bend(w) <= kappa * w
@@ -707,6 +748,9 @@ class PathSearch {
       return l.value > r.value || (l.value == r.value && (l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2)));
     };
     focus(b);
+    // The runs: a's groups whose neighbour y is one of b's, with a bound of
+    // their value at the strengths (the largest strengths of both groups).
+    order_.clear();
     for (int q1 = net_.group_begin[static_cast<std::size_t>(a)]; q1 < net_.group_begin[static_cast<std::size_t>(a) + 1];
          ++q1) {
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
@@ -716,6 +760,27 @@ class PathSearch {
       if (focus_atom_[static_cast<std::size_t>(y)] != b || gy < 0) continue;
       const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       if (!(ga.maxp * gb.maxp > tau)) continue;
+      const double top = runs > 0 ? kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0) *
+                                        group_strength_[static_cast<std::size_t>(q1)] *
+                                        group_strength_[static_cast<std::size_t>(gy)]
+                                  : 0.0;
+      order_.push_back({top, q1, gy});
+    }
+    // With runs > 0 they are taken from a heap, the largest bound first
+    // (equal ones in group order), until one cannot enter.
+    auto later = [](const RunBound& l, const RunBound& r) { return l.top < r.top || (l.top == r.top && l.q1 > r.q1); };
+    if (runs > 0) std::make_heap(order_.begin(), order_.end(), later);
+    for (std::size_t next = 0, left = order_.size(); next < order_.size(); ++next) {
+      RunBound rb = order_[next];
+      if (runs > 0) {
+        rb = order_.front();
+        std::pop_heap(order_.begin(), order_.begin() + static_cast<long>(left--), later);
+        if (!(rb.top > floor(runs))) break;
+      }
+      const int q1 = rb.q1, gy = rb.gy;
+      const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
+      const int y = ga.neighbour;
+      const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       const Side* side1 = nullptr;
       const Side* side2 = nullptr;
       const int n1 = sides(set1_, t, g, a, 1, x.ua, q1, side1);
@@ -726,13 +791,18 @@ class PathSearch {
       auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
       // prob2 falls as a leg grows: bounds for the run and for one side.
       const double run_top = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
+      // A path's test value is at most the bound times agree * p of both
+      // sides, so the candidates left whose reach is too small can pass no
+      // test.
       for (int i1 = 0; i1 < n1; ++i1) {
         const Side& u = side1[i1];
-        if (!(run_top * u.bound * side2[0].bound > kth())) break;
-        const double top = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0) * u.bound;
+        if (!(run_top * u.bound * side2[0].bound > kth()) || !(run_top * u.reach * side2[0].reach > tau)) break;
+        const double top1 = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0);
+        const double top = top1 * u.bound, reach = top1 * u.agree * u.p;
+        if (!(reach * side2[0].reach > tau)) continue;
         for (int i2 = 0; i2 < n2; ++i2) {
           const Side& v = side2[i2];
-          if (!(top * v.bound > kth())) break;
+          if (!(top * v.bound > kth()) || !(reach * v.reach > tau)) break;
           if (v.source < 0 ? u.source < 0 : v.group == u.group) continue;
           if (!(u.p * v.p > tau)) continue;
           double wt = prob2(u.length, v.length, U);
@@ -754,6 +824,7 @@ class PathSearch {
           best_.insert(std::upper_bound(best_.begin(), best_.end(), cand, better), cand);
         }
       }
+      if (runs > 0 && !best_.empty()) offer(best_.front().value, runs);
       std::sort(best_.begin(), best_.end(),
                 [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
       for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
@@ -764,21 +835,33 @@ class PathSearch {
   // (group g) in dimension dim, the largest bound first; each group is made
   // once for the entries of t. Returns their number and sets first.
   struct SideSet {
-    int peak = 0, atom = 0;
-    std::vector<Side> side;  // by position within the atom's half-edges
-    std::vector<int> count;  // per group of the atom: candidates, -1 before they are made
+    int atom = 0;
+    int stamp = 0;                  // of its agreements in memo_
+    std::vector<Side> side;         // by position within the atom's half-edges
+    std::vector<int> count;         // per group of the atom: candidates, -1 before they are made
   };
-  int sides(std::vector<SideSet>& sets, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
-    if (!sets.empty() && sets.front().peak != t) sets.clear();
+  // The side sets of one peak; their storage is kept for the next peak.
+  struct SidePool {
+    int peak = 0;  // made for this peak
+    std::size_t used = 0;
+    std::vector<SideSet> sets;
+  };
+  int sides(SidePool& pool, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
+    const bool align = s_.o.alignfactor > 0.0;
+    if (pool.peak != t) {
+      pool.peak = t;
+      pool.used = 0;
+    }
     SideSet* c = nullptr;
-    for (SideSet& set : sets)
-      if (set.atom == x) c = &set;
+    for (std::size_t i = 0; i < pool.used; ++i)
+      if (pool.sets[i].atom == x) c = &pool.sets[i];
     const auto ax = static_cast<std::size_t>(x);
     const int base = net_.atom_begin[ax], g0 = net_.group_begin[ax];
     if (c == nullptr) {
-      c = &sets.emplace_back();
-      c->peak = t;
+      if (pool.used == pool.sets.size()) pool.sets.emplace_back();
+      c = &pool.sets[pool.used++];
       c->atom = x;
+      c->stamp = ++stamp_;
       c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
       c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
     }
@@ -787,7 +870,6 @@ class PathSearch {
     int& n = c->count[static_cast<std::size_t>(k - g0)];
     first = out;
     if (n >= 0) return n;
-    const bool align = s_.o.alignfactor > 0.0;
     n = 0;
     for (int m = gr.first; m < gr.last; ++m) {
       const auto h = static_cast<std::size_t>(m);
@@ -796,16 +878,25 @@ class PathSearch {
       const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
       double agree = 1.0;
       if (align && src > 0) {
-        agree = agrees_with(h, t, d, dim, x);
+        // One agreement per source peak and dimension (while no other side
+        // set has taken its place).
+        const auto slot = 2 * static_cast<std::size_t>(net_.source_first[h]) + static_cast<std::size_t>(d - 1);
+        if (memo_stamp_[slot] != c->stamp) {
+          memo_[slot] = agrees_with(h, t, d, dim, x);
+          memo_stamp_[slot] = c->stamp;
+        }
+        agree = memo_[slot];
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
       const double strength = src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0;
       out[n++] = {m, src, net_.source_group[h], net_.source_first[h], d, net_.source_p[h], strength,
-                  net_.edges[h].length, agree, agree * strength};
+                  net_.edges[h].length, agree, agree * strength, 0.0};
     }
     std::sort(out, out + n, [](const Side& u, const Side& v) {
       return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
     });
+    double reach = 0.0;
+    for (int i = n - 1; i >= 0; --i) out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
     return n;
   }
 
@@ -820,22 +911,43 @@ class PathSearch {
                      s_.o.alignfactor);
   }
 
-  // Agreement of the assigned peak t with the source of half-edge h in its
-  // atom's dimension (h belongs to atom a of dimension 1, or b of dimension
-  // 2), computed once per peak.
-  double agreement1(std::size_t h, int t, int a, int d1) {
-    if (g1_peak_[h] != t) {
-      g1_[h] = agrees_with(h, t, d1, 1, a);
-      g1_peak_[h] = t;
+  // Agreements of the assigned peak t, in its dimension dim, with the source
+  // peaks of the half-edges of atom x (by position among them; short
+  // distances are left out): made once per peak, atom and dimension, and
+  // each from one computation per source peak and dimension.
+  struct AgreeTable {
+    int atom = 0, dim = 0;
+    std::vector<double> value;
+  };
+  const double* agreements(int t, int x, int dim) {
+    if (tables_peak_ != t) {
+      tables_peak_ = t;
+      ntables_ = 0;
     }
-    return g1_[h];
-  }
-  double agreement2(std::size_t h, int t, int b, int d2) {
-    if (g2_peak_[h] != t) {
-      g2_[h] = agrees_with(h, t, d2, 2, b);
-      g2_peak_[h] = t;
+    for (std::size_t i = 0; i < ntables_; ++i)
+      if (tables_[i].atom == x && tables_[i].dim == dim) return tables_[i].value.data();
+    if (ntables_ == tables_.size()) tables_.emplace_back();
+    AgreeTable& tb = tables_[ntables_++];
+    tb.atom = x;
+    tb.dim = dim;
+    const auto ax = static_cast<std::size_t>(x);
+    const int lo = net_.atom_begin[ax], hi = net_.atom_begin[ax + 1];
+    tb.value.resize(static_cast<std::size_t>(hi - lo));
+    ++stamp_;
+    for (int m = lo; m < hi; ++m) {
+      const auto h = static_cast<std::size_t>(m);
+      double& v = tb.value[static_cast<std::size_t>(m - lo)];
+      v = 1.0;
+      if (net_.edges[h].source < 0) continue;
+      const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
+      const auto slot = 2 * static_cast<std::size_t>(net_.source_first[h]) + static_cast<std::size_t>(d - 1);
+      if (memo_stamp_[slot] != stamp_) {
+        memo_[slot] = agrees_with(h, t, d, dim, x);
+        memo_stamp_[slot] = stamp_;
+      }
+      v = memo_[slot];
     }
-    return g2_[h];
+    return tb.value.data();
   }
   // Makes the groups of atom b findable by neighbour.
   void focus(int b) {
@@ -850,12 +962,19 @@ class PathSearch {
 
   const Setup& s_;
   const Network& net_;
-  std::vector<double> g1_, g2_;
-  std::vector<int> g1_peak_, g2_peak_;
+  std::vector<AgreeTable> tables_;  // of the peak tables_peak_: the first ntables_
+  std::size_t ntables_ = 0;
+  int tables_peak_ = 0;
+  std::vector<double> memo_;  // per source peak (first entry) and dimension, while a table is made
+  std::vector<int> memo_stamp_;
+  int stamp_ = 0;
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
   std::vector<double> entry_strength_;  // strength of each entry for the reduced search
-  std::vector<SideSet> set1_, set2_;
+  std::vector<double> group_strength_;  //   and the largest of each half-edge group
+  std::vector<double> floor_;
+  std::vector<RunBound> order_;
+  SidePool set1_, set2_;
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
 };
@@ -1013,6 +1132,61 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
       net.index.insert(static_cast<int>(x), net.groups[static_cast<std::size_t>(k)].neighbour, k);
 }
 
+// Of the n paths of an entry (list[place(0..n-1)] in key order) the runs
+// of the `most` largest values at the strengths n0 (ties: the first in key
+// order; the direct paths, key 0, are always kept): their places in key
+// order go to picked, the product of 1 - value of the other runs, in key
+// order, to rest. Returns the number of paths picked.
+template <class Place>
+int strongest_runs(const std::vector<Path>& list, const std::vector<double>& n0, int n, Place&& place, int most,
+                   std::vector<int>& picked, double& rest) {
+  struct Run {
+    int begin, end;
+    double value;
+  };
+  static thread_local std::vector<Run> runs;
+  static thread_local std::vector<int> rank;
+  runs.clear();
+  for (int i = 0; i < n;) {
+    const int key = list[static_cast<std::size_t>(place(i))].key;
+    Run r{i, i, -1.0};
+    for (; r.end < n && list[static_cast<std::size_t>(place(r.end))].key == key; ++r.end) {
+      const Path& p = list[static_cast<std::size_t>(place(r.end))];
+      double v = p.w;
+      if (p.s1 > 0) v *= n0[static_cast<std::size_t>(p.s1)];
+      if (p.s2 > 0) v *= n0[static_cast<std::size_t>(p.s2)];
+      r.value = std::max(r.value, v);
+    }
+    if (key == 0) r.value = DBL_MAX;
+    runs.push_back(r);
+    i = r.end;
+  }
+  picked.clear();
+  rest = 1.0;
+  const int nruns = static_cast<int>(runs.size());
+  if (nruns > most) {
+    rank.resize(static_cast<std::size_t>(nruns));
+    for (int j = 0; j < nruns; ++j) rank[static_cast<std::size_t>(j)] = j;
+    std::nth_element(rank.begin(), rank.begin() + (most - 1), rank.end(), [&](int u, int v) {
+      const double a = runs[static_cast<std::size_t>(u)].value, b = runs[static_cast<std::size_t>(v)].value;
+      return a > b || (a == b && u < v);
+    });
+    const Run& last = runs[static_cast<std::size_t>(rank[static_cast<std::size_t>(most - 1)])];
+    const int last_at = rank[static_cast<std::size_t>(most - 1)];
+    for (int j = 0; j < nruns; ++j) {
+      Run& r = runs[static_cast<std::size_t>(j)];
+      const bool in = r.value > last.value || (r.value == last.value && j <= last_at);
+      if (!in) {
+        rest *= 1.0 - r.value;
+        r.end = r.begin;  // left out
+      }
+    }
+  }
+  for (const Run& r : runs)
+    for (int i = r.begin; i < r.end; ++i) picked.push_back(place(i));
+  return static_cast<int>(picked.size());
+}
+
 void build_network(const Setup& s, AssignWork& w, Network& net) {
   const Options& o = s.o;
   build_edges(s, w, net);
@@ -1024,11 +1198,16 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
   struct Target {
     int t, g, e;
     double U;
+    int member;  // the member of the team that searches its paths
   };
+  net.team.start();
   std::vector<Target> targets;
+  int ordinal = 0;
   for (const AssignPeak& pk : w.peaks) {
     if (!pk.selected || pk.diag) continue;
-    for (int e = pk.first; e < pk.first + pk.good; ++e) targets.push_back({pk.first, pk.group, e, q::pupl(pk.first)});
+    const int member = ordinal++ % net.team.size();
+    for (int e = pk.first; e < pk.first + pk.good; ++e)
+      targets.push_back({pk.first, pk.group, e, q::pupl(pk.first), member});
   }
 
   // The first iteration's normalised probabilities, by which the reduced
@@ -1040,12 +1219,6 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     for (int e = pk.first; e < pk.first + pk.good; ++e)
       n0[static_cast<std::size_t>(e)] = sum > 0.0 ? w.e(e).p * o.confidence / sum : 0.0;
   }
-  auto value = [&](const PathStore::Span& p, int i) {
-    double v = p.w[i];
-    if (p.s1[i] > 0) v *= n0[static_cast<std::size_t>(p.s1[i])];
-    if (p.s2[i] > 0) v *= n0[static_cast<std::size_t>(p.s2[i])];
-    return v;
-  };
 
   // The size of the whole network from a sample of the entries: the number
   // of paths and how many of them the k strongest of each run would keep.
@@ -1054,51 +1227,89 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
   const double room = 0.75 * static_cast<double>(limits.max_paths);
   int strongest = limits.per_run;  // 0: the whole network
   double whole = -1.0;              // estimated paths of the whole network (when sampled)
-  if (strongest == 0 && !targets.empty()) {
+  int most_runs = limits.per_entry;  // 0: every run of an entry
+  if (!targets.empty()) {
     std::vector<double> kept(kMostPerRun + 1, 0.0);  // kept[k]: paths of the k strongest per run
     double all = 0.0;
     std::vector<int> keys;
+    struct Sampled {
+      int direct = 0;
+      std::vector<int> runs;  // sizes of the other runs
+    };
+    std::vector<Sampled> sample;
     for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
       const Target& tg = targets[i];
       keys.clear();
       search.run(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
       all += static_cast<double>(keys.size());
       std::sort(keys.begin(), keys.end());
+      Sampled& one = sample.emplace_back();
       for (std::size_t j = 0; j < keys.size();) {
         std::size_t m = j;
         while (m < keys.size() && keys[m] == keys[j]) ++m;
         const auto size = static_cast<double>(m - j);
         for (int k = 1; k <= kMostPerRun; ++k)  // direct paths (key 0) are all kept
           kept[static_cast<std::size_t>(k)] += keys[j] == 0 ? size : std::min<double>(k, size);
+        if (keys[j] == 0)
+          one.direct = static_cast<int>(m - j);
+        else
+          one.runs.push_back(static_cast<int>(m - j));
         j = m;
       }
     }
-    const double sampled = static_cast<double>((targets.size() + kSampleStep - 1) / kSampleStep);
-    const double scale = static_cast<double>(targets.size()) / sampled;
-    whole = all * scale;
-    if (whole > room) {
-      strongest = 1;
-      while (strongest < kMostPerRun && kept[static_cast<std::size_t>(strongest + 1)] * scale <= room) ++strongest;
+    const double scale = static_cast<double>(targets.size()) / static_cast<double>(sample.size());
+    if (strongest == 0) {
+      whole = all * scale;
+      if (whole > room) {
+        strongest = 1;
+        while (strongest < kMostPerRun && kept[static_cast<std::size_t>(strongest + 1)] * scale <= room) ++strongest;
+      }
+    }
+    if (strongest > 0 && most_runs == 0) {
+      // Paths of the reduced network when each entry keeps its r strongest
+      // runs (counted as the r largest).
+      int longest = 0;
+      for (Sampled& one : sample) {
+        for (int& size : one.runs) size = std::min(size, strongest);
+        std::sort(one.runs.begin(), one.runs.end(), std::greater<>());
+        for (std::size_t j = 1; j < one.runs.size(); ++j) one.runs[j] += one.runs[j - 1];
+        longest = std::max(longest, static_cast<int>(one.runs.size()));
+      }
+      auto paths_with = [&](int r) {
+        double n = 0.0;
+        for (const Sampled& one : sample)
+          n += one.direct + (one.runs.empty() ? 0 : one.runs[static_cast<std::size_t>(std::min<int>(r, static_cast<int>(one.runs.size())) - 1)]);
+        return n * scale;
+      };
+      if (longest > 0 && paths_with(longest) > static_cast<double>(limits.reduced_paths)) {
+        int lo = 1, hi = longest;  // the largest r that fits (at least 1)
+        while (lo < hi) {
+          const int mid = (lo + hi + 1) / 2;
+          if (paths_with(mid) <= static_cast<double>(limits.reduced_paths))
+            lo = mid;
+          else
+            hi = mid - 1;
+        }
+        most_runs = lo;
+      }
     }
   }
+  if (strongest == 0) most_runs = 0;
   if (strongest > 0) search.set_strengths(n0);
+  if (most_runs > 0) net.rest.assign(w.entries.size() + 1, 1.0);
 
   net.places.assign(w.entries.size() + 1, {});
   std::vector<Path> list;
   std::vector<std::uint64_t> order;
-  double weakest = -1.0;  // paths of this value or less are left out (after an overflow)
-  auto collect = [&](int s1, int s2, double wt, int key) {
-    double v = wt;
-    if (s1 > 0) v *= n0[static_cast<std::size_t>(s1)];
-    if (s2 > 0) v *= n0[static_cast<std::size_t>(s2)];
-    if (v > weakest) list.push_back({s1, s2, wt, key});
-  };
+  std::vector<int> picked;
+  auto collect = [&](int s1, int s2, double wt, int key) { list.push_back({s1, s2, wt, key}); };
   for (const Target& tg : targets) {
+    if (tg.member != net.team.rank()) continue;
     list.clear();
     if (strongest == 0)
       search.run(tg.t, tg.g, tg.U, tg.e, lowest, collect);
     else
-      search.run_strongest(tg.t, tg.g, tg.U, tg.e, lowest, strongest, collect);
+      search.run_strongest(tg.t, tg.g, tg.U, tg.e, lowest, strongest, most_runs, collect);
     // By key, equal keys in search order (the first of equally strong paths
     // of a run is the one the listing names). The direct paths (key 0) and
     // those of length 2 (by ascending intermediate atom) come in order; with
@@ -1116,33 +1327,32 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
             static_cast<std::uint32_t>(i);
       std::sort(order.begin(), order.end());
     }
-    net.places[static_cast<std::size_t>(tg.e)] = net.paths.append(n, [&](int i, int& s1, int& s2, double& wt, int& key) {
-      const auto at = static_cast<std::size_t>(sorted ? i : order[static_cast<std::size_t>(i)] & 0xFFFFFFFFu);
+    auto place = [&](int i) { return static_cast<int>(sorted ? i : order[static_cast<std::size_t>(i)] & 0xFFFFFFFFu); };
+    int m = n;
+    if (most_runs > 0) m = strongest_runs(list, n0, n, place, most_runs, picked, net.rest[static_cast<std::size_t>(tg.e)]);
+    net.places[static_cast<std::size_t>(tg.e)] = net.paths.append(m, [&](int i, int& s1, int& s2, double& wt, int& key) {
+      const auto at = static_cast<std::size_t>(most_runs > 0 ? picked[static_cast<std::size_t>(i)] : place(i));
       const Path& p = list[at];
       s1 = p.s1;
       s2 = p.s2;
       wt = p.w;
       key = p.key;
     });
-    if (net.paths.size() > limits.max_paths) {
-      // Still too many: the weaker half of the store goes.
-      std::vector<double> count(noe_paths::kBins, 0.0);
-      const double low = 1e-12;
-      for (const PathStore::Place& place : net.places) {
-        const PathStore::Span p = net.paths.span(place);
-        for (int i = 0; i < p.n; ++i) count[static_cast<std::size_t>(noe_paths::test_bin(value(p, i), low))] += 1.0;
-      }
-      weakest = std::max(weakest, noe_paths::threshold_for(count, 1.0, 0.5 * static_cast<double>(limits.max_paths), low));
-      net.paths.compact(net.places, [&](const PathStore::Span& p, int i) { return value(p, i) > weakest; });
-    }
   }
-  putlin(4, "Paths: " + intp(static_cast<int>(net.paths.size())));
+  // The paths of the whole team.
+  std::vector<std::string> parts;
+  if (!net.team.exchange(std::to_string(net.paths.size()), parts)) throw std::bad_alloc();
+  long paths = 0;
+  for (const std::string& part : parts) paths += std::stol(part);
+  if (!net.team.speaks()) return;
+  putlin(4, "Paths: " + intp(static_cast<int>(paths)));
   if (strongest > 0)
     putlin(4, "Network limited to " + intp(static_cast<int>(limits.max_paths)) + " paths" +
                   (whole > 0.0 ? " (about " + intp(static_cast<int>(std::min(whole, 2.0e9))) + " in all)" : "") +
-                  ": the " + plural(strongest, "strongest path") + " of each run kept.");
-  if (weakest > 0.0)
-    putlin(4, "Paths weaker than " + realf(weakest, 0, 6) + " left out.");
+                  ": the " + plural(strongest, "strongest path") + " of each run kept" +
+                  (most_runs > 0 ? ", of each entry the " + plural(most_runs, "strongest run") +
+                                       " (the others as in the first iteration)."
+                                 : "."));
 }
 
 int support_id(const Setup& s, int src) {
@@ -1154,30 +1364,71 @@ int support_id(const Setup& s, int src) {
 void network_factor(const Setup& s, AssignWork& w, const Network& net, const std::vector<double>& N, int e,
                     double U, bool report) {
   double z = U < s.radius ? 1.0 - std::pow(U / s.radius, 3) : 1.0;
+  if (!net.rest.empty()) z *= net.rest[static_cast<std::size_t>(e)];
   const PathStore::Span p = net.paths_of(e);
   if (report) supinf(0, 0, 1.0);
   int i = 0;
   while (i < p.n) {
-    const int key = p.key[i];
     double best = -1.0;
+    const int start = i;
     int bi = i;
-    for (; i < p.n && p.key[i] == key; ++i) {
+    for (; i < p.n && (i == start || !p.starts_run(i)); ++i) {
       // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
       const double v = p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] *
-                       N[static_cast<std::size_t>(std::max(p.s2[i], 0))];
+                       N[static_cast<std::size_t>(std::max(p.s2(i), 0))];
       if (v > best) {
         best = v;
         bi = i;
       }
     }
     z *= 1.0 - best;
-    if (report) supinf(support_id(s, p.s1[bi]), support_id(s, p.s2[bi]), best);
+    if (report) supinf(support_id(s, p.s1[bi]), support_id(s, p.s2(bi)), best);
   }
   w.e(e).pnet = std::pow(1.0 - z, s.o.supportweight);
   if (report) w.e(e).text = supstr(32);
 }
 
-void iterate(const Setup& s, AssignWork& w, const Network& net) {
+// The network factors of the team's members: each computes those of the
+// peaks it searched (in the order of the targets) and all receive the
+// others' (in the final iteration with the support texts).
+void share_factors(AssignWork& w, Network& net, bool final) {
+  noe_team::Team& team = net.team;
+  auto each = [&](int member, auto&& f) {
+    int ordinal = 0;
+    for (const AssignPeak& pk : w.peaks) {
+      if (!pk.selected || pk.diag) continue;
+      if (ordinal++ % team.size() != member) continue;
+      for (int e = pk.first; e < pk.first + pk.good; ++e) f(w.e(e));
+    }
+  };
+  std::vector<double> mine;
+  std::string part;
+  each(team.rank(), [&](const AssignEntry& r) {
+    mine.push_back(r.pnet);
+    if (final) part += r.text + '\n';
+  });
+  std::string values;
+  noe_team::put_doubles(values, mine);
+  std::vector<std::string> parts;
+  if (!team.exchange(std::to_string(values.size()) + ' ' + values + part, parts)) throw std::bad_alloc();
+  for (int m = 0; m < team.size(); ++m) {
+    if (m == team.rank()) continue;
+    const std::string& got = parts[static_cast<std::size_t>(m)];
+    const std::size_t blank = got.find(' ');
+    const std::size_t n = std::stoul(got.substr(0, blank));
+    const std::vector<double> pnet = noe_team::get_doubles(got.substr(blank + 1, n));
+    std::size_t i = 0, at = blank + 1 + n;
+    each(m, [&](AssignEntry& r) {
+      r.pnet = pnet.at(i++);
+      if (!final) return;
+      const std::size_t end = got.find('\n', at);
+      r.text = got.substr(at, end - at);
+      at = end + 1;
+    });
+  }
+}
+
+void iterate(const Setup& s, AssignWork& w, Network& net) {
   const Options& o = s.o;
   std::vector<double> N(w.entries.size() + 1, 0.0);
   N[0] = 1.0;  // for the paths' short distances and empty sources
@@ -1190,11 +1441,15 @@ void iterate(const Setup& s, AssignWork& w, const Network& net) {
       for (int e = pk.first; e < pk.first + pk.good; ++e)
         N[static_cast<std::size_t>(e)] = sum > 0.0 ? w.e(e).p * o.confidence / sum : 0.0;
     }
-    if (o.pathlength > 0)
+    if (o.pathlength > 0) {
+      int ordinal = 0;
       for (const AssignPeak& pk : w.peaks) {
         if (!pk.selected || pk.diag) continue;
+        if (ordinal++ % net.team.size() != net.team.rank()) continue;
         for (int e = pk.first; e < pk.first + pk.good; ++e) network_factor(s, w, net, N, e, q::pupl(pk.first), final);
       }
+      if (net.team.size() > 1) share_factors(w, net, final);
+    }
     int count = 0;
     double biggest = 0.0;
     for (const AssignPeak& pk : w.peaks) {
@@ -1209,8 +1464,9 @@ void iterate(const Setup& s, AssignWork& w, const Network& net) {
         r.p = p;
       }
     }
-    putlin(4, "Iteration " + intp(k) + ": " + plural(count, "probability change") + " > 1" + strp("%") +
-                  ", maximum " + realf(biggest * 100.0, 0, 3) + strp("%"));
+    if (net.team.speaks())
+      putlin(4, "Iteration " + intp(k) + ": " + plural(count, "probability change") + " > 1" + strp("%") +
+                    ", maximum " + realf(biggest * 100.0, 0, 3) + strp("%"));
     if (final) break;
     final_marked = count == 0 || k == 14;
   }
@@ -1527,9 +1783,16 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
   }
   stage = __LINE__;
   Network net;
-  if (o.pathlength > 0) build_network(s, w, net);
-  stage = __LINE__;
-  iterate(s, w, net);
+  try {
+    if (o.pathlength > 0) build_network(s, w, net);
+    stage = __LINE__;
+    iterate(s, w, net);
+  } catch (...) {
+    if (net.team.subprocess()) net.team.leave(false);  // the process reports it
+    throw;
+  }
+  if (net.team.subprocess()) net.team.leave(true);
+  net.team.finish();
   choose(s, w);
 
   // Report, then the store keeps only the chosen entries.

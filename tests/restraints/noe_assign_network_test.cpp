@@ -1,10 +1,10 @@
-// The network of the assign command: the path store and its thresholds, the
+// The network of the assign command: the path store and its runs, the
 // bound of the path search (prob2 falls as a leg grows), and the reduced
 // network of a problem too large to keep whole, reached here by lowering the
 // limits on the 809 NOESY peaks of the assign-network case (a fifth of the
 // 13C and 15N lists of 2l9r): with every path of each run kept it gives the
 // whole network's assignments, with one path a run nearly the same, and a
-// store too small for the runs drops the weakest paths.
+// budget too small for the runs keeps the strongest runs of each entry.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,7 +28,7 @@ namespace {
 namespace q = quarndata;
 using noe_paths::PathStore;
 
-TEST(PathStore, EntriesStayTogetherAndCompactKeepsTheOrder) {
+TEST(PathStore, EntriesStayTogetherWithTheirRuns) {
   PathStore store;
   std::vector<PathStore::Place> places;
   const std::vector<int> sizes = {3, 0, 5, 1};
@@ -36,57 +36,36 @@ TEST(PathStore, EntriesStayTogetherAndCompactKeepsTheOrder) {
   for (int n : sizes)
     places.push_back(store.append(n, [&](int, int& s1, int& s2, double& w, int& key) {
       s1 = next;
-      s2 = -next;
+      s2 = next % 3 == 0 ? -next : next;  // negative sources too
       w = 0.5 * next;
       key = next / 2;
       ++next;
     }));
   EXPECT_EQ(store.size(), 9);
-  const PathStore::Span third = store.span(places[2]);
-  ASSERT_EQ(third.n, 5);
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(third.s1[i], 3 + i);
-    EXPECT_EQ(third.s2[i], -(3 + i));
-    EXPECT_DOUBLE_EQ(third.w[i], 0.5 * (3 + i));
-  }
   EXPECT_EQ(store.span(places[1]).n, 0);
-  // Keep the paths with an odd first source.
-  store.compact(places, [](const PathStore::Span& p, int i) { return p.s1[i] % 2 == 1; });
-  EXPECT_EQ(store.size(), 4);
-  const std::vector<std::vector<int>> kept = {{1}, {}, {3, 5, 7}, {}};
-  for (std::size_t e = 0; e < places.size(); ++e) {
-    const PathStore::Span p = store.span(places[e]);
-    ASSERT_EQ(p.n, static_cast<int>(kept[e].size())) << e;
-    for (int i = 0; i < p.n; ++i) {
-      EXPECT_EQ(p.s1[i], kept[e][static_cast<std::size_t>(i)]);
-      EXPECT_EQ(p.key[i], kept[e][static_cast<std::size_t>(i)] / 2);
+  int k = 0;
+  for (const PathStore::Place& place : places) {
+    const PathStore::Span p = store.span(place);
+    for (int i = 0; i < p.n; ++i, ++k) {
+      EXPECT_EQ(p.s1[i], k);
+      EXPECT_EQ(p.s2(i), k % 3 == 0 ? -k : k);
+      EXPECT_DOUBLE_EQ(p.w[i], 0.5 * k);
+      // A run begins with each entry and where the key changes.
+      EXPECT_EQ(p.starts_run(i), i == 0 || k / 2 != (k - 1) / 2) << k;
     }
   }
-}
-
-TEST(PathStore, ThresholdKeepsAboutTheAskedShare) {
-  const double lowest = 0.05;
-  EXPECT_EQ(noe_paths::test_bin(lowest, lowest), 0);
-  EXPECT_EQ(noe_paths::test_bin(1.0, lowest), noe_paths::kBins - 1);
-  EXPECT_DOUBLE_EQ(noe_paths::bin_edge(0, lowest), lowest);
-  EXPECT_DOUBLE_EQ(noe_paths::bin_edge(noe_paths::kBins, lowest), 1.0);
-  // 1000 values spread over (0.05, 1].
-  std::vector<double> values, count(noe_paths::kBins, 0.0);
-  for (int i = 1; i <= 1000; ++i) values.push_back(lowest + (1.0 - lowest) * i / 1000.0);
-  for (double v : values) {
-    const int b = noe_paths::test_bin(v, lowest);
-    EXPECT_LE(noe_paths::bin_edge(b, lowest), v * (1.0 + 1e-12));
-    EXPECT_GE(noe_paths::bin_edge(b + 1, lowest), v * (1.0 - 1e-12));
-    count[static_cast<std::size_t>(b)] += 1.0;
-  }
-  EXPECT_EQ(noe_paths::threshold_for(count, 1.0, 1000.0, lowest), lowest);
-  for (double keep : {100.0, 500.0}) {
-    const double t = noe_paths::threshold_for(count, 2.0, keep, lowest);
-    int above = 0;
-    for (double v : values) above += v > t ? 1 : 0;
-    EXPECT_LE(2.0 * above, keep);
-    EXPECT_GE(2.0 * above, keep - 2.0 * 4.0);  // a bin holds at most a few values
-  }
+  // Blocks hold at least 2^20 paths; an entry larger than that gets its own.
+  const PathStore::Place big = store.append(1 << 21, [](int i, int& s1, int& s2, double& w, int& key) {
+    s1 = i;
+    s2 = -i;
+    w = 1.0;
+    key = 0;
+  });
+  const PathStore::Span p = store.span(big);
+  ASSERT_EQ(p.n, 1 << 21);
+  EXPECT_EQ(p.s2((1 << 21) - 1), -((1 << 21) - 1));
+  EXPECT_FALSE(p.starts_run(1));
+  EXPECT_EQ(store.span(places[2]).s1[0], 3);
 }
 
 // The search bounds prob2(a, b, c) for all b of a group by the shortest b:
@@ -196,13 +175,24 @@ TEST_F(ReducedNetwork, KeepsTheStrongestPathsOfEachRun) {
   for (const auto& [peak, pairs] : whole.pairs) same += one.pairs.at(peak) == pairs ? 1 : 0;
   EXPECT_GT(same, 0.9 * static_cast<double>(whole.pairs.size()));
 
-  // A store smaller than the runs: the weakest paths go.
-  noe_paths::limits().max_paths = runs / 3;
+  // A budget smaller than the runs: each entry keeps its strongest runs
+  // (the others count as in the first iteration), as many as fit.
+  noe_paths::limits().reduced_paths = runs / 3;
   const Result few = assign();
-  EXPECT_LE(paths(few), runs / 3);
-  EXPECT_GT(paths(few), runs / 12);
-  ASSERT_EQ(few.lines.size(), 3u);
-  EXPECT_NE(few.lines[2].find("Paths weaker than"), std::string::npos) << few.lines[2];
+  EXPECT_LE(paths(few), runs / 3 + runs / 20);  // the budget as the sample estimates it
+  EXPECT_GT(paths(few), runs / 6);
+  ASSERT_EQ(few.lines.size(), 2u);
+  EXPECT_NE(few.lines[1].find("strongest runs (the others as in the first iteration)"), std::string::npos)
+      << few.lines[1];
+  same = 0;
+  for (const auto& [peak, pairs] : one.pairs) same += few.pairs.at(peak) == pairs ? 1 : 0;
+  EXPECT_GT(same, 0.9 * static_cast<double>(one.pairs.size()));
+
+  // One run an entry, as asked.
+  noe_paths::limits().per_entry = 1;
+  const Result single = assign();
+  EXPECT_NE(single.lines[1].find("of each entry the 1 strongest run "), std::string::npos) << single.lines[1];
+  EXPECT_LT(paths(single), paths(few));
 }
 
 }  // namespace
