@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The structure calculation of the real protein 2kpu from the restraints
 # of its NEF file (841 distance and 66 dihedral restraints): 20 conformers
-# by the protocol macro calc, the best 10 kept. Checked independently of
-# quarn: the bundle's mean structure agrees with the mean of the deposited
-# bundle (backbone RMSD over its well-defined residues below 2.0 A), its
-# precision is below 1.5 A, no upper limit is violated by more than 0.5 A
-# in more than 3 of the 10 conformers, and the covalent geometry is that
-# of the deposited bundle (covalent_check.py: every heavy-atom bond within
-# 0.05 A and bond angle within 5 degrees, proline rings closed, proline PHI
-# -100 to -40 degrees).
+# by the protocol macro calc, the best 10 kept; none may be left out.
+# Checked independently of quarn: the bundle's mean structure agrees with
+# the mean of the deposited bundle (backbone RMSD over its well-defined
+# residues below 2.0 A), its precision is below 1.5 A, no upper limit is
+# violated by more than 0.5 A in more than 3 of the 10 conformers, and the
+# covalent geometry is that of the deposited bundle (covalent_check.py:
+# every heavy-atom bond within 0.05 A and bond angle within 5 degrees,
+# proline rings closed, proline PHI -100 to -40 degrees).
 #
 #   calc_2kpu.sh quarn libdir [launcher ...]
 #
@@ -44,6 +44,11 @@ calc structures=20 keep=10 steps=10000 name=2kpu_calc
 EOM
 printf 'run\nquit\n' | QUARNLIB="$lib" "$@" "$quarn" > run.log 2>&1 || { cat run.log; exit 1; }
 grep -A12 "^Bundle" run.log
+# No conformer may be lost (an md step that throws an angle).
+if grep "left out:" run.log; then
+  echo "conformers left out"
+  exit 1
+fi
 /usr/bin/python3 "$tools/bundle_compare.py" 2kpu_calc.pdb "$pdb" --max-accuracy 2.0 --max-precision 1.5
 /usr/bin/python3 "$tools/nef_upl_violations.py" 2kpu_calc.pdb "$nef" --cutoff 0.5 --max-conformers 3
 data=$(dirname "$(dirname "$("$tools/data_file.sh" geometry/amino-acids.csv)")")
