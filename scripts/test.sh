@@ -15,7 +15,7 @@ run() {
   cmake --build "$dir" -j "$jobs"
 }
 
-echo "== the foundation layers include nothing above them"
+echo "== the layers of docs/ARCHITECTURE.md"
 python3 scripts/check_layers.py
 
 echo "== standard residue library is up to date with its generator"

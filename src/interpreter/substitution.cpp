@@ -132,9 +132,7 @@ bool selector(const std::string& sel, char sign, std::string& rep) {
       rep.clear();
       return true;
     }
-    std::size_t b = elem.find_first_not_of(' ');
-    elem = b == std::string::npos ? std::string() : elem.substr(b);
-    elem = std::string(trimr(elem));
+    elem = std::string(trim(elem));
     if (sign == '$' && quoted(elem)) elem = elem.substr(1, elem.size() - 2);
     rep = elem;
     return true;

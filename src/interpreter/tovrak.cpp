@@ -59,8 +59,7 @@ bool fexists(const std::string& name) {
 bool starts(std::string_view s, std::string_view p) { return sub(s, 1, static_cast<long>(p.size())) == p; }
 
 std::string ladj(std::string_view s) {
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string_view::npos ? std::string() : std::string(trimr(s.substr(b)));
+  return std::string(trim(s));
 }
 
 // Where a line of the loop goes next.

@@ -23,7 +23,7 @@
 
 #include "analysis/pdb_sec_struct.h"
 #include "analysis/structure_copy.h"
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "calc/coordinates.h"
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"

@@ -15,7 +15,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/hbond.h"
 #include "restraints/short_distances.h"
 #include "support/random.h"

@@ -1,4 +1,4 @@
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 #include <algorithm>
 
