@@ -93,7 +93,7 @@ bool selector(const std::string& sel, char sign, std::string& rep) {
     if (!trim(si).empty()) {
       auto v = ievatext(si);
       if (!v) {
-        errmsg("Illegal expression " + strq(si) + ".");
+        errmsg(illegal_expression(si));
         return false;
       }
       i = *v;
@@ -101,7 +101,7 @@ bool selector(const std::string& sel, char sign, std::string& rep) {
     if (!trim(sj).empty()) {
       auto v = ievatext(sj);
       if (!v) {
-        errmsg("Illegal expression " + strq(sj) + ".");
+        errmsg(illegal_expression(sj));
         return false;
       }
       j = *v;
@@ -251,7 +251,7 @@ bool repvar(std::string& line, std::string& mask) {
       }
       auto v = evaltext(expr);
       if (!v) {
-        errmsg("Illegal expression \"" + strp(expr) + "\".");
+        errmsg(illegal_expression(expr));
         return false;
       }
       rep = *v;
