@@ -51,8 +51,8 @@ all kept, without --quality): it checks the reading, the restraints, the
 gradient and the molecule order. scripts/dimer_2kpu.sh runs the full size
 (20 conformers, best 5, 15000 steps, weight_sym = 1.0 in the calculation)
 with --quality; see docs/PERFORMANCE.md for its last figures.
-Exit status 0 when
-everything agrees, 1 otherwise.
+A conformer that calc left out is a failure.
+Exit status 0 when everything agrees, 1 otherwise.
 """
 import argparse
 import math
@@ -71,7 +71,7 @@ from bundle_compare import kabsch, mean_structure, rmsd, well_defined  # noqa: E
 from bundle_compare import models as deposited_models  # noqa: E402
 from covalent_check import check as covalent_check  # noqa: E402
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
-from quarn_tools import run_quarn, unexplained_errors  # noqa: E402
+from quarn_tools import left_out, run_quarn, unexplained_errors  # noqa: E402
 
 BACKBONE = ("N", "CA", "C")
 CHAINS = ("A", "B")
@@ -288,6 +288,8 @@ def main():
         if run.returncode != 0 or unexplained_errors(log):
             print(log)
             return 1
+        for line in left_out(log):
+            fail(line.replace("*** WARNING: ", ""), failures)
         m = re.search(r"Chain breaks\s*:\s*(\d+) \((\d+) linker residues\)", log)
         if not m or m.group(1) != "1":
             fail("no linker residues between the chains", failures)
