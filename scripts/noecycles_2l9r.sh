@@ -20,6 +20,7 @@
 # structures and the precision of the automated bundle
 # (tests/tools/bundle_compare.py), the covalent geometry of both bundles
 # (tests/tools/covalent_check.py), and the wall times. Fails (exit 1) when
+# a conformer of either calculation was left out, when
 # fewer than 75 % of the cross peaks with a deposited compatible pair
 # carry one, the RMSD between the means exceeds 2.0 A, the precision
 # 1.5 A, or a bond, bond angle or proline ring is off the standard. Figures: docs/PERFORMANCE.md; the CI check tools.noecycles_2l9r
@@ -68,6 +69,11 @@ end=$(date +%s)
 grep "^Cycle" auto.log
 echo "wall time: reference $((middle - start)) s, automated $((end - middle)) s"
 status=0
+# No conformer may be lost (an md step that throws an angle).
+if grep "left out:" reference.log auto.log; then
+  echo "FAIL: conformers left out"
+  status=1
+fi
 /usr/bin/python3 "$tools/noe_reference.py" 2l9r.nef "$lib/standard.lib" "cycle-$cycles-peaks.upl" \
   anoe_final.peaks cnoe_final.peaks nnoe_final.peaks --tolerance 0.03,0.4 --least 0.75 || status=1
 /usr/bin/python3 -c "

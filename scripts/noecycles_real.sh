@@ -23,21 +23,23 @@
 # in the reference, the bundle's precision and its ratio to the
 # reference's, and the share of the depositors' distance restraints (the
 # hydrogen-bond list aside) violated by more than 0.5 A in the conformer
-# closest to the bundle's mean; then the final assignments (the limits of
-# the peaks, cycle-N-peaks.upl) scored against the deposited distance list
-# (tests/tools/noe_reference.py).
+# closest to the bundle's mean and, in brackets, its mean over the
+# bundle's conformers; the conformers that calc left out; then the final
+# assignments (the limits of the peaks, cycle-N-peaks.upl) scored against
+# the deposited distance list (tests/tools/noe_reference.py).
 #
-# Fails (exit 1) when a cycle is missing (the run did not complete), the
-# final RMSD exceeds 1.5 A, the precision lies outside half to twice the
-# reference's, more than 1 % of the restraints are violated, or fewer
-# than 75 % of the cross peaks with a deposited compatible pair carry one
-# at the end. Environment:
+# Fails (exit 1) when a cycle is missing (the run did not complete), a
+# conformer was left out, the final RMSD exceeds 1.2 A, the precision lies
+# outside half to twice the reference's, more than 1 % of the restraints
+# are violated (closest conformer or mean over the bundle), or fewer than
+# 93 % of the cross peaks with a deposited compatible pair carry one at
+# the end. Environment:
 #   QUARN_REFERENCE   a reference bundle (PDB) to use instead of
 #                     calculating one (reference.pdb of an earlier run),
 #                     or "stored": data/real/T/T-reference.pdb, the
 #                     backbone of the full-size reference
-#   QUARN_LIMITS      "rmsd,low,high,violated,found" instead of
-#                     "1.5,0.5,2.0,1.0,0.75" (the reduced CI check)
+#   QUARN_LIMITS      "rmsd,low,high,violated,found[,lost]" instead of
+#                     "1.2,0.5,2.0,1.0,0.93,0" (the reduced CI check)
 #   QUARN_NOECYCLES   further options of noecycles (experiments)
 #   QUARN_LAUNCHER    e.g. "mpirun -np 6" for an MPI build (processes is
 #                     then not used)
@@ -55,7 +57,8 @@ structures=${7:-20}
 keep=${8:-10}
 steps=${9:-10000}
 seed=${10:-1}
-IFS=, read -r lim_rmsd lim_low lim_high lim_viol lim_found <<< "${QUARN_LIMITS:-1.5,0.5,2.0,1.0,0.75}"
+IFS=, read -r lim_rmsd lim_low lim_high lim_viol lim_found lim_lost <<< "${QUARN_LIMITS:-1.2,0.5,2.0,1.0,0.93,0}"
+lim_lost=${lim_lost:-0}
 launcher=${QUARN_LAUNCHER:-}
 tools=$(cd "$(dirname "$0")/../tests/tools" && pwd)
 nef=$("$tools/data_file.sh" "real/$target/$target.nef")
@@ -102,7 +105,7 @@ echo "wall time: reference $((middle - start)) s, automated $((end - middle)) s"
 status=0
 /usr/bin/python3 "$tools/noecycles_report.py" "$target.nef" reference.pdb cycle "$cycles" \
   --log auto.log --max-accuracy "$lim_rmsd" --precision-range "$lim_low,$lim_high" \
-  --max-violated "$lim_viol" || status=1
+  --max-violated "$lim_viol" --max-lost "$lim_lost" || status=1
 if [ -f "cycle-$cycles-peaks.upl" ]; then
   # shellcheck disable=SC2086
   /usr/bin/python3 "$tools/noe_reference.py" "$target.nef" "$lib/standard.lib" "cycle-$cycles-peaks.upl" \

@@ -29,7 +29,7 @@ upper limit violated by more than 0.5 A (or C) in more than K conformers
 (default 3); and the covalent geometry (covalent_check.py): every
 heavy-atom bond within 0.05 A and bond angle within 5 degrees of the
 standard (the sugar-ring closure angles within SUGAR_ANGLE), proline
-rings closed (with --complex).
+rings closed (with --complex); no conformer left out by calc.
 Exit 0 when all hold, 1 otherwise."""
 import argparse
 import os
@@ -41,7 +41,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from covalent_check import check as covalent_check  # noqa: E402
 from na_duplex import check  # noqa: E402
-from quarn_tools import run_quarn, unexplained_errors  # noqa: E402
+from quarn_tools import left_out, run_quarn, unexplained_errors  # noqa: E402
 
 SWAP = {"H41": "H42", "H42": "H41"}
 # The closure angles of the sugar rings (at C4' and O4'), which naring bounds
@@ -150,6 +150,7 @@ def main():
         m = re.search(r"Bundle of .*?(?=\n\S|\Z)", out, re.S)
         print(m.group(0) if m else "")
         faults = check(bundle, copy, args.max_conformers, args.cutoff, args.max_pair)
+        faults += [line.replace("*** WARNING: ", "") for line in left_out(out)]
         if not covalent_check(bundle, os.path.abspath(args.data), library=os.path.join(lib, "standard.lib"),
                               sugar_angle=SUGAR_ANGLE, label="covalent geometry"):
             faults.append("covalent geometry outside the standard")

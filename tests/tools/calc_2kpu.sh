@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The structure calculation of the real protein 2kpu from the restraints
 # of its NEF file (841 upper distance limits, its lower limits deleted,
-# and 66 dihedral restraints): 20 conformers
-# by the protocol macro calc, the best 10 kept. Checked independently of
+# and 66 dihedral restraints): 20 conformers by the protocol macro calc,
+# the best 10 kept; none may be left out. Checked independently of
 # quarn: the bundle's mean structure agrees with the mean of the deposited
 # bundle (backbone RMSD over its well-defined residues below 2.0 A), its
 # precision is below 1.5 A, no upper limit is violated by more than 0.5 A
@@ -46,6 +46,11 @@ calc structures=20 keep=10 steps=10000 name=2kpu_calc
 EOM
 printf 'run\nquit\n' | QUARNLIB="$lib" "$@" "$quarn" > run.log 2>&1 || { cat run.log; exit 1; }
 grep -A12 "^Bundle" run.log
+# No conformer may be lost (an md step that throws an angle).
+if grep "left out:" run.log; then
+  echo "conformers left out"
+  exit 1
+fi
 /usr/bin/python3 "$tools/bundle_compare.py" 2kpu_calc.pdb "$pdb" --max-accuracy 2.0 --max-precision 1.5
 /usr/bin/python3 "$tools/nef_upl_violations.py" 2kpu_calc.pdb "$nef" --cutoff 0.5 --max-conformers 3
 data=$(dirname "$(dirname "$("$tools/data_file.sh" geometry/amino-acids.csv)")")

@@ -33,8 +33,8 @@ an order parameter of at least 0.9 in chain A of the bundle:
 It prints the target functions, precision, the symmetry figures and the
 violations. There are no deposited coordinates, so the accuracy is not
 judged. CI runs it at a reduced size; scripts/dimer_2kko.sh runs the full
-size (docs/PERFORMANCE.md has both figures). Exit status 0 when every
-check holds, 1 otherwise.
+size (docs/PERFORMANCE.md has both figures). A conformer that calc left
+out is a failure. Exit status 0 when every check holds, 1 otherwise.
 """
 import argparse
 import os
@@ -53,7 +53,7 @@ from bundle_compare import kabsch, mean_structure, rmsd, well_defined  # noqa: E
 from covalent_check import check as covalent_check  # noqa: E402
 from dimer_2kpu import CHAINS, backbone, fail, read_bundle  # noqa: E402
 from nef_upl_violations import model_violations, nef_upper_limits  # noqa: E402
-from quarn_tools import run_quarn, unexplained_errors  # noqa: E402
+from quarn_tools import left_out, run_quarn, unexplained_errors  # noqa: E402
 
 RESIDUES = 108
 
@@ -168,6 +168,8 @@ def main():
         if run.returncode != 0 or unexplained_errors(log):
             print(log)
             return 1
+        for line in left_out(log):
+            fail(line.replace("*** WARNING: ", ""), failures)
         m = re.search(r"Chain breaks\s*:\s*(\d+) \((\d+) linker residues\)", log)
         if not m or m.group(1) != "1":
             fail("no linker residues between the chains", failures)

@@ -32,8 +32,9 @@ random start and the protocol macro calc. Checked here with gemmi and numpy
   * no intermolecular upper limit is violated by more than 0.5 A;
   * the covalent geometry of the bundle (covalent_check.py, printed in
     both runs): every heavy-atom bond within 0.05 A and bond angle within
-    5 degrees of the standard table, proline rings closed, proline PHI
-    -100 to -40 degrees;
+    5 degrees of its mean in the deposited 2kpu bundle (either chain; the
+    standard table for what the bundle lacks), proline rings closed,
+    proline PHI -100 to -40 degrees;
   - the chains of every second conformer are swapped in a copy of the
     bundle; after reading it back, "molecules sort base=1" over the
     backbone atoms N, CA and C gives every conformer the molecule order
@@ -50,8 +51,8 @@ all kept, without --quality): it checks the reading, the restraints, the
 gradient and the molecule order. scripts/dimer_2kpu.sh runs the full size
 (20 conformers, best 5, 15000 steps, weight_sym = 1.0 in the calculation)
 with --quality; see docs/PERFORMANCE.md for its last figures.
-Exit status 0 when
-everything agrees, 1 otherwise.
+A conformer that calc left out is a failure.
+Exit status 0 when everything agrees, 1 otherwise.
 """
 import argparse
 import math
@@ -70,7 +71,7 @@ from bundle_compare import kabsch, mean_structure, rmsd, well_defined  # noqa: E
 from bundle_compare import models as deposited_models  # noqa: E402
 from covalent_check import check as covalent_check  # noqa: E402
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
-from quarn_tools import run_quarn, unexplained_errors  # noqa: E402
+from quarn_tools import left_out, run_quarn, unexplained_errors  # noqa: E402
 
 BACKBONE = ("N", "CA", "C")
 CHAINS = ("A", "B")
@@ -205,6 +206,19 @@ def fail(msg, failures):
     failures.append(msg)
 
 
+def both_chains(pdb, work):
+    """A copy of the deposited bundle whose chain A stands for chain B as
+    well (the reference of the dimer's covalent geometry)."""
+    st = gemmi.read_structure(pdb)
+    for model in st:
+        copy = model[CHAINS[0]].clone()
+        copy.name = CHAINS[1]
+        model.add_chain(copy)
+    path = os.path.join(work, "reference-AB.pdb")
+    st.write_pdb(path)
+    return path
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("quarn")
@@ -274,6 +288,8 @@ def main():
         if run.returncode != 0 or unexplained_errors(log):
             print(log)
             return 1
+        for line in left_out(log):
+            fail(line.replace("*** WARNING: ", ""), failures)
         m = re.search(r"Chain breaks\s*:\s*(\d+) \((\d+) linker residues\)", log)
         if not m or m.group(1) != "1":
             fail("no linker residues between the chains", failures)
@@ -336,12 +352,14 @@ def main():
             print("largest intermolecular violation %.2f A" % worst)
             if worst > 0.5:
                 fail("intermolecular upper limit violated by %.2f A" % worst, failures)
-        # The covalent geometry of every conformer: standard bonds and
-        # angles, proline rings closed (covalent_check.py); judged for the
+        # The covalent geometry of every conformer: bonds and angles as in
+        # the deposited 2kpu bundle (its mean, for both chains, as
+        # calc_2kpu.sh judges the monomer) or else the standard table,
+        # proline rings closed (covalent_check.py); judged for the
         # calculated structures of --quality (the short run's conformers,
         # with target functions of 1000 and more, are far from converged).
-        if not covalent_check(os.path.join(work, "dimer.pdb"), data, library=os.path.join(lib, "standard.lib"),
-                              label="dimer") and args.quality:
+        if not covalent_check(os.path.join(work, "dimer.pdb"), data, reference=both_chains(pdb, work),
+                              library=os.path.join(lib, "standard.lib"), label="dimer") and args.quality:
             fail("covalent geometry of the bundle", failures)
         st = gemmi.read_structure(os.path.join(work, "dimer.pdb"))
 

@@ -95,6 +95,14 @@ def unexplained_errors(out):
     return left + bare
 
 
+def left_out(out):
+    """The warnings of a quarn run's output for conformers that calc left
+    out ("*** WARNING: Conformer k (seed s) left out: why"), one line each.
+    The real-data checks fail on any: at the defaults no conformer may be
+    lost."""
+    return [l.strip() for l in out.splitlines() if "*** WARNING: Conformer" in l and " left out:" in l]
+
+
 def nef_to_xeasy(nef, lib, work, *options):
     """The XEASY peak lists of the NEF file in work, written by
     nef_noesy_to_xeasy.py with the library standard.lib of lib."""
