@@ -281,7 +281,10 @@ def e2e_cases(parallel_too=False):
         inp = os.path.join(d, "input")
         if not os.path.isfile(inp) or not in_repository(inp) or (not parallel_too and os.path.exists(os.path.join(d, "one-process-only"))):
             continue
-        if os.path.isdir(os.path.join(d, "lib")) or os.path.exists(os.path.join(d, "env")):
+        # Cases with their own library, environment or command line: their
+        # input alone is not the script they run.
+        if (os.path.isdir(os.path.join(d, "lib")) or os.path.exists(os.path.join(d, "env"))
+                or os.path.exists(os.path.join(d, "args"))):
             continue
         macros = {f[:-4]: open(os.path.join(d, f), errors="replace").read()
                   for f in listdir(d) if f.endswith(".qrn")}
