@@ -17,7 +17,6 @@ namespace md = mddata;
 namespace {
 
 using Vec6 = std::array<double, 6>;
-using Mat6 = std::array<std::array<double, 6>, 6>;  // m[row][column]
 
 // Packed positions of the symmetric 6 x 6 matrix [[R, C], [C^T, M]]:
 // entry (row, column) of the upper triangle.
@@ -25,21 +24,103 @@ constexpr int kPacked[6][6] = {{1, 4, 5, 7, 10, 11},   {0, 2, 6, 13, 8, 12},
                                {0, 0, 3, 14, 15, 9},  {0, 0, 0, 16, 19, 20},
                                {0, 0, 0, 0, 17, 21},  {0, 0, 0, 0, 0, 18}};
 
-// Packed matrix of body k: element kPacked[i][j] - 1 of the result.
-double* packed(int k) { return md::p.column(k); }
+// Offset in the packed column of entry (row, column), either triangle.
+constexpr int at(int r, int c) { return r <= c ? kPacked[r][c] - 1 : kPacked[c][r] - 1; }
 
-Mat6 unpack(int k) {
-  const double* q = packed(k);
-  Mat6 s;
-  for (int i = 0; i < 6; ++i)
-    for (int j = i; j < 6; ++j) s[i][j] = s[j][i] = q[kPacked[i][j] - 1];
-  return s;
-}
+// Work arrays of accel, kept between calls (a dynamics step allocates
+// nothing); every element that a call reads it has written first.
+struct Work {
+  std::vector<Vec6> z, c, a, h;
+  std::vector<double> mu;
+  void fit(std::size_t n) {
+    if (z.size() == n) return;
+    for (std::vector<Vec6>* v : {&z, &c, &a, &h}) v->assign(n, Vec6{});
+    mu.assign(n, 0.0);
+  }
+};
+Work work;
 
-void pack(const Mat6& s, int k) {
-  double* q = packed(k);
+// Step 3 for body i: its articulated inertia (packed column q) and bias
+// force z from its rigid values, then both carried to the parent (packed
+// column pp, bias force zp). e is the axis of torsion i, c its
+// velocity-product acceleration, r = dr(., i), g = g(i). Every product and
+// sum is the one of the plain formulation with full 6 x 6 matrices, in the
+// same order; only the terms with an exact zero factor (the diagonal of
+// the cross-product matrix) are left out, which changes no value.
+inline void articulate(double* q, double* z, const double* c, const double* e, const double* r, double g,
+                       double* h, double& mu, double* pp, double* zp) {
+  double s[6][6];
+  #pragma GCC unroll 6
   for (int i = 0; i < 6; ++i)
+    #pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) s[i][j] = q[at(i, j)];
+  #pragma GCC unroll 6
+  for (int i = 0; i < 6; ++i) {
+    double sum = 0.0;
+    #pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) sum += s[i][j] * c[j];
+    z[i] += sum;
+  }
+  double ps[6];
+  #pragma GCC unroll 6
+  for (int i = 0; i < 6; ++i) ps[i] = s[i][0] * e[0] + s[i][1] * e[1] + s[i][2] * e[2];
+  const double di = e[0] * ps[0] + e[1] * ps[1] + e[2] * ps[2];
+  if (di > 0.0) {
+    #pragma GCC unroll 6
+    for (int i = 0; i < 6; ++i) h[i] = ps[i] / di;
+    const double u = -g - (e[0] * z[0] + e[1] * z[1] + e[2] * z[2]);
+    mu = u / di;
+    // (ps_i ps_j) / di is the same for (i, j) and (j, i): the upper
+    // triangle, mirrored.
+    #pragma GCC unroll 6
+    for (int i = 0; i < 6; ++i)
+      #pragma GCC unroll 6
+      for (int j = i; j < 6; ++j) s[j][i] = s[i][j] -= ps[i] * ps[j] / di;
+    #pragma GCC unroll 6
+    for (int i = 0; i < 6; ++i) z[i] += ps[i] * mu;
+  } else {
+    // No inertia about the axis: the torsion moves with its parent.
+    #pragma GCC unroll 6
+    for (int i = 0; i < 6; ++i) h[i] = 0.0;
+    mu = 0.0;
+  }
+  #pragma GCC unroll 6
+  for (int i = 0; i < 6; ++i)
+    #pragma GCC unroll 6
     for (int j = i; j < 6; ++j) q[kPacked[i][j] - 1] = s[i][j];
+
+  // Carried to the parent: P_p += Phi^T P Phi, z_p += Phi^T z with
+  // Phi = [[1, 0], [-D, 1]], D the cross-product matrix of r. With
+  // F = -D = [[0, r3, -r2], [-r3, 0, r1], [r2, -r1, 0]]: (P Phi)(k, t) =
+  // P(k, t) + P(k, 3) F(0, t) + P(k, 4) F(1, t) + P(k, 5) F(2, t) for
+  // t < 3, P(k, t) for t >= 3; then Phi^T adds F(0, k) row 3 + F(1, k)
+  // row 4 + F(2, k) row 5 to rows k < 3.
+  const double r1 = r[0], r2 = r[1], r3 = r[2];
+  double sp[6][6];
+  #pragma GCC unroll 6
+  for (int k = 0; k < 6; ++k) {
+    sp[k][0] = (s[k][0] + s[k][4] * -r3) + s[k][5] * r2;
+    sp[k][1] = (s[k][1] + s[k][3] * r3) + s[k][5] * -r1;
+    sp[k][2] = (s[k][2] + s[k][3] * -r2) + s[k][4] * r1;
+    #pragma GCC unroll 6
+    for (int t = 3; t < 6; ++t) sp[k][t] = s[k][t];
+  }
+  #pragma GCC unroll 6
+  for (int t = 0; t < 6; ++t) pp[kPacked[0][t] - 1] += (sp[0][t] + -r3 * sp[4][t]) + r2 * sp[5][t];
+  #pragma GCC unroll 6
+  for (int t = 1; t < 6; ++t) pp[kPacked[1][t] - 1] += (sp[1][t] + r3 * sp[3][t]) + -r1 * sp[5][t];
+  #pragma GCC unroll 6
+  for (int t = 2; t < 6; ++t) pp[kPacked[2][t] - 1] += (sp[2][t] + -r2 * sp[3][t]) + r1 * sp[4][t];
+  #pragma GCC unroll 6
+  for (int k = 3; k < 6; ++k)
+    #pragma GCC unroll 6
+    for (int t = k; t < 6; ++t) pp[kPacked[k][t] - 1] += sp[k][t];
+  const double zr[3] = {r2 * z[5] - r3 * z[4], r3 * z[3] - r1 * z[5], r1 * z[4] - r2 * z[3]};
+  #pragma GCC unroll 6
+  for (int k = 0; k < 3; ++k) {
+    zp[k] += z[k] + zr[k];
+    zp[k + 3] += z[k + 3];
+  }
 }
 
 }  // namespace
@@ -47,54 +128,59 @@ void pack(const Mat6& s, int k) {
 void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc) {
   const int nfree = qd::ndfree;
   const bool mode1 = qd::masmod == 1;
-  const std::size_t nb = static_cast<std::size_t>(nfree) + 1;
-  // Work arrays kept between calls: a dynamics step allocates nothing.
-  static std::vector<Vec6> z, c, a, h;
-  static std::vector<double> d, mu;
-  for (std::vector<Vec6>* v : {&z, &c, &a, &h}) v->assign(nb, Vec6{});
-  d.assign(nb, 0.0);
-  mu.assign(nb, 0.0);
+  work.fit(static_cast<std::size_t>(nfree) + 1);
+  Vec6* const z = work.z.data();
+  Vec6* const c = work.c.data();
+  Vec6* const a = work.a.data();
+  Vec6* const h = work.h.data();
+  double* const mu = work.mu.data();
+  // The body data through plain pointers: body k's columns of v and p at
+  // 6 k and 21 k, torsion k's axis and shift (e, dr) at 3 (k - 1), its
+  // rate at k from vel(0) and its gradient at k - 1.
+  const double* const v = md::v.column(0);
+  double* const packed = md::p.column(0);
+  const double* const axis = nfree > 0 ? md::e.column(1) : nullptr;
+  const double* const shift = nfree > 0 ? md::dr.column(1) : nullptr;
+  const int* const parent = &qd::iprev(0);
+  const double* const rate = &vel(0);
+  const double* const force = nfree > 0 ? &g(1) : nullptr;
 
-  auto omega = [](int k) { return std::array<double, 3>{md::v(1, k), md::v(2, k), md::v(3, k)}; };
-  auto cross = [](const std::array<double, 3>& x, const std::array<double, 3>& y) {
-    return std::array<double, 3>{x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2],
-                                 x[0] * y[1] - x[1] * y[0]};
-  };
-
-  // 1. Velocity-product accelerations.
+  // 1. Velocity-product accelerations: c_k = (rate_k (w_k x e_k), w_p x (v_k - v_p)).
   c[0] = Vec6{};
   for (int k = 1; k <= nfree; ++k) {
-    const int p = qd::iprev(k);
-    const auto wk = omega(k);
-    const auto wp = omega(p);
-    const std::array<double, 3> ek{md::e(1, k), md::e(2, k), md::e(3, k)};
-    const std::array<double, 3> dv{md::v(4, k) - md::v(4, p), md::v(5, k) - md::v(5, p),
-                                   md::v(6, k) - md::v(6, p)};
-    const auto we = cross(wk, ek);
-    const auto wv = cross(wp, dv);
+    const double* wk = v + 6L * k;
+    const double* wp = v + 6L * parent[k];
+    const double* ek = axis + 3L * (k - 1);
+    const double dv[3] = {wk[3] - wp[3], wk[4] - wp[4], wk[5] - wp[5]};
+    const double we[3] = {wk[1] * ek[2] - wk[2] * ek[1], wk[2] * ek[0] - wk[0] * ek[2],
+                          wk[0] * ek[1] - wk[1] * ek[0]};
+    const double wv[3] = {wp[1] * dv[2] - wp[2] * dv[1], wp[2] * dv[0] - wp[0] * dv[2],
+                          wp[0] * dv[1] - wp[1] * dv[0]};
     for (int i = 0; i < 3; ++i) {
-      c[k][i] = vel(k) * we[i];
+      c[k][i] = rate[k] * we[i];
       c[k][i + 3] = wv[i];
     }
   }
 
   // 2. Rigid-body inertia and bias force of every body.
   for (int k = 0; k <= nfree; ++k) {
+    double* q = packed + 21L * k;
     const double m = qd::tinert(0, k);
     if (mode1) {
       const double c1 = md::cm(1, k), c2 = md::cm(2, k), c3 = md::cm(3, k);
-      md::p(7, k) = md::p(8, k) = md::p(9, k) = 0.0;
-      md::p(10, k) = -c3;
-      md::p(11, k) = c2;
-      md::p(12, k) = -c1;
-      md::p(13, k) = c3;
-      md::p(14, k) = -c2;
-      md::p(15, k) = c1;
-      for (int i = 16; i <= 18; ++i) md::p(i, k) = m;
-      for (int i = 19; i <= 21; ++i) md::p(i, k) = 0.0;
-      const auto w = omega(k);
-      const std::array<double, 3> pwk{md::pw(1, k), md::pw(2, k), md::pw(3, k)};
-      const auto wpw = cross(w, pwk);
+      q[6] = q[7] = q[8] = 0.0;
+      q[9] = -c3;
+      q[10] = c2;
+      q[11] = -c1;
+      q[12] = c3;
+      q[13] = -c2;
+      q[14] = c1;
+      q[15] = q[16] = q[17] = m;
+      q[18] = q[19] = q[20] = 0.0;
+      const double* w = v + 6L * k;
+      const double pwk[3] = {md::pw(1, k), md::pw(2, k), md::pw(3, k)};
+      const double wpw[3] = {w[1] * pwk[2] - w[2] * pwk[1], w[2] * pwk[0] - w[0] * pwk[2],
+                             w[0] * pwk[1] - w[1] * pwk[0]};
       const double wc = w[0] * c1 + w[1] * c2 + w[2] * c3;
       const double ww = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
       const double cc[3] = {c1, c2, c3};
@@ -104,82 +190,34 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
       }
     } else {
       const double j = qd::tinert(1, k);
-      for (int i = 1; i <= 21; ++i) md::p(i, k) = 0.0;
-      for (int i = 1; i <= 3; ++i) md::p(i, k) = j;
-      for (int i = 16; i <= 18; ++i) md::p(i, k) = m;
+      for (int i = 0; i < 21; ++i) q[i] = 0.0;
+      q[0] = q[1] = q[2] = j;
+      q[15] = q[16] = q[17] = m;
       z[k] = Vec6{};
     }
   }
 
   // 3. Tips to base: articulated inertia and bias force.
   for (int i = nfree; i >= 1; --i) {
-    const int p = qd::iprev(i);
-    Mat6 s = unpack(i);
-    for (int r = 0; r < 6; ++r) {
-      double sum = 0.0;
-      for (int col = 0; col < 6; ++col) sum += s[r][col] * c[i][col];
-      z[i][r] += sum;
-    }
-    const double e[3] = {md::e(1, i), md::e(2, i), md::e(3, i)};
-    Vec6 ps{};
-    for (int r = 0; r < 6; ++r) ps[r] = s[r][0] * e[0] + s[r][1] * e[1] + s[r][2] * e[2];
-    const double di = e[0] * ps[0] + e[1] * ps[1] + e[2] * ps[2];
-    if (di > 0.0) {
-      d[i] = di;
-      for (int r = 0; r < 6; ++r) h[i][r] = ps[r] / di;
-      const double u = -g(i) - (e[0] * z[i][0] + e[1] * z[i][1] + e[2] * z[i][2]);
-      mu[i] = u / di;
-      for (int r = 0; r < 6; ++r)
-        for (int col = 0; col < 6; ++col) s[r][col] -= ps[r] * ps[col] / di;
-      for (int r = 0; r < 6; ++r) z[i][r] += ps[r] * mu[i];
-    } else {
-      // No inertia about the axis: the torsion moves with its parent.
-      d[i] = 0.0;
-      h[i] = Vec6{};
-      mu[i] = 0.0;
-    }
-    pack(s, i);
-
-    // Carried to the parent: P_p += Phi^T P Phi, z_p += Phi^T z with
-    // Phi = [[1, 0], [-D, 1]], D the cross-product matrix of dr. Only the
-    // block -D of Phi is multiplied out; the unit blocks carry their
-    // elements over unchanged.
-    const double r1 = md::dr(1, i), r2 = md::dr(2, i), r3 = md::dr(3, i);
-    const double f[3][3] = {{-0.0, r3, -r2}, {-r3, -0.0, r1}, {r2, -r1, -0.0}};  // -D
-    Mat6 sp;  // s * phi
-    for (int q = 0; q < 6; ++q) {
-      for (int t = 0; t < 3; ++t)
-        sp[q][t] = ((s[q][t] + s[q][3] * f[0][t]) + s[q][4] * f[1][t]) + s[q][5] * f[2][t];
-      for (int t = 3; t < 6; ++t) sp[q][t] = s[q][t];
-    }
-    double* pp = packed(p);
-    for (int q = 0; q < 3; ++q)
-      for (int t = q; t < 6; ++t)
-        pp[kPacked[q][t] - 1] += ((sp[q][t] + f[0][q] * sp[3][t]) + f[1][q] * sp[4][t]) + f[2][q] * sp[5][t];
-    for (int q = 3; q < 6; ++q)
-      for (int t = q; t < 6; ++t) pp[kPacked[q][t] - 1] += sp[q][t];
-    const double zr[3] = {r2 * z[i][5] - r3 * z[i][4], r3 * z[i][3] - r1 * z[i][5],
-                          r1 * z[i][4] - r2 * z[i][3]};
-    for (int q = 0; q < 3; ++q) {
-      z[p][q] += z[i][q] + zr[q];
-      z[p][q + 3] += z[i][q + 3];
-    }
+    const int p = parent[i];
+    articulate(packed + 21L * i, z[i].data(), c[i].data(), axis + 3L * (i - 1), shift + 3L * (i - 1), force[i - 1],
+               h[i].data(), mu[i], packed + 21L * p, z[p].data());
   }
 
   // 4. Base body.
   {
     static Array2<double> b(6, 6);
     static Array<double> diag(1, 6), rhs(1, 6), x(1, 6);
-    const Mat6 s = unpack(0);
-    for (int q = 0; q < 6; ++q)
-      for (int t = 0; t < 6; ++t) b(q + 1, t + 1) = s[q][t];
-    for (int q = 0; q < 6; ++q) rhs(q + 1) = z[0][q];
+    const double* q = packed;
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) b(i + 1, j + 1) = q[at(i, j)];
+    for (int i = 0; i < 6; ++i) rhs(i + 1) = z[0][i];
     choldc(b, 6, 6, diag);
     cholsl(b, 6, 6, diag, rhs, x);
-    for (int q = 0; q < 6; ++q) a[0][q] = -x(q + 1);
+    for (int i = 0; i < 6; ++i) a[0][i] = -x(i + 1);
   }
   const double al1 = a[0][0], al2 = a[0][1], al3 = a[0][2];
-  const double w1 = md::v(1, 0), w2 = md::v(2, 0), w3 = md::v(3, 0);
+  const double w1 = v[0], w2 = v[1], w3 = v[2];
   const double q3 = qd::dval(-3), q2 = qd::dval(-2), q1 = qd::dval(-1), q0 = qd::dval(0);
   const double r3 = vel(-3), r2 = vel(-2), r1 = vel(-1), r0 = vel(0);
   acc(-4) = a[0][3];
@@ -191,17 +229,18 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
   acc(0) = 0.5 * (-al1 * q1 - al2 * q2 - al3 * q3 - w1 * r1 - w2 * r2 - w3 * r3);
 
   // 5. Base to tips.
+  double* const out = &acc(0);
   for (int i = 1; i <= nfree; ++i) {
-    const int p = qd::iprev(i);
-    const double r[3] = {md::dr(1, i), md::dr(2, i), md::dr(3, i)};
-    const double* ap = a[static_cast<std::size_t>(p)].data();
-    Vec6 at{ap[0], ap[1], ap[2], ap[3] + ap[1] * r[2] - ap[2] * r[1],
-            ap[4] + ap[2] * r[0] - ap[0] * r[2], ap[5] + ap[0] * r[1] - ap[1] * r[0]};
+    const double* r = shift + 3L * (i - 1);
+    const double* ap = a[parent[i]].data();
+    Vec6 at6{ap[0], ap[1], ap[2], ap[3] + ap[1] * r[2] - ap[2] * r[1],
+             ap[4] + ap[2] * r[0] - ap[0] * r[2], ap[5] + ap[0] * r[1] - ap[1] * r[0]};
     double th = mu[i];
-    for (int q = 0; q < 6; ++q) th -= h[i][q] * at[q];
-    acc(i) = th;
-    for (int q = 0; q < 3; ++q) at[q] += th * md::e(q + 1, i);
-    for (int q = 0; q < 6; ++q) a[i][q] = at[q] + c[i][q];
+    for (int q = 0; q < 6; ++q) th -= h[i][q] * at6[q];
+    out[i] = th;
+    const double* e = axis + 3L * (i - 1);
+    for (int q = 0; q < 3; ++q) at6[q] += th * e[q];
+    for (int q = 0; q < 6; ++q) a[i][q] = at6[q] + c[i][q];
   }
 }
 

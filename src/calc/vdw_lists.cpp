@@ -12,11 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "support/vector_units.h"
+#if QUARN_X86_DISPATCH
 #include <immintrin.h>
-#define QUARN_X86_DISPATCH 1
-#else
-#define QUARN_X86_DISPATCH 0
 #endif
 
 #include "calc/coordinates.h"
@@ -509,16 +507,6 @@ struct Entries {
   }
 };
 
-#if QUARN_X86_DISPATCH
-// Whether the processor has AVX2 (the processor model may not be known yet
-// while static objects are made, so it is asked for first).
-bool have_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-bool avx2_search = have_avx2();
-#endif
-
 // Candidates of one atom: a slot number, with sure_bit set when the slot
 // lies within the inner bound (no double-precision test needed).
 constexpr std::uint32_t sure_bit = 0x80000000U;
@@ -651,7 +639,7 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
   std::uint32_t* const near_out = ws.near_out.data();
   std::uint32_t* const found = ws.found.data();
 #if QUARN_X86_DISPATCH
-  const std::size_t nc = avx2_search ? candidates_avx2<groups>(w, probe, r, near_out, found)
+  const std::size_t nc = use_avx2() ? candidates_avx2<groups>(w, probe, r, near_out, found)
                                      : candidates<groups>(w, probe, r, near_out, found);
 #else
   const std::size_t nc = candidates<groups>(w, probe, r, near_out, found);
@@ -863,14 +851,6 @@ void alllvw() {
   }
   nvdw = n;
   lvwlol();
-}
-
-void allow_avx2_search(bool allowed) {
-#if QUARN_X86_DISPATCH
-  avx2_search = allowed && have_avx2();
-#else
-  (void)allowed;
-#endif
 }
 
 std::vector<LongRangeEntry> plain_long_range_entries() {
