@@ -32,6 +32,7 @@
 // dropped), tf (the value).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,8 @@
 
 #include <unistd.h>
 
+#include "calc/accelerations.h"
+#include "calc/coordinates.h"
 #include "calc/gradient.h"
 #include "calc/restraint_violations.h"
 #include "data/restraint_store.h"
@@ -51,6 +54,7 @@
 #include "common/test_data.h"
 #include "calc/target_lists.h"
 #include "calc/vdw_lists.h"
+#include "calc/velocities.h"
 #include "calc/violations.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
@@ -216,6 +220,46 @@ void BM_Gradient(benchmark::State& state) {
   qd::i0styp = kept;
 }
 BENCHMARK(BM_Gradient)->Unit(benchmark::kMicrosecond);
+
+void BM_Coordinates(benchmark::State& state) {
+  if (!begin(state)) return;
+  const std::int32_t kept = qd::i0styp;
+  qd::i0styp = 1;
+  quiet_inifcn();
+  for (auto _ : state) {
+    quarn::gener();
+    benchmark::DoNotOptimize(qd::coo.data());
+  }
+  double tf = 0.0;
+  quarn::fcn(tf);
+  counters(state, tf);
+  state.counters["torsions"] = qd::ndfree;
+  state.counters.erase("evaluations");
+  qd::i0styp = kept;
+}
+BENCHMARK(BM_Coordinates)->Unit(benchmark::kMicrosecond);
+
+void BM_Accelerations(benchmark::State& state) {
+  if (!begin(state)) return;
+  const std::int32_t kept = qd::i0styp;
+  qd::i0styp = 1;
+  quiet_inifcn();
+  double tf = 0.0;
+  quarn::fcn(tf);
+  quarn::Array<double> g, vel(-6, qd::ndfree), acc(-6, qd::ndfree);
+  quarn::grad(g);
+  for (int k = -6; k <= qd::ndfree; ++k) vel(k) = k >= 1 ? 0.01 * std::sin(k) : 0.0;
+  quarn::veloc(vel);
+  for (auto _ : state) {
+    quarn::accel(g, vel, acc);
+    benchmark::DoNotOptimize(acc.data());
+  }
+  counters(state, tf);
+  state.counters["torsions"] = qd::ndfree;
+  state.counters.erase("evaluations");
+  qd::i0styp = kept;
+}
+BENCHMARK(BM_Accelerations)->Unit(benchmark::kMicrosecond);
 
 namespace {
 

@@ -189,10 +189,13 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
         z[k][i + 3] = w[i] * wc - cc[i] * ww;
       }
     } else {
+      // Element by element: a loop of zeros becomes a call of memset,
+      // which costs more than these stores.
       const double j = qd::tinert(1, k);
-      for (int i = 0; i < 21; ++i) q[i] = 0.0;
       q[0] = q[1] = q[2] = j;
+      q[3] = q[4] = q[5] = q[6] = q[7] = q[8] = q[9] = q[10] = q[11] = q[12] = q[13] = q[14] = 0.0;
       q[15] = q[16] = q[17] = m;
+      q[18] = q[19] = q[20] = 0.0;
       z[k] = Vec6{};
     }
   }

@@ -259,6 +259,7 @@ void gener() {
     const double c = std::cos(phi);
     const double s = std::sin(phi);
     double loc[3][3];  // columns e1, n c + m s, m c - n s; loc[col][row]
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       const double e = f[i];
       const double n = f[3 + i];
@@ -268,12 +269,14 @@ void gener() {
       loc[2][i] = m * c - n * s;
     }
     const long p = 4L * parent[k];
+#pragma GCC unroll 3
     for (double* const row : rows) {
       const double* gp = row + p;
       double* gk = row + 4L * k;
       const double pr0 = gp[0];
       const double pr1 = gp[1];
       const double pr2 = gp[2];
+#pragma GCC unroll 3
       for (int col = 0; col < 3; ++col) gk[col] = pr0 * loc[col][0] + pr1 * loc[col][1] + pr2 * loc[col][2];
       gk[3] = pr0 * f[9] + pr1 * f[10] + pr2 * f[11] + gp[3];
     }

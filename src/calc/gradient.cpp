@@ -40,6 +40,7 @@ class Bodies {
   void add(const Six& v, int ua, int ub) {
     Six& p = (*this)(ua);
     Six& q = (*this)(ub);
+#pragma GCC unroll 6
     for (int l = 0; l < 6; ++l) {
       p[static_cast<std::size_t>(l)] += v[static_cast<std::size_t>(l)];
       q[static_cast<std::size_t>(l)] -= v[static_cast<std::size_t>(l)];
@@ -67,7 +68,8 @@ void add_pair(Bodies& s, const double* x, int a, int b, double f) {
 // is |v|^p (calc/target_function.h), d|v|^p/dv = p |v|^(p-1) sign(v).
 inline double vdw_power_slope(double v, int p) {
   if (p == 0) return 0.0;
-  const double d = p * ipow(std::fabs(v), p - 1);
+  // The usual power 2 without the call (ipow(x, 1) is x).
+  const double d = p == 2 ? 2.0 * std::fabs(v) : p * ipow(std::fabs(v), p - 1);
   return v < 0.0 ? -d : d;
 }
 
@@ -373,6 +375,7 @@ void sweep(Bodies& s, Array<double>& g, const double* x) {
   for (int k = nf; k >= 1; --k) {
     Six& child = s(k);
     Six& parent = s(qd::iprev(k));
+#pragma GCC unroll 6
     for (std::size_t l = 0; l < 6; ++l) parent[l] += child[l];
   }
   for (int k = 1; k <= nf; ++k) {

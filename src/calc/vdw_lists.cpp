@@ -789,12 +789,22 @@ void movvdw() {
       m2 = v;
     }
   };
+  // An atom whose squared displacement lies clearly (by more than any
+  // rounding) below what it would need to enter either pair of largest
+  // values changes neither: no square root for it.
+  constexpr double margin = 1e-9;
+  const double* x = coo.column(0);
   for (int v = 1; v <= navdw; ++v, r += 3) {
     const int a = iavdw(v);
     if (std::abs(r[0]) >= undefined_limit) continue;
-    const double dx = coo(1, a) - r[0], dy = coo(2, a) - r[1], dz = coo(3, a) - r[2];
-    const double e = std::sqrt(dx * dx + dy * dy + dz * dz);
-    top2(e + arad(a), t1, t2);
+    const double* p = x + 3L * a;
+    const double dx = p[0] - r[0], dy = p[1] - r[1], dz = p[2] - r[2];
+    const double s = dx * dx + dy * dy + dz * dz;
+    const double ra = arad(a);
+    const double below_t = t2 - ra - margin, below_e = e2 - margin;
+    if (below_t > 0.0 && below_e > 0.0 && s < below_t * below_t && s < below_e * below_e) continue;
+    const double e = std::sqrt(s);
+    top2(e + ra, t1, t2);
     top2(e, e1, e2);
   }
   if (e1 == 0.0 || (t1 + t2 <= vdwcut && e1 + e2 <= vdwcut - hbond_vdw_limit)) return;

@@ -57,8 +57,9 @@ void moment(Array<double>& l);
 void comass(Array<double>& x);
 
 // Removes the overall linear and angular momentum by changing the base
-// rates vel(-6..0) only; regenerates the coordinates and leaves the body
-// velocities of the changed vel.
+// rates vel(-6..0) only; regenerates the coordinates (marked current for
+// the next evaluation, calc/coordinates.h) and leaves the body velocities
+// of the changed vel.
 void nomom(Array<double>& vel);
 
 // Random torsion rates (normal deviates times 0.01), zero base rates; the
