@@ -17,6 +17,11 @@
 //                               have moved)
 //   BM_Gradient                 one gradient evaluation after a flexible
 //                               target-function evaluation
+//   BM_Coordinates              one generation of the coordinates from the
+//                               torsion angles (gener)
+//   BM_Accelerations            the accelerations of torsion-angle dynamics
+//                               (accel) for the gradient of a flexible
+//                               evaluation and fixed velocities
 //   BM_OrientationTerms/svd:0   rigid evaluation with a dipolar coupling
 //                               for every backbone N-H pair and a
 //                               pseudocontact shift for every amide proton,
