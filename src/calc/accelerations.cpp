@@ -8,6 +8,10 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "support/linalg.h"
+#include "support/vector_units.h"
+#if QUARN_X86_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace quarn {
 
@@ -18,110 +22,226 @@ namespace {
 
 using Vec6 = std::array<double, 6>;
 
-// Packed positions of the symmetric 6 x 6 matrix [[R, C], [C^T, M]]:
-// entry (row, column) of the upper triangle.
-constexpr int kPacked[6][6] = {{1, 4, 5, 7, 10, 11},   {0, 2, 6, 13, 8, 12},
-                               {0, 0, 3, 14, 15, 9},  {0, 0, 0, 16, 19, 20},
-                               {0, 0, 0, 0, 17, 21},  {0, 0, 0, 0, 0, 18}};
-
-// Offset in the packed column of entry (row, column), either triangle.
-constexpr int at(int r, int c) { return r <= c ? kPacked[r][c] - 1 : kPacked[c][r] - 1; }
+// The symmetric 6 x 6 matrix P = [[R, C], [C^T, M]] of a body: both
+// triangles, row by row, each row padded to eight elements (element (i, j)
+// at 8 i + j), so that a row is two vector loads.
+constexpr int kRow = 8;
+constexpr int kMatrix = 6 * kRow;
 
 // Work arrays of accel, kept between calls (a dynamics step allocates
 // nothing); every element that a call reads it has written first.
 struct Work {
+  std::vector<double> p;  // kMatrix per body
   std::vector<Vec6> z, c, a, h;
   std::vector<double> mu;
   void fit(std::size_t n) {
     if (z.size() == n) return;
+    p.assign(n * kMatrix, 0.0);
     for (std::vector<Vec6>* v : {&z, &c, &a, &h}) v->assign(n, Vec6{});
     mu.assign(n, 0.0);
   }
 };
 Work work;
 
-// Step 3 for body i: its articulated inertia (packed column q) and bias
-// force z from its rigid values, then both carried to the parent (packed
-// column pp, bias force zp). e is the axis of torsion i, c its
-// velocity-product acceleration, r = dr(., i), g = g(i). Every product and
-// sum is the one of the plain formulation with full 6 x 6 matrices, in the
-// same order; only the terms with an exact zero factor (the diagonal of
-// the cross-product matrix) are left out, which changes no value.
-inline void articulate(double* q, double* z, const double* c, const double* e, const double* r, double g,
-                       double* h, double& mu, double* pp, double* zp) {
+// Step 3 for body i: its articulated inertia and bias force z from its
+// rigid values P (rows of kRow), then both carried to the parent (matrix
+// pp, bias force zp). e is the axis of torsion i, c its velocity-product
+// acceleration, r = dr(., i), g = g(i); h and mu receive the per-torsion
+// values. Every product and sum is that of the plain formulation with full
+// 6 x 6 matrices (the transfer P_p += Phi^T P Phi with Phi = [[1, 0],
+// [-D, 1]], D the cross-product matrix of r), in the same order; only
+// terms with an exact zero factor (the diagonal of D) are left out, which
+// changes no value. Both triangles of a matrix receive the same values, so
+// a column can be read as a row. The articulated P is not kept.
+void articulate(const double* P, double* z, const double* c, const double* e, const double* r, double g,
+                double* h, double& mu, double* pp, double* zp) {
   double s[6][6];
-  #pragma GCC unroll 6
+#pragma GCC unroll 6
   for (int i = 0; i < 6; ++i)
-    #pragma GCC unroll 6
-    for (int j = 0; j < 6; ++j) s[i][j] = q[at(i, j)];
-  #pragma GCC unroll 6
+#pragma GCC unroll 6
+    for (int j = 0; j < 6; ++j) s[i][j] = P[kRow * i + j];
+#pragma GCC unroll 6
   for (int i = 0; i < 6; ++i) {
     double sum = 0.0;
-    #pragma GCC unroll 6
+#pragma GCC unroll 6
     for (int j = 0; j < 6; ++j) sum += s[i][j] * c[j];
     z[i] += sum;
   }
   double ps[6];
-  #pragma GCC unroll 6
+#pragma GCC unroll 6
   for (int i = 0; i < 6; ++i) ps[i] = s[i][0] * e[0] + s[i][1] * e[1] + s[i][2] * e[2];
   const double di = e[0] * ps[0] + e[1] * ps[1] + e[2] * ps[2];
   if (di > 0.0) {
-    #pragma GCC unroll 6
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) h[i] = ps[i] / di;
     const double u = -g - (e[0] * z[0] + e[1] * z[1] + e[2] * z[2]);
     mu = u / di;
-    // (ps_i ps_j) / di is the same for (i, j) and (j, i): the upper
-    // triangle, mirrored.
-    #pragma GCC unroll 6
+    // (ps_i ps_j) / di is the same for (i, j) and (j, i).
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i)
-      #pragma GCC unroll 6
+#pragma GCC unroll 6
       for (int j = i; j < 6; ++j) s[j][i] = s[i][j] -= ps[i] * ps[j] / di;
-    #pragma GCC unroll 6
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) z[i] += ps[i] * mu;
   } else {
     // No inertia about the axis: the torsion moves with its parent.
-    #pragma GCC unroll 6
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) h[i] = 0.0;
     mu = 0.0;
   }
-  #pragma GCC unroll 6
-  for (int i = 0; i < 6; ++i)
-    #pragma GCC unroll 6
-    for (int j = i; j < 6; ++j) q[kPacked[i][j] - 1] = s[i][j];
 
-  // Carried to the parent: P_p += Phi^T P Phi, z_p += Phi^T z with
-  // Phi = [[1, 0], [-D, 1]], D the cross-product matrix of r. With
-  // F = -D = [[0, r3, -r2], [-r3, 0, r1], [r2, -r1, 0]]: (P Phi)(k, t) =
+  // With F = -D = [[0, r3, -r2], [-r3, 0, r1], [r2, -r1, 0]]: (P Phi)(k, t) =
   // P(k, t) + P(k, 3) F(0, t) + P(k, 4) F(1, t) + P(k, 5) F(2, t) for
   // t < 3, P(k, t) for t >= 3; then Phi^T adds F(0, k) row 3 + F(1, k)
   // row 4 + F(2, k) row 5 to rows k < 3.
   const double r1 = r[0], r2 = r[1], r3 = r[2];
   double sp[6][6];
-  #pragma GCC unroll 6
+#pragma GCC unroll 6
   for (int k = 0; k < 6; ++k) {
     sp[k][0] = (s[k][0] + s[k][4] * -r3) + s[k][5] * r2;
     sp[k][1] = (s[k][1] + s[k][3] * r3) + s[k][5] * -r1;
     sp[k][2] = (s[k][2] + s[k][3] * -r2) + s[k][4] * r1;
-    #pragma GCC unroll 6
+#pragma GCC unroll 3
     for (int t = 3; t < 6; ++t) sp[k][t] = s[k][t];
   }
-  #pragma GCC unroll 6
-  for (int t = 0; t < 6; ++t) pp[kPacked[0][t] - 1] += (sp[0][t] + -r3 * sp[4][t]) + r2 * sp[5][t];
-  #pragma GCC unroll 6
-  for (int t = 1; t < 6; ++t) pp[kPacked[1][t] - 1] += (sp[1][t] + r3 * sp[3][t]) + -r1 * sp[5][t];
-  #pragma GCC unroll 6
-  for (int t = 2; t < 6; ++t) pp[kPacked[2][t] - 1] += (sp[2][t] + -r2 * sp[3][t]) + r1 * sp[4][t];
-  #pragma GCC unroll 6
+  double d[6][6];  // the upper triangle of Phi^T P Phi
+#pragma GCC unroll 6
+  for (int t = 0; t < 6; ++t) d[0][t] = (sp[0][t] + -r3 * sp[4][t]) + r2 * sp[5][t];
+#pragma GCC unroll 6
+  for (int t = 1; t < 6; ++t) d[1][t] = (sp[1][t] + r3 * sp[3][t]) + -r1 * sp[5][t];
+#pragma GCC unroll 6
+  for (int t = 2; t < 6; ++t) d[2][t] = (sp[2][t] + -r2 * sp[3][t]) + r1 * sp[4][t];
+#pragma GCC unroll 3
   for (int k = 3; k < 6; ++k)
-    #pragma GCC unroll 6
-    for (int t = k; t < 6; ++t) pp[kPacked[k][t] - 1] += sp[k][t];
+#pragma GCC unroll 3
+    for (int t = k; t < 6; ++t) d[k][t] = sp[k][t];
+#pragma GCC unroll 6
+  for (int k = 0; k < 6; ++k)
+#pragma GCC unroll 6
+    for (int t = 0; t < 6; ++t) pp[kRow * k + t] += k <= t ? d[k][t] : d[t][k];
   const double zr[3] = {r2 * z[5] - r3 * z[4], r3 * z[3] - r1 * z[5], r1 * z[4] - r2 * z[3]};
-  #pragma GCC unroll 6
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     zp[k] += z[k] + zr[k];
     zp[k + 3] += z[k + 3];
   }
 }
+
+#if QUARN_X86_DISPATCH
+// (a + b x) + c y, lane by lane.
+__attribute__((target("avx2"), always_inline)) inline __m256d combine(__m256d a, __m256d b, double x, __m256d c,
+                                                                     double y) {
+  return _mm256_add_pd(_mm256_add_pd(a, _mm256_mul_pd(b, _mm256_set1_pd(x))), _mm256_mul_pd(c, _mm256_set1_pd(y)));
+}
+__attribute__((target("avx2"), always_inline)) inline __m128d combine2(__m128d a, __m128d b, double x, __m128d c,
+                                                                      double y) {
+  return _mm_add_pd(_mm_add_pd(a, _mm_mul_pd(b, _mm_set1_pd(x))), _mm_mul_pd(c, _mm_set1_pd(y)));
+}
+
+// The same with AVX2: a row (or, the matrix being symmetric, a column) as
+// the elements 0..3 and 4..5, the operations of the portable form lane by
+// lane. The transfer runs over the columns t of Phi^T P Phi, lanes q = 0..2
+// of rows 0..2, with the zero diagonal of F as -0 factors (x + (-0) y is x).
+__attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z, const double* c, const double* e,
+                                                     const double* r, double g, double* h, double& mu, double* pp,
+                                                     double* zp) {
+  __m256d lo[6];
+  __m128d hi[6];
+  for (int i = 0; i < 6; ++i) {
+    lo[i] = _mm256_loadu_pd(P + kRow * i);
+    hi[i] = _mm_loadu_pd(P + kRow * i + 4);
+  }
+  // z + P c: the columns weighted by c, summed in order from 0.
+  __m256d alo = _mm256_setzero_pd();
+  __m128d ahi = _mm_setzero_pd();
+  for (int j = 0; j < 6; ++j) {
+    alo = _mm256_add_pd(alo, _mm256_mul_pd(lo[j], _mm256_set1_pd(c[j])));
+    ahi = _mm_add_pd(ahi, _mm_mul_pd(hi[j], _mm_set1_pd(c[j])));
+  }
+  __m256d zlo = _mm256_add_pd(_mm256_loadu_pd(z), alo);
+  __m128d zhi = _mm_add_pd(_mm_loadu_pd(z + 4), ahi);
+  const __m256d e0 = _mm256_set1_pd(e[0]), e1 = _mm256_set1_pd(e[1]), e2 = _mm256_set1_pd(e[2]);
+  const __m256d pslo = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(lo[0], e0), _mm256_mul_pd(lo[1], e1)),
+                                     _mm256_mul_pd(lo[2], e2));
+  const __m128d pshi =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(hi[0], _mm256_castpd256_pd128(e0)), _mm_mul_pd(hi[1], _mm256_castpd256_pd128(e1))),
+                 _mm_mul_pd(hi[2], _mm256_castpd256_pd128(e2)));
+  alignas(32) double ps[8], zz[8];
+  _mm256_store_pd(ps, pslo);
+  _mm_store_pd(ps + 4, pshi);
+  _mm256_store_pd(zz, zlo);
+  const double di = e[0] * ps[0] + e[1] * ps[1] + e[2] * ps[2];
+  if (di > 0.0) {
+    const __m256d dv = _mm256_set1_pd(di);
+    _mm256_storeu_pd(h, _mm256_div_pd(pslo, dv));
+    _mm_storeu_pd(h + 4, _mm_div_pd(pshi, _mm256_castpd256_pd128(dv)));
+    const double u = -g - (e[0] * zz[0] + e[1] * zz[1] + e[2] * zz[2]);
+    mu = u / di;
+    for (int i = 0; i < 6; ++i) {
+      const __m256d pi = _mm256_set1_pd(ps[i]);
+      lo[i] = _mm256_sub_pd(lo[i], _mm256_div_pd(_mm256_mul_pd(pi, pslo), dv));
+      hi[i] = _mm_sub_pd(hi[i], _mm_div_pd(_mm_mul_pd(_mm256_castpd256_pd128(pi), pshi), _mm256_castpd256_pd128(dv)));
+    }
+    const __m256d m = _mm256_set1_pd(mu);
+    zlo = _mm256_add_pd(zlo, _mm256_mul_pd(pslo, m));
+    zhi = _mm_add_pd(zhi, _mm_mul_pd(pshi, _mm256_castpd256_pd128(m)));
+  } else {
+    for (int i = 0; i < 6; ++i) h[i] = 0.0;
+    mu = 0.0;
+  }
+  _mm256_store_pd(zz, zlo);
+  _mm_store_pd(zz + 4, zhi);
+
+  const double r1 = r[0], r2 = r[1], r3 = r[2];
+  // Columns 0..2 of P Phi (the rows of P standing for its columns).
+  alignas(32) double v[6][8];  // column t of P Phi, elements 0..5
+  _mm256_store_pd(v[0], combine(lo[0], lo[4], -r3, lo[5], r2));
+  _mm_store_pd(v[0] + 4, combine2(hi[0], hi[4], -r3, hi[5], r2));
+  _mm256_store_pd(v[1], combine(lo[1], lo[3], r3, lo[5], -r1));
+  _mm_store_pd(v[1] + 4, combine2(hi[1], hi[3], r3, hi[5], -r1));
+  _mm256_store_pd(v[2], combine(lo[2], lo[3], -r2, lo[4], r1));
+  _mm_store_pd(v[2] + 4, combine2(hi[2], hi[3], -r2, hi[4], r1));
+  for (int t = 3; t < 6; ++t) {
+    _mm256_store_pd(v[t], lo[t]);
+    _mm_store_pd(v[t] + 4, hi[t]);
+  }
+  // Column t of Phi^T (P Phi), rows q = 0..2: ((v_t(q) + F(0, q) v_t(3)) +
+  // F(1, q) v_t(4)) + F(2, q) v_t(5).
+  const __m256d f0 = _mm256_setr_pd(-0.0, r3, -r2, 0.0);
+  const __m256d f1 = _mm256_setr_pd(-r3, -0.0, r1, 0.0);
+  const __m256d f2 = _mm256_setr_pd(r2, -r1, -0.0, 0.0);
+  alignas(32) double x[6][4];
+  for (int t = 0; t < 6; ++t) {
+    const __m256d col = _mm256_load_pd(v[t]);
+    const __m256d y = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(col, _mm256_mul_pd(f0, _mm256_set1_pd(v[t][3]))),
+                      _mm256_mul_pd(f1, _mm256_set1_pd(v[t][4]))),
+        _mm256_mul_pd(f2, _mm256_set1_pd(v[t][5])));
+    _mm256_store_pd(x[t], y);
+  }
+  // Added to the parent: rows 0..2 from the upper triangle (element (q, t)
+  // of column t for q <= t, mirrored), rows 3..5 the columns of rows 0..2
+  // and the block M of P.
+  for (int q = 0; q < 3; ++q) {
+    double* row = pp + kRow * q;
+    const __m256d dlo = _mm256_setr_pd(q <= 0 ? x[0][q] : x[q][0], q <= 1 ? x[1][q] : x[q][1],
+                                       q <= 2 ? x[2][q] : x[q][2], x[3][q]);
+    _mm256_storeu_pd(row, _mm256_add_pd(_mm256_loadu_pd(row), dlo));
+    _mm_storeu_pd(row + 4, _mm_add_pd(_mm_loadu_pd(row + 4), _mm_setr_pd(x[4][q], x[5][q])));
+  }
+  for (int t = 3; t < 6; ++t) {
+    double* row = pp + kRow * t;
+    const __m256d dlo = _mm256_blend_pd(_mm256_load_pd(x[t]), lo[t], 0x8);
+    _mm256_storeu_pd(row, _mm256_add_pd(_mm256_loadu_pd(row), dlo));
+    _mm_storeu_pd(row + 4, _mm_add_pd(_mm_loadu_pd(row + 4), hi[t]));
+  }
+  const double zr[3] = {r2 * zz[5] - r3 * zz[4], r3 * zz[3] - r1 * zz[5], r1 * zz[4] - r2 * zz[3]};
+  for (int k = 0; k < 3; ++k) {
+    zp[k] += zz[k] + zr[k];
+    zp[k + 3] += zz[k + 3];
+  }
+}
+#endif
 
 }  // namespace
 
@@ -134,11 +254,11 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
   Vec6* const a = work.a.data();
   Vec6* const h = work.h.data();
   double* const mu = work.mu.data();
-  // The body data through plain pointers: body k's columns of v and p at
-  // 6 k and 21 k, torsion k's axis and shift (e, dr) at 3 (k - 1), its
-  // rate at k from vel(0) and its gradient at k - 1.
+  double* const P = work.p.data();
+  // The body data through plain pointers: body k's columns of v at 6 k,
+  // torsion k's axis and shift (e, dr) at 3 (k - 1), its rate at k from
+  // vel(0) and its gradient at k - 1.
   const double* const v = md::v.column(0);
-  double* const packed = md::p.column(0);
   const double* const axis = nfree > 0 ? md::e.column(1) : nullptr;
   const double* const shift = nfree > 0 ? md::dr.column(1) : nullptr;
   const int* const parent = &qd::iprev(0);
@@ -162,21 +282,28 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
     }
   }
 
-  // 2. Rigid-body inertia and bias force of every body.
+  // 2. Rigid-body inertia and bias force of every body: P = [[R, C],
+  // [C^T, m 1]] with R = J 1 and C = 0 in mass mode 2, R the rotational
+  // inertia that veloc left in mddata::p and C the cross-product matrix
+  // of the first moment in mass mode 1.
   for (int k = 0; k <= nfree; ++k) {
-    double* q = packed + 21L * k;
+    double* q = P + static_cast<std::size_t>(kMatrix) * static_cast<std::size_t>(k);
     const double m = qd::tinert(0, k);
+    // Row by row (a loop over the whole matrix would become a call of
+    // memset, which costs more here); the padding is never read.
+    for (int i = 0; i < 6; ++i) {
+      double* row = q + kRow * i;
+      row[0] = row[1] = row[2] = row[3] = row[4] = row[5] = 0.0;
+    }
+    q[kRow * 3 + 3] = q[kRow * 4 + 4] = q[kRow * 5 + 5] = m;
     if (mode1) {
       const double c1 = md::cm(1, k), c2 = md::cm(2, k), c3 = md::cm(3, k);
-      q[6] = q[7] = q[8] = 0.0;
-      q[9] = -c3;
-      q[10] = c2;
-      q[11] = -c1;
-      q[12] = c3;
-      q[13] = -c2;
-      q[14] = c1;
-      q[15] = q[16] = q[17] = m;
-      q[18] = q[19] = q[20] = 0.0;
+      const double R[6] = {md::p(1, k), md::p(2, k), md::p(3, k), md::p(4, k), md::p(5, k), md::p(6, k)};
+      const int at[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+      for (int l = 0; l < 6; ++l) q[kRow * at[l][0] + at[l][1]] = q[kRow * at[l][1] + at[l][0]] = R[l];
+      const double C[3][3] = {{0.0, -c3, c2}, {c3, 0.0, -c1}, {-c2, c1, 0.0}};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) q[kRow * i + 3 + j] = q[kRow * (3 + j) + i] = C[i][j];
       const double* w = v + 6L * k;
       const double pwk[3] = {md::pw(1, k), md::pw(2, k), md::pw(3, k)};
       const double wpw[3] = {w[1] * pwk[2] - w[2] * pwk[1], w[2] * pwk[0] - w[0] * pwk[2],
@@ -189,31 +316,30 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
         z[k][i + 3] = w[i] * wc - cc[i] * ww;
       }
     } else {
-      // Element by element: a loop of zeros becomes a call of memset,
-      // which costs more than these stores.
-      const double j = qd::tinert(1, k);
-      q[0] = q[1] = q[2] = j;
-      q[3] = q[4] = q[5] = q[6] = q[7] = q[8] = q[9] = q[10] = q[11] = q[12] = q[13] = q[14] = 0.0;
-      q[15] = q[16] = q[17] = m;
-      q[18] = q[19] = q[20] = 0.0;
+      q[0] = q[kRow + 1] = q[2 * kRow + 2] = qd::tinert(1, k);
       z[k] = Vec6{};
     }
   }
 
   // 3. Tips to base: articulated inertia and bias force.
+#if QUARN_X86_DISPATCH
+  auto* const step = use_avx2() ? articulate_avx2 : articulate;
+#else
+  auto* const step = articulate;
+#endif
   for (int i = nfree; i >= 1; --i) {
     const int p = parent[i];
-    articulate(packed + 21L * i, z[i].data(), c[i].data(), axis + 3L * (i - 1), shift + 3L * (i - 1), force[i - 1],
-               h[i].data(), mu[i], packed + 21L * p, z[p].data());
+    step(P + static_cast<std::size_t>(kMatrix) * static_cast<std::size_t>(i), z[i].data(), c[i].data(),
+         axis + 3L * (i - 1), shift + 3L * (i - 1), force[i - 1], h[i].data(), mu[i],
+         P + static_cast<std::size_t>(kMatrix) * static_cast<std::size_t>(p), z[p].data());
   }
 
   // 4. Base body.
   {
     static Array2<double> b(6, 6);
     static Array<double> diag(1, 6), rhs(1, 6), x(1, 6);
-    const double* q = packed;
     for (int i = 0; i < 6; ++i)
-      for (int j = 0; j < 6; ++j) b(i + 1, j + 1) = q[at(i, j)];
+      for (int j = 0; j < 6; ++j) b(i + 1, j + 1) = P[kRow * i + j];
     for (int i = 0; i < 6; ++i) rhs(i + 1) = z[0][i];
     choldc(b, 6, 6, diag);
     cholsl(b, 6, 6, diag, rhs, x);

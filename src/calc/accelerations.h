@@ -15,9 +15,11 @@ namespace quarn {
 
 // acc(-6..ndfree) for the gradient g(1..ndfree) and the velocities
 // vel(-6..ndfree). veloc(vel) must have been called last, at the current
-// coordinates; in mass mode 1 veloc must run again before the next call
-// (the rotational inertia in mddata::p is overwritten). A torsion whose
-// subtree has no inertia about its axis does not accelerate.
+// coordinates (mddata is read, not changed: the articulated inertia lives
+// in work storage of accel). A torsion whose subtree has no inertia about
+// its axis does not accelerate. Where the processor has AVX2 the rows of
+// the 6 x 6 matrices are handled four and two elements at a time, with
+// the same accelerations bit for bit.
 void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc);
 
 }  // namespace quarn

@@ -32,6 +32,7 @@
 #include "data/restraint_store.h"
 #include "peaks/pointers.h"
 #include "plain_accelerations.h"
+#include "support/vector_units.h"
 
 namespace quarn {
 namespace {
@@ -335,9 +336,14 @@ TEST_P(Dynamics, AccelerationsEqualThePlainFormulation) {
     for (int k = 1; k <= q::ndfree; ++k) g(k) = any(gen) * std::pow(10.0, k % 5 - 2);
     veloc(vel);
     testing_dynamics::plain_accel(g, vel, plain);
-    veloc(vel);
-    accel(g, vel, acc);
-    for (int k = -6; k <= q::ndfree; ++k) EXPECT_EQ(acc(k), plain(k)) << "seed " << seed << " coordinate " << k;
+    for (bool avx2 : {true, false}) {
+      allow_avx2(avx2);
+      veloc(vel);
+      accel(g, vel, acc);
+      for (int k = -6; k <= q::ndfree; ++k)
+        EXPECT_EQ(acc(k), plain(k)) << "seed " << seed << " coordinate " << k << (avx2 ? "" : " (portable form)");
+    }
+    allow_avx2(true);
   }
 }
 
