@@ -673,9 +673,12 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
   for (std::size_t k = 0; k < nc; ++k) {
     const std::uint32_t u = found[k];
     const std::size_t j = u & ~sure_bit;
-    const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
-    const bool near = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
-                      (dx * dx + dy * dy + dz * dz <= cut2);
+    bool near = true;
+    if ((u & sure_bit) == 0) {
+      const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
+      near = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
+             (dx * dx + dy * dy + dz * dz <= cut2);
+    }
     const int c = w.atom[j];
     double lim = ra + w.radius[j];
     if (!plain_a && w.plain[j] == 0) lim = special_limit(a, c);
@@ -683,7 +686,7 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
     i2[n + 1] = c;
     b[n + 1] = lim;
     b2[n + 1] = lim * lim;
-    n += static_cast<int>(((u & sure_bit) != 0) | near);
+    n += static_cast<int>(near);
   }
   out.n = n;
 }
