@@ -267,7 +267,7 @@ __attribute__((target("avx2"))) std::size_t vdw_pass_avx2(const int* i1, const i
 #endif
 
 #if QUARN_X86_DISPATCH
-__attribute__((target("avx2"))) bool effective_square_4(const double* s, double* out);
+__attribute__((target("avx2"))) bool effective_square_16(const double* s, double* out);
 #endif
 
 // Full evaluation of the active pair list.
@@ -333,12 +333,12 @@ void full_evaluation(std::vector<int>& list) {
     int h = h0;
 #if QUARN_X86_DISPATCH
     if (avx2) {
-      alignas(32) double in[4], out[4];
-      for (; h + 3 <= h1; h += 4) {
-        for (int l = 0; l < 4; ++l) in[l] = d0[iac[h + l]];
-        if (!effective_square_4(in, out))
-          for (int l = 0; l < 4; ++l) out[l] = effective_square(in[l]);
-        for (int l = 0; l < 4; ++l) {
+      alignas(32) double in[16], out[16];
+      for (; h + 15 <= h1; h += 16) {
+        for (int l = 0; l < 16; ++l) in[l] = d0[iac[h + l]];
+        if (!effective_square_16(in, out))
+          for (int l = 0; l < 16; ++l) out[l] = effective_square(in[l]);
+        for (int l = 0; l < 16; ++l) {
           const int k = iac[h + l];
           sums[k] = in[l];
           d0[k] = d[k];
@@ -432,14 +432,17 @@ namespace {
 
 // The steps of effective_square, shared by its plain and AVX2 forms: the
 // same operations in both, so that they give the same values.
-constexpr std::uint64_t estimate_bias = 0x55400000;  // top half of (4/3) x the bits of 1.0
+// About the top half of (4/3) x the bits of 1.0, lowered so that the
+// estimate is within 3.5 % everywhere.
+constexpr std::uint64_t estimate_bias = 0x553ef100;
+constexpr int newton_steps = 3;
 constexpr double ln2 = 0.6931471805599453;
 constexpr double sqrt2 = 1.4142135623730951;
 // e + 1/3 for the single-precision e = -11184811 / 2^25.
 constexpr double excess = -0x1p-25 / 3.0;
 
-// s^(-1/3) within 10 %: the top half of the bits of s divided by 3 and
-// taken from the top half of (4/3) x the bits of 1.0.
+// s^(-1/3) within 3.5 %: the top half of the bits of s divided by 3 and
+// taken from the bias.
 inline double estimate(std::uint64_t bits) {
   const std::uint64_t top = bits >> 32;
   return std::bit_cast<double>((estimate_bias - top / 3) << 32);
@@ -455,7 +458,7 @@ double effective_square(double s) {
   // Newton's iteration y <- y (4 - s y^3) / 3 for s^(-1/3), the last step
   // as a correction.
   double y = estimate(bits);
-  for (int i = 0; i < 4; ++i) y = y * (4.0 - s * y * y * y) * (1.0 / 3.0);
+  for (int i = 0; i < newton_steps; ++i) y = y * (4.0 - s * y * y * y) * (1.0 / 3.0);
   y = y + y * ((1.0 - s * y * y * y) * (1.0 / 3.0));
   // ln s = n ln 2 + ln m with m in [sqrt(1/2), sqrt(2)], ln m =
   // 2 atanh(f), f = (m - 1) / (m + 1), |f| < 0.172, by its series to f^9
@@ -481,23 +484,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256d cube(__m256d x, __
   return _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(x, v), v), v);
 }
 
-// effective_square of four sums with AVX2, lane by lane the operations of
-// the plain form; false (nothing written) when one of them is not a
-// positive normal number.
-__attribute__((target("avx2"))) bool effective_square_4(const double* s, double* out) {
-  const __m256d x = _mm256_loadu_pd(s);
+// effective_square of four positive normal sums with AVX2, lane by lane
+// the operations of the plain form.
+__attribute__((target("avx2"), always_inline)) inline __m256d effective_square_v(__m256d x) {
   const __m256i bits = _mm256_castpd_si256(x);
   const __m256i exponent = _mm256_srli_epi64(bits, 52);
-  const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi64(exponent, _mm256_setzero_si256()),
-                                          _mm256_cmpgt_epi64(exponent, _mm256_set1_epi64x(0x7fe)));
-  if (!_mm256_testz_si256(special, special)) return false;
   // top / 3 exactly: (top * 0xaaaaaaab) >> 33 for a 32-bit top.
   const __m256i top = _mm256_srli_epi64(bits, 32);
   const __m256i third_of_top = _mm256_srli_epi64(_mm256_mul_epu32(top, _mm256_set1_epi64x(0xaaaaaaab)), 33);
   __m256d y = _mm256_castsi256_pd(
       _mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(estimate_bias), third_of_top), 32));
   const __m256d four = _mm256_set1_pd(4.0), one = _mm256_set1_pd(1.0), by3 = _mm256_set1_pd(1.0 / 3.0);
-  for (int i = 0; i < 4; ++i) y = _mm256_mul_pd(_mm256_mul_pd(y, _mm256_sub_pd(four, cube(x, y))), by3);
+  for (int i = 0; i < newton_steps; ++i) y = _mm256_mul_pd(_mm256_mul_pd(y, _mm256_sub_pd(four, cube(x, y))), by3);
   y = _mm256_add_pd(y, _mm256_mul_pd(y, _mm256_mul_pd(_mm256_sub_pd(one, cube(x, y)), by3)));
   // n as a double: its bits put into the mantissa of 2^52, 2^52 taken off.
   const __m256d two52 = _mm256_set1_pd(0x1p52);
@@ -520,7 +518,23 @@ __attribute__((target("avx2"))) bool effective_square_4(const double* s, double*
       _mm256_mul_pd(_mm256_set1_pd(excess), _mm256_add_pd(_mm256_mul_pd(n, _mm256_set1_pd(ln2)), log_m));
   const __m256d tail = _mm256_mul_pd(
       _mm256_mul_pd(u, u), _mm256_add_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(u, _mm256_set1_pd(1.0 / 6.0))));
-  _mm256_storeu_pd(out, _mm256_add_pd(y, _mm256_mul_pd(y, _mm256_add_pd(u, tail))));
+  return _mm256_add_pd(y, _mm256_mul_pd(y, _mm256_add_pd(u, tail)));
+}
+
+// effective_square of sixteen sums at s (four independent vectors, so that
+// their chains overlap); false (nothing written) when one of them is not
+// a positive normal number.
+__attribute__((target("avx2"))) bool effective_square_16(const double* s, double* out) {
+  __m256d x[4];
+  __m256i special = _mm256_setzero_si256();
+  for (int v = 0; v < 4; ++v) {
+    x[v] = _mm256_loadu_pd(s + 4 * v);
+    const __m256i exponent = _mm256_srli_epi64(_mm256_castpd_si256(x[v]), 52);
+    special = _mm256_or_si256(special, _mm256_or_si256(_mm256_cmpeq_epi64(exponent, _mm256_setzero_si256()),
+                                                       _mm256_cmpgt_epi64(exponent, _mm256_set1_epi64x(0x7fe))));
+  }
+  if (!_mm256_testz_si256(special, special)) return false;
+  for (int v = 0; v < 4; ++v) _mm256_storeu_pd(out + 4 * v, effective_square_v(x[v]));
   return true;
 }
 
