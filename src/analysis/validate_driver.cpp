@@ -39,6 +39,7 @@ void free_work_arrays(int s) {
   in.peak_val.deallocate();
   in.sim_pos.deallocate();
   in.peak_grid.deallocate();
+  in.peak_pair.deallocate();
   in.list_a.deallocate();
   in.list_b.deallocate();
   in.peak_match.deallocate();

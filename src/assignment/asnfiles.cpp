@@ -59,6 +59,12 @@ std::string coh_line(const atom_class::coh& c, std::initializer_list<double> val
   return l;
 }
 
+// The file a writer writes: the name given, or its default when the name
+// is absent or blank.
+std::string file_or(std::string_view name, std::string_view fallback) {
+  return std::string(trimr(name).empty() ? fallback : name);
+}
+
 // The atom kinds of the reference-table columns 3 to 10.
 constexpr const char* kKinds[] = {"N ", "C ", "CA", "CB", "CG", "CD", "CE", "ND"};
 
@@ -69,7 +75,7 @@ void write_assignment(const assigndata_class::assigndata& data, std::string_view
   if (data.bestpeaks.allocated())
     for (long i = 1; i <= data.bestpeaks.extent(1); ++i)
       lines.push_back(fmt_i(static_cast<long long>(i), 6) + "  " + fmt_i(data.bestpeaks(i, 2), 6));
-  write_lines(std::string(name), lines);
+  write_lines(file_or(name, "ass.txt"), lines);
 }
 
 void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& ok) {
@@ -107,8 +113,8 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
 }
 
 void write_cohinformation(const assigndata_class::assigndata& data, std::string_view name) {
-  const std::string file = name.empty() ? std::string("score.txt") : std::string(name);
-  if (!name.empty()) putraw(" " + file + "\n");
+  const std::string file = file_or(name, "score.txt");
+  if (!trimr(name).empty()) putraw(" " + file + "\n");
   std::vector<std::string> lines;
   for (long i = 1; i <= data.atoms.ncoh; ++i) {
     const auto& c = data.atoms.cohs(i);
@@ -144,7 +150,7 @@ void write_protfixshifts(const assigndata_class::assigndata& data, std::string_v
     lines.push_back(fmt_i(c.id, 6) + " " + fmt_f(backbone ? c.reffreq.val : no_freq, 7, 3) + " " +
                     fmt_f(0.0, 6, 3) + " " + fmt_a(pad(c.name.str(), 4), 4) + "  " + fmt_i(c.res, 4));
   }
-  write_lines(std::string(name), lines);
+  write_lines(file_or(name, "fixShifts.prot"), lines);
 }
 
 void write_cohreliability(const assigndata_class::assigndata& data, std::string_view name) {
@@ -168,7 +174,7 @@ void write_cohinfoall(const assigndata_class::assigndata& data, std::string_view
     l += atom_class::match_freqc(c) ? " =" : " !";
     lines.push_back(l);
   }
-  write_lines(std::string(name), lines);
+  write_lines(file_or(name, "score.txt"), lines);
 }
 
 void write_exppeakspath(const assigndata_class::assigndata& data, std::string_view name) {

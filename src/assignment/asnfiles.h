@@ -14,8 +14,9 @@
 
 namespace quarn::writefiles_class {
 
-// One line "(I6,2X,I6)" per row of the best-assignment table.
-void write_assignment(const assigndata_class::assigndata& data, std::string_view name = "ass.txt");
+// One line "(I6,2X,I6)" per row of the best-assignment table; without a
+// name (or a blank one) to "ass.txt".
+void write_assignment(const assigndata_class::assigndata& data, std::string_view name = {});
 
 // Reads an assignment file into the best-assignment table. ok is false
 // (and the table unchanged) when the file is missing ("File not found",
@@ -24,8 +25,9 @@ void write_assignment(const assigndata_class::assigndata& data, std::string_view
 // that expected peak's spectrum.
 void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& ok);
 
-// One line "(I6,1X,A4,2X,I4,5(1X,F7.2))" per coh; a given name is also
-// printed on a line of its own.
+// One line "(I6,1X,A4,2X,I4,5(1X,F7.2))" per coh, to "score.txt" without a
+// name (or with a blank one); a given name is also printed on a line of
+// its own.
 void write_cohinformation(const assigndata_class::assigndata& data, std::string_view name = {});
 
 // One report per spectrum, its peak-list name followed by ".expeaks.asn":
@@ -57,8 +59,9 @@ void write_pathstatistics(const assigndata_class::assigndata& data, const Array2
 // that fixes the backbone: one line "(I6,1X,F7.3,1X,F6.3,1X,A4,2X,I4)"
 // (coh id, shift, 0.000, name, residue) per coh with expected peaks and a
 // reference; the atoms named N, H, C and HA carry their reference value,
-// every other atom 999.000 (no shift).
-void write_protfixshifts(const assigndata_class::assigndata& data, std::string_view name = "fixShifts.prot");
+// every other atom 999.000 (no shift). Without a name (or a blank one) to
+// "fixShifts.prot".
+void write_protfixshifts(const assigndata_class::assigndata& data, std::string_view name = {});
 // One line "(I6,1X,A4,2X,I4,4(1X,F7.2))" per coh: id, name, residue,
 // emaloc, emavar, emasame, emareset.
 void write_cohreliability(const assigndata_class::assigndata& data, std::string_view name);
@@ -69,8 +72,8 @@ void write_cohreliability(const assigndata_class::assigndata& data, std::string_
 // all spectra, its number of expected peaks, of those assigned to a shared
 // measured peak, the percentage assigned, emaloc, the root of emavar,
 // emasame, emareset, and "=" when its frequency matches the reference,
-// else "!".
-void write_cohinfoall(const assigndata_class::assigndata& data, std::string_view name = "score.txt");
+// else "!". Without a name (or a blank one) to "score.txt".
+void write_cohinfoall(const assigndata_class::assigndata& data, std::string_view name = {});
 // name + ".expeaks.path": per expected peak "(I5,1X)" its id, its label,
 // and "(3X,A,F5.2,2X,I2)" with "p:", its path probability pexist0 and its
 // kind.

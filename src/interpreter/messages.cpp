@@ -282,7 +282,7 @@ void putlin(int level, std::string_view text) {
   if (level < -3) level = -3;
   // Every process sets the flag, printing or not: all processes run the
   // same commands and must take the same road after an error.
-  if (level == -2) erflag = true;
+  if (level == -2) erflag = error_seen = true;
   bool prints = infos > 4 || iploop != 0 || icrank == 0 || level == -3;
   if (!prints && level != -2) return;
 

@@ -89,8 +89,11 @@ void stopit(int code) {
     std::exit(1);
   }
   parallel::finalize();  // waits for all processes, then shuts MPI down
-  // A normal end after an error left the macros reports the failure.
-  std::exit(tovrakdata::macro_failed ? 1 : 0);
+  // A normal end reports a failure when an error left the macros, and in a
+  // run that reads its commands from a file or a pipe when any error was
+  // reported: a script sees that something went wrong.
+  bool failed = tovrakdata::macro_failed || (tovrakdata::error_seen && !::isatty(STDIN_FILENO));
+  std::exit(failed ? 1 : 0);
 }
 
 void uexit(int status) {

@@ -21,6 +21,7 @@
 #include "peaks/pointers.h"
 #include "spectra/spectrum_store.h"
 #include "spectra/swapped_access.h"
+#include "support/allocation.h"
 #include "support/numint.h"
 #include "support/single_precision.h"
 #include "support/text_utils.h"
@@ -32,6 +33,23 @@ namespace qd = quarndata;
 
 float ppm_2_point(double delta, int n, double ppm, double p) {
   return static_cast<float>(std::round(static_cast<double>(n) + 1.0 - ppm / delta + p / delta));
+}
+
+double point_2_ppm(double delta, int i, int i0, int d, bool half,
+                   const std::array<std::array<double, 2>, 4>& range) {
+  QUARN_BOUNDS("point_2_ppm dimension", d, 1, 4);
+  const float offset = static_cast<float>(i - i0) + (half ? 1.0f : 0.5f);
+  return range[static_cast<std::size_t>(d - 1)][0] + static_cast<double>(offset) * delta;
+}
+
+float ppm_per_point_ppm(double width, int n) {
+  return n >= 2 ? static_cast<float>(width / static_cast<double>(n - 1)) : 0.0f;
+}
+
+float rad_to_deg(double angle) { return static_cast<float>(angle * widen(57.29578f)); }
+
+void ialopick2(Array2<std::int32_t>& a, int a1, int a2, int e1, int e2) {
+  detail::alo2(a, a1, a2, e1, e2, __LINE__, "pikpeak");
 }
 
 int point_index(double x) { return std::isnan(x) ? 0 : static_cast<int>(std::clamp(x, -1.0e9, 1.0e9)); }

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
+
+#include "support/offset_array.h"
 
 namespace quarn::pikpeak {
 
@@ -34,6 +37,21 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum);
 // lowest ppm p and ppm step delta: index i lies at p + (n + 1 - i) delta,
 // so index 1 at the highest ppm; the lowest ppm p itself gives n + 1.
 float ppm_2_point(double delta, int n, double ppm, double p);
+// ppm of grid index i counted from index i0 along dimension d (1..4):
+// range[d-1][0] + ((i - i0) + h) delta, h = 1 with half, else 0.5, the
+// offset (i - i0) + h formed in single precision. range holds the (lower,
+// upper) ppm of each dimension.
+double point_2_ppm(double delta, int i, int i0, int d, bool half,
+                   const std::array<std::array<double, 2>, 4>& range);
+// ppm per point of an axis width ppm wide with n points, width / (n - 1) in
+// single precision; an axis of fewer than two points has no step (0).
+float ppm_per_point_ppm(double width, int n);
+// An angle in radians as degrees, in single precision (factor 57.29578).
+float rad_to_deg(double angle);
+// Resizes a table of the picker by the rule of ialo2 (sizes a1 x a2, extras
+// e1, e2; the common block survives); a failed allocation ends the program
+// with the source name "pikpeak".
+void ialopick2(Array2<std::int32_t>& a, int a1, int a2, int e1, int e2);
 // A real point position as a grid index, truncated toward zero and kept in
 // a safe range for positions far outside the grid (NaN gives 0).
 int point_index(double x);

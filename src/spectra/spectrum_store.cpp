@@ -207,6 +207,16 @@ void get_peaklist_bounds(std::array<std::int32_t, 2>& bounds, int list) {
   }
 }
 
+void PeakPairTable::set(long i, long j, float v) {
+  QUARN_BOUNDS("PeakPairTable dim 1", i, 1L, n1_);
+  QUARN_BOUNDS("PeakPairTable dim 2", j, 1L, n2_);
+  if (!values_.allocated()) {
+    if (detail::alo_count(sizeof(float), n1_, n2_) < 0) aloerr("spectrum_util", __LINE__);
+    detail::alo_guard("spectrum_util", __LINE__, [&] { values_.allocate(n1_, n2_); });
+  }
+  values_(i, j) = v;
+}
+
 namespace {
 
 // A fresh intensity record of spectrum s with its grids.
@@ -234,13 +244,14 @@ void allocate_work_arrays(int s) {
   }
   if (r.n_simulated < -998 || r.npeaks < -998) return;
   const long np = std::max(r.npeaks, 0), ns = std::max(r.n_simulated, 0);
-  if (r.peak_grid.allocated() || r.peak_match.allocated() || r.sim_flag.allocated() || r.sim_pos.allocated() ||
-      r.slice_noise.allocated()) {
+  if (r.peak_grid.allocated() || r.peak_pair.allocated() || r.peak_match.allocated() || r.sim_flag.allocated() ||
+      r.sim_pos.allocated() || r.slice_noise.allocated()) {
     errmsg("allocating public_spectra_intensity%%volumes etc. failed");
     return;
   }
   detail::alo_guard("spectrum_util", __LINE__, [&] {
     r.peak_grid.allocate(4, np);
+    r.peak_pair.allocate(np, np);
     r.peak_match.allocate(np, ns);
     r.sim_flag.allocate(ns);
     r.sim_pos.allocate(ndim, ns);

@@ -8,6 +8,7 @@
 // -999 marks an integer or real that is not set.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -60,6 +61,40 @@ struct Basis {
   double score_ratio = -999.0;
 };
 
+// A table of 32-bit reals, one per pair of measured peaks, whose storage is
+// made at its first write: a table that is present but never written costs
+// no memory (a 7000-peak list would otherwise hold 196 MB). Present or
+// absent and its shape behave as for an Array2; an element not yet written
+// reads as 0.
+class PeakPairTable {
+ public:
+  void allocate(long n1, long n2) {
+    values_.deallocate();
+    n1_ = std::max(n1, 0L);
+    n2_ = std::max(n2, 0L);
+    present_ = true;
+  }
+  void deallocate() { *this = PeakPairTable(); }
+  bool allocated() const { return present_; }
+  long extent(int dim) const { return dim == 1 ? n1_ : n2_; }
+  long size() const { return n1_ * n2_; }
+  // True once an element has been written (the storage is made).
+  bool stored() const { return values_.allocated(); }
+  float operator()(long i, long j) const {
+    QUARN_BOUNDS("PeakPairTable dim 1", i, 1L, n1_);
+    QUARN_BOUNDS("PeakPairTable dim 2", j, 1L, n2_);
+    return values_.allocated() ? values_(i, j) : 0.0f;
+  }
+  // Writes element (i, j), making the storage (all 0) at the first write;
+  // a failed allocation ends the program.
+  void set(long i, long j, float v);
+
+ private:
+  Array2<float> values_;
+  long n1_ = 0, n2_ = 0;
+  bool present_ = false;
+};
+
 // Intensity grid of a spectrum, a second grid of the same shape for the
 // structure validation, and the validation's counts and per-peak work
 // arrays (npeaks measured peaks, n_simulated simulated peaks).
@@ -70,6 +105,7 @@ struct Intensity {
   Array<double> peak_val;            // (npeaks) their intensities
   Array2<double> sim_pos;            // (ndim, n_simulated) ppm of the simulated peaks
   Array2<std::int32_t> peak_grid;    // (4, npeaks) grid indices of the measured peaks
+  PeakPairTable peak_pair;           // (npeaks, npeaks) one value per pair of measured peaks
   Array<std::int32_t> list_a;        // (n_a) lists of the peak matching
   Array<std::int32_t> list_b;        // (n_b)
   Array2<std::int32_t> peak_match;   // (npeaks, n_simulated) matched simulated peaks; -999 empty

@@ -171,8 +171,11 @@ void alol(Array<T>& a, int lower, int upper, int extra, int line) {
   a.swap(b);
 }
 
+// source: the name a failed allocation reports (other units that keep the
+// family's rule pass their own).
 template <class T>
-void alo2(Array2<T>& a, int size1, int size2, int extra1, int extra2, int line) {
+void alo2(Array2<T>& a, int size1, int size2, int extra1, int extra2, int line,
+          std::string_view source = "tovalo") {
   const long s1 = alo_size(size1, extra1), s2 = alo_size(size2, extra2);
   if (a.allocated()) {
     const long m1 = a.extent(1), m2 = a.extent(2);
@@ -180,9 +183,9 @@ void alo2(Array2<T>& a, int size1, int size2, int extra1, int extra2, int line) 
                                                    : (m1 >= size1 && m2 >= size2);
     if (keep) return;
   }
-  if (alo_count(sizeof(T), s1, s2) < 0) aloerr("tovalo", line);
+  if (alo_count(sizeof(T), s1, s2) < 0) aloerr(source, line);
   Array2<T> b;
-  alo_guard(line, [&] { b.allocate(1, s1, 1, s2); });
+  alo_guard(source, line, [&] { b.allocate(1, s1, 1, s2); });
   if (a.allocated()) {
     const long c1 = std::min<long>(a.extent(1), size1), c2 = std::min<long>(a.extent(2), size2);
     const long l1 = a.lbound(1), l2 = a.lbound(2);

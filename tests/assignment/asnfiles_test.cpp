@@ -222,6 +222,34 @@ TEST_F(FilesTest, WritersThatNoCommandCalls) {
   EXPECT_FALSE(fs::exists(file("none_ass.peaks")));
 }
 
+// Without a name (or with a blank one) the writers fall back to their
+// default files in the working directory.
+TEST_F(FilesTest, DefaultFileNames) {
+  d.atoms.cohs(1).name = "H";
+  d.atoms.cohs(1).res = 1;
+  value_class::init_value(d.atoms.cohs(1).reffreq, 8.25, 0.02);
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  writefiles_class::write_protfixshifts(d);
+  writefiles_class::write_cohinfoall(d);
+  writefiles_class::write_assignment(d);
+  fs::current_path(here);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(lines("fixShifts.prot"), (std::vector<std::string>{"     1   8.250  0.000 H        1"}));
+  const std::vector<std::string> all = lines("score.txt");
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[0], "local, MutInf,expInAll, nrpeaks, doubass, %ass, avg, stdev");
+  EXPECT_EQ(lines("ass.txt").size(), 3u);
+  for (const char* f : {"fixShifts.prot", "score.txt", "ass.txt"}) fs::remove(file(f));
+  fs::current_path(dir);
+  writefiles_class::write_protfixshifts(d, "  ");
+  writefiles_class::write_cohinfoall(d, "");
+  fs::current_path(here);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(lines("fixShifts.prot").size(), 1u);
+  EXPECT_EQ(lines("score.txt").size(), 5u);
+}
+
 TEST_F(FilesTest, RestrictedNamesAndUnwritableFiles) {
   writefiles_class::write_cohreliability(d, file("nodir/rel.txt"));
   EXPECT_TRUE(haverr());

@@ -615,8 +615,8 @@ def classify(family, rc, out, hung, keys):
         if not any(text.startswith(o) for o in ok):
             return "fatal", text
         return None, ""
-    # Exit status 1 without a fatal stop is the program's own: an error left
-    # the macros before quit.
+    # Exit status 1 without a fatal stop is the program's own: an error was
+    # reported in a run that reads its commands from a pipe.
     if rc not in (0, 1):
         return "crash", f"exit status {rc}"
     what = readback_mismatch(keys, out)

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <numeric>
 #include <random>
 #include <vector>
+
+#include <unistd.h>
 
 namespace quarn {
 namespace {
@@ -105,6 +109,68 @@ TEST(GlobalCut, GridIndexOfThePpmOfEveryPoint) {
     const double ppm = spectrum_util::coordinates_from_index_scalar(i, a);
     ASSERT_EQ(pikpeak::ppm_2_point(a.ppm_step, a.npoints, ppm, a.ppm_min), static_cast<float>(i)) << ppm;
   }
+}
+
+TEST(GlobalCut, PpmOfAPointCountedFromAnIndex) {
+  const std::array<std::array<double, 2>, 4> range{{{0.0, 0.0}, {100.0, 130.0}, {0.0, 0.0}, {0.0, 0.0}}};
+  // 100 + (10 - 4 + 0.5) 0.25 and, whole-point, 100 + (10 - 4 + 1) 0.25.
+  EXPECT_DOUBLE_EQ(pikpeak::point_2_ppm(0.25, 10, 4, 2, false, range), 101.625);
+  EXPECT_DOUBLE_EQ(pikpeak::point_2_ppm(0.25, 10, 4, 2, true, range), 101.75);
+  EXPECT_DOUBLE_EQ(pikpeak::point_2_ppm(0.25, 1, 4, 2, false, range), 99.375);  // below i0
+  EXPECT_DOUBLE_EQ(pikpeak::point_2_ppm(0.25, 4, 4, 1, false, range), 0.125);
+  // The offset is single precision: 2^24 + 1 + 0.5 rounds to 2^24.
+  EXPECT_DOUBLE_EQ(pikpeak::point_2_ppm(1.0, 16777217, 0, 1, false, range), 16777216.0);
+}
+
+TEST(GlobalCut, PpmPerPointAndDegrees) {
+  EXPECT_EQ(pikpeak::ppm_per_point_ppm(10.0, 1025), 0.009765625f);
+  EXPECT_EQ(pikpeak::ppm_per_point_ppm(-10.0, 1025), -0.009765625f);
+  EXPECT_EQ(static_cast<double>(pikpeak::ppm_per_point_ppm(1.0, 4)), 0.3333333432674408);
+  // An axis of one point (or none) has no step.
+  EXPECT_EQ(pikpeak::ppm_per_point_ppm(10.0, 1), 0.0f);
+  EXPECT_EQ(pikpeak::ppm_per_point_ppm(10.0, 0), 0.0f);
+  EXPECT_EQ(pikpeak::rad_to_deg(0.0), 0.0f);
+  EXPECT_EQ(pikpeak::rad_to_deg(1.0), 57.29578f);
+  EXPECT_EQ(pikpeak::rad_to_deg(M_PI), 180.0f);
+  EXPECT_EQ(pikpeak::rad_to_deg(-M_PI / 2), -90.0f);
+  // The factor is the single-precision 57.295784: 0.11 rad gives
+  // 6.30253601 where 180/pi would give 6.30253553.
+  EXPECT_EQ(static_cast<double>(pikpeak::rad_to_deg(0.11)), 6.3025360107421875);
+}
+
+TEST(GlobalCut, PickerTableResize) {
+  Array2<std::int32_t> a;
+  pikpeak::ialopick2(a, 3, 2, 5, 0);  // absent: sizes plus extras
+  ASSERT_TRUE(a.allocated());
+  EXPECT_EQ(a.extent(1), 8);
+  EXPECT_EQ(a.extent(2), 2);
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 1; i <= 8; ++i) a(i, j) = 10 * i + j;
+  pikpeak::ialopick2(a, 6, 2, 5, 0);  // large enough with an extra: kept
+  EXPECT_EQ(a.extent(1), 8);
+  pikpeak::ialopick2(a, 10, 2, 5, 0);  // too small: 15 x 2, the old block kept
+  EXPECT_EQ(a.extent(1), 15);
+  EXPECT_EQ(a.extent(2), 2);
+  EXPECT_EQ(a(8, 2), 82);
+  EXPECT_EQ(a(1, 1), 11);
+  pikpeak::ialopick2(a, 15, 2, 0, 0);  // no extras, same shape: kept
+  EXPECT_EQ(a(8, 2), 82);
+  pikpeak::ialopick2(a, 6, 3, 0, 0);  // no extras, other shape: exactly 6 x 3
+  EXPECT_EQ(a.extent(1), 6);
+  EXPECT_EQ(a.extent(2), 3);
+  EXPECT_EQ(a(6, 2), 62);
+  a(6, 3) = 63;
+  pikpeak::ialopick2(a, 4, 3, -1, 0);  // a negative extra never shrinks
+  EXPECT_EQ(a.extent(1), 6);
+  pikpeak::ialopick2(a, 7, 3, -1, 0);  // and grows to exactly the size
+  EXPECT_EQ(a.extent(1), 7);
+  EXPECT_EQ(a(6, 3), 63);
+}
+
+TEST(GlobalCutDeathTest, PickerTableTooLargeIsFatal) {
+  Array2<std::int32_t> a;
+  EXPECT_EXIT((dup2(2, 1), pikpeak::ialopick2(a, INT_MAX, INT_MAX, 0, 0)), ::testing::ExitedWithCode(1),
+              "Memory allocation error in line [0-9]+ of \"pikpeak\"\\.");
 }
 
 }  // namespace

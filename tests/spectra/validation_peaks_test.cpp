@@ -116,6 +116,9 @@ TEST_F(ValidationPeaks, WorkArrayMode) {
   ASSERT_FALSE(haverr());
   EXPECT_EQ(r.peak_grid.extent(1), 4);
   EXPECT_EQ(r.peak_grid.extent(2), 10);
+  EXPECT_TRUE(r.peak_pair.allocated());
+  EXPECT_EQ(r.peak_pair.extent(1), 10);
+  EXPECT_EQ(r.peak_pair.extent(2), 10);
   EXPECT_EQ(r.peak_match.extent(1), 10);
   EXPECT_EQ(r.peak_match.extent(2), 25);
   EXPECT_EQ(r.peak_match(10, 25), -999);
@@ -124,10 +127,64 @@ TEST_F(ValidationPeaks, WorkArrayMode) {
   EXPECT_EQ(r.slice_noise.extent(1), 10);
   EXPECT_EQ(r.slice_noise.extent(2), 2);
   r.peak_match(1, 1) = 3;
+  // The pair table is stored at its first write; the rest read 0.
+  EXPECT_FALSE(r.peak_pair.stored());
+  r.peak_pair.set(2, 9, 0.5f);
+  EXPECT_TRUE(r.peak_pair.stored());
+  EXPECT_EQ(r.peak_pair(9, 2), 0.0f);
+  const Intensity copy = r;  // a copy of the record carries the values
+  EXPECT_EQ(copy.peak_pair(2, 9), 0.5f);
   allocate_intensity(s, false);  // a second call changes nothing
   EXPECT_TRUE(haverr());
   EXPECT_EQ(lines_.back(), "*** ERROR: allocating public_spectra_intensity%volumes etc. failed");
   EXPECT_EQ(r.peak_match(1, 1), 3);
+  EXPECT_EQ(r.peak_pair(2, 9), 0.5f);
+}
+
+// A two-dimensional spectrum whose record has the work arrays of npeaks
+// measured and n_simulated simulated peaks.
+Intensity& with_work_arrays(int npeaks, int n_simulated) {
+  const int s = test::add_spectrum(2, {16, 8, 1, 1});
+  Intensity& r = public_spectra.intensity(s);
+  r.npeaks = npeaks;
+  r.n_simulated = n_simulated;
+  allocate_intensity(s, false);
+  return r;
+}
+
+// The pair table alone is enough to make a second call an error: a run
+// that freed every other array keeps it.
+TEST_F(ValidationPeaks, PeakPairTableCountsAsPresent) {
+  Intensity& r = with_work_arrays(3, 2);
+  ASSERT_FALSE(haverr());
+  r.peak_grid.deallocate();
+  r.peak_match.deallocate();
+  r.sim_flag.deallocate();
+  r.sim_pos.deallocate();
+  r.slice_noise.deallocate();
+  allocate_intensity(nspectra(), false);  // the spectrum just added
+  EXPECT_TRUE(haverr());
+  EXPECT_FALSE(r.peak_grid.allocated());
+  EXPECT_EQ(r.peak_pair.extent(1), 3);
+}
+
+// A long peak list gets its pair table in its full shape, but the table
+// takes memory only once it is written (here a table of the same shape
+// would hold 196 MB); unwritten pairs read 0, also in a copy.
+TEST_F(ValidationPeaks, PeakPairTableOfALongListCostsNothingUntilWritten) {
+  Intensity& r = with_work_arrays(7000, 0);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(r.peak_pair.extent(1), 7000);
+  EXPECT_EQ(r.peak_pair.extent(2), 7000);
+  EXPECT_EQ(r.peak_pair.size(), 49000000);
+  EXPECT_FALSE(r.peak_pair.stored());
+  EXPECT_EQ(r.peak_pair(7000, 1), 0.0f);
+  const Intensity copy = r;
+  EXPECT_FALSE(copy.peak_pair.stored());
+  EXPECT_EQ(copy.peak_pair.extent(2), 7000);
+  r.peak_pair.deallocate();
+  EXPECT_FALSE(r.peak_pair.allocated());
+  EXPECT_TRUE(copy.peak_pair.allocated());
 }
 
 TEST_F(ValidationPeaks, WorkArrayModeWithoutMeasuredPeaks) {
@@ -138,6 +195,9 @@ TEST_F(ValidationPeaks, WorkArrayModeWithoutMeasuredPeaks) {
   allocate_intensity(s, false);
   EXPECT_FALSE(r.peak_pos.allocated());
   EXPECT_EQ(r.peak_grid.extent(2), 0);
+  EXPECT_TRUE(r.peak_pair.allocated());
+  EXPECT_EQ(r.peak_pair.extent(1), 0);
+  EXPECT_EQ(r.peak_pair.extent(2), 0);
   EXPECT_EQ(r.peak_match.extent(1), 0);
   EXPECT_EQ(r.peak_match.extent(2), 5);
   EXPECT_EQ(r.sim_flag.size(), 5);

@@ -184,7 +184,8 @@ def run(quarn, lib, work, nef, pdb, counts, working):
               "assigncs projection lists=n15hsqc,hnca dimensions=1+2,1+2",
               "assigncs projection lists=n15hsqc,hnca dimensions=1+2,1+3"]
     # Typed lines, not a macro: the last projection is an error on purpose,
-    # which in a macro would end the run with a failure status.
+    # which in a macro would leave the run before it; piped, it makes the
+    # exit status 1.
     proc = run_quarn(quarn, lib, work, lines, macro=False)
     return proc, proc.stdout + proc.stderr
 
@@ -204,8 +205,8 @@ def main(argv):
 
         proc, out = run(quarn, lib, work, nef, pdb, counts, "ref.prot")
         outputs.append(out)
-        if proc.returncode != 0:
-            failures.append(f"quarn ended with status {proc.returncode}")
+        if proc.returncode != 1:
+            failures.append(f"quarn ended with status {proc.returncode}, not 1 (the planted error)")
         listed, texts = listed_atoms(out)
         referenced = {a for a in listed if a in ref}
         s = summary(out)
