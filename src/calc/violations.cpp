@@ -63,10 +63,11 @@ inline const double* current_coordinates() {
 
 inline double inv_cube(double s) { return 1.0 / (s * s * s); }
 
-// Sum of r^-6 over the pairs of the restraint whose first pair is k.
-inline double r6sum(const double* d, int k, int n) {
+// Sum of r^-6 over the pairs of the restraint whose first pair is k, from
+// the values r6[j] = 1 / d[j]^3.
+inline double r6sum(const double* r6, int k, int n) {
   double s = 0.0;
-  for (int j = k; j < k + n; ++j) s += inv_cube(d[j]);
+  for (int j = k; j < k + n; ++j) s += r6[j];
   return s;
 }
 
@@ -128,9 +129,13 @@ void violation_values(const std::vector<int>& list) {
 // the AVX2 pass give the same distances bit for bit (the same differences,
 // squares and sums: (q - p)^2 is (p - q)^2 exactly).
 
-// Plain pass of the restraint pairs.
-void restraint_pass(const double* x, const int* perm, const int* i1, const int* i2, double* d, int k0, int k1) {
-  for (int k = k0; k <= k1; ++k) d[k] = dist2(x, perm[i1[k]], perm[i2[k]]);
+// Plain pass of the restraint pairs, with r6[k] = 1 / d[k]^3 (r^-6).
+void restraint_pass(const double* x, const int* perm, const int* i1, const int* i2, double* d, double* r6, int k0,
+                    int k1) {
+  for (int k = k0; k <= k1; ++k) {
+    d[k] = dist2(x, perm[i1[k]], perm[i2[k]]);
+    r6[k] = inv_cube(d[k]);
+  }
 }
 
 // Plain pass of the van der Waals pairs. The entries of the long-range
@@ -219,18 +224,23 @@ __attribute__((target("avx2"), always_inline)) inline __m256d dist2_4(const doub
 
 // The restraint pass with AVX2, four pairs at a time.
 __attribute__((target("avx2"))) void restraint_pass_avx2(const int* perm, const int* i1, const int* i2, double* d,
-                                                         int k0, int k1) {
+                                                         double* r6, int k0, int k1) {
   const double* x = padded.data();
   auto at = [&](const int* i, int k) { return x + 4L * perm[i[k]]; };
   int k = k0;
-  for (; k + 3 <= k1; k += 4)
-    _mm256_storeu_pd(d + k, dist2_4(at(i1, k), at(i2, k), at(i1, k + 1), at(i2, k + 1), at(i1, k + 2),
-                                    at(i2, k + 2), at(i1, k + 3), at(i2, k + 3)));
+  const __m256d one = _mm256_set1_pd(1.0);
+  for (; k + 3 <= k1; k += 4) {
+    const __m256d s = dist2_4(at(i1, k), at(i2, k), at(i1, k + 1), at(i2, k + 1), at(i1, k + 2), at(i2, k + 2),
+                              at(i1, k + 3), at(i2, k + 3));
+    _mm256_storeu_pd(d + k, s);
+    _mm256_storeu_pd(r6 + k, _mm256_div_pd(one, _mm256_mul_pd(_mm256_mul_pd(s, s), s)));
+  }
   for (; k <= k1; ++k) {
     const double* p = at(i1, k);
     const double* q = at(i2, k);
     const double dx = q[0] - p[0], dy = q[1] - p[1], dz = q[2] - p[2];
     d[k] = dx * dx + dy * dy + dz * dz;
+    r6[k] = inv_cube(d[k]);
   }
 }
 
@@ -281,16 +291,20 @@ void full_evaluation(std::vector<int>& list) {
   const int* i2 = base(qd::ia2);
   double* d = base(qd::dsq);
   double* d0 = base(qd::dsq0);
+  // r^-6 of every restraint pair, for the sums.
+  static std::vector<double> inverse_cubes;
+  if (inverse_cubes.size() < static_cast<std::size_t>(nlol) + 1) inverse_cubes.resize(static_cast<std::size_t>(nlol) + 1);
+  double* const r6 = inverse_cubes.data();
 #if QUARN_X86_DISPATCH
   const bool avx2 = use_avx2() && x != nullptr;
   if (avx2) {
     pad(x, qd::na);
-    restraint_pass_avx2(perm, i1, i2, d, 1, nlol);
+    restraint_pass_avx2(perm, i1, i2, d, r6, 1, nlol);
   } else {
-    restraint_pass(x, perm, i1, i2, d, 1, nlol);
+    restraint_pass(x, perm, i1, i2, d, r6, 1, nlol);
   }
 #else
-  restraint_pass(x, perm, i1, i2, d, 1, nlol);
+  restraint_pass(x, perm, i1, i2, d, r6, 1, nlol);
 #endif
 
   const int* inbd = base(qd::inbd);
@@ -305,26 +319,26 @@ void full_evaluation(std::vector<int>& list) {
       double cap = qd::viocap;
       if (qd::indcap) cap = std::min(qd::viocap, qd::dcocap(qd::idco(k)));
       const double e = b[k] + cap;
-      d0[k] = r6sum(d, k, inbd[k]) + 1.0 / (e * e * e * e * e * e);
+      d0[k] = r6sum(r6, k, inbd[k]) + 1.0 / (e * e * e * e * e * e);
     }
   } else if (qd::indpop) {
     const int* ic = base(qd::idco);
     for (int h = qd::mupl1 + 1; h <= qd::mupl; ++h) {
       const int k = iac[h];
       double s = 0.0;
-      for (int j = k; j < k + inbd[k]; ++j) s += qd::dcopop(ic[j]) * inv_cube(d[j]);
+      for (int j = k; j < k + inbd[k]; ++j) s += qd::dcopop(ic[j]) * r6[j];
       d0[k] = s;
     }
   } else {
     for (int h = qd::mupl1 + 1; h <= qd::mupl; ++h) {
       const int k = iac[h];
-      d0[k] = r6sum(d, k, inbd[k]);
+      d0[k] = r6sum(r6, k, inbd[k]);
     }
   }
   // r^-6 sums of the lower-limit restraints with several pairs.
   for (int h = qd::mlol1 + 1; h <= qd::mlol; ++h) {
     const int k = iac[h];
-    d0[k] = r6sum(d, k, inbd[k]);
+    d0[k] = r6sum(r6, k, inbd[k]);
   }
   // Effective squared distances; the sums are kept for the gradient.
   size_to(qd::dsqsum, nlol);
@@ -408,7 +422,8 @@ void swap_evaluation(std::vector<int>& list) {
     for (int j = k; j < k + n; ++j)
       qd::dsq(j) = dist2(x, qd::ias(qd::ia1(j)), qd::ias(qd::ia2(j)));
     if (n > 1) {
-      const double s = r6sum(base(qd::dsq), k, n);
+      double s = 0.0;
+      for (int j = k; j < k + n; ++j) s += inv_cube(qd::dsq(j));
       qd::dsq0(k) = qd::dsq(k);
       qd::dsq(k) = effective_square(s);
     }
