@@ -226,31 +226,51 @@ void BM_Gradient(benchmark::State& state) {
 }
 BENCHMARK(BM_Gradient)->Unit(benchmark::kMicrosecond);
 
+namespace {
+
+// The protein flexible (coordinates from its torsion angles) and one
+// evaluation of the target function for a benchmark of the torsion-angle
+// routines; puts the structure type back and sets the counters (the
+// torsions instead of a rate) at the end.
+class FlexibleRun {
+ public:
+  explicit FlexibleRun(benchmark::State& state) : state_(state), ok_(begin(state)), kept_(qd::i0styp) {
+    if (!ok_) return;
+    qd::i0styp = 1;
+    quiet_inifcn();
+    quarn::fcn(tf_);
+  }
+  ~FlexibleRun() {
+    if (!ok_) return;
+    counters(state_, tf_);
+    state_.counters["torsions"] = qd::ndfree;
+    state_.counters.erase("evaluations");
+    qd::i0styp = kept_;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  benchmark::State& state_;
+  bool ok_;
+  std::int32_t kept_;
+  double tf_ = 0.0;
+};
+
+}  // namespace
+
 void BM_Coordinates(benchmark::State& state) {
-  if (!begin(state)) return;
-  const std::int32_t kept = qd::i0styp;
-  qd::i0styp = 1;
-  quiet_inifcn();
+  const FlexibleRun run(state);
+  if (!run.ok()) return;
   for (auto _ : state) {
     quarn::gener();
     benchmark::DoNotOptimize(qd::coo.data());
   }
-  double tf = 0.0;
-  quarn::fcn(tf);
-  counters(state, tf);
-  state.counters["torsions"] = qd::ndfree;
-  state.counters.erase("evaluations");
-  qd::i0styp = kept;
 }
 BENCHMARK(BM_Coordinates)->Unit(benchmark::kMicrosecond);
 
 void BM_Accelerations(benchmark::State& state) {
-  if (!begin(state)) return;
-  const std::int32_t kept = qd::i0styp;
-  qd::i0styp = 1;
-  quiet_inifcn();
-  double tf = 0.0;
-  quarn::fcn(tf);
+  const FlexibleRun run(state);
+  if (!run.ok()) return;
   quarn::Array<double> g, vel(-6, qd::ndfree), acc(-6, qd::ndfree);
   quarn::grad(g);
   for (int k = -6; k <= qd::ndfree; ++k) vel(k) = k >= 1 ? 0.01 * std::sin(k) : 0.0;
@@ -259,10 +279,6 @@ void BM_Accelerations(benchmark::State& state) {
     quarn::accel(g, vel, acc);
     benchmark::DoNotOptimize(acc.data());
   }
-  counters(state, tf);
-  state.counters["torsions"] = qd::ndfree;
-  state.counters.erase("evaluations");
-  qd::i0styp = kept;
 }
 BENCHMARK(BM_Accelerations)->Unit(benchmark::kMicrosecond);
 
