@@ -23,9 +23,9 @@ namespace {
 using Vec6 = std::array<double, 6>;
 
 // The symmetric 6 x 6 matrix P = [[R, C], [C^T, M]] of a body: both
-// triangles, row by row, each row padded to eight elements (element (i, j)
-// at 8 i + j), so that a row is two vector loads.
-constexpr int kRow = 8;
+// triangles, row by row (element (i, j) at 6 i + j), so that a row is two
+// vector loads.
+constexpr int kRow = 6;
 constexpr int kMatrix = 6 * kRow;
 
 // Work arrays of accel, kept between calls (a dynamics step allocates
@@ -290,7 +290,7 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
     double* q = P + static_cast<std::size_t>(kMatrix) * static_cast<std::size_t>(k);
     const double m = qd::tinert(0, k);
     // Row by row (a loop over the whole matrix would become a call of
-    // memset, which costs more here); the padding is never read.
+    // memset, which costs more here).
     for (int i = 0; i < 6; ++i) {
       double* row = q + kRow * i;
       row[0] = row[1] = row[2] = row[3] = row[4] = row[5] = 0.0;
