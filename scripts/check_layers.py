@@ -1,88 +1,238 @@
 #!/usr/bin/env python3
-"""Checks that the foundation of src/ stands one way.
+"""Checks that the folders of src/ stand in the layer order of the map.
 
-The foundation folders, bottom to top: support, interpreter, data. A file
-of one of them may include headers of its own folder and of the foundation
-folders below it, never one of a folder above (a higher foundation folder or
-any subsystem folder). See docs/ARCHITECTURE.md (Layers).
+docs/ARCHITECTURE.md (section Layers) gives the order of the folders, top
+first, in its first fenced block (one folder a line; a line of dashes marks
+the foundation below it), and the table of the includes allowed to run
+upwards ("| from → to | files | reason |"). A file may include headers of
+its own folder and of every folder below it. An include of a folder above
+fails unless its pair stands in the table with a reason; the foundation
+(support, interpreter, data) may have no such pair at all. A folder of
+src/ that the order does not place, and a pair of the table that no include
+needs any more, fail too, so that the map stays true to the tree. The
+toolkit src/assignment/asntools is a folder of its own here ("asntools").
 
-    check_layers.py [SOURCE_ROOT]   exit status 1 and the offending lines
-                                    when an include runs upwards
-    check_layers.py --self-test     plants bad includes in a scratch tree
-                                    and checks that each one is caught
+    check_layers.py [ROOT]          exit status 1 and the offending lines
+                                    (ROOT: the repository, default this one)
+    check_layers.py --self-test     plants bad includes and bad maps in a
+                                    scratch tree and checks that each fails
 """
 import os
 import re
 import sys
 import tempfile
 
-FOUNDATION = ["support", "interpreter", "data"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+ARROW = re.compile(r'^\|\s*`?([a-z_]+)`?\s*(?:→|->)\s*`?([a-z_]+)`?\s*\|(.*)\|\s*$')
+SUBLIBRARIES = {("assignment", "asntools"): "asntools"}
 
 
-def violations(root):
-    """(file, line number, included path) of every include that runs upwards."""
-    found = []
+def read_map(doc):
+    """(order bottom first, foundation folders, {(from, to): reason}, problems)."""
+    problems = []
+    with open(doc, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    doc = "docs/ARCHITECTURE.md"
+    try:
+        start = next(i for i, l in enumerate(lines) if l.strip() == "## Layers")
+    except StopIteration:
+        return [], set(), {}, [f"{doc}: no section '## Layers'"]
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    section = lines[start + 1:end]
+    order, foundation, in_block, seen_block, below_line = [], set(), False, False, False
+    for line in section:
+        if line.startswith("```"):
+            if seen_block and not in_block:
+                continue
+            in_block = not in_block
+            seen_block = True
+            continue
+        if not in_block:
+            continue
+        word = line.split()[0] if line.split() else ""
+        if not word:
+            continue
+        if word.startswith("-"):
+            below_line = True
+            continue
+        order.append(word)
+        if below_line:
+            foundation.add(word)
+    order.reverse()
+    if not order:
+        problems.append(f"{doc}: the section Layers has no fenced block of folders")
+    allowed = {}
+    for line in section:
+        m = ARROW.match(line.strip())
+        if not m or m.group(1) == "from":
+            continue
+        cells = [c.strip() for c in m.group(3).split("|")]
+        reason = cells[-1] if cells else ""
+        pair = (m.group(1), m.group(2))
+        if not reason:
+            problems.append(f"{doc}: the arrow {pair[0]} → {pair[1]} has no reason")
+        allowed[pair] = reason
+    return order, foundation, allowed, problems
+
+
+def folder_of(parts):
+    """The layer folder of a path below src/ given as its parts."""
+    if len(parts) > 2 and (parts[0], parts[1]) in SUBLIBRARIES:
+        return SUBLIBRARIES[(parts[0], parts[1])]
+    return parts[0]
+
+
+def findings(root):
+    """The problems of the tree against its map, one text each."""
+    doc = "docs/ARCHITECTURE.md"
+    order, foundation, allowed, problems = read_map(os.path.join(root, doc))
+    if not order:
+        return problems
+    level = {f: i for i, f in enumerate(order)}
+    for pair in sorted(allowed):
+        for f in pair:
+            if f not in level:
+                problems.append(f"table: {pair[0]} → {pair[1]} names {f}, which the layer order does not place")
+        if pair[0] in level and pair[1] in level and level[pair[0]] >= level[pair[1]]:
+            problems.append(f"table: {pair[0]} → {pair[1]} runs downwards; drop it from the table")
+        if pair[0] in foundation:
+            problems.append(f"table: {pair[0]} → {pair[1]}: the foundation includes nothing above it")
     src = os.path.join(root, "src")
-    for level, folder in enumerate(FOUNDATION):
-        allowed = set(FOUNDATION[: level + 1])
-        for d, _, files in os.walk(os.path.join(src, folder)):
-            for f in sorted(files):
-                if not f.endswith((".h", ".cpp")):
-                    continue
-                path = os.path.join(d, f)
-                with open(path, errors="replace") as text:
-                    for number, line in enumerate(text, 1):
-                        m = INCLUDE.match(line)
-                        if not m or "/" not in m.group(1):
-                            continue  # a system header or a file beside it
-                        if m.group(1).split("/")[0] not in allowed:
-                            found.append((os.path.relpath(path, root), number, m.group(1)))
-    return found
+    used = set()
+    for d, dirs, files in os.walk(src):
+        dirs.sort()
+        rel_dir = os.path.relpath(d, src)
+        if rel_dir == ".":
+            for sub in dirs:
+                if sub not in level:
+                    problems.append(f"src/{sub}: a folder that the layer order of {doc} does not place")
+            continue
+        own = folder_of(rel_dir.split(os.sep) + ["x"])
+        if own not in level:
+            continue
+        for f in sorted(files):
+            if not f.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(d, f)
+            with open(path, errors="replace") as text:
+                for number, line in enumerate(text, 1):
+                    m = INCLUDE.match(line)
+                    if not m or "/" not in m.group(1):
+                        continue  # a system header or a file beside it
+                    target = folder_of(m.group(1).split("/"))
+                    if target not in level or level[target] <= level[own]:
+                        continue
+                    pair = (own, target)
+                    if pair in allowed and own not in foundation:
+                        used.add(pair)
+                        continue
+                    problems.append(f"{os.path.relpath(path, root)}:{number}: includes {m.group(1)}: "
+                                    f"{own} lies below {target}, and the table of {doc} has no arrow {own} → {target}")
+    for pair in sorted(set(allowed) - used):
+        if pair[0] in level and pair[1] in level and level[pair[0]] < level[pair[1]]:
+            problems.append(f"table: no include runs {pair[0]} → {pair[1]} any more; drop it from the table")
+    return problems
 
 
 def check(root):
-    bad = violations(root)
-    for path, number, included in bad:
-        print(f"{path}:{number}: includes {included}, which lies above its layer")
+    bad = findings(root)
+    for p in bad:
+        print(p)
     if bad:
-        print(f"{len(bad)} include(s) against the foundation layers "
-              f"({' < '.join(FOUNDATION)})")
+        print(f"{len(bad)} problem(s) against the layers of docs/ARCHITECTURE.md")
         return 1
     return 0
 
 
+MAP = """# map
+
+## Layers
+
+```
+  app          top
+  assignment   the engine
+  restraints   a subsystem
+  peaks        a subsystem
+  asntools     the toolkit
+ ------------- foundation
+  data         central data
+  interpreter  language
+  support      helpers
+```
+
+| from → to | files | reason |
+|---|---|---|
+| peaks → restraints | p | peaks split the restraints made from them |
+
+## Builds
+"""
+
+
 def self_test():
-    """A clean tree passes; each planted upward include is reported."""
-    plants = [("support", "interpreter/messages.h"), ("support", "data/quarndata.h"),
-              ("interpreter", "app/language_bridge.h"), ("interpreter", "plot/plot.h"),
-              ("interpreter", "data/quarndata.h"), ("data", "molecule/build.h"),
-              ("data", "app/reset.h")]
+    """A clean tree passes; each planted fault is reported."""
     failures = 0
     with tempfile.TemporaryDirectory() as root:
-        def write(rel, includes):
-            path = os.path.join(root, "src", rel)
+        def write(rel, text):
+            path = os.path.join(root, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as f:
-                f.writelines(f'#include "{i}"\n' for i in includes)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
             return path
-        write("support/a.cpp", ["support/a.h", "<vector>"])
-        write("interpreter/b.cpp", ["support/a.h", "interpreter/b.h", "local.h"])
-        write("data/c.h", ["interpreter/b.h", "support/a.h", "data/d.h"])
-        write("app/e.cpp", ["data/c.h", "plot/p.h"])  # the top may include anything
-        if violations(root):
-            print("self-test: the clean tree was refused:", violations(root))
+
+        def source(rel, includes):
+            return write(os.path.join("src", rel), "".join(f'#include "{i}"\n' for i in includes))
+
+        write("docs/ARCHITECTURE.md", MAP)
+        source("support/a.cpp", ["support/a.h", "<vector>"])
+        source("interpreter/b.cpp", ["support/a.h", "interpreter/b.h", "local.h"])
+        source("data/c.h", ["interpreter/b.h", "support/a.h", "data/d.h"])
+        source("assignment/asntools/t.cpp", ["data/c.h"])
+        source("peaks/p.cpp", ["data/c.h", "assignment/asntools/t.h", "restraints/r.h"])
+        source("restraints/r.cpp", ["peaks/p.h", "assignment/asntools/t.h"])
+        source("app/e.cpp", ["data/c.h", "restraints/r.h"])  # the top may include anything
+        if findings(root):
+            print("self-test: the clean tree was refused:", findings(root))
             failures += 1
-        for folder, included in plants:
-            path = write(f"{folder}/planted.cpp", ["support/a.h", included])
-            got = violations(root)
-            want = [(os.path.relpath(path, root), 2, included)]
-            if got != want:
-                print(f"self-test: {folder} including {included}: got {got}")
+
+        def expect(what, planted, want):
+            nonlocal failures
+            got = findings(root)
+            if len(got) != 1 or want not in got[0]:
+                print(f"self-test: {what}: got {got}")
                 failures += 1
-            os.remove(path)
+            for path in planted:
+                os.remove(path)
+
+        # Upward includes: between two subsystems, into the toolkit's
+        # engine, and in the foundation.
+        plants = [("peaks/planted.cpp", "app/e.h"), ("assignment/asntools/planted.cpp", "peaks/p.h"),
+                  ("support/planted.cpp", "interpreter/b.h"), ("interpreter/planted.cpp", "data/c.h"),
+                  ("data/planted.cpp", "peaks/p.h"), ("restraints/planted.h", "app/e.h")]
+        for rel, included in plants:
+            path = source(rel, ["support/a.h", included])
+            expect(f"{rel} including {included}", [path], f"src/{rel}:2: includes {included}")
+        # A folder the order does not place.
+        expect("an unplaced folder", [source("spectra/s.cpp", ["data/c.h"])], "src/spectra: a folder")
+        os.rmdir(os.path.join(root, "src/spectra"))
+        # A pair of the table that no include needs any more.
+        os.rename(os.path.join(root, "src/peaks/p.cpp"), os.path.join(root, "p.cpp"))
+        source("peaks/p.cpp", ["data/c.h"])
+        expect("a stale table entry", [], "no include runs peaks → restraints")
+        os.replace(os.path.join(root, "p.cpp"), os.path.join(root, "src/peaks/p.cpp"))
+        # Table entries for the foundation, and without a reason.
+        write("docs/ARCHITECTURE.md", MAP.replace("|---|---|---|\n", "|---|---|---|\n| data → peaks | x | a hook |\n"))
+        path = source("data/planted.cpp", ["peaks/p.h"])
+        got = findings(root)
+        if not any("the foundation includes nothing above it" in g for g in got) or \
+                not any("src/data/planted.cpp:1" in g for g in got):
+            print("self-test: a table entry of the foundation:", got)
+            failures += 1
+        os.remove(path)
+        write("docs/ARCHITECTURE.md", MAP.replace("| p | peaks split the restraints made from them |", "| p | |"))
+        expect("an arrow without a reason", [], "has no reason")
+        write("docs/ARCHITECTURE.md", MAP)
         # The check's exit status follows its findings.
-        write("support/planted.cpp", ["interpreter/messages.h"])
+        source("support/planted.cpp", ["interpreter/b.h"])
         if check(root) != 1:
             print("self-test: a planted include did not fail the check")
             failures += 1

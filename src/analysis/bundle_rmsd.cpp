@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "data/quarndata.h"
 #include "support/allocation.h"
 
@@ -30,12 +30,7 @@ constexpr double kUndefined = 1.0e10;
 // Column of atom i of structure slot s in coo.
 inline long column(int s, int i) { return static_cast<long>(qd::na) * s + i; }
 
-bool defined(int s, int i) {
-  const long c = column(s, i);
-  for (int k = 1; k <= 3; ++k)
-    if (std::fabs(qd::coo(k, c)) >= 1.0e8) return false;
-  return true;
-}
+bool defined(int s, int i) { return qd::atom_defined(column(s, i)); }
 
 // All atoms of slot s into x (3 x na).
 void all_atoms(int s, Array2<double>& x) {

@@ -1,7 +1,7 @@
 // RMSD statistics of a bundle: the selected atoms of the selected
 // structures compared with their mean structure, with the current
 // structure, or pairwise, after least-squares superposition (rmsd,
-// analysis/superpose.h). Leaves the per-atom mean and largest displacement
+// calc/superpose.h). Leaves the per-atom mean and largest displacement
 // in adisp and admax and remembers the statistics of the computation for
 // the reading modes.
 #pragma once

@@ -26,7 +26,7 @@ bool within(const double (&range)[2], double v) { return range[0] <= v && v <= r
 // b, 0 for none) in slot s, stopping at the first that fails.
 bool forms_bond(const HbondCriteria& c, int h, int d, int a, int b, int s) {
   const long na = q::na;
-  auto def = [&](int atom) { return atom > 0 && q::coo(1, na * s + atom) != q::undefined_coordinate; };
+  auto def = [&](int atom) { return atom > 0 && q::atom_defined(na * s + atom); };
   if (in_force(c.dist_ha) && !(def(h) && def(a) && within(c.dist_ha, cdist(h, a, s)))) return false;
   if (in_force(c.dist_da) && !(def(d) && def(a) && within(c.dist_da, cdist(d, a, s)))) return false;
   if (in_force(c.angle_hda) &&

@@ -10,7 +10,7 @@
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/resnum.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/hbond.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

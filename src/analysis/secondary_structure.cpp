@@ -134,7 +134,7 @@ void dssp(int nmin, int mode, SsStrings& out) {
   std::string letter = blank;
   const bool test = mode != ss_psipred;
   auto missing = [&](int a) {
-    if (q::coo(1, a) != q::undefined_coordinate) return false;
+    if (q::atom_defined(a)) return false;
     if (test) wrnmsg("@_Missing coordinates for " + strp(adescr(a)) + ".");
     return true;
   };

@@ -21,10 +21,7 @@ int count_flagged(const Array<bool>& flags) {
   return n;
 }
 
-bool defined(long column) {
-  return std::fabs(q::coo(1, column)) < 1e8 && std::fabs(q::coo(2, column)) < 1e8 &&
-         std::fabs(q::coo(3, column)) < 1e8;
-}
+bool defined(long column) { return q::atom_defined(column); }
 
 }  // namespace
 

@@ -45,30 +45,17 @@ void copstr(int i, int j) {
   q::target(j) = q::target(i);
   q::istyp(j) = q::istyp(i);
 
+  // Slots i and j differ, so their blocks do not overlap.
   const long na = q::na, nd = q::nd;
-  {
-    std::vector<double> t(static_cast<std::size_t>(nd));
-    for (long k = 1; k <= nd; ++k) t[static_cast<std::size_t>(k - 1)] = q::dval(nd * i + k);
-    for (long k = 1; k <= nd; ++k) q::dval(nd * j + k) = t[static_cast<std::size_t>(k - 1)];
-  }
+  if (nd > 0) std::copy_n(&q::dval(nd * i + 1), nd, &q::dval(nd * j + 1));
   if (j == 0) {
     for (long k = -6; k <= -1; ++k) q::dval(k) = 0.0;
     q::dval(0) = 1.0;
     reframe();
   }
-  {
-    std::vector<double> t(static_cast<std::size_t>(3 * na));
-    for (long a = 1; a <= na; ++a)
-      for (int x = 1; x <= 3; ++x)
-        t[static_cast<std::size_t>(3 * (a - 1) + x - 1)] = q::coo(x, na * i + a);
-    for (long a = 1; a <= na; ++a)
-      for (int x = 1; x <= 3; ++x)
-        q::coo(x, na * j + a) = t[static_cast<std::size_t>(3 * (a - 1) + x - 1)];
-  }
-  {
-    std::vector<int> t(static_cast<std::size_t>(na));
-    for (long a = 1; a <= na; ++a) t[static_cast<std::size_t>(a - 1)] = q::ias(na * i + a);
-    for (long a = 1; a <= na; ++a) q::ias(na * j + a) = t[static_cast<std::size_t>(a - 1)];
+  if (na > 0) {
+    std::copy_n(&q::coo(1, na * i + 1), 3 * na, &q::coo(1, na * j + 1));
+    std::copy_n(&q::ias(na * i + 1), na, &q::ias(na * j + 1));
   }
 
   q::tf = q::target(0);

@@ -63,10 +63,21 @@ void mean() {
   putlin(2, "Mean structure calculated; RMSD " + realf(rmsd, 0, 2) + " A.");
 }
 
+// The per-slot flags of the selection from the list of selected structures
+// (isstr, nsstr), which the reads and the analyses keep: the operators of
+// select and clear start from the structures that count as selected.
+void selection_flags() {
+  const int n = nstored();
+  for (int i = 1; i <= n; ++i) q::ssel(i) = false;
+  for (int p = 1; q::isstr.allocated() && p <= q::nsstr && p <= q::isstr.ubound(); ++p)
+    if (q::isstr(p) >= 1 && q::isstr(p) <= n) q::ssel(q::isstr(p)) = true;
+}
+
 // The selection from unnamed parameters: an optional operator of its own
 // ("!", "+", "-", "/"), or glued to the first range, then the ranges.
 void select(Params& params, int nparam) {
   const int n = nstored();
+  selection_flags();
   if (nparam == 0) {
     for (int i = 1; i <= n; ++i) q::ssel(i) = true;
   } else {
@@ -113,6 +124,7 @@ void select(Params& params, int nparam) {
 
 void clear(bool all) {
   const int n = nstored();
+  selection_flags();
   int deleted = 0, last = 0;
   for (int i = 1; i <= n; ++i) {
     if (q::target(i) < 0.0) continue;
@@ -248,7 +260,14 @@ void structures(Params& params, int& nparam) {
   } else if (action == "copy") {
     quarn::params(params, nparam, "from=0<@i to=0<@i");
     if (haverr()) return;
-    copstr(iparam("from"), iparam("to"));
+    // The bundle grows by at most the slot after its last one.
+    const int to = iparam("to"), last = nstored() + 1;
+    if (to > last) {
+      errmsg("Illegal value " + intp(to) + " for parameter \"to\" of \"structures copy\" (0.." + intp(last) +
+             ").");
+      return;
+    }
+    copstr(iparam("from"), to);
   } else if (action == "list") {
     quarn::params(params, nparam, "sum|average|rms");
     if (haverr()) return;

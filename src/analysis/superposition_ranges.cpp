@@ -42,8 +42,7 @@ Array<bool> backbone_atoms() {
 
 bool defined_everywhere(int a) {
   for (int s = 1; s <= q::nsstr; ++s)
-    for (int k = 1; k <= 3; ++k)
-      if (std::fabs(q::coo(k, static_cast<long>(q::na) * q::isstr(s) + a)) >= 1.0e8) return false;
+    if (!q::atom_defined(static_cast<long>(q::na) * q::isstr(s) + a)) return false;
   return true;
 }
 
@@ -84,7 +83,7 @@ double avrg_cluster_rmsd(const std::vector<int>& core, const Level& level, const
     for (int m : c) {
       const int r = q::iar(core[static_cast<std::size_t>(m - 1)]);
       for (int k = q::ifira(r); k < q::ifira(r + 1); ++k)
-        if (q::coo(1, k) < 1.0e10 && q::coo(2, k) < 1.0e10 && q::coo(3, k) < 1.0e10 && filter(k))
+        if (q::atom_defined(k) && filter(k))
           flags(k) = true;
       ++members;
     }

@@ -8,7 +8,7 @@
 #include "analysis/validate.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 #include "peaks/expected_peaks.h"
 #include "peaks/peak_match.h"
 #include "peaks/peaks_command.h"

@@ -45,7 +45,7 @@ bool split_text(std::string& text, std::string& name, int& residue) {
   if (p == std::string::npos || p == 0) return false;
   name = text.substr(0, p);
   std::string_view rest = std::string_view(text).substr(p);
-  rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+  rest = triml(rest);
   const Str<10> rnumber = fit(rest, 10);
   for (int i = 1; i <= nr; ++i) {
     if (txteq(rnum(i).str(), rnumber.str())) {

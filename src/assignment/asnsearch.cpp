@@ -13,33 +13,26 @@ namespace quarn::assign_class {
 
 namespace {
 
-// The arrays of released records, kept for the next ones (one thread per
-// process; the choosers hold at most a few records at a time).
-struct kept_arrays {
-  Array<bool> anchored;
-  Array2<double> window;
-  Array<value_class::value> expected;
-  Array<double> centre;
-  Array<double> tol;
-};
-
-struct kept_store {
-  std::array<kept_arrays, 8> slot;
+// The pool of arrays that records borrow (one thread per process; the
+// choosers hold at most a few records at a time).
+struct pool {
+  std::array<peak_arrays::block, 8> blocks;
+  std::array<peak_arrays::block*, 8> free{};
   std::size_t n = 0;
+  pool() {
+    for (auto& b : blocks) free[n++] = &b;
+  }
 };
 
-kept_store& kept() {
-  static kept_store k;
-  return k;
+pool& blocks() {
+  static pool p;
+  return p;
 }
 
-template <class R, class S>
-void swap_arrays(R& r, S& s) {
-  r.anchored.swap(s.anchored);
-  r.window.swap(s.window);
-  r.expected.swap(s.expected);
-  r.centre.swap(s.centre);
-  r.tol.swap(s.tol);
+peak_arrays::block* borrow(bool& own) {
+  pool& p = blocks();
+  own = p.n == 0;
+  return own ? new peak_arrays::block : p.free[--p.n];
 }
 
 template <class A>
@@ -49,14 +42,21 @@ void ensure(A& a, long n) {
 
 }  // namespace
 
-peak_arrays::peak_arrays() {
-  kept_store& k = kept();
-  if (k.n > 0) swap_arrays(*this, k.slot[--k.n]);
-}
+peak_arrays::peak_arrays()
+    : block_(borrow(own_)),
+      anchored(block_->anchored),
+      window(block_->window),
+      expected(block_->expected),
+      centre(block_->centre),
+      tol(block_->tol) {}
 
 peak_arrays::~peak_arrays() {
-  kept_store& k = kept();
-  if (k.n < k.slot.size()) swap_arrays(*this, k.slot[k.n++]);
+  if (own_) {
+    delete block_;
+  } else {
+    pool& p = blocks();
+    p.free[p.n++] = block_;
+  }
 }
 
 void fill_peak_arrays(assign& a, const exppeak_class::exppeak& e, peak_arrays& arr,

@@ -14,20 +14,34 @@
 namespace quarn::assign_class {
 
 // The per-dimension arrays the choosers prepare for an expected peak. A
-// record takes the storage of one released before it and leaves its own to
-// the next, so that the choosers, which make one for every expected peak
-// they place, allocate only when a spectrum of more dimensions comes.
+// record borrows its arrays from a small pool of the process and gives them
+// back, so that the choosers, which make one for every expected peak they
+// place, neither allocate (but when a spectrum of more dimensions comes) nor
+// move arrays around; a record beyond the pool has arrays of its own.
 struct peak_arrays {
-  Array<bool> anchored;                    // (ndim) coh treated as assigned
-  Array2<double> window;                   // (ndim, 2) low, high
-  Array<value_class::value> expected;      // (ndim)
-  Array<double> centre;                    // (ndim) coh frequency, no_freq none
-  Array<double> tol;                       // (ndim) accuracy, 0 without frequency
+  struct block {
+    Array<bool> anchored;
+    Array2<double> window;
+    Array<value_class::value> expected;
+    Array<double> centre;
+    Array<double> tol;
+  };
 
   peak_arrays();
   ~peak_arrays();
   peak_arrays(const peak_arrays&) = delete;
   peak_arrays& operator=(const peak_arrays&) = delete;
+
+ private:
+  block* block_;
+  bool own_;
+
+ public:
+  Array<bool>& anchored;                   // (ndim) coh treated as assigned
+  Array2<double>& window;                  // (ndim, 2) low, high
+  Array<value_class::value>& expected;     // (ndim)
+  Array<double>& centre;                   // (ndim) coh frequency, no_freq none
+  Array<double>& tol;                      // (ndim) accuracy, 0 without frequency
 };
 
 // Fills the arrays for e. anchor(d) gives the treat-as-assigned flag of

@@ -6,7 +6,8 @@
 //
 // The potential acts on the torsion angles only (generalised force -g(k));
 // the base body receives no external force, so the total momentum of the
-// molecule is conserved.
+// molecule is conserved. The base body's own equations are solved by a
+// Cholesky factorisation.
 #pragma once
 
 #include "support/offset_array.h"

@@ -32,6 +32,7 @@
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
+#include "support/interrupt.h"
 
 namespace quarn {
 
@@ -261,7 +262,16 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   int nlvw0 = qd::nlvw;
   RowAccumulators row;
   EnergySums ek, etot;
+  int done = steps;  // steps taken: fewer when an interrupt stops the run
   for (int i = 1; i <= steps; ++i) {
+    // An interrupt stops between steps: the structure is that of the last
+    // step taken.
+    if (interrupt::pending()) {
+      done = i - 1;
+      putlin(2, "Molecular dynamics interrupted after " + intp(done) + " of " + intp(steps) + " steps.");
+      if (done == 0) return;
+      break;
+    }
     StepRecord rec;
     double t = 0.0, acc = 0.0;
     if (!target.at(i, t) || !accuracy.at(i, acc)) return;
@@ -295,12 +305,12 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   }
 
   // Statistics of this command.
-  qd::stprms /= steps;
+  qd::stprms /= done;
   qd::emean = etot.mean();
   qd::ekmean = ek.mean();
   qd::erms = etot.rms();
   qd::ekrms = ek.rms();
-  qd::derms = std::sqrt(etot.change2 / std::max(steps - 1, 1));
+  qd::derms = std::sqrt(etot.change2 / std::max(done - 1, 1));
 }
 
 }  // namespace

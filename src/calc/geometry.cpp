@@ -8,7 +8,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
@@ -140,7 +140,7 @@ double calang(int i, int s) {
   if (at[3] > qd::na) at[3] = qd::ida4;
   long off = static_cast<long>(qd::na) * s;
   for (int k = 0; k < 4; ++k) {
-    if (qd::coo(1, off + at[k]) == undefined) return undefined;
+    if (!qd::atom_defined(off + at[k])) return undefined;
   }
   double phi = tor(acoor(at[0], s), acoor(at[1], s), acoor(at[2], s), acoor(at[3], s));
   if (i == 1) return phi - qd::dcorr1;

@@ -12,7 +12,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 namespace quarn {
 

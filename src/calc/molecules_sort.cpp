@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "calc/molecules_command.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
-#include "peaks/hungar.h"
+#include "support/hungar.h"
 
 namespace quarn {
 

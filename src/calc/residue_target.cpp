@@ -172,7 +172,8 @@ void count(Array<double>& n) {
 void gettfr(Array<double>& values, int mode) {
   const int nr = qd::nr;
   if (!values.allocated() || values.lbound() != 1 || values.size() != nr) values.allocate(1, nr);
-  if (qd::lists_stale) inifcn(1);
+  // Set up as tfcalc does when restraints came or went since the last set-up.
+  if (qd::lists_stale || !violation_work_arrays_current()) inifcn(1);
   if (qd::jaswap < 1) gener();
   violat();
   check_tf_type();

@@ -303,4 +303,14 @@ void violation_work_arrays() {
   qd::ptene.allocate(3, 3, npten);
 }
 
+bool violation_work_arrays_current() {
+  const long naco = std::max(qd::naco, 0), ncco = std::max(qd::ncco, 0);
+  const long nrdc = std::max(qd::nrdc, 0), nrten = std::max(qd::nrten, 0);
+  const long ncsa = std::max(qd::ncsa, 0), npcs = std::max(qd::npcs, 0);
+  const long npten = std::max(qd::npten, 0);
+  return qd::dviol.size() == naco && qd::cviol.size() == ncco && qd::rviol.size() == nrdc &&
+         qd::rdce.size() == 3 * nrdc && qd::rtene.size() == 9 * nrten && qd::aviol.size() == ncsa &&
+         qd::pviol.size() == npcs && qd::pcsd.size() == npten * npcs;
+}
+
 }  // namespace quarn

@@ -143,6 +143,11 @@ double accessibility_term();
 // their slots (complete_rdc_tensors); run at the start of a calculation.
 void violation_work_arrays();
 
+// True when the work arrays of violation_work_arrays() have the sizes of
+// the current restraint and tensor counts (false before the first
+// calculation and after a read that changed a count).
+bool violation_work_arrays_current();
+
 // Signed violation of angle x (radians, any turn) against the interval
 // lo..hi (0..2pi; lo > hi wraps through 0): 0 inside, the bounds included;
 // otherwise -(distance to lo) when lo is not farther than hi, else

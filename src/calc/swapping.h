@@ -8,7 +8,8 @@
 //
 // A swap test evaluates the target function with jaswap set to the group:
 // no coordinate regeneration, only the restraints listed for the group in
-// iacsw, no van der Waals or torsion-angle terms.
+// iacsw, no van der Waals or torsion-angle terms. inifcn runs the swapping
+// at every start of a calculation.
 #pragma once
 
 #include "data/quarndata_swap.h"

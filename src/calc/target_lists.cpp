@@ -14,7 +14,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/allocation.h"
 #include "support/random.h"
 #include "support/single_precision.h"

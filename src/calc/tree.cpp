@@ -96,7 +96,8 @@ void tree(const Array<bool>& free) {
       }
     }
     if (qd::dval.allocated()) {
-      long nslot = qd::target.allocated() ? qd::target.ubound() : 0;
+      // Every slot the arrays have room for, counted or not.
+      const long nslot = qd::target.allocated() ? qd::target.ubound() : 0;
       std::vector<double> save(static_cast<std::size_t>(nd) + 1);
       for (long s = 0; s <= nslot; ++s) {
         long off = static_cast<long>(nd) * s;

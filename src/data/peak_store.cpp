@@ -91,6 +91,9 @@ PeakStoreCopy::~PeakStoreCopy() = default;
 void PeakStoreCopy::restore() const { saved_->transfer(true); }
 
 void alopik(int n, int e) {
+  // Entries appended one at a time must not copy all arrays every few
+  // thousand entries: with room asked for, the arrays grow by half their size.
+  if (e > 0) e = std::max(e, n / 2);
   ialo(q::npk, n, e);
   ialo(q::ipkl, n, e);
   ralo2(q::ppm, kDims, n, 0, e);
@@ -223,6 +226,32 @@ void alopkl() {
       q::shiftr(a, n) = q::no_shift;
       q::dshift(a, n) = 0.0;
     }
+  }
+}
+
+void shifts_list1() {
+  const int na = q::na;
+  const bool column = q::iprot.allocated() && q::iprot.ubound(2) >= 1 && q::iprot.ubound(1) >= na &&
+                      q::shift.allocated() && q::shift.ubound(2) >= 1 && q::shift.ubound(1) >= na &&
+                      q::dshift.allocated() && q::dshift.ubound(2) >= 1 && q::dshift.ubound(1) >= na;
+  if (column && q::ndim.allocated() && q::ndim.size() >= 1) return;
+  // The molecule's build gives the shifts a column of their own; it is
+  // kept when the other per-list arrays are made.
+  Array<int> iprot(1, std::max(na, 1));
+  Array<double> shift(1, std::max(na, 1)), dshift(1, std::max(na, 1));
+  for (int a = 1; column && a <= na; ++a) {
+    iprot(a) = q::iprot(a, 1);
+    shift(a) = q::shift(a, 1);
+    dshift(a) = q::dshift(a, 1);
+  }
+  const int npkl = q::npkl;
+  q::npkl = std::max(npkl, 1);
+  alopkl();
+  q::npkl = npkl;
+  for (int a = 1; column && a <= na; ++a) {
+    q::iprot(a, 1) = iprot(a);
+    q::shift(a, 1) = shift(a);
+    q::dshift(a, 1) = dshift(a);
   }
 }
 

@@ -8,7 +8,9 @@
 namespace quarn {
 
 // Peak entries to n with extra room e, with the residue groups of the
-// expected-peak module and the saved peak selections.
+// expected-peak module and the saved peak selections. With e > 0 the arrays
+// are kept while they hold n entries, else grow to n + max(e, n/2) entries
+// (geometric growth for entries appended one by one).
 void alopik(int n, int e);
 // Entry i to its defaults (the picking-quality values are left alone).
 void inipik(int i);
@@ -20,6 +22,11 @@ void coppik(int i, int j);
 // whole shift list of the previous last list, or, for the first list, the
 // empty values (shifts 999.0).
 void alopkl();
+
+// Makes sure that every per-list array has list 1 (also when no peak list
+// exists, for shifts set without a shift list), without changing the
+// number of peak lists; shifts already in column 1 stay.
+void shifts_list1();
 
 // A copy of the whole peak store (entries, lists with their shift lists,
 // the residue groups and saved selections of the entries), taken when it

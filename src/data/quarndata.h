@@ -27,6 +27,7 @@
 //   -1.0                       no target-function value of a structure slot
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "support/fixed_text.h"
@@ -48,6 +49,8 @@ inline constexpr double fresh_bound = widen(99999.9f);
 inline constexpr double no_cap = widen(1.0e20f);
 inline constexpr double no_upper_limit = 1.0e10;
 inline constexpr double undefined_coordinate = 1.0e10;
+// A coordinate of this magnitude or more marks an undefined position.
+inline constexpr double undefined_coordinate_limit = 1.0e8;
 inline constexpr double no_target = -1.0;
 
 // Size of the molecule: residues, atoms (pseudo atoms included) and
@@ -99,6 +102,18 @@ inline const Array<Str<2>> elnam = [] {
 #include "data/quarndata_settings.h"
 
 namespace quarn::quarndata {
+
+// The position (x, y, z) is defined: every component is below the
+// undefined-coordinate limit in magnitude (a component that is not a number
+// is undefined too). The one test of "is this atom placed" for every caller,
+// whether the position was marked undefined in x alone or in all three.
+inline bool coordinate_defined(double x, double y, double z) {
+  return std::fabs(x) < undefined_coordinate_limit && std::fabs(y) < undefined_coordinate_limit &&
+         std::fabs(z) < undefined_coordinate_limit;
+}
+// The same for column c of the structure store's coordinates coo (atom a
+// of slot s is column na * s + a).
+inline bool atom_defined(long c) { return coordinate_defined(coo(1, c), coo(2, c), coo(3, c)); }
 
 // Sets the counts of every kind that the full data reset empties to 0:
 // restraints of all kinds and their tensors, peak entries, peak lists and

@@ -1,8 +1,10 @@
 // The structure store of the central data. Slot 0 is the current structure
 // that every calculation works on, slots 1..n the stored structures, all in
-// the same arrays one block after another; n is the upper bound of target
-// (there is no separate count). Sized by alostr (structure_store.h); copied
-// and exchanged by copstr and stswap (analysis/structure_copy.h).
+// the same arrays one block after another; n is the count nstr. The arrays
+// may have room for more slots than n (their bounds below are those of n
+// slots at least): read the count, never the bounds. Sized by alostr
+// (structure_store.h); copied and exchanged by copstr and stswap
+// (analysis/structure_copy.h).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@ inline Array<int> istyp;      // (0 .. n) 1 built from dihedral angles, 2 rigid
 inline Array<int> isstr;      // (1 .. n) selected structures in selection order
 inline Array<bool> ssel;      // (1 .. n) selection flag of each stored structure
 
+inline std::int32_t nstr = 0;    // stored structures (slots 1..nstr)
 inline std::int32_t nsstr = 0;   // entries of isstr in use
 inline std::int32_t i0styp = 1;  // type of the current structure
 inline double tf = 0.0;          // target-function value of the current structure

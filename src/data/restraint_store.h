@@ -12,6 +12,8 @@ namespace quarn {
 
 // Distance restraints. The comment width is w when w != 0 (-9999: the
 // longest trimmed comment, at least 1), else the current width (1 at first).
+// With e > 0 the arrays are kept while they hold n entries, else grow to
+// n + max(e, n/2) entries (geometric growth for entries appended one by one).
 void alodco(int n, int e, int w = 0);
 // Entry i to its defaults: no atoms, bound 99999.9 (single precision),
 // weight, quality and population 1, no cap, pointer 1, selected, blank

@@ -49,11 +49,14 @@ void create(int m) {
   q::istyp.fill(1);
 }
 
-// True when the arrays hold exactly k + 1 slots of the current molecule.
-bool fits_molecule(int k) {
+// Slots the arrays have room for (at least the stored structures).
+int capacity() { return static_cast<int>(q::target.ubound()); }
+
+// True when the arrays hold exactly c + 1 slots of the current molecule.
+bool fits_molecule(int c) {
   const long na = q::na, nd = q::nd;
-  return q::dval.lbound() == -6 && q::dval.ubound() == nd * (k + 1) &&
-         q::coo.lbound(2) == 0 && q::coo.ubound(2) == na * (k + 1) && q::ias.size() == na * (k + 1);
+  return q::dval.lbound() == -6 && q::dval.ubound() == nd * (c + 1) &&
+         q::coo.lbound(2) == 0 && q::coo.ubound(2) == na * (c + 1) && q::ias.size() == na * (c + 1);
 }
 
 // Copies the entries lo..hi of a into b where both hold them.
@@ -64,14 +67,23 @@ void put_back(const Array<T>& a, Array<T>& b, long lo, long hi) {
   for (long i = lo; i <= hi; ++i) b(i) = a(i);
 }
 
+// Slots k+1..m become empty: no value, type 1.
+void mark_empty(int k, int m) {
+  for (int s = k + 1; s <= m; ++s) {
+    q::target(s) = q::no_target;
+    q::istyp(s) = 1;
+  }
+}
+
 }  // namespace
 
-int nstored() { return q::target.allocated() ? static_cast<int>(q::target.ubound()) : 0; }
+int nstored() { return q::target.allocated() ? q::nstr : 0; }
 
 void alostr(int n, int e) {
   const int m = e >= 0 ? n + e : n;
   if (!q::target.allocated()) {
     create(m);
+    q::nstr = m;
     return;
   }
   const int k = nstored();
@@ -79,14 +91,31 @@ void alostr(int n, int e) {
   if (n == 0 && e == 0) {
     release_all();
     create(0);
+    q::nstr = 0;
     q::nsstr = 0;
     return;
   }
 
-  if ((e != 0 ? k >= n : k == n) && fits_molecule(k)) return;
+  const int cap = capacity();
+  const bool fits = fits_molecule(cap);
+  if ((e != 0 ? k >= n : k == n) && fits) return;
 
-  // Resize: keep slots 0..k' of every array.
   const int kk = std::min(k, n);
+  // Selected structures beyond the kept ones are gone.
+  q::nsstr = std::min(q::nsstr, kk);
+
+  // Within the room of the arrays only the count changes. A store that
+  // would keep less than a quarter of its room is made anew.
+  if (fits && m <= cap && 4 * m >= cap) {
+    mark_empty(kk, m);
+    q::nstr = m;
+    return;
+  }
+
+  // Resize: keep slots 0..k' of every array. A store that grows one slot
+  // at a time (the readers, copstr) gets room for twice its count, so that
+  // storing a bundle copies each slot a bounded number of times.
+  const int room = e < 0 && m > cap ? std::max({m, 2 * k, 8}) : m;
   Array<int> isstr, istyp, ias;
   Array<double> target, dval;
   Array<bool> ssel;
@@ -98,7 +127,8 @@ void alostr(int n, int e) {
   q::coo.swap(coo);
   q::dval.swap(dval);
   q::ias.swap(ias);
-  create(m);
+  create(room);
+  q::nstr = m;
 
   const long na = q::na, nd = q::nd;
   put_back(isstr, q::isstr, 1, kk);
@@ -110,8 +140,6 @@ void alostr(int n, int e) {
     for (int x = 1; x <= 3; ++x) q::coo(x, c) = coo(x, c);
   put_back(dval, q::dval, -6, nd * (kk + 1));
   put_back(ias, q::ias, 1, na * (kk + 1));
-  // Selected structures beyond the kept ones are gone.
-  q::nsstr = std::min(q::nsstr, kk);
 }
 
 }  // namespace quarn

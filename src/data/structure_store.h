@@ -10,8 +10,9 @@ namespace quarn {
 // selected structures. Reads na and nd.
 void alostr(int n, int e);
 
-// Number of stored structures: the upper bound of target (0 when the store
-// does not exist).
+// Number of stored structures (0 when the store does not exist). The arrays
+// may hold room for more: a store grown slot by slot gets room for twice
+// its count, and one shrunk to no less than a quarter of its room keeps it.
 int nstored();
 
 }  // namespace quarn

@@ -11,7 +11,7 @@
 #include "data/quarndata.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
-#include "io/write_command.h"
+#include "interpreter/sysserv.h"
 #include "molecule/atomproperties.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

@@ -6,9 +6,10 @@
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
+#include "data/structure_store.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/distance_ambiguous.h"
 
 namespace quarn::bind_site {
@@ -108,7 +109,7 @@ void uplambigcont() {
 }
 
 void uplcont(double vlim) {
-  if (!q::target.allocated() || q::target.ubound() < 1) {
+  if (nstored() < 1) {
     errmsg("No structures.");
     return;
   }

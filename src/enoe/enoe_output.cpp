@@ -6,7 +6,7 @@
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "io/write_command.h"
+#include "interpreter/sysserv.h"
 #include "support/fixed_text.h"
 #include "support/parallel.h"
 #include "interpreter/ranges.h"

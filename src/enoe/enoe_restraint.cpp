@@ -11,7 +11,7 @@
 #include "molecule/atomproperties.h"
 #include "molecule/descriptors.h"
 #include "data/selectdata.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"

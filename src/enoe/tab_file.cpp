@@ -10,7 +10,7 @@
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 #include "molecule/lookup.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"

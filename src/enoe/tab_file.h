@@ -6,7 +6,8 @@
 // type "1D H1", "NOESY H1 H2" or "N15NOESY H1 H2 N2" by the number of
 // position columns (X_PPM, Y_PPM, Z_PPM); an assignment is written
 // "residue.atom" per dimension, dimensions separated by ";" (a
-// one-dimensional table takes the text before the first ";").
+// one-dimensional table takes the text before the first ";"). The whole
+// table is read before the peak store changes.
 #pragma once
 
 #include <istream>

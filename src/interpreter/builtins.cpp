@@ -89,6 +89,26 @@ void cmdali(const Array<Str<1000>>& params, int nparam) {
 
 // ---- print and error ------------------------------------------------------------
 
+namespace {
+
+// Hands put the lines that an open file holds when the call starts: output
+// redirected into the same file is not read back (which would never end).
+template <class Put>
+void put_lines(std::ifstream& in, Put put) {
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  std::string line;
+  std::streamoff done = 0;
+  while (done < size && std::getline(in, line)) {
+    if (static_cast<std::streamoff>(line.size()) > size - done) line.resize(static_cast<std::size_t>(size - done));
+    done += static_cast<std::streamoff>(line.size()) + 1;
+    put(line);
+  }
+}
+
+}  // namespace
+
 void cmdpri(std::string_view word, const Array<Str<1000>>& params, int nparam,
             const Array<int>& plen, int /*iunit*/) {
   const bool isprint = txteq(word, "print");
@@ -118,8 +138,7 @@ void cmdpri(std::string_view word, const Array<Str<1000>>& params, int nparam,
         errmsg("Cannot read file " + strq(name) + ".");
         return;
       }
-      std::string line;
-      while (std::getline(in, line)) putstr(level, strp(fit(line, 1000)));
+      put_lines(in, [&](const std::string& line) { putstr(level, strp(fit(line, 1000))); });
       if (in.bad()) errmsg("Cannot read file " + strq(name) + ".");
       return;
     }
@@ -291,8 +310,7 @@ void cmdtyp(const Array<Str<1000>>& params, int nparam, const Array<int>& /*plen
     errmsg("Macro file " + strq(file) + " cannot be opened.");
     return;
   }
-  std::string line;
-  while (std::getline(in, line)) putlin(2, strp(fit(line, 1000)));
+  put_lines(in, [](const std::string& line) { putlin(2, strp(fit(line, 1000))); });
 }
 
 }  // namespace quarn

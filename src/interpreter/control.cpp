@@ -7,6 +7,7 @@
 #include "interpreter/expressions.h"
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
+#include "interpreter/passes.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
@@ -18,9 +19,6 @@ namespace quarn {
 
 namespace {
 
-constexpr int kParallelSkip = 12345;  // loop-skip count of a parallel body
-// Counter value after the parallel loop of the parallel build.
-int parallel_final = 0;
 
 // Lines are read as blank-filled fields: "end" begins with "end ".
 bool begins(std::string_view s, std::string_view p) { return sub(s, 1, static_cast<long>(p.size())) == p; }
@@ -199,10 +197,14 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   const int iunit = vardata::iunit;
   wait = true;
   int n = nparam;
+  // Only a loop that this statement makes parallel may clear iploop when
+  // the statement fails: a failing do inside a parallel pass leaves the
+  // pass's own loop alone.
+  const bool outer = iploop > 0;
   for (int i = nparam; i >= 4; --i) {
     if (txteq(params(i), "parallel") && iploop <= 0) {
       if (parallel::built_with_mpi()) {
-        if (parallel::size() >= 2) iploop = nlop + 1;
+        iploop = nlop + 1;
       } else {
         maxrun = 1;
         if (ivar("nproc", vardata::var, vardata::nvar) > 0) {
@@ -226,7 +228,7 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   }
   auto fail = [&](std::string_view msg) {
     errmsg(msg);
-    iploop = 0;
+    if (!outer) iploop = 0;
   };
   if (iunit < 11) return fail("Loops are only allowed in macros.");
   if (nlop >= maxlop) return fail("Too many nested loops.");
@@ -255,13 +257,13 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   lopinc(k) = step;
   setcount(k);
   if (haverr()) {
-    iploop = 0;
+    if (!outer) iploop = 0;
     return;
   }
   const long long passes = (static_cast<long long>(end) - start + step) / step;
   lopend(k) = static_cast<int>(std::min<long long>(passes, std::numeric_limits<int>::max()));
-  if (k == iploop && (passes < 2 || (parallel::built_with_mpi() ? parallel::size() < 2 : maxrun < 2)))
-    iploop = 0;
+  // A single pass runs as in a loop of its own on every process.
+  if (k == iploop && passes < 2) iploop = 0;
   if (passes < 1) {
     mlop = 1;
     if (iploop == k) iploop = 0;
@@ -270,85 +272,21 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   nlop = k;
   if (k != iploop) return;
 
-  if (parallel::built_with_mpi()) {
-    // Every process runs its share of the passes: process r of P the passes
-    // r, r + P, r + 2P, ... (a pass depends only on its count, not on the
-    // process that runs it). A process without a pass skips the body.
-    const int nproc = parallel::size(), me = parallel::rank();
-    parallel_final = static_cast<int>(start + passes * step);
-    const long long mine = passes > me ? (passes - me + nproc - 1) / nproc : 0;
-    if (mine == 0) {
-      mlop = kParallelSkip;
-      return;
-    }
-    lopcnt(k) = static_cast<int>(start + static_cast<long long>(me) * step);
-    lopend(k) = static_cast<int>(mine);
-    setcount(k);
+  if (!parallel::built_with_mpi()) {
+    // A subprocess of an earlier loop with "continue" may still run.
+    int status = 0;
+    if (iwait(status) > 0 && nrun > 0) --nrun;
+  }
+  if (wait || parallel::built_with_mpi() || maxrun < 2) {
+    // The passes are handed out; this process goes on with a pass, or
+    // after the loop.
+    parbeg(k, start, step, static_cast<int>(lopend(k)));
     return;
   }
-
-  // One-process build: passes in forked subprocesses.
-  int status = 0;
-  if (iwait(status) > 0 && nrun > 0) --nrun;
-  nrun = 0;
-  auto startpass = [&]() -> bool {
-    int pid = ifork();
-    if (pid < 0) {
-      errmsg("Cannot start subprocess.");
-      return false;
-    }
-    if (pid == 0) {
-      ipid = 0;
-      nrun = 0;
-      return true;
-    }
-    lopcnt(k) += step;
-    --lopend(k);
-    setcount(k);
-    if (++nrun >= maxrun) {
-      iwait(status);
-      --nrun;
-    }
-    return true;
-  };
-  if (wait) {
-    while (lopend(k) > 1) {
-      if (!startpass()) return;
-      if (ipid == 0) return;  // this subprocess runs the pass
-    }
-    return;  // the process itself runs the last pass
-  }
-  // "continue": one subprocess starts all passes; the process goes on
-  // after the loop at once.
-  int pid = ifork();
-  if (pid < 0) {
-    errmsg("Cannot start subprocess.");
-    return;
-  }
-  if (pid == 0) {
-    ipid = 1;
-    nrun = 0;
-    while (lopend(k) > 0) {
-      int c = ifork();
-      if (c < 0) {
-        errmsg("Cannot start subprocess.");
-        break;
-      }
-      if (c == 0) {
-        ipid = 0;
-        return;
-      }
-      lopcnt(k) += step;
-      --lopend(k);
-      if (++nrun >= maxrun) {
-        iwait(status);
-        --nrun;
-      }
-    }
-    while (nrun > 0 && iwait(status) > 0) --nrun;
-    std::fflush(nullptr);
-    uexit(0);
-  }
+  // "continue" (one-process build): a subprocess runs the passes; this
+  // process goes on after the loop at once.
+  parcontinue(k, start, step, static_cast<int>(lopend(k)));
+  if (ipid == 0) return;  // a subprocess that runs a pass
   lopcnt(k) = static_cast<int>(start + passes * step);
   lopend(k) = 0;
   setcount(k);
@@ -360,41 +298,18 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
 void cmdedo() {
   using namespace loopdata;
   using tovrakdata::iploop;
-  if (nlop <= 0) {
-    if (mlop > 0)
-      --mlop;
-    else
-      errmsg("\"end do\" out of place.");
+  if (nlop <= 0 && mlop <= 0) {
+    errmsg("\"end do\" out of place.");
     return;
   }
-  if (mlop > 0 && mlop != kParallelSkip) {
-    --mlop;
+  if (mlop > 0) {
+    if (--mlop == 0) parafter();
     return;
   }
   const int k = nlop;
-  if (k == iploop && parallel::built_with_mpi()) {
-    const bool ran = mlop != kParallelSkip;
-    mlop = 0;
-    if (ran && lopend(k) > 1) {
-      lopcnt(k) = static_cast<int>(lopcnt(k) + static_cast<long long>(lopinc(k)) * parallel::size());
-      --lopend(k);
-      setcount(k);
-      lineptr(vardata::iunit) = loopnr(k);
-      return;
-    }
-    // Every process leaves the loop with the counter where a loop run by
-    // one process leaves it, once all have run their passes.
-    lopcnt(k) = parallel_final;
-    lopend(k) = 0;
-    setcount(k);
-    iploop = 0;
-    --nlop;
-    parallel::barrier();
+  if (k == iploop && inpass() && vardata::iunit == passlevel()) {
+    paredo();
     return;
-  }
-  if (k == iploop && ipid == 0) {
-    std::fflush(nullptr);
-    uexit(0);  // a subprocess has run its pass
   }
   if (lopinc(k) != 0) {
     // The counter after the last pass is one step beyond the end; when
@@ -411,21 +326,7 @@ void cmdedo() {
     return;
   }
   --nlop;
-  if (k == iploop) {
-    if (wait) lopwait();
-    iploop = 0;
-  }
-}
-
-void lopwait() {
-  int status = 0;
-  while (loopdata::nrun > 0) {
-    if (iwait(status) < 0) {
-      loopdata::nrun = 0;
-      break;
-    }
-    --loopdata::nrun;
-  }
+  if (k == iploop) iploop = 0;
 }
 
 void cmdbrk(int nparam) {
@@ -449,18 +350,28 @@ void cmdbrk(int nparam) {
 }
 
 void cmdgot(const Array<Str<1000>>& params, int nparam) {
-  using namespace loopdata;
-  const int iunit = vardata::iunit;
   if (nparam != 1) {
     errmsg("Illegal number of labels.");
     return;
   }
+  cmdgot(params(1).str());
+}
+
+void cmdgot(std::string_view target) {
+  using namespace loopdata;
+  const int iunit = vardata::iunit;
   if (iunit < 11) {
     errmsg("Jumps are only allowed in macros.");
     return;
   }
+  // A jump at the level of a parallel loop leaves the loop: it ends the
+  // pass, and once all passes are done every process jumps.
+  if (inpass() && iunit == passlevel()) {
+    parescape(PassEnd::Goto, target);
+    return;
+  }
   labsea = true;
-  label = params(1);
+  label = target;
   labsub = 0;
   lineptr(iunit) = 0;
   pending(iunit) = "";

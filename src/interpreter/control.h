@@ -28,6 +28,7 @@ void cmdedo();
 void cmdbrk(int nparam);
 // goto label.
 void cmdgot(const Array<Str<1000>>& params, int nparam);
+void cmdgot(std::string_view label);
 
 // Lines met while an if branch is skipped: true when the line goes on to
 // the statements (else / end lines of the skipped block), false when it is
@@ -37,8 +38,5 @@ bool ifskip(std::string_view line);
 bool lopskip(std::string_view line);
 // Lines met during a label search (never executed): follows the nesting.
 void labskip(std::string_view line);
-
-// Waits for all subprocesses of parallel loops (one-process build).
-void lopwait();
 
 }  // namespace quarn

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "interpreter/intrinsics.h"
+#include "interpreter/messages.h"
 #include "interpreter/vardata.h"
 #include "support/fortran_format.h"
 
@@ -42,7 +43,13 @@ constexpr Builtin kBuiltins[] = {
 // with one argument they give it unchanged.
 bool two_argument(char code) { return std::string_view("vi%jkgh_").find(code) != std::string_view::npos; }
 
-int wrap(long long v) { return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(v))); }
+// Set by an integer result outside the 32-bit range; cleared at the start
+// of every evaluation.
+bool overflowed = false;
+
+// An integer result v to slot k; false (and the overflow noted) outside the
+// 32-bit range.
+bool set_checked(OperandSlots& s, int k, long long v);
 
 using namespace exprtok;
 
@@ -95,6 +102,14 @@ void set_int(OperandSlots& s, int k, int v) {
   s.itab(k) = v;
   s.ttab(k) = 1;
 }
+bool set_checked(OperandSlots& s, int k, long long v) {
+  if (v < INT_MIN || v > INT_MAX) {
+    overflowed = true;
+    return false;
+  }
+  set_int(s, k, static_cast<int>(v));
+  return true;
+}
 // A real rounded or truncated to an integer; false outside the 32-bit range.
 bool set_int_from(OperandSlots& s, int k, double v) {
   if (!(v > -2147483649.0 && v < 2147483648.0)) return false;
@@ -114,15 +129,21 @@ C as_complex(const OperandSlots& s, int k) {
 int int_power(int base, int n, bool& ok) {
   ok = true;
   if (n == 0 || base == 1) return 1;
+  if (base == 0 && n > 0) return 0;
   if (base == -1) return (n % 2 == 0) ? 1 : -1;
   if (n < 0) {
     if (base == 0) ok = false;
     return 0;
   }
-  std::uint32_t r = 1, x = static_cast<std::uint32_t>(base);
-  for (unsigned m = static_cast<unsigned>(n); m; m >>= 1) {
-    if (m & 1u) r *= x;
-    x *= x;
+  // |base| >= 2 here: the result leaves the 32-bit range within 32 factors.
+  long long r = 1;
+  for (int m = 0; m < n; ++m) {
+    r *= base;
+    if (r < INT_MIN || r > INT_MAX) {
+      overflowed = true;
+      ok = false;
+      return 0;
+    }
   }
   return static_cast<int>(r);
 }
@@ -184,8 +205,7 @@ bool arithmetic(char op, int a, int b, OperandSlots& s) {
         r = x / y;
         break;
     }
-    set_int(s, a, wrap(r));
-    return true;
+    return set_checked(s, a, r);
   }
   if (t == 2) {
     double x = as_real(s, a), y = as_real(s, b);
@@ -648,7 +668,7 @@ bool is_builtin_code(char code) {
 
 bool evaneg(int k, OperandSlots& s) {
   switch (s.ttab(k)) {
-    case 1: s.itab(k) = wrap(-static_cast<long long>(s.itab(k))); return true;
+    case 1: return set_checked(s, k, -static_cast<long long>(s.itab(k)));
     case 2: s.rtab(k) = -s.rtab(k); return true;
     case 3: s.ctab(k) = -s.ctab(k); return true;
     default: return false;
@@ -699,8 +719,7 @@ bool evabuiltin(char code, const int* args, int nargs, OperandSlots& s) {
     switch (code) {
       case 'f':  // abs
         if (t == 1) {
-          set_int(s, k, wrap(std::llabs(s.itab(k))));
-          return true;
+          return set_checked(s, k, std::llabs(s.itab(k)));
         }
         if (t == 2) return set_real(s, k, std::fabs(x));
         if (t == 3) return set_real(s, k, std::abs(z));
@@ -788,21 +807,18 @@ bool evabuiltin(char code, const int* args, int nargs, OperandSlots& s) {
     case 'g':  // mod
       if (t == 1) {
         if (i2 == 0) return false;
-        set_int(s, k, wrap(i1 % i2));
-        return true;
+        return set_checked(s, k, i1 % i2);
       }
       return r2 != 0.0 && set_real(s, k, std::fmod(r1, r2));
     case 'h':  // sign
       if (t == 1) {
         long long a = i1 < 0 ? -i1 : i1;
-        set_int(s, k, wrap(i2 < 0 ? -a : a));
-        return true;
+        return set_checked(s, k, i2 < 0 ? -a : a);
       }
       return set_real(s, k, r2 < 0.0 ? -std::fabs(r1) : std::fabs(r1));
     case 'i':  // dim
       if (t == 1) {
-        set_int(s, k, i1 > i2 ? wrap(i1 - i2) : 0);
-        return true;
+        return set_checked(s, k, i1 > i2 ? i1 - i2 : 0);
       }
       return set_real(s, k, r1 > r2 ? r1 - r2 : 0.0);
     case 'v':  // atan2
@@ -866,6 +882,7 @@ void eva(std::string_view text, int& ivalue, double& rvalue, std::complex<double
          std::string& svalue, int& type) {
   const int want = type;
   type = 0;
+  overflowed = false;
   if (want > 4) return;
   const std::string_view t = trimr(text);
   if (t.empty()) return;
@@ -918,6 +935,12 @@ void eva(std::string_view text, int& ivalue, double& rvalue, std::complex<double
       break;
   }
   type = std::max(h, want);
+}
+
+bool integer_overflow() { return overflowed; }
+
+std::string illegal_expression(std::string_view text) {
+  return (overflowed ? "Integer overflow in expression " : "Illegal expression ") + strq(text) + ".";
 }
 
 int ieva(std::string_view text, bool& err) {

@@ -53,6 +53,14 @@ void seva(std::string_view text, std::string& svalue, bool& err);
 // True exactly when the text is an integer expression with a nonzero value.
 bool leva(std::string_view text, bool& err);
 
+// True when the last evaluation failed on an integer result outside the
+// 32-bit range (integer arithmetic does not wrap around).
+bool integer_overflow();
+// The message for an expression that failed to evaluate (without the
+// error prefix): "Integer overflow in expression "text"." after an
+// overflow, else "Illegal expression "text".".
+std::string illegal_expression(std::string_view text);
+
 // Code (0..255) of the first character of a text; 0 for an empty text.
 int jchar(std::string_view text);
 

@@ -6,11 +6,13 @@
 
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
+#include "interpreter/passes.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
 #include "support/conversion.h"
+#include "support/interrupt.h"
 #include "support/parallel.h"
 #include "interpreter/ranges.h"
 
@@ -53,7 +55,11 @@ void getlin(std::string& line) {
       std::fflush(stdout);
       char* buf = nullptr;
       std::size_t cap = 0;
+      // At the prompt an interrupt ends the program; while the line's
+      // command runs it stops that command.
+      interrupt::busy(false);
       ssize_t n = ::getline(&buf, &cap, stdin);
+      interrupt::busy(true);
       if (n < 0) {
         std::free(buf);
         // The prompt stays on its own line before the message.
@@ -156,16 +162,13 @@ void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam) {
   linend(lev) = n;
 }
 
-void macend() {
+void macpop(int lev) {
   using namespace loopdata;
   using tovrakdata::iploop;
   using tovrakdata::nsub;
   using vardata::iunit;
-  const bool all = iunit < 0;
-  iunit = std::abs(iunit);
-  if (iunit <= 10) stopit(0);
+  if (lev >= iunit) return;
   const int old = iunit;
-  const int lev = all ? 10 : iunit - 1;
   int n = 0;
   while (n < nsub && tovrakdata::sublev(n + 1) <= lev) ++n;
   nsub = n;
@@ -175,15 +178,28 @@ void macend() {
   mif = 0;
   mlop = 0;
   vardata::nvar = vardata::nlvar(ended) - 1;
-  if (nlop < iploop) {
-    // A subprocess that runs one pass of a parallel loop is done.
-    if (ipid == 0 && !parallel::built_with_mpi()) uexit(0);
-    iploop = 0;
-  }
+  if (nlop < iploop) iploop = 0;
   labsea = false;
   redclose = levred(old) < 0;
   iunit = lev;
   for (const char* v : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(v);
+}
+
+void macend() {
+  using vardata::iunit;
+  const bool all = iunit < 0;
+  iunit = std::abs(iunit);
+  if (iunit <= 10) stopit(0);
+  int lev = all ? 10 : iunit - 1;
+  // Ending the level of a running parallel pass ends the pass instead: the
+  // levels above the loop's end, and the loop goes on without this pass.
+  const int looplev = passlevel();
+  if (looplev > 0 && lev < looplev) {
+    macpop(looplev);
+    parescape(tovrakdata::inerract ? PassEnd::Error : all ? PassEnd::Exit : PassEnd::Return);
+    return;
+  }
+  macpop(lev);
 }
 
 void subrun(int k, const Array<Str<1000>>& params, int nparam) {

@@ -31,6 +31,9 @@ void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam);
 bool macbeg(const Array<Str<1000>>& params, int nparam);
 // Ends the current level; with a negative vardata::iunit all macro levels.
 // At the terminal level it ends the program.
+// Ends the macro levels above `lev` (their blocks, variables, loops and
+// redirection), as macend does for the levels it ends.
+void macpop(int lev);
 void macend();
 // Starts block k of the block store as a new level.
 void subrun(int k, const Array<Str<1000>>& params, int nparam);

@@ -11,6 +11,7 @@
 #include "interpreter/builtins.h"
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
+#include "interpreter/passes.h"
 #include "interpreter/program_hooks.h"
 #include "interpreter/results.h"
 #include "interpreter/sysserv.h"
@@ -276,6 +277,10 @@ bool library(std::string_view n, Call& c) {
   }
   if (n == "indexr" && c.is("ss")) {
     c.set_int(static_cast<int>(index(c.sval(1), c.sval(2), true)));
+    return true;
+  }
+  if (n == "sofar" && (c.is("riss") || c.is("iiss"))) {
+    c.set_string(sofar(c.type(1) == 1 ? c.ival(1) : c.rval(1), c.ival(2), trimr(c.sval(3)), trimr(c.sval(4))));
     return true;
   }
   if (n == "if" && c.is("i**")) {

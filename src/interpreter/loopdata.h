@@ -42,7 +42,7 @@ inline int nif = 0;              // if-depth
 inline int mif = 0;              // if-skip count
 inline Array<bool> iftaken;      // per if-depth: a branch has run
 inline int nlop = 0;             // loop depth
-inline int mlop = 0;             // loop-skip count (12345: parallel body skipped)
+inline int mlop = 0;             // loop-skip count
 inline bool echoret = false;     // echo the command when it is returned
 
 // Block being collected: a subroutine block goes straight into the block

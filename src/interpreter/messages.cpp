@@ -79,11 +79,6 @@ int read_part(std::string_view part) {
   return neg ? -v : v;
 }
 
-std::string ltrim(std::string s) {
-  std::size_t i = s.find_first_not_of(' ');
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
-
 // Number of the real in general notation: fixed with prec significant
 // digits when 0.1 <= |x| < 10**prec (after rounding), else exponent form
 // with one digit before the decimal point.
@@ -223,17 +218,17 @@ std::string fmtstr(std::string_view text, std::string* literal) {
           value = intstr(iarg(slot));
           break;
         case 'r':
-          value = ltrim(digits_form(rarg(slot), width));
+          value = triml(digits_form(rarg(slot), width));
           width = 0;
           break;
         case 'e':
-          value = ltrim(fmt_es(rarg(slot), 20, prec));
+          value = triml(fmt_es(rarg(slot), 20, prec));
           break;
         case 'f':
-          value = ltrim(fmt_f(rarg(slot), 20, prec));
+          value = triml(fmt_f(rarg(slot), 20, prec));
           break;
         case 'g':
-          value = ltrim(general(rarg(slot), prec));
+          value = triml(general(rarg(slot), prec));
           break;
         default:  // 's'
           value = sarg(slot).str();

@@ -135,7 +135,7 @@ void cmdset(std::string_view word, const Array<Str<1000>>& values, int n, const 
           value = "(" + numstr(cv.real(), tovrakdata::ndigit) + "," + numstr(cv.imag(), tovrakdata::ndigit) + ")";
           break;
         case 4: value = "'" + sv.substr(0, static_cast<std::size_t>(std::max(iv, 0))) + "'"; break;
-        default: errmsg("Illegal expression " + strq(value) + "."); return;
+        default: errmsg(illegal_expression(value)); return;
       }
     }
     int mode = word == "external" ? kSetExternal : word == "global" ? kSetGlobal : kSetNormal;

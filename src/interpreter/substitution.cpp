@@ -93,7 +93,7 @@ bool selector(const std::string& sel, char sign, std::string& rep) {
     if (!trim(si).empty()) {
       auto v = ievatext(si);
       if (!v) {
-        errmsg("Illegal expression " + strq(si) + ".");
+        errmsg(illegal_expression(si));
         return false;
       }
       i = *v;
@@ -101,7 +101,7 @@ bool selector(const std::string& sel, char sign, std::string& rep) {
     if (!trim(sj).empty()) {
       auto v = ievatext(sj);
       if (!v) {
-        errmsg("Illegal expression " + strq(sj) + ".");
+        errmsg(illegal_expression(sj));
         return false;
       }
       j = *v;
@@ -132,9 +132,7 @@ bool selector(const std::string& sel, char sign, std::string& rep) {
       rep.clear();
       return true;
     }
-    std::size_t b = elem.find_first_not_of(' ');
-    elem = b == std::string::npos ? std::string() : elem.substr(b);
-    elem = std::string(trimr(elem));
+    elem = std::string(trim(elem));
     if (sign == '$' && quoted(elem)) elem = elem.substr(1, elem.size() - 2);
     rep = elem;
     return true;
@@ -253,7 +251,7 @@ bool repvar(std::string& line, std::string& mask) {
       }
       auto v = evaltext(expr);
       if (!v) {
-        errmsg("Illegal expression \"" + strp(expr) + "\".");
+        errmsg(illegal_expression(expr));
         return false;
       }
       rep = *v;

@@ -315,7 +315,7 @@ void cmdslp(const Array<Str<1000>>& params, int nparam) {
   bool err = false;
   const int seconds = ieva(params(1).str(), err);
   if (err) {
-    errmsg("Illegal expression " + strq(params(1).str()) + ".");
+    errmsg(illegal_expression(params(1).str()));
     return;
   }
   if (seconds > 0) uxslip(seconds);

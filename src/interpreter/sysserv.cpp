@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "interpreter/loopdata.h"
+#include "interpreter/passes.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/fixed_text.h"
@@ -72,6 +74,8 @@ int isystm(std::string_view command) {
 
 int igtpid() { return static_cast<int>(::getpid()); }
 
+std::string temporary_name(const std::string& file) { return file + ".quarn-partial." + std::to_string(igtpid()); }
+
 int igthid() { return static_cast<int>(::gethostid()); }
 
 long long istamp(std::string_view filename) {
@@ -82,7 +86,11 @@ long long istamp(std::string_view filename) {
 }
 
 void stopit(int code) {
+  // What a parallel pass has printed so far comes out before the end.
+  parflush();
   std::fflush(nullptr);
+  // A subprocess that runs a pass ends as such (see uexit).
+  if (loopdata::ipid == 0) uexit(code == 0 ? 0 : 1);
   if (code != 0) {
     // A failure ends every process and never reports success.
     if (parallel::built_with_mpi()) parallel::abort(1);

@@ -10,6 +10,7 @@
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "interpreter/passes.h"
 #include "interpreter/process.h"
 #include "interpreter/program_hooks.h"
 #include "interpreter/redirect.h"
@@ -22,6 +23,7 @@
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
 #include "support/clocks.h"
+#include "support/interrupt.h"
 #include "support/parallel.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
@@ -41,7 +43,6 @@ struct LoopState {
   Array<bool> pquote;     // parameter holds quoted characters
   double cpu0 = 0.0;      // CPU time of the first call
   double cpulast = 0.0;   // CPU time at the last return
-  bool inerract = false;  // the current text came from the error action
 };
 LoopState st;
 
@@ -59,8 +60,7 @@ bool fexists(const std::string& name) {
 bool starts(std::string_view s, std::string_view p) { return sub(s, 1, static_cast<long>(p.size())) == p; }
 
 std::string ladj(std::string_view s) {
-  std::size_t b = s.find_first_not_of(' ');
-  return b == std::string_view::npos ? std::string() : std::string(trimr(s.substr(b)));
+  return std::string(trim(s));
 }
 
 // Where a line of the loop goes next.
@@ -123,6 +123,9 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
     if (program_hooks.plot_init != nullptr) program_hooks.plot_init();
     int iproc = 0, nproc = 1;
     inimpi(iproc, vardata::npid, vardata::irank, nproc);
+    // At a terminal Ctrl-C stops the running command (a run of one
+    // process; with several MPI processes the launcher ends them all).
+    if (parallel::size() == 1) interrupt::install();
     icrank = iproc;
     return;
   }
@@ -164,6 +167,33 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
     switch (go) {
       // ---- Next line --------------------------------------------------------
       case Go::Next: {
+        // A parallel loop that ended with quit ends the program.
+        if (parquit()) {
+          word = "quit";
+          nparam = 0;
+          return;
+        }
+        if (interrupt::pending()) {
+          if (inpass()) {
+            // The pass stops; the loop's end carries the interrupt on.
+            parescape(PassEnd::Interrupt);
+          } else {
+            interrupt::clear();
+            erflag = false;
+            askpend = false;
+            collect = false;
+            if (iunit >= 11) {
+              std::string name(trimr(vardata::filnam(11).str()));
+              if (std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+              wrnmsg("Interrupted: macro " + strq(name) + " stopped; the data in memory are kept as it left them.");
+              iunit = -iunit;
+              macend();
+            } else {
+              wrnmsg("Interrupted: command " + strq(word) + " stopped; the data in memory are kept as it left them.");
+            }
+            continue;
+          }
+        }
         line.clear();
         nalias = 0;
         infos = infos2;
@@ -181,12 +211,12 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           int k = ivar("erract", vardata::var, vardata::nvar);
           std::string action = k > 0 ? vardata::vardef(k).str() : std::string("exit");
           // An error action that fails itself leaves the macros.
-          if (st.inerract) action = "exit";
+          if (tovrakdata::inerract) action = "exit";
           // A run whose macros an error has left does not end as a success.
           if (txteq(action, "exit")) macro_failed = true;
           if (!txteq(action, "NULL")) {
             line = action;
-            st.inerract = true;
+            tovrakdata::inerract = true;
             col = 1;
             go = Go::Process;
             break;
@@ -213,7 +243,7 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           } else {
             getlin(text);
           }
-          st.inerract = false;
+          tovrakdata::inerract = false;
           if (askpend) update("prompt");
           macstart = false;
         } else {
@@ -240,7 +270,7 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
             break;
           }
           text = lines(linbeg(iunit) + lineptr(iunit)).str();
-          st.inerract = false;
+          tovrakdata::inerract = false;
         }
         if (text.size() + col >= 1001) {
           errmsg("Command line too long.");
@@ -597,6 +627,9 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           if (ww == "quit") {
             if (nparam > 0) {
               errmsg("Illegal number of parameters.");
+            } else if (inpass()) {
+              // The program ends once all passes of the loop are done.
+              parescape(PassEnd::Quit);
             } else {
               word = "quit";
               nparam = 0;
@@ -666,7 +699,12 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
             if (safe) fatmsg("Illegal directory change in restriced mode.");
             cmdcd(par, nparam);
           } else if (ww == "synchronize") {
-            cmdsyc();
+            // The processes of a parallel loop run different passes: no
+            // barrier can bring them together there.
+            if (inpass())
+              errmsg("\"synchronize\" is not allowed in a parallel loop.");
+            else
+              cmdsyc();
           } else {
             handled = false;
           }

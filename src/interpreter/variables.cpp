@@ -167,14 +167,14 @@ void setvar(std::string_view name, std::string_view value, int mode) {
       if (lenstr(ti) > 0) {
         i1 = ieva(ti, err);
         if (err) {
-          errmsg("Illegal expression " + strq(trimr(ti)) + ".");
+          errmsg(illegal_expression(trimr(ti)));
           return;
         }
       }
       if (lenstr(tj) > 0) {
         i2 = ieva(tj, err);
         if (err) {
-          errmsg("Illegal expression " + strq(trimr(tj)) + ".");
+          errmsg(illegal_expression(trimr(tj)));
           return;
         }
       }

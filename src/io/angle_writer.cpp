@@ -27,10 +27,7 @@ constexpr double degree = 57.29577951308232;
 
 bool usable(int a) {
   if (a < 1 || a > qd::na) return false;
-  for (int l = 1; l <= 3; ++l) {
-    if (qd::coo(l, a) == 1.0e10) return false;
-  }
-  return qd::asel(a);
+  return qd::atom_defined(a) && qd::asel(a);
 }
 
 }  // namespace

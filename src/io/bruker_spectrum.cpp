@@ -15,7 +15,7 @@
 
 #include "interpreter/messages.h"
 #include "io/spectrum_tiles.h"
-#include "io/write_command.h"
+#include "interpreter/sysserv.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
 #include "support/fixed_text.h"
@@ -55,10 +55,8 @@ std::string_view after_equals(std::string_view line) {
 
 // The first blank-separated word of text.
 std::string first_word(std::string_view text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return std::string();
-  const std::size_t e = text.find(' ', b);
-  return std::string(text.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
+  text = triml(text);
+  return std::string(text.substr(0, text.find(' ')));
 }
 
 // The text between "<" and ">" of the line (blank without them).

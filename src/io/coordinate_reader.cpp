@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
@@ -100,9 +100,7 @@ bool read_line(std::istream& in, std::string& line, bool& bad) {
     return false;
   }
   if (line.size() > linelen) line.resize(linelen);
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  }
+  blank_controls(line);
   return true;
 }
 
@@ -346,8 +344,10 @@ void angles_from_coordinates(int mode, int& nfree) {
 
 // Reference geometry again, then coordinates by the structure type; the
 // automatic type rebuilds the structure and keeps it flexible when the
-// rebuilt coordinates agree with those read.
-void settle_type(int format) {
+// rebuilt coordinates agree with those read. A rigid structure that the
+// caller stores (see getcor) needs no reference geometry here.
+void settle_type(int format, bool stored) {
+  if (stored && q::i0styp == 2) return;
   gencor(1);
   if (q::i0styp == 1) {
     gener();
@@ -442,7 +442,7 @@ double gettf(std::string_view line) {
 }
 
 void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm, double& tf,
-            int& next, int mode, int& nmiss, int& nfree) {
+            int& next, int mode, int& nmiss, int& nfree, bool stored) {
   for (int i = 1; i <= q::na; ++i) {
     q::coo(1, i) = undefined;
     q::coo(2, i) = undefined;
@@ -641,7 +641,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   report_missing(mode, nmiss);
   if (file.counter == 1) report_chain_breaks();
   angles_from_coordinates(mode, nfree);
-  settle_type(format);
+  settle_type(format, stored);
 }
 
 }  // namespace quarn

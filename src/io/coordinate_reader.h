@@ -25,10 +25,13 @@ namespace quarn {
 // next one starts. mode: a name not in the molecule is 0 an error, 1 a
 // warning, 2 skipped silently. nmiss and nfree carry the counts of missing
 // atoms and defined free angles of the first structure (-1 before the
-// first call) so that a bundle reports only what changes.
+// first call) so that a bundle reports only what changes. stored: the
+// caller stores the structure and then loads a stored one into slot 0,
+// which sets up the reference geometry of the tree again; a structure that
+// stays rigid then leaves it as it was (nothing reads it in between).
 // Errors set the error flag.
 void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm, double& tf,
-            int& next, int mode, int& nmiss, int& nfree);
+            int& next, int mode, int& nmiss, int& nfree, bool stored = false);
 
 // Target-function value written as "f=" or "f =" in a header line; 0 when
 // the line has none or it does not read.

@@ -23,7 +23,7 @@
 
 #include "analysis/pdb_sec_struct.h"
 #include "analysis/structure_copy.h"
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "calc/coordinates.h"
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
@@ -109,8 +109,9 @@ std::string extra_digits(double x, double y, double z) {
   for (int l = 0; l < 3; ++l) {
     const double printed = read_f(fmt_f(v[l], 8, 3)).value_or(v[l]);
     const double d = v[l] - printed;
-    if (d < 0.0) sign += 1 << l;
     const int c = std::min(9, static_cast<int>(std::fabs(d) * 10000.0 + 0.5));
+    // The sign of a digit 0 says nothing (and would not survive a read).
+    if (d < 0.0 && c > 0) sign += 1 << l;
     digits += static_cast<char>('0' + c);
   }
   const std::string s = sign == 0 ? std::string("  ") : fmt_i(sign, 2);

@@ -19,6 +19,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
+#include "molecule/descriptors.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -171,9 +172,13 @@ void putrdc(std::ostream& out, bool xplor, int& count) {
   if (!numbers) wrnmsg("No tensor parameter available");
   for (int k = 1; k <= q::nrdc; ++k) {
     if (!q::rdcsel(k)) continue;
+    // The pair in the order the reader keeps (sorta), so that the file reads
+    // back and is written again unchanged.
+    int a1 = q::irdca(1, k), a2 = q::irdca(2, k);
+    sorta(a1, a2);
     std::string line;
-    atom_field(line, q::irdca(1, k), false);
-    atom_field(line, q::irdca(2, k), false);
+    atom_field(line, a1, false);
+    atom_field(line, a2, false);
     line += fixed(q::rdc(k), 8, 3) + fixed(q::tolrdc(k), 8, 3) + scientific(q::weirdc(k), 10, 2) +
             integer(number(k), 7) + fixed(q::rdcsca(k), 9, 4);
     group_mark(line, k, q::nrdc, q::inrdc);

@@ -39,7 +39,7 @@ bool letter(std::string_view w) {
 // frame without a normal). Undefined coordinates are not judged.
 bool collinear(int a, int b, int c) {
   for (int x : {a, b, c})
-    if (q::coo(1, x) == 1.0e10) return false;
+    if (!q::atom_defined(x)) return false;
   const Vec3 u = acoor(b, 0), v = acoor(c, 0), o = acoor(a, 0);
   const Vec3 d1{u[0] - o[0], u[1] - o[1], u[2] - o[2]}, d2{v[0] - o[0], v[1] - o[1], v[2] - o[2]};
   const Vec3 n = cross(d1, d2);

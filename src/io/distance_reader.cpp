@@ -27,7 +27,7 @@
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/offset_array.h"
@@ -49,10 +49,7 @@ void split_comment(std::string& line, std::string& tags, std::string& comment) {
   if (hash == std::string::npos) return;
   tags = line.substr(hash);
   line.resize(hash);
-  const auto left = [](std::string_view s) {
-    const std::size_t p = s.find_first_not_of(' ');
-    return p == std::string_view::npos ? std::string() : std::string(trimr(s.substr(p)));
-  };
+  const auto left = [](std::string_view s) { return std::string(trim(s)); };
   const std::size_t dd = tags.find("##");
   if (dd != std::string::npos) {
     comment = left(std::string_view(tags).substr(dd + 2));

@@ -10,7 +10,11 @@
 //
 // Deviations: rows whose atoms are not set are left out; on lines of weight 1 in a file with a weight field the tags
 // start in the same column as on the weighted lines; a tag value too wide
-// for six columns is written in full rather than as asterisks.
+// for six columns is written in full rather than as asterisks; a list number
+// ("#plist") that would stand alone, with no other tag and no comment, goes
+// out after "#peak" even when the peak number is 0, because the reader keeps
+// a tag text of "#plist" alone as a comment and the restraint would lose its
+// list number on a write and read.
 #include "io/distance_writer.h"
 
 #include <algorithm>
@@ -39,7 +43,7 @@ int first_row(int i) { return i + std::min(qd::indco(i), 0); }
 std::string number(double v) {
   std::string s = fmt_f(v, 6, 2);
   if (s.find('*') != std::string::npos) s = fmt_f(v, 24, 2);
-  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+  return std::string(triml(s));
 }
 
 // A bound in a field of w columns with 2 decimals; in exponent form when
@@ -172,14 +176,19 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     std::string tags;
     if (!nocomments) {
       auto tag = [&](const std::string& t) { tags += (tags.empty() ? "" : " ") + t; };
-      if (opening && qd::idcpk.allocated() && qd::idcpk(f) > 0) tag("#peak " + intstr(qd::idcpk(f)));
-      if (opening && qd::idcpkl.allocated() && qd::idcpkl(f) > 0) tag("#plist " + intstr(qd::idcpkl(f)));
+      const int peak = qd::idcpk.allocated() ? qd::idcpk(f) : 0;
+      const std::string plist =
+          opening && qd::idcpkl.allocated() && qd::idcpkl(f) > 0 ? "#plist " + intstr(qd::idcpkl(f)) : "";
+      if (opening && peak > 0) tag("#peak " + intstr(peak));
+      if (!plist.empty()) tag(plist);
       if (qd::supdco(f) != 0.0) tag("#SUP " + number(qd::supdco(f)));
       if (opening && qd::qfdco(f) != 1.0) tag("#QF " + number(qd::qfdco(f)));
       if (opening && qd::dcocap(f) < 1.0e10) tag("#CAP " + number(qd::dcocap(f)));
       if (qd::dcopop(f) != 1.0) tag("#POP " + number(qd::dcopop(f)));
       std::string comment;
       if (qd::dcocmt.allocated() && i <= qd::dcocmt.ubound()) comment = trimr(qd::dcocmt.get(i));
+      // "#plist" alone, without a comment, would read back as a comment.
+      if (!plist.empty() && tags == plist && comment.empty()) tags = "#peak " + intstr(peak) + " " + plist;
       if (!comment.empty()) tags += (tags.empty() ? "# " : " ## ") + comment;
     }
     if (!tags.empty()) {

@@ -62,7 +62,7 @@
 #include "molecule/build.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"

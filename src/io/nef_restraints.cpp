@@ -40,7 +40,7 @@
 #include "io/nef_reader.h"
 #include "io/nef_spectrum_type.h"
 #include "io/rdc_pcs_reader.h"
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 #include "molecule/lookup.h"
 #include "data/selectdata.h"
 #include "data/spectradata.h"

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 #include "data/spectradata.h"
 
 namespace quarn {

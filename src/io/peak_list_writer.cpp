@@ -25,7 +25,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/shift_list_writer.h"
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 #include "data/spectradata.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"

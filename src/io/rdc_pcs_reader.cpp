@@ -102,6 +102,45 @@ bool read_tensor(const Array<Str<20>>& w, int mode, bool rdc, int count, const s
   return true;
 }
 
+// The lines of an RDC or PCS file in words. next() hands on the next
+// restraint line; the tensor lines before it go to store (read in the form
+// of the kind, rdc) or are passed over when tensors are not read. A stored
+// tensor line ends an open "&" group. next() is false at the end of the
+// file and after a tensor line that does not read (failed, reported).
+struct RestraintLines {
+  RestraintLines(std::istream& in, int mode, bool rdc, bool tensors)
+      : in(in), mode(mode), rdc(rdc), tensors(tensors) {}
+
+  std::istream& in;
+  int mode;
+  bool rdc;
+  bool tensors;
+  rl::Groups groups;
+  Array<Str<20>> w = Array<Str<20>>(1, kMaxWords);
+  std::string raw;
+  int count = 0;
+  int nw = 0;
+  bool failed = false;
+
+  template <class Store>
+  bool next(Store store) {
+    while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
+      if (!tensor_line(w, nw)) return true;
+      if (!tensors) continue;
+      Tensor t;
+      bool skip = false;
+      if (!read_tensor(w, mode, rdc, count, raw, t, skip)) {
+        failed = true;
+        return false;
+      }
+      if (skip) continue;
+      store(t);
+      groups.open = 0;
+    }
+    return false;
+  }
+};
+
 }  // namespace
 
 std::array<int, 4> tenatm(int r) {
@@ -119,36 +158,29 @@ std::array<int, 4> tenatm(int r) {
 
 void getrdc(std::istream& in, bool notensor, int mode) {
   int n = q::nrdc;
-  rl::Groups groups;
-  Array<Str<20>> w(1, kMaxWords);
-  std::string raw;
-  int count = 0;
-  int nw = 0;
-
-  while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
-    if (tensor_line(w, nw)) {
-      if (notensor) continue;
-      Tensor t;
-      bool skip = false;
-      if (!read_tensor(w, mode, true, count, raw, t, skip)) return;
-      if (skip) continue;
-      int slot = q::nrten + 1;
-      for (int s = 1; s <= q::nrten; ++s) {
-        if (q::irten(s) == t.number) {
-          slot = s;
-          break;
-        }
+  RestraintLines lines(in, mode, true, !notensor);
+  Array<Str<20>>& w = lines.w;
+  const std::string& raw = lines.raw;
+  const int& count = lines.count;
+  int& nw = lines.nw;
+  rl::Groups& groups = lines.groups;
+  const auto store = [](const Tensor& t) {
+    int slot = q::nrten + 1;
+    for (int s = 1; s <= q::nrten; ++s) {
+      if (q::irten(s) == t.number) {
+        slot = s;
+        break;
       }
-      grow_rdc_tensors(slot);
-      q::irten(slot) = static_cast<int>(t.number);
-      q::rdcmag(slot) = t.magnitude;
-      q::rdcrho(slot) = t.rhombicity;
-      for (int i = 1; i <= 4; ++i) q::irtena(i, slot) = t.atoms[static_cast<std::size_t>(i - 1)];
-      q::nrten = std::max(q::nrten, slot);
-      groups.open = 0;
-      continue;
     }
+    grow_rdc_tensors(slot);
+    q::irten(slot) = static_cast<int>(t.number);
+    q::rdcmag(slot) = t.magnitude;
+    q::rdcrho(slot) = t.rhombicity;
+    for (int i = 1; i <= 4; ++i) q::irtena(i, slot) = t.atoms[static_cast<std::size_t>(i - 1)];
+    q::nrten = std::max(q::nrten, slot);
+  };
 
+  while (lines.next(store)) {
     if (nw < 8) return rl::read_error(count, raw);
     const int k = n + 1;
     alordc(k, 1000);
@@ -213,35 +245,29 @@ void getrdc(std::istream& in, bool notensor, int mode) {
     for (int s = 1; s <= sd::nrsl; ++s) sd::rsl(k, s) = false;
     n = k;
   }
+  if (lines.failed) return;
   q::nrdc = n;
   alordc(n, 0);
 }
 
 void getpcs(std::istream& in, int mode) {
   int n = q::npcs;
-  rl::Groups groups;
-  Array<Str<20>> w(1, kMaxWords);
-  std::string raw;
-  int count = 0;
-  int nw = 0;
+  RestraintLines lines(in, mode, false, true);
+  Array<Str<20>>& w = lines.w;
+  const std::string& raw = lines.raw;
+  const int& count = lines.count;
+  int& nw = lines.nw;
+  const auto store = [](const Tensor& t) {
+    const int slot = q::npten + 1;
+    grow_pcs_tensors(slot);
+    q::ipgrp(slot) = static_cast<int>(t.number);
+    q::pcsmag(slot) = t.magnitude;
+    q::pcsrho(slot) = t.rhombicity;
+    for (int i = 1; i <= 4; ++i) q::iptena(i, slot) = t.atoms[static_cast<std::size_t>(i - 1)];
+    q::npten = slot;
+  };
 
-  while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
-    if (tensor_line(w, nw)) {
-      Tensor t;
-      bool skip = false;
-      if (!read_tensor(w, mode, false, count, raw, t, skip)) return;
-      if (skip) continue;
-      const int slot = q::npten + 1;
-      grow_pcs_tensors(slot);
-      q::ipgrp(slot) = static_cast<int>(t.number);
-      q::pcsmag(slot) = t.magnitude;
-      q::pcsrho(slot) = t.rhombicity;
-      for (int i = 1; i <= 4; ++i) q::iptena(i, slot) = t.atoms[static_cast<std::size_t>(i - 1)];
-      q::npten = slot;
-      groups.open = 0;
-      continue;
-    }
-
+  while (lines.next(store)) {
     if (nw < 5) return rl::read_error(count, raw);
     const int k = n + 1;
     alopcs(k, 1000);
@@ -256,7 +282,7 @@ void getpcs(std::istream& in, int mode) {
     q::pcs(k) = *value;
     q::tolpcs(k) = *tolerance;
     q::inpcs(k) = 1;
-    groups.apply(rl::Groups::trailing(w, nw, 5), k, q::inpcs);
+    lines.groups.apply(rl::Groups::trailing(w, nw, 5), k, q::inpcs);
     q::weipcs(k) = 1.0;
     if (nw > 5) {
       const auto v = list_read_r(w(6).str());
@@ -277,6 +303,7 @@ void getpcs(std::istream& in, int mode) {
     q::pcssca(k) = 1.0;
     n = k;
   }
+  if (lines.failed) return;
   q::npcs = n;
   alopcs(n, 0);
 }

@@ -58,7 +58,7 @@ void keep_selections(SavedState& s) {
 
 void keep_structures(SavedState& s) {
   using namespace quarndata;
-  s.keep(coo, dval, ias, target, istyp, isstr, ssel, nsstr, i0styp, tf, iallow);
+  s.keep(coo, dval, ias, target, istyp, isstr, ssel, nstr, nsstr, i0styp, tf, iallow);
   // What a coordinate reader sets besides: occupancies, the reference
   // geometry of the tree and the fixed angles' reference values.
   s.keep(aocc, coo0, r0, dval0);

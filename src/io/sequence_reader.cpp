@@ -15,6 +15,7 @@
 #include "molecule/resnum.h"
 #include "support/allocation.h"
 #include "support/conversion.h"
+#include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
 
@@ -31,9 +32,7 @@ bool next_line(std::istream& in, std::string& line, int& count, bool* hashed = n
   if (!std::getline(in, line)) return false;
   ++count;
   if (line.size() > 200) line.resize(200);
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  }
+  blank_controls(line);
   const auto hash = line.find('#');
   if (hashed != nullptr) *hashed = hash != std::string::npos;
   if (hash != std::string::npos) line.replace(hash, std::string::npos, line.size() - hash, ' ');

@@ -83,12 +83,14 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, std::
   int next = 0;
   int nmiss = -1;
   int nfree = -1;
+  // Every structure of a bundle is stored and the first one loaded at the
+  // end, which sets up the reference geometry again.
   auto read_one = [&] {
     if (angles) {
       getang(in, q::tf, next, mode);
     } else {
       q::i0styp = type;
-      getcor(in, format, chains, hetatm, q::tf, next, mode, nmiss, nfree);
+      getcor(in, format, chains, hetatm, q::tf, next, mode, nmiss, nfree, !chosen);
     }
   };
 

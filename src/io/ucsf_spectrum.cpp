@@ -13,7 +13,7 @@
 
 #include "interpreter/messages.h"
 #include "io/spectrum_tiles.h"
-#include "io/write_command.h"
+#include "interpreter/sysserv.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
 #include "spectra/spectrum_summary.h"

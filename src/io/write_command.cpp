@@ -94,8 +94,6 @@ void write_peak_test(int s, bool random) {
 
 }  // namespace
 
-std::string temporary_name(const std::string& file) { return file + ".quarn-partial." + std::to_string(igtpid()); }
-
 void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   if (nargs < 1) {
     errmsg("Missing parameter \"file\".");

@@ -23,7 +23,7 @@
 
 #include "interpreter/messages.h"
 #include "io/getxeasy.h"
-#include "io/write_command.h"
+#include "interpreter/sysserv.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 

@@ -10,9 +10,6 @@ namespace q = quarndata;
 
 namespace {
 
-// Coordinates of this magnitude or more are undefined.
-constexpr double kUndefined = 1.0e8;
-
 bool trigonal_carbon(int a) { return q::iael(a) == 6 && q::nbond(a) == 3; }
 
 int trigonal_partners(int a) {
@@ -80,10 +77,10 @@ bool aaro(int a) {
 }
 
 bool acoo(int a, int mode) {
-  if (std::abs(q::coo(1, a)) >= kUndefined) return false;
+  if (!q::atom_defined(a)) return false;
   if (mode == 1) {
     for (int i = 1; i <= q::nsstr; ++i)
-      if (std::abs(q::coo(1, a + q::na * q::isstr(i))) >= kUndefined) return false;
+      if (!q::atom_defined(a + static_cast<long>(q::na) * q::isstr(i))) return false;
   }
   return true;
 }

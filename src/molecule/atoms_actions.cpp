@@ -225,7 +225,7 @@ void atoms_attach(Array<Str<1000>>& params, int& nparam) {
   attach(sel, option("overwrite"), option("all"), n);
   int u = 0;
   for (int k = 1; k <= q::na; ++k)
-    if (q::coo(1, k) == 1.0e10) ++u;
+    if (!q::atom_defined(k)) ++u;
   putlin(2, "Coordinates of " + plural(n, "atom") + " calculated; " + plural(u, "undefined atom") +
                 " remain.");
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "calc/inertia.h"
+#include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
@@ -323,6 +324,8 @@ bool apply_options(SetCall& s) {
     rerun_vdw_setup();
     s.report("Van der Waals group");
   }
+  // Shifts set while no shift list exists make list 1.
+  if (given("shift") || given("protnum") || given("tolerance")) shifts_list1();
   if (given("shift")) {
     const std::string v = value("shift");
     if (v == "none") {

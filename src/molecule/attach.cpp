@@ -4,7 +4,7 @@
 #include <string>
 
 #include "analysis/structure_copy.h"
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
@@ -19,8 +19,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kUndefined = 1.0e10;
 
 // The standard geometry: every atom as the dihedral angles of the current
 // structure place it with the library geometry. The current structure is
@@ -58,7 +56,7 @@ void handedness_point(Array2<double>& x) {
 // true when it was placed. r returns the RMSD of the fit, w the three
 // reference atoms.
 bool place(int a, long e, const Array2<double>& b, double& r, int w[3]) {
-  auto defined = [&](int k) { return q::coo(1, e + k) != kUndefined; };
+  auto defined = [&](int k) { return q::atom_defined(e + k); };
   Array<double> d2(1, std::max(q::na, 1));
   Array<int> cand(1, std::max(q::na, 1));
   int n = 0;
@@ -126,7 +124,7 @@ void attach(const Array<bool>& selection, bool overwrite, bool all, int& count) 
   for (int s = 0; s <= structures; ++s) {
     const long e = s == 0 ? 0 : static_cast<long>(q::na) * q::isstr(s);
     for (int a = 1; a <= q::na; ++a) {
-      if (!selection(a) || (!overwrite && q::coo(1, e + a) != kUndefined)) continue;
+      if (!selection(a) || (!overwrite && q::atom_defined(e + a))) continue;
       double r = 0.0;
       int w[3] = {0, 0, 0};
       if (!place(a, e, b, r, w) || s != 0) continue;

@@ -38,7 +38,7 @@ bool scbond(int i, int j) {
 void covgeo(const Array<bool>& selection) {
   const int na = q::na;
   Array<bool> ok(1, std::max(na, 1));
-  for (int i = 1; i <= na; ++i) ok(i) = selection(i) && q::coo(1, i) != 1.0e10;
+  for (int i = 1; i <= na; ++i) ok(i) = selection(i) && q::atom_defined(i);
   auto bonded = [](int i, int k) { return q::ibond(k, i); };
 
   putlin(2, "@/Bond lengths:");

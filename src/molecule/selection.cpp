@@ -56,7 +56,7 @@ bool counts(int kind, int i) {
 // Removes the first character and left-adjusts the rest.
 void drop_first(std::string& v) {
   v.erase(0, 1);
-  v.erase(0, v.find_first_not_of(' ') == std::string::npos ? v.size() : v.find_first_not_of(' '));
+  v = std::string(triml(v));
 }
 
 }  // namespace

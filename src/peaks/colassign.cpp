@@ -12,7 +12,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "peaks/expected_peaks.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"

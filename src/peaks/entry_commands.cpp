@@ -83,6 +83,33 @@ bool set_entries(std::string_view text, std::string_view name, Array<double>& fi
   return !err;
 }
 
+bool set_action(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
+                std::string_view noun, std::initializer_list<SetField> fields, Array<bool>& flags,
+                int& selected) {
+  selected = 0;
+  if (!parse_selection(params, nparam, definition, kind, n, flags)) return false;
+  selected = count_selected(flags, n);
+  if (selected == 0) {
+    putlin(2, "No " + std::string(noun) + "s selected.");
+    return false;
+  }
+  for (const SetField& f : fields) {
+    const std::string text(trim(getpar(f.name)));
+    if (text.empty()) continue;
+    if (f.special != nullptr) {
+      if (!f.special(text, flags)) return false;
+    } else if (f.star != nullptr && text == "*") {
+      f.star(flags);
+      if (haverr()) return false;
+    } else if (f.ints != nullptr ? !set_entries(text, f.name, *f.ints, flags, n)
+                                 : !set_entries(text, f.name, *f.reals, flags, n)) {
+      return false;
+    }
+    putlin(2, std::string(f.word) + " of " + plural(selected, noun) + " set.");
+  }
+  return true;
+}
+
 bool eval_entries(std::string_view expression, const std::vector<EntryColumn>& columns,
                   const Array<bool>& flags, int n, Array<double>& result) {
   const int m = count_selected(flags, n);

@@ -1,9 +1,11 @@
 // Pieces shared by the commands that select, list and edit the entries of
-// the peak store and of the distance-restraint store ("peaks" and
-// "distances"): saving a selection under a name, the selection summary,
-// and list expressions evaluated over the selected entries.
+// the peak store and of the restraint stores ("peaks", "distances",
+// "couplings", "rdc", "pcs"): saving a selection under a name, the
+// selection summary, list expressions evaluated over the selected entries,
+// and the set action of the restraint kinds.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,31 @@ bool set_entries(std::string_view text, std::string_view name, Array<int>& field
                  const Array<bool>& flags, int n);
 bool set_entries(std::string_view text, std::string_view name, Array<double>& field,
                  const Array<bool>& flags, int n);
+
+// One option of a set action: its name (also the variable that stands for
+// an entry's old value), the first word of its message ("Value" for
+// "Value of 3 coupling constants set.") and what it sets: a real or an
+// integer field, or the routine special (false after an error). On a real
+// field, star (when given) handles the value "*" instead.
+struct SetField {
+  std::string_view name;
+  std::string_view word;
+  Array<double>* reals = nullptr;
+  Array<int>* ints = nullptr;
+  bool (*special)(std::string_view text, const Array<bool>& flags) = nullptr;
+  void (*star)(const Array<bool>& flags) = nullptr;
+};
+
+// The set action of a restraint kind (selection kind `kind`, entries 1..n,
+// noun for one entry): parses definition, selects by the option
+// "selection" into flags, and sets every field whose option is given on
+// the selected entries, in the order of fields, each followed by its
+// message. "No <noun>s selected." when nothing is selected. True when the
+// caller may go on with options of its own (something selected, no
+// error); selected is the number of entries selected.
+bool set_action(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
+                std::string_view noun, std::initializer_list<SetField> fields, Array<bool>& flags,
+                int& selected);
 
 // One real variable of a list expression and its values per entry.
 struct EntryColumn {

@@ -39,11 +39,7 @@ void admit(int a, int b) {
   noes(b).push_back(a);
 }
 
-bool defined(int atom) {
-  for (int k = 1; k <= 3; ++k)
-    if (q::coo(k, atom) == 1.0e10) return false;
-  return true;
-}
+bool defined(int atom) { return q::atom_defined(atom); }
 
 std::string base_name(std::string_view name) {
   const std::string_view t = trimr(name);

@@ -7,7 +7,7 @@
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/single_precision.h"

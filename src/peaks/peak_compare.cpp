@@ -11,7 +11,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"
-#include "peaks/hungar.h"
+#include "support/hungar.h"
 #include "peaks/peak_link.h"
 
 namespace quarn {

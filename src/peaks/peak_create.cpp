@@ -11,7 +11,7 @@
 #include "interpreter/messages.h"
 #include "io/peak_list_writer.h"
 #include "molecule/descriptors.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "data/spectradata.h"
 
 namespace quarn {

@@ -11,7 +11,7 @@
 #include "interpreter/options.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "data/spectradata.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"

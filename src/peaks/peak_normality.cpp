@@ -9,7 +9,7 @@
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
-#include "peaks/hungar.h"
+#include "support/hungar.h"
 #include "peaks/peak_link.h"
 #include "support/clocks.h"
 #include "support/random.h"

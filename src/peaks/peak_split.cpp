@@ -7,7 +7,7 @@
 #include "data/quarndata.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/distance_split.h"
 
 namespace quarn {

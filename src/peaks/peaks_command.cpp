@@ -11,7 +11,7 @@
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 #include "molecule/atom_selection.h"
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
@@ -31,7 +31,7 @@
 #include "peaks/peak_consolidate.h"
 #include "peaks/peak_filter.h"
 #include "peaks/peak_split.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/store_sort.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
@@ -86,6 +86,33 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
   putlin(2, selection_summary(q::inpk, flags, q::npeaks, "peak"));
 }
 
+// True when the new peak numbers keep every peak of a list apart: the rows
+// of a peak are the consecutive rows of one number, so two peaks of one
+// list with the same number (one of them renumbered) would become one, and
+// the rows of one peak must keep one number. Reports the first clash.
+bool distinct_numbers(const Array<int>& numbers) {
+  std::vector<std::array<int, 3>> peaks;  // list, number, first row
+  for (int f = 1; f <= q::npeaks; ++f) {
+    if (q::inpk(f) <= 0) continue;
+    for (int e = f + 1; e < f + q::inpk(f); ++e)
+      if (numbers(e) != numbers(f)) {
+        errmsg("Peak number " + intp(numbers(e)) + " differs from " + intp(numbers(f)) +
+               " within one peak of peak list " + intp(q::ipkl(f)) + ".");
+        return false;
+      }
+    peaks.push_back({q::ipkl(f), numbers(f), f});
+  }
+  std::sort(peaks.begin(), peaks.end());
+  for (std::size_t i = 1; i < peaks.size(); ++i) {
+    const auto &a = peaks[i - 1], &b = peaks[i];
+    if (a[0] != b[0] || a[1] != b[1]) continue;
+    if (numbers(a[2]) == q::npk(a[2]) && numbers(b[2]) == q::npk(b[2])) continue;  // not renumbered
+    errmsg("Peak number " + intp(b[1]) + " given to two peaks of peak list " + intp(b[0]) + ".");
+    return false;
+  }
+  return true;
+}
+
 // Action set.
 void set(Params& params, int& nparam) {
   Array<bool> flags;
@@ -118,7 +145,10 @@ void set(Params& params, int& nparam) {
     putlin(2, "Upper limit of " + plural(n, "peak") + " set.");
   }
   if (const std::string text = given("number"); !text.empty()) {
-    if (!set_entries(text, "number", q::npk, flags, np)) return;
+    Array<int> numbers(1, std::max(np, 1));
+    for (int e = 1; e <= np; ++e) numbers(e) = q::npk(e);
+    if (!set_entries(text, "number", numbers, flags, np) || !distinct_numbers(numbers)) return;
+    for (int e = 1; e <= np; ++e) q::npk(e) = numbers(e);
     putlin(2, "Peak number of " + plural(n, "peak") + " set.");
   }
   if (const std::string text = given("color"); !text.empty()) {

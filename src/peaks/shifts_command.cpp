@@ -162,14 +162,6 @@ int shifts_peak_atom(int d, int k) {
   }
 }
 
-void shifts_list1() {
-  if (q::iprot.allocated() && q::iprot.ubound(2) >= 1 && q::iprot.ubound(1) >= q::na) return;
-  const int npkl = q::npkl;
-  q::npkl = std::max(npkl, 1);
-  alopkl();
-  q::npkl = npkl;
-}
-
 void shifts_covered(Array<bool>& covered) {
   const int na = q::na;
   covered.allocate(1, std::max(na, 1));

@@ -24,10 +24,6 @@ void shifts(Array<Str<1000>>& params, int& nparam);
 // except its outermost pseudo atom). covered is (re)allocated to 1..na.
 void shifts_covered(Array<bool>& covered);
 
-// Makes sure that the shift-list arrays have a column for list 1 (also
-// when no peak list exists), without changing the number of peak lists.
-void shifts_list1();
-
 // The atom that dimension d (1..4) of peak entry k stands for in the
 // comparison of shifts with peak positions: the protons of dimensions 1
 // and 2, then the heavy atoms bound to the protons of dimensions 2 and 1

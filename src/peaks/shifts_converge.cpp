@@ -18,6 +18,7 @@
 #include "support/fortran_format.h"
 #include "support/random.h"
 #include "interpreter/ranges.h"
+#include "support/interrupt.h"
 
 namespace quarn {
 
@@ -280,7 +281,13 @@ void shifts_converge(const Array<bool>& sel) {
   std::int32_t seed = -q::iseed;
   std::vector<double> dist(static_cast<std::size_t>(n) * n);
   std::vector<int> perm;
+  int trials = kTrials;  // trials run: fewer when an interrupt stops them
   for (int trial = 1; trial <= kTrials; ++trial) {
+    if (trial > 1 && interrupt::pending()) {
+      trials = trial - 1;
+      putlin(2, "Interrupted after " + intp(trials) + " of " + intp(kTrials) + " trials.");
+      break;
+    }
     for (ShiftPair& p : pairs) {
       p.xp = p.x + hydrogen * gasdev(seed);
       p.yp = p.y + hetero * gasdev(seed);
@@ -321,7 +328,7 @@ void shifts_converge(const Array<bool>& sel) {
     total += p.diverged;
     if (p.diverged > 0) putlin(2, strn(adescr(p.h), -14) + intn(p.diverged, 10));
   }
-  const double percent = 100.0 * static_cast<double>(total) / (static_cast<double>(n) * kTrials);
+  const double percent = 100.0 * static_cast<double>(total) / (static_cast<double>(n) * trials);
   putlin(2, realp(percent, 3) + strp(" % of shift pairs diverge."));
 }
 

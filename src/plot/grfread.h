@@ -1,5 +1,7 @@
 // The plot-file reader: the lines of a ".grf" file split into words, data
-// rows gathered into blocks, command lines handed to the plot command.
+// rows gathered into blocks, command lines handed to the plot command. Every
+// writer of ".grf" files follows its word and number rules (grfwords,
+// grfnumber); the frame's axis texts are the options xtext= and ytext=.
 #pragma once
 
 #include <string_view>

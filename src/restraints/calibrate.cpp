@@ -14,7 +14,7 @@
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "io/write_command.h"
+#include "interpreter/sysserv.h"
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/fortran_format.h"

@@ -21,16 +21,11 @@ namespace {
 
 std::string rtrim(std::string_view s) { return std::string(trimr(s)); }
 
-std::string ltrim(std::string_view s) {
-  const std::size_t k = s.find_first_not_of(' ');
-  return k == std::string_view::npos ? std::string() : std::string(s.substr(k));
-}
-
 }  // namespace
 
-std::string itoa(int i) { return ltrim(fmt_i(i, 9)); }
+std::string itoa(int i) { return std::string(triml(fmt_i(i, 9))); }
 
-std::string ftoa_(double x) { return ltrim(fmt_f(x, 20, 10)); }
+std::string ftoa_(double x) { return std::string(triml(fmt_f(x, 20, 10))); }
 
 std::string farraytoa(const std::vector<double>& v) {
   std::string r;
@@ -63,7 +58,7 @@ std::string atom_record(int serial, std::string_view name, const Point& p, const
   std::string r = "ATOM  ";
   r += f.serialmode == 1 ? pad(itoalphanum(serial), 5) : fmt_i(serial, 5);
   r += "  ";
-  r += pad(ltrim(name), 4).substr(0, 3);
+  r += pad(triml(name), 4).substr(0, 3);
   r += ' ';
   r += pad(f.resname, 3);
   r += " A";
@@ -73,7 +68,7 @@ std::string atom_record(int serial, std::string_view name, const Point& p, const
   r += fmt_f(value, 6, 2);
   r += fmt_f(value, 6, 2);
   r += std::string(11, ' ');
-  r += pad(ltrim(f.element), 2);
+  r += pad(triml(f.element), 2);
   return r;
 }
 

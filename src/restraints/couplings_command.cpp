@@ -43,28 +43,14 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
 
 void set(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= value=*= tolerance=*= weight=*= karpluscurve=*= ", 5,
-                       q::ncco, flags))
+  int n = 0;
+  if (!set_action(params, nparam, "selection=*= value=*= tolerance=*= weight=*= karpluscurve=*= ", 5, q::ncco,
+                  kNoun,
+                  {{.name = "value", .word = "Value", .reals = &q::cco},
+                   {.name = "tolerance", .word = "Tolerance", .reals = &q::tolcco},
+                   {.name = "weight", .word = "Weight", .reals = &q::weicco}},
+                  flags, n))
     return;
-  const int n = count_selected(flags, q::ncco);
-  if (n == 0) {
-    putlin(2, "No coupling constants selected.");
-    return;
-  }
-  struct Field {
-    const char* name;
-    const char* message;
-    Array<double>* values;
-  };
-  const Field fields[] = {{"value", "Value of ", &q::cco},
-                          {"tolerance", "Tolerance of ", &q::tolcco},
-                          {"weight", "Weight of ", &q::weicco}};
-  for (const Field& f : fields) {
-    const std::string text(trim(getpar(f.name)));
-    if (text.empty()) continue;
-    if (!set_entries(text, f.name, *f.values, flags, q::ncco)) return;
-    putlin(2, f.message + plural(n, kNoun) + " set.");
-  }
   const std::string curve(trim(getpar("karpluscurve")));
   if (curve.empty()) return;
   Array<double> c(1, 3);

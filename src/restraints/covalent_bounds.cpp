@@ -8,7 +8,7 @@
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "molecule/descriptors.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 namespace quarn {
 

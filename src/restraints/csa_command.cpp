@@ -12,7 +12,7 @@
 #include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "io/write_command.h"
+#include "interpreter/sysserv.h"
 #include "restraints/csa_calc.h"
 #include "restraints/rdc_calc.h"
 #include "support/allocation.h"

@@ -11,7 +11,7 @@
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/sorting.h"

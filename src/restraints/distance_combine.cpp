@@ -12,7 +12,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
 

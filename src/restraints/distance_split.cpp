@@ -9,7 +9,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/distance_ambiguous.h"
 
 namespace quarn {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "calc/geometry.h"
 #include "data/quarndata.h"
@@ -14,7 +16,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 namespace quarn {
 
@@ -134,10 +136,14 @@ void compare(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   std::array<int, 21> h{};
-  for (int s = 1; s <= q::ndco; ++s) {
-    if (!flags(s) || q::indco(s) <= 0) continue;
-    for (int c = s + 1; c <= q::ndco; ++c) {
-      if (!flags(c) || q::indco(c) <= 0 || !dcoeq(s, c)) continue;
+  // Every pair of restraints with equal assignments, by first then second.
+  std::vector<std::pair<int, int>> same;
+  for (const auto& members : dco_classes(flags))
+    for (std::size_t i = 0; i < members.size(); ++i)
+      for (std::size_t j = i + 1; j < members.size(); ++j) same.emplace_back(members[i], members[j]);
+  std::sort(same.begin(), same.end());
+  for (const auto& [s, c] : same) {
+    {
       const int a = std::min(q::idcoa(1, s), q::idcoa(2, s));
       const int b = std::max(q::idcoa(1, s), q::idcoa(2, s));
       putlin(4, strn(adescr(a), 14) + " - " + strn(adescr(b), 14) + realf(q::dco(s), 7, 2) +

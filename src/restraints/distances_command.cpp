@@ -14,7 +14,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/distance_stats.h"
 #include "restraints/distances_make.h"
 #include "restraints/distance_ambiguous.h"

@@ -15,7 +15,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/hbond.h"
 #include "restraints/short_distances.h"
 #include "support/random.h"
@@ -224,14 +224,24 @@ void unique(Params& params, int& nparam) {
   const int r0 = restraint_count();
   // Duplicates are marked apart from the weight, so that a restraint with
   // a negative weight of its own is told from a duplicate.
+  // Of restraints with equal assignments and bounds of one kind (upper,
+  // lower; bounds that are no number among themselves) the one with the
+  // smallest bound stays, the last of them at equal bounds.
   Array<bool> duplicate(1, std::max(q::ndco, 1));
   duplicate.fill(false);
-  for (int o = 2; o <= q::ndco; ++o) {
-    if (!flags(o) || q::indco(o) <= 0) continue;
-    for (int p = 1; p < o; ++p) {
-      if (!flags(p) || q::indco(p) <= 0 || q::indco(p) != q::indco(o)) continue;
-      if (q::dco(o) * q::dco(p) <= 0.0 || !dcoeq(o, p)) continue;
-      duplicate(q::dco(o) > q::dco(p) ? o : p) = true;
+  for (const auto& members : dco_classes(flags)) {
+    for (int kind = 0; kind < 3; ++kind) {
+      int best = 0;
+      for (int e : members) {
+        const double b = q::dco(e);
+        if ((b > 0.0 ? 0 : b < 0.0 ? 1 : 2) != kind) continue;
+        if (best == 0 || b <= q::dco(best) || std::isnan(b)) {
+          if (best) duplicate(best) = true;
+          best = e;
+        } else {
+          duplicate(e) = true;
+        }
+      }
     }
   }
   int kept = 0;
@@ -274,6 +284,13 @@ void falsify(Params& params, int& nparam) {
                        q::ndco, flags))
     return;
   const double fraction = rparam("fraction"), shiftdev = rparam("shiftdev");
+  // A fraction of the entries: beyond 0..1 (or not a number) it would
+  // reassign more entries than there are, for ever at 1e9.
+  if (!(fraction >= 0.0 && fraction <= 1.0)) {
+    errmsg("Illegal value " + realp(fraction, 6) +
+           " for parameter \"fraction\" of \"distances falsify\" (0.0..1.0).");
+    return;
+  }
   const int resshift = iparam("resshift");
   Array<int> list(1, std::max(q::ndco, 1));
   int n = 0;

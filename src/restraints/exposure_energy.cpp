@@ -32,10 +32,7 @@ constexpr Hydro hydro_table[] = {
     {"MET", 0.74},  {"PHE", 1.00},  {"PRO", -0.46}, {"SER", -0.05}, {"THR", 0.13}, {"TRP", 0.97},
     {"TYR", 0.63},  {"VAL", 0.76},  {"ADE", 0.00},  {"CYT", 0.00},  {"THY", 0.00}};
 
-bool undefined(int a) {
-  return qd::coo(1, a) == qd::undefined_coordinate || qd::coo(2, a) == qd::undefined_coordinate ||
-         qd::coo(3, a) == qd::undefined_coordinate;
-}
+bool undefined(int a) { return !qd::atom_defined(a); }
 
 double distance(int a, int b) {
   const double dx = qd::coo(1, a) - qd::coo(1, b), dy = qd::coo(2, a) - qd::coo(2, b),

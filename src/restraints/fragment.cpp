@@ -45,8 +45,7 @@ bool dihedral_atoms_defined(int k) {
   for (int j = 1; j <= 4; ++j) {
     const int a = qd::ida(j, k);
     if (a < 1 || a > qd::na) continue;
-    for (int l = 1; l <= 3; ++l)
-      if (qd::coo(l, a) == qd::undefined_coordinate) return false;
+    if (!qd::atom_defined(a)) return false;
   }
   return true;
 }

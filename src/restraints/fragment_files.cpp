@@ -27,7 +27,7 @@
 #include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "io/read_transaction.h"
-#include "io/write_command.h"
+#include "interpreter/sysserv.h"
 #include "molecule/lookup.h"
 #include "restraints/fragment.h"
 #include "support/allocation.h"

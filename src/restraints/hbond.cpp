@@ -9,7 +9,7 @@
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/covalent_bounds.h"
 #include "support/single_precision.h"
 

@@ -1,6 +1,7 @@
 // Debugging aids of the hydrogen-bond term: the structure model with H-bond
 // markers as a PDB file, the dihedral-angle consistency check and the
-// gradient check (see hbond_module.h).
+// gradient check (see hbond_module.h). No command calls them; the gradient
+// check behind them and "hydphopot check" is contact_chkgrad.
 #include <algorithm>
 #include <cmath>
 #include <fstream>

@@ -42,8 +42,7 @@ double length(const V3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] *
 
 bool undefined(int a) {
   const V3 p = position(a);
-  return p[0] == qd::undefined_coordinate || p[1] == qd::undefined_coordinate ||
-         p[2] == qd::undefined_coordinate;
+  return !qd::coordinate_defined(p[0], p[1], p[2]);
 }
 
 // Burial switch: 1 up to 3.3 A, 0 from 11.4 A, a cosine step between.

@@ -45,10 +45,7 @@ double distance(int a, int b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool undefined(int a) {
-  return qd::coo(1, a) == qd::undefined_coordinate || qd::coo(2, a) == qd::undefined_coordinate ||
-         qd::coo(3, a) == qd::undefined_coordinate;
-}
+bool undefined(int a) { return !qd::atom_defined(a); }
 
 bool term_present() { return qd::nhydpho > 0; }
 

@@ -21,7 +21,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/noe_assign_aux.h"
 #include "restraints/noe_assign_paths.h"
 #include "restraints/noe_assign_report.h"
@@ -1085,7 +1085,7 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
 
   net.places.assign(w.entries.size() + 1, {});
   std::vector<Path> list;
-  std::vector<int> keys, perm;
+  std::vector<std::uint64_t> order;
   double weakest = -1.0;  // paths of this value or less are left out (after an overflow)
   auto collect = [&](int s1, int s2, double wt, int key) {
     double v = wt;
@@ -1099,15 +1099,26 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
       search.run(tg.t, tg.g, tg.U, tg.e, lowest, collect);
     else
       search.run_strongest(tg.t, tg.g, tg.U, tg.e, lowest, strongest, collect);
+    // By key, equal keys in search order (the first of equally strong paths
+    // of a run is the one the listing names). The direct paths (key 0) and
+    // those of length 2 (by ascending intermediate atom) come in order; with
+    // paths of length 3 (negative keys, after them) the paths are sorted as
+    // (key, place in the search) in one integer.
     const int n = static_cast<int>(list.size());
-    if (n > 1) {
-      keys.resize(static_cast<std::size_t>(n));
-      perm.resize(static_cast<std::size_t>(n));
-      for (int i = 0; i < n; ++i) keys[static_cast<std::size_t>(i)] = list[static_cast<std::size_t>(i)].key;
-      isort(keys.data(), perm.data(), n, 0);
+    const bool sorted =
+        std::is_sorted(list.begin(), list.end(), [](const Path& u, const Path& v) { return u.key < v.key; });
+    if (!sorted) {
+      order.resize(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i)
+        order[static_cast<std::size_t>(i)] =
+            static_cast<std::uint64_t>(static_cast<std::uint32_t>(list[static_cast<std::size_t>(i)].key) ^ 0x80000000u)
+                << 32 |
+            static_cast<std::uint32_t>(i);
+      std::sort(order.begin(), order.end());
     }
     net.places[static_cast<std::size_t>(tg.e)] = net.paths.append(n, [&](int i, int& s1, int& s2, double& wt, int& key) {
-      const Path& p = list[static_cast<std::size_t>(n > 1 ? perm[static_cast<std::size_t>(i)] - 1 : i)];
+      const auto at = static_cast<std::size_t>(sorted ? i : order[static_cast<std::size_t>(i)] & 0xFFFFFFFFu);
+      const Path& p = list[at];
       s1 = p.s1;
       s2 = p.s2;
       wt = p.w;

@@ -11,7 +11,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/short_distances.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"

@@ -63,36 +63,13 @@ void back_calculated_values(const Array<bool>& flags) {
 
 void set(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= value=*= tolerance=*= weight=*= sample=*= ", 7, q::npcs,
-                       flags))
-    return;
-  const int n = count_selected(flags, q::npcs);
-  if (n == 0) {
-    putlin(2, "No pseudocontact shifts selected.");
-    return;
-  }
-  struct Field {
-    const char* name;
-    const char* message;
-    Array<double>* values;
-  };
-  const Field fields[] = {{"value", "Value of ", &q::pcs},
-                          {"tolerance", "Tolerance of ", &q::tolpcs},
-                          {"weight", "Weight of ", &q::weipcs},
-                          {"sample", "Orientation of ", nullptr}};
-  for (const Field& f : fields) {
-    const std::string text(trim(getpar(f.name)));
-    if (text.empty()) continue;
-    if (f.values == nullptr) {
-      if (!set_entries(text, f.name, q::ipcst, flags, q::npcs)) return;
-    } else if (f.values == &q::pcs && text == "*") {
-      back_calculated_values(flags);
-      if (haverr()) return;
-    } else if (!set_entries(text, f.name, *f.values, flags, q::npcs)) {
-      return;
-    }
-    putlin(2, f.message + plural(n, kNoun) + " set.");
-  }
+  int n = 0;
+  set_action(params, nparam, "selection=*= value=*= tolerance=*= weight=*= sample=*= ", 7, q::npcs, kNoun,
+             {{.name = "value", .word = "Value", .reals = &q::pcs, .star = back_calculated_values},
+              {.name = "tolerance", .word = "Tolerance", .reals = &q::tolpcs},
+              {.name = "weight", .word = "Weight", .reals = &q::weipcs},
+              {.name = "sample", .word = "Orientation", .ints = &q::ipcst}},
+             flags, n);
 }
 
 void remove(Params& params, int& nparam) {

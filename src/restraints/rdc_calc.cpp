@@ -73,7 +73,7 @@ void tensor_couplings(Array<double>& d) {
 
 }  // namespace
 
-bool undefined_atom(int a) { return a <= 0 || q::coo(1, a) == 1.0e10; }
+bool undefined_atom(int a) { return a <= 0 || !q::atom_defined(a); }
 
 void rdcval(Array<double>& values) {
   const int n = q::nrdc;

@@ -148,37 +148,15 @@ bool set_orientation(std::string_view text, const Array<bool>& flags) {
 
 void set(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= value=*= tolerance=*= weight=*= scale=*= orientation=*= ",
-                       6, q::nrdc, flags))
-    return;
-  const int n = count_selected(flags, q::nrdc);
-  if (n == 0) {
-    putlin(2, "No residual dipolar couplings selected.");
-    return;
-  }
-  struct Field {
-    const char* name;
-    const char* message;
-    Array<double>* values;
-  };
-  const Field fields[] = {{"value", "Value of ", &q::rdc},
-                          {"tolerance", "Tolerance of ", &q::tolrdc},
-                          {"weight", "Weight of ", &q::weirdc},
-                          {"scale", "Scale of ", &q::rdcsca},
-                          {"orientation", "Orientation of ", nullptr}};
-  for (const Field& f : fields) {
-    const std::string text(trim(getpar(f.name)));
-    if (text.empty()) continue;
-    if (f.values == nullptr) {
-      if (!set_orientation(text, flags)) return;
-    } else if (f.values == &q::rdc && text == "*") {
-      back_calculated_values(flags);
-      if (haverr()) return;
-    } else if (!set_entries(text, f.name, *f.values, flags, q::nrdc)) {
-      return;
-    }
-    putlin(2, f.message + plural(n, kNoun) + " set.");
-  }
+  int n = 0;
+  set_action(params, nparam, "selection=*= value=*= tolerance=*= weight=*= scale=*= orientation=*= ", 6, q::nrdc,
+             kNoun,
+             {{.name = "value", .word = "Value", .reals = &q::rdc, .star = back_calculated_values},
+              {.name = "tolerance", .word = "Tolerance", .reals = &q::tolrdc},
+              {.name = "weight", .word = "Weight", .reals = &q::weirdc},
+              {.name = "scale", .word = "Scale", .reals = &q::rdcsca},
+              {.name = "orientation", .word = "Orientation", .special = set_orientation}},
+             flags, n);
 }
 
 void remove(Params& params, int& nparam) {

@@ -41,7 +41,7 @@ const Ratios& ratios() {
 double scardc(int i, int j, double r) {
   double d = r;
   if (r <= 0.0) {
-    if (q::coo(1, i) == 1.0e10 || q::coo(1, j) == 1.0e10) {
+    if (!q::atom_defined(i) || !q::atom_defined(j)) {
       errmsg("Undefined coordinates for RDC distance.");
       return 0.0;
     }

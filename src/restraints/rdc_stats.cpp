@@ -84,7 +84,7 @@ void place_tensor_atoms() {
   for (int t = 1; t <= q::nrten; ++t) {
     const int o = q::irtena(4, t);
     if (o <= 0) continue;
-    if (q::coo(1, o) == 1.0e10)
+    if (!q::atom_defined(o))
       for (int l = 1; l <= 3; ++l) q::coo(l, o) = 0.0;
     for (int k = 1; k <= 3; ++k) {
       const int a = q::irtena(k, t);

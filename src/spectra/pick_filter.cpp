@@ -15,7 +15,7 @@
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "data/spectradata.h"
 #include "spectra/local_noise.h"
 #include "spectra/spectrum_store.h"

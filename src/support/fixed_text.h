@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <algorithm>
 #include <compare>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,13 +34,37 @@ inline std::size_t lenstr(std::string_view s) {
 // The text without its trailing blanks.
 inline std::string_view trimr(std::string_view s) { return s.substr(0, lenstr(s)); }
 
-// The text without leading and trailing blanks.
-inline std::string_view trim(std::string_view s) {
-  s = trimr(s);
+// Control characters (codes below 32 and 127) of s become blanks, as the
+// readers take them. Eight characters at a time: a word without any is
+// passed over at once.
+inline void blank_controls(std::string& s) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  auto fix = [](char& c) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  };
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    // A byte below 32, or one equal to 127, sets its high bit here.
+    const std::uint64_t low = (w - 32 * ones) & ~w & highs;
+    const std::uint64_t del = w ^ (127 * ones);
+    if ((low | ((del - ones) & ~del & highs)) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k) fix(s[k]);
+  }
+  for (; i < n; ++i) fix(s[i]);
+}
+
+// The text without its leading blanks.
+inline std::string_view triml(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   return s.substr(i);
 }
+
+// The text without leading and trailing blanks.
+inline std::string_view trim(std::string_view s) { return triml(trimr(s)); }
 
 // Comparison as if both texts were filled with blanks to a common length;
 // by byte value, case-sensitive.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "support/fixed_text.h"
+
 namespace quarn {
 
 namespace {
@@ -100,23 +102,60 @@ std::optional<double> plain_decimal(std::string_view s, int implied) {
   static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  // The form of nearly every field first: blanks, [-]digits[.digits].
+  {
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    while (i < n && s[i] == ' ') ++i;
+    const bool minus = i < n && s[i] == '-';
+    if (minus) ++i;
+    long long v = 0;
+    std::size_t first = i;
+    unsigned d = 0;
+    while (i < n && (d = static_cast<unsigned>(s[i]) - '0') < 10) {
+      v = 10 * v + d;
+      ++i;
+    }
+    std::size_t count = i - first;
+    int places = -1;
+    if (i < n && s[i] == '.') {
+      const std::size_t f = ++i;
+      while (i < n && (d = static_cast<unsigned>(s[i]) - '0') < 10 && i - f < 16) {
+        v = 10 * v + d;
+        ++i;
+      }
+      places = static_cast<int>(i - f);
+      count += i - f;
+    }
+    if (i == n && count > 0 && count <= 15) {
+      if (places < 0) places = implied > 0 ? implied : 0;
+      if (places <= 22) {
+        const double x = static_cast<double>(v) / pow10[places];
+        return minus ? -x : x;
+      }
+    }
+  }
   long long m = 0;
   int digits = 0, decimals = 0;
   bool point = false, negative = false, started = false;
   for (const char c : s) {
-    if (c == ' ' || c == '\t') continue;
-    if (is_digit(c)) {
+    const unsigned d = static_cast<unsigned>(c) - '0';
+    if (d < 10) {  // the usual character first
       if (++digits > 15) return std::nullopt;
-      m = 10 * m + (c - '0');
-      if (point) ++decimals;
+      m = 10 * m + d;
+      decimals += point;
+      started = true;
+    } else if (c == ' ' || c == '\t') {
+      continue;
     } else if (c == '.' && !point) {
       point = true;
+      started = true;
     } else if ((c == '+' || c == '-') && !started) {
       negative = c == '-';
+      started = true;
     } else {
       return std::nullopt;
     }
-    started = true;
   }
   if (digits == 0) return std::nullopt;
   if (!point && implied > 0) decimals = implied;
@@ -236,7 +275,7 @@ std::string fmt_fw(double v, int w, int d) {
   const std::string f = fmt_f(v, w, d);
   if (f.find('*') == std::string::npos) return f;
   const std::string e = fmt_es(v, 17, 8, 3);
-  return " " + e.substr(e.find_first_not_of(' '));
+  return " " + std::string(triml(e));
 }
 
 namespace {

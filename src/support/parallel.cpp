@@ -13,6 +13,22 @@ namespace quarn::parallel {
 
 namespace {
 bool started = false;
+bool full_threads = false;
+
+// Waits for a message with the tag from `source` (any process when
+// negative) in the same manner as complete(); its status is returned.
+bool arrive(int source, int tag, MPI_Status& st) {
+  long nap = 20000;
+  for (;;) {
+    int found = 0;
+    if (MPI_Iprobe(source < 0 ? MPI_ANY_SOURCE : source, tag, MPI_COMM_WORLD, &found, &st) != MPI_SUCCESS)
+      return false;
+    if (found) return true;
+    const timespec t{0, nap};
+    nanosleep(&t, nullptr);
+    if (nap < 1000000) nap *= 2;
+  }
+}
 
 // Completes a collective operation without keeping a processor busy: a
 // process that waits for the others (at a barrier, for the next input line
@@ -38,7 +54,13 @@ bool built_with_mpi() { return true; }
 bool init(int* argc, char*** argv) {
   int flag = 0;
   MPI_Initialized(&flag);
-  if (!flag && MPI_Init(argc, argv) != MPI_SUCCESS) return false;
+  int provided = MPI_THREAD_SINGLE;
+  if (!flag) {
+    if (MPI_Init_thread(argc, argv, MPI_THREAD_MULTIPLE, &provided) != MPI_SUCCESS) return false;
+  } else {
+    MPI_Query_thread(&provided);
+  }
+  full_threads = provided >= MPI_THREAD_MULTIPLE;
   started = true;
   return true;
 }
@@ -116,10 +138,36 @@ bool send(int value, int dest, int tag) {
 bool recv(int& value, int source, int tag, int& from) {
   if (!started) return false;
   MPI_Status st;
-  int rc = MPI_Recv(&value, 1, MPI_INT, source < 0 ? MPI_ANY_SOURCE : source, tag, MPI_COMM_WORLD, &st);
+  if (!arrive(source, tag, st)) return false;
   from = st.MPI_SOURCE;
-  return rc == MPI_SUCCESS;
+  return MPI_Recv(&value, 1, MPI_INT, from, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE) == MPI_SUCCESS;
 }
+
+bool send(const std::string& text, int dest, int tag) {
+  if (!started) return false;
+  return MPI_Send(text.data(), static_cast<int>(text.size()), MPI_CHAR, dest, tag, MPI_COMM_WORLD) == MPI_SUCCESS;
+}
+
+bool recv(std::string& text, int source, int tag, int& from) {
+  if (!started) return false;
+  MPI_Status st;
+  if (!arrive(source, tag, st)) return false;
+  from = st.MPI_SOURCE;
+  int n = 0;
+  MPI_Get_count(&st, MPI_CHAR, &n);
+  text.assign(static_cast<std::size_t>(n), ' ');
+  return MPI_Recv(text.data(), n, MPI_CHAR, from, tag, MPI_COMM_WORLD, MPI_STATUS_IGNORE) == MPI_SUCCESS;
+}
+
+int probe(int tag) {
+  if (!started) return -1;
+  int found = 0;
+  MPI_Status st;
+  if (MPI_Iprobe(MPI_ANY_SOURCE, tag, MPI_COMM_WORLD, &found, &st) != MPI_SUCCESS || !found) return -1;
+  return st.MPI_SOURCE;
+}
+
+bool threads() { return started && full_threads; }
 
 #else
 
@@ -137,6 +185,13 @@ bool recv(int&, int, int, int& from) {
   from = -1;
   return false;
 }
+bool send(const std::string&, int, int) { return false; }
+bool recv(std::string&, int, int, int& from) {
+  from = -1;
+  return false;
+}
+int probe(int) { return -1; }
+bool threads() { return false; }
 
 #endif
 

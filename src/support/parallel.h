@@ -11,7 +11,11 @@ namespace quarn::parallel {
 bool built_with_mpi();
 
 // Starts MPI (no-op in the one-process build). False when MPI cannot start.
+// MPI is asked for full thread support, so that a helper thread of process
+// 0 can serve the passes of a parallel loop while the main thread runs one.
 bool init(int* argc, char*** argv);
+// True when MPI runs with full thread support (see init).
+bool threads();
 // Ends MPI after a barrier; safe to call when init was never called.
 void finalize();
 // Ends all processes at once with the given exit code.
@@ -29,7 +33,14 @@ bool bcast(int& value, int root = 0);
 // Blocking point-to-point transfer of one 32-bit integer.
 bool send(int value, int dest, int tag);
 // Receives from `source` (or from any process when source < 0); the sender's
-// rank is returned in `from`.
+// rank is returned in `from`. The wait sleeps between tests, so that a
+// waiting process leaves its processor to the others.
 bool recv(int& value, int source, int tag, int& from);
+// Point-to-point transfer of a text of any length.
+bool send(const std::string& text, int dest, int tag);
+bool recv(std::string& text, int source, int tag, int& from);
+// Looks, without waiting, for a message with the tag from any process:
+// the sender's rank, or -1 when none has arrived.
+int probe(int tag);
 
 }  // namespace quarn::parallel

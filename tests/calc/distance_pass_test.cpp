@@ -22,9 +22,9 @@
 #include "calc/vdw_lists.h"
 #include "calc/violations.h"
 #include "data/quarndata.h"
+#include "data/pointers.h"
 #include "data/restraint_store.h"
 #include "interpreter/tovrakdata.h"
-#include "peaks/pointers.h"
 #include "support/vector_units.h"
 #include "vdw_test_entries.h"
 

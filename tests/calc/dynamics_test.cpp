@@ -30,7 +30,7 @@
 #include "data/quarndata_dynamics.h"
 #include "app/reset.h"
 #include "data/restraint_store.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "plain_accelerations.h"
 #include "support/vector_units.h"
 

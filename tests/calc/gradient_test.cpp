@@ -27,7 +27,7 @@
 #include "app/reset.h"
 #include "data/restraint_store.h"
 #include "interpreter/tovrakdata.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 namespace quarn {
 namespace {

@@ -17,7 +17,7 @@
 #include "calc/violations.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 namespace quarn::tftest {
 

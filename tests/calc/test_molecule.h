@@ -215,6 +215,7 @@ inline void build(bool cis = false, int nslot = 0) {
   qd::dval(0) = 1.0;
   qd::dval(4) = cis ? 0.0 : std::numbers::pi;
   qd::target.allocate(0, nslot);
+  qd::nstr = nslot;
   qd::target.fill(-1.0);
   qd::ias.allocate(1, static_cast<long>(na) * (nslot + 1));
   for (long i = 1; i <= qd::ias.ubound(); ++i) qd::ias(i) = static_cast<int>((i - 1) % na + 1);

@@ -69,18 +69,21 @@ class StructureStoreTest : public ::testing::Test {
     for (int x = 1; x <= 3; ++x) EXPECT_EQ(q::coo(x, 0), -x);
   }
 
+  // m stored structures in arrays with room for whole slots, at least m.
   static void expect_shape(int m) {
     EXPECT_EQ(nstored(), m);
     EXPECT_EQ(q::target.lbound(), 0);
-    EXPECT_EQ(q::istyp.ubound(), m);
-    EXPECT_EQ(q::isstr.size(), m);
-    EXPECT_EQ(q::ssel.size(), m);
+    const long room = q::target.ubound();
+    EXPECT_GE(room, m);
+    EXPECT_EQ(q::istyp.ubound(), room);
+    EXPECT_EQ(q::isstr.size(), room);
+    EXPECT_EQ(q::ssel.size(), room);
     EXPECT_EQ(q::dval.lbound(), -6);
-    EXPECT_EQ(q::dval.ubound(), kAngles * (m + 1));
+    EXPECT_EQ(q::dval.ubound(), kAngles * (room + 1));
     EXPECT_EQ(q::coo.extent(1), 3);
     EXPECT_EQ(q::coo.lbound(2), 0);
-    EXPECT_EQ(q::coo.ubound(2), kAtoms * (m + 1));
-    EXPECT_EQ(q::ias.size(), kAtoms * (m + 1));
+    EXPECT_EQ(q::coo.ubound(2), kAtoms * (room + 1));
+    EXPECT_EQ(q::ias.size(), kAtoms * (room + 1));
   }
 };
 
@@ -146,6 +149,44 @@ TEST_F(StructureStoreTest, CallsThatChangeNothing) {
   alostr(4, 10);
   expect_shape(14);
   for (int s = 0; s <= 3; ++s) expect_slot(s, 3);
+}
+
+// Growing one slot at a time (as the readers store a bundle) reallocates
+// only when the room is used up, keeps every slot, and a later shrink and
+// regrowth within the room empties the slots it gains again.
+TEST_F(StructureStoreTest, SlotBySlotGrowthReallocatesRarely) {
+  int reallocations = 0;
+  const double* data = q::coo.data();
+  for (int k = 1; k <= 200; ++k) {
+    alostr(k, -1);
+    if (q::coo.data() != data) ++reallocations;
+    data = q::coo.data();
+    ASSERT_EQ(nstored(), k);
+    EXPECT_EQ(q::target(k), -1.0);
+  }
+  EXPECT_LE(reallocations, 10);
+  fill(200);
+  q::nsstr = 200;
+  expect_shape(200);
+  for (int s = 0; s <= 200; ++s) expect_slot(s, 200);
+
+  alostr(120, 0);  // within the room: only the count changes
+  EXPECT_EQ(q::coo.data(), data);
+  expect_shape(120);
+  EXPECT_EQ(q::nsstr, 120);
+  for (int s = 0; s <= 120; ++s) expect_slot(s, 200);
+  alostr(130, -1);
+  EXPECT_EQ(q::coo.data(), data);
+  expect_shape(130);
+  for (int s = 121; s <= 130; ++s) {
+    EXPECT_EQ(q::target(s), -1.0);
+    EXPECT_EQ(q::istyp(s), 1);
+  }
+  alostr(3, 0);  // under a quarter of the room: made anew
+  expect_shape(3);
+  EXPECT_LT(q::target.ubound(), 200);
+  for (int s = 0; s <= 3; ++s) expect_slot(s, 200);
+  expect_pose();
 }
 
 TEST_F(StructureStoreTest, NewAngleCountRebuildsTheStore) {

@@ -16,6 +16,9 @@
 #                    inside the scratch directory, so $PWD is that directory)
 #   one-process-only marker: the parallel build does not run the case
 #                    under mpirun (see CMakeLists.txt)
+#   terminal         marker: the input is typed at a pseudo-terminal by
+#                    terminal.py, whose lines "#wait TEXT" and "#interrupt"
+#                    wait for output and type Ctrl-C (one process only)
 #   shared           names of fixtures in tests/e2e/shared/ (one per line)
 #                    that several cases use, copied in beside the case's own
 #   any other file   fixtures (macros, data files), copied along
@@ -56,7 +59,11 @@ fi
 input=/dev/null
 [ -f input ] && input=input
 status=0
-${QUARN_LAUNCHER:-} "$quarn" < "$input" > "$work/.actual.raw" 2>&1 || status=$?
+if [ -f terminal ]; then
+  /usr/bin/python3 "$shared_dir/../terminal.py" "$quarn" "$input" > "$work/.actual.raw" 2>&1 || status=$?
+else
+  ${QUARN_LAUNCHER:-} "$quarn" < "$input" > "$work/.actual.raw" 2>&1 || status=$?
+fi
 
 platform() {
   sed -e 's/(linux64-intel-openmpi)/(PLATFORM)/' -e 's/(linux64-intel)/(PLATFORM)/' "$1"

@@ -40,12 +40,16 @@ CI_CASES = {f: 50 for f in (
     "coordinates", "sequence", "distance", "restraints", "peaks", "shifts", "xplor", "library", "spectra", "picking",
     "tab", "readtable", "assign", "dpot", "fragments", "csa", "rho", "plot", "commands")}
 CI_CASES.update({"nef": 25, "outside": 25})
+# The sequence families (their cases cost more: several commands over real
+# data, three runs of a probe, or three runs under mpirun); measured in
+# README.md.
+CI_CASES.update({"stateful": 30, "roundtrip": 40, "macro": 40, "large": 7, "mpi": 12})
 # The CPU limit of a case is --cpu times the family's factor. The command
 # input drives whole calculations, and a mutation can make one legitimately
 # larger: a tolerance that covers the whole shift range gives the
 # assign-network case 31 s of CPU on the sanitizer build (3.6 s unmutated;
 # 0.6 s and 0.1 s on the normal build), about 10 times its work.
-CPU_FACTOR = {"commands": 4}
+CPU_FACTOR = {"commands": 4, "stateful": 4, "large": 4}
 
 
 # ---- Seed files -------------------------------------------------------------
@@ -389,11 +393,25 @@ def outside_seeds():
     return found
 
 
-FAMILIES = list(FILE_FAMILIES) + ["spectra"] + list(CONTEXT_FAMILIES) + ["commands"]
+FAMILIES = list(FILE_FAMILIES) + ["spectra"] + list(CONTEXT_FAMILIES) + ["commands", "stateful", "roundtrip",
+                                                                           "macro", "large"]
 OPTIONAL = ["outside"]
+# Families for a build of their own (not in the default list): the MPI
+# family runs an MPI build under mpirun.
+SEPARATE = ["mpi"]
 
 
 def seeds_of(family):
+    if family == "stateful":
+        return data_sets()
+    if family == "roundtrip":
+        return roundtrip_seeds()
+    if family == "macro":
+        return ["macro"]
+    if family == "large":
+        return sorted(large_probes())
+    if family == MPI_FAMILY:
+        return mpi_seeds()
     if family == "commands":
         return command_seeds()
     if family == "spectra":
@@ -409,7 +427,13 @@ def seeds_of(family):
 
 
 def seed_name(seed):
-    return os.path.relpath(seed[3] if isinstance(seed, tuple) else seed, ROOT)
+    if isinstance(seed, DataSet):
+        return os.path.relpath(seed.folder, ROOT)
+    if isinstance(seed, tuple) and len(seed) == 2:
+        return seed[0] + " " + (seed_name(seed[1]) if seed[1] else "")
+    if isinstance(seed, tuple):
+        seed = seed[3]
+    return os.path.relpath(seed, ROOT) if os.path.isabs(seed) else seed
 
 
 # ---- Mutations ----------------------------------------------------------------
@@ -660,35 +684,743 @@ def run_quarn(quarn, stdin, work, env, cpu_limit):
     return p.returncode, out, hung, cpu
 
 
+def quarn_env():
+    env = dict(os.environ)
+    env["QUARNLIB"] = os.path.join(ROOT, "lib")
+    env["ASAN_OPTIONS"] = ("detect_leaks=1:abort_on_error=0:halt_on_error=1:hard_rss_limit_mb=2000:"
+                           + env.get("ASAN_OPTIONS", ""))
+    env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:" + env.get("UBSAN_OPTIONS", "")
+    return env
+
+
+def run_large_case(quarn, seeds, seed, number, cpu_limit, keep, show):
+    """Case n of the large family: probe n modulo the probes, at sizes that
+    grow with each round through them (scale 1 + n // probes)."""
+    probe = seeds[number % len(seeds)]
+    scale = 1 + number // len(seeds)
+    kind, what, cpu, text = run_large(quarn, probe, scale, cpu_limit * CPU_FACTOR.get("large", 1), quarn_env(),
+                                      os.path.join(keep, f"large-{seed}-{number}") if keep else "")
+    if show:
+        print(f"==== large case {number}: {what}\n{text}", flush=True)
+    return "large", number, kind, what, probe, cpu
+
+
+def keep_finding(dest, work, stdin, text, src):
+    """The files, input and transcript of a finding in folder dest."""
+    shutil.rmtree(dest, ignore_errors=True)
+    shutil.copytree(work, dest, ignore=shutil.ignore_patterns(".stdin", ".out"))
+    with open(os.path.join(dest, "input"), "wb") as f:
+        f.write(stdin)
+    with open(os.path.join(dest, "output.txt"), "w") as f:
+        f.write(text)
+    with open(os.path.join(dest, "seed-file"), "w") as f:
+        f.write((os.path.relpath(src, ROOT) if os.path.isabs(src) else src) + "\n")
+
+
 def run_case(quarn, family, seeds, seed, number, cpu_limit, keep, show):
+    if family == MPI_FAMILY:
+        return run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show)
+    if family == "large":
+        return run_large_case(quarn, seeds, seed, number, cpu_limit, keep, show)
     work = tempfile.mkdtemp(prefix=f"quarn-fuzz-{family}-")
     try:
-        stdin, src, keys = build_case(family, seeds, seed, number, work)
-        env = dict(os.environ)
-        env["QUARNLIB"] = os.path.join(ROOT, "lib")
-        env["ASAN_OPTIONS"] = ("detect_leaks=1:abort_on_error=0:halt_on_error=1:hard_rss_limit_mb=2000:"
-                               + env.get("ASAN_OPTIONS", ""))
-        env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:" + env.get("UBSAN_OPTIONS", "")
-        rc, text, hung, cpu = run_quarn(quarn, stdin, work, env, cpu_limit * CPU_FACTOR.get(family, 1))
+        keys, extra = [], None
+        if family in SEQUENCE_BUILDERS:
+            stdin, src, extra = SEQUENCE_BUILDERS[family](seeds, seed, number, work)
+        else:
+            stdin, src, keys = build_case(family, seeds, seed, number, work)
+        rc, text, hung, cpu = run_quarn(quarn, stdin, work, quarn_env(), cpu_limit * CPU_FACTOR.get(family, 1))
         kind, what = classify(family, rc, text, hung, keys)
+        if not kind and family in SEQUENCE_JUDGES:
+            kind, what = SEQUENCE_JUDGES[family](text, work, extra)
         if show:
             print(f"==== {family} case {number} from {src}\n{stdin.decode('latin-1')}----\n{text}", flush=True)
         if kind and keep:
-            dest = os.path.join(keep, f"{family}-{seed}-{number}")
-            shutil.rmtree(dest, ignore_errors=True)
-            shutil.copytree(work, dest, ignore=shutil.ignore_patterns(".stdin", ".out"))
-            with open(os.path.join(dest, "input"), "wb") as f:
-                f.write(stdin)
-            with open(os.path.join(dest, "output.txt"), "w") as f:
-                f.write(text)
-            with open(os.path.join(dest, "seed-file"), "w") as f:
-                f.write(os.path.relpath(src, ROOT) + "\n")
+            keep_finding(os.path.join(keep, f"{family}-{seed}-{number}"), work, stdin, text, src)
         return family, number, kind, what, os.path.relpath(src, ROOT), cpu
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-KINDS = ["sanitizer", "bounds", "crash", "hang", "fatal", "readback"]
+# ---- Command sequences, round trips, macros, large inputs, MPI --------------
+#
+# These families need no damaged seed file of their own: they drive the
+# program through valid command sequences over the repository's data and
+# judge what the program says (counts, values, whole files, growth with
+# size, exit status under mpirun), besides the findings of classify().
+
+SEQUENCE_FAMILIES = ["stateful", "roundtrip", "macro", "large"]
+MPI_FAMILY = "mpi"
+
+# The counts printed after every command of the stateful family.
+STATE_VARS = ["na", "nr", "ndco", "naco", "ncco", "nrdc", "npcs", "npeaks", "npkl", "nassign", "nshifts",
+              "nstructall", "nstruct"]
+STATE = re.compile(r"^\s*fuzz-state (\d+): (.*)$", re.M)
+OP = re.compile(r"^\s*fuzz-op (\d+)$", re.M)
+ERROR = re.compile(r"\*\*\* ERROR")
+# A count message with a negative count ("-4 assignments falsified.").
+NEGATIVE_COUNT = re.compile(r"^\s*-\d+ [a-z]+[a-z ]* [a-z]+\.$", re.M)
+
+
+class DataSet:
+    """A set of repository files and the reads that load them."""
+
+    def __init__(self, name, folder, reads, small=False):
+        self.name, self.folder, self.reads, self.small = name, folder, reads, small
+
+    def files(self):
+        return [w.split()[2] for w in self.reads]
+
+    def copy_to(self, work):
+        for f in self.files():
+            shutil.copy(os.path.join(self.folder, f), os.path.join(work, f))
+
+
+def data_sets():
+    """The data sets that the sequence families start from: every NEF file
+    of data/real with its reference coordinates, and small sets of the e2e
+    cases (a peptide with shifts, angles and NOESY peaks for the
+    assignment, a bundle with restraints, RDCs with a structure)."""
+    sets = []
+    real = os.path.join(ROOT, "data", "real")
+    for d in sorted(os.listdir(real)) if os.path.isdir(real) else []:
+        folder = os.path.join(real, d)
+        nefs = [f for f in listdir(folder) if f.endswith(".nef")]
+        if not nefs:
+            continue
+        reads = [f"read nef {nefs[0]}"]
+        pdbs = [f for f in listdir(folder) if f.endswith("-reference.pdb")]
+        if pdbs:
+            reads.append(f"read pdb {pdbs[0]}")
+        sets.append(DataSet(d, folder, reads))
+    small = [("assign-peptide", ["read seq peptide.seq", "read prot peptide.prot", "read ang peptide.ang",
+                                 "read peaks noesy.peaks"]),
+             ("structures-delete", ["read seq peptide.seq", "read pdb bundle4.pdb rigid", "read upl amb.upl",
+                                    "read lol amb.lol"]),
+             ("rdc-command", ["read seq tensor.seq", "read pdb rigid.pdb rigid", "read rdc pairs.rdc"])]
+    for name, reads in small:
+        folder = os.path.join(CASES, name)
+        ds = DataSet(name, folder, reads, small=True)
+        if all(os.path.isfile(os.path.join(folder, f)) and in_repository(os.path.join(folder, f))
+               for f in ds.files()):
+            sets.append(ds)
+    return sets
+
+
+# Writes followed by a read of the same file: (write, read, written count
+# pattern, read count pattern) with {f} for the file name (None: no count
+# comparison, the read back is judged by classify and the state oracle).
+WRITE_READ = {
+    "upl": ("write upl {f}.upl", "read upl {f}.upl",
+            r'Distance restraint file "{f}\.upl" written, (\d+) upper limits?, (\d+) assignments?',
+            r'Distance restraint file "{f}\.upl" read, (\d+) upper limits?, (\d+) assignments?'),
+    "lol": ("write lol {f}.lol", "read lol {f}.lol", None, None),
+    "aco": ("write aco {f}.aco", "read aco {f}.aco", None, None),
+    "rdc": ("write rdc {f}.rdc", "read rdc {f}.rdc", None, None),
+    "prot": ("write prot {f}.prot", "read prot {f}.prot",
+             r'Chemical shift list "{f}\.prot" written, (\d+) chemical shifts?',
+             r'Chemical shift list "{f}\.prot" read, (\d+) chemical shifts?'),
+    "bmrb": ("write bmrb {f}.bmrb", "read bmrb {f}.bmrb", None, None),
+    "peaks": ("write peaks {f}.peaks", "read peaks {f}.peaks", None, None),
+    "xpk": ("write xpk {f}.xpk", "read xpk {f}.xpk", None, None),
+    "nef": ("write nef {f}.nef", "read nef {f}.nef", None, None),
+    "pdb": ("write pdb {f}.pdb", "read pdb {f}.pdb rigid", None, None),
+    "ang": ("write ang {f}.ang", "read ang {f}.ang", None, None),
+}
+
+
+def state_line(k):
+    return f'print "fuzz-state {k}: ' + " ".join("$" + v for v in STATE_VARS) + '"'
+
+
+def stateful_op(rng, ds, k, work):
+    """One command (or a short group) of the stateful family: (lines, kind,
+    check) with kind "read" for reads (a failed read must leave the counts
+    as they were), "select" for structures select -j (the count of selected
+    structures falls by the structure's own selection), "readback" for a
+    write and its read (the counts of the two messages agree), else "cmd"."""
+    r = rng.randrange(100)
+    nr = 20 if ds.small else 60
+    a = rng.randrange(1, nr)
+    b = a + rng.randrange(0, 8)
+    if r < 10:
+        return [rng.choice(ds.reads)], "read", None
+    if r < 20:
+        # a damaged copy of one of the set's files
+        read = rng.choice(ds.reads)
+        name = read.split()[2]
+        data = mutate(rng, open(os.path.join(ds.folder, name), "rb").read())
+        bad = "x" + str(k) + "_" + name
+        with open(os.path.join(work, bad), "wb") as f:
+            f.write(data)
+        return [read.replace(" " + name, " " + bad, 1)], "read", None
+    if r < 34:
+        kind = rng.choice(sorted(WRITE_READ))
+        w, rd, wp, rp = WRITE_READ[kind]
+        f = f"o{k}"
+        check = (wp.format(f=f), rp.format(f=f)) if wp else None
+        return [w.format(f=f), rd.format(f=f)], "readback" if check else "read", check
+    if r < 40:
+        j = rng.choice([1, 2, 3, a])
+        return [f'print "fuzz-sel: $nstruct $selected({j})"', f"structures select -{j}"], "select", None
+    if r < 44:
+        return [rng.choice(["structures select", f"structures select {a}..{b}", f"structures select +{a}",
+                            "structures select !1", f"structures select /{a}..{b}"])], "cmd", None
+    if r < 47:
+        return [rng.choice(["structures clear", "structures mean", f"structures copy from={rng.choice([0, 1, a])} "
+                            f"to={rng.choice([1, 2, a, 99, 10000000, 2147483647])}"])], "cmd", None
+    if r < 55:
+        frac = rng.choice(["0.05", "0.5", "1", "0", "3", "-1", "1e9", "1e308"])
+        return [rng.choice(["distances unique", "distances sort", "distances compare", "distances stat",
+                            f"distances delete {a}..{b}", f"distances falsify fraction={frac}",
+                            "distances set bound=bound*1.1", "distances expand", "distances multiple",
+                            f'distances make first="H* {a}..{b}" second="H* {a}..{b + 3}" upl=5.0'])], "cmd", None
+    if r < 63:
+        return [rng.choice([f'atoms set "H* {a}..{b}" shift=8.0', "shifts randomcoil add",
+                            f'atoms set "C* {a}..{b}" shift=none', f'atoms select "* {a}..{b}"',
+                            "atoms select *", f'atoms set "H* {a}" protnum=none'])], "cmd", None
+    if r < 73:
+        m = rng.randrange(1, 60)
+        lines = [rng.choice([f'peaks set "** numbers={m}..{m}" number={rng.choice([m + 1, m - 1, 1, -1])}',
+                             f'peaks delete "** numbers={m}..{m + 5}"', f'peaks select "** numbers={m}..{m + 9}"',
+                             "peaks select **", "peaks sort", "peaks unique", "peaks unassign"])]
+        if ds.small and rng.random() < 0.5:
+            lines.append("assign")
+        return lines, "cmd", None
+    if r < 80:
+        fn = rng.choice(["tfres", "sres", "tfresnorm"])
+        return [rng.choice([f'print "${fn}({a})"', 'print "$tfcalc"'])], "cmd", None
+    if r < 84:
+        p = f"p{k}.txt"
+        return [f'print "a line" > {p}.', rng.choice([f"print file={p} >> {p}", f"print file={p} > {p}",
+                                                    f"type {p} >> {p}"])], "cmd", None
+    if r < 90:
+        return [rng.choice(["write nef n.nef", "write bmrb n.bmrb details", "write prot n.prot",
+                            "write upl n.upl", "write peaks n.peaks", "write xpk n.xpk"])], "cmd", None
+    return [rng.choice(["distances", "peaks", "angles", "structures list", f"residues select {a}..{b}",
+                        "structures overlay", "structures geometry"])], "cmd", None
+
+
+def build_stateful(seeds, seed, number, work):
+    rng = random.Random(f"{seed}:stateful:{number}")
+    ds = rng.choice(seeds)
+    ds.copy_to(work)
+    lines = list(ds.reads) + [state_line(0)]
+    kinds, checks = {}, {}
+    for k in range(1, rng.randrange(6, 15)):
+        op, kind, check = stateful_op(rng, ds, k, work)
+        kinds[k], checks[k] = kind, check
+        lines += [f'print "fuzz-op {k}"'] + op + [state_line(k)]
+    return script(lines), os.path.join(ds.folder, ds.files()[0]), (kinds, checks)
+
+
+def judge_stateful(out, extra):
+    """The counts after a failed read equal those before it; structures
+    select -j lowers the count of selected structures by j's selection;
+    written and read counts agree; counts are never negative."""
+    kinds, checks = extra
+    states = {int(m.group(1)): m.group(2).split() for m in STATE.finditer(out)}
+    ops = {int(m.group(1)): m.end() for m in OP.finditer(out)}
+    m = NEGATIVE_COUNT.search(out)
+    if m:
+        return "count", m.group(0)
+    for k, kind in sorted(kinds.items()):
+        if k not in ops or k not in states or k - 1 not in states:
+            break
+        end = out.find(f"fuzz-state {k}:", ops[k])
+        seg = out[ops[k]:end]
+        before, after = states[k - 1], states[k]
+        if kind in ("read", "readback") and ERROR.search(seg) and before != after:
+            changed = [f"{v} {x}->{y}" for v, x, y in zip(STATE_VARS, before, after) if x != y]
+            return "state", f"op {k}: failed read changed " + ", ".join(changed)
+        if kind == "readback" and checks[k]:
+            w, r = re.search(checks[k][0], seg), re.search(checks[k][1], seg)
+            if w and r and w.groups() != r.groups():
+                return "readback", f"op {k}: written {'/'.join(w.groups())}, read back {'/'.join(r.groups())}"
+        if kind == "select":
+            s = re.search(r"^\s*fuzz-sel: (-?\d+) (-?\d+)$", seg, re.M)
+            if s and not ERROR.search(seg):
+                want = int(s.group(1)) - int(s.group(2))
+                got = int(after[STATE_VARS.index("nstruct")])
+                if got != want:
+                    return "state", f"op {k}: structures select -j left {got} selected, not {want}"
+    return None, ""
+
+
+# ---- Round trips: write, read back, write again, compare whole files ----
+
+# Formats of the round trip: write command, read command (file {f}), and
+# whether the data must hold one peak list (several lists go into one
+# XEASY file without their list, by design).
+ROUND_TRIP = {
+    "nef": ("write nef {f}.nef", "read nef {f}.nef", False),
+    "upl": ("write upl {f}.upl", "read upl {f}.upl", False),
+    "lol": ("write lol {f}.lol", "read lol {f}.lol", False),
+    "aco": ("write aco {f}.aco", "read aco {f}.aco", False),
+    "rdc": ("write rdc {f}.rdc", "read rdc {f}.rdc", False),
+    "prot": ("write prot {f}.prot", "read prot {f}.prot", False),
+    "bmrb": ("write bmrb {f}.bmrb", "read bmrb {f}.bmrb", False),
+    "bmrb-details": ("write bmrb {f}.bmrb details", "read bmrb {f}.bmrb", False),
+    "peaks": ("write peaks {f}.peaks", "read peaks {f}.peaks", True),
+    "xpk": ("write xpk {f}.xpk", "read xpk {f}.xpk", True),
+    # Coordinates are read rigid (a flexible read rebuilds them from their
+    # angles); PDB with a constant B column (the extra digits of the
+    # default B column have two spellings at a rounding tie).
+    "pdb": ("write pdb {f}.pdb bfactor=0", "read pdb {f}.pdb rigid", False),
+    "cor": ("write cor {f}.cor", "read cor {f}.cor rigid", False),
+    "ang": ("write ang {f}.ang", "read ang {f}.ang", False),
+    "seq": ("write seq {f}.seq", "read seq {f}.seq", False),
+}
+# Native files of a format, read in the round trip as they are (the
+# sequence of their folder read first).
+NATIVE = {".upl": "upl", ".lol": "lol", ".aco": "aco", ".rdc": "rdc", ".prot": "prot", ".peaks": "peaks",
+          ".xpk": "xpk", ".ang": "ang"}
+# Formats that hold the same data as another one: the round trip also goes
+# through the other format.
+VIA = {"peaks": ["xpk"], "xpk": ["peaks"], "prot": ["bmrb", "bmrb-details", "nef"]}
+STAMP = re.compile(rb"\d{4}-\d\d-\d\d[T ]\d\d:\d\d(:\d\d)?(\.\d+)?|\b\d\d:\d\d:\d\d\b|"
+                   rb"\b(Mon|Tue|Wed|Thu|Fri|Sat|Sun) \w{3} +\d+ [\d:]+ \d{4}\b|(?<=uuid) +\S+|"
+                   # the own format's header names the kind of structure, rigid after a rigid read
+                   rb"^(Rigid s|S)tructure from QUARN.*$", re.M)
+
+
+def roundtrip_seeds():
+    """(kind, data set or file) of the round trip: the data sets, and the
+    native files of the e2e cases in the formats of NATIVE."""
+    seeds = [("set", ds) for ds in data_sets()]
+    for p in find_files(set(NATIVE), [CASES]):
+        seeds.append(("file", p))
+    return seeds
+
+
+def build_roundtrip(seeds, seed, number, work):
+    rng = random.Random(f"{seed}:roundtrip:{number}")
+    # half the cases from the data sets (in any format), half from native files
+    want = "set" if rng.random() < 0.5 else "file"
+    group = [x for x in seeds if x[0] == want] or seeds
+    kind, src = rng.choice(group)
+    if kind == "set":
+        src.copy_to(work)
+        lines = list(src.reads)
+        fmt = rng.choice(sorted(ROUND_TRIP))
+        origin, names = os.path.join(src.folder, src.files()[0]), src.files()
+    else:
+        ext = os.path.splitext(src)[1].lower()
+        fmt = NATIVE[ext]
+        seq, how = sibling_sequence(src)
+        shutil.copy(seq, os.path.join(work, "s" + os.path.splitext(seq)[1]))
+        name = os.path.basename(src)
+        shutil.copy(src, os.path.join(work, name))
+        lines = [f"read {how} s{os.path.splitext(seq)[1]}", f"read {fmt} {name}"]
+        origin, names = src, [name]
+    w, r, one_list = ROUND_TRIP[fmt]
+    # Edits before the first write, now and then, so that the round trip
+    # also sees changed values.
+    if rng.random() < 0.3:
+        # (a shift of 999 and more is the mark of an atom without shift)
+        lines.append(rng.choice(["shifts randomcoil add", 'atoms set "H* 2..5" shift=8.01',
+                                 "distances set bound=bound*1.1", "peaks set volume=volume*2"]))
+    if one_list:
+        lines.append("if ($npkl .ne. 1) quit")
+    via = rng.choice(VIA[fmt]) if fmt in VIA and rng.random() < 0.4 else None
+    if via:
+        # Through another format: written and read back there, then written
+        # in the first format again, so that a field the other format loses
+        # (a spectrum type) shows.
+        vw, vr, _ = ROUND_TRIP[via]
+        fmt = f"{fmt} via {via}"
+        lines += [w.format(f="rt1"), vw.format(f="mid"), vr.format(f="mid"), w.format(f="rt2")]
+    else:
+        lines += [w.format(f="rt1"), r.format(f="rt1"), w.format(f="rt2")]
+    stems = sorted({os.path.splitext(n)[0] for n in names} | set(names), key=len, reverse=True)
+    return script(lines), origin, (fmt, stems)
+
+
+def normalized(data, stems):
+    data = STAMP.sub(b"@TIME", data)
+    for s in ["rt1", "rt2", "mid"] + stems:
+        if len(s) >= 2:
+            data = re.sub(rb"(?<![A-Za-z0-9])" + re.escape(s.encode()) + rb"(?![A-Za-z0-9])", b"@FILE", data)
+    return data
+
+
+def judge_roundtrip(work, extra):
+    """The file written after reading back the first write equals it, line
+    for line (times and the names of the files read masked)."""
+    fmt, stems = extra
+    ext = {"bmrb-details": "bmrb"}.get(fmt.split()[0], fmt.split()[0])
+    a, b = os.path.join(work, "rt1." + ext), os.path.join(work, "rt2." + ext)
+    if not (os.path.isfile(a) and os.path.isfile(b)):
+        return None, ""
+    x = normalized(open(a, "rb").read(), stems).split(b"\n")
+    y = normalized(open(b, "rb").read(), stems).split(b"\n")
+    if x == y:
+        return None, ""
+    i = next((i for i in range(min(len(x), len(y))) if x[i] != y[i]), min(len(x), len(y)))
+    first = x[i].decode("latin-1").strip()[:70] if i < len(x) else "(end)"
+    second = y[i].decode("latin-1").strip()[:70] if i < len(y) else "(end)"
+    return "roundtrip", f"{fmt}: {len(x)} lines written, {len(y)} after the read back; line {i + 1}: " \
+                        f"{first!r} became {second!r}"
+
+
+# ---- Macro language: expressions and control flow with known values -----
+
+INT_MIN, INT_MAX = -2 ** 31, 2 ** 31 - 1
+
+
+def int_expression(rng, depth):
+    """(text, value or None for an overflow or an error) of a random integer
+    expression, fully parenthesized, with values near the 32-bit limits."""
+    if depth == 0 or rng.random() < 0.3:
+        v = rng.choice([0, 1, 2, 3, 7, 10, 255, 65536, 46341, 2 ** 30, INT_MAX, 2147483646, 1000000,
+                        rng.randrange(0, 100000)])
+        return str(v), v
+    op = rng.choice(["+", "-", "*", "/", "**", "neg", "abs", "mod", "max"])
+    if op == "neg":
+        t, v = int_expression(rng, depth - 1)
+        return f"(-{t})" if not t.startswith("-") else f"(-({t}))", None if v is None else -v
+    if op == "abs":
+        t, v = int_expression(rng, depth - 1)
+        return f"abs({t})", None if v is None else abs(v)
+    lt, lv = int_expression(rng, depth - 1)
+    if op == "**":
+        e = rng.choice([0, 1, 2, 3, 5, 16, 30, 31, 32, 33])
+        rt, rv = str(e), e
+    else:
+        rt, rv = int_expression(rng, depth - 1)
+    if lv is None or rv is None:
+        return f"({lt}{op}{rt})", None
+    if op in ("+", "-", "*"):
+        v = lv + rv if op == "+" else lv - rv if op == "-" else lv * rv
+        text = f"({lt}{op}{rt})"
+    elif op == "/":
+        v = None if rv == 0 else abs(lv) // abs(rv) * (1 if (lv < 0) == (rv < 0) else -1)
+        text = f"({lt}/{rt})"
+    elif op == "mod":
+        v = None if rv == 0 else abs(lv) % abs(rv) * (1 if lv >= 0 else -1)
+        text = f"mod({lt},{rt})"
+    elif op == "max":
+        v, text = max(lv, rv), f"max({lt},{rt})"
+    else:
+        v = lv ** rv if lv not in (0,) or rv >= 0 else None
+        text = f"({lt}**{rt})"
+    if v is not None and not INT_MIN <= v <= INT_MAX:
+        v = None
+    return text, v
+
+
+def loop_probe(rng, k):
+    """A do loop with its sum, known from Python: (lines, expected text)."""
+    a, b = rng.randrange(-20, 20), rng.randrange(-20, 40)
+    step = rng.choice([1, 2, 3, -1, -2])
+    trips = max(0, (b - a + step) // step)
+    total = sum(a + i * step for i in range(trips))
+    return [f"s{k} = 0", f"do i{k} {a} {b} {step}", f"  s{k} = $s{k}+($i{k})", "end do",
+            f'print "fuzz-value {k}: $s{k}"'], str(total)
+
+
+def string_probe(rng, k):
+    words = ["alpha", "be", "c", "delta42", "x_y"]
+    u, v = rng.choice(words), rng.choice(words)
+    i = rng.randrange(1, len(u) + 1)
+    j = rng.randrange(i, len(u) + 1)
+    return [f"t{k} = '{u}'//'{v}'", f'print "fuzz-value {k}: $len(t{k}) $index(t{k},\'{v}\')"',
+            f"w{k} = '{u}'", f'print "fuzz-value {k}b: $w{k}({i}:{j})"'], \
+        (f"{len(u + v)} {(u + v).find(v) + 1}", u[i - 1:j])
+
+
+def build_macro(seeds, seed, number, work):
+    """A program of integer expressions (values or an overflow error
+    expected), do loops with sums, string functions, and calls of a macro
+    with parameters and early returns; values judged against Python."""
+    rng = random.Random(f"{seed}:macro:{number}")
+    calls, expect = [], {}
+    for k in range(rng.randrange(4, 12)):
+        # each probe is a macro of its own (loops need one; an error leaves
+        # only that macro)
+        lines = []
+        what = rng.randrange(10)
+        if what < 5:
+            text, v = int_expression(rng, rng.randrange(1, 4))
+            lines += [f'print "fuzz-op {k}"', f"x{k} = {text}", f'print "fuzz-value {k}: $x{k}"']
+            expect[str(k)] = ("int", v, text)
+        elif what < 7:
+            body, v = loop_probe(rng, k)
+            lines += body
+            expect[str(k)] = ("text", v, "loop")
+        elif what < 9:
+            body, (v, sub) = string_probe(rng, k)
+            lines += body
+            expect[str(k)] = ("text", v, "string")
+            expect[f"{k}b"] = ("text", sub, "substring")
+        else:
+            n = rng.randrange(0, 6)
+            lines += [f"r{k} = 0", f"count{k} {n}", f'print "fuzz-value {k}: $r{k}"']
+            with open(os.path.join(work, f"count{k}.qrn"), "w") as f:
+                f.write(f"if ($p1 .le. 0) return\ndo j 1 $p1\n  r{k} = $r{k} + $j\n  if ($j .eq. 3) return\n"
+                        f"end do\n")
+            expect[str(k)] = ("text", str(sum(range(1, min(n, 3) + 1))), "macro")
+        with open(os.path.join(work, f"probe{k}.qrn"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        calls.append(f"probe{k}")
+    return script(calls), "macro", expect
+
+
+def judge_macro(out, expect):
+    values = {m.group(1): m.group(2) for m in re.finditer(r"^\s*fuzz-value (\w+): (.*)$", out, re.M)}
+    for k, (kind, v, text) in expect.items():
+        got = values.get(k)
+        if kind == "int":
+            at = out.find(f"fuzz-op {k}\n")
+            if at < 0:
+                continue
+            seg = out[at:]
+            nxt = seg.find("fuzz-op ", 1)
+            seg = seg[:nxt] if nxt > 0 else seg
+            if v is None:
+                if not ERROR.search(seg):
+                    return "value", f"{text} gave {got!r}, not an error (outside the 32-bit range or undefined)"
+            elif got is None or got.strip() != str(v):
+                return "value", f"{text} gave {got!r}, not {v}"
+        elif got is not None and got.strip() != v:
+            return "value", f"{text}: {got!r}, not {v!r}"
+    return None, ""
+
+
+# ---- Large inputs: time and memory growth with size ---------------------
+
+# A probe runs at sizes n, 2n and 4n (CI: n = its base; the long run goes
+# further up) and is judged on the growth of the CPU time of its operation
+# (measured by the program itself with cputime, so that start-up and set-up
+# do not count) over the sizes: an exponent above LARGE_EXPONENT (linear or
+# n log n work gives about 1) from n to 4n is a finding, where the operation
+# takes at least LARGE_MIN_SECONDS at 4n (below that the measurement says
+# nothing).
+LARGE_EXPONENT = 1.6
+LARGE_MIN_SECONDS = 0.3
+
+
+def residues(n):
+    return "\n".join(["ALA"] * n) + "\n"
+
+
+def upl_lines(n, residues_count):
+    """n distinct upper limits between protons of a poly-alanine."""
+    atoms = ["H", "HA", "HB1", "HB2", "HB3"]
+    out = []
+    k = 0
+    for i in range(1, residues_count + 1):
+        for j in range(i + 1, residues_count + 1):
+            for a in atoms:
+                for b in atoms:
+                    out.append(f"{i:4d} ALA  {a:<4} {j:4d} ALA  {b:<4} {3.0 + (k % 20) * 0.1:6.2f}")
+                    k += 1
+                    if k == n:
+                        return "\n".join(out) + "\n"
+    return "\n".join(out) + "\n"
+
+
+def peak_lines(n):
+    out = ["# Number of dimensions 2", "#INAME 1 H1", "#INAME 2 H2"]
+    for k in range(1, n + 1):
+        out.append(f"{k:7d} {0.5 + (k % 997) * 0.009:8.3f} {0.6 + (k % 991) * 0.008:8.3f} 1 U   1.000E+03  0.000E+00 e 0 0 0")
+    return "\n".join(out) + "\n"
+
+
+def large_probes():
+    """name: (base size, files(n) -> {name: text}, set-up lines, operation
+    lines(n)); the restraint probes work on a poly-alanine of 200 residues."""
+    seq = {"a.seq": residues(200)}
+    upl = lambda n: dict(seq, **{"r.upl": upl_lines(n, 200)})
+    side = lambda n: min(200, max(2, int((n / 12.5) ** 0.5)))  # proton pairs of k residues: about 12.5 k^2
+    return {
+        "read-upl": (12000, upl, ["read seq a.seq"], lambda n: ["read upl r.upl"]),
+        "distances-unique": (12000, upl, ["read seq a.seq", "read upl r.upl"], lambda n: ["distances unique"]),
+        "distances-compare": (8000, upl, ["read seq a.seq", "read upl r.upl"],
+                              lambda n: ["distances compare > c.txt"]),
+        "distances-sort": (12000, upl, ["read seq a.seq", "read upl r.upl"], lambda n: ["distances sort"]),
+        "distances-make": (60000, lambda n: seq, ["read seq a.seq"],
+                           lambda n: [f'distances make first="H* 1..{side(n)}" second="H* 1..{side(n)}" upl=5.0']),
+        "read-peaks": (12000, lambda n: dict(seq, **{"p.peaks": peak_lines(n)}), ["read seq a.seq"],
+                       lambda n: ["read peaks p.peaks"]),
+        "macro-loop": (2500, lambda n: {"loop.qrn": f"s = 0\ndo i 1 {n}\n  s = mod($s+$i,1000)\nend do\n"}, [],
+                       lambda n: ["loop"]),
+    }
+
+
+def build_large(probe, n, work):
+    base, files, setup, op = large_probes()[probe]
+    for name, text in files(n).items():
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
+    return script(setup + ["fuzz_t0 = cputime"] + op(n) + ["fuzz_dt = cputime-fuzz_t0", 'print "fuzz-time: $fuzz_dt"'])
+
+
+def run_large(quarn, probe, scale, cpu_limit, env, keep_dir):
+    """Runs the probe at sizes n, 2n, 4n (n = base * scale); returns (kind,
+    what, cpu, text)."""
+    import math
+    base = large_probes()[probe][0]
+    sizes = [base * scale, 2 * base * scale, 4 * base * scale]
+    times, cpu_all, text = [], 0.0, ""
+    for n in sizes:
+        work = tempfile.mkdtemp(prefix=f"quarn-fuzz-large-{probe}-")
+        try:
+            stdin = build_large(probe, n, work)
+            rc, text, hung, cpu = run_quarn(quarn, stdin, work, env, cpu_limit)
+            cpu_all += cpu
+            kind, what = classify("large", rc, text, hung, [])
+            m = re.search(r"^\s*fuzz-time: (\S+)$", text, re.M)
+            if not kind and (not m or ERROR.search(text)):
+                kind, what = "fatal", "no time measured: " + (ERROR.search(text) and
+                                                             text[ERROR.search(text).start():].splitlines()[0] or "")
+            if kind:
+                if keep_dir:
+                    shutil.rmtree(keep_dir, ignore_errors=True)
+                    shutil.copytree(work, keep_dir, ignore=shutil.ignore_patterns(".out"))
+                    with open(os.path.join(keep_dir, "output.txt"), "w") as f:
+                        f.write(text)
+                return kind, f"{probe} n={n}: {what}", cpu_all, text
+            times.append(float(m.group(1)))
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    shown = "/".join(f"{t:.2f}" for t in times)
+    what = f"{probe}: CPU {shown} s for n = {sizes[0]}/{sizes[1]}/{sizes[2]}"
+    if times[2] >= LARGE_MIN_SECONDS:
+        e = math.log(times[2] / max(times[0], 1e-3)) / math.log(4.0)
+        what += f", exponent {e:.2f}"
+        if e > LARGE_EXPONENT:
+            return "growth", what, cpu_all, text
+    return None, what, cpu_all, text
+
+
+# ---- MPI: parallel loops and the e2e inputs under mpirun ---------------
+
+# E2E inputs that the MPI family leaves out: whole calculations (the MPI
+# build's own e2e run covers them) and commands outside the folder.
+MPI_SLOW = re.compile(r"\b(anneal|calc|md|minimize|grid|system|shell|sh|cd|sleep|assign|assigncs|enoe)\b")
+MPI_ERRORS = re.compile(r"MPI_ERR|MPI Error|mpirun noticed|MPI_ABORT|PMIX ERROR|ORTE_ERROR")
+
+
+# Lines of a pass of the parallel-loop probes, and the ways a pass may end
+# early.
+PASS_LINES = ['  print "pass $i"', "  x = $i*2", "  do j 1 2\n    if ($i .eq. {p}) error inner\n  end do"]
+PASS_ENDS = ["error boom", "return", "goto out", "synchronize", "quit"]
+
+
+def parallel_probe(rng, work):
+    """A macro with a parallel loop whose passes may end early (error,
+    return, goto out of the loop, quit, synchronize, an inner loop that
+    fails), called from standard input, then a line that must reach every
+    process."""
+    n = rng.randrange(1, 7)
+    body = []
+    for _ in range(rng.randrange(1, 4)):
+        p = rng.randrange(1, n + 1)
+        if rng.random() < 0.45:
+            body.append(rng.choice(PASS_LINES).format(p=p))
+        else:
+            body.append(f"  if ($i .eq. {p}) {rng.choice(PASS_ENDS)}")
+    macro = [f"do i 1 {n} parallel"] + body + ["end do", 'print "after"', "out: print \"out\""]
+    with open(os.path.join(work, "ploop.qrn"), "w") as f:
+        f.write("\n".join(macro) + "\n")
+    lines = (["nproc = 2"] if rng.random() < 0.3 else []) + ["ploop", 'print "next"', "quit"]
+    # A pass that leaves the loop may keep the one-process run from the
+    # passes that fail: the exit status is compared only without one.
+    leaves = any(re.search(r"\b(return|goto|quit|synchronize)\b", b) for b in body)
+    return ("\n".join(lines) + "\n").encode(), leaves
+
+
+def mpi_seeds():
+    """("probe", None) for generated parallel loops and ("e2e", folder) for
+    every e2e case that the parallel build runs under mpirun (quick ones)."""
+    seeds = [("probe", None)]
+    for d, lines, macros in e2e_cases():
+        if any(MPI_SLOW.search(t) for t in ["\n".join(lines)] + list(macros.values())):
+            continue
+        seeds.append(("e2e", d))
+    return seeds
+
+
+def mpi_command(quarn, np):
+    return ["mpirun", "--oversubscribe", "-np", str(np), quarn] if np > 1 else [quarn]
+
+
+def run_mpi_one(quarn, np, work, stdin, env, wall):
+    """Runs quarn (under mpirun for np > 1) in work; (status, output, hung)."""
+    with open(os.path.join(work, ".stdin"), "wb") as f:
+        f.write(stdin)
+    with open(os.path.join(work, ".stdin"), "rb") as fin, open(os.path.join(work, ".out"), "wb") as fout:
+        p = subprocess.Popen(mpi_command(quarn, np), stdin=fin, stdout=fout, stderr=subprocess.STDOUT, cwd=work,
+                             env=env, start_new_session=True)
+        try:
+            rc = p.wait(timeout=wall)
+            hung = ""
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            rc = p.wait()
+            hung = f"no end after {wall:g} s under {np} process(es)"
+    return rc, open(os.path.join(work, ".out"), "rb").read().decode("latin-1"), hung
+
+
+def run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show):
+    """A case of the MPI family: the input under 1, 2 and 3 processes; every
+    run must end, without an MPI error, with the exit status of the run
+    in one process (e2e cases: the status the case expects)."""
+    rng = random.Random(f"{seed}:mpi:{number}")
+    # half the cases are parallel-loop probes, half e2e inputs
+    kind_of, folder = seeds[0] if rng.random() < 0.5 or len(seeds) == 1 else rng.choice(seeds[1:])
+    env = dict(os.environ)
+    env.update({"QUARNLIB": os.path.join(ROOT, "lib"), "OMPI_ALLOW_RUN_AS_ROOT": "1",
+                "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM": "1", "OMPI_MCA_rmaps_base_oversubscribe": "1"})
+    wall = max(20.0, cpu_limit)
+    found, what, src, t0 = None, "", folder or "parallel loop", time.monotonic()
+    works = []
+    try:
+        expected = None
+        for np in (1, 2, 3):
+            work = tempfile.mkdtemp(prefix="quarn-fuzz-mpi-")
+            works.append(work)
+            if kind_of == "e2e":
+                copy_folder(folder, work, skip=("expected", "input", "status"))
+                stdin = open(os.path.join(folder, "input"), "rb").read()
+                st = os.path.join(folder, "status")
+                expected = int(open(st).read().split()[0]) if os.path.isfile(st) else 0
+            else:
+                stdin, leaves = parallel_probe(random.Random(f"{seed}:mpi:{number}:probe"), work)
+            rc, text, hung = run_mpi_one(quarn, np, work, stdin, env, wall)
+            if show:
+                print(f"==== mpi case {number} np {np} from {src}\n{stdin.decode('latin-1')}----\n{text}", flush=True)
+            if hung:
+                found, what = "hang", hung
+            elif MPI_ERRORS.search(text):
+                found, what = "mpi", f"{np} processes: " + MPI_ERRORS.search(text).group(0)
+            elif rc < 0 or rc >= 128:
+                found, what = "crash", f"exit status {rc} under {np} process(es)"
+            elif expected is None:
+                expected = rc
+            elif rc != expected and not (kind_of == "probe" and leaves):
+                found, what = "status", (f"exit status {rc} under {np} process(es), "
+                                         + (f"{expected} expected" if kind_of == "e2e" else f"{expected} in one"))
+            if found:
+                if keep:
+                    keep_finding(os.path.join(keep, f"mpi-{seed}-{number}"), work, stdin, text, src)
+                break
+    finally:
+        for w in works:
+            shutil.rmtree(w, ignore_errors=True)
+    rel = os.path.relpath(src, ROOT) if os.path.isabs(src) else src
+    return MPI_FAMILY, number, found, what, rel, time.monotonic() - t0
+
+
+SEQUENCE_BUILDERS = {"stateful": build_stateful, "roundtrip": build_roundtrip, "macro": build_macro}
+SEQUENCE_JUDGES = {"stateful": lambda out, work, extra: judge_stateful(out, extra),
+                   "roundtrip": lambda out, work, extra: judge_roundtrip(work, extra),
+                   "macro": lambda out, work, extra: judge_macro(out, extra)}
+
+
+KINDS = ["sanitizer", "bounds", "crash", "hang", "fatal", "readback", "state", "count", "roundtrip", "value",
+         "growth", "mpi", "status"]
 
 
 class Tally:
@@ -752,9 +1484,9 @@ def report(title, tallies, families, seed):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("quarn", help="the quarn binary (a sanitizer build)")
-    ap.add_argument("--families", default=",".join(FAMILIES),
-                    help="comma-separated families (default: all but the optional family outside; "
-                         "\"all\": all and outside)")
+    ap.add_argument("--families", default="",
+                    help="comma-separated families (default: all but the optional family outside and the "
+                         "family mpi, which needs an MPI build; \"all\": all and outside)")
     ap.add_argument("--cases", type=int, default=0, help="cases per family (default: the CI counts)")
     ap.add_argument("--seconds", type=float, default=0,
                     help="run each family for this long instead of a number of cases (long runs)")
@@ -769,12 +1501,15 @@ def main():
     ap.add_argument("--list", action="store_true", help="list the seed files of each family and stop")
     ap.add_argument("--show", action="store_true", help="print the input and output of every case")
     a = ap.parse_args()
-    families = FAMILIES + OPTIONAL if a.families == "all" else [f for f in a.families.split(",") if f]
+    if a.families == "all":
+        families = FAMILIES + OPTIONAL
+    elif a.families:
+        families = [f for f in a.families.split(",") if f]
+    else:
+        families = list(FAMILIES)
     for f in families:
-        if f not in FAMILIES + OPTIONAL:
+        if f not in FAMILIES + OPTIONAL + SEPARATE:
             ap.error(f"unknown family {f}")
-    if a.ci:
-        families = FAMILIES
     seeds = {f: seeds_of(f) for f in families + OPTIONAL}
     if a.list:
         for f in families:
@@ -789,6 +1524,9 @@ def main():
     if keep:
         os.makedirs(keep, exist_ok=True)
     counts = {f: a.cases or CI_CASES[f] for f in families + OPTIONAL}
+    if MPI_FAMILY in families:
+        # a case of the MPI family runs up to three processes at a time
+        a.jobs = max(1, a.jobs // 3)
     how = f"{a.seconds:g} s per family" if a.seconds else "cases per family: " + ", ".join(
         f"{f} {counts[f]}" for f in families)
     factors = ", ".join(f"{f} {a.cpu * x:g} s" for f, x in sorted(CPU_FACTOR.items()))
@@ -801,7 +1539,7 @@ def main():
     if gate:
         total = report("Families of the repository's files:", run(gate), gate, a.seed)
         print(f"fuzz: {total} finding(s)")
-    extra = [f for f in families if f in OPTIONAL] or (OPTIONAL if a.ci and seeds["outside"] else [])
+    extra = [f for f in families if f in OPTIONAL] or (OPTIONAL if a.ci and not a.families and seeds["outside"] else [])
     if extra:
         n = report("Optional family (seed files outside the repository; not part of the result):",
                    run(extra), extra, a.seed)

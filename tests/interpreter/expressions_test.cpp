@@ -37,7 +37,9 @@ TEST_F(Expressions, IntegerResults) {
       {"7/2", 3}, {"-7/2", -3}, {"2 ** 3 ** 2", 512}, {"-2 ** 2", -4}, {"2 ** -1", 0},
       {"0 ** 0", 1}, {"(-1) ** -3", -1}, {"(-1) ** 4", 1}, {"1 ** -5", 1}, {"3 ** 4", 81},
       {"2*-3", -6}, {"2--3", 5}, {"2+3*4", 14}, {"(2+3)*4", 20}, {"10-2-3", 5}, {"2*3/4", 1},
-      {"-5/-2", 2}, {"-b + c", 0}, {"2147483647 + 1", -2147483647 - 1}, {"2 ** 31", -2147483647 - 1},
+      {"-5/-2", 2}, {"-b + c", 0}, {"2147483646 + 1", 2147483647}, {"-2147483647 - 1", -2147483647 - 1},
+      {"2 ** 30 - 1 + 2 ** 30", 2147483647}, {"(-2) ** 31", -2147483647 - 1}, {"0 ** 2000000000", 0},
+      {"mod(-2147483647 - 1, -1)", 0},
       // comparisons and logic
       {"1 .lt. -2", 0}, {"1 < 2", 1}, {"2 <= 2", 1}, {"3 > 4", 0}, {"3 >= 4", 0}, {"1 == 1.0", 1},
       {"1 != 1", 0}, {"1 .ne. 2", 1}, {"'ab' == 'ab  '", 1}, {"'abc' < 'abd'", 1}, {"'b' .gt. 'abc'", 1},
@@ -134,6 +136,25 @@ TEST_F(Expressions, StringResults) {
   EXPECT_EQ(empty.type, 4);
   EXPECT_EQ(empty.i, 0);
   EXPECT_EQ(empty.s, " ");  // a delivered string has at least one character
+}
+
+// Integer results outside the 32-bit range fail (no wrap-around), and the
+// message says so.
+TEST_F(Expressions, IntegerOverflowFails) {
+  const char* cases[] = {
+      "2147483647 + 1", "65536 * 65536", "2 ** 31", "-2147483647 - 2", "2147483647 * 2", "(-2) ** 32",
+      "abs(-2147483647 - 1)", "-(-2147483647 - 1)", "dim(2147483647, -1)", "sign(-2147483647 - 1, 1)",
+      "(-2147483647 - 1) / (-1)", "3 ** 20", "1 + 2 ** 31 * 0",
+  };
+  for (const char* c : cases) {
+    EXPECT_LE(ev(c).type, 0) << c;
+    EXPECT_TRUE(integer_overflow()) << c;
+    EXPECT_EQ(illegal_expression(c).rfind("Integer overflow in expression ", 0), 0u) << c;
+  }
+  EXPECT_LE(ev("7/0").type, 0);
+  EXPECT_FALSE(integer_overflow());
+  EXPECT_EQ(illegal_expression("7/0").rfind("Illegal expression ", 0), 0u);
+  EXPECT_EQ(ev("2147483647.0 + 1").type, 2);  // a real operand: real arithmetic
 }
 
 TEST_F(Expressions, IllegalExpressionsFail) {

@@ -97,6 +97,7 @@ TEST_F(SetCmdsTest, Errors) {
       {"set", ":= 3", "Missing variable name."},
       {"eval", "x", "Missing \"=\"."},
       {"eval", "x = 1 +", "Illegal expression \"1 +\"."},
+      {"eval", "x = 2147483647 + 1", "Integer overflow in expression \"2147483647 + 1\"."},
   };
   for (const Case& c : cases) {
     V out = run(c.word, c.line);

@@ -16,9 +16,9 @@
 #include "io/peak_list_writer.h"
 #include "io/shift_list_reader.h"
 #include "io/shift_list_writer.h"
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 #include "data/selectdata.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/fortran_format.h"
 #include "reader_fixture.h"
 

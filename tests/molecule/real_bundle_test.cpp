@@ -18,7 +18,7 @@
 
 #include "common/standard_library.h"
 #include "common/test_data.h"
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
 #include "calc/target_lists.h"

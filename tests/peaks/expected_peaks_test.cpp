@@ -18,7 +18,7 @@
 #include "interpreter/tovrakdata.h"
 #include "molecule/standard_molecule.h"
 #include "peaks/colassign.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 namespace quarn {
 namespace {

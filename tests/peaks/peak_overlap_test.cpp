@@ -10,7 +10,7 @@
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 namespace quarn {
 namespace {

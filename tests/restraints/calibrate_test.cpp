@@ -14,7 +14,7 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "support/allocation.h"
 #include "interpreter/tovrakdata.h"
 #include "support/single_precision.h"

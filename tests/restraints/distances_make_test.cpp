@@ -13,7 +13,7 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 namespace quarn {
 namespace {

@@ -13,7 +13,7 @@
 #include "common/interpreter_fixture.h"
 #include "data/peak_store.h"
 #include "data/quarndata.h"
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 #include "restraints/noe_assign.h"
 #include "restraints/noe_assign_aux.h"
 #include "restraints/noe_assign_report.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace quarn {
 namespace {
 
@@ -16,6 +19,25 @@ TEST(FixedText, TrailingBlanksAreInsignificant) {
   // "ab\t" against "ab": the tab (9) is below the implied blank (32).
   EXPECT_LT(txtcmp("ab\t", "ab"), 0);
   EXPECT_GT(txtcmp("b", "abc"), 0);
+}
+
+// Blanks (code 32) come off the left, the right or both ends; other white
+// space stays, and an all-blank text becomes empty.
+TEST(FixedText, TrimsBlanksAtEitherEnd) {
+  struct Case {
+    const char* text;
+    const char* left;
+    const char* right;
+    const char* both;
+  };
+  const Case cases[] = {{"  ab c  ", "ab c  ", "  ab c", "ab c"}, {"abc", "abc", "abc", "abc"},
+                        {"    ", "", "", ""},                    {"", "", "", ""},
+                        {" \tx\t ", "\tx\t ", " \tx\t", "\tx\t"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(triml(c.text), c.left) << '"' << c.text << '"';
+    EXPECT_EQ(trimr(c.text), c.right) << '"' << c.text << '"';
+    EXPECT_EQ(trim(c.text), c.both) << '"' << c.text << '"';
+  }
 }
 
 TEST(FixedText, AssignmentCutsAndPads) {
@@ -48,6 +70,24 @@ TEST(FixedText, SubstringAndIndexCountFromOne) {
   EXPECT_EQ(index("a.b.c", "."), 2u);
   EXPECT_EQ(index("a.b.c", ".", true), 4u);
   EXPECT_EQ(index("abc", "x"), 0u);
+}
+
+// Every control character (below 32, and 127) becomes a blank and nothing
+// else changes, wherever it stands in the eight-character words; bytes of
+// 128 and more (UTF-8) stay.
+TEST(FixedText, BlankControlsMatchesTheCharacterRule) {
+  std::mt19937 random(7);
+  const char pool[] = {'\0', '\t', '\r', '\x1f', ' ', '!', 'A', '~', '\x7f', '\x80', '\xc3', '\xff', '0'};
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string s(random() % 40, 'x');
+    for (char& c : s)
+      if (random() % 3 == 0) c = pool[random() % sizeof pool];
+    std::string expected = s;
+    for (char& c : expected)
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    blank_controls(s);
+    ASSERT_EQ(s, expected) << "trial " << trial;
+  }
 }
 
 }  // namespace

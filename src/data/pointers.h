@@ -10,6 +10,8 @@
 // calls pikpoi (then pikvol) or dcopoi afterwards.
 #pragma once
 
+#include <vector>
+
 #include "support/offset_array.h"
 
 namespace quarn {
@@ -33,6 +35,11 @@ bool pikeq(int i, int j);
 
 // The same test for two restraints (bounds and attributes not compared).
 bool dcoeq(int i, int j);
+// The restraints (first rows) among those with use(first row) whose
+// assignments are equal by dcoeq, in classes of two or more, each in
+// ascending order, the classes by their first member; n log n in the
+// number of restraints.
+std::vector<std::vector<int>> dco_classes(const Array<bool>& use);
 // Rebuilds indco over all ndco rows. A first row with bound 0 is fatal.
 void dcopoi();
 

@@ -1,7 +1,7 @@
 // Resolving the format text of a peak list into spectrum type, column
 // order and nuclei, on the spectrum types of the standard library.
 #include "common/standard_library.h"
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Hungarian method on a rectangular cost matrix, reduced in place.
-#include "peaks/hungar.h"
+#include "support/hungar.h"
 
 #include <algorithm>
 #include <cstddef>

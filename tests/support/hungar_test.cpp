@@ -1,6 +1,6 @@
 // Optimal assignment solver: small cases with known results and random
 // matrices checked against all permutations.
-#include "peaks/hungar.h"
+#include "support/hungar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Pointers of the peak and restraint stores, assignment expansion and the
 // equality of peaks and restraints.
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Least-squares superposition: exact fits, the moved point set, mirror
 // images, too few atoms and planar sets. The comparison with an independent
 // Kabsch fit is made on real data by tests/tools/check_coordinates.py.
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Resolution of a peak list's format text into its spectrum type. The
 // atom-type pattern of a type dimension is that of the atom position which
 // the type's first transfer path observes in the dimension.
-#include "io/spectrum_type.h"
+#include "data/spectrum_type.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Least-squares superposition (singular value decomposition of the 3 x 3
 // covariance, with the axis of the smallest singular value inverted when
 // the covariance has a negative determinant).
-#include "analysis/superpose.h"
+#include "calc/superpose.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "peaks/pointers.h"
+#include "data/pointers.h"
 
 #include <algorithm>
 
@@ -142,6 +142,42 @@ bool dcoeq(int i, int j) {
   sorted_pairs(i, n, d1, d2, a);
   sorted_pairs(j, n, d1, d2, b);
   return same_pairs(a, b, n);
+}
+
+std::vector<std::vector<int>> dco_classes(const Array<bool>& use) {
+  // Key of a restraint: its number of rows and its sorted atom pairs, so
+  // that equal keys are exactly the restraints that dcoeq finds equal.
+  std::vector<int> starts;
+  std::vector<std::vector<int>> keys(static_cast<std::size_t>(std::max(q::ndco, 0)) + 1);
+  Array2<int> pairs;
+  const auto d1 = [](int r) { return q::idcoa(1, r); };
+  const auto d2 = [](int r) { return q::idcoa(2, r); };
+  for (int e = 1; e <= q::ndco; ++e) {
+    const int n = q::indco(e);
+    if (n <= 0 || !use(e)) continue;
+    sorted_pairs(e, n, d1, d2, pairs);
+    auto& k = keys[static_cast<std::size_t>(e)];
+    k.reserve(static_cast<std::size_t>(2 * n + 1));
+    k.push_back(n);
+    for (int r = 1; r <= n; ++r) {
+      k.push_back(pairs(1, r));
+      k.push_back(pairs(2, r));
+    }
+    starts.push_back(e);
+  }
+  std::stable_sort(starts.begin(), starts.end(), [&](int a, int b) {
+    return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+  });
+  std::vector<std::vector<int>> classes;
+  for (std::size_t i = 0; i < starts.size();) {
+    std::size_t j = i + 1;
+    const auto& k = keys[static_cast<std::size_t>(starts[i])];
+    while (j < starts.size() && keys[static_cast<std::size_t>(starts[j])] == k) ++j;
+    if (j - i >= 2) classes.emplace_back(starts.begin() + static_cast<long>(i), starts.begin() + static_cast<long>(j));
+    i = j;
+  }
+  std::sort(classes.begin(), classes.end());
+  return classes;
 }
 
 void dcopoi() {
