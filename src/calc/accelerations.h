@@ -7,7 +7,9 @@
 // The potential acts on the torsion angles only (generalised force -g(k));
 // the base body receives no external force, so the total momentum of the
 // molecule is conserved. The base body's own equations are solved by a
-// Cholesky factorisation.
+// Cholesky factorisation. The body matrices live in work storage of this
+// unit; the tests hold it to the plain formulation of the method
+// (tests/calc/plain_accelerations.h).
 #pragma once
 
 #include "support/offset_array.h"

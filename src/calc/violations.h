@@ -6,6 +6,11 @@
 // Restraint atoms are read through the stereo permutation ias of slot 0,
 // van der Waals atoms directly. Coordinates are never regenerated here: the
 // caller runs gener first (except during a swap test).
+//
+// The distance pass reads the coordinates padded to four per atom and takes
+// four pairs at a time where the processor has AVX2; the effective squared
+// distances are formed without pow (effective_square). Both forms give the
+// same values bit for bit.
 #pragma once
 
 #include <cstdint>
