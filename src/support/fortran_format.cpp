@@ -109,7 +109,10 @@ std::optional<double> plain_decimal(std::string_view s, int implied) {
     while (i < n && s[i] == ' ') ++i;
     const bool minus = i < n && s[i] == '-';
     if (minus) ++i;
-    long long v = 0;
+    // Unsigned so that an over-long run of digits wraps instead of
+    // overflowing; such a field fails the count test below and takes the
+    // general road.
+    unsigned long long v = 0;
     std::size_t first = i;
     unsigned d = 0;
     while (i < n && (d = static_cast<unsigned>(s[i]) - '0') < 10) {
