@@ -14,7 +14,6 @@
 #include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
-#include "support/sine_cosine.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -254,18 +253,15 @@ void gener() {
   double* const rows[3] = {&qd::g1(1, 0), &qd::g2(1, 0), &qd::g3(1, 0)};
   const double* const frames = &qd::r0(1, 0);
   const int* const parent = &qd::iprev(0);
-  // The sines and cosines of all free angles at once (angle k at k - 1).
-  const int nfree = qd::ndfree;
-  static std::vector<double> sines, cosines;
-  if (sines.size() < static_cast<std::size_t>(nfree)) {
-    sines.resize(static_cast<std::size_t>(nfree));
-    cosines.resize(static_cast<std::size_t>(nfree));
-  }
-  if (nfree > 0) sine_cosine(&qd::dval(1), nfree, sines.data(), cosines.data());
   auto compose = [&](int k) {
     const double* f = frames + 12L * k;
-    const double c = cosines[static_cast<std::size_t>(k - 1)];
-    const double s = sines[static_cast<std::size_t>(k - 1)];
+    const double phi = qd::dval(k);
+    // The C library's sine and cosine: sines and cosines of all angles at
+    // once with an own reduction and polynomials (within one unit in the
+    // last place, four at a time with AVX2) were faster but were dropped,
+    // because their rounding left the automated NOE runs worse.
+    const double c = std::cos(phi);
+    const double s = std::sin(phi);
     double loc[3][3];  // columns e1, n c + m s, m c - n s; loc[col][row]
 #pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {

@@ -153,16 +153,17 @@ void distance_terms(Bodies& s, const double* x) {
 
   // Ambiguous restraints. The effective squared distance is D = S^e with
   // S = sum of pop_j (d_j^2)^-3 (pop_j the population that violat applied
-  // to pair j, else 1; a cap adds a constant) and e the single-precision
-  // -1/3 of violat, so
-  //   dD/d(d_j^2) = e S^(e-1) (-3 pop_j / (d_j^2)^4) = -3e pop_j (D/S) / (d_j^2)^4,
-  // which is pop_j (D/d_j^2)^4 for e = -1/3 exactly; violat keeps S.
+  // to pair j, else 1) and e the single-precision -1/3 of violat, so
+  //   dD/d(d_j^2) = -3e pop_j D^((e-1)/e) / (d_j^2)^4,
+  // which is pop_j (D/d_j^2)^4 for e = -1/3 exactly. The slope is taken
+  // through pow: -3e D/S without it changed the rounding and, with the
+  // power of violat formed without pow, left the automated NOE runs worse.
   const bool capped = qd::indcap || qd::viocap < cap_limit;
   auto expand = [&](int i0, int i1, bool populations) {
     for (int i = i0; i <= i1; ++i) {
       const int k = qd::iviol(i);
       const int n = qd::inbd(k);
-      const double slope = -3.0 * third * (qd::dsq(k) / qd::dsqsum(k));
+      const double slope = -3.0 * third * std::pow(qd::dsq(k), (third - 1.0) / third);
       const double fi = f[static_cast<std::size_t>(i)];
       for (int j = k + 1; j <= k + n - 1; ++j) {
         double fj = slope * fi / fourth(qd::dsq(j));
@@ -174,7 +175,7 @@ void distance_terms(Bodies& s, const double* x) {
     }
     for (int i = i0; i <= i1; ++i) {
       const int k = qd::iviol(i);
-      double scale = -3.0 * third * (qd::dsq(k) / qd::dsqsum(k)) / fourth(qd::dsq0(k));
+      double scale = -3.0 * third * std::pow(qd::dsq(k), (third - 1.0) / third) / fourth(qd::dsq0(k));
       if (populations) scale *= qd::dcopop(qd::idco(k));
       f[static_cast<std::size_t>(i)] *= scale;
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "calc/restraint_violations.h"
@@ -276,10 +275,6 @@ __attribute__((target("avx2"))) std::size_t vdw_pass_avx2(const int* i1, const i
 }
 #endif
 
-#if QUARN_X86_DISPATCH
-__attribute__((target("avx2"))) bool effective_square_16(const double* s, double* out);
-#endif
-
 // Full evaluation of the active pair list.
 void full_evaluation(std::vector<int>& list) {
   const int nvdw = qd::nvdw, nlol = qd::nlol;
@@ -340,31 +335,11 @@ void full_evaluation(std::vector<int>& list) {
     const int k = iac[h];
     d0[k] = r6sum(r6, k, inbd[k]);
   }
-  // Effective squared distances; the sums are kept for the gradient.
-  size_to(qd::dsqsum, nlol);
-  double* sums = base(qd::dsqsum);
+  // Effective squared distances.
   auto convert = [&](int h0, int h1) {
-    int h = h0;
-#if QUARN_X86_DISPATCH
-    if (avx2) {
-      alignas(32) double in[16], out[16];
-      for (; h + 15 <= h1; h += 16) {
-        for (int l = 0; l < 16; ++l) in[l] = d0[iac[h + l]];
-        if (!effective_square_16(in, out))
-          for (int l = 0; l < 16; ++l) out[l] = effective_square(in[l]);
-        for (int l = 0; l < 16; ++l) {
-          const int k = iac[h + l];
-          sums[k] = in[l];
-          d0[k] = d[k];
-          d[k] = out[l];
-        }
-      }
-    }
-#endif
-    for (; h <= h1; ++h) {
+    for (int h = h0; h <= h1; ++h) {
       const int k = iac[h];
-      sums[k] = d0[k];
-      const double t = effective_square(d0[k]);
+      const double t = std::pow(d0[k], third);
       d0[k] = d[k];
       d[k] = t;
     }
@@ -425,7 +400,7 @@ void swap_evaluation(std::vector<int>& list) {
       double s = 0.0;
       for (int j = k; j < k + n; ++j) s += inv_cube(qd::dsq(j));
       qd::dsq0(k) = qd::dsq(k);
-      qd::dsq(k) = effective_square(s);
+      qd::dsq(k) = std::pow(s, third);
     }
   }
   for (int i = h0; i <= h1; ++i) {
@@ -442,119 +417,6 @@ void swap_evaluation(std::vector<int>& list) {
 }
 
 }  // namespace
-
-namespace {
-
-// The steps of effective_square, shared by its plain and AVX2 forms: the
-// same operations in both, so that they give the same values.
-// About the top half of (4/3) x the bits of 1.0, lowered so that the
-// estimate is within 3.5 % everywhere.
-constexpr std::uint64_t estimate_bias = 0x553ef100;
-constexpr int newton_steps = 3;
-constexpr double ln2 = 0.6931471805599453;
-constexpr double sqrt2 = 1.4142135623730951;
-// e + 1/3 for the single-precision e = -11184811 / 2^25.
-constexpr double excess = -0x1p-25 / 3.0;
-
-// s^(-1/3) within 3.5 %: the top half of the bits of s divided by 3 and
-// taken from the bias.
-inline double estimate(std::uint64_t bits) {
-  const std::uint64_t top = bits >> 32;
-  return std::bit_cast<double>((estimate_bias - top / 3) << 32);
-}
-
-}  // namespace
-
-double effective_square(double s) {
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(s);
-  const unsigned exponent = static_cast<unsigned>(bits >> 52);
-  // Zero, subnormal, negative, infinite or not a number: the power itself.
-  if (exponent == 0 || exponent >= 0x7ff) return std::pow(s, third);
-  // Newton's iteration y <- y (4 - s y^3) / 3 for s^(-1/3), the last step
-  // as a correction.
-  double y = estimate(bits);
-  for (int i = 0; i < newton_steps; ++i) y = y * (4.0 - s * y * y * y) * (1.0 / 3.0);
-  y = y + y * ((1.0 - s * y * y * y) * (1.0 / 3.0));
-  // ln s = n ln 2 + ln m with m in [sqrt(1/2), sqrt(2)], ln m =
-  // 2 atanh(f), f = (m - 1) / (m + 1), |f| < 0.172, by its series to f^9
-  // (the rest below 1e-9, which the factor excess makes negligible).
-  double n = static_cast<double>(exponent) - 1023.0;
-  double m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);  // [1, 2)
-  if (m > sqrt2) {
-    m *= 0.5;
-    n += 1.0;
-  }
-  const double f = (m - 1.0) / (m + 1.0), f2 = f * f;
-  const double log_m = 2.0 * f * (1.0 + f2 * (1.0 / 3.0 + f2 * (1.0 / 5.0 + f2 * (1.0 / 7.0 + f2 * (1.0 / 9.0)))));
-  const double u = excess * (n * ln2 + log_m);
-  // exp(u) - 1 = u + u^2 / 2 + u^3 / 6 (|u| < 7e-6 for every normal s).
-  return y + y * (u + u * u * (0.5 + u * (1.0 / 6.0)));
-}
-
-#if QUARN_X86_DISPATCH
-namespace {
-
-// x v^3, formed as ((x v) v) v.
-__attribute__((target("avx2"), always_inline)) inline __m256d cube(__m256d x, __m256d v) {
-  return _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(x, v), v), v);
-}
-
-// effective_square of four positive normal sums with AVX2, lane by lane
-// the operations of the plain form.
-__attribute__((target("avx2"), always_inline)) inline __m256d effective_square_v(__m256d x) {
-  const __m256i bits = _mm256_castpd_si256(x);
-  const __m256i exponent = _mm256_srli_epi64(bits, 52);
-  // top / 3 exactly: (top * 0xaaaaaaab) >> 33 for a 32-bit top.
-  const __m256i top = _mm256_srli_epi64(bits, 32);
-  const __m256i third_of_top = _mm256_srli_epi64(_mm256_mul_epu32(top, _mm256_set1_epi64x(0xaaaaaaab)), 33);
-  __m256d y = _mm256_castsi256_pd(
-      _mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(estimate_bias), third_of_top), 32));
-  const __m256d four = _mm256_set1_pd(4.0), one = _mm256_set1_pd(1.0), by3 = _mm256_set1_pd(1.0 / 3.0);
-  for (int i = 0; i < newton_steps; ++i) y = _mm256_mul_pd(_mm256_mul_pd(y, _mm256_sub_pd(four, cube(x, y))), by3);
-  y = _mm256_add_pd(y, _mm256_mul_pd(y, _mm256_mul_pd(_mm256_sub_pd(one, cube(x, y)), by3)));
-  // n as a double: its bits put into the mantissa of 2^52, 2^52 taken off.
-  const __m256d two52 = _mm256_set1_pd(0x1p52);
-  __m256d n = _mm256_sub_pd(
-      _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(exponent, _mm256_castpd_si256(two52))), two52),
-      _mm256_set1_pd(1023.0));
-  __m256d m = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x(0x000fffffffffffffLL)),
-                                                  _mm256_set1_epi64x(0x3ff0000000000000LL)));
-  const __m256d big = _mm256_cmp_pd(m, _mm256_set1_pd(sqrt2), _CMP_GT_OQ);
-  m = _mm256_blendv_pd(m, _mm256_mul_pd(m, _mm256_set1_pd(0.5)), big);
-  n = _mm256_blendv_pd(n, _mm256_add_pd(n, one), big);
-  const __m256d f = _mm256_div_pd(_mm256_sub_pd(m, one), _mm256_add_pd(m, one));
-  const __m256d f2 = _mm256_mul_pd(f, f);
-  __m256d series = _mm256_add_pd(_mm256_set1_pd(1.0 / 7.0), _mm256_mul_pd(f2, _mm256_set1_pd(1.0 / 9.0)));
-  series = _mm256_add_pd(_mm256_set1_pd(1.0 / 5.0), _mm256_mul_pd(f2, series));
-  series = _mm256_add_pd(_mm256_set1_pd(1.0 / 3.0), _mm256_mul_pd(f2, series));
-  series = _mm256_add_pd(one, _mm256_mul_pd(f2, series));
-  const __m256d log_m = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), f), series);
-  const __m256d u =
-      _mm256_mul_pd(_mm256_set1_pd(excess), _mm256_add_pd(_mm256_mul_pd(n, _mm256_set1_pd(ln2)), log_m));
-  const __m256d tail = _mm256_mul_pd(
-      _mm256_mul_pd(u, u), _mm256_add_pd(_mm256_set1_pd(0.5), _mm256_mul_pd(u, _mm256_set1_pd(1.0 / 6.0))));
-  return _mm256_add_pd(y, _mm256_mul_pd(y, _mm256_add_pd(u, tail)));
-}
-
-// effective_square of sixteen sums at s (four independent vectors, so that
-// their chains overlap); false (nothing written) when one of them is not
-// a positive normal number.
-__attribute__((target("avx2"))) bool effective_square_16(const double* s, double* out) {
-  __m256d x[4];
-  __m256i special = _mm256_setzero_si256();
-  for (int v = 0; v < 4; ++v) {
-    x[v] = _mm256_loadu_pd(s + 4 * v);
-    const __m256i exponent = _mm256_srli_epi64(_mm256_castpd_si256(x[v]), 52);
-    special = _mm256_or_si256(special, _mm256_or_si256(_mm256_cmpeq_epi64(exponent, _mm256_setzero_si256()),
-                                                       _mm256_cmpgt_epi64(exponent, _mm256_set1_epi64x(0x7fe))));
-  }
-  if (!_mm256_testz_si256(special, special)) return false;
-  for (int v = 0; v < 4; ++v) _mm256_storeu_pd(out + 4 * v, effective_square_v(x[v]));
-  return true;
-}
-
-}  // namespace
-#endif
 
 void check_tf_type() {
   if (qd::modetf < 1 || qd::modetf > 5)

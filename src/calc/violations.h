@@ -8,9 +8,13 @@
 // caller runs gener first (except during a swap test).
 //
 // The distance pass reads the coordinates padded to four per atom and takes
-// four pairs at a time where the processor has AVX2; the effective squared
-// distances are formed without pow (effective_square). Both forms give the
-// same values bit for bit.
+// four pairs at a time where the processor has AVX2; both forms give the
+// same values bit for bit. The effective squared distances are the C
+// library's pow: a power formed by multiplication (Newton's iteration for
+// s^(-1/3) and a short series, within three units in the last place, four
+// at a time with AVX2) was faster but was dropped, because its rounding left
+// the automated NOE runs worse (reduced 2l9r: RMSD to the reference 0.744 ->
+// 0.918 A, worse on 10 of 10 seeds).
 #pragma once
 
 #include <cstdint>
@@ -41,11 +45,6 @@ inline std::int32_t jlol1 = 0;
 inline std::int32_t jlol = 0;
 inline std::int32_t jvdw = 0;
 
-// On the first pair k of every restraint whose r^-6 sum was formed in the
-// last full evaluation: that sum, cap or populations included (dsqsum(k)^e
-// is dsq(k), e the exponent of effective_square), for the gradient.
-inline Array<double> dsqsum;
-
 // Stereo pair under test by the swap routine (0 = none) and, per swappable
 // pair p, the first pairs it affects: iacsw(niacsw(p) .. niacsw(p+1)-1).
 inline std::int32_t jaswap = 0;
@@ -63,12 +62,5 @@ void violat();
 
 // Stops with "Illegal target function mode <n>." unless tf_type is 1..5.
 void check_tf_type();
-
-// The effective squared distance of an r^-6 sum s > 0: s^e with e the
-// exponent -1/3 formed in single precision (-0.3333333432674408), within
-// three units in the last place of the correctly rounded power. Formed by
-// multiplication: s^(-1/3) by Newton's iteration, times s^(e + 1/3) =
-// exp((e + 1/3) ln s) from a short series (e + 1/3 = -2^-25/3).
-double effective_square(double s);
 
 }  // namespace quarn

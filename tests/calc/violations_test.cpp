@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 
-#include "support/single_precision.h"
 #include "target_test_data.h"
 
 namespace quarn::tftest {
@@ -146,32 +144,6 @@ TEST_F(Violations, StereoPermutationAppliesToRestraintsOnly) {
   EXPECT_EQ(qd::viol(1), 3.0);   // 6 - 3
   ASSERT_EQ(qd::jvdw, 2);
   EXPECT_EQ(qd::viol(2), -0.5);  // 2 - 2.5 on the plain atoms
-}
-
-// The effective squared distance of an r^-6 sum against the power in
-// extended precision, s^e with e the single-precision -1/3: within three
-// units in the last place over the sums of real restraints (distances of
-// 0.1 to 1000 A, one to a hundred pairs) and beyond; zero and subnormal
-// sums take the power itself.
-TEST(EffectiveSquare, WithinThreeUnitsOfThePower) {
-  const long double e = static_cast<long double>(widen(-1.0f / 3.0f));
-  double worst = 0.0;
-  int n = 0;
-  for (int decade = -40; decade < 40; ++decade) {
-    for (int i = 0; i < 500; ++i) {
-      const double s = std::pow(10.0, decade + (i + 0.37) / 500.0);
-      const long double exact = std::exp(e * std::log(static_cast<long double>(s)));
-      const double rounded = static_cast<double>(exact);
-      const double ulp = std::nextafter(rounded, INFINITY) - rounded;
-      worst = std::max(worst, static_cast<double>(std::fabs(effective_square(s) - exact)) / ulp);
-      ++n;
-    }
-  }
-  EXPECT_EQ(n, 40000);
-  EXPECT_LT(worst, 3.0);
-  for (double s : {1.0, 0.125, 64.0, 1e-300, 1e300})
-    EXPECT_NEAR(effective_square(s) / std::pow(s, widen(-1.0f / 3.0f)), 1.0, 4e-16) << s;
-  for (double s : {0.0, 4.9e-324, 2.2e-310}) EXPECT_EQ(effective_square(s), std::pow(s, widen(-1.0f / 3.0f))) << s;
 }
 
 }  // namespace
