@@ -18,7 +18,7 @@ namespace q = quarndata;
 bool write_text_file(const std::string& file, const std::string& text) {
   chknam(file);
   int ok = 1;
-  if (parallel::rank() == 0) {
+  if (parallel::leader()) {
     const std::string partial = temporary_name(file);
     std::ofstream out(partial, std::ios::out | std::ios::trunc | std::ios::binary);
     if (out) out << text;
