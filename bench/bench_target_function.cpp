@@ -17,6 +17,11 @@
 //                               have moved)
 //   BM_Gradient                 one gradient evaluation after a flexible
 //                               target-function evaluation
+//   BM_Coordinates              one generation of the coordinates from the
+//                               torsion angles (gener)
+//   BM_Accelerations            the accelerations of torsion-angle dynamics
+//                               (accel) for the gradient of a flexible
+//                               evaluation and fixed velocities
 //   BM_OrientationTerms/svd:0   rigid evaluation with a dipolar coupling
 //                               for every backbone N-H pair and a
 //                               pseudocontact shift for every amide proton,
@@ -32,6 +37,7 @@
 // dropped), tf (the value).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +48,8 @@
 
 #include <unistd.h>
 
+#include "calc/accelerations.h"
+#include "calc/coordinates.h"
 #include "calc/gradient.h"
 #include "calc/restraint_violations.h"
 #include "data/restraint_store.h"
@@ -51,6 +59,7 @@
 #include "common/test_data.h"
 #include "calc/target_lists.h"
 #include "calc/vdw_lists.h"
+#include "calc/velocities.h"
 #include "calc/violations.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
@@ -216,6 +225,62 @@ void BM_Gradient(benchmark::State& state) {
   qd::i0styp = kept;
 }
 BENCHMARK(BM_Gradient)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// The protein flexible (coordinates from its torsion angles) and one
+// evaluation of the target function for a benchmark of the torsion-angle
+// routines; puts the structure type back and sets the counters (the
+// torsions instead of a rate) at the end.
+class FlexibleRun {
+ public:
+  explicit FlexibleRun(benchmark::State& state) : state_(state), ok_(begin(state)), kept_(qd::i0styp) {
+    if (!ok_) return;
+    qd::i0styp = 1;
+    quiet_inifcn();
+    quarn::fcn(tf_);
+  }
+  ~FlexibleRun() {
+    if (!ok_) return;
+    counters(state_, tf_);
+    state_.counters["torsions"] = qd::ndfree;
+    state_.counters.erase("evaluations");
+    qd::i0styp = kept_;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  benchmark::State& state_;
+  bool ok_;
+  std::int32_t kept_;
+  double tf_ = 0.0;
+};
+
+}  // namespace
+
+void BM_Coordinates(benchmark::State& state) {
+  const FlexibleRun run(state);
+  if (!run.ok()) return;
+  for (auto _ : state) {
+    quarn::gener();
+    benchmark::DoNotOptimize(qd::coo.data());
+  }
+}
+BENCHMARK(BM_Coordinates)->Unit(benchmark::kMicrosecond);
+
+void BM_Accelerations(benchmark::State& state) {
+  const FlexibleRun run(state);
+  if (!run.ok()) return;
+  quarn::Array<double> g, vel(-6, qd::ndfree), acc(-6, qd::ndfree);
+  quarn::grad(g);
+  for (int k = -6; k <= qd::ndfree; ++k) vel(k) = k >= 1 ? 0.01 * std::sin(k) : 0.0;
+  quarn::veloc(vel);
+  for (auto _ : state) {
+    quarn::accel(g, vel, acc);
+    benchmark::DoNotOptimize(acc.data());
+  }
+}
+BENCHMARK(BM_Accelerations)->Unit(benchmark::kMicrosecond);
 
 namespace {
 

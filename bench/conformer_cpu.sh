@@ -3,7 +3,9 @@
 # protocol macro anneal) for a given quarn binary and its macro library, so
 # that two builds (the code before and after a change) are measured alike on
 # a loaded machine: user + system time of each run, one run per seed, and
-# the final target function.
+# the final target function. A conformer that stops with an error (a
+# torsion angle that jumps, for instance) is reported with its error and
+# left out of the mean, which is over the conformers that finished.
 #
 #   bash bench/conformer_cpu.sh quarn libdir [steps=10000] [seeds=1 2 3]
 #
@@ -24,6 +26,8 @@ out=$PWD
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 total=0
+done_runs=0
+stopped=0
 for seed in "${seeds[@]}"; do
   printf 'read nef %s info=none\nanneal seed=%s steps=%s\nprint "tf=$tf_value"\n' "$nef" "$seed" "$steps" \
     > "$work/conformer.qrn"
@@ -31,11 +35,22 @@ for seed in "${seeds[@]}"; do
   if [ "${QUARN_CALLGRIND:-0}" = 1 ]; then
     run=(valgrind --tool=callgrind "--callgrind-out-file=$out/callgrind.out.$seed" "$quarn")
   fi
+  status=0
   (cd "$work" && printf 'conformer\nquit\n' |
-    QUARNLIB="$lib" /usr/bin/time -f "%U %S" -o "$work/cpu.txt" "${run[@]}" > "$work/out.txt" 2>&1)
-  cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$work/cpu.txt")
-  tf=$(grep -o 'tf=[^ ]*' "$work/out.txt" | tail -1)
+    QUARNLIB="$lib" /usr/bin/time -f "%U %S" -o "$work/cpu.txt" "${run[@]}" > "$work/out.txt" 2>&1) || status=$?
+  # time puts a line about a non-zero exit status before its own.
+  cpu=$(tail -1 "$work/cpu.txt" | awk '{ printf "%.2f", $1 + $2 }')
+  tf=$(grep -o 'tf=[^ ]*' "$work/out.txt" | tail -1 || true)
+  if [ "$status" -ne 0 ] || [ -z "$tf" ]; then
+    why=$(grep -m1 -o '\*\*\* ERROR: .*' "$work/out.txt" || echo "exit status $status")
+    echo "seed $seed: $cpu s CPU, stopped ($why), not in the mean"
+    stopped=$((stopped + 1))
+    continue
+  fi
   echo "seed $seed: $cpu s CPU, $tf"
   total=$(awk -v a="$total" -v b="$cpu" 'BEGIN { print a + b }')
+  done_runs=$((done_runs + 1))
 done
-awk -v t="$total" -v n="${#seeds[@]}" 'BEGIN { printf "mean: %.2f s CPU per conformer\n", t / n }'
+[ "$done_runs" -gt 0 ] || { echo "no conformer finished"; exit 1; }
+awk -v t="$total" -v n="$done_runs" -v s="$stopped" \
+  'BEGIN { printf "mean: %.2f s CPU per conformer (%d finished, %d stopped)\n", t / n, n, s }'

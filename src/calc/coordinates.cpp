@@ -256,9 +256,14 @@ void gener() {
   auto compose = [&](int k) {
     const double* f = frames + 12L * k;
     const double phi = qd::dval(k);
+    // The C library's sine and cosine: sines and cosines of all angles at
+    // once with an own reduction and polynomials (within one unit in the
+    // last place, four at a time with AVX2) were faster but were dropped,
+    // because their rounding left the automated NOE runs worse.
     const double c = std::cos(phi);
     const double s = std::sin(phi);
     double loc[3][3];  // columns e1, n c + m s, m c - n s; loc[col][row]
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       const double e = f[i];
       const double n = f[3 + i];
@@ -268,12 +273,14 @@ void gener() {
       loc[2][i] = m * c - n * s;
     }
     const long p = 4L * parent[k];
+#pragma GCC unroll 3
     for (double* const row : rows) {
       const double* gp = row + p;
       double* gk = row + 4L * k;
       const double pr0 = gp[0];
       const double pr1 = gp[1];
       const double pr2 = gp[2];
+#pragma GCC unroll 3
       for (int col = 0; col < 3; ++col) gk[col] = pr0 * loc[col][0] + pr1 * loc[col][1] + pr2 * loc[col][2];
       gk[3] = pr0 * f[9] + pr1 * f[10] + pr2 * f[11] + gp[3];
     }

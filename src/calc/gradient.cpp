@@ -40,6 +40,7 @@ class Bodies {
   void add(const Six& v, int ua, int ub) {
     Six& p = (*this)(ua);
     Six& q = (*this)(ub);
+#pragma GCC unroll 6
     for (int l = 0; l < 6; ++l) {
       p[static_cast<std::size_t>(l)] += v[static_cast<std::size_t>(l)];
       q[static_cast<std::size_t>(l)] -= v[static_cast<std::size_t>(l)];
@@ -67,7 +68,8 @@ void add_pair(Bodies& s, const double* x, int a, int b, double f) {
 // is |v|^p (calc/target_function.h), d|v|^p/dv = p |v|^(p-1) sign(v).
 inline double vdw_power_slope(double v, int p) {
   if (p == 0) return 0.0;
-  const double d = p * ipow(std::fabs(v), p - 1);
+  // The usual power 2 without the call (ipow(x, 1) is x).
+  const double d = p == 2 ? 2.0 * std::fabs(v) : p * ipow(std::fabs(v), p - 1);
   return v < 0.0 ? -d : d;
 }
 
@@ -153,7 +155,9 @@ void distance_terms(Bodies& s, const double* x) {
   // S = sum of pop_j (d_j^2)^-3 (pop_j the population that violat applied
   // to pair j, else 1) and e the single-precision -1/3 of violat, so
   //   dD/d(d_j^2) = -3e pop_j D^((e-1)/e) / (d_j^2)^4,
-  // which is pop_j (D/d_j^2)^4 for e = -1/3 exactly.
+  // which is pop_j (D/d_j^2)^4 for e = -1/3 exactly. The slope is taken
+  // through pow: -3e D/S without it changed the rounding and, with the
+  // power of violat formed without pow, left the automated NOE runs worse.
   const bool capped = qd::indcap || qd::viocap < cap_limit;
   auto expand = [&](int i0, int i1, bool populations) {
     for (int i = i0; i <= i1; ++i) {
@@ -373,6 +377,7 @@ void sweep(Bodies& s, Array<double>& g, const double* x) {
   for (int k = nf; k >= 1; --k) {
     Six& child = s(k);
     Six& parent = s(qd::iprev(k));
+#pragma GCC unroll 6
     for (std::size_t l = 0; l < 6; ++l) parent[l] += child[l];
   }
   for (int k = 1; k <= nf; ++k) {

@@ -12,11 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "support/vector_units.h"
+#if QUARN_X86_DISPATCH
 #include <immintrin.h>
-#define QUARN_X86_DISPATCH 1
-#else
-#define QUARN_X86_DISPATCH 0
 #endif
 
 #include "calc/coordinates.h"
@@ -143,6 +141,8 @@ struct Search {
   std::vector<double> reach;         // sphere radius + cut-off (< 0: no atom)
   std::vector<double> bx, by, bz;    // sphere centre of each run of lanes slots
   std::vector<double> breach;        //   and its radius + cut-off
+  std::vector<float> bfx, bfy, bfz;  //   the centre - origin in single precision
+  std::vector<float> bfreach2;       //   and the squared reach widened by the rounding bound
   std::vector<int> nblock;           // distinct block numbers (-1: many)
   std::vector<int> blocks;           //   blocks[block_kinds * r + k]
   // Candidates of residue r: entries near_first[r] .. near_first[r+1] - 1,
@@ -379,6 +379,16 @@ void near_residues(int d, double cut) {
     w.rz[r] = atoms ? static_cast<float>(w.cz[r] - o[2]) : far_away;
     w.rreach[r] = atoms ? static_cast<float>(w.reach[r] + w.slack) : 0.0f;
   }
+  // The spheres of the runs in single precision, once for all residues
+  // that have them as candidates.
+  const std::size_t runs = static_cast<std::size_t>(w.first[nres + 1]) / lanes;
+  for (auto* v : {&w.bfx, &w.bfy, &w.bfz, &w.bfreach2}) grow(*v, runs);
+  for (std::size_t i = 0; i < runs; ++i) {
+    w.bfx[i] = static_cast<float>(w.bx[i] - o[0]);
+    w.bfy[i] = static_cast<float>(w.by[i] - o[1]);
+    w.bfz[i] = static_cast<float>(w.bz[i] - o[2]);
+    w.bfreach2[i] = widened_square(w.breach[i] + w.slack);
+  }
   const bool blocks = modvdw == 2;
   std::size_t n = 0;
   auto put = [&](std::size_t k, bool b, float x, float y, float z, float r2) {
@@ -416,8 +426,7 @@ void near_residues(int d, double cut) {
         const bool b = blocks && blocks_meet(r, k);
         for (std::size_t g = static_cast<std::size_t>(w.first[k]); g < static_cast<std::size_t>(w.first[k + 1]); g += lanes) {
           const std::size_t i = g / lanes;
-          put(i, b, static_cast<float>(w.bx[i] - o[0]), static_cast<float>(w.by[i] - o[1]),
-              static_cast<float>(w.bz[i] - o[2]), widened_square(w.breach[i] + w.slack));
+          put(i, b, w.bfx[i], w.bfy[i], w.bfz[i], w.bfreach2[i]);
         }
       }
     }
@@ -508,16 +517,6 @@ struct Entries {
     b2 = bound2.data() - 1;
   }
 };
-
-#if QUARN_X86_DISPATCH
-// Whether the processor has AVX2 (the processor model may not be known yet
-// while static objects are made, so it is asked for first).
-bool have_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-bool avx2_search = have_avx2();
-#endif
 
 // Candidates of one atom: a slot number, with sure_bit set when the slot
 // lies within the inner bound (no double-precision test needed).
@@ -651,12 +650,12 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
   std::uint32_t* const near_out = ws.near_out.data();
   std::uint32_t* const found = ws.found.data();
 #if QUARN_X86_DISPATCH
-  const std::size_t nc = avx2_search ? candidates_avx2<groups>(w, probe, r, near_out, found)
+  const std::size_t nc = use_avx2() ? candidates_avx2<groups>(w, probe, r, near_out, found)
                                      : candidates<groups>(w, probe, r, near_out, found);
 #else
   const std::size_t nc = candidates<groups>(w, probe, r, near_out, found);
 #endif
-  out.reserve(static_cast<int>(nc));
+  out.reserve(static_cast<int>(nc) + 1);
   const double xa = w.x[i], ya = w.y[i], za = w.z[i];
   const int a = w.atom[i];
   const double ra = w.radius[i];
@@ -666,23 +665,28 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
   int* const i2 = out.i2;
   double* const b = out.b;
   double* const b2 = out.b2;
+  // Each candidate is written at n + 1 and counted when it is taken: a
+  // candidate within the inner bound at once, one near the cut-off by the
+  // test of the plain search (both are decided at random, so without a
+  // branch; the test is made for every candidate, which changes nothing for
+  // those within the inner bound). out.reserve left room for one more.
   for (std::size_t k = 0; k < nc; ++k) {
     const std::uint32_t u = found[k];
     const std::size_t j = u & ~sure_bit;
+    bool near = true;
     if ((u & sure_bit) == 0) {
-      // Near the cut-off: the test of the plain search.
       const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
-      if (!((std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
-            (dx * dx + dy * dy + dz * dz <= cut2)))
-        continue;
+      near = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
+             (dx * dx + dy * dy + dz * dz <= cut2);
     }
     const int c = w.atom[j];
-    const double lim = plain_a || w.plain[j] ? ra + w.radius[j] : special_limit(a, c);
-    ++n;
-    i1[n] = a;
-    i2[n] = c;
-    b[n] = lim;
-    b2[n] = lim * lim;
+    double lim = ra + w.radius[j];
+    if (!plain_a && w.plain[j] == 0) lim = special_limit(a, c);
+    i1[n + 1] = a;
+    i2[n + 1] = c;
+    b[n + 1] = lim;
+    b2[n + 1] = lim * lim;
+    n += static_cast<int>(near);
   }
   out.n = n;
 }
@@ -788,12 +792,22 @@ void movvdw() {
       m2 = v;
     }
   };
+  // An atom whose squared displacement lies clearly (by more than any
+  // rounding) below what it would need to enter either pair of largest
+  // values changes neither: no square root for it.
+  constexpr double margin = 1e-9;
+  const double* x = coo.column(0);
   for (int v = 1; v <= navdw; ++v, r += 3) {
     const int a = iavdw(v);
     if (std::abs(r[0]) >= undefined_limit) continue;
-    const double dx = coo(1, a) - r[0], dy = coo(2, a) - r[1], dz = coo(3, a) - r[2];
-    const double e = std::sqrt(dx * dx + dy * dy + dz * dz);
-    top2(e + arad(a), t1, t2);
+    const double* p = x + 3L * a;
+    const double dx = p[0] - r[0], dy = p[1] - r[1], dz = p[2] - r[2];
+    const double s = dx * dx + dy * dy + dz * dz;
+    const double ra = arad(a);
+    const double below_t = t2 - ra - margin, below_e = e2 - margin;
+    if (below_t > 0.0 && below_e > 0.0 && s < below_t * below_t && s < below_e * below_e) continue;
+    const double e = std::sqrt(s);
+    top2(e + ra, t1, t2);
     top2(e, e1, e2);
   }
   if (e1 == 0.0 || (t1 + t2 <= vdwcut && e1 + e2 <= vdwcut - hbond_vdw_limit)) return;
@@ -863,14 +877,6 @@ void alllvw() {
   }
   nvdw = n;
   lvwlol();
-}
-
-void allow_avx2_search(bool allowed) {
-#if QUARN_X86_DISPATCH
-  avx2_search = allowed && have_avx2();
-#else
-  (void)allowed;
-#endif
 }
 
 std::vector<LongRangeEntry> plain_long_range_entries() {

@@ -76,9 +76,4 @@ struct LongRangeEntry {
 };
 std::vector<LongRangeEntry> plain_long_range_entries();
 
-// For checks: lets setlvw use the processor's AVX2 form of its search
-// where there is one (the default) or holds it to the portable form; both
-// give the same entries.
-void allow_avx2_search(bool allowed);
-
 }  // namespace quarn

@@ -109,20 +109,27 @@ void veloc(const Array<double>& vel) {
   }
   if (mode1) inert();
 
+  // Through plain pointers: atom a at 3 a in x, torsion k's axis and shift
+  // at 3 (k - 1), body k's velocity at 6 k.
+  const double* const x = qd::coo.column(0);
+  double* const axis = nfree > 0 ? md::e.column(1) : nullptr;
+  double* const shift = nfree > 0 ? md::dr.column(1) : nullptr;
+  const int* const parent = &qd::iprev(0);
   for (int k = 1; k <= nfree; ++k) {
-    const int a2 = qd::ida(2, k);
-    const int a3 = qd::ida(3, k);
-    const V3 x0 = reference(qd::iprev(k));
+    const double* p2 = x + 3L * qd::ida(2, k);
+    const double* p3 = x + 3L * qd::ida(3, k);
+    const V3 x0 = reference(parent[k]);
     // The axis is normalised by its length in these coordinates, as in the
     // gradient: the library's inverse bond length can differ in the last
     // digits from a bond that joins two residues.
-    const V3 b{qd::coo(1, a3) - qd::coo(1, a2), qd::coo(2, a3) - qd::coo(2, a2),
-               qd::coo(3, a3) - qd::coo(3, a2)};
+    const V3 b{p3[0] - p2[0], p3[1] - p2[1], p3[2] - p2[2]};
     const double len = std::sqrt(dot3(b, b));
     const double inv = len > 0.0 ? 1.0 / len : qd::dinvbl(k);
-    for (int i = 1; i <= 3; ++i) {
-      md::e(i, k) = b[i - 1] * inv;
-      md::dr(i, k) = qd::coo(i, a2) - x0[i - 1];
+    double* e = axis + 3L * (k - 1);
+    double* d = shift + 3L * (k - 1);
+    for (int i = 0; i < 3; ++i) {
+      e[i] = b[i] * inv;
+      d[i] = p2[i] - x0[i];
     }
   }
 
@@ -136,14 +143,17 @@ void veloc(const Array<double>& vel) {
   md::v(5, 0) = vel(-5);
   md::v(6, 0) = vel(-6);
 
+  double* const v = md::v.column(0);
+  const double* const rate = &vel(0);
   for (int k = 1; k <= nfree; ++k) {
-    const int p = qd::iprev(k);
-    const V3 wp = omega(p);
-    const V3 d{md::dr(1, k), md::dr(2, k), md::dr(3, k)};
-    const V3 wd = cross3(wp, d);
-    for (int i = 1; i <= 3; ++i) {
-      md::v(i, k) = wp[i - 1] + vel(k) * md::e(i, k);
-      md::v(i + 3, k) = md::v(i + 3, p) + wd[i - 1];
+    const double* vp = v + 6L * parent[k];
+    double* vk = v + 6L * k;
+    const double* e = axis + 3L * (k - 1);
+    const double* d = shift + 3L * (k - 1);
+    const double wd[3] = {vp[1] * d[2] - vp[2] * d[1], vp[2] * d[0] - vp[0] * d[2], vp[0] * d[1] - vp[1] * d[0]};
+    for (int i = 0; i < 3; ++i) {
+      vk[i] = vp[i] + rate[k] * e[i];
+      vk[i + 3] = vp[i + 3] + wd[i];
     }
   }
 
@@ -227,7 +237,10 @@ void comass(Array<double>& x) {
 }
 
 void nomom(Array<double>& vel) {
+  // The angles do not change here: an evaluation right after needs no
+  // generation of its own.
   gener();
+  mark_coordinates_current();
   veloc(vel);
   Array<double> b(1, 6);
   moment(b);

@@ -28,8 +28,8 @@ inline Array2<double> e;   // (1..3, 1..ndfree) unit axis of each torsion
 inline Array2<double> dr;  // (1..3, 1..ndfree) reference point minus the parent's
 // (1..21, 0..ndfree) packed symmetric 6 x 6 matrix per body: 1..6 R11, R22,
 // R33, R12, R13, R23; 7..15 C11, C22, C33, C12, C13, C23, C21, C31, C32;
-// 16..21 M11, M22, M33, M12, M13, M23. Rotational inertia in the current
-// orientation in mass mode 1, otherwise work space of accel.
+// 16..21 M11, M22, M33, M12, M13, M23. Mass mode 1: the rotational inertia
+// in the current orientation (elements 1..6).
 inline Array2<double> p;
 inline Array2<double> cm;  // (1..3, 0..ndfree) mass mode 1: first moment, current orientation
 inline Array2<double> pw;  // (1..3, 0..ndfree) mass mode 1: R_k times the angular velocity
@@ -57,8 +57,9 @@ void moment(Array<double>& l);
 void comass(Array<double>& x);
 
 // Removes the overall linear and angular momentum by changing the base
-// rates vel(-6..0) only; regenerates the coordinates and leaves the body
-// velocities of the changed vel.
+// rates vel(-6..0) only; regenerates the coordinates (marked current for
+// the next evaluation, calc/coordinates.h) and leaves the body velocities
+// of the changed vel.
 void nomom(Array<double>& vel);
 
 // Random torsion rates (normal deviates times 0.01), zero base rates; the

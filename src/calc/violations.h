@@ -6,6 +6,15 @@
 // Restraint atoms are read through the stereo permutation ias of slot 0,
 // van der Waals atoms directly. Coordinates are never regenerated here: the
 // caller runs gener first (except during a swap test).
+//
+// The distance pass reads the coordinates padded to four per atom and takes
+// four pairs at a time where the processor has AVX2; both forms give the
+// same values bit for bit. The effective squared distances are the C
+// library's pow: a power formed by multiplication (Newton's iteration for
+// s^(-1/3) and a short series, within three units in the last place, four
+// at a time with AVX2) was faster but was dropped, because its rounding left
+// the automated NOE runs worse (reduced 2l9r: RMSD to the reference 0.744 ->
+// 0.918 A, worse on 10 of 10 seeds).
 #pragma once
 
 #include <cstdint>

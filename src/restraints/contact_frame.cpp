@@ -64,9 +64,11 @@ void add_pair_term(std::vector<PairTerm>& pairs, int a1, int a2, double f) {
 
 void pairtorsgrad(const std::vector<PairTerm>& pairs, int npairs, Array<double>& g) {
   const int nf = qd::ndfree;
-  // Units -1..ndfree: s[u + 1] is unit u (atoms outside the tree have -1).
-  std::vector<Six> s(static_cast<std::size_t>(nf) + 2, Six{});
-  auto unit = [&s](int u) -> Six& { return s[static_cast<std::size_t>(u + 1)]; };
+  // Units -1..ndfree: s[u + 1] is unit u (atoms outside the tree have -1);
+  // the storage is kept between calls (one per gradient evaluation).
+  static std::vector<Six> s;
+  s.assign(static_cast<std::size_t>(nf) + 2, Six{});
+  auto unit = [](int u) -> Six& { return s[static_cast<std::size_t>(u + 1)]; };
   for (int n = 0; n < npairs; ++n) {
     const PairTerm& t = pairs[static_cast<std::size_t>(n)];
     const int u1 = qd::iaunit(t.a1), u2 = qd::iaunit(t.a2);
@@ -84,12 +86,15 @@ void pairtorsgrad(const std::vector<PairTerm>& pairs, int npairs, Array<double>&
     for (std::size_t l = 0; l < 6; ++l) parent[l] += c[l];
   }
   for (int i = 1; i <= nf; ++i) {
+    const Six& v = unit(i);
+    // A unit that no term reaches adds nothing (most of them: the terms are
+    // few and local).
+    if (v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0 && v[3] == 0.0 && v[4] == 0.0 && v[5] == 0.0) continue;
     const double* b = position(qd::ida(2, i));
     const double* c = position(qd::ida(3, i));
     const double e[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
     const double exc[3] = {e[1] * c[2] - e[2] * c[1], e[2] * c[0] - e[0] * c[2],
                            e[0] * c[1] - e[1] * c[0]};
-    const Six& v = unit(i);
     // The axis is normalised by its length in these coordinates, as in the
     // other terms of the gradient (the stored inverse bond length comes from
     // the library and can differ in the last digits).

@@ -31,6 +31,8 @@
 #include "app/reset.h"
 #include "data/restraint_store.h"
 #include "data/pointers.h"
+#include "plain_accelerations.h"
+#include "support/vector_units.h"
 
 namespace quarn {
 namespace {
@@ -317,6 +319,31 @@ TEST_P(Dynamics, AccelerationsAtRestSolveLagrange) {
     u(-1) = 0.5 * (w[0] * q0 + w[1] * q3 - w[2] * q2);
     u(0) = 0.5 * (-w[0] * q1 - w[1] * q2 - w[2] * q3);
     EXPECT_NEAR(bilinear(acc, u), 0.0, 1e-8) << "rotation " << axis;
+  }
+}
+
+// The accelerations are those of the articulated-body method written out
+// with full matrices, bit for bit, at random states with and without
+// motion and with gradients of different scales.
+TEST_P(Dynamics, AccelerationsEqualThePlainFormulation) {
+  mass_mode(GetParam());
+  for (unsigned seed : {3u, 8u, 40u}) {
+    Array<double> vel = random_state(seed);
+    if (seed == 8u) vel.fill(0.0);
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> any(-2.0, 2.0);
+    Array<double> g(1, q::ndfree), acc(-6, q::ndfree), plain(-6, q::ndfree);
+    for (int k = 1; k <= q::ndfree; ++k) g(k) = any(gen) * std::pow(10.0, k % 5 - 2);
+    veloc(vel);
+    testing_dynamics::plain_accel(g, vel, plain);
+    for (bool avx2 : {true, false}) {
+      allow_avx2(avx2);
+      veloc(vel);
+      accel(g, vel, acc);
+      for (int k = -6; k <= q::ndfree; ++k)
+        EXPECT_EQ(acc(k), plain(k)) << "seed " << seed << " coordinate " << k << (avx2 ? "" : " (portable form)");
+    }
+    allow_avx2(true);
   }
 }
 

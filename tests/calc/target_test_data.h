@@ -39,6 +39,9 @@ class TargetTest : public ::testing::Test {
     // made here have no such pairs, and the tests count calls from 0.
     qd::nsvw = qd::nsvw0 = 0;
     qd::nfcn = 0;
+    // Nor has any of them torsion angles: a tree left by an earlier test
+    // (its angles already released) would be read by the list refresh.
+    qd::nd = qd::ndfree = 0;
   }
   void TearDown() override {
     qd::wupl = wupl_, qd::wlol = wlol_, qd::wvdw = wvdw_;
@@ -57,7 +60,7 @@ class TargetTest : public ::testing::Test {
     qd::jupl1 = qd::jupl = qd::jlol1 = qd::jlol = qd::jvdw = 0;
     qd::jaswap = 0;
     qd::nfcn = qd::nswa = 0;
-    qd::nr = qd::na = 0;
+    qd::nr = qd::na = qd::nd = qd::ndfree = 0;
     for (Array<int>* a : {&qd::iar, &qd::irlev, &qd::iael, &qd::iaunit, &qd::iap, &qd::nqa1,
                           &qd::ias, &qd::ia1, &qd::ia2, &qd::inbd, &qd::idco, &qd::iac})
       a->deallocate();

@@ -23,6 +23,7 @@
 #include "app/reset.h"
 #include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"
+#include "support/vector_units.h"
 #include "vdw_test_entries.h"
 
 namespace quarn {
@@ -31,27 +32,8 @@ namespace {
 namespace q = quarndata;
 using Pairs = std::vector<std::pair<int, int>>;
 
-// A 96-residue chain of the twenty amino acids in a fixed mixed order.
-std::vector<std::string> chain_names(int n) {
-  static const char* const kinds[] = {"MET", "SER", "LYS", "ALA", "PHE", "GLU", "LEU", "PRO", "GLY", "THR",
-                                      "ASN", "ILE", "ARG", "TYR", "VAL", "ASP", "TRP", "GLN", "CYS", "HIS"};
-  std::vector<std::string> names;
-  for (int i = 0; i < n; ++i) names.emplace_back(kinds[(7 * i + i / 20) % 20]);
-  return names;
-}
-
-// Free angles drawn so that the chain folds back on itself (many far
-// contacts): backbone angles near a helix, side chains at random.
-void fold(unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> any(-std::numbers::pi, std::numbers::pi);
-  std::normal_distribution<double> helix(-0.9, 0.35);
-  for (int k = 1; k <= q::ndfree; ++k) {
-    const std::string name = q::dnam(k).str();
-    q::dval(k) = (name == "PHI" || name == "PSI") ? helix(gen) : any(gen);
-  }
-  gener();
-}
+using testing_vdw::chain_names;
+using testing_vdw::fold;
 
 // The long-range search done plainly: every atom against its whole residue
 // window, box test, coordinate and group tests, distance filter.
@@ -226,14 +208,14 @@ TEST_F(VdwListsTest, SearchEqualsPlainSearchOnManyStructures) {
       const std::vector<LongRangeEntry> plain = plain_long_range_entries();
       most = std::max(most, plain.size());
       for (bool avx2 : {true, false}) {
-        allow_avx2_search(avx2);
+        allow_avx2(avx2);
         setlvw();
         EXPECT_EQ(entries_with_limits(), plain) << c.what << " structure " << k << (avx2 ? "" : " portable");
       }
       ++structures;
     }
   }
-  allow_avx2_search(true);
+  allow_avx2(true);
   EXPECT_EQ(structures, 72);
   EXPECT_GT(most, 2000u);
 }
@@ -249,12 +231,12 @@ TEST_F(VdwListsTest, SearchWithGroupsUndefinedAtomsAndSpecialLimits) {
     const std::vector<LongRangeEntry> plain = plain_long_range_entries();
     ASSERT_FALSE(plain.empty());
     for (bool avx2 : {true, false}) {
-      allow_avx2_search(avx2);
+      allow_avx2(avx2);
       setlvw();
       EXPECT_EQ(entries_with_limits(), plain) << seed << (avx2 ? "" : " portable");
     }
   }
-  allow_avx2_search(true);
+  allow_avx2(true);
 }
 
 TEST_F(VdwListsTest, LongRangeWithGroupsAndUndefinedAtoms) {
@@ -334,7 +316,7 @@ TEST_F(VdwListsTest, PairExactlyAtTheCutOffIsTaken) {
         q::coo(k, c) = origin + x;
       }
       for (bool avx2 : {true, false}) {
-        allow_avx2_search(avx2);
+        allow_avx2(avx2);
         setlvw();
         std::vector<LongRangeEntry> got;
         for (int n = q::nvdws + 1; n <= q::nvdw; ++n) got.push_back({q::ia1(n), q::ia2(n), q::bound(n)});
@@ -342,7 +324,7 @@ TEST_F(VdwListsTest, PairExactlyAtTheCutOffIsTaken) {
       }
     }
   }
-  allow_avx2_search(true);
+  allow_avx2(true);
 }
 
 TEST_F(VdwListsTest, NoEntriesWithoutWeightOrWindow) {

@@ -15,6 +15,7 @@
 #include "data/quarndata.h"
 #include "app/reset.h"
 #include "interpreter/tovrakdata.h"
+#include "support/vector_units.h"
 #include "vdw_test_entries.h"
 
 namespace quarn {
@@ -26,11 +27,11 @@ namespace q = quarndata;
 std::size_t compare(const std::string& what) {
   const std::vector<LongRangeEntry> plain = plain_long_range_entries();
   for (bool avx2 : {true, false}) {
-    allow_avx2_search(avx2);
+    allow_avx2(avx2);
     setlvw();
     EXPECT_EQ(testing_vdw::entries_with_limits(), plain) << what << (avx2 ? "" : " (portable form)");
   }
-  allow_avx2_search(true);
+  allow_avx2(true);
   return plain.size();
 }
 

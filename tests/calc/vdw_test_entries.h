@@ -1,10 +1,12 @@
-// Helpers of the van der Waals list tests.
+// Helpers of the van der Waals list and distance pass tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <numbers>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "calc/coordinates.h"
@@ -35,6 +37,30 @@ inline void randomize(int seed) {
   q::dval(0) = 1.0;
   std::int32_t s = -seed;
   for (int k = 1; k <= q::ndfree; ++k) q::dval(k) = 2.0 * std::numbers::pi * ran1(s) - std::numbers::pi;
+  gener();
+}
+
+// A chain of n residues of the twenty amino acids in a fixed mixed order.
+inline std::vector<std::string> chain_names(int n) {
+  static const char* const kinds[] = {"MET", "SER", "LYS", "ALA", "PHE", "GLU", "LEU", "PRO", "GLY", "THR",
+                                      "ASN", "ILE", "ARG", "TYR", "VAL", "ASP", "TRP", "GLN", "CYS", "HIS"};
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.emplace_back(kinds[(7 * i + i / 20) % 20]);
+  return names;
+}
+
+// Free angles drawn so that the chain folds back on itself (many far
+// contacts): backbone angles near a helix, side chains at random;
+// coordinates regenerated.
+inline void fold(unsigned seed) {
+  namespace q = quarndata;
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> any(-std::numbers::pi, std::numbers::pi);
+  std::normal_distribution<double> helix(-0.9, 0.35);
+  for (int k = 1; k <= q::ndfree; ++k) {
+    const std::string name = q::dnam(k).str();
+    q::dval(k) = (name == "PHI" || name == "PSI") ? helix(gen) : any(gen);
+  }
   gener();
 }
 

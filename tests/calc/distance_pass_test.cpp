@@ -1,0 +1,190 @@
+// The distance pass of the violation routine in its AVX2 form against its
+// plain form, on a 96-residue chain built from the standard library with
+// random distance restraints (one-pair and ambiguous, upper and lower
+// limits, pseudo atoms among them) and its van der Waals lists: on folded
+// chains, random starts and a chain far from the origin, in every
+// target-function form, with caps and populations. The squared distances,
+// the violated entries, their values, the target function and the
+// gradient must be the same bit for bit.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../molecule/standard_molecule.h"
+#include "app/reset.h"
+#include "calc/coordinates.h"
+#include "calc/gradient.h"
+#include "calc/target_function.h"
+#include "calc/target_lists.h"
+#include "calc/vdw_atoms.h"
+#include "calc/vdw_lists.h"
+#include "calc/violations.h"
+#include "data/quarndata.h"
+#include "data/pointers.h"
+#include "data/restraint_store.h"
+#include "interpreter/tovrakdata.h"
+#include "support/vector_units.h"
+#include "vdw_test_entries.h"
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+
+// What one evaluation leaves.
+struct Evaluation {
+  double tf = 0.0;
+  std::vector<double> dsq, dsq0, viol, sviol, g;
+  std::vector<int> iviol, ends;
+  bool operator==(const Evaluation&) const = default;
+};
+
+Evaluation evaluate(bool avx2) {
+  allow_avx2(avx2);
+  Evaluation e;
+  fcn(e.tf);
+  Array<double> g;
+  grad(g);
+  allow_avx2(true);
+  for (int k = 1; k <= q::nvdw; ++k) e.dsq.push_back(q::dsq(k));
+  // dsq0 holds a value on the first pair of each ambiguous restraint.
+  for (int h = 1; h <= q::mlol; ++h)
+    if (q::inbd(q::iac(h)) > 1) e.dsq0.push_back(q::dsq0(q::iac(h)));
+  for (int i = 1; i <= q::jvdw; ++i) {
+    e.iviol.push_back(q::iviol(i));
+    e.viol.push_back(q::viol(i));
+    if (q::modetf != 1) e.sviol.push_back(q::sviol(i));
+  }
+  e.ends = {q::jupl1, q::jupl, q::jlol1, q::jlol, q::jvdw};
+  for (int k = 1; k <= q::ndfree; ++k) e.g.push_back(g(k));
+  return e;
+}
+
+class DistancePass : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::vector<std::string> numbers;
+    for (int i = 1; i <= 96; ++i) numbers.push_back(std::to_string(i));
+    ASSERT_TRUE(testing_molecule::build_standard(testing_vdw::chain_names(96), numbers));
+  }
+  static void TearDownTestSuite() {
+    q::ndco = 0;
+    alodco(0, 0);
+    dcopoi();
+    dstroy();
+    q::nr = q::na = q::nd = q::ndfree = 0;
+    q::navdw = q::nsvw = q::nsvw0 = q::lrvdw = 0;
+    q::isvwa.deallocate();
+    q::svw.deallocate();
+    q::nupl = q::nlol = q::nvdws = q::nvdw = 0;
+    q::mupl = q::mupl1 = q::mlol = q::mlol1 = 0;
+    tovrakdata::erflag = false;
+  }
+  void SetUp() override {
+    reals_ = {q::wupl, q::wlol, q::wvdw, q::viocap, q::tfasym, q::tfoffs};
+    ints_ = {q::modetf, q::level, q::lrvdw};
+    flags_ = {q::indcap, q::indpop};
+    q::wupl = q::wlol = q::wvdw = 1.0;
+    q::level = q::lrvdw = q::nr;
+    restraints(7);
+  }
+  void TearDown() override {
+    q::wupl = reals_[0], q::wlol = reals_[1], q::wvdw = reals_[2];
+    q::viocap = reals_[3], q::tfasym = reals_[4], q::tfoffs = reals_[5];
+    q::modetf = ints_[0], q::level = ints_[1], q::lrvdw = ints_[2];
+    q::indcap = flags_[0], q::indpop = flags_[1];
+  }
+
+  // Restraints between random atoms: 300 one-pair and 100 ambiguous upper
+  // limits (2 to 4 pairs), 40 one-pair and 20 ambiguous lower limits;
+  // every fifth restraint with a population of 0.5, every seventh with a
+  // cap of its own.
+  static void restraints(unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> atom(1, q::na), pairs(2, 4);
+    std::uniform_real_distribution<double> upper(2.5, 8.0), lower(2.0, 6.0);
+    struct Kind {
+      int count;
+      bool ambiguous, lower;
+    } kinds[] = {{300, false, false}, {100, true, false}, {40, false, true}, {20, true, true}};
+    q::ndco = 0;
+    int r = 0;
+    for (const Kind& k : kinds) {
+      for (int c = 0; c < k.count; ++c, ++r) {
+        const int n = k.ambiguous ? pairs(gen) : 1;
+        const int first = q::ndco + 1;
+        alodco(q::ndco + n, 100);
+        for (int i = first; i < first + n; ++i) {
+          inidco(i);
+          q::idcoa(1, i) = atom(gen);
+          q::idcoa(2, i) = atom(gen);
+          q::dco(i) = i > first ? 0.0 : k.lower ? -lower(gen) : upper(gen);
+          q::dcopop(i) = r % 5 == 0 ? 0.5 : 1.0;
+          q::dcocap(i) = r % 7 == 0 ? 0.3 : 1.0e20;
+        }
+        q::ndco += n;
+      }
+    }
+    dcopoi();
+  }
+
+  // The active lists at the current coordinates, then both forms of one
+  // evaluation.
+  static void compare(const std::string& what) {
+    setlev();
+    setlvw();
+    ASSERT_GT(q::mupl - q::mupl1, 50) << what;
+    ASSERT_GT(q::nvdw - q::nvdws, 500) << what;
+    const Evaluation fast = evaluate(true);
+    const Evaluation plain = evaluate(false);
+    EXPECT_GT(fast.iviol.size(), 100u) << what;
+    EXPECT_TRUE(fast == plain) << what;
+  }
+
+ private:
+  std::vector<double> reals_;
+  std::vector<int> ints_;
+  std::vector<bool> flags_;
+};
+
+TEST_F(DistancePass, SameInBothFormsOnManyStructures) {
+  struct Settings {
+    const char* what;
+    int tf_type;
+    double viocap;
+    bool indcap, indpop;
+  } settings[] = {{"tf_type 1", 1, 1.0e20, false, false}, {"tf_type 2", 2, 1.0e20, false, false},
+                  {"tf_type 3", 3, 1.0e20, false, true},  {"tf_type 4", 4, 1.0e20, false, false},
+                  {"tf_type 5", 5, 1.0e20, false, false}, {"viocap 0.5", 2, 0.5, false, false},
+                  {"own caps", 2, 1.0e20, true, false},   {"populations", 2, 1.0e20, false, true}};
+  q::tfasym = 2.0;
+  q::tfoffs = 5.0;
+  int structures = 0;
+  for (int k = 0; k < 6; ++k) {
+    if (k % 3 == 0) {
+      testing_vdw::fold(300 + k);
+    } else if (k % 3 == 1) {
+      testing_vdw::randomize(400 + k);
+    } else {
+      // Folded, far from the origin and partly turned at random.
+      testing_vdw::fold(500 + k);
+      for (int d = -6; d <= -4; ++d) q::dval(d) = 2000.0 * (d + 5) + 0.25;
+      for (int a = 1; a <= q::ndfree; a += 4) q::dval(a) += 0.4;
+      gener();
+    }
+    for (const Settings& s : settings) {
+      q::modetf = s.tf_type;
+      q::viocap = s.viocap;
+      q::indcap = s.indcap;
+      q::indpop = s.indpop;
+      compare(std::string(s.what) + ", structure " + std::to_string(k));
+    }
+    ++structures;
+  }
+  EXPECT_EQ(structures, 6);
+}
+
+}  // namespace
+}  // namespace quarn
