@@ -17,6 +17,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "io/angle_writer.h"
 #include "io/assignment_writer.h"
 #include "io/coordinate_writer.h"
@@ -148,23 +149,14 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     }
   }
 
-  const std::string partial = temporary_name(file);
-  std::error_code ec;
   std::error_code dir_ec;
   if (std::filesystem::is_directory(file, dir_ec)) {
     errmsg("Output file " + strq(file) + " is a directory.");
     return;
   }
-  if (append && std::filesystem::exists(file, ec)) {
-    std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing, ec);
-  }
-  std::ofstream out;
-  if (!ec) out.open(partial, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  if (ec || !out) {
-    std::remove(partial.c_str());
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-    return;
-  }
+  WholeFile whole(file, {}, append ? WholeFileMode::append : WholeFileMode::replace);
+  if (!whole.is_open()) return;
+  std::ofstream& out = whole.stream();
   for (int i = 1; i <= qd::na; ++i) pseutr(i, qd::anamo(i));
 
   std::string report;
@@ -224,16 +216,7 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     report = "Distance restraint file " + strq(file) + " written, " +
              plural(n, upper ? "upper limit" : "lower limit") + ", " + plural(m, "assignment") + ".";
   }
-  out.close();
-  if (!haverr() && !out) errmsg("Output file " + strq(file) + " cannot be written.");
-  if (!haverr()) {
-    std::filesystem::rename(partial, file, ec);
-    if (ec) errmsg("Output file " + strq(file) + " cannot be written.");
-  }
-  if (haverr()) {
-    std::remove(partial.c_str());
-    return;
-  }
+  if (!whole.commit(!haverr())) return;
   if (!report.empty()) putlin(2, report);
 }
 

@@ -12,7 +12,7 @@
 #include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "restraints/csa_calc.h"
 #include "restraints/rdc_calc.h"
 #include "support/allocation.h"
@@ -104,12 +104,9 @@ void print_line(const std::string& line) {
 // Observed against calculated values as a plot file.
 void write_plot(const std::string& file, const Array<double>& calc) {
   chknam(file);
-  const std::string tmp = temporary_name(file);
-  std::ofstream out(tmp, std::ios::out | std::ios::trunc);
-  if (!out) {
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-    return;
-  }
+  WholeFile plot(file);
+  if (!plot.is_open()) return;
+  std::ofstream& out = plot.stream();
   double lo = 0.0, hi = 0.0;
   out << "# CSA restraints: observed and calculated values\n";
   for (int i = 1; i <= qd::ncsa; ++i) {
@@ -121,11 +118,7 @@ void write_plot(const std::string& file, const Array<double>& calc) {
   out << "dot x y1\n";
   out << fmt_f(lo, 14, 4) << fmt_f(lo, 14, 4) << '\n' << fmt_f(hi, 14, 4) << fmt_f(hi, 14, 4) << '\n';
   out << "line x y1\n";
-  out.close();
-  if (!out || std::rename(tmp.c_str(), file.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-  }
+  plot.commit();
 }
 
 }  // namespace
