@@ -10,6 +10,7 @@
 #include "calc/restraint_violations.h"
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/whole_file.h"
@@ -171,29 +172,30 @@ void setcsa() {
 }
 
 void csa_cmd(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, "action=make|rdcparam|test|plot|set=make **");
-  if (haverr()) return;
-  const std::string action(trimr(getpar("action").substr(0, 20)));
-  setcmd("csa " + action);
-  if (action == "make") {
-    quarn::params(params, nparam, "residue=* atom=C|N=C value=@r=1.0 tolerance=0.0<@r=0.0");
-  } else if (action == "rdcparam") {
-    rdcparam();
-  } else if (action == "plot") {
-    quarn::params(params, nparam, "file=@f.grf=");
-    if (haverr()) return;
-    const std::string file(trim(getpar("file")));
-    Array<double> calc;
-    if (qd::ncsa < 1 || file.empty()) {
-      plotccsa();
-      return;
-    }
-    if (!calculated_values(calc)) return;
-    plotccsa(&calc);
-    write_plot(file, calc);
-  } else if (action == "set") {
-    setcsa();
-  }
+  using Params = Array<Str<1000>>;
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"make", [](Params& p, int& n) { quarn::params(p, n, "residue=* atom=C|N=C value=@r=1.0 tolerance=0.0<@r=0.0"); }},
+      {"rdcparam", [](Params&, int&) { rdcparam(); }},
+      {"test", [](Params&, int&) {}},
+      {"plot",
+       [](Params& p, int& n) {
+         quarn::params(p, n, "file=@f.grf=");
+         if (haverr()) return;
+         const std::string file(trim(getpar("file")));
+         Array<double> calc;
+         if (qd::ncsa < 1 || file.empty()) {
+           plotccsa();
+           return;
+         }
+         if (!calculated_values(calc)) return;
+         plotccsa(&calc);
+         write_plot(file, calc);
+       }},
+      {"set", [](Params&, int&) { setcsa(); }},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=make **", params, nparam, "csa ", action)) (*run)(params, nparam);
 }
 
 }  // namespace quarn::csa_module
