@@ -278,6 +278,11 @@ void structures(Params& params, int& nparam) {
                   "significant=@i=" + std::to_string(nsig0) +
                       " delete=0.0<=@r=0.0 sum|average|rms ");
     if (haverr()) return;
+    if (iparam("significant") < 0) {
+      errmsg("Illegal value " + strq(getpar("significant")) +
+             " for parameter \"significant\": it must be at least 0.");
+      return;
+    }
     viosta(statistics_mode(), iparam("significant"), rparam("delete"));
   } else if (action == "overlay") {
     quarn::params(params, nparam,

@@ -82,7 +82,7 @@ double statistics(const Array2<double>& t, int k, double cutoff, std::string& te
   std::string marks(static_cast<std::size_t>(ns), ' ');
   for (int s = 1; s <= ns; ++s)
     if (t(k, s) > cutoff) marks[static_cast<std::size_t>(s - 1)] = t(k, s) == largest ? '*' : '+';
-  text += fmt_i(n, width) + fmt_f(mean, 7, 2) + fmt_f(largest, 7, 2) + "  " + marks;
+  text += fmt_col(n, width) + fmt_col(mean, 7, 2) + fmt_col(largest, 7, 2) + "  " + marks;
   return mean;
 }
 
@@ -198,7 +198,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   for (const int l : dist.rows) {
     const int k = q::idco(l);
     std::string t = std::string(l <= q::nupl ? "Upper" : "Lower") + " " +
-                    pair_text(q::idcoa(1, k), q::idcoa(2, k)) + fmt_f(std::abs(q::dco(k)), 7, 2);
+                    pair_text(q::idcoa(1, k), q::idcoa(2, k)) + fmt_col(std::abs(q::dco(k)), 7, 2);
     dist.means.push_back(statistics(v.dist, l, l <= q::nupl ? cut(1) : cut(2), t));
     const std::string peak = peak_text(k);
     if (!peak.empty()) t += "  " + peak;
@@ -207,7 +207,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
             [](int m) { return pair_text(q::idcoa(1, m), q::idcoa(2, m)); });
   }
   for (const int l : vdw.rows) {
-    std::string t = "VdW   " + pair_text(q::ia1(l), q::ia2(l)) + fmt_f(q::bound(l), 7, 2);
+    std::string t = "VdW   " + pair_text(q::ia1(l), q::ia2(l)) + fmt_col(q::bound(l), 7, 2);
     vdw.means.push_back(statistics(v.dist, l, cut(3), t));
     print(t);
   }
@@ -218,29 +218,29 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   };
   for (const int i : ang.rows) {
     const auto [lo, hi] = interval(i);
-    std::string t = "Angle " + ddescr(q::iacod(i)) + fmt_f(lo, 16, 2) + fmt_f(hi, 8, 2);
+    std::string t = "Angle " + ddescr(q::iacod(i)) + fmt_col(lo, 16, 2) + fmt_col(hi, 8, 2);
     ang.means.push_back(statistics(v.aco, i, cut(4), t));
     print(t);
     members(i, q::inaco(i), [&](int m) {
       const auto [a, b] = interval(m);
-      return ddescr(q::iacod(m)) + fmt_f(a, 16, 2) + fmt_f(b, 8, 2);
+      return ddescr(q::iacod(m)) + fmt_col(a, 16, 2) + fmt_col(b, 8, 2);
     });
   }
   for (const int i : cco.rows) {
-    std::string t = "Coupl " + pair_text(q::iccoa(1, i), q::iccoa(2, i)) + fmt_f(q::cco(i), 7, 2);
+    std::string t = "Coupl " + pair_text(q::iccoa(1, i), q::iccoa(2, i)) + fmt_col(q::cco(i), 7, 2);
     cco.means.push_back(statistics(v.cco, i, cut(5), t));
     print(t);
     members(i, q::incco(i), [](int m) { return pair_text(q::iccoa(1, m), q::iccoa(2, m)); });
   }
   for (const int i : rdc.rows) {
-    std::string t = "RDC   " + pair_text(q::irdca(1, i), q::irdca(2, i)) + fmt_f(q::rdc(i), 7, 2);
+    std::string t = "RDC   " + pair_text(q::irdca(1, i), q::irdca(2, i)) + fmt_col(q::rdc(i), 7, 2);
     rdc.means.push_back(statistics(v.rdc, i, cut(6), t));
     print(t);
     members(i, q::inrdc(i), [](int m) { return pair_text(q::irdca(1, m), q::irdca(2, m)); });
   }
   for (const int i : pcs.rows) {
     std::string t =
-        "PCS   " + adescr(q::ipcsa(i)) + fmt_i(q::ipcst(i), 17) + fmt_f(q::pcs(i), 7, 2);
+        "PCS   " + adescr(q::ipcsa(i)) + fmt_col(q::ipcst(i), 17) + fmt_col(q::pcs(i), 7, 2);
     pcs.means.push_back(statistics(v.pcs, i, cut(7), t));
     print(t);
     members(i, q::inpcs(i), [](int m) { return adescr(q::ipcsa(m)); });
@@ -263,19 +263,19 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   }
   for (const int i : gyr.rows) {
     std::string t = "Gyra  " + adescr(q::iagyr(q::nagyr(i - 1) + 1)) + " ... " +
-                    fmt_f(q::gyr(1, i), 11, 2) + fmt_f(q::gyr(2, i), 8, 2);
+                    fmt_col(q::gyr(1, i), 11, 2) + fmt_col(q::gyr(2, i), 8, 2);
     gyr.means.push_back(statistics(v.gyr, i, cut(10), t));
     print(t);
   }
   for (const int i : acs.rows) {
-    std::string t = "Acs   " + adescr(q::iaacs(i)) + "     " + fmt_f(q::acs(1, i), 11, 2) +
-                    fmt_f(q::acs(2, i), 8, 2);
+    std::string t = "Acs   " + adescr(q::iaacs(i)) + "     " + fmt_col(q::acs(1, i), 11, 2) +
+                    fmt_col(q::acs(2, i), 8, 2);
     acs.means.push_back(statistics(v.acs, i, cut(11), t));
     print(t);
   }
 
   for (const int i : csa.rows) {
-    std::string t = "CSA   " + adescr(q::icsaa(1, i)) + std::string(17, ' ') + fmt_f(q::csa(i), 7, 2);
+    std::string t = "CSA   " + adescr(q::icsaa(1, i)) + std::string(17, ' ') + fmt_col(q::csa(i), 7, 2);
     csa.means.push_back(statistics(v.csa, i, cut(12), t));
     print(t);
   }

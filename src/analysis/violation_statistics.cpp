@@ -269,8 +269,8 @@ void viosta(int mode, int significant, double delete_percent) {
       double value = a.sum / count[static_cast<std::size_t>(c)];
       if (mode == 3 && c != kVdw) value = std::sqrt(std::max(value, 0.0));
       const Format f = format_of(c, mode);
-      line += fmt_i(a.count, 4) + fmt_f(value, 7, f.value_decimals) +
-              fmt_f(a.largest, 6, f.max_decimals);
+      line += fmt_col(a.count, 4) + fmt_col(value, 7, f.value_decimals) +
+              fmt_col(a.largest, 6, f.max_decimals);
       scount[kk].add(a.count);
       svalue[kk].add(value);
       smax[kk].add(a.largest);
@@ -290,8 +290,8 @@ void viosta(int mode, int significant, double delete_percent) {
         const Format fm = format_of(columns[kk], mode);
         double nc = 0.0, val = 0.0, mx = 0.0;
         pick(kk, nc, val, mx);
-        r += fmt_i(std::lround(nc), 4) + fmt_f(val, 7, fm.value_decimals) +
-             fmt_f(mx, 6, fm.max_decimals);
+        r += fmt_col(std::lround(nc), 4) + fmt_col(val, 7, fm.value_decimals) +
+             fmt_col(mx, 6, fm.max_decimals);
       }
       putlin(2, strp(r));
     };

@@ -1,7 +1,10 @@
 // The main program (see quarn_main.h).
 #include "app/quarn_main.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "analysis/angles_command.h"
 #include "analysis/angstat.h"
@@ -104,10 +107,10 @@ const Array<Str<20>>& command_names() {
   return names;
 }
 
-Environment environment(const char* quarnlib, const char* quarninit) {
+Environment environment(const char* quarnlib, const char* quarninit, std::string_view fallback) {
   Environment env;
   env.libdir = fit(quarnlib ? quarnlib : "", 200);
-  if (trim(env.libdir).empty()) env.libdir = "LIBDIR";
+  if (trim(env.libdir).empty()) env.libdir = trim(fallback).empty() ? std::string("LIBDIR") : fit(fallback, 200);
   const std::string lib(trimr(env.libdir));
   std::string init = fit(quarninit ? quarninit : "", 1000);
   if (trim(init).empty()) {
@@ -118,6 +121,57 @@ Environment environment(const char* quarnlib, const char* quarninit) {
   env.initmacro = fit(init, 1000);
   env.helppath = lib + "/help/quarn";
   return env;
+}
+
+std::string library_beside(const std::string& exe) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path dir = fs::path(exe).parent_path();
+  for (const fs::path& lib : {dir / ".." / "share" / "quarn" / "lib", dir / "lib"}) {
+    if (fs::is_directory(lib / "macro", ec)) return fs::weakly_canonical(lib, ec).string();
+  }
+  return {};
+}
+
+CommandLine command_line(int argc, char** argv) {
+  CommandLine cl;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && (a == "-h" || a == "--help")) {
+      if (cl.action != CommandLine::bad) cl.action = CommandLine::help;
+    } else if (options && a == "--version") {
+      if (cl.action == CommandLine::run) cl.action = CommandLine::version;
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      if (cl.action != CommandLine::bad) cl.unknown = a;
+      cl.action = CommandLine::bad;
+    } else {
+      cl.files.push_back(a);
+    }
+  }
+  return cl;
+}
+
+std::string usage() {
+  return "Usage: quarn [FILE ...]\n"
+         "       quarn -h | --help | --version\n"
+         "\n"
+         "Without FILE, quarn reads commands from standard input: typed at the\n"
+         "prompt (rlwrap quarn adds line editing and history) or from a pipe.\n"
+         "With FILE, it runs the macro files in the order given and then ends as\n"
+         "after quit. The exit status is 1 when an error was reported in a run\n"
+         "from files or a pipe (help exit), 2 for an unknown option.\n"
+         "\n"
+         "  -h, --help   print this text and exit\n"
+         "  --version    print the version and exit\n"
+         "\n"
+         "Environment:\n"
+         "  QUARNLIB     library directory: start-up macro, help texts, residue\n"
+         "               library and protocol macros (default: the folder lib\n"
+         "               beside the program, or PREFIX/share/quarn/lib)\n"
+         "  QUARNINIT    start-up macro (default: $QUARNLIB/macro/init)\n";
 }
 
 bool molecule_present() { return quarndata::nr >= 1; }
@@ -131,7 +185,8 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
   }
   const Command& c = command(k);
   if (c.req == 1 && !molecule_present()) {
-    errmsg("No data present.");
+    errmsg("No data present. The command " + strq(c.name) +
+           " needs a molecule: read its sequence first (read seq, read nef or read pdb).");
     return 0;
   }
   if (c.handler == nullptr && c.versioned == nullptr) fatmsg("Cannot call command " + strq(c.name) + ".");
@@ -168,11 +223,46 @@ void quarn_main(int argc, char** argv) {
     parallel::barrier();
   }
 
-  // The environment is read by process 0 and sent to the others.
+  // Every process reads the same command line; process 0 answers.
+  const CommandLine cl = command_line(argc, argv);
+  if (cl.action != CommandLine::run) {
+    int code = 0;
+    if (parallel::rank() == 0) {
+      if (cl.action == CommandLine::bad) {
+        std::fprintf(stderr, "*** ERROR: Unknown option \"%s\" (quarn --help lists the options).\n", cl.unknown.c_str());
+        code = 2;
+      } else if (cl.action == CommandLine::help) {
+        std::fputs(usage().c_str(), stdout);
+      } else {
+        std::printf("QUARN %s (%s)\n", kVersion, kPlatform);
+      }
+    }
+    std::fflush(nullptr);
+    parallel::finalize();
+    std::exit(cl.action == CommandLine::bad ? 2 : code);
+  }
+  if (!cl.files.empty()) {
+    tovrakdata::nrunfil = static_cast<int>(cl.files.size());
+    tovrakdata::runfil.allocate(1, tovrakdata::nrunfil);
+    for (int i = 1; i <= tovrakdata::nrunfil; ++i) {
+      // A file named without the macro extension may stand for one with it.
+      std::string f = cl.files[static_cast<std::size_t>(i - 1)];
+      if (!regular_file(f) && regular_file(f + kMacroExt)) f += kMacroExt;
+      tovrakdata::runfil(i) = f;
+    }
+  }
+
+  // The environment is read by process 0 and sent to the others. Without
+  // QUARNLIB the library is the one found beside the program.
   Environment env;
+  bool library_found = true;
+  const char* quarnlib = std::getenv("QUARNLIB");
   if (parallel::rank() == 0) {
     quarndata::im = 0;
-    env = environment(std::getenv("QUARNLIB"), std::getenv("QUARNINIT"));
+    std::error_code ec;
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    env = environment(quarnlib, std::getenv("QUARNINIT"), library_beside(ec ? std::string(argv[0]) : exe));
+    library_found = std::filesystem::is_directory(std::string(trimr(env.libdir)), ec);
   }
   if (mpi) {
     if (!parallel::bcast(env.libdir)) fatmsg("Cannot broadcast QUARNLIB.");
@@ -196,6 +286,12 @@ void quarn_main(int argc, char** argv) {
   // process number is known before the call.
   tovrakdata::icrank = parallel::rank();
   next();
+  if (!library_found) {
+    const bool unset = quarnlib == nullptr || trim(quarnlib).empty();
+    wrnmsg((unset ? std::string("No library directory found beside the program")
+                  : "Library directory " + strq(trimr(env.libdir)) + " not found") +
+           ": set the environment variable QUARNLIB to the folder lib of quarn.");
+  }
   inivar();
 
   const std::string bar = std::string(67, '_') + "@/";

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
@@ -43,7 +44,27 @@ struct Environment {
   std::string initmacro;  // at most 1000 characters
   std::string helppath;
 };
-Environment environment(const char* quarnlib, const char* quarninit);
+// With QUARNLIB unset or blank the library directory is `fallback` when
+// that is not blank (the library found beside the program), else "LIBDIR".
+Environment environment(const char* quarnlib, const char* quarninit, std::string_view fallback = "");
+
+// The library directory found beside the program file `exe`: an installed
+// program (PREFIX/bin/quarn) takes PREFIX/share/quarn/lib, the build tree's
+// program the link "lib" beside it (to the source's lib/). Empty when
+// neither holds a macro folder.
+std::string library_beside(const std::string& exe);
+
+// What the command line asks for: quarn [-h | --help | --version] [FILE ...].
+// "--" ends the options; any other argument that begins with "-" is an
+// unknown option.
+struct CommandLine {
+  enum Action { run, help, version, bad } action = run;
+  std::vector<std::string> files;  // macro files to run, in order
+  std::string unknown;             // the first unknown option
+};
+CommandLine command_line(int argc, char** argv);
+// The text that -h prints.
+std::string usage();
 
 // Looks the word up in the command table and runs it. Returns the status
 // for the next interpreter call: 1 when the word is no command of the

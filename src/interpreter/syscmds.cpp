@@ -2,6 +2,7 @@
 #include "interpreter/syscmds.h"
 
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,69 @@ int listing(const Help& h, const std::vector<std::string>& words, std::string& f
   return nmatch;
 }
 
+// True when a line of a help text defines the term: the first column of
+// the line (up to two blanks in a row) begins with it, or names it after a
+// ",", followed by the end of the column or one of " (,=[".
+bool defines(const std::string& line, const std::string& term) {
+  const std::size_t b = line.find_first_not_of(' ');
+  if (b == std::string::npos || b == 0) return false;
+  std::string column = line.substr(b);
+  if (const std::size_t gap = column.find("  "); gap != std::string::npos) column.resize(gap);
+  for (std::size_t at = 0; at < column.size();) {
+    std::size_t p = at;
+    while (p < column.size() && column[p] == ' ') ++p;
+    if (column.compare(p, term.size(), term) == 0) {
+      const std::size_t end = p + term.size();
+      if (end == column.size() || std::string_view(" (,=[").find(column[end]) != std::string_view::npos) return true;
+    }
+    const std::size_t comma = column.find(',', p);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return false;
+}
+
+// An entry of the topics list: its line up to the "|" and its first key.
+struct Entry {
+  std::string line, key;
+};
+
+// The entries whose help file defines the term (a command with its action,
+// a variable, a function), each file once, in the order of the topics
+// list. False when the list cannot be opened.
+bool defining_entries(const Help& h, const std::string& term, std::vector<Entry>& found) {
+  std::ifstream list(h.topics());
+  if (!list || !regular_file(h.topics())) {
+    errmsg("Help topics list cannot be opened.");
+    return false;
+  }
+  std::vector<std::string> files;
+  std::string line;
+  while (std::getline(list, line)) {
+    const std::size_t bar = line.rfind('|');
+    const std::size_t dash = line.find(" - ");
+    if (bar == std::string::npos || dash == std::string::npos || dash > bar ||
+        names_macro(line.substr(bar + 1), h.ext))
+      continue;
+    const std::string ref(trim(std::string_view(line).substr(bar + 1)));
+    if (std::find(files.begin(), files.end(), ref) != files.end()) continue;
+    files.push_back(ref);
+    const std::string file = h.hdir + "/" + ref;
+    if (!h.openable(file)) continue;
+    std::ifstream in(file);
+    std::string text;
+    bool defined = false;
+    while (!defined && std::getline(in, text)) defined = defines(text, term);
+    if (!defined) continue;
+    std::size_t start = line.find(':');
+    start = start == std::string::npos || start > dash ? 0 : start + 1;
+    std::string key(trim(std::string_view(line).substr(start, dash - start)));
+    if (const std::size_t comma = key.find(','); comma != std::string::npos) key = trim(key.substr(0, comma));
+    found.push_back({line.substr(0, bar), blanks_to_underscores(key)});
+  }
+  return true;
+}
+
 }  // namespace
 
 void cmdhlp(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
@@ -275,6 +339,10 @@ void cmdhlp(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
   }
   bool from_list = false;
   bool lookup = nparam > 0;
+  // Words that no entry names as a key, but that one help text explains
+  // (a function, a variable, an action: help iatom, help structures
+  // secondary), show that text.
+  std::vector<Entry> defining;
   while (true) {
     if (lookup) {
       const Found f = direct(h, topic);
@@ -283,10 +351,19 @@ void cmdhlp(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
         errmsg("Help topics list is not up to date.");
         return;
       }
+      std::string term;
+      for (const std::string& w : words) term += (term.empty() ? "" : " ") + w;
+      if (!defining_entries(h, term, defining)) return;
+      if (defining.size() == 1 && direct(h, defining[0].key) == Found::shown) return;
     }
     std::string first;
     const int n = listing(h, words, first);
     if (n < 0 || n > 1) return;
+    if (n == 0 && defining.size() > 1) {
+      putlin(2, "Help topics:");
+      for (const Entry& e : defining) putlin(2, strp(strip_label(e.line)));
+      return;
+    }
     if (n == 0) {
       errmsg("No help about the topic " + strq(topic) + ".");
       return;

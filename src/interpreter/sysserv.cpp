@@ -97,8 +97,10 @@ void stopit(int code) {
   parallel::finalize();  // waits for all processes, then shuts MPI down
   // A normal end reports a failure when an error left the macros, and in a
   // run that reads its commands from a file or a pipe when any error was
-  // reported: a script sees that something went wrong.
-  bool failed = tovrakdata::macro_failed || (tovrakdata::error_seen && !::isatty(STDIN_FILENO));
+  // reported (macro files named on the command line count as a file): a
+  // script sees that something went wrong.
+  const bool batch = tovrakdata::nrunfil > 0 || !::isatty(STDIN_FILENO);
+  bool failed = tovrakdata::macro_failed || (tovrakdata::error_seen && batch);
   std::exit(failed ? 1 : 0);
 }
 

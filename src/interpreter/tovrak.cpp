@@ -240,6 +240,17 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           if (startpend) {
             text = std::string(trim(initmacro));
             startpend = false;
+          } else if (nrunfil > 0 && !askpend) {
+            // The macro files of the command line, each opened as it is
+            // named (a name that is not a macro word), then "quit".
+            if (irunfil >= nrunfil) {
+              text = "quit";
+            } else {
+              const Array<Str<1000>> none(1, 1);
+              macopn(runfil(++irunfil).str(), none, 0);
+              go = Go::Next;
+              break;
+            }
           } else {
             getlin(text);
           }

@@ -39,6 +39,12 @@ inline Array<int> sublev;          // owning input level of each block
 inline Array<Str<1000>> subfil;    // file (level's filnam) that defined each block
 inline Array<Str<1000>> cmdln;     // queued input lines returned before standard input
 inline int ncmdln = 0;             // number of queued lines
+// Macro files named on the program's command line: run one after the other
+// after the start-up macro, in place of standard input, and then the
+// program ends as after "quit".
+inline Array<Str<1000>> runfil;
+inline int nrunfil = 0;            // their number (0: commands come from standard input)
+inline int irunfil = 0;            // the number of them opened so far
 
 // Newest block named `name` (trailing blanks ignored), searching from block
 // nsub down to 1; 0 when there is none. With nsub <= 0 it returns nsub.

@@ -30,7 +30,7 @@ bool is_name_char(char c) {
 }
 
 bool is_special(std::string_view name) {
-  for (const char* s : {"echo", "timing", "digits", "prompt", "protocol", "info"})
+  for (const char* s : {"echo", "timing", "digits", "prompt", "protocol", "info", "nproc"})
     if (txteq(name, s)) return true;
   return false;
 }
@@ -99,6 +99,19 @@ int new_variable(std::string_view name) {
   var(iv) = name;
   vardef(iv) = "";
   return iv;
+}
+
+// Takes back the variable that new_variable has just made: a value refused
+// for a variable that did not exist leaves none behind.
+void drop_new_variable(int iv) {
+  using namespace vardata;
+  for (int i = iv; i < nvar; ++i) {
+    var(i) = var(i + 1);
+    vardef(i) = vardef(i + 1);
+  }
+  --nvar;
+  if (iunit > 10)
+    for (int l = 11; l <= iunit; ++l) --nlvar(l);
 }
 
 const Str<8> kInfoNames[10] = {"none", "minimal", "normal", "full", "debug",
@@ -210,13 +223,15 @@ void setvar(std::string_view name, std::string_view value, int mode) {
     fatmsg("Illegal variable setting mode.");
   }
   int iv = ivar(vname, var, n);
-  std::string saved;
-  if (iv == 0) {
-    iv = new_variable(vname);
-    saved = "NULL";
-  } else {
-    saved = vardef(iv).str();
-  }
+  const bool created = iv == 0;
+  if (created) iv = new_variable(vname);
+  const std::string saved = vardef(iv).str();
+  auto refuse = [&] {
+    if (created)
+      drop_new_variable(iv);
+    else
+      vardef(iv) = saved;
+  };
 
   // Assignment.
   if (k > 0) {
@@ -231,12 +246,12 @@ void setvar(std::string_view name, std::string_view value, int mode) {
   // The program's variable bridge, then the special variables.
   if (program_hooks.variable != nullptr) program_hooks.variable(vname, vardef(iv));
   if (tovrakdata::erflag) {
-    vardef(iv) = saved;
+    refuse();
     return;
   }
   if (is_special(vname)) {
     update(vname);
-    if (tovrakdata::erflag) vardef(iv) = saved;
+    if (tovrakdata::erflag) refuse();
   }
 }
 
@@ -289,6 +304,13 @@ void update(std::string_view name) {
       return;
     }
     ndigit = static_cast<int>(*d);
+  } else if (txteq(name, "nproc")) {
+    // The subprocesses of a parallel loop: refused where it is set, not
+    // at the next loop.
+    if (iv == 0) return;
+    const auto n = read_i(sub(value, 1, 20));
+    if (!n || *n < 1)
+      errmsg("Illegal value " + strq(trimr(value)) + " for the variable \"nproc\": it must be a number of processes of at least 1.");
   } else if (txteq(name, "prompt")) {
     prompt = iv > 0 ? value : std::string();
   } else if (txteq(name, "protocol")) {

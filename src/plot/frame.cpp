@@ -23,6 +23,8 @@ namespace {
 
 // Tick numbers must stay whole numbers of modest size.
 constexpr double kMaxTick = 1.0e8;
+// Points between the edge of the page and the turned y-axis title.
+constexpr double kTitleMargin = 2.0;
 
 bool ticks_defined(double a, double b) {
   if (!(std::isfinite(a) && std::isfinite(b) && b > a)) return false;
@@ -146,10 +148,14 @@ void gframe(std::string_view xtext, std::string_view ytext, bool xtics, bool yti
     const bool rot = g::rotate;
     g::rotate = true;
     g::ivalin = 0;
-    const double d = ygap != 0.0 ? xpt(ygap)
-                                 : xpt(3.5 * g::sizem +
-                                       widen(0.72f * static_cast<float>(f)) * g::tsize) +
-                                       hx;
+    // Beside the number labels, but never closer to the edge of the page
+    // than a margin of its own: the turned text reaches one text size to
+    // the left of its base line.
+    const double gap = 3.5 * g::sizem + widen(0.72f * static_cast<float>(f)) * g::tsize;
+    const double page_left = -(g::port ? g::xpaper : g::ypaper) / 2.0;
+    const double nearest = page_left + kTitleMargin + g::tsize;
+    double d = ygap != 0.0 ? xpt(ygap) : xpt(gap) + hx;
+    if (ygap == 0.0 && g::xd0 - gap - g::width / 2.0 < nearest) d = xpt(std::max(g::xd0 - nearest, 0.0));
     gtext(g::xu0 - d, (g::yu0 + g::yu1) / 2.0, ytext);
     g::rotate = rot;
     if (haverr()) return stop();

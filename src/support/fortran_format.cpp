@@ -281,6 +281,21 @@ std::string fmt_fw(double v, int w, int d) {
   return " " + std::string(triml(e));
 }
 
+std::string fmt_col(double v, int w, int d) {
+  for (int k = d; k >= 0; --k) {
+    const std::string f = fmt_f(v, w, k);
+    if (f.front() == ' ') return f;
+  }
+  const std::string f = fmt_f(v, 40, d);
+  return " " + f.substr(f.find_first_not_of(' '));
+}
+
+std::string fmt_col(long long v, int w) {
+  const std::string f = fmt_i(v, w);
+  if (f.front() == ' ') return f;
+  return " " + std::to_string(v);
+}
+
 namespace {
 std::string fmt_exp(double v, int w, int d, int e, bool scientific) {
   if (!std::isfinite(v)) return nonfinite(v, w);

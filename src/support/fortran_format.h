@@ -27,6 +27,12 @@ std::string fmt_f(double v, int w, int d);
 // not fit w is written as ES17.8E3 (blanks dropped) after a blank instead
 // of asterisks.
 std::string fmt_fw(double v, int w, int d);
+// Fw.d for a column of a table: the number always has a blank before it. A
+// value too wide for w gives up decimals first (down to none), then takes
+// the room it needs, so that columns never run together.
+std::string fmt_col(double v, int w, int d);
+// Iw for a column of a table, with a blank before the number at any width.
+std::string fmt_col(long long v, int w);
 // Ew.d (0.ddddE+ee) and Ew.dEe with e exponent digits.
 std::string fmt_e(double v, int w, int d, int e = 0);
 // ESw.d (d.dddE+ee).

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,70 @@ TEST(Environment, LibraryDirectoryAndStartupMacro) {
     EXPECT_EQ(std::string(trimr(e.initmacro)), c.initmacro);
     EXPECT_EQ(e.helppath, c.helppath);
   }
+}
+
+TEST(Environment, LibraryBesideTheProgramStandsInForAnUnsetQuarnlib) {
+  Environment e = environment(nullptr, nullptr, "/opt/quarn/share/quarn/lib");
+  EXPECT_EQ(std::string(trimr(e.libdir)), "/opt/quarn/share/quarn/lib");
+  EXPECT_EQ(std::string(trimr(e.initmacro)), "/opt/quarn/share/quarn/lib/macro/init");
+  EXPECT_EQ(e.helppath, "/opt/quarn/share/quarn/lib/help/quarn");
+  // QUARNLIB set wins; no library found keeps the marker.
+  EXPECT_EQ(std::string(trimr(environment("/my/lib", nullptr, "/opt/x").libdir)), "/my/lib");
+  EXPECT_EQ(std::string(trimr(environment("  ", nullptr, "").libdir)), "LIBDIR");
+}
+
+TEST(Environment, LibraryFoundBesideTheProgram) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("quarn-lib-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  // Installed: PREFIX/bin/quarn and PREFIX/share/quarn/lib.
+  fs::create_directories(root / "inst/bin");
+  fs::create_directories(root / "inst/share/quarn/lib/macro");
+  EXPECT_EQ(library_beside((root / "inst/bin/quarn").string()),
+            fs::weakly_canonical(root / "inst/share/quarn/lib").string());
+  // Build tree: the link lib beside the program.
+  fs::create_directories(root / "build/src/core");
+  fs::create_directories(root / "source/lib/macro");
+  fs::create_directory_symlink(root / "source/lib", root / "build/src/core/lib");
+  EXPECT_EQ(library_beside((root / "build/src/core/quarn").string()),
+            fs::weakly_canonical(root / "source/lib").string());
+  // A folder without macros is no library; nothing found gives "".
+  fs::create_directories(root / "bare/lib");
+  EXPECT_EQ(library_beside((root / "bare/quarn").string()), "");
+  EXPECT_EQ(library_beside((root / "none/quarn").string()), "");
+  fs::remove_all(root);
+}
+
+TEST(CommandLine, OptionsAndFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    CommandLine::Action action;
+    std::vector<std::string> files;
+    const char* unknown;
+  };
+  const Case cases[] = {
+      {{}, CommandLine::run, {}, ""},
+      {{"a.qrn", "b"}, CommandLine::run, {"a.qrn", "b"}, ""},
+      {{"-h"}, CommandLine::help, {}, ""},
+      {{"--help", "a.qrn"}, CommandLine::help, {"a.qrn"}, ""},
+      {{"--version"}, CommandLine::version, {}, ""},
+      {{"--version", "-h"}, CommandLine::help, {}, ""},  // help wins
+      {{"-x", "-h"}, CommandLine::bad, {}, "-x"},        // an unknown option wins
+      {{"-h", "--verbose", "-y"}, CommandLine::bad, {}, "--verbose"},
+      {{"--", "-h", "-x"}, CommandLine::run, {"-h", "-x"}, ""},  // "--" ends the options
+      {{"-"}, CommandLine::run, {"-"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> store = {"quarn"};
+    store.insert(store.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : store) argv.push_back(a.data());
+    const CommandLine cl = command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(cl.action, c.action) << store.size();
+    EXPECT_EQ(cl.files, c.files);
+    EXPECT_EQ(cl.unknown, c.unknown);
+  }
+  EXPECT_NE(usage().find("Usage: quarn [FILE ...]"), std::string::npos);
 }
 
 TEST(Environment, LongValuesAreCut) {
@@ -117,9 +184,15 @@ TEST_F(DispatchTest, AmbiguousWord) {
 
 TEST_F(DispatchTest, CommandsThatNeedAMolecule) {
   ASSERT_FALSE(molecule_present());
-  for (const char* w : {"angl", "md", "atoms", "distpot"}) {
+  // The message names the command and what it needs.
+  const std::pair<const char*, const char*> words[] = {
+      {"angl", "angles"}, {"md", "md"}, {"atoms", "atoms"}, {"distpot", "distpot"}};
+  for (const auto& [w, name] : words) {
     EXPECT_EQ(run(w), 0);
-    EXPECT_EQ(lines_, std::vector<std::string>{"*** ERROR: No data present."}) << w;
+    EXPECT_EQ(lines_, std::vector<std::string>{std::string("*** ERROR: No data present. The command \"") + name +
+                                               "\" needs a molecule: read its sequence first (read seq, read nef "
+                                               "or read pdb)."})
+        << w;
   }
 }
 

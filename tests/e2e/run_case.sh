@@ -14,6 +14,7 @@
 #   lib/             a test library directory: QUARNLIB points to its copy
 #   env              extra environment, lines NAME=value (read by the shell
 #                    inside the scratch directory, so $PWD is that directory)
+#   args             command-line arguments of quarn, one per line
 #   one-process-only marker: the parallel build does not run the case
 #                    under mpirun (see CMakeLists.txt)
 #   terminal         marker: the input is typed at a pseudo-terminal by
@@ -58,11 +59,15 @@ fi
 
 input=/dev/null
 [ -f input ] && input=input
+args=()
+if [ -f args ]; then
+  mapfile -t args < args
+fi
 status=0
 if [ -f terminal ]; then
   /usr/bin/python3 "$shared_dir/../terminal.py" "$quarn" "$input" > "$work/.actual.raw" 2>&1 || status=$?
 else
-  ${QUARN_LAUNCHER:-} "$quarn" < "$input" > "$work/.actual.raw" 2>&1 || status=$?
+  ${QUARN_LAUNCHER:-} "$quarn" "${args[@]}" < "$input" > "$work/.actual.raw" 2>&1 || status=$?
 fi
 
 platform() {

@@ -243,11 +243,24 @@ TEST_F(VariablesTest, DigitsRejectionsKeepTheOldValue) {
   EXPECT_EQ(tovrakdata::ndigit, 15);
 }
 
-TEST_F(VariablesTest, RejectedNewSpecialVariableStaysWithoutValue) {
+// A refused value for a variable that did not exist leaves none behind
+// (a left-over "NULL" made "do ... parallel" fail on a refused nproc).
+TEST_F(VariablesTest, RejectedNewSpecialVariableIsNotLeftBehind) {
+  const int before = vardata::nvar;
   setvar("timing", "fast");
   EXPECT_TRUE(tovrakdata::erflag);
-  EXPECT_EQ(val("timing"), "NULL");
+  EXPECT_EQ(ivar("timing", vardata::var, vardata::nvar), 0);
+  EXPECT_EQ(vardata::nvar, before);
   EXPECT_EQ(tovrakdata::timing, widen(1.0e20f));
+  tovrakdata::erflag = false;
+  setvar("nproc", "0");
+  EXPECT_TRUE(tovrakdata::erflag);
+  EXPECT_EQ(ivar("nproc", vardata::var, vardata::nvar), 0);
+  tovrakdata::erflag = false;
+  setvar("nproc", "3");
+  EXPECT_FALSE(tovrakdata::erflag);
+  setvar("nproc", "-1");  // refused: the old value stays
+  EXPECT_EQ(val("nproc"), "3");
 }
 
 TEST_F(VariablesTest, EarlierErrorFlagDoesNotUndoAnAssignment) {

@@ -41,6 +41,24 @@ TEST(FortranFormat, FixedFieldsWidenedForListReading) {
   EXPECT_EQ(list_read_r(fmt_fw(1.0e20, 11, 3)), 1.0e20);
 }
 
+TEST(FortranFormat, TableColumnsKeepTheirBlank) {
+  struct Case { double v; int w, d; const char* out; } cases[] = {
+      {25.98, 6, 2, " 25.98"},    // fits: Fw.d as it stands
+      {125.98, 6, 2, " 126.0"},   // one decimal less keeps the width
+      {-125.98, 6, 2, " -126."},  // no decimal left
+      {9125.98, 7, 2, " 9126.0"}, {99999.9, 7, 2, " 99999.90"},  // F7.0 too: "100000."
+      {1234567.5, 6, 2, " 1234567.50"},  // wider than the column: all of it
+      {0.5, 4, 2, " 0.5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fmt_col(c.v, c.w, c.d), c.out) << c.v;
+    // The value reads back to within its rounding.
+    EXPECT_NEAR(*list_read_r(fmt_col(c.v, c.w, c.d)), c.v, 0.5) << c.v;
+  }
+  EXPECT_EQ(fmt_col(24LL, 4), "  24");
+  EXPECT_EQ(fmt_col(12345LL, 4), " 12345");
+}
+
 TEST(FortranFormat, ExponentFields) {
   EXPECT_EQ(fmt_e(1234.5, 12, 4), "  0.1234E+04");
   EXPECT_EQ(fmt_e(1234.56, 12, 4), "  0.1235E+04");

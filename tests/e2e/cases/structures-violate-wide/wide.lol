@@ -1,0 +1,1 @@
+  1 ALA  CB    4 ALA  CB  1500.0
