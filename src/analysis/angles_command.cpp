@@ -293,7 +293,8 @@ void angles(Array<Str<1000>>& params, int& nparam) {
   // Without an action word the command does nothing.
   if (nparam <= 0) return;
   std::string action;
-  if (const Run* run = parse_action(actions, "=list **", params, nparam, "angles ", action)) (*run)(params, nparam);
+  if (const Run* run = parse_action(actions, "=list **", params, nparam, "angles ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

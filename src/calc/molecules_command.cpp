@@ -297,7 +297,8 @@ void molec(Array<Str<1000>>& params, int& nparam) {
       {"sort", molecules_sort},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=define **", params, nparam, "molecules ", action)) (*run)(params, nparam);
+  if (const Run* run = parse_action(actions, "=define **", params, nparam, "molecules ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

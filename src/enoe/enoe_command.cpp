@@ -292,7 +292,8 @@ void enoe(Params& params, int& nparam) {
        }},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=initialize **", params, nparam, "enoe", action)) (*run)(params, nparam);
+  if (const Run* run = parse_action(actions, "=initialize **", params, nparam, "enoe", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

@@ -130,7 +130,8 @@ void atoms(Array<Str<1000>>& params, int& nparam) {
       {"accessibility", atoms_accessibility},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=select **", params, nparam, "atoms ", action)) (*run)(params, nparam);
+  if (const Run* run = parse_action(actions, "=select **", params, nparam, "atoms ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

@@ -172,7 +172,8 @@ void jcoupl(Params& params, int& nparam) {
       {"make", make},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=select **", params, nparam, "couplings ", action)) (*run)(params, nparam);
+  if (const Run* run = parse_action(actions, "=select **", params, nparam, "couplings ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

@@ -195,7 +195,8 @@ void csa_cmd(Array<Str<1000>>& params, int& nparam) {
       {"set", [](Params&, int&) { setcsa(); }},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=make **", params, nparam, "csa ", action)) (*run)(params, nparam);
+  if (const Run* run = parse_action(actions, "=make **", params, nparam, "csa ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn::csa_module

@@ -372,7 +372,8 @@ void distpotential_cmd(Array<Str<1000>>& args, int& nargs) {
        }},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=show **", args, nargs, "distpot ", action)) (*run)(args, nargs);
+  if (const Run* run = parse_action(actions, "=show **", args, nargs, "distpot ", action))
+    (*run)(args, nargs);
 }
 
 }  // namespace quarn::distpotential_module

@@ -250,7 +250,8 @@ void fragment_cmd(Array<Str<1000>>& args, int& nargs) {
        }},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=show **", args, nargs, "fragment ", action)) (*run)(args, nargs);
+  if (const Run* run = parse_action(actions, "=show **", args, nargs, "fragment ", action))
+    (*run)(args, nargs);
 }
 
 }  // namespace quarn::fragment_module

@@ -138,7 +138,8 @@ void pcscmd(Params& params, int& nparam) {
       {"tensor", tensor},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=count **", params, nparam, "pcs ", action)) (*run)(params, nparam);
+  if (const Run* run = parse_action(actions, "=count **", params, nparam, "pcs ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

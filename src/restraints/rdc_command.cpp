@@ -279,7 +279,8 @@ void rdccmd(Params& params, int& nparam) {
       {"histogram", histogram},
   };
   std::string action;
-  if (const Run* run = parse_action(actions, "=count **", params, nparam, "rdc ", action)) (*run)(params, nparam);
+  if (const Run* run = parse_action(actions, "=count **", params, nparam, "rdc ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn
