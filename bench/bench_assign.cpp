@@ -107,6 +107,7 @@ std::string prepare(benchmark::State& state, const std::filesystem::path& dir, b
     const char* steps = std::getenv("QUARN_BENCH_STEPS");
     const std::string calc = "echo := off\nread nef " + nef +
                              " skip=\"nef_rdc_restraint_list nef_nmr_spectrum\" info=none\n"
+                             "distances delete \"** lol\" info=none\n"  // the upper limits
                              "calc structures=10 keep=10 steps=" +
                              std::string(steps ? steps : "2000") + " name=bundle info=none\n";
     if (run_seconds(dir, calc) < 0.0) {

@@ -1,6 +1,6 @@
 // Seconds per conformer of a structure calculation: the 96-residue protein
 // 2kpu from data/real/2kpu with the restraints of its NEF file
-// (841 distance and 66 dihedral restraints), one conformer by the protocol
+// (841 upper distance limits and 66 dihedral restraints), one conformer by the protocol
 // macro anneal (random start, minimisation over growing sequence ranges,
 // torsion-angle dynamics at high temperature and slow cooling, final
 // minimisation). Each iteration runs the quarn binary of this build on a
@@ -48,7 +48,10 @@ void BM_Conformer(benchmark::State& state) {
   double tf = 0.0, wall = 0.0;
   for (auto _ : state) {
     ++seed;
+    // The upper limits (the lower limits of the file, 1.8 A almost all,
+    // deleted as in tools.calc_2kpu: the figures stay those of 841 limits).
     std::ofstream(dir / "conformer.qrn") << "read nef " << nef << " info=none\n"
+                                         << "distances delete \"** lol\" info=none\n"
                                          << "anneal seed=" << seed << " steps=" << steps << "\n"
                                          << "print \"tf=$tf_value\"\n";
     const std::string command = "cd '" + dir.string() + "' && printf 'conformer\\nquit\\n' | QUARNLIB='" +

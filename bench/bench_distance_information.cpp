@@ -32,7 +32,8 @@ void BM_DistanceInformation(benchmark::State& state) {
   {
     std::ofstream in(tmp / "input");
     in << "read pdb " << data << "/2kpu.pdb unknown=skip info=none\n"
-       << "read nef " << data << "/2kpu.nef skip=nef_molecular_system info=none\n";
+       << "read nef " << data << "/2kpu.nef skip=nef_molecular_system info=none\n"
+       << "distances delete \"** lol\" info=none\n";  // the 841 upper limits
     if (state.range(0) == 1) in << "distances information iterations=10\n";
     if (state.range(0) == 2) in << "distances information method=structure iterations=10\n";
     in << "quit\n";

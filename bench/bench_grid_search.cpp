@@ -29,8 +29,10 @@ void BM_GridSearch(benchmark::State& state) {
   const char* env = std::getenv("QUARN_BENCH_STEPS");
   const bool short_mode = env != nullptr && std::atoi(env) < 1000;
   const std::string angles = short_mode ? "PHI PSI 46..47" : "PHI PSI CHI1 46..47";
+  // The upper limits of the NEF file (its lower limits deleted).
   const std::string setup = "read pdb " + pdb + " unknown=skip info=none\n" + "read nef " + nef +
-                            " skip=nef_molecular_system info=none\n" + "read pdb " + pdb +
+                            " skip=nef_molecular_system info=none\n" + "distances delete \"** lol\" info=none\n" +
+                            "read pdb " + pdb +
                             " structure=1 unknown=skip info=none\n" +
                             "write ang model1.ang info=none\nread ang model1.ang info=none\n" +
                             "grid fragment selection=\"" + angles + "\"\ngrid search test\n";

@@ -5,7 +5,7 @@ set -euo pipefail
 need=()
 for pkg in cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev \
            libopenmpi-dev openmpi-bin libeigen3-dev gfortran python3 \
-           python3-gemmi python3-biopython python3-numpy ghostscript gnuplot-nox; do
+           python3-gemmi python3-biopython python3-numpy ghostscript gnuplot-nox dssp; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

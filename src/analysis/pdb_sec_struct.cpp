@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
@@ -524,9 +526,31 @@ std::vector<Sheet> one_sheet_per_strand(const std::vector<Sheet>& sheets,
   return out;
 }
 
+bool file_elements(int nmin, Elements& e) {
+  e = Elements{};
+  if (q::nsstr == 0) return false;
+  SsStrings ss;
+  dssp(nmin, ss_compute, ss);
+  if (haverr() || trim(ss.summary).empty()) return false;
+  const auto rows = analyze_summary(ss.summary);
+  e.turns = get_turn_info(ss, rows[5]);
+  e.helices = helices(rows, ss.chirality);
+  // The records name every strand once.
+  e.sheets = one_sheet_per_strand(get_sheet_topology(rows[4], ss), rows[4]);
+  e.registrations = get_hbond_data(e.sheets);
+  return true;
+}
+
 void use_ss_data(int nmin, std::string_view mode, std::ostream* out) {
   const bool file = mode == "file";
-  if (file && (q::nsstr == 0 || out == nullptr)) return;
+  if (file) {
+    Elements e;
+    if (out == nullptr || !file_elements(nmin, e)) return;
+    write_pdb_helix(e.helices, out, true);
+    write_pdb_turns(e.turns, *out);
+    write_pdb_sheet(e.sheets, e.registrations, out, true);
+    return;
+  }
   SsStrings ss;
   dssp(nmin, ss_compute, ss);
   if (haverr() || trim(ss.summary).empty()) {
@@ -537,25 +561,145 @@ void use_ss_data(int nmin, std::string_view mode, std::ostream* out) {
     return;
   }
   const auto rows = analyze_summary(ss.summary);
-  std::vector<std::pair<int, int>> turns;
-  if (file) turns = get_turn_info(ss, rows[5]);
   const std::vector<Helix> h = helices(rows, ss.chirality);
   std::vector<Sheet> sheets = get_sheet_topology(rows[4], ss);
-  // The records and the strand table name every strand once.
+  // The strand table names every strand once.
   if (mode != "oviw") sheets = one_sheet_per_strand(sheets, rows[4]);
   std::vector<std::vector<Registration>> reg(sheets.size());
   for (std::size_t k = 0; k < sheets.size(); ++k) reg[k].resize(sheets[k].strands.size());
-  if (file) reg = get_hbond_data(sheets);
-  if (file) {
-    write_pdb_helix(h, out, true);
-    write_pdb_turns(turns, *out);
-    write_pdb_sheet(sheets, reg, out, true);
-  } else if (mode == "scrn") {
+  if (mode == "scrn") {
     write_pdb_helix(h, nullptr, false);
     write_pdb_sheet(sheets, reg, nullptr, false);
   } else if (mode == "oviw") {
     print_ss_overview(rows, h, sheets);
   }
+}
+
+namespace {
+
+// A residue as the mmCIF atom rows name it: component, chain (asym),
+// number and insertion code ("?" for none).
+struct CifResidue {
+  std::string comp, asym, ins;
+  int seq = 0;
+};
+
+// A word filled up with blanks to at least w characters (never cut).
+std::string wide(std::string s, std::size_t w) {
+  if (s.size() < w) s.resize(w, ' ');
+  return s;
+}
+
+CifResidue cif_residue(int r) {
+  Str<5> chain, insertion;
+  int number = 0;
+  rsplit(q::rnum(r).str(), chain, number, insertion, 1);
+  CifResidue c;
+  c.comp = std::string(trim(name3(r)));
+  c.asym = std::string(trimr(chain.str()));
+  if (c.asym.empty()) c.asym = ".";
+  c.seq = number;
+  c.ins = insertion.blank() ? "?" : std::string(trimr(insertion.str()));
+  return c;
+}
+
+// The residue's columns: label component, chain, number and insertion
+// code, then the same three as the author's columns.
+std::string cif_columns(int r) {
+  const CifResidue c = cif_residue(r);
+  const std::string residue = wide(c.comp, 4) + " " + wide(c.asym, 2) + " " + fmt_i(c.seq, 5);
+  return residue + " " + wide(c.ins, 2) + " " + residue;
+}
+
+void loop_head(std::ostream& out, std::string_view category, std::initializer_list<const char*> tags) {
+  out << "#\nloop_\n";
+  for (const char* t : tags) out << "_" << category << "." << t << '\n';
+}
+
+}  // namespace
+
+void write_cif_sec_struct(int nmin, std::ostream& out) {
+  Elements e;
+  if (!file_elements(nmin, e)) return;
+  const bool conf = !e.helices.empty() || !e.turns.empty();
+  if (conf) {
+    loop_head(out, "struct_conf_type", {"id"});
+    if (!e.helices.empty()) out << "HELX_P\n";
+    if (!e.turns.empty()) out << "TURN_P\n";
+    loop_head(out, "struct_conf",
+              {"conf_type_id", "id", "pdbx_PDB_helix_id", "beg_label_comp_id", "beg_label_asym_id",
+               "beg_label_seq_id", "pdbx_beg_PDB_ins_code", "beg_auth_comp_id", "beg_auth_asym_id",
+               "beg_auth_seq_id", "end_label_comp_id", "end_label_asym_id", "end_label_seq_id",
+               "pdbx_end_PDB_ins_code", "end_auth_comp_id", "end_auth_asym_id", "end_auth_seq_id",
+               "pdbx_PDB_helix_class", "pdbx_PDB_helix_length"});
+    int k = 0;
+    for (const Helix& h : e.helices) {
+      ++k;
+      out << "HELX_P HELX_P" << wide(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(h.start)
+          << " " << cif_columns(h.end) << fmt_i(h.cls, 3) << fmt_i(h.end - h.start + 1, 5) << '\n';
+    }
+    k = 0;
+    for (const auto& [s, f] : e.turns) {
+      ++k;
+      out << "TURN_P TURN_P" << wide(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(s)
+          << " " << cif_columns(f) << "  ?    ?\n";
+    }
+  }
+  // Sheets that hold strands, named A, B, ... as in the SHEET records.
+  std::vector<std::size_t> used;
+  for (std::size_t k = 0; k < e.sheets.size(); ++k) {
+    if (!e.sheets[k].strands.empty()) used.push_back(k);
+  }
+  if (used.empty()) return;
+  loop_head(out, "struct_sheet", {"id", "number_strands"});
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    out << wide(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(e.sheets[used[i]].strands.size()), 4)
+        << '\n';
+  }
+  bool order = false;
+  for (const std::size_t k : used) order = order || e.sheets[k].strands.size() > 1;
+  if (order) {
+    loop_head(out, "struct_sheet_order", {"sheet_id", "range_id_1", "range_id_2", "sense"});
+    for (std::size_t i = 0; i < used.size(); ++i) {
+      const auto& st = e.sheets[used[i]].strands;
+      for (std::size_t m = 1; m < st.size(); ++m) {
+        out << wide(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(m), 4)
+            << fmt_i(static_cast<int>(m) + 1, 4) << " " << (st[m].sense > 0 ? "parallel" : "anti-parallel") << '\n';
+      }
+    }
+  }
+  loop_head(out, "struct_sheet_range",
+            {"sheet_id", "id", "beg_label_comp_id", "beg_label_asym_id", "beg_label_seq_id", "pdbx_beg_PDB_ins_code",
+             "beg_auth_comp_id", "beg_auth_asym_id", "beg_auth_seq_id", "end_label_comp_id", "end_label_asym_id",
+             "end_label_seq_id", "pdbx_end_PDB_ins_code", "end_auth_comp_id", "end_auth_asym_id", "end_auth_seq_id"});
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    const auto& st = e.sheets[used[i]].strands;
+    for (std::size_t m = 0; m < st.size(); ++m) {
+      out << wide(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(m) + 1, 4) << " "
+          << cif_columns(st[m].start) << " " << cif_columns(st[m].end) << '\n';
+    }
+  }
+  // One hydrogen bond between each strand and the one before it.
+  std::vector<std::string> bonds;
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    const auto& reg = e.registrations[used[i]];
+    for (std::size_t m = 1; m < reg.size(); ++m) {
+      const Registration& g = reg[m];
+      if (g.cur == kNone) continue;
+      const std::string prev(1, g.prev_atom), cur(1, g.cur_atom);
+      bonds.push_back(wide(sheet_id(static_cast<int>(i) + 1), 3) + fmt_i(static_cast<int>(m), 4) +
+                      fmt_i(static_cast<int>(m) + 1, 4) + " " + wide(prev, 2) + " " + cif_columns(g.prev) +
+                      " " + wide(cur, 2) + " " + cif_columns(g.cur));
+    }
+  }
+  if (bonds.empty()) return;
+  loop_head(out, "pdbx_struct_sheet_hbond",
+            {"sheet_id", "range_id_1", "range_id_2", "range_1_label_atom_id", "range_1_label_comp_id",
+             "range_1_label_asym_id", "range_1_label_seq_id", "range_1_PDB_ins_code", "range_1_auth_comp_id",
+             "range_1_auth_asym_id", "range_1_auth_seq_id", "range_2_label_atom_id", "range_2_label_comp_id",
+             "range_2_label_asym_id", "range_2_label_seq_id", "range_2_PDB_ins_code", "range_2_auth_comp_id",
+             "range_2_auth_asym_id", "range_2_auth_seq_id"});
+  for (const std::string& b : bonds) out << b << '\n';
 }
 
 }  // namespace quarn::pdb_sec_struct

@@ -72,6 +72,25 @@ std::vector<Sheet> one_sheet_per_strand(const std::vector<Sheet>& sheets,
 // as they were.
 std::vector<std::vector<Registration>> get_hbond_data(const std::vector<Sheet>& sheets);
 
+// The elements that the records of mode "file" name: helices, turns, and
+// the sheets with one registration per strand.
+struct Elements {
+  std::vector<Helix> helices;
+  std::vector<std::pair<int, int>> turns;
+  std::vector<Sheet> sheets;
+  std::vector<std::vector<Registration>> registrations;
+};
+// The elements of the selected structures (hydrogen bonds in at least nmin
+// of them); false, and no elements, without a selected structure or
+// without secondary structure.
+bool file_elements(int nmin, Elements& e);
+
+// The same elements as mmCIF categories: struct_conf_type and struct_conf
+// (helices HELX_P, turns TURN_P), struct_sheet, struct_sheet_order,
+// struct_sheet_range and pdbx_struct_sheet_hbond, the residues named as in
+// the atom rows of the coordinate writer. Nothing without elements.
+void write_cif_sec_struct(int nmin, std::ostream& out);
+
 // Assigns the secondary structure of the selected structures (hydrogen
 // bonds in at least nmin of them) and writes, by mode: "file" HELIX, TURN
 // and SHEET records to out; "scrn" the helix and strand tables; "oviw" the

@@ -35,7 +35,7 @@ constexpr const char* kSource = "spectrum_paraphernalia";
 // error "<name> cannot be opened.") when that fails on process 0.
 bool open_debug(std::ofstream& out, const char* name) {
   int ok = 1;
-  if (parallel::rank() == 0) {
+  if (parallel::leader()) {
     out.open(name, std::ios::out | std::ios::trunc);
     ok = out.is_open() ? 1 : 0;
   }
@@ -161,7 +161,7 @@ void dist_from_intensity(int s, double exponent) {
   if (!su::debug_mode) return;
   std::ofstream out;
   if (!open_debug(out, "distances_spectrum.dbg")) return;
-  if (parallel::rank() != 0) return;
+  if (!parallel::leader()) return;
   for (int k = 1; k <= set.n_measured; ++k)
     out << fmt_i(k, 4) << ' ' << fmt_f(set.peak(k).corr_intensity, 13, 2) << ' '
         << fmt_f(set.peak(k).intensity_distance, 6, 3) << '\n';
@@ -222,7 +222,7 @@ void calc_avrg_ops(Array<double>& values) {
   for (int r = 1; r <= nr; ++r) {
     const int c = count[static_cast<std::size_t>(r)];
     values(r) = c >= 1 ? sum[static_cast<std::size_t>(r)] / c : -1.0;
-    if (su::debug_mode && parallel::rank() == 0) out << fmt_i(r, 4) << ' ' << fmt_f(values(r), 6, 3) << '\n';
+    if (su::debug_mode && parallel::leader()) out << fmt_i(r, 4) << ' ' << fmt_f(values(r), 6, 3) << '\n';
   }
 }
 
@@ -235,7 +235,7 @@ void calc_peak_weights(const Array<double>& ops, int s, std::string_view mode_te
   }
   std::ofstream out;
   if (su::debug_mode && !open_debug(out, "weights.dbg")) return;
-  const bool dbg = su::debug_mode && parallel::rank() == 0;
+  const bool dbg = su::debug_mode && parallel::leader();
   // A residue without free angles (-1) counts as fully ordered, as with
   // no_OP: the weight of its peaks must stay positive.
   const auto op = [&](int atom) {

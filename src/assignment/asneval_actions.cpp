@@ -179,7 +179,7 @@ void asn_projection(std::string_view lists, std::string_view dimensions, double 
 void asn_writepdb() {
   const char* const name = "test.pdb";
   chknam(name);
-  if (parallel::rank() != 0) return;
+  if (!parallel::leader()) return;
   std::ofstream out(name);
   if (!out) {
     errmsg("Output file " + strq(name) + " cannot be opened.");

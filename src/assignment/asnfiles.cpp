@@ -16,7 +16,6 @@
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
-#include "interpreter/tovrakdata.h"
 #include "interpreter/whole_file.h"
 #include "io/read_transaction.h"
 #include "support/fixed_text.h"
@@ -36,13 +35,12 @@ namespace {
 // process that asks.
 void write_lines(const std::string& file, const std::vector<std::string>& lines) {
   chknam(file);
-  const bool own_pass = tovrakdata::iploop > 0;
-  if (own_pass || parallel::rank() == 0) {
+  if (parallel::leader()) {
     write_whole_file(file, [&](std::ofstream& out) {
       for (const auto& l : lines) out << l << '\n';
     });
   }
-  if (!own_pass) parallel::barrier();
+  parallel::barrier();
 }
 
 // The coh's id, the first four characters of its name and its residue
@@ -280,7 +278,7 @@ void write_correct(const assigndata_class::assigndata& data, std::int32_t genera
   std::string l = fmt_i(generation, 4) + fmt_i(data.aux7, 6) + fmt_f(data.refagree, 7, 2) +
                   fmt_f(data.score, 8, 4);
   if (seconds) l += fmt_i(*seconds, 8);
-  if (parallel::rank() == 0) {
+  if (parallel::leader()) {
     std::ofstream out(file, std::ios::out | std::ios::app);
     out << l << '\n';
     out.close();

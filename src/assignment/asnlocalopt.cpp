@@ -99,7 +99,7 @@ void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
       maxscore = score;
       assigndata_class::save_best(data);
       // One process writes the file; every process keeps the same shift list.
-      if (writebest && parallel::rank() == 0)
+      if (writebest && parallel::leader())
         asn_write(true, false, false, "");
       else if (writebest)
         allatoms_class::copy_shiftstoppm(data.atoms);

@@ -139,7 +139,7 @@ void eval_solinpop(allexppeaks& exps) {
   putlin(1, "Avg perc of mutation" + fmt_f(st.mutsum, 8, 3));
   putlin(1, fmt_f(percentage(st.equ), 8, 3) + fmt_i(st.equ.n, 6) +
                 fmt_f(percentage(st.other), 8, 3) + fmt_i(st.other.n, 6));
-  if (parallel::rank() != 0) return;
+  if (!parallel::leader()) return;
   std::string line = "match" + fmt_f(st.matchsum, 7, 3) + " ";
   const std::pair<const char*, const choice_count*> pairs[] = {
       {"Evol", &st.evol}, {"EvolBad", &st.evolbad}, {"Equ", &st.equ},

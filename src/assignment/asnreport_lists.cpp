@@ -164,7 +164,7 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
     return;
   }
   chknam(file);
-  if (parallel::rank() != 0) return;
+  if (!parallel::leader()) return;
   std::ofstream out{std::string(file)};
   if (!out) {
     errmsg("Output file " + strq(file) + " cannot be opened.");

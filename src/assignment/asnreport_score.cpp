@@ -84,7 +84,7 @@ void print_scoreperres(const assigndata& data) {
 void write_plotdata(const assigndata& data) {
   const char* const name = "plotdev.txt";
   chknam(name);
-  if (parallel::rank() != 0) return;
+  if (!parallel::leader()) return;
   std::int32_t total = 0;
   for (const auto h : data.plothist) total += h;
   std::ofstream out(name);

@@ -47,9 +47,9 @@ struct PeakStoreCopy::Arrays {
   decltype(q::npk) npk, ipkl, icolor, ipmap, inpk, istat;
   decltype(q::ppm) ppm;
   decltype(q::ipa) ipa, iparef;
-  decltype(q::vol) vol, qf, suppik, pupl, volcon, qabs, qrad, qcon;
+  decltype(q::vol) vol, height, qf, suppik, pupl, volcon, qabs, qrad, qcon;
   decltype(q::intmod) intmod;
-  decltype(q::psel) psel;
+  decltype(q::psel) psel, novol;
   decltype(q::nvpeak) nvpeak;
   decltype(q::ndim) ndim, ipspec;
   decltype(q::iperm) iperm, ipel, iprot, iprotr;
@@ -74,6 +74,7 @@ struct PeakStoreCopy::Arrays {
     t(npeaks, q::npeaks), t(npkl, q::npkl), t(ncu, q::ncu), t(npsl, sd::npsl), t(calcon, q::calcon);
     t(refcsl, q::refcsl), t(npk, q::npk), t(ipkl, q::ipkl), t(icolor, q::icolor), t(ipmap, q::ipmap);
     t(inpk, q::inpk), t(istat, q::istat), t(ppm, q::ppm), t(ipa, q::ipa), t(iparef, q::iparef), t(vol, q::vol);
+    t(height, q::height), t(novol, q::novol);
     t(qf, q::qf), t(suppik, q::suppik), t(pupl, q::pupl), t(volcon, q::volcon), t(qabs, q::qabs);
     t(qrad, q::qrad), t(qcon, q::qcon), t(intmod, q::intmod), t(psel, q::psel), t(nvpeak, q::nvpeak);
     t(ndim, q::ndim), t(ipspec, q::ipspec), t(iperm, q::iperm), t(ipel, q::ipel), t(iprot, q::iprot);
@@ -100,6 +101,8 @@ void alopik(int n, int e) {
   ialo2(q::ipa, kDims, n, 0, e);
   ialo2(q::iparef, kDims, n, 0, e);
   ralo(q::vol, n, e);
+  ralo(q::height, n, e);
+  lalo(q::novol, n, e);
   ialo(q::icolor, n, e);
   ialo(q::ipmap, n, e);
   ralo(q::qf, n, e);
@@ -127,6 +130,8 @@ void inipik(int i) {
     q::iparef(k, i) = 0;
   }
   q::vol(i) = 0.0;
+  q::height(i) = q::no_height;
+  q::novol(i) = false;
   q::icolor(i) = 1;
   q::ipmap(i) = 0;
   q::qf(i) = 1.0;
@@ -154,6 +159,8 @@ void coppik(int i, int j) {
   }
   q::npk(j) = q::npk(i);
   q::vol(j) = q::vol(i);
+  q::height(j) = q::height(i);
+  q::novol(j) = q::novol(i);
   q::icolor(j) = q::icolor(i);
   q::ipmap(j) = q::ipmap(i);
   q::qf(j) = q::qf(i);

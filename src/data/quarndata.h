@@ -48,6 +48,8 @@ inline constexpr int unset_atom = 9999999;
 inline constexpr double fresh_bound = widen(99999.9f);
 inline constexpr double no_cap = widen(1.0e20f);
 inline constexpr double no_upper_limit = 1.0e10;
+// Peak height of an entry that has none (quarndata_peaks.h: height).
+inline constexpr double no_height = 1.0e30;
 inline constexpr double undefined_coordinate = 1.0e10;
 // A coordinate of this magnitude or more marks an undefined position.
 inline constexpr double undefined_coordinate_limit = 1.0e8;

@@ -43,6 +43,11 @@ inline Array2<double> ppm;     // (8, entries) position in each dimension
 inline Array2<int> ipa;        // (8, entries) assigned atom (0 = none)
 inline Array2<int> iparef;     // (8, entries) reference assignment (0 = none)
 inline Array<double> vol;      // volume
+// Height of the peak (NEF "height"); no_height when the file gave none.
+inline Array<double> height;
+// The file gave no volume (NEF "."): vol is then 0 and is written as "."
+// while it stays 0.
+inline Array<bool> novol;
 inline Array<int> icolor;      // colour code
 inline Array<int> ipmap;       // peak that this peak maps to
 inline Array<double> qf;       // quality factor

@@ -18,7 +18,7 @@ namespace q = quarndata;
 bool write_text_file(const std::string& file, const std::string& text) {
   chknam(file);
   int ok = 1;
-  if (parallel::rank() == 0) {
+  if (parallel::leader()) {
     // Every process reports the failure below.
     if (!write_whole_file(file, [&](std::ofstream& out) { out << text; }, [] {})) ok = 0;
   }

@@ -165,7 +165,9 @@ bool library0(std::string_view n, Call& c) {
     c.set_real(gasdev(seed));
   } else if (n == "getpid") c.set_int(vardata::npid >= 1 ? vardata::npid : igtpid());
   else if (n == "irank") c.set_int(vardata::irank);
-  else if (n == "master") c.set_int(vardata::irank == 0 ? 1 : 0);
+  // A pass of a parallel loop runs on its process alone: that process is
+  // the one that writes for it.
+  else if (n == "master") c.set_int(vardata::irank == 0 || inpass() ? 1 : 0);
   else if (n == "maxint") c.set_int(INT_MAX);
   else if (n == "getcwd") {
     std::string buf;

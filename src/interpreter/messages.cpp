@@ -9,6 +9,7 @@
 #include "interpreter/tovrakdata.h"
 #include "support/conversion.h"
 #include "support/fortran_format.h"
+#include "support/parallel.h"
 #include "support/report.h"
 
 namespace quarn {
@@ -261,6 +262,18 @@ std::string fmtstr(std::string_view text, std::string* literal) {
 // ---- Printing -------------------------------------------------------------
 
 void putraw(std::string_view text) {
+  // A pass that runs alone holds its screen lines back for printing in
+  // order, on whichever process runs it.
+  if (parallel::alone() && screen_sink()) {
+    std::size_t p = 0;
+    while (p < text.size()) {
+      std::size_t e = text.find('\n', p);
+      if (e == std::string_view::npos) e = text.size();
+      screen_sink()(text.substr(p, e - p));
+      p = e + 1;
+    }
+    return;
+  }
   if (tovrakdata::icrank != 0) return;
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stdout);

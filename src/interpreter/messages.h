@@ -50,7 +50,8 @@ void errmsg(std::string_view text);
 void wrnmsg(std::string_view text);
 // Free-format text (whole lines, each ending in a newline) straight to
 // standard output, in order with the messages. Every process computes the
-// same text; only the first process shows it.
+// same text; only the first process shows it. A pass of a parallel loop
+// that runs alone sends the lines where its screen lines go.
 void putraw(std::string_view text);
 // Fatal error: putlin(-3, text), then stopit(1); never returns.
 [[noreturn]] void fatmsg(std::string_view text);

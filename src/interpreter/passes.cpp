@@ -84,6 +84,13 @@ struct Loop {
 };
 Loop L;
 
+// A pass starts or ends on this process. A pass beside others runs alone:
+// no collective operation can reach the other processes then.
+void running(bool on) {
+  L.running = on;
+  parallel::set_alone(on && !L.local);
+}
+
 // ---- Ordered printing -------------------------------------------------------
 
 // Prints text (lines ending in a newline) where the screen went before
@@ -245,7 +252,7 @@ void begin(int index) {
   using namespace loopdata;
   const int k = L.k;
   L.index = index;
-  L.running = true;
+  running(true);
   L.out.clear();
   lopcnt(k) = static_cast<int>(L.start + static_cast<long long>(index) * L.step);
   lopend(k) = L.n - index;
@@ -327,7 +334,7 @@ void finish(bool at_end) {
   }
   tovrakdata::iploop = 0;
   L.active = false;
-  L.running = false;
+  running(false);
   setcount(k);
 
   // The loop's end: at once when this process stands at its "end do",
@@ -531,7 +538,7 @@ bool coordinate() {
 // Sets up the loop on this process.
 void setup(int k, int start, int step, int passes) {
   L.active = true;
-  L.running = false;
+  running(false);
   L.k = k;
   L.level = vardata::iunit;
   L.start = start;
@@ -575,7 +582,7 @@ void proceed(const Record* r, bool at_end) {
       begin(next);
       return;
     }
-    L.running = false;
+    running(false);
     done_mpi(at_end);
     return;
   }
@@ -591,7 +598,7 @@ Record ended(PassEnd how, std::string_view label) {
   r.label = std::string(trimr(label));
   r.output = std::move(L.out);
   L.out.clear();
-  L.running = false;
+  running(false);
   return r;
 }
 

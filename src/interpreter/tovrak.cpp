@@ -671,7 +671,11 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
               macend();
             }
           } else if (ww == "ask") {
-            if (nparam < 2) {
+            // Only process 0 reads the terminal, and the passes of a
+            // parallel loop run beside each other: none can ask there.
+            if (inpass()) {
+              errmsg("\"ask\" is not allowed in a parallel loop.");
+            } else if (nparam < 2) {
               errmsg("Illegal number of parameters.");
             } else {
               prompt = par(1);

@@ -15,9 +15,13 @@
 //   may hold blanks;
 // - mmCIF rows are split into up to 100 words, so that the used columns may
 //   stand anywhere in the loop;
-// - without hetatm, mmCIF HETATM rows are skipped (and counted in a
-//   warning) instead of ending the structure, so that the models after a
-//   ligand or ion are still read.
+// - without hetatm, HETATM records (mmCIF rows) are skipped and counted in
+//   one warning, so that the models after a ligand or ion are still read;
+// - mmCIF without the group_PDB column: every row of the atom_site loop is
+//   an atom;
+// - a file without a single atom record is an error (it holds no
+//   structure), and a name that the molecule does not know in error mode
+//   is followed by the hint to the option unknown.
 #include "io/coordinate_reader.h"
 
 #include <algorithm>
@@ -78,7 +82,8 @@ struct FileState {
   int column[ncolumns] = {};
   Array<double> tftab;   // target-function values from REMARK lines (-1 none)
   int ntftab = 0;
-  int nhetskip = 0;      // mmCIF HETATM rows skipped in the first structure
+  int nhetskip = 0;      // HETATM records (rows) skipped in the first structure
+  int group_col = 0;     // the _atom_site column group_PDB (0: none)
   // The atoms found for the atom lines of the structures before, by their
   // order within the structure (residue 0: none found).
   struct FoundAtom {
@@ -231,6 +236,15 @@ bool chain_taken(std::string_view chains, char chain, char& remembered, bool& st
   }
   if (sel == "*" || sel == "all") return true;
   return match(chains, std::string(1, chain));
+}
+
+// After a residue or atom name that the molecule does not know (unknown=
+// error): how to read past it.
+void unknown_hint(int format) {
+  const char* kind = format == 1 ? "cor" : format == 4 ? "cif" : "pdb";
+  errmsg(std::string("read ") + kind +
+         " with unknown=skip reads past residue and atom names that the molecule does not have "
+         "(unknown=warning lists them).");
 }
 
 // Pseudo atoms: mean of their members when all are defined.
@@ -456,6 +470,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     file.ntftab = 0;
     file.counter = 1;
     file.nhetskip = 0;
+    file.group_col = 0;
     file.found.clear();
   } else {
     ++file.counter;
@@ -473,6 +488,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   std::string last_rnum, last_rname;
   int last_residue = 0;
   std::size_t nfound = 0;  // atom lookups in this structure
+  int records = 0;         // atom records (lines, rows) of this structure
 
   while (true) {
     if (use_held) {
@@ -532,6 +548,9 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         if (file.counter == 1 && !extra) format = 2;
         if (!parse_pdb(line, format == 3, a)) return read_error(count, line);
         atom = true;
+      } else if (txteq(rec, "HETATM")) {
+        // A ligand or ion: counted in one warning.
+        if (file.counter == 1) ++file.nhetskip;
       }
     } else {
       const std::string text = left_adjust(line);
@@ -544,13 +563,24 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         for (int c = 0; c < ncolumns; ++c) {
           if (text == cif_tags[c]) file.column[c] = file.ntags;
         }
+        if (text == "_atom_site.group_PDB") file.group_col = file.ntags;
         continue;
       }
       if (file.ntags == 0) continue;
+      // Without the group_PDB column every row of the atom_site loop is an
+      // atom, up to the line that ends the loop.
+      if (file.group_col == 0 && (text[0] == '#' || text[0] == '_' || text.rfind("loop_", 0) == 0 ||
+                                  text.rfind("data_", 0) == 0 || text.rfind("save_", 0) == 0)) {
+        if (records > 0 || !first_call) break;
+        continue;
+      }
       const std::vector<std::string> w = cif_words(text);
       if (w.empty()) continue;
-      if (w[0] != "ATOM" && !(hetatm && w[0] == "HETATM")) {
-        if (w[0] == "HETATM") {
+      const std::string group =
+          file.group_col == 0 ? std::string("ATOM")
+                              : static_cast<int>(w.size()) >= file.group_col ? w[file.group_col - 1] : std::string();
+      if (group != "ATOM" && !(hetatm && group == "HETATM")) {
+        if (group == "HETATM") {
           // A ligand or ion of this model: skipped, the models after it are
           // still read.
           if (file.counter == 1) ++file.nhetskip;
@@ -570,6 +600,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
       atom = true;
     }
     if (!atom) continue;
+    ++records;
 
     // Taking the atom.
     bool stop = false;
@@ -582,7 +613,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     int r = last_residue;
     if (!have_last || a.rnum != last_rnum || a.rname != last_rname) {
       r = iresid(a.rnum, a.rname, mode);
-      if (haverr()) return;
+      if (haverr()) return unknown_hint(format);
       have_last = true;
       last_rnum = a.rnum;
       last_rname = a.rname;
@@ -610,7 +641,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
       at = file.found[nfound].atom;
     } else {
       at = iatom(a.name, r, mode);
-      if (haverr()) return;
+      if (haverr()) return unknown_hint(format);
       if (at != 0) {
         if (nfound >= file.found.size()) file.found.resize(nfound + 1);
         file.found[nfound] = {r, a.name, at};
@@ -631,10 +662,21 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     }
   }
 
-  // End of the structure.
+  // End of the structure. A file without a single atom record (an empty
+  // structure, a file of another kind) holds no coordinates: an error, so
+  // that the structures in memory stay.
+  if (first_call && records == 0) {
+    const std::string what = format == 1 ? "atom lines" : format == 4 ? "atom rows (_atom_site)" : "ATOM records";
+    std::string text = "The coordinate file holds no " + what + ".";
+    if (file.nhetskip > 0) text += " Its " + plural(file.nhetskip, "HETATM record") + " are read with the option hetatm.";
+    errmsg(text);
+    return;
+  }
   if (file.counter <= file.ntftab && file.tftab(file.counter) >= 0.0) tf = file.tftab(file.counter);
-  if (file.counter == 1 && file.nhetskip > 0 && mode != 2) {
-    wrnmsg(plural(file.nhetskip, "HETATM row") + " of the first structure skipped.");
+  // Not a name that the molecule lacks: told in every mode.
+  if (file.counter == 1 && file.nhetskip > 0) {
+    wrnmsg(plural(file.nhetskip, format == 4 ? "HETATM row" : "HETATM record") +
+           " of the first structure skipped (read with the option hetatm).");
   }
   place_pseudo_atoms();
   report_missing(mode, nmiss);

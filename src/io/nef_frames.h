@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ struct Reader {
   bool first_row = false;  // the next data row is the loop's first
   std::string item_tag;    // tag of the current frame item
   std::string item_value;  // its value (rest of the line, left-adjusted)
+
+  std::set<std::string> skipped;  // names of the frames skipped (take, skip)
 
   bool stop = false;  // the reading ends (bad line in error mode, tensor failure)
   bool report = true;  // the final report follows the end of the reading
@@ -59,6 +62,10 @@ struct Reader {
   bool in_run = false;     // run_id holds the id of the rows before
   int run_id = 0;          // restraint id of the current run of rows
   int run_first = 0;       // first entry stored for the run (0: none yet)
+  // Lower limit of the distance restraint of the run, given beside its
+  // upper limit (0: none); stored as a restraint of its own when the run
+  // ends.
+  double run_lower = 0.0;
   int tensor = 0;          // tensor slot of the current RDC frame
   std::string tensor_chain;  // chain code remembered for the tensor residue
   // Residue texts of the tensor residues that the RDC frames to be read
@@ -72,6 +79,7 @@ struct Reader {
   int peak_list = 0;  // list of the current spectrum frame (0: none yet)
   int nef_dims = 0;   // dimensions of the current peak loop
   bool assigned = false;  // the peak loop has assignment columns
+  int height_col = 0;     // column of the peak heights (0: none)
   // A spectrum without a library type: the line that should have given it
   // (experiment_type, else the first dimension row with an axis code; 0
   // when neither came), the axis codes and transfers for taking the type
@@ -122,6 +130,10 @@ void spectrum_end(Reader& r);
 // the group pointer of the entry k just made for the row.
 void next_id(Reader& r, int id);
 void end_run(Reader& r);
+// The lower limit of the run that ends (run_lower) becomes a restraint of
+// its own right after it: the same atom pairs, id, weight and peak, the
+// bound minus the limit.
+void add_lower_limit(Reader& r);
 void join(Reader& r, Array<int>& pointer, int k);
 
 }  // namespace quarn::nef

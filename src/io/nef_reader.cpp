@@ -25,12 +25,24 @@
 //   text with blanks, a value continued on the next line) is a bad line.
 // - "." in a numeric column is no number (the row is bad), except in the
 //   columns where "." means "not given": value_uncertainty, weight,
-//   lower_limit next to an upper limit, volume (0), scale, quarn_peak_id,
+//   lower_limit next to an upper limit (and upper_limit next to a lower
+//   one), volume (0, marked as not given), height, scale, quarn_peak_id,
 //   quarn_shift_number.
+// - A lower limit beside an upper limit is kept as a lower-limit
+//   restraint of its own right after the upper one (nef_restraints.cpp);
+//   the further pairs of a restraint carry the bound 0, as in the store.
+// - Loops do not nest: a "loop_" inside a loop, and values in a loop
+//   without tags, are bad lines.
+// - A spectrum's chemical_shift_list that names no list read before is
+//   reported with the name; one that take or skip left out is accepted.
+// - The options are given by name only, and "append" is refused: a NEF
+//   file replaces the restraint, shift and peak lists.
 // - A shift above 900 ppm in magnitude is an unassigned entry (negative
 //   entry number), as in the shift lists.
 // - A shift list that follows a spectrum keeps the peak lists read before;
-//   shift list s and peak list s share the per-list slot s.
+//   shift list s and peak list s share the per-list slot s. A list holds
+//   the shifts of its own rows alone (a new slot starts as a copy of the
+//   one before it, whose shifts are cleared), so that it reads back whole.
 // - A reading that ends inside the molecular system, before the molecule
 //   is completed, drops the half-built molecule.
 // - Chain breaks: the library's residues join every residue to the next by
@@ -218,12 +230,14 @@ bool real_word(std::string_view w, double& v) {
 
 void next_id(Reader& r, int id) {
   if (r.in_run && id == r.run_id) return;
+  add_lower_limit(r);
   r.in_run = true;
   r.run_id = id;
   r.run_first = 0;
 }
 
 void end_run(Reader& r) {
+  add_lower_limit(r);
   r.in_run = false;
   r.run_first = 0;
 }
@@ -614,6 +628,13 @@ void shift_row(Reader& r) {
     r.shift_list = ++r.nshift;
     make_slot(r, r.shift_list);
     q::cslnam(r.shift_list) = r.frame_name.size() > 24 ? r.frame_name.substr(24) : std::string();
+    // A new slot starts as a copy of the list before it: the list holds
+    // the shifts of its own rows alone.
+    for (int a = 1; a <= q::na; ++a) {
+      q::iprot(a, r.shift_list) = 0;
+      q::shift(a, r.shift_list) = q::no_shift;
+      q::dshift(a, r.shift_list) = 0.0;
+    }
   }
   const int s = r.shift_list;
   const int a = ianef(word(r, r.col[0]), word(r, r.col[1]), word(r, r.col[3]), r.mode);
@@ -732,7 +753,18 @@ void report(const Reader& r, std::string_view file) {
     putlin(3, "  Tensor residues       : " + list + " (" + plural(r.tensor_linkers, "linker residue") + ")");
   }
   if (q::nlink0 > 0) putlin(3, "  Special covalent links: " + intp(q::nlink0));
-  if (q::ndco > 0) putlin(3, "  Distance restraints   : " + intp(q::ndco));
+  if (q::ndco > 0) {
+    // The restraints of each kind, when there are both.
+    int upper = 0, lower = 0;
+    for (int k = 1; k <= q::ndco; ++k) {
+      if (q::indco(k) < 1) continue;
+      if (q::dco(k) < 0.0) ++lower;
+      else ++upper;
+    }
+    std::string kinds;
+    if (lower > 0 && upper > 0) kinds = " (" + intp(upper) + " upper, " + intp(lower) + " lower limits)";
+    putlin(3, "  Distance restraints   : " + intp(q::ndco) + kinds);
+  }
   if (q::naco > 0) putlin(3, "  Angle restraints      : " + intp(q::naco));
   if (q::nrdc > 0) putlin(3, "  RDC restraints        : " + intp(q::nrdc));
   for (int s = 1; s <= r.nshift; ++s) {
@@ -742,14 +774,17 @@ void report(const Reader& r, std::string_view file) {
     }
     putlin(3, "  Chemical shift list " + intp(s) + " : " + strp(q::cslnam(s)) + " (" + plural(n, "shift") + ")");
   }
+  // Peaks, not rows: the rows of one peak_id are one peak (pikpoi).
+  int total = 0;
   for (int l = 1; l <= q::npkl; ++l) {
     int n = 0;
     for (int e = 1; e <= q::npeaks; ++e) {
-      if (q::ipkl(e) == l) ++n;
+      if (q::ipkl(e) == l && q::inpk(e) > 0) ++n;
     }
+    total += n;
     putlin(3, "  Peak list " + intp(l) + "           : " + strp(q::pklnam(l)) + " (" + plural(n, "peak") + ")");
   }
-  if (q::npeaks > 0) putlin(3, "  Peaks total           : " + intp(q::npeaks));
+  if (q::npeaks > 0) putlin(3, "  Peaks total           : " + intp(total));
 }
 
 }  // namespace
@@ -908,7 +943,9 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       continue;
     }
     if (first == "loop_") {
-      if (r.frame_cat.empty()) {
+      // Loops do not nest: a "loop_" before the "stop_" of the loop open
+      // is damage (read on, the rows after it belong to the open loop).
+      if (r.frame_cat.empty() || in_loop) {
         bad_line(r);
         continue;
       }
@@ -928,6 +965,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       }
       in_loop = false;
       loop_data = false;
+      end_run(r);
       loop_end(r);
       continue;
     }
@@ -976,6 +1014,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       r.item_value = blank == std::string::npos ? std::string() : std::string(trim(r.line.substr(blank)));
       if (tag == "sf_category") {
         skipping = excluded(cat, take_t, skip_t);
+        if (skipping) r.skipped.insert(r.frame_name);
         if (r.item_value != cat) bad_line(r);
         continue;
       }
@@ -987,6 +1026,11 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       continue;
     }
     if (in_loop) {
+      // Values without tags belong to no column.
+      if (r.tags.empty()) {
+        bad_line(r);
+        continue;
+      }
       loop_data = true;
       data_row(r);
       continue;
@@ -1012,8 +1056,20 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
 
 void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& /*kind*/,
               const std::string& file, int mode) {
-  params(args, nargs, "take=*= skip=*= linkers=@i=" + std::to_string(kNefLinkers));
+  // The options only by name: a word after the file name is no value of
+  // take (which would read the sequence alone and drop every list).
+  params(args, nargs, "* take=*= skip=*= linkers=@i=" + std::to_string(kNefLinkers) + " append");
   if (haverr()) return;
+  if (nargs > 0) {
+    errmsg("Illegal parameter " + strq(args(1).str()) +
+           " of read nef: its options are take=, skip=, linkers= and unknown=.");
+    return;
+  }
+  if (option("append")) {
+    errmsg("append nef: a NEF file replaces every restraint, shift and peak list in memory and cannot be "
+           "appended; read it with read nef.");
+    return;
+  }
   const std::string take = fit(getpar("take"), 200);
   const std::string skip = fit(getpar("skip"), 200);
   const int linkers = iparam("linkers");

@@ -4,8 +4,10 @@
 //
 // Rows with equal restraint_id in a row form one restraint (an ambiguous
 // distance restraint, or a group of angle or RDC restraints). Every
-// distance frame is a restraint list of its own (idcl, ndcl). Of a
-// distance row with both limits the upper limit is kept. Every RDC frame
+// distance frame is a restraint list of its own (idcl, ndcl). A
+// distance restraint whose rows give a lower limit beside the upper one is
+// stored twice, the lower limit as a restraint of its own right after the
+// upper one (same pairs, id, weight and peak). Every RDC frame
 // defines one alignment tensor numbered by the trailing digits of its
 // name. Its tensor residue (tensor_chain_code, tensor_sequence_code) is
 // added to the sequence when the file's molecular system lacks it (see
@@ -142,13 +144,17 @@ void distance_row(Reader& r) {
     r.dist_list = ++r.distance_lists;
     q::ndcl = r.distance_lists;
   }
+  // The id first: a new id ends the run before, whose lower limit then
+  // takes the next entries.
+  int id = 0;
+  if (!row_id(r, id)) return bad_line(r);
   const int k = q::ndco + 1;
   alodco(k, 1000);
   inidco(k);
-  int id = 0;
-  int pair[2];
-  if (!row_atoms(r, id, pair)) return bad_line(r);
-  const int a1 = pair[0], a2 = pair[1];
+  const int a1 = atom_at(r, 1);
+  if (a1 <= 0) return bad_line(r);
+  const int a2 = atom_at(r, 5);
+  if (a2 <= 0) return bad_line(r);
   double lower = 0.0, upper = 0.0;
   const bool has_lower = r.col[9] != 0 && real_word(word(r, r.col[9]), lower);
   // A negative limit is no distance (its sign would make an upper limit a
@@ -185,6 +191,27 @@ void distance_row(Reader& r) {
   q::idcl(k) = r.dist_list;
   q::ndco = k;
   join(r, q::indco, k);
+  // The restraint's bound is that of its first row; a further row carries
+  // 0, as in the store (a bound there would start a restraint of its own
+  // whenever the pointers are rebuilt).
+  if (r.run_first != k) {
+    q::dco(k) = 0.0;
+    return;
+  }
+  // A lower limit beside the upper one (a limit of 0 bounds nothing).
+  r.run_lower = r.col[10] != 0 && q::dco(k) > 0.0 && has_lower && lower > 0.0 ? lower : 0.0;
+}
+
+void add_lower_limit(Reader& r) {
+  const double lower = r.run_lower;
+  r.run_lower = 0.0;
+  if (lower <= 0.0 || r.run_first < 1 || r.run_first > q::ndco) return;
+  const int first = r.run_first;
+  const int n = q::ndco - first + 1;
+  alodco(q::ndco + n, 1000);
+  for (int i = 0; i < n; ++i) copdco(first + i, q::ndco + 1 + i);
+  q::dco(q::ndco + 1) = -lower;
+  q::ndco += n;
 }
 
 // ---- Dihedral-angle restraints -----------------------------------------
@@ -369,7 +396,15 @@ void spectrum_item(Reader& r) {
     if (v.substr(0, prefix.size()) == prefix) {
       for (int s = 1; s <= r.nshift && !known; ++s) known = txteq(q::cslnam(s), v.substr(prefix.size()));
     }
-    if (!known) return bad_line(r);
+    // A shift list left out by take or skip: the peaks are read without it.
+    if (known || r.skipped.count(v) > 0) return;
+    if (r.mode < 2) {
+      const std::string text = "Frame " + strq(r.frame_name) + " names the chemical shift list " + strq(v) +
+                               ", which is not in the file before it.";
+      if (r.mode == 0) errmsg(text);
+      else wrnmsg(text);
+    }
+    return bad_line(r);
   } else if (tag == "experiment_type") {
     const int t = spectrum_index(v);
     if (t == 0) {
@@ -511,6 +546,11 @@ void peak_row(Reader& r) {
     }
     if (present != 0 && present != 4 * n) return bad_line(r);
     r.assigned = present != 0;
+    // The height only by its own name (not height_uncertainty).
+    r.height_col = 0;
+    for (std::size_t i = 0; i < r.tags.size(); ++i) {
+      if (r.tags[i] == "height") r.height_col = static_cast<int>(i) + 1;
+    }
     r.columns_ok = true;
   }
   const int e = q::npeaks + 1;
@@ -520,9 +560,17 @@ void peak_row(Reader& r) {
   int id = 0;
   if (!int_word(word(r, r.col[0]), id)) return bad_line(r);
   q::npk(e) = id;
+  // A volume or height "." is not given: the volume stays 0 and is marked
+  // so, the height keeps its marker.
   double v = 0.0;
-  if (word(r, r.col[1]) != "." && !real_word(word(r, r.col[1]), v)) return bad_line(r);
+  if (word(r, r.col[1]) == ".") q::novol(e) = true;
+  else if (!real_word(word(r, r.col[1]), v)) return bad_line(r);
   q::vol(e) = v;
+  if (r.height_col != 0 && word(r, r.height_col) != ".") {
+    double h = 0.0;
+    if (!real_word(word(r, r.height_col), h)) return bad_line(r);
+    q::height(e) = h;
+  }
   if (r.col[2] != 0 && word(r, r.col[2]) != ".") {
     int c = 0;
     if (!int_word(word(r, r.col[2]), c)) return bad_line(r);

@@ -1,9 +1,10 @@
 // Writer of NMR Exchange Format (NEF) files, format version 0.91.
 //
 // One data block "data_nef_file": meta data, molecular system, one frame
-// per distinct chemical-shift list, the upper and lower distance-limit
-// lists, the dihedral-angle list, one RDC list per alignment tensor with an
-// origin atom, and one spectrum frame per peak list with selected peaks.
+// per distinct chemical-shift list, one distance-restraint frame per
+// restraint list, the dihedral-angle list, one RDC list per alignment
+// tensor with an origin atom, and one spectrum frame per peak list with
+// selected peaks.
 // Frame items: tag from column 4, value from column 45 (meta data and
 // molecular system) or 55 (all other frames). Missing values are ".".
 //
@@ -19,6 +20,16 @@
 // - Restraint ids are numbered by the writer, one for all rows of a
 //   distance restraint, an angle OR group or an RDC group, a new one for
 //   each restraint; the reader joins consecutive rows with equal ids.
+// - Distance restraints: one frame per restraint list (the frames a NEF
+//   file was read from, the files read), in store order. A lower limit
+//   that follows its upper limit with the same atom pairs, weight and peak
+//   (as the reader stores a row with both limits) is written in the upper
+//   limit's rows, column lower_limit; another lower limit in a list of
+//   upper limits has the upper limit "."; a list of lower limits alone has
+//   no upper_limit column. The potential type says which bounds a list
+//   holds (upper-bound, lower-bound, square-well, else undefined).
+// - Peaks: the first entry's volume and height, "." for a volume that was
+//   not given (and is still 0) or a height that the peak has not.
 // - An alignment tensor without origin atom (its residue is not in the
 //   molecule) is written with "." for its residue when it has restraints;
 //   restraints of a tensor not yet defined (tensor 1 of an RDC file without
@@ -45,6 +56,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/quarndata.h"
@@ -326,6 +338,26 @@ void shifts(NefOut& o, std::vector<std::string>& code, std::set<std::string>& us
 
 // ---- Restraint lists ---------------------------------------------------
 
+// The lower-limit restraint that follows the upper-limit restraint f as its
+// twin (the same atom pairs and selection, list, weight and peak: as the
+// reader stores a row with both limits), else 0.
+int lower_twin(int f) {
+  const int n = q::indco(f);
+  const int g = f + n;
+  if (n < 1 || g > q::ndco || q::dco(f) < 0.0 || q::dco(g) >= 0.0 || q::indco(g) != n) return 0;
+  if (q::weidco(g) != q::weidco(f) || q::idcpk(g) != q::idcpk(f) || q::idcl(g) != q::idcl(f)) return 0;
+  for (int i = 0; i < n; ++i) {
+    if (q::idcoa(1, f + i) != q::idcoa(1, g + i) || q::idcoa(2, f + i) != q::idcoa(2, g + i) ||
+        q::dcosel(f + i) != q::dcosel(g + i))
+      return 0;
+  }
+  return g;
+}
+
+// One frame per restraint list, its restraints in store order: upper
+// limits with the lower limit of each twin in the lower_limit column, and
+// the list's other lower limits with the upper limit "."; a list of lower
+// limits alone has the lower_limit column only.
 void distances(NefOut& o, const bool (&on)[kKinds]) {
   auto selected_row = [](int f) {
     for (int r = f; r < f + q::indco(f); ++r) {
@@ -333,43 +365,66 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
     }
     return false;
   };
-  bool any[2] = {false, false};
+  const std::size_t size = static_cast<std::size_t>(std::max(q::ndco, 0)) + 1;
+  std::vector<int> twin(size, 0);
+  std::vector<bool> in_twin(size, false);
+  std::map<int, std::vector<int>> frames;  // restraints written, by list
   bool peaks = false;
   for (int f = 1; f <= q::ndco; ++f) {
     if (q::dcosel(f) && q::idcpk(f) >= 1) peaks = true;
-    if (q::indco(f) <= 0 || !selected_row(f)) continue;
-    any[q::dco(f) >= 0.0 ? 0 : 1] = true;
+    if (q::indco(f) <= 0 || !selected_row(f) || in_twin[static_cast<std::size_t>(f)]) continue;
+    const bool upper = q::dco(f) >= 0.0;
+    if (!on[upper ? kUpl : kLol]) continue;
+    frames[q::idcl(f)].push_back(f);
+    if (!upper || !on[kLol]) continue;
+    const int g = lower_twin(f);
+    if (g == 0) continue;
+    twin[static_cast<std::size_t>(f)] = g;
+    in_twin[static_cast<std::size_t>(g)] = true;
   }
-  if (!on[kUpl]) any[0] = false;
-  if (!on[kLol]) any[1] = false;
-  if (!any[0] && !any[1]) return;
+  if (frames.empty()) return;
   o.line("");
   o.line("");
   o.line("# Distance restraints");
   int list = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    if (!any[pass]) continue;
-    const std::string kind = pass == 0 ? "upper" : "lower";
+  for (const auto& [key, restraints] : frames) {
+    int uppers = 0, lowers = 0, twins = 0;
+    for (const int f : restraints) {
+      if (q::dco(f) >= 0.0) ++uppers;
+      else ++lowers;
+      if (twin[static_cast<std::size_t>(f)] != 0) ++twins;
+    }
+    const bool upper_column = uppers > 0;
+    const bool lower_column = lowers > 0 || twins > 0;
+    std::string potential = "undefined";
+    if (lowers == 0 && twins == 0) potential = "upper-bound-parabolic";
+    else if (uppers == 0) potential = "lower-bound-parabolic";
+    else if (lowers == 0 && twins == uppers) potential = "square-well-parabolic";
     const std::string n = intstr(++list);
     o.line("");
     o.frame_start("nef_distance_restraint_list", "_" + n, 55);
-    o.tag55("_nef_distance_restraint_list.potential_type", kind + "-bound-parabolic");
+    o.tag55("_nef_distance_restraint_list.potential_type", potential);
     o.loop_start();
-    for (const char* t : {"index_id", "restraint_id", "restraint_combination_id", "chain_code_1", "sequence_code_1",
-                          "residue_name_1", "atom_name_1", "chain_code_2", "sequence_code_2", "residue_name_2",
-                          "atom_name_2", "weight"})
-      o.loop_tag(std::string("_nef_distance_restraint.") + t);
-    o.loop_tag("_nef_distance_restraint." + kind + "_limit");
+    for (const char* tag : {"index_id", "restraint_id", "restraint_combination_id", "chain_code_1",
+                            "sequence_code_1", "residue_name_1", "atom_name_1", "chain_code_2", "sequence_code_2",
+                            "residue_name_2", "atom_name_2", "weight"})
+      o.loop_tag(std::string("_nef_distance_restraint.") + tag);
+    if (lower_column) o.loop_tag("_nef_distance_restraint.lower_limit");
+    if (upper_column) o.loop_tag("_nef_distance_restraint.upper_limit");
     if (peaks) o.loop_tag("_nef_distance_restraint.quarn_peak_id");
     o.line("");
+    const std::string none = "       .";
     int c = 0, id = 0;
-    for (int f = 1; f <= q::ndco; ++f) {
-      if (q::indco(f) <= 0 || (q::dco(f) >= 0.0) != (pass == 0) || !selected_row(f)) continue;
+    for (const int f : restraints) {
       ++id;
+      const bool upper = q::dco(f) >= 0.0;
+      const int g = twin[static_cast<std::size_t>(f)];
       for (int r = f; r < f + q::indco(f); ++r) {
         if (!q::dcosel(r)) continue;
         std::string row = fmt_i(++c, 6) + fmt_i(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
-                          atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2) + fmt_fw(std::fabs(q::dco(f)), 8, 2);
+                          atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2);
+        if (lower_column) row += !upper ? fmt_fw(-q::dco(f), 8, 2) : g != 0 ? fmt_fw(-q::dco(g), 8, 2) : none;
+        if (upper_column) row += upper ? fmt_fw(q::dco(f), 8, 2) : none;
         if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_i(q::idcpk(f), 7) : "      .");
         o.line(row);
       }
@@ -460,8 +515,11 @@ void rdcs(NefOut& o) {
     o.line("");
     o.frame_start("nef_rdc_restraint_list", "_" + m, 55);
     o.tag55("_nef_rdc_restraint_list.potential_type", "parabolic");
-    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", known ? bare(fmt_f(q::rdcmag(t), 11, 4)) : ".");
-    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", known ? bare(fmt_f(q::rdcrho(t), 11, 4)) : ".");
+    // A tensor whose magnitude and rhombicity are both 0 (what the reader
+    // makes of ".") is written with "." again.
+    const bool given = known && (q::rdcmag(t) != 0.0 || q::rdcrho(t) != 0.0);
+    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", given ? bare(fmt_f(q::rdcmag(t), 11, 4)) : ".");
+    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", given ? bare(fmt_f(q::rdcrho(t), 11, 4)) : ".");
     o.tag55("_nef_rdc_restraint_list.tensor_chain_code", trimr(chain.str()));
     o.tag55("_nef_rdc_restraint_list.tensor_sequence_code", seq);
     o.tag55("_nef_rdc_restraint_list.tensor_residue_name", r >= 1 ? std::string(trimr(q::rnam(r).str())) : ".");
@@ -547,7 +605,11 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
     for (int e = 1; e <= q::npeaks; ++e) {
       if (!q::psel(e) || q::ipkl(e) != p) continue;
       const int f = q::inpk(e) < 0 ? e + q::inpk(e) : e;
-      std::string row = fmt_i(++c, 7) + fmt_i(q::npk(f), 7) + fmt_es(q::vol(f), 11, 3) + fmt_es(q::vol(f), 11, 3);
+      // A volume or height that the peak does not have is ".".
+      const std::string none = std::string(10, ' ') + ".";
+      std::string row = fmt_i(++c, 7) + fmt_i(q::npk(f), 7) +
+                        (q::novol(f) && q::vol(f) == 0.0 ? none : fmt_es(q::vol(f), 11, 3)) +
+                        (q::height(f) == q::no_height ? none : fmt_es(q::height(f), 11, 3));
       for (int k = 1; k <= d; ++k) row += fmt_fw(q::ppm(q::iperm(k, p), e), 9, 3);
       const std::size_t positions = row.size();
       if (assigned) {

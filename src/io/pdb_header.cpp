@@ -1,11 +1,14 @@
 // Header and trailer records of PDB and mmCIF coordinate files.
 //
-// PDB: HEADER, EXPDTA and REMARK 99 always; with details also AUTHOR, JRNL,
+// PDB: HEADER, EXPDTA ("SOLUTION NMR"), NUMMDL (the number of models, when
+// known) and REMARK 99 always; with details also AUTHOR, JRNL,
 // REMARK 1 to 4, 210 and 215, SEQRES, HELIX, TURN, SHEET, SSBOND and the unit-cell records of
 // the PDB format version 3.20, and CONECT records of disulfide bridges in
-// the trailer. mmCIF: the data block line, with details the keywords,
-// entity_poly_seq and atom_type categories, then the head of the atom_site
-// loop.
+// the trailer. mmCIF: the data block line, with details the entry, keywords,
+// status, exptl ("SOLUTION NMR"), pdbx_nmr_ensemble (the number of models),
+// entity, entity_poly_seq, pdbx_poly_seq_scheme and atom_type categories
+// and the secondary structure (struct_conf, struct_sheet and their
+// relatives), then the head of the atom_site loop.
 //
 // Deviations: no secondary-structure records without a selected structure.
 // Disulfide bridges are found on the mean distances over the selected structures, or
@@ -97,13 +100,11 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
   const std::string vers(trimr(version));
   const std::string classification = details ? std::string("PROTEIN") : "STRUCTURE FROM QUARN " + vers;
   line(out, "HEADER    " + pad(classification, 40).substr(0, 40) + pdbdate + "   1PDB");
-  if (n < 1) {
-    line(out, "EXPDTA    NMR");
-  } else if (n == 1) {
-    line(out, "EXPDTA    NMR, 1 STRUCTURE");
-  } else {
-    line(out, "EXPDTA    NMR, " + std::to_string(n) + " STRUCTURES");
-  }
+  // The method as the PDB format names it (a text of its own list, which
+  // readers check); the number of models in NUMMDL. Files with the older
+  // "NMR, n STRUCTURES" read as before: the reader takes no EXPDTA.
+  line(out, "EXPDTA    SOLUTION NMR");
+  if (n >= 1) line(out, "NUMMDL    " + fmt_i(n, 4));
   const std::string conformers = n >= 2 ? std::to_string(n) : std::string("1");
   if (details) {
     for (const char* text :
@@ -212,15 +213,31 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
   }
 }
 
-void cif_header(std::ostream& out, const Array<bool>& flags, std::string_view version,
-                bool details, std::string_view file) {
-  line(out, "data_" + cif_block_name(file));
+void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_view version,
+                bool details, bool states, std::string_view file) {
+  const std::string block = cif_block_name(file);
+  line(out, "data_" + block);
   if (details) {
     const std::string date = uxdate();  // dd-mm-yyyy
+    // The entry's categories name it (their key), as validators ask.
+    const std::string entry = block.empty() ? std::string("quarn") : block;
     line(out, "#");
+    line(out, "_entry.id   " + entry);
+    line(out, "#");
+    line(out, "_struct_keywords.entry_id        " + entry);
     line(out, "_struct_keywords.pdbx_keywords   'Structure from QUARN " + std::string(trimr(version)) + "'");
+    line(out, "#");
+    line(out, "_pdbx_database_status.entry_id      " + entry);
+    line(out, "_pdbx_database_status.status_code   ?");
     line(out, "_pdbx_database_status.recvd_initial_deposition_date   " + date.substr(6, 4) + "-" +
                   date.substr(3, 2) + "-" + date.substr(0, 2));
+    line(out, "#");
+    line(out, "_exptl.entry_id   " + entry);
+    line(out, "_exptl.method     'SOLUTION NMR'");
+    line(out, "#");
+    line(out, "_pdbx_nmr_ensemble.entry_id                             " + entry);
+    line(out, "_pdbx_nmr_ensemble.conformers_submitted_total_number   " + std::to_string(std::max(n, 1)));
+    line(out, "_pdbx_nmr_ensemble.representative_conformer            1");
     // The entity that the sequence belongs to: readers attach the
     // sequence to an entity they know.
     for (const char* text : {"#", "_entity.id     1", "_entity.type   polymer"}) line(out, text);
@@ -231,6 +248,36 @@ void cif_header(std::ostream& out, const Array<bool>& flags, std::string_view ve
     for (int r = 1; r <= qd::nr; ++r) {
       line(out, fmt_i(1, 5) + fmt_i(r, 5) + " " + qd::rnam(r).padded() + " n");
     }
+    // The residues of the atom records under the chain, entity and number
+    // that the atom records give them: structure readers (mkdssp) build
+    // the polymer from this scheme.
+    for (const char* text : {"#", "loop_", "_pdbx_poly_seq_scheme.asym_id", "_pdbx_poly_seq_scheme.entity_id",
+                             "_pdbx_poly_seq_scheme.seq_id", "_pdbx_poly_seq_scheme.mon_id",
+                             "_pdbx_poly_seq_scheme.pdb_seq_num", "_pdbx_poly_seq_scheme.auth_seq_num",
+                             "_pdbx_poly_seq_scheme.pdb_mon_id", "_pdbx_poly_seq_scheme.auth_mon_id",
+                             "_pdbx_poly_seq_scheme.pdb_strand_id", "_pdbx_poly_seq_scheme.pdb_ins_code",
+                             "_pdbx_poly_seq_scheme.hetero"}) {
+      line(out, text);
+    }
+    for (int r = 1; r <= qd::nr; ++r) {
+      int first = 0;
+      for (int a = qd::ifira(r); a < qd::ifira(r + 1) && first == 0; ++a) {
+        if (flags(a)) first = a;
+      }
+      if (first == 0) continue;
+      Str<5> chain, insertion;
+      int number = 0;
+      rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+      const std::string c(trimr(chain.str()));
+      const int entity =
+          qd::iamol.allocated() && first >= qd::iamol.lbound() && first <= qd::iamol.ubound()
+              ? std::max(1, qd::iamol(first))
+              : 1;
+      const std::string mon = pad(qd::rnam(r).str(), 3).substr(0, 3);
+      const std::string ins = insertion.str().empty() ? std::string(".") : std::string(trimr(insertion.str()));
+      line(out, c + fmt_i(entity, 3) + fmt_i(number, 6) + " " + mon + fmt_i(number, 6) + fmt_i(number, 6) + " " +
+                    mon + " " + qd::rnam(r).padded() + " " + c + " " + ins + " n");
+    }
     line(out, "#");
     line(out, "loop_");
     line(out, "_atom_type.symbol");
@@ -239,6 +286,9 @@ void cif_header(std::ostream& out, const Array<bool>& flags, std::string_view ve
       if (flags(a)) symbols.insert(element_symbol(qd::iael(a)));
     }
     for (const std::string& s : symbols) line(out, s);
+    // Helices, turns and sheets of the selected structures, as the PDB
+    // header gives them.
+    if (!states) pdb_sec_struct::write_cif_sec_struct(std::max(n, 1), out);
   }
   for (const char* text :
        {"#", "loop_", "_atom_site.group_PDB", "_atom_site.id", "_atom_site.type_symbol",
@@ -267,7 +317,7 @@ std::string cif_block_name(std::string_view file) {
 void pdbhed(std::ostream& out, int n, const Array<bool>& flags, std::string_view version,
             int form, bool details, bool states, std::string_view file) {
   if (is_pdb(form)) pdb_header(out, n, flags, version, form, details, states);
-  if (is_cif(form)) cif_header(out, flags, version, details, file);
+  if (is_cif(form)) cif_header(out, n, flags, version, details, states, file);
 }
 
 void pdbend(std::ostream& out, int form, bool details) {

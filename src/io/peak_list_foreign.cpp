@@ -1,4 +1,4 @@
-// Peak-list reader: the ANSIG and NMRView forms.
+// Peak-list reader: the ANSIG, NMRView and Sparky forms.
 //
 // ANSIG cross-peak export: line 1 begins with "ANSIG", line 2 holds the
 // number of dimensions in its columns 7-26; every further line is one peak
@@ -19,6 +19,17 @@
 // peak number: column c of that line is field c + 1 of a peak line, brace
 // groups counting as one field. A label field may name several atoms
 // ("{12.HA 13.HA}"), one assignment possibility each.
+//
+// Sparky peak list (as write sparky writes it):
+//   Assignment                w1         w2         w3     Volume Fit Note
+//   G12HA-HB2-A13H         4.512      8.231    120.100  1.234E+05 ga NP1
+// The line of column names begins with "Assignment"; its columns w1, w2,
+// ... are the dimensions. A label has one part per dimension joined by
+// "-": "?" unassigned, else the residue's one-letter code and number
+// (left out when the residue is that of the part before) and the atom
+// name. The number after the positions is the volume; the note "NP" gives
+// the peak number (else the line's ordinal), and lines of one number are
+// the assignments of one peak.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -52,6 +63,21 @@ namespace {
 
 constexpr int kMaxFields = 36;
 
+// The words of a text, however many (a peak line of the NMRView form
+// holds every assignment of its peak in its labels).
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != ' ') ++j;
+    if (j > i) w.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+
 // The first integer word of a text.
 std::optional<long long> first_int(std::string_view text) {
   Array<Str<20>> w(1, 1);
@@ -62,6 +88,22 @@ std::optional<long long> first_int(std::string_view text) {
 }
 
 }  // namespace
+
+// A peak of one assignment in slot s (ANSIG, Sparky): the type guessed
+// from it while the format is to be found, else stored and accepted.
+Outcome Reader::single_entry(int s, const std::array<double, kMaxDims>& pos, const std::array<int, kMaxDims>& atoms) {
+  q::ipkl(s) = list_;
+  if (guessing_) {
+    if (guess(atoms)) rewind_to_data();
+    return Outcome::next;
+  }
+  store_positions(s, pos);
+  store_atoms(s, atoms);
+  if (assigned_ && !passes_assigned(s)) return Outcome::next;
+  accept(s, true);
+  peak_first_ = s;
+  return Outcome::next;
+}
 
 // ---- ANSIG ------------------------------------------------------------------
 
@@ -102,17 +144,7 @@ Outcome Reader::ansig_line(const std::string& line) {
     atoms[static_cast<std::size_t>(k - 1)] = a;
   }
   q::npk(s) = line_no_ - 2;
-  q::ipkl(s) = list_;
-  if (guessing_) {
-    if (guess(atoms)) rewind_to_data();
-    return Outcome::next;
-  }
-  store_positions(s, pos);
-  store_atoms(s, atoms);
-  if (assigned_ && !passes_assigned(s)) return Outcome::next;
-  accept(s, true);
-  peak_first_ = s;
-  return Outcome::next;
+  return single_entry(s, pos, atoms);
 }
 
 // ---- NMRView ----------------------------------------------------------------
@@ -180,15 +212,14 @@ Outcome Reader::nmrview_header(const std::string& line) {
 
 Outcome Reader::nmrview_line(const std::string& line) {
   // Fields: the words, brace groups merged into one.
-  Array<Str<200>> w(1, kMaxFields);
-  int nw = 0;
-  ssplit(line, w, nw, kMaxFields);
+  const std::vector<std::string> w = words_of(line);
+  const std::size_t nw = w.size();
   std::vector<std::string> fields;
-  for (int i = 1; i <= nw;) {
-    std::string f = w(i++).str();
+  for (std::size_t i = 0; i < nw;) {
+    std::string f = w[i++];
     if (f.find('{') != std::string::npos && f.find('}') == std::string::npos) {
-      while (i <= nw) {
-        f += " " + w(i++).str();
+      while (i < nw) {
+        f += " " + w[i++];
         if (f.find('}') != std::string::npos) break;
       }
     }
@@ -227,12 +258,10 @@ Outcome Reader::nmrview_line(const std::string& line) {
   // Labels: per dimension the atoms of the words of its label field.
   std::vector<std::vector<int>> labels(static_cast<std::size_t>(n));
   for (int k = 1; k <= n; ++k) {
-    Array<Str<20>> lw(1, kMaxFields);
-    int nl = 0;
-    ssplit(field(column(col_l_, k)), lw, nl, kMaxFields);
+    const std::vector<std::string> lw = words_of(field(column(col_l_, k)));
     std::vector<int>& atoms = labels[static_cast<std::size_t>(k - 1)];
-    for (int j = 1; j <= nl; ++j) {
-      std::string t = lw(j).str();
+    for (const std::string& word : lw) {
+      std::string t = word;
       naked(t, "{}");
       t = std::string(trim(t));
       const std::size_t dot = t.find('.');
@@ -240,8 +269,10 @@ Outcome Reader::nmrview_line(const std::string& line) {
         atoms.push_back(0);
         continue;
       }
+      // The residue-number text as the writer gives it (with its chain
+      // letter, "A12"); it must hold the number.
       const std::string residue = t.substr(0, dot);
-      if (!list_read_i(residue)) return line_error();
+      if (residue.find_first_of("0123456789") == std::string::npos) return line_error();
       const int r = iresid(residue, "*", mode_);
       if (haverr()) return Outcome::error;
       const int a = r > 0 ? iatom(t.substr(dot + 1), r, mode_) : 0;
@@ -288,20 +319,25 @@ Outcome Reader::nmrview_line(const std::string& line) {
   if (col_comment_ > 0) {
     std::string comment = field(col_comment_);
     naked(comment, "{}");
+    // "QUARNFORMAT type names", "TOLERANCE t1 t2 ...", or the first
+    // followed by the second.
+    const std::size_t tolerance = comment.find("TOLERANCE");
+    const std::string format_part = comment.substr(0, tolerance);
     std::size_t key = std::string::npos;
     if (guessing_) {
-      key = comment.find("QUARNFORMAT");
-      if (key == std::string::npos) key = comment.find("PELTOFORMAT");
+      key = format_part.find("QUARNFORMAT");
+      if (key == std::string::npos) key = format_part.find("PELTOFORMAT");
     }
-    const std::string after = key == std::string::npos ? std::string() : std::string(trim(comment.substr(key + 11)));
+    const std::string after =
+        key == std::string::npos ? std::string() : std::string(trim(format_part.substr(key + 11)));
     if (!after.empty()) {
       format_ = after;
       return Outcome::restart;
     }
-    if (key == std::string::npos && comment.find("TOLERANCE") != std::string::npos) {
+    if (tolerance != std::string::npos) {
       Array<Str<200>> cw(1, kMaxDims + 1);
       int nc = 0;
-      ssplit(comment, cw, nc, n + 1);
+      ssplit(comment.substr(tolerance), cw, nc, n + 1);
       if (nc != n + 1) return line_error();
       for (int k = 2; k <= nc; ++k) {
         const auto v = list_read_r(sub(cw(k), 1, 20));
@@ -356,6 +392,107 @@ Outcome Reader::nmrview_line(const std::string& line) {
   }
   if (first > 0) peak_first_ = first;
   return Outcome::next;
+}
+
+// ---- Sparky -----------------------------------------------------------------
+
+Outcome Reader::sparky_header(const std::string& line) {
+  // The dimensions are the columns w1, w2, ...
+  Array<Str<200>> w(1, kMaxFields);
+  int n = 0;
+  ssplit(line, w, n, kMaxFields);
+  ndim_ = 0;
+  for (int c = 1; c <= n; ++c) {
+    const std::string& word = w(c).str();
+    if (word.size() >= 2 && word[0] == 'w' && list_read_i(word.substr(1))) ++ndim_;
+  }
+  if (sparky_residues_.empty()) {
+    for (int r = 1; r <= q::nr; ++r) sparky_residues_.emplace_back(sparky_residue(r), r);
+  }
+  // A format given (option format) fixes type and column order.
+  if (!format_.blank() && !resolve_format()) return line_error();
+  return Outcome::next;
+}
+
+Outcome Reader::sparky_atom(const std::string& part, int& residue, int& atom) {
+  atom = 0;
+  if (part == "?") {
+    residue = 0;
+    return Outcome::next;
+  }
+  // The longest residue label that the part begins with and whose residue
+  // has the atom named by the rest; else an atom of the residue before.
+  std::size_t best = 0;
+  for (const auto& [label, r] : sparky_residues_) {
+    if (label.size() <= best || part.size() <= label.size() || part.compare(0, label.size(), label) != 0) continue;
+    const int a = iatom(part.substr(label.size()), r, 2);
+    if (a < 1) continue;
+    best = label.size();
+    residue = r;
+    atom = a;
+  }
+  if (atom == 0 && best == 0 && residue > 0) atom = iatom(part, residue, 2);
+  if (atom > 0) return Outcome::next;
+  if (mode_ < 2) {
+    const std::string text = "Atom " + strq(part) + " of a Sparky assignment is not in the molecule.";
+    if (mode_ == 0) {
+      errmsg(text);
+      return Outcome::error;
+    }
+    wrnmsg(text);
+  }
+  residue = 0;
+  return Outcome::next;
+}
+
+Outcome Reader::sparky_line(const std::string& line) {
+  Array<Str<200>> w(1, kMaxFields);
+  int nw = 0;
+  ssplit(line, w, nw, kMaxFields);
+  const int n = ndim_;
+  if (nw < n + 1) return line_error();
+  ++sparky_lines_;
+  const int s = open_slot();
+  std::array<double, kMaxDims> pos{};
+  for (int k = 1; k <= n; ++k) {
+    const auto v = list_read_r(sub(w(k + 1), 1, 20));
+    if (!v) return line_error();
+    pos[static_cast<std::size_t>(k - 1)] = *v;
+  }
+  // After the positions: the volume (or height), then words such as the
+  // fit method and the note "NP" with the peak number.
+  int number = sparky_lines_;
+  if (nw >= n + 2) {
+    if (const auto v = list_read_r(sub(w(n + 2), 1, 20))) q::vol(s) = *v;
+  }
+  for (int c = n + 2; c <= nw; ++c) {
+    const std::string& word = w(c).str();
+    if (word.size() < 3 || word.compare(0, 2, "NP") != 0) continue;
+    const auto v = list_read_i(word.substr(2));
+    if (!v || *v < 0 || *v > 2147483647LL) return line_error();
+    number = static_cast<int>(*v);
+  }
+  q::npk(s) = number;
+  // The label: one part per dimension, joined by "-"; a part without a
+  // residue label names an atom of the residue before.
+  std::array<int, kMaxDims> atoms{};
+  std::vector<std::string> parts;
+  const std::string& label = w(1).str();
+  for (std::size_t b = 0;;) {
+    const std::size_t d = label.find('-', b);
+    parts.push_back(label.substr(b, d == std::string::npos ? std::string::npos : d - b));
+    if (d == std::string::npos) break;
+    b = d + 1;
+  }
+  if (static_cast<int>(parts.size()) == n) {
+    int residue = 0;
+    for (int k = 0; k < n; ++k) {
+      if (sparky_atom(parts[static_cast<std::size_t>(k)], residue, atoms[static_cast<std::size_t>(k)]) !=
+          Outcome::next)
+        return Outcome::error;
+    }
+  }
+  return single_entry(s, pos, atoms);
 }
 
 }  // namespace peak_reader

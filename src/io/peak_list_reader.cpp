@@ -1,4 +1,4 @@
-// Peak-list reader: the frame shared by the three forms and the XEASY form.
+// Peak-list reader: the frame shared by the four forms and the XEASY form.
 //
 // XEASY form, as the system writes it:
 //   # Number of dimensions 3
@@ -155,6 +155,7 @@ void Reader::begin_pass() {
   col_w_.clear();
   col_b_.clear();
   col_vol_ = col_int_ = col_stat_ = col_comment_ = col_flag0_ = 0;
+  sparky_lines_ = 0;
 }
 
 Outcome Reader::read_pass() {
@@ -186,6 +187,10 @@ Outcome Reader::header_line(const std::string& line) {
   if (starts_with(adj, "label")) {
     form_ = Form::nmrview;
     return Outcome::next;
+  }
+  if (starts_with(adj, "Assignment")) {
+    form_ = Form::sparky;
+    return sparky_header(adj);
   }
   if (form_ == Form::ansig && line_no_ == 2) return ansig_header(adj);
   if (form_ == Form::nmrview && line_no_ >= 2 && line_no_ <= 6) return nmrview_header(adj);
@@ -279,6 +284,8 @@ Outcome Reader::data_line(const std::string& line) {
       return ansig_line(line);
     case Form::nmrview:
       return nmrview_line(line);
+    case Form::sparky:
+      return sparky_line(line);
     case Form::xeasy:
       break;
   }

@@ -1,5 +1,6 @@
 // Internal to the peak-list reader (peak_list_reader.cpp for the frame and
-// the XEASY form, peak_list_foreign.cpp for the ANSIG and NMRView forms).
+// the XEASY form, peak_list_foreign.cpp for the ANSIG, NMRView and Sparky
+// forms).
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "support/fixed_text.h"
@@ -14,7 +16,7 @@
 
 namespace quarn::peak_reader {
 
-enum class Form { xeasy, ansig, nmrview };
+enum class Form { xeasy, ansig, nmrview, sparky };
 
 // How a line ended the handling of the pass.
 enum class Outcome {
@@ -62,6 +64,10 @@ class Reader {
   Outcome ansig_line(const std::string& line);
   Outcome nmrview_header(const std::string& line);
   Outcome nmrview_line(const std::string& line);
+  Outcome single_entry(int s, const std::array<double, kMaxDims>& pos, const std::array<int, kMaxDims>& atoms);
+  Outcome sparky_header(const std::string& line);
+  Outcome sparky_line(const std::string& line);
+  Outcome sparky_atom(const std::string& part, int& residue, int& atom);
 
   // Arguments.
   std::istream& in_;
@@ -97,6 +103,11 @@ class Reader {
   // NMRView column map: data-line fields of the columns (0 = none).
   std::vector<int> col_l_, col_p_, col_w_, col_b_;
   int col_vol_ = 0, col_int_ = 0, col_stat_ = 0, col_comment_ = 0, col_flag0_ = 0;
+
+  // Sparky: data lines read in this pass (the peak number of a line without
+  // "NP" note), and the residue labels (code and number) of the molecule.
+  int sparky_lines_ = 0;
+  std::vector<std::pair<std::string, int>> sparky_residues_;
 };
 
 }  // namespace quarn::peak_reader

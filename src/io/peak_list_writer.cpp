@@ -8,8 +8,13 @@
 // an assigned atom without a shift-list entry is written by name.
 // NMRView: a header of six lines and one line per peak with the
 // assignments of all its selected entries; the line widths, bounds and kept
-// columns are the NMRView record of the peak's first entry. Sparky: one
-// line per entry, labelled by residue codes and atom names.
+// columns are the NMRView record of the peak's first entry. The comment
+// column of the first line carries the spectrum type ("QUARNFORMAT" and
+// the type text, which the reader takes as the format) and the tolerances
+// ("TOLERANCE" and one per column); an NMRView file holds the peaks of one
+// spectrum type. A list without peaks keeps its dimension names alone.
+// Sparky: a line of column names and one line per entry, labelled by
+// residue codes and atom names.
 //
 // Choices: a list without spectrum type (and no format text) gets no
 // "#INAME" and "#SPECTRUM" lines; an NMRView dimension without label is
@@ -149,14 +154,42 @@ void nmrview_header(std::ostream& out, const Columns& c) {
   for (int k = 1; k <= c.n; ++k) {
     for (const char* letter : {"L", "P", "W", "B"}) out << nmrview_label(c, k) << '.' << letter << "  ";
   }
-  out << "vol  int  stat  flag0  \n";
+  out << "vol  int  stat  comment  flag0  \n";
+}
+
+// The spectrum-type text of the columns (type name and the dimension names
+// in column order), empty without a type.
+std::string type_text(const Columns& c) {
+  if (c.type < 1) return "";
+  std::string text(trimr(spectradata::spec(c.type).name.str()));
+  for (int k = 1; k <= c.n; ++k) text += " " + dim_name(c, k);
+  return text;
+}
+
+// NMRView comment of the line-th peak line written: the first carries the
+// list's spectrum type ("QUARNFORMAT", which the reader takes as its
+// format) and its tolerances (when it has any), so that a list of one peak
+// keeps both.
+std::string nmrview_comment(const Columns& c, int line) {
+  if (line != 1) return "";
+  std::string text = c.type >= 1 ? "QUARNFORMAT " + type_text(c) : "";
+  if (c.list >= 1) {
+    bool any = false;
+    std::string tolerances = "TOLERANCE";
+    for (int k = 1; k <= c.n; ++k) {
+      any = any || q::tolpkl(c.dim(k), c.list) > 0.0;
+      tolerances += " " + std::string(trim(fmt_f(q::tolpkl(c.dim(k), c.list), 9, 4)));
+    }
+    if (any) text += (text.empty() ? "" : " ") + tolerances;
+  }
+  return text;
 }
 
 // A fixed-width field that keeps at least one blank before its number,
 // so that a value filling its field does not run into the one before.
 std::string spaced(const std::string& field) { return field.empty() || field[0] == ' ' ? field : " " + field; }
 
-void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference) {
+void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference, const std::string& comment) {
   const int f = first_entry(e);
   int last = f + std::max(q::inpk(f), 1) - 1;
   if (reference) last = f;
@@ -169,12 +202,12 @@ void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference) {
       if (!labels.empty()) labels += ' ';
       labels += nmrview_atom(assigned_atom(c.dim(k), g, reference));
     }
-    line += " {" + labels.substr(0, 200) + "}" + spaced(fmt_fw(q::ppm(c.dim(k), e), 9, 3)) +
+    line += " {" + labels + "}" + spaced(fmt_fw(q::ppm(c.dim(k), e), 9, 3)) +
             spaced(fmt_f(rec.width(k), 7, 3)) + spaced(fmt_f(rec.bound(k), 7, 3));
   }
   const double volume = q::vol(e);
   line += spaced(fmt_f(rec.volcol ? volume : rec.volval, 12, 3)) + spaced(fmt_f(rec.volcol ? rec.intval : volume, 11, 3)) +
-          spaced(fmt_i(q::istat(e), 3)) + spaced(fmt_i(rec.flag0, 3));
+          spaced(fmt_i(q::istat(e), 3)) + " {" + comment + "}" + spaced(fmt_i(rec.flag0, 3));
   out << line << '\n';
 }
 
@@ -190,11 +223,7 @@ std::string sparky_label(const Columns& c, int e, bool reference) {
       continue;
     }
     const int r = q::iar(a);
-    if (r != previous) {
-      const char code = rcode(q::rnam(r).str());
-      label += code == 'X' ? std::string(trimr(q::rnam(r).str())) : std::string(1, code);
-      label += std::string(trimr(q::rnum(r).str()));
-    }
+    if (r != previous) label += sparky_residue(r);
     label += std::string(trimr(q::anam(a).str()));
     previous = r;
   }
@@ -202,6 +231,12 @@ std::string sparky_label(const Columns& c, int e, bool reference) {
 }
 
 }  // namespace
+
+std::string sparky_residue(int r) {
+  const char code = rcode(q::rnam(r).str());
+  return (code == 'X' ? std::string(trimr(q::rnam(r).str())) : std::string(1, code)) +
+         std::string(trimr(q::rnum(r).str()));
+}
 
 int iaob(int a, int el) {
   if (a < 1) return 0;
@@ -263,11 +298,27 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
       errmsg("Cannot write NMRView peak lists with > 4 dimensions.");
       return;
     }
+    // One spectrum per file: its labels and type name every column (a
+    // format text given says which the file is to have).
+    for (int l = 1; l <= q::npkl && blank; ++l) {
+      if (!marked[static_cast<std::size_t>(l)] || l == c.list) continue;
+      if (q::ipspec(l) != q::ipspec(c.list) || q::ndim(l) != q::ndim(c.list)) {
+        errmsg("write xpk: the selected peaks belong to peak lists " + intp(c.list) + " and " + intp(l) +
+               " of different spectrum types; an NMRView peak list holds one. Select the peaks of one list "
+               "(peaks select \"** list=" + intp(c.list) + "\") for each file.");
+        return;
+      }
+    }
     nmrview_header(out, c);
   } else if (form == 0) {
     xeasy_header(out, c);
+  } else {
+    // The column names, which Sparky and the reader (read peaks) take.
+    std::string head = pad("Assignment", static_cast<std::size_t>(9 * c.n));
+    for (int k = 1; k <= c.n; ++k) head += fmt_a("w" + intstr(k), 11);
+    out << head << fmt_a("Volume", 11) << " Fit Note\n\n";
   }
-  int last_peak = -999999, last_first = 0, last_list = 0;
+  int last_peak = -999999, last_first = 0, last_list = 0, nmrview_lines = 0;
   for (int e = 1; e <= q::npeaks; ++e) {
     if (!q::psel(e)) continue;
     const bool begins = q::inpk(e) > 0;
@@ -302,7 +353,7 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     } else if (form == 1) {
       const int f = first_entry(e);
       if (f == last_first) continue;
-      nmrview_line(out, c, e, reference);
+      nmrview_line(out, c, e, reference, nmrview_comment(c, ++nmrview_lines));
       last_first = f;
     } else {
       const std::string label = sparky_label(c, e, reference);

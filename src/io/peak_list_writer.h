@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace quarn {
@@ -22,5 +23,9 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
 // heavy atom; otherwise its first covalent partner of element el, 0 when
 // there is none.
 int iaob(int a, int el);
+
+// Residue r as a Sparky assignment label names it: its one-letter code
+// (its name when it has none) followed by its residue number ("G12").
+std::string sparky_residue(int r);
 
 }  // namespace quarn

@@ -99,7 +99,7 @@ void keep_csa(SavedState& s) {
 
 void keep_peaks(SavedState& s) {
   using namespace quarndata;
-  s.keep(npeaks, npkl, npk, ipkl, ppm, ipa, iparef, vol, icolor, ipmap, qf, suppik, pupl, volcon, intmod, inpk,
+  s.keep(npeaks, npkl, npk, ipkl, ppm, ipa, iparef, vol, height, novol, icolor, ipmap, qf, suppik, pupl, volcon, intmod, inpk,
          psel, istat, qabs, qrad, qcon, nvpeak);
   s.keep(ndim, iperm, ipel, tolpkl, aobs, acal, calcon, iprot, shift, dshift, iprotr, shiftr, pklnam, ipspec,
          cslnam, specnam, sw, sf, lab, refcsl, ncu, cu, dcu, iacu);

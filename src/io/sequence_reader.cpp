@@ -368,7 +368,8 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   bool hashed = false;
   // mmCIF loop state.
   bool in_loop = false;
-  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0;
+  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0;
+  bool atom_rows = false;  // an atom row of the atom_site loop was read
   bool have_model = false;
   long long model0 = 0;
   Array<Str<20>> words(1, 7);
@@ -429,13 +430,25 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         if (item == "label_asym_id") col_asym = ncol;
         if (item == "label_seq_id") col_seq = ncol;
         if (item == "pdbx_PDB_model_num") col_model = ncol;
+        if (item == "group_PDB") col_group = ncol;
         continue;
       }
-      const bool row = text.rfind("ATOM ", 0) == 0 || (hetatm && text.rfind("HETATM", 0) == 0);
-      if (!row || ncol == 0) continue;
-      if (col_comp == 0 || col_seq == 0) return line_error(count, line);
+      if (ncol == 0) continue;
+      // Without the group_PDB column every row of the atom_site loop is an
+      // atom, up to the line that ends the loop.
+      if (col_group == 0 && (text[0] == '#' || text[0] == '_' || text.rfind("loop_", 0) == 0 ||
+                             text.rfind("data_", 0) == 0 || text.rfind("save_", 0) == 0)) {
+        if (atom_rows) break;
+        continue;
+      }
       // Quoted words are unquoted, so that the column count holds for them.
       const std::vector<std::string> w = cif_words(text);
+      if (col_group > 0) {
+        const std::string group = static_cast<int>(w.size()) >= col_group ? w[col_group - 1] : std::string();
+        if (group != "ATOM" && !(hetatm && group == "HETATM")) continue;
+      }
+      atom_rows = true;
+      if (col_comp == 0 || col_seq == 0) return line_error(count, line);
       const int largest = std::max({col_comp, col_asym, col_seq, col_model});
       if (static_cast<int>(w.size()) < largest) return line_error(count, line);
       long long number = 0, model = 1;

@@ -26,10 +26,15 @@
 //   as it is.
 // - Enclosing double quotes are removed from an NMR-STAR atom name before
 //   it is cut to 8 characters.
+// - NMR-STAR 3.1 rows whose author atom name is the library name of the
+//   pseudo atom of their atom (the rows HB1, HB2, HB3 with QB) and that
+//   all give one shift and spread are one shift of the pseudo atom, as the
+//   writer writes such a shift out.
 #include "io/shift_list_reader.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -157,6 +162,7 @@ struct Columns {
   int sequence = 0;  // sequence index
   int chain = 0;
   int label = 0;     // residue label of a residue loop
+  int auth_atom = 0; // author atom name (NMR-STAR 3.1)
 };
 
 // NMR-STAR tags and the column each one fixes.
@@ -182,6 +188,7 @@ constexpr Tag kTags[] = {
     {"_Atom_chem_shift.Seq_ID", &Columns::sequence},
     {"_Atom_chem_shift.Comp_index_ID", &Columns::sequence},
     {"_Atom_chem_shift.Auth_asym_ID", &Columns::chain},
+    {"_Atom_chem_shift.Auth_atom_ID", &Columns::auth_atom},
 };
 
 class ShiftListReader {
@@ -223,7 +230,8 @@ class ShiftListReader {
       return;
     }
     statistics();
-    pseudo_atoms();
+    count -= author_groups();
+    count -= pseudo_atoms();
     chkcsl(l_, [](std::string_view t) { wrnmsg(t); });
   }
 
@@ -369,7 +377,47 @@ class ShiftListReader {
     q::shift(a, l_) = value;
     q::dshift(a, l_) = spread;
     if (entry > 0) ++count;
+    // An author name that is the library name of the row's pseudo atom
+    // (QB for HB1, HB2, HB3): a shift of the pseudo atom written out for
+    // each of its atoms. Other author names (HB, MB of deposited lists)
+    // keep their rows apart.
+    if (kind_ == kShiftNmrStar && cols_.auth_atom > 0 && entry > 0 && cols_.auth_atom <= nw) {
+      const std::string author = fit(unquoted(w(cols_.auth_atom).str()), 8);
+      for (int p = q::iaq(a); p > 0 && !txteq(author, name); p = q::iaq(p)) {
+        if (q::iael(p) == 0 && txteq(q::anam(p).str(), author)) {
+          groups_[p].push_back(a);
+          break;
+        }
+        if (q::iaq(p) == p) break;
+      }
+    }
     return Outcome::done;
+  }
+
+  // Atoms whose rows name one pseudo atom as their author name, all with
+  // one shift and spread, hand it to the pseudo atom (when it has none of
+  // its own): one shift again, as written. Returns the shifts folded away.
+  int author_groups() {
+    int folded = 0;
+    for (const auto& [p, atoms] : groups_) {
+      if (atoms.size() < 2 || q::iprot(p, l_) > 0) continue;
+      const int first = atoms.front();
+      bool same = true;
+      for (const int a : atoms)
+        same = same && q::iprot(a, l_) > 0 && q::shift(a, l_) == q::shift(first, l_) &&
+               q::dshift(a, l_) == q::dshift(first, l_);
+      if (!same) continue;
+      q::iprot(p, l_) = q::iprot(first, l_);
+      q::shift(p, l_) = q::shift(first, l_);
+      q::dshift(p, l_) = q::dshift(first, l_);
+      for (const int a : atoms) {
+        q::iprot(a, l_) = kCleared;
+        q::shift(a, l_) = q::no_shift;
+        q::dshift(a, l_) = 0.0;
+      }
+      folded += static_cast<int>(atoms.size()) - 1;
+    }
+    return folded;
   }
 
   // Difference of a repeated shift against the atom's stored one.
@@ -423,8 +471,10 @@ class ShiftListReader {
   }
 
   // Members of a pseudo atom listed under one entry number hand their shift
-  // to the pseudo atom.
-  void pseudo_atoms() {
+  // to the pseudo atom. Returns the shifts folded away (one shift counted
+  // once, as written).
+  int pseudo_atoms() {
+    int folded = 0;
     for (int p = 1; p <= q::na; ++p) {
       if (q::nqa(p) <= 1 || q::iprot(p, l_) > 0) continue;
       const int first = q::iqa(1, p);
@@ -442,7 +492,9 @@ class ShiftListReader {
         q::shift(m, l_) = q::no_shift;
         q::dshift(m, l_) = 0.0;
       }
+      if (e > 0) folded += q::nqa(p) - 1;
     }
+    return folded;
   }
 
   int kind_;
@@ -461,6 +513,7 @@ class ShiftListReader {
   double sum_ = 0.0;
   int largest_ = 0;
   std::unordered_map<int, int> owner_;  // atom holding each entry number (with add)
+  std::map<int, std::vector<int>> groups_;  // pseudo atom named by the author names of atoms
 };
 
 }  // namespace

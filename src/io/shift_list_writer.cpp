@@ -39,11 +39,12 @@ constexpr int kNoEntry = -999999;
 
 // Row table of the NMR-STAR writer, one slot per atom.
 struct Rows {
-  Array<int> entry, code;
+  Array<int> entry, code, from;  // from: the atom whose entry the slot holds
   Array<double> value, error;
-  explicit Rows(int n) : entry(1, n), code(1, n), value(1, n), error(1, n) {
+  explicit Rows(int n) : entry(1, n), code(1, n), from(1, n), value(1, n), error(1, n) {
     entry.fill(0);
     code.fill(1);
+    from.fill(0);
     value.fill(999.0);
     error.fill(0.0);
   }
@@ -57,6 +58,7 @@ void setshi(Rows& t, int slot, int atom, int list, int c) {
   t.value(slot) = q::shift(atom, list);
   t.error(slot) = q::dshift(atom, list);
   t.code(slot) = c;
+  t.from(slot) = atom;
 }
 
 bool methyl(int a) { return q::numpro(a) == 3 && q::iah(a) >= 1 && q::iael(q::iah(a)) == 6; }
@@ -221,11 +223,27 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       if (flags(a)) t.code(a) = n;
     }
   }
+  // One shift written out for several atoms (a pseudo atom's) counts once;
+  // in NMR-STAR 3.1 its rows name the pseudo atom by its library name as
+  // the author's atom, so that they read back as the one shift. The row
+  // IDs are the entry numbers, which the reader takes back. The rows of
+  // one entry share its number, the tie the reader knows them by, except
+  // with details in 3.1 (a file to deposit, whose row IDs are unique):
+  // there the further rows of an entry, tied by their author's atom, are
+  // numbered on after the largest entry number.
+  const bool unique_ids = mode == 3 && v == "3.1";
+  int next = 0;
+  for (int s = 1; s <= q::na; ++s) next = std::max(next, std::abs(t.entry(s)));
   count = 0;
+  Array<bool> counted(1, std::max(1, q::na));
+  counted.fill(false);
   for (int s = 1; s <= q::na; ++s) {
     if (t.entry(s) == 0) continue;
-    ++count;
-    const int id = mode == 2 ? std::abs(t.entry(s)) : count;
+    const int from = t.from(s) >= 1 ? t.from(s) : s;
+    const bool further = counted(from);
+    if (!further) ++count;
+    counted(from) = true;
+    const int id = unique_ids && further ? ++next : std::abs(t.entry(s));
     const int e = std::max(1, static_cast<int>(q::iael(s)));
     const std::string type = e <= 110 ? pad(q::elnam(e).str(), 2) : "  ";
     const int r = q::iar(s);
@@ -246,7 +264,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) + pad(q::anamo(s).str(), 5) + " " + type +
              fmt_i(iso, 4) + fmt_f(t.value(s), 8, 3) + fmt_f(t.error(s), 7, 3) + fmt_i(t.code(s), 3) + " " +
              pad(sub(chain.str(), 1, 1), 1) + fmt_i(number, 6) + "   " + pad(q::rnam(r).str(), 5) + " " +
-             pad(q::anamo(s).str(), 5);
+             pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
     }
     out << trimr(row) << '\n';
   }

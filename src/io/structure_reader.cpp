@@ -52,6 +52,7 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, std::
     } else {
       name = "mmCIF coordinate file";
       format = 4;
+      hetatm = option("hetatm");
     }
     type = option("rigid") ? 2 : option("flexible") ? 1 : 0;
     getpar("chains", chains);

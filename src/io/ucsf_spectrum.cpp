@@ -71,7 +71,10 @@ bool read_header(std::ifstream& in, const std::string& path, Header& h) {
     unsigned char a[kAxisHeader];
     in.read(reinterpret_cast<char*>(a), kAxisHeader);
     AxisHeader& x = h.axes[static_cast<std::size_t>(d)];
-    x.name.assign(reinterpret_cast<const char*>(a), 6);
+    // The nucleus name fills its 6 bytes with NUL characters.
+    std::size_t len = 0;
+    while (len < 6 && a[len] != 0) ++len;
+    x.name.assign(reinterpret_cast<const char*>(a), len);
     x.npoints = static_cast<std::int32_t>(big_endian_word(a + 8));
     x.tile_size = static_cast<std::int32_t>(big_endian_word(a + 16));
     x.freq_mhz = std::bit_cast<float>(big_endian_word(a + 20));

@@ -19,7 +19,7 @@ namespace {
 std::ofstream psfile;  // open on process 0 only
 std::string grfin;     // input plot file named by gfile
 
-bool writer() { return parallel::rank() == 0; }
+bool writer() { return parallel::leader(); }
 
 const char* const kProlog[] = {
     "%%BeginProlog",

@@ -18,7 +18,6 @@
 #include "restraints/rdc_calc.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
-#include "support/parallel.h"
 #include "interpreter/ranges.h"
 
 namespace quarn::csa_module {
@@ -96,11 +95,7 @@ bool calculated_values(Array<double>& calc) {
   return !haverr();
 }
 
-void print_line(const std::string& line) {
-  if (parallel::rank() != 0) return;
-  std::fputs((line + "\n").c_str(), stdout);
-  std::fflush(stdout);
-}
+void print_line(const std::string& line) { putraw(line + "\n"); }
 
 // Observed against calculated values as a plot file.
 void write_plot(const std::string& file, const Array<double>& calc) {

@@ -37,7 +37,7 @@ bool show_contour(const ContourStore& store, const std::array<double, 2>& scale,
   ++show_calls;
   if (calls != nullptr) *calls = show_calls;
   chknam(name);
-  if (parallel::rank() != 0) return true;
+  if (!parallel::leader()) return true;
   if (!contour_txt.is_open()) contour_txt.open(name, std::ios::out | std::ios::trunc);
   if (contour_txt) {
     write_contour_line(contour_txt, store, scale, colour);

@@ -185,7 +185,7 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
   int opened = 0;
   if (!file.empty()) {
     chknam(file);
-    if (parallel::rank() == 0) {
+    if (parallel::leader()) {
       out.open(file, std::ios::out | std::ios::trunc);
       opened = out.is_open() ? 1 : 0;
     }
@@ -244,7 +244,7 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
           trace_levels(f, p, I, levels, window_half(f, p, o.window), o.method, store, unresolved);
           const Acceptance a = accept_scan(f, store, p, o.autoscale, false);
           if (!a.found && o.resolve_ovlp) unresolved.push_back(p);
-          if (opened != 0 && parallel::rank() == 0) write_contour_line(out, store, o.scale, a.found ? 1.0 : 0.0);
+          if (opened != 0 && parallel::leader()) write_contour_line(out, store, o.scale, a.found ? 1.0 : 0.0);
           if (!a.found) continue;
           if (o.autoscale) {
             if (store.stored[static_cast<std::size_t>(half)]) {
@@ -258,7 +258,7 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
   qd::ndim(1) = f.ndim;
   for (int d = 1; d <= f.ndim; ++d) qd::tolpkl(d, 1) = 0.0;
   if (opened != 0) {
-    if (parallel::rank() == 0) out.close();
+    if (parallel::leader()) out.close();
     putlin(2, "Peak contours file " + strq(file) + " written.");
     putlin(2, "You can use gnuplot command 'plot " + strq(file) + " with lines linecolor variable' to visualize the used "
               "contours.");

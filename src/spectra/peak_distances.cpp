@@ -21,7 +21,7 @@ void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 
   // In debug mode process 0 writes the debug file; every process sees the
   // same outcome of opening it.
   std::ofstream dbg;
-  const bool writer = debug_mode && parallel::rank() == 0;
+  const bool writer = debug_mode && parallel::leader();
   if (debug_mode) {
     int ok = 1;
     if (writer) {

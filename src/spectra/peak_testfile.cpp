@@ -201,7 +201,7 @@ void write_peak_testfile(int s, bool random) {
   // Process 0 writes; every process reports the same outcome.
   std::ofstream out;
   int ok = 1;
-  if (parallel::rank() == 0) {
+  if (parallel::leader()) {
     out.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
     ok = out.is_open() ? 1 : 0;
   }

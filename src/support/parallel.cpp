@@ -9,6 +9,14 @@
 
 namespace quarn::parallel {
 
+namespace {
+bool solo = false;  // see alone()
+}  // namespace
+
+bool alone() { return solo; }
+void set_alone(bool on) { solo = on; }
+bool leader() { return solo || rank() == 0; }
+
 #ifdef QUARN_MPI
 
 namespace {
@@ -108,13 +116,13 @@ int size() {
 }
 
 bool barrier() {
-  if (!started) return true;
+  if (!started || solo) return true;
   MPI_Request request;
   return MPI_Ibarrier(MPI_COMM_WORLD, &request) == MPI_SUCCESS && complete(request);
 }
 
 bool bcast(std::string& text, int root) {
-  if (!started) return true;
+  if (!started || solo) return true;
   int n = static_cast<int>(text.size());
   if (!bcast(n, root)) return false;
   text.resize(static_cast<std::size_t>(n));
@@ -125,7 +133,7 @@ bool bcast(std::string& text, int root) {
 }
 
 bool bcast(int& value, int root) {
-  if (!started) return true;
+  if (!started || solo) return true;
   MPI_Request request;
   return MPI_Ibcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD, &request) == MPI_SUCCESS && complete(request);
 }

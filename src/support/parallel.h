@@ -24,6 +24,18 @@ void finalize();
 int rank();  // 0 in the one-process build
 int size();  // 1 in the one-process build
 
+// True while this process runs a pass of a parallel loop by itself, the
+// others running passes of their own (set_alone is called by the passes of
+// the command language as a pass starts and ends). No other process can
+// meet a collective operation then: the process acts as a one-process run.
+// It is its own process 0 (leader), and barrier and bcast return at once
+// with the value as it stands, as they do in the one-process build.
+bool alone();
+void set_alone(bool on);
+// True on the process that writes the files and makes the decisions the
+// others receive by bcast: process 0, or a process that runs alone.
+bool leader();
+
 // Collective operations; false on failure.
 bool barrier();
 // Broadcasts a text from root to all processes (its length travels too).

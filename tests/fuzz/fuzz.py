@@ -1305,26 +1305,47 @@ MPI_ERRORS = re.compile(r"MPI_ERR|MPI Error|mpirun noticed|MPI_ABORT|PMIX ERROR|
 # Lines of a pass of the parallel-loop probes, and the ways a pass may end
 # early.
 PASS_LINES = ['  print "pass $i"', "  x = $i*2", "  do j 1 2\n    if ($i .eq. {p}) error inner\n  end do"]
-PASS_ENDS = ["error boom", "return", "goto out", "synchronize", "quit"]
+PASS_ENDS = ["error boom", "return", "goto out", "synchronize", "quit", "ask 'Value? ' v"]
+# Commands that write a file on one process and tell the others how it
+# went (in a pass, which runs alone, they must not wait for the others),
+# and the fixtures they read before the loop.
+PASS_FILES = ["  plot ps p$i.ps\n  plot line 0 0 $i 1\n  plot close",
+              "  plot ps no/such/dir/p$i.ps",
+              "  spectrum pick contourdim=N,H scale=0.9,0.09 contourfile=c$i.txt",
+              "  write peak_ovw any specnum=1",
+              '  print "${{master}}" > m$i.txt']
+PASS_FIXTURES = ("tests/e2e/cases/spectrum-pick-contour", ["contour48.ucsf", "x.seq"])
+PASS_PRELUDE = ["read seq x.seq info=none", 'read spectrum contour48 type=ucsf format="N15HSQC N H" info=none',
+                "spectrum noise info=none"]
 
 
 def parallel_probe(rng, work):
     """A macro with a parallel loop whose passes may end early (error,
-    return, goto out of the loop, quit, synchronize, an inner loop that
-    fails), called from standard input, then a line that must reach every
-    process."""
+    return, goto out of the loop, quit, synchronize, ask, an inner loop
+    that fails) and may write files through commands that write on one
+    process (some passes only), called from standard input, then a line
+    that must reach every process."""
     n = rng.randrange(1, 7)
     body = []
+    files = False
     for _ in range(rng.randrange(1, 4)):
         p = rng.randrange(1, n + 1)
-        if rng.random() < 0.45:
+        r = rng.random()
+        if r < 0.3:
             body.append(rng.choice(PASS_LINES).format(p=p))
+        elif r < 0.6:
+            files = True
+            body.append(f"  if ($i .le. {p}) then\n{rng.choice(PASS_FILES).format()}\n  end if")
         else:
             body.append(f"  if ($i .eq. {p}) {rng.choice(PASS_ENDS)}")
     macro = [f"do i 1 {n} parallel"] + body + ["end do", 'print "after"', "out: print \"out\""]
     with open(os.path.join(work, "ploop.qrn"), "w") as f:
         f.write("\n".join(macro) + "\n")
     lines = (["nproc = 2"] if rng.random() < 0.3 else []) + ["ploop", 'print "next"', "quit"]
+    if files:
+        for name in PASS_FIXTURES[1]:
+            shutil.copy(os.path.join(ROOT, PASS_FIXTURES[0], name), work)
+        lines = PASS_PRELUDE + lines
     # A pass that leaves the loop may keep the one-process run from the
     # passes that fail: the exit status is compared only without one.
     leaves = any(re.search(r"\b(return|goto|quit|synchronize)\b", b) for b in body)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interpreter/tovrakdata.h"
+#include "support/parallel.h"
 
 namespace quarn {
 namespace {
@@ -371,6 +372,36 @@ TEST_F(Messages, OtherProcessesStaySilentButShareTheErrorFlag) {
   tovrakdata::infos = 5;  // so it does at the debug level
   putlin(3, "debug");
   EXPECT_EQ(screen, (Lines{"    in loop", "    debug"}));
+}
+
+// Free-format text goes straight to standard output on the first process;
+// a parallel pass that runs alone (on any process) holds it back with its
+// screen lines for ordered printing.
+TEST_F(Messages, RawTextGoesWhereThePassLinesGo) {
+  struct Case {
+    int rank;
+    bool alone;
+    const char* text;
+    Lines screen;
+    std::string out;
+  };
+  const Case cases[] = {
+      {0, false, " EQUIV 1 2\n", {}, " EQUIV 1 2\n"},
+      {1, false, "other process\n", {}, ""},
+      {0, true, "a\n\nb\n", {"a", "", "b"}, ""},
+      {2, true, "no newline", {"no newline"}, ""},
+  };
+  for (const Case& c : cases) {
+    screen.clear();
+    tovrakdata::icrank = c.rank;
+    parallel::set_alone(c.alone);
+    ::testing::internal::CaptureStdout();
+    putraw(c.text);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    parallel::set_alone(false);
+    EXPECT_EQ(screen, c.screen) << c.text;
+    EXPECT_EQ(out, c.out) << c.text;
+  }
 }
 
 TEST_F(Messages, LastErrorTextIsKeptWhereverItIsShown) {

@@ -309,7 +309,7 @@ TEST_F(CoordinateReader, CifModelsWithIon) {
   Read r = read(in, 4, 0, 2);
   ASSERT_FALSE(haverr());
   EXPECT_LT(deviation(), 0.0006);
-  EXPECT_EQ(count_lines("1 HETATM row of the first structure skipped."), 1);
+  EXPECT_EQ(count_lines("1 HETATM row of the first structure skipped (read with the option hetatm)."), 1);
   EXPECT_EQ(r.next, line_of(text, "ATOM", nwritten() + 1));
   int models = 1;
   while (r.next > 0) {

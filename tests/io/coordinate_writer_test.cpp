@@ -103,8 +103,10 @@ TEST_F(CoordinateWriter, PdbSingleStructureRestoresCoordinates) {
   ASSERT_GE(v.size(), 4u);
   EXPECT_EQ(v[0].substr(0, 35), "HEADER    STRUCTURE FROM QUARN 1.0 ");
   EXPECT_EQ(v[0].substr(62), "1PDB");
-  EXPECT_EQ(v[1], "EXPDTA    NMR, 1 STRUCTURE");
-  EXPECT_EQ(v[2], "REMARK  99 B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS.");
+  // The method as the PDB format lists it, the model count in NUMMDL.
+  EXPECT_EQ(v[1], "EXPDTA    SOLUTION NMR");
+  EXPECT_EQ(v[2], "NUMMDL       1");
+  EXPECT_EQ(v[3], "REMARK  99 B-FACTOR COLUMN STORES ADDITIONAL COORDINATE DIGITS.");
   int atoms = 0;
   for (const std::string& rec : v) {
     if (rec.rfind("ATOM", 0) != 0) continue;
@@ -147,14 +149,15 @@ TEST_F(CoordinateWriter, BundleIsSuperimposedOnTheFirstStructure) {
   const double stored = q::coo(1, 2 * q::na + 5);
   const int n = written_atoms();
   const std::vector<std::string> v = lines(write("pdb", {"all"}));
-  EXPECT_EQ(v[1], "EXPDTA    NMR, 3 STRUCTURES");
+  EXPECT_EQ(v[1], "EXPDTA    SOLUTION NMR");
+  EXPECT_EQ(v[2], "NUMMDL       3");
   std::vector<std::vector<std::string>> models;
   for (const std::string& rec : v) {
     if (rec.rfind("MODEL", 0) == 0) models.emplace_back();
     if (rec.rfind("ATOM", 0) == 0) models.back().push_back(rec);
   }
   ASSERT_EQ(models.size(), 3u);
-  EXPECT_EQ(v[3], "MODEL        1");
+  EXPECT_EQ(v[4], "MODEL        1");
   for (const auto& m : models) {
     ASSERT_EQ(static_cast<int>(m.size()), n);
     EXPECT_EQ(std::stoi(m[0].substr(4, 7)), 1);  // PDB serials restart

@@ -309,7 +309,9 @@ TEST_F(NefReader, StructureErrors) {
   }
 }
 
-TEST_F(NefReader, ShiftListsCopyTheirPredecessor) {
+// A further list holds its own rows alone: an atom missing from it has no
+// shift there, though the list's slot starts as a copy of the one before.
+TEST_F(NefReader, ShiftListsHoldTheirOwnRows) {
   const std::vector<std::string> tags{"chain_code", "sequence_code", "residue_name", "atom_name",
                                       "value",      "value_uncertainty", "quarn_shift_number"};
   const std::string a = frame("nef_chemical_shift_list", "first", "", "nef_chemical_shift", tags,
@@ -326,9 +328,13 @@ TEST_F(NefReader, ShiftListsCopyTheirPredecessor) {
   EXPECT_EQ(q::iprot(ha, 1), ha);
   EXPECT_EQ(q::iprot(h, 1), 17);
   EXPECT_DOUBLE_EQ(q::shift(ha, 2), 4.20);
-  EXPECT_DOUBLE_EQ(q::shift(h, 2), 8.30);  // kept from the first list
+  EXPECT_EQ(q::iprot(ha, 2), ha);
+  EXPECT_DOUBLE_EQ(q::dshift(ha, 2), 0.0);  // "." in its own row
+  EXPECT_EQ(q::iprot(h, 2), 0);
+  EXPECT_TRUE(q::unassigned_shift(q::shift(h, 2)));
+  EXPECT_DOUBLE_EQ(q::shift(h, 1), 8.30);
   EXPECT_EQ(q::npkl, 0);
-  EXPECT_EQ(count("  Chemical shift list 2 : second (2 shifts)"), 1) << screen();
+  EXPECT_EQ(count("  Chemical shift list 2 : second (1 shift)"), 1) << screen();
 }
 
 TEST_F(NefReader, DistanceRestraints) {
@@ -347,12 +353,15 @@ TEST_F(NefReader, DistanceRestraints) {
                                "  1 A 5 VAL H A 6 LYS H 3.0\n");
   read(header() + system_frame() + d1 + d2);
   ASSERT_FALSE(haverr()) << screen();
-  ASSERT_EQ(q::ndco, 5);
-  const int pointers[] = {2, -1, 1, 1, 1};
-  const double bounds[] = {5.0, 5.0, 4.0, -2.0, -3.0};
-  const int ids[] = {7, 7, 8, 7, 1};
-  const int lists[] = {1, 1, 1, 1, 2};
-  for (int e = 1; e <= 5; ++e) {
+  // Restraint 7 with both limits: the upper limit (entries 1, 2), then the
+  // lower limit with the same pairs, id and peak (3, 4). A further pair
+  // carries the bound 0.
+  ASSERT_EQ(q::ndco, 7);
+  const int pointers[] = {2, -1, 2, -1, 1, 1, 1};
+  const double bounds[] = {5.0, 0.0, -1.8, 0.0, 4.0, -2.0, -3.0};
+  const int ids[] = {7, 7, 7, 7, 8, 7, 1};
+  const int lists[] = {1, 1, 1, 1, 1, 1, 2};
+  for (int e = 1; e <= 7; ++e) {
     EXPECT_EQ(q::indco(e), pointers[e - 1]) << e;
     EXPECT_DOUBLE_EQ(q::dco(e), bounds[e - 1]) << e;
     EXPECT_EQ(q::idcoid(e), ids[e - 1]) << e;
@@ -363,8 +372,11 @@ TEST_F(NefReader, DistanceRestraints) {
   EXPECT_EQ(q::idcoa(2, 2), atom(2, "H"));
   EXPECT_EQ(q::idcoa(1, 2), atom(1, "QB"));
   EXPECT_EQ(q::idcpk(1), 12);
-  EXPECT_EQ(q::idcpk(3), 0);
-  EXPECT_DOUBLE_EQ(q::weidco(3), 2.5);
+  EXPECT_EQ(q::idcpk(3), 12);
+  EXPECT_EQ(q::idcoa(1, 4), atom(1, "QB"));
+  EXPECT_EQ(q::idcpk(5), 0);
+  EXPECT_DOUBLE_EQ(q::weidco(5), 2.5);
+  EXPECT_EQ(count("  Distance restraints   : 7 (2 upper, 3 lower limits)"), 1) << screen();
 }
 
 // Values that other files give a meaning of their own: a shift above 900
@@ -394,8 +406,10 @@ TEST_F(NefReader, ShiftsAboveNinehundredAndNegativeLimits) {
   EXPECT_EQ(q::iprot(atom(2, "H"), 1), atom(2, "H"));
   EXPECT_EQ(count("  Chemical shift list 1 : s (2 shifts)"), 1) << screen();
   EXPECT_EQ(count("Cannot read line"), 4) << screen();
-  ASSERT_EQ(q::ndco, 1);
+  // The row with both limits: the upper, then the lower limit.
+  ASSERT_EQ(q::ndco, 2);
   EXPECT_DOUBLE_EQ(q::dco(1), 5.0);
+  EXPECT_DOUBLE_EQ(q::dco(2), -1.8);
 }
 
 TEST_F(NefReader, DihedralRestraints) {
@@ -563,7 +577,14 @@ TEST_F(NefReader, SpectraAndPeaks) {
   EXPECT_EQ(q::ipa(1, 3), 0);  // unknown atom: unassigned, with the warning
   EXPECT_EQ(count("Illegal atom name"), 1) << screen();
   EXPECT_EQ(q::ipkl(3), 1);
-  EXPECT_EQ(count("  Peak list 1           : noesy (3 peaks)"), 1) << screen();
+  // Rows 2 and 3 (peak_id 11) are one peak with two assignments.
+  EXPECT_EQ(q::inpk(2), 2);
+  EXPECT_EQ(q::inpk(3), -1);
+  EXPECT_EQ(count("  Peak list 1           : noesy (2 peaks)"), 1) << screen();
+  // A volume "." is not given (0, written as "."); the file has no heights.
+  EXPECT_FALSE(q::novol(1));
+  EXPECT_TRUE(q::novol(2));
+  EXPECT_EQ(q::height(1), q::no_height);
 
   // Bad items: nine dimensions, an unknown spectrum type.
   read(header() + system_frame() + shifts + noesy("NOESY", 9, "", false), 1);
@@ -635,9 +656,10 @@ TEST_F(NefReader, Real2kpu) {
   ASSERT_FALSE(haverr()) << screen();
   EXPECT_EQ(q::nr, sum(rows["nef_sequence"]));
   EXPECT_EQ(q::nr, 96);
-  EXPECT_EQ(q::ndco, sum(rows["nef_distance_restraint"]));
+  // Every row gives a lower limit beside the upper one: two restraints.
+  EXPECT_EQ(q::ndco, 2 * sum(rows["nef_distance_restraint"]));
   EXPECT_EQ(q::naco, sum(rows["nef_dihedral_restraint"]));
-  EXPECT_EQ(q::ndco, 841);
+  EXPECT_EQ(q::ndco, 2 * 841);
   EXPECT_EQ(q::naco, 66);
   int shifts = 0;
   for (int a = 1; a <= q::na; ++a) shifts += q::iprot(a, 1) > 0 ? 1 : 0;
@@ -680,7 +702,7 @@ TEST_F(NefReader, Real2l9r) {
   }
   EXPECT_EQ(count("Peak list \"anoe_final\": type C13AROMNOESY C2 H1 H2 taken from the dimensions 13C 1H 1H."), 1)
       << screen();
-  EXPECT_EQ(q::ndco, sum(rows["nef_distance_restraint"]));
+  EXPECT_EQ(q::ndco, 2 * sum(rows["nef_distance_restraint"]));  // lower and upper limits
   EXPECT_EQ(q::ndcl, 2);
   EXPECT_EQ(q::naco, sum(rows["nef_dihedral_restraint"]));
   EXPECT_EQ(q::nrdc, sum(rows["nef_rdc_restraint"]));

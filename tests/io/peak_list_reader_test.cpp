@@ -415,9 +415,14 @@ TEST_F(PeakListReader, NmrviewFormatFromLabelsAndComments) {
   EXPECT_EQ(q::iperm(1, q::npkl), 2);
   EXPECT_DOUBLE_EQ(q::ppm(2, q::npeaks), 4.5);
 
-  // A residue part that is not an integer is a line error.
+  // A residue part with its chain letter (as write xpk writes residue
+  // numbers like A2) names the residue; one without a number is a line
+  // error.
   lines_.clear();
   read(head + "1 {A2.HA} 4.5 {3.H} 8.2 10.0 {}\n");
+  EXPECT_FALSE(haverr()) << screen();
+  lines_.clear();
+  read(head + "1 {X.HA} 4.5 {3.H} 8.2 10.0 {}\n");
   EXPECT_TRUE(haverr());
   EXPECT_TRUE(printed("Cannot read line 7:")) << screen();
 }

@@ -164,20 +164,25 @@ TEST_F(Writers, NmrViewAndSparky) {
   const auto x = split_lines(peaks(1));
   ASSERT_EQ(x.size(), 8u);
   EXPECT_EQ(x[1], "H2 H1 ");
-  EXPECT_EQ(x[5], "H2.L  H2.P  H2.W  H2.B  H1.L  H1.P  H1.W  H1.B  vol  int  stat  flag0  ");
+  EXPECT_EQ(x[5], "H2.L  H2.P  H2.W  H2.B  H1.L  H1.P  H1.W  H1.B  vol  int  stat  comment  flag0  ");
   // One line per peak: both assignments in the labels; the record of the
-  // first entry (kept "vol" column, program volume in "int").
+  // first entry (kept "vol" column, program volume in "int"); the first
+  // line's comment names the spectrum type (the reader's format).
   EXPECT_EQ(x[6], "      5 {2.HA 2.HB1}    4.125  0.020  0.000 {3.H 3.H}    8.250  0.000  0.000       7.000 "
-                  "100000.000  0  0");
+                  "100000.000  0 {QUARNFORMAT NOESY H2 H1}  0");
   EXPECT_NE(x[7].find("{?}    8.250"), std::string::npos) << x[7];
+  EXPECT_NE(x[7].find(" {}  0"), std::string::npos) << x[7];
   EXPECT_EQ(n_, 2);
   EXPECT_EQ(m_, 2);
 
+  // Sparky: the line of column names and an empty line, then the peaks.
   const auto s = split_lines(peaks(2));
-  ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(s[0], "A2HA-K3H                4.125      8.250  1.000E+05 ga NP5");
-  EXPECT_EQ(s[1].substr(0, 18), "A2HB1-K3H         ");
-  EXPECT_EQ(s[2].substr(0, 10), "A2HA-?    ");
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(s[0], "Assignment                 w1         w2     Volume Fit Note");
+  EXPECT_EQ(s[1], "");
+  EXPECT_EQ(s[2], "A2HA-K3H                4.125      8.250  1.000E+05 ga NP5");
+  EXPECT_EQ(s[3].substr(0, 18), "A2HB1-K3H         ");
+  EXPECT_EQ(s[4].substr(0, 10), "A2HA-?    ");
 
   // NMRView needs 2 to 4 dimensions: a one-dimensional list is refused.
   q::ndim(1) = 1;
@@ -282,9 +287,14 @@ TEST_F(Writers, NmrStarShiftLists) {
   };
   const Case cases[] = {
       {2, "3.1", 2, "        4    1     2   ALA  HA    H    1   4.125  0.000  1 .     2   ALA   HA"},
-      {3, "3.1", 4, "        2    1     2   ALA  HB1   H    1   1.375  0.000  1 .     2   ALA   HB1"},
+      // With details the shift of QB is written for each methyl proton and
+      // QB as the author's name: still two shifts. The first row has the
+      // entry number, the further ones IDs of their own after the largest.
+      {3, "3.1", 2, "        5    1     2   ALA  HB1   H    1   1.375  0.000  1 .     2   ALA   QB"},
+      {3, "3.1", 2, "        6    1     2   ALA  HB2   H    1   1.375  0.000  1 .     2   ALA   QB"},
       {2, "2.1", 2, "        5    2     2   ALA  QB    H     1.375   0.000  1"},
-      {3, "3.0", 4, "        4    2     2   ALA  HB3   H     1.375   0.000  1"},
+      // Before 3.1 (no author's name) the rows share the entry number.
+      {3, "3.0", 2, "        5    2     2   ALA  HB3   H     1.375   0.000  1"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;

@@ -480,6 +480,9 @@ def main(argv):
         code, out, seconds = finish_quarn(start_quarn(quarn, lib, work, [
             "echo := off", f"nproc = {a.nproc}",
             'read nef 2l9r.nef skip="nef_rdc_restraint_list nef_nmr_spectrum" info=none',
+            # The depositors' upper limits, as the bundle was measured with
+            # (the file's lower limits are all 1.8 A).
+            'distances delete "** lol" info=none',
             f"calc structures={a.structures} keep={a.keep} steps={a.steps} name=bundle"], "bundle"), work, "bundle")
         if code != 0 or not os.path.exists(os.path.join(work, "bundle.ang")):
             failures.append(f"bundle calculation ended with status {code}")

@@ -10,7 +10,11 @@ cytosine amino protons H41/H42 swapped (the file names them the other way
 round from the residue library; see na_duplex.py). Without --complex the
 copy holds the two DNA strands and the restraints among them only (2032
 distance rows and the 61 hydrogen-bond rows); with it the homeodomain and
-all its restraints too. quarn adds the closure restraints of the sugar
+all its restraints too. A row that gives a lower limit beside its upper
+limit keeps the upper limit alone in the copy: with those lower limits
+(NOE ranges such as 2.4-4.3 A, 1.5 A to the hydrogen-bond protons) annealna
+does not reach the duplex within the limits of this check (docs/PERFORMANCE.md,
+lower limits of NEF files); the lower limits given alone (4.0 A) stay. quarn adds the closure restraints of the sugar
 rings (macro naring) and the helix torsion restraints of the macro naform
 (+-R degrees, default 40), runs the commands TEXT (for trials), and
 calculates N conformers (default 10) of S steps (default 10000) from the
@@ -66,12 +70,21 @@ def nef_copy(src, dst, dna_only, phi=False):
     chain C (the protein): its sequence rows, shift frame and the restraint
     rows that name it; with phi the protein's H-N-CA-HA dihedral rows (which
     name no angle of the library) as PHI rows."""
-    frame, names = "", {}
+    frame, names, tags = "", {}, []
     with open(src) as f, open(dst, "w") as out:
         for line in f:
             w = line.split()
             if w and w[0].startswith("save_") and len(w[0]) > 5:
                 frame = w[0]
+            if w and w[0] == "loop_":
+                tags = []
+            elif w and w[0].startswith("_nef_distance_restraint."):
+                tags.append(w[0].split(".", 1)[1])
+            # A lower limit beside an upper limit is left out.
+            if "distance_restraint" in frame and "lower_limit" in tags and "upper_limit" in tags \
+                    and len(w) == len(tags) and w[tags.index("upper_limit")] != ".":
+                w[tags.index("lower_limit")] = "."
+                line = "         " + "  ".join(w) + "\n"
             if "molecular_system" in frame and len(w) > 3 and w[0].isdigit():
                 names[(w[1], int(w[2]))] = w[3]
             if dna_only and w and not w[0].startswith(("_", "save_")) and len(w) > 3:

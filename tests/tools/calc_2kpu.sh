@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The structure calculation of the real protein 2kpu from the restraints
-# of its NEF file (841 distance and 66 dihedral restraints): 20 conformers
+# of its NEF file (841 upper distance limits, its lower limits deleted,
+# and 66 dihedral restraints): 20 conformers
 # by the protocol macro calc, the best 10 kept. Checked independently of
 # quarn: the bundle's mean structure agrees with the mean of the deposited
 # bundle (backbone RMSD over its well-defined residues below 2.0 A), its
@@ -40,6 +41,7 @@ echo := off
 nproc = $(nproc)
 read seq 2kpu
 read nef $nef skip=nef_molecular_system info=none
+distances delete "** lol" info=none
 calc structures=20 keep=10 steps=10000 name=2kpu_calc
 EOM
 printf 'run\nquit\n' | QUARNLIB="$lib" "$@" "$quarn" > run.log 2>&1 || { cat run.log; exit 1; }

@@ -12,8 +12,9 @@ loops made here:
   - the reading ends without error, without a bad line and without a
     format-version warning;
   - the peak entries per list (2l9r 168, 3098, 950; 2lci 209, 7125, 2125;
-    2ln3 150, 4680, 1529) and the rows of the sequence, shift, distance,
-    dihedral and RDC loops;
+    2ln3 150, 4680, 1529) and the rows of the sequence, shift, distance
+    (a row with both limits twice: upper and lower limit), dihedral and RDC
+    loops;
   - the spectrum type of each list, found here from the axis codes and the
     transfer loop (15N: N15NOESY; 13C: C13AROMNOESY when the median 13C
     position is above 100 ppm, else C13NOESY), one report line per frame;
@@ -73,9 +74,15 @@ def frames(path):
 def expected(path):
     """What reading the file must give, from its loops."""
     e = {"lists": [], "rows": {}, "tensors": []}
+    e["both"] = 0
     for cat, name, items, loops in frames(path):
         for lc, (tags, rows) in loops.items():
             e["rows"][lc] = e["rows"].get(lc, 0) + len(rows)
+            # A row with a lower limit beside its upper one gives two
+            # restraint entries (the lower limit a restraint of its own).
+            if lc == "nef_distance_restraint" and "lower_limit" in tags and "upper_limit" in tags:
+                lo, up = tags.index("lower_limit"), tags.index("upper_limit")
+                e["both"] += sum(1 for r in rows if r[lo] != "." and r[up] != "." and float(r[lo]) > 0.0)
         if cat == "nef_molecular_system":
             tags, rows = loops["nef_sequence"]
             e["last"] = int(rows[-1][tags.index("sequence_code")])
@@ -133,7 +140,7 @@ def check(quarn, lib, nef, target, work, failures, outputs):
             failures.append("%s: %r in the output" % (target, bad))
     m = re.search(r"RESIDUES (\d+) (\d+) (\d+) (\d+)", out)
     got = tuple(int(v) for v in m.groups()) if m else None
-    want = (e["residues"], e["rows"]["nef_distance_restraint"], e["rows"]["nef_dihedral_restraint"],
+    want = (e["residues"], e["rows"]["nef_distance_restraint"] + e["both"], e["rows"]["nef_dihedral_restraint"],
             e["rows"]["nef_rdc_restraint"])
     if got != want:
         failures.append("%s: residues and restraints %s, expected %s" % (target, got, want))

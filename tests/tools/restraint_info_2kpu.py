@@ -3,8 +3,8 @@
 
 Usage: restraint_info_2kpu.py QUARN LIBDIR DATADIR   (python3 with numpy and gemmi)
 
-quarn reads the 20 models of 2kpu.pdb and the 841 restraints of 2kpu.nef,
-writes them (before.upl), runs "distances information" (info_res.out and
+quarn reads the 20 models of 2kpu.pdb and the 841 upper limits of 2kpu.nef
+(its lower limits deleted), writes them (before.upl), runs "distances information" (info_res.out and
 the result "information content"), then "distances combine
 combination=twoone" and writes combined.upl. Checked here:
 
@@ -45,6 +45,8 @@ def main(argv):
         commands = [
             "read pdb %s unknown=skip info=none" % pdb,
             "read nef %s skip=nef_molecular_system info=none" % nef,
+            # The upper limits alone (the file gives a lower limit too).
+            'distances delete "** lol" info=none',
             "write upl before.upl", "distances information",
             "print INFO ${result('information content')}",
             "distances combine combination=twoone", "write upl combined.upl"]
@@ -165,6 +167,7 @@ def check_contributions(quarn, lib, nef, pdb):
         commands = [
             "read pdb %s unknown=skip info=none" % pdb,
             "read nef %s skip=nef_molecular_system info=none" % nef,
+            'distances delete "** lol" info=none',
             "distances expand", "write upl expanded.upl", "distances ambiguous info=full",
             "distances split", "write upl split.upl"]
         run = run_quarn(quarn, lib, work, commands, macro=False)

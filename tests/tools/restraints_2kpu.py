@@ -8,8 +8,8 @@ quarn reads the 20 models of 2kpu.pdb and the distance restraints of
 and HA atoms, mean distance up to 5 A) and "distances hbond ambiguous"
 (written as hbond.upl). Checked against values computed here:
 
-  - the totals of stat: the NEF distance-restraint rows by sequence
-    separation (0, 1, 2..5, 6 and more);
+  - the totals of stat: the NEF distance restraints (upper and lower
+    limits) by sequence separation (0, 1, 2..5, 6 and more);
   - every line of calculate: mean, minimum and maximum of the distance of
     the two atoms over the models as gemmi reads them, within 0.01 A, and
     the number of pairs;
@@ -53,7 +53,9 @@ ONE_PEAK = """# Number of dimensions 2
 
 
 def nef_rows(path):
-    """(sequence_code_1, sequence_code_2) of every distance-restraint row."""
+    """(sequence_code_1, sequence_code_2) of every distance restraint of the
+    rows: once for each limit a row gives (a lower limit beside the upper
+    one is a restraint of its own)."""
     rows, tags, in_loop = [], [], False
     with open(path) as f:
         for line in f:
@@ -69,7 +71,8 @@ def nef_rows(path):
             elif in_loop and tags and tags[0].startswith("_nef_distance_restraint.") \
                     and len(w) == len(tags):
                 row = dict(zip((t.split(".", 1)[1] for t in tags), w))
-                rows.append((int(row["sequence_code_1"]), int(row["sequence_code_2"])))
+                limits = sum(1 for k in ("lower_limit", "upper_limit") if row.get(k, ".") != ".")
+                rows += [(int(row["sequence_code_1"]), int(row["sequence_code_2"]))] * limits
     return rows
 
 

@@ -4,16 +4,17 @@
 usage: write_files_check.py QUARN LIBDIR DATADIR
 
 - 2kpu: read the NEF file, write it, read the written file: the sequence,
-  shift, upper-limit and angle-restraint files written before and after
-  are identical (96 residues, 841 upper limits, 66 angle restraints); a cis
-  proline 82 survives the round trip. The NMR-STAR 3.1 shift list is read
+  shift, upper-limit, lower-limit and angle-restraint files written before
+  and after are identical (96 residues, 841 upper and 841 lower limits, 66
+  angle restraints), and the written NEF rows hold the deposited lower and
+  upper limits (gemmi); a cis proline 82 survives the round trip. The NMR-STAR 3.1 shift list is read
   by gemmi; every value equals that of the deposited entry bmr16570 for the
   same atom, and its one-letter sequence is the entry's.
 - 2l9r: the same round trip for distance restraints (ambiguous ones
   included), angle restraints, the RDCs of both tensors and the three peak
   lists (168, 3098 and 950 peaks); the peak lists written in XEASY and
-  NMRView form read back into identical files; the Sparky lines equal a
-  rendering of their layout from the XEASY list.
+  NMRView form read back into identical files; the Sparky lines (after
+  their column line) equal a rendering of their layout from the XEASY list.
 - Every NEF file written is read by gemmi's STAR parser: the row count of
   each loop is the program's, and each restraint_id covers exactly one
   restraint (its rows are consecutive, and there are as many ids as
@@ -112,10 +113,27 @@ def number(pattern, text):
     return int(m.group(1)) if m else -1
 
 
+def limits(path):
+    """(lower, upper) of every distance row, in file order, read by gemmi."""
+    out = []
+    block = gemmi.cif.read(path).sole_block()
+    for item in block:
+        if item.frame is None:
+            continue
+        table = item.frame.find("_nef_distance_restraint.", ["lower_limit", "upper_limit"])
+        for r in table:
+            out.append(tuple(None if v == "." else round(float(v), 2) for v in (r[0], r[1])))
+    return out
+
+
 # ---- 2kpu ------------------------------------------------------------------
 
+deposited_limits = limits(nef_2kpu)
+check(len(deposited_limits) == 841 and all(lo is not None for lo, _ in deposited_limits),
+      "2kpu.nef: 841 rows with both limits")
+
 with tempfile.TemporaryDirectory() as w:
-    kinds = ["seq", "prot", "upl", "aco"]
+    kinds = ["seq", "prot", "upl", "lol", "aco"]
     out = run(["read nef %s" % nef_2kpu] + ["write %s a.%s" % (k, k) for k in kinds] +
               ["write nef a.nef", "write bmrb o.str nmrstar=3.1 details", "read nef a.nef"] +
               ["write %s b.%s" % (k, k) for k in kinds] + ["write nef b.nef"], w)
@@ -123,6 +141,8 @@ with tempfile.TemporaryDirectory() as w:
         same(w, "a." + k, "b." + k)
     check(len(lines(w, "a.seq")) == 96, "2kpu: 96 residues")
     check(len(lines(w, "a.upl")) == 841, "2kpu: 841 upper limits")
+    # Every row of the deposited file has a lower limit beside its upper one.
+    check(len(lines(w, "a.lol")) == 841, "2kpu: 841 lower limits")
     check(len(lines(w, "a.aco")) == 66, "2kpu: 66 angle restraints")
     nshift = number(r"Chemical shift list 1 : \S+ \((\d+) shifts\)", out)
     check(nshift == 1163, "2kpu: 1163 shifts, not %d" % nshift)
@@ -132,6 +152,7 @@ with tempfile.TemporaryDirectory() as w:
         check(len(rows_of(loops, "nef_chemical_shift")) == nshift, name + ": shift rows %d" % len(rows_of(loops, "nef_chemical_shift")))
         check(len(rows_of(loops, "nef_distance_restraint")) == 841, name + ": distance rows")
         check(id_runs(loops, "nef_distance_restraint") == [841], name + ": distance restraint ids")
+        check(limits(os.path.join(w, name)) == deposited_limits, name + ": lower and upper limits as deposited")
         check(len(rows_of(loops, "nef_dihedral_restraint")) == 66, name + ": dihedral rows")
         check(id_runs(loops, "nef_dihedral_restraint") == [66], name + ": dihedral restraint ids")
 
@@ -195,7 +216,10 @@ with tempfile.TemporaryDirectory() as w:
         # whole file adds after 6 and 5 linker residues.
         check(len(rows_of(loops, "nef_sequence")) == 69 + 11 + 2, name + ": sequence rows")
         check(len(rows_of(loops, "nef_distance_restraint")) == nrows, name + ": distance rows")
-        check(id_runs(loops, "nef_distance_restraint") == [nupl], name + ": distance restraint ids")
+        # The file's two lists (distance and hydrogen-bond restraints), each
+        # a frame of its own.
+        runs = id_runs(loops, "nef_distance_restraint")
+        check(len(runs) == 2 and sum(runs) == nupl, name + ": distance restraint ids %s" % runs)
         check(len(rows_of(loops, "nef_dihedral_restraint")) == 140, name + ": dihedral rows")
         check(len(rows_of(loops, "nef_rdc_restraint")) == nrdc, name + ": RDC rows")
         check(len([c for c, _, _ in loops if c == "nef_rdc_restraint"]) == 2, name + ": two RDC lists")
@@ -218,8 +242,10 @@ with tempfile.TemporaryDirectory() as w:
                         "%11.3E" % float(v[6]) + " ga NP" + v[0])
     with open(os.path.join(w, "a.sparky")) as f:
         sparky = f.read().splitlines()
-    check(sparky == rendered, "2l9r: Sparky lines differ from the rendering, e.g. %s" %
-          [(a, b) for a, b in zip(sparky, rendered) if a != b][:2])
+    head = "Assignment".ljust(27) + "".join("%11s" % ("w%d" % k) for k in (1, 2, 3)) + "%11s" % "Volume" + " Fit Note"
+    check(sparky[:2] == [head, ""], "2l9r: Sparky column line %s" % sparky[:2])
+    check(sparky[2:] == rendered, "2l9r: Sparky lines differ from the rendering, e.g. %s" %
+          [(a, b) for a, b in zip(sparky[2:], rendered) if a != b][:2])
 
 if failures:
     print("%d failures" % len(failures))
