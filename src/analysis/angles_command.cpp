@@ -11,6 +11,7 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/listexpr.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"
@@ -24,9 +25,6 @@ namespace q = quarndata;
 namespace {
 
 constexpr double kDeg = 57.29577951308232;
-
-constexpr const char* kActions =
-    "action=select|count|set|delete|flip|ramachandran|split|allostery=list **";
 
 bool named(int a, std::string_view name) { return dnamed(a, name); }
 
@@ -257,41 +255,46 @@ void split(Array<Str<1000>>& params, int& nparam) {
   putlin(2, plural(count, "split dihedral angle distribution") + ".");
 }
 
+// Actions flip and ramachandran.
+void flip_or_rama(Array<Str<1000>>& params, int& nparam, bool flips) {
+  quarn::params(params, nparam, "selection=*= ");
+  if (haverr()) return;
+  Array<bool> sel;
+  if (!angle_selection(sel)) return;
+  if (flips)
+    flip(sel);
+  else
+    rama(sel);
+}
+
+void allostery(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= clusters=@i=2 balance=@r=0.5");
+  if (haverr()) return;
+  Array<bool> sel;
+  if (!angle_selection(sel)) return;
+  astery(sel, iparam("clusters"), rparam("balance"));
+}
+
 }  // namespace
 
 void angles(Array<Str<1000>>& params, int& nparam) {
+  using Params = Array<Str<1000>>;
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"select", [](Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", set_angles},
+      {"delete", delete_restraints},
+      {"flip", [](Params& p, int& n) { flip_or_rama(p, n, true); }},
+      {"ramachandran", [](Params& p, int& n) { flip_or_rama(p, n, false); }},
+      {"split", split},
+      {"allostery", allostery},
+  };
   // Without an action word the command does nothing.
   if (nparam <= 0) return;
-  quarn::params(params, nparam, kActions);
-  if (haverr()) return;
-  const Str<20> action = getpar("action");
-  setcmd("angles " + action.str());
-  if (action == "select") {
-    select_or_count(params, nparam, true);
-  } else if (action == "count") {
-    select_or_count(params, nparam, false);
-  } else if (action == "set") {
-    set_angles(params, nparam);
-  } else if (action == "delete") {
-    delete_restraints(params, nparam);
-  } else if (action == "split") {
-    split(params, nparam);
-  } else if (action == "flip" || action == "ramachandran") {
-    quarn::params(params, nparam, "selection=*= ");
-    if (haverr()) return;
-    Array<bool> sel;
-    if (!angle_selection(sel)) return;
-    if (action == "flip")
-      flip(sel);
-    else
-      rama(sel);
-  } else if (action == "allostery") {
-    quarn::params(params, nparam, "selection=*= clusters=@i=2 balance=@r=0.5");
-    if (haverr()) return;
-    Array<bool> sel;
-    if (!angle_selection(sel)) return;
-    astery(sel, iparam("clusters"), rparam("balance"));
-  }
+  std::string action;
+  if (const Run* run = parse_action(actions, "=list **", params, nparam, "angles ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

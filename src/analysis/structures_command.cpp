@@ -20,6 +20,7 @@
 #include "calc/target_lists.h"
 #include "data/quarndata.h"
 #include "data/structure_store.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/covgeo.h"
@@ -34,11 +35,6 @@ namespace q = quarndata;
 namespace {
 
 using Params = Array<Str<1000>>;
-
-constexpr const char* kActions =
-    "action=insert|mean|list|clear|copy|select|sort|violate|secondary|hbonds|swap|calibrate|"
-    "overlay|radius|geometry|validate|val_complete|clear_spectra|gyration_tensor|remove_int|"
-    "peakvolumes=list **";
 
 // The current structure into the bundle, before the first stored structure
 // that is empty or has a larger target value.
@@ -233,179 +229,225 @@ void secondary(int nmin, int mode) {
 // Statistics mode of list and violate: 1 sum, 2 average, 3 rms.
 int statistics_mode() { return option("sum") ? 1 : option("average") ? 2 : 3; }
 
+// Actions insert, mean and sort: no options.
+void plain(Params& params, int& nparam, void (*run)()) {
+  quarn::params(params, nparam, " ");
+  if (haverr()) return;
+  run();
+}
+
+// Actions radius and gyration_tensor: an atom selection.
+void about_selection(Params& params, int& nparam, void (*run)(const Array<bool>& flags)) {
+  quarn::params(params, nparam, "selection=*= ");
+  if (haverr()) return;
+  Array<bool> flags;
+  getsel("selection", 1, flags);
+  if (haverr()) return;
+  run(flags);
+}
+
+void structures_select(Params& params, int& nparam) {
+  quarn::params(params, nparam, "*");
+  if (haverr()) return;
+  select(params, nparam);
+}
+
+void structures_clear(Params& params, int& nparam) {
+  quarn::params(params, nparam, "all");
+  if (haverr()) return;
+  clear(option("all"));
+}
+
+void structures_copy(Params& params, int& nparam) {
+  quarn::params(params, nparam, "from=0<@i to=0<@i");
+  if (haverr()) return;
+  // The bundle grows by at most the slot after its last one.
+  const int to = iparam("to"), last = nstored() + 1;
+  if (to > last) {
+    errmsg("Illegal value " + intp(to) + " for parameter \"to\" of \"structures copy\" (0.." + intp(last) +
+           ").");
+    return;
+  }
+  copstr(iparam("from"), to);
+}
+
+void structures_list(Params& params, int& nparam) {
+  quarn::params(params, nparam, "sum|average|rms");
+  if (haverr()) return;
+  viosta(statistics_mode(), q::nsstr + 1, 0.0);
+}
+
+void structures_violate(Params& params, int& nparam) {
+  const int nsig0 = std::max(1, q::nsstr / 2);
+  quarn::params(params, nparam,
+                "significant=@i=" + std::to_string(nsig0) +
+                    " delete=0.0<=@r=0.0 sum|average|rms ");
+  if (haverr()) return;
+  if (iparam("significant") < 0) {
+    errmsg("Illegal value " + strq(getpar("significant")) +
+           " for parameter \"significant\": it must be at least 0.");
+    return;
+  }
+  viosta(statistics_mode(), iparam("significant"), rparam("delete"));
+}
+
+void structures_overlay(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                "keep=*= decrease=@r=1.2 absdecrease=@r=1.6 gap=@r=0.4 gapwidth=@i=3 "
+                "minimum=@i=8 buffer=@i=3 upper_rmsd=@r=0.1");
+  if (haverr()) return;
+  Array<bool> keep(1, std::max<int>(q::nr, 1));
+  keep.fill(false);
+  if (!trim(getpar("keep")).empty()) {
+    Array<bool> atoms;
+    getsel("keep", 1, atoms);
+    if (haverr()) return;
+    for (int a = 1; a <= q::na; ++a)
+      if (atoms(a)) keep(q::iar(a)) = true;
+  }
+  rmsd_var::find_best_superpos_ranges(keep, rparam("gap"), rparam("decrease"),
+                                      iparam("minimum"), iparam("buffer"), iparam("gapwidth"),
+                                      rparam("absdecrease"), rparam("upper_rmsd"));
+}
+
+void structures_geometry(Params& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= ");
+  if (haverr()) return;
+  Array<bool> flags;
+  getsel("selection", 1, flags);
+  if (haverr()) return;
+  covgeo(flags);
+}
+
+void structures_secondary(Params& params, int& nparam) {
+  quarn::params(params, nparam, "structures=@i=1 mode=classic|normal|psipred|simple|ovw|sep=normal");
+  if (haverr()) return;
+  secondary(iparam("structures"), iparam("mode"));
+}
+
+void structures_swap(Params& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= structures=@i=99999 gap=@r=0.0 apply");
+  if (haverr()) return;
+  Array<bool> flags;
+  getsel("selection", 1, flags);
+  if (haverr()) return;
+  seliap(flags);
+  int nmin = iparam("structures");
+  stable(flags, nmin, rparam("gap"), option("apply"));
+}
+
+void structures_hbonds(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                "hydrogen=*=* acceptor=*=* structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* "
+                "angleHDA=@rr=..35.0 angleDHA=@rr=* angleDAB=@rr=* energy=@rr=* unsatisfied=*=-");
+  if (haverr()) return;
+  Array<bool> hydrogens, acceptors, unsatisfied;
+  getsel("hydrogen", 1, hydrogens);
+  if (haverr()) return;
+  getsel("acceptor", 1, acceptors);
+  if (haverr()) return;
+  // Without the option no atom is tested for missing hydrogen bonds.
+  if (havpar("unsatisfied")) {
+    getsel("unsatisfied", 1, unsatisfied);
+    if (haverr()) return;
+  } else {
+    unsatisfied.allocate(1, std::max<int>(q::na, 1));
+    unsatisfied.fill(false);
+  }
+  HbondCriteria c{};
+  rrange("distHA", c.dist_ha[0], c.dist_ha[1]);
+  rrange("distDA", c.dist_da[0], c.dist_da[1]);
+  rrange("angleHDA", c.angle_hda[0], c.angle_hda[1]);
+  rrange("angleDHA", c.angle_dha[0], c.angle_dha[1]);
+  rrange("angleDAB", c.angle_dab[0], c.angle_dab[1]);
+  rrange("energy", c.energy[0], c.energy[1]);
+  htable(hydrogens, acceptors, iparam("structures"), c, unsatisfied);
+}
+
+void structures_validate(Params& params, int& nparam) {
+  quarn::params(params, nparam,
+                std::string("expon=@i=6 spectra=*= atoms=*= error_function=lin4|lin6|log4|pol4|pol6|sat1|sat2|sat3|one=sat1 ") +
+                    "cal_method=trad|new|no_dr6=trad " +
+                    "weight_mode=trad|one|no_info|no_OP|equal|density|dist=trad " +
+                    "peak_mode=all|no_unpred|no_missing|no_match|match_only|long=all " + "weight_factor=@r>0=1.0 " +
+                    "raw_intensity get_peaks_test random random_no_missing");
+  if (haverr()) return;
+  const std::string spectra = fit(getpar("spectra"), 400), atoms = fit(getpar("atoms"), 400);
+  const std::string efun = fit(getpar("error_function"), 20), cal = fit(getpar("cal_method"), 20);
+  const std::string wmode = fit(getpar("weight_mode"), 20), pmode = fit(getpar("peak_mode"), 20);
+  spectrum_paraphernalia::ValidateOptions o;
+  o.expon = iparam("expon");
+  o.spectra = spectra;
+  o.atoms = atoms;
+  o.raw_intensity = option("raw_intensity");
+  o.error_function = efun;
+  o.cal_method = cal;
+  o.weight_mode = wmode;
+  o.peak_mode = pmode;
+  o.weight_factor = rparam("weight_factor");
+  if (!(o.weight_factor > 0.0)) {
+    errmsg("Illegal value " + realp(o.weight_factor, 6) + " of weight_factor: it must be above 0.");
+    return;
+  }
+  o.random = option("random");
+  o.random_no_missing = option("random_no_missing");
+  bool get_peaks_test = option("get_peaks_test");
+  bool success = false;
+  spectrum_paraphernalia::evaluate_structure(success, o, get_peaks_test);
+  if (!success) wrnmsg("Structure evaluation unsuccessful!");
+}
+
+void structures_val_complete(Params& params, int& nparam) {
+  quarn::params(params, nparam, "spectra=*= ");
+  if (haverr()) return;
+  bool success = false;
+  spectrum_paraphernalia::output_complete_score(fit(getpar("spectra"), 400), success);
+  if (!success) wrnmsg("Complete score determination unsuccessful!");
+}
+
+// The intensities of one spectrum go, its axes, settings and validation
+// results stay.
+void structures_remove_int(Params& params, int& nparam) {
+  quarn::params(params, nparam, "spectrum=@i>0");
+  if (haverr()) return;
+  const int s = iparam("spectrum");
+  if (s < 1 || s > spectrum_util::public_spectra.num_spectra) {
+    errmsg("Spectrum " + intp(s) + " is not in memory.");
+    return;
+  }
+  spectrum_util::remove_intensity_data(s);
+}
+
 }  // namespace
 
 void structures(Params& params, int& nparam) {
-  quarn::params(params, nparam, kActions);
-  if (haverr()) return;
-  const Str<20> word = getpar("action");
-  const std::string action(trimr(word.str()));
-  setcmd("structures " + action);
-
-  if (action == "calibrate" || action == "peakvolumes") return;
-  if (action == "insert" || action == "mean" || action == "sort") {
-    quarn::params(params, nparam, " ");
-    if (haverr()) return;
-    if (action == "insert") insert();
-    else if (action == "mean") mean();
-    else sort();
-  } else if (action == "select") {
-    quarn::params(params, nparam, "*");
-    if (haverr()) return;
-    select(params, nparam);
-  } else if (action == "clear") {
-    quarn::params(params, nparam, "all");
-    if (haverr()) return;
-    clear(option("all"));
-  } else if (action == "copy") {
-    quarn::params(params, nparam, "from=0<@i to=0<@i");
-    if (haverr()) return;
-    // The bundle grows by at most the slot after its last one.
-    const int to = iparam("to"), last = nstored() + 1;
-    if (to > last) {
-      errmsg("Illegal value " + intp(to) + " for parameter \"to\" of \"structures copy\" (0.." + intp(last) +
-             ").");
-      return;
-    }
-    copstr(iparam("from"), to);
-  } else if (action == "list") {
-    quarn::params(params, nparam, "sum|average|rms");
-    if (haverr()) return;
-    viosta(statistics_mode(), q::nsstr + 1, 0.0);
-  } else if (action == "violate") {
-    const int nsig0 = std::max(1, q::nsstr / 2);
-    quarn::params(params, nparam,
-                  "significant=@i=" + std::to_string(nsig0) +
-                      " delete=0.0<=@r=0.0 sum|average|rms ");
-    if (haverr()) return;
-    if (iparam("significant") < 0) {
-      errmsg("Illegal value " + strq(getpar("significant")) +
-             " for parameter \"significant\": it must be at least 0.");
-      return;
-    }
-    viosta(statistics_mode(), iparam("significant"), rparam("delete"));
-  } else if (action == "overlay") {
-    quarn::params(params, nparam,
-                  "keep=*= decrease=@r=1.2 absdecrease=@r=1.6 gap=@r=0.4 gapwidth=@i=3 "
-                  "minimum=@i=8 buffer=@i=3 upper_rmsd=@r=0.1");
-    if (haverr()) return;
-    Array<bool> keep(1, std::max<int>(q::nr, 1));
-    keep.fill(false);
-    if (!trim(getpar("keep")).empty()) {
-      Array<bool> atoms;
-      getsel("keep", 1, atoms);
-      if (haverr()) return;
-      for (int a = 1; a <= q::na; ++a)
-        if (atoms(a)) keep(q::iar(a)) = true;
-    }
-    rmsd_var::find_best_superpos_ranges(keep, rparam("gap"), rparam("decrease"),
-                                        iparam("minimum"), iparam("buffer"), iparam("gapwidth"),
-                                        rparam("absdecrease"), rparam("upper_rmsd"));
-  } else if (action == "geometry") {
-    quarn::params(params, nparam, "selection=*= ");
-    if (haverr()) return;
-    Array<bool> flags;
-    getsel("selection", 1, flags);
-    if (haverr()) return;
-    covgeo(flags);
-  } else if (action == "secondary") {
-    quarn::params(params, nparam, "structures=@i=1 mode=classic|normal|psipred|simple|ovw|sep=normal");
-    if (haverr()) return;
-    secondary(iparam("structures"), iparam("mode"));
-  } else if (action == "radius" || action == "gyration_tensor") {
-    quarn::params(params, nparam, "selection=*= ");
-    if (haverr()) return;
-    Array<bool> flags;
-    getsel("selection", 1, flags);
-    if (haverr()) return;
-    if (action == "radius") radius(flags);
-    else gyration_tensor(flags);
-  } else if (action == "swap") {
-    quarn::params(params, nparam, "selection=*= structures=@i=99999 gap=@r=0.0 apply");
-    if (haverr()) return;
-    Array<bool> flags;
-    getsel("selection", 1, flags);
-    if (haverr()) return;
-    seliap(flags);
-    int nmin = iparam("structures");
-    stable(flags, nmin, rparam("gap"), option("apply"));
-  } else if (action == "hbonds") {
-    quarn::params(params, nparam,
-                  "hydrogen=*=* acceptor=*=* structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* "
-                  "angleHDA=@rr=..35.0 angleDHA=@rr=* angleDAB=@rr=* energy=@rr=* unsatisfied=*=-");
-    if (haverr()) return;
-    Array<bool> hydrogens, acceptors, unsatisfied;
-    getsel("hydrogen", 1, hydrogens);
-    if (haverr()) return;
-    getsel("acceptor", 1, acceptors);
-    if (haverr()) return;
-    // Without the option no atom is tested for missing hydrogen bonds.
-    if (havpar("unsatisfied")) {
-      getsel("unsatisfied", 1, unsatisfied);
-      if (haverr()) return;
-    } else {
-      unsatisfied.allocate(1, std::max<int>(q::na, 1));
-      unsatisfied.fill(false);
-    }
-    HbondCriteria c{};
-    rrange("distHA", c.dist_ha[0], c.dist_ha[1]);
-    rrange("distDA", c.dist_da[0], c.dist_da[1]);
-    rrange("angleHDA", c.angle_hda[0], c.angle_hda[1]);
-    rrange("angleDHA", c.angle_dha[0], c.angle_dha[1]);
-    rrange("angleDAB", c.angle_dab[0], c.angle_dab[1]);
-    rrange("energy", c.energy[0], c.energy[1]);
-    htable(hydrogens, acceptors, iparam("structures"), c, unsatisfied);
-  } else if (action == "validate") {
-    quarn::params(params, nparam,
-                  std::string("expon=@i=6 spectra=*= atoms=*= error_function=lin4|lin6|log4|pol4|pol6|sat1|sat2|sat3|one=sat1 ") +
-                      "cal_method=trad|new|no_dr6=trad " +
-                      "weight_mode=trad|one|no_info|no_OP|equal|density|dist=trad " +
-                      "peak_mode=all|no_unpred|no_missing|no_match|match_only|long=all " + "weight_factor=@r>0=1.0 " +
-                      "raw_intensity get_peaks_test random random_no_missing");
-    if (haverr()) return;
-    const std::string spectra = fit(getpar("spectra"), 400), atoms = fit(getpar("atoms"), 400);
-    const std::string efun = fit(getpar("error_function"), 20), cal = fit(getpar("cal_method"), 20);
-    const std::string wmode = fit(getpar("weight_mode"), 20), pmode = fit(getpar("peak_mode"), 20);
-    spectrum_paraphernalia::ValidateOptions o;
-    o.expon = iparam("expon");
-    o.spectra = spectra;
-    o.atoms = atoms;
-    o.raw_intensity = option("raw_intensity");
-    o.error_function = efun;
-    o.cal_method = cal;
-    o.weight_mode = wmode;
-    o.peak_mode = pmode;
-    o.weight_factor = rparam("weight_factor");
-    if (!(o.weight_factor > 0.0)) {
-      errmsg("Illegal value " + realp(o.weight_factor, 6) + " of weight_factor: it must be above 0.");
-      return;
-    }
-    o.random = option("random");
-    o.random_no_missing = option("random_no_missing");
-    bool get_peaks_test = option("get_peaks_test");
-    bool success = false;
-    spectrum_paraphernalia::evaluate_structure(success, o, get_peaks_test);
-    if (!success) wrnmsg("Structure evaluation unsuccessful!");
-  } else if (action == "val_complete") {
-    quarn::params(params, nparam, "spectra=*= ");
-    if (haverr()) return;
-    bool success = false;
-    spectrum_paraphernalia::output_complete_score(fit(getpar("spectra"), 400), success);
-    if (!success) wrnmsg("Complete score determination unsuccessful!");
-  } else if (action == "clear_spectra") {
-    spectrum_util::destroy_public_spectra();
-  } else {
-    // remove_int: the intensities of one spectrum go, its axes, settings
-    // and validation results stay.
-    quarn::params(params, nparam, "spectrum=@i>0");
-    if (haverr()) return;
-    const int s = iparam("spectrum");
-    if (s < 1 || s > spectrum_util::public_spectra.num_spectra) {
-      errmsg("Spectrum " + intp(s) + " is not in memory.");
-      return;
-    }
-    spectrum_util::remove_intensity_data(s);
-  }
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"insert", [](Params& p, int& n) { plain(p, n, insert); }},
+      {"mean", [](Params& p, int& n) { plain(p, n, mean); }},
+      {"list", structures_list},
+      {"clear", structures_clear},
+      {"copy", structures_copy},
+      {"select", structures_select},
+      {"sort", [](Params& p, int& n) { plain(p, n, sort); }},
+      {"violate", structures_violate},
+      {"secondary", structures_secondary},
+      {"hbonds", structures_hbonds},
+      {"swap", structures_swap},
+      {"calibrate", [](Params&, int&) {}},
+      {"overlay", structures_overlay},
+      {"radius", [](Params& p, int& n) { about_selection(p, n, radius); }},
+      {"geometry", structures_geometry},
+      {"validate", structures_validate},
+      {"val_complete", structures_val_complete},
+      {"clear_spectra", [](Params&, int&) { spectrum_util::destroy_public_spectra(); }},
+      {"gyration_tensor", [](Params& p, int& n) { about_selection(p, n, gyration_tensor); }},
+      {"remove_int", structures_remove_int},
+      {"peakvolumes", [](Params&, int&) {}},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=list **", params, nparam, "structures ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

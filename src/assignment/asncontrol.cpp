@@ -22,6 +22,7 @@
 #include "assignment/reslib_class.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
 #include "support/clocks.h"
@@ -33,81 +34,11 @@ namespace q = quarndata;
 
 namespace {
 
-constexpr const char* kActions =
-    "action=init|initdata|statistics|fixed|score|localopt|evolopt|save|loadsaved|clean|write|read|"
-    "freqassign|newopt|setspinlib|assignlist|printpeaks|projection|"
-    "permutation|freqfromcluster|analyze|eval|printatominfo|checklists|simulatelists|readtable=init **";
-
 constexpr const char* kInit =
     "seed=@i=1 outname=*=asn population=0<@i<=10000=50 accH=0<@r=0.03 accN=0<@r=0.4 accC=0<@r=0.4 "
     "accP=0<@r=0.4 sw=@r=1.0 swf=@r=1.0 swp=@r=1.0 scoretable=on|off=on "
     "algo=@i=0 specgroup=*=NONE specgroupweight=*= typeweight=@i=0 test eval";
 
-// The own option definition of an action; empty: the action has none.
-std::string definition(const std::string& action) {
-  static const std::pair<const char*, const char*> table[] = {
-      {"init", kInit},
-      {"initdata", "optionalpeaks=@r=0.0 freqonly"},
-      {"statistics", "bonus=@r=-1.0 sd=bmrb|tolerance|acc|prot=prot sdfactor=@r=1.0"},
-      {"localopt", "localit=0<@i=15000 range=@r=3.0"},
-      {"evolopt",
-       "localit=0<@i=15000 temp=@r stage=@i=0 nrParents=0<@i=30 range=@r=3.0 writebest=on|off=on"},
-      {"write", "outname=*= prot ass info peakass"},
-      {"read", "assign"},
-      {"freqassign", "reference"},
-      {"newopt", "localit=0<@i=15000 temp=@r stage=@r=0.0 nrParents=0<@i=30 writebest=on|off=on"},
-      {"setspinlib", "spinlist=*"},
-      {"printpeaks", "atoms=*= lists=*="},
-      {"projection", "lists=*= dimensions=*= factor=@r=1.0"},
-      {"permutation", "residue=*= atoms=*= attribute=frequency|neighbour=frequency peaks"},
-      {"analyze", "quality=@i=0 writeass writepdb distribution atominfo atomassign overlap peakpaths score"},
-      {"eval", "atoms=*=** label=*= consol display writeplot writefinal"},
-      {"printatominfo", "atoms=*= "},
-      {"checklists", "listpeaks"},
-      {"readtable", "file=*= "},
-  };
-  for (const auto& [name, def] : table)
-    if (action == name) return def;
-  return {};
-}
-
-// Stage condition of an action: the stage must equal `exact` (when not 0)
-// or be at least `least` (when not 0); otherwise the message is reported.
-struct StageTest {
-  const char* action;
-  int exact;
-  int least;
-  const char* message;
-};
-
-constexpr StageTest kStages[] = {
-    {"initdata", 1, 0, "init has not been called"},
-    {"statistics", 2, 0, "init/initdata has to be called"},
-    {"fixed", 2, 0, "init/initdata has to be called"},
-    {"localopt", 2, 0, "initdata has not been called"},
-    {"evolopt", 3, 0, "localopt has to be performed for initialization"},
-    {"save", 3, 0, "no assignment saved"},
-    {"loadsaved", 3, 0, "no assignment saved"},
-    {"assignlist", 3, 0, "no assignment"},
-    {"freqassign", 0, 2, "Init has not been called"},
-    {"projection", 0, 2, "init has not been called"},
-    {"checklists", 0, 2, "init has not been called"},
-    {"read", 0, 2, "init has not been called"},
-};
-
-// True when the stage allows the action (reports the message otherwise).
-bool stage_ok(const std::string& action) {
-  // read tests the stage only with the flag assign; analyze tests it in
-  // its score step.
-  if (action == "read" && !option("assign")) return true;
-  for (const auto& t : kStages) {
-    if (action != t.action) continue;
-    const bool ok = t.exact != 0 ? callstatus == t.exact : callstatus >= t.least;
-    if (!ok) errmsg(t.message);
-    return ok;
-  }
-  return true;
-}
 
 // The option text split at "," into 5-character items.
 Array<Str<5>> items(const std::string& name) {
@@ -338,72 +269,89 @@ void asn_spingroup(const Array<Str<5>>& names, std::int32_t& count) {
 }
 
 void asscs(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, kActions);
-  if (haverr()) return;
-  const std::string action(trimr(getpar("action")));
-  if (action == "score" || action == "simulatelists") return;
-  const std::string def = definition(action);
-  if (!def.empty()) {
-    quarn::params(params, nparam, def);
+  // Each action: its own options (none: nullptr), the stage it needs
+  // (exactly `exact` when not 0, at least `least` when not 0, else the
+  // message) and its routine (none: the action does nothing).
+  struct Run {
+    const char* options;
+    int exact;
+    int least;
+    const char* message;
+    void (*run)();
+  };
+  static constexpr const char* no_init = "init has not been called";
+  static constexpr const char* no_initdata = "init/initdata has to be called";
+  static constexpr const char* no_saved = "no assignment saved";
+  static constexpr CommandAction<Run> actions[] = {
+      {"init", {kInit, 0, 0, nullptr, action_init}},
+      {"initdata",
+       {"optionalpeaks=@r=0.0 freqonly", 1, 0, no_init,
+        [] { asn_initdata(rparam("optionalpeaks"), option("freqonly")); }}},
+      {"statistics",
+       {"bonus=@r=-1.0 sd=bmrb|tolerance|acc|prot=prot sdfactor=@r=1.0", 2, 0, no_initdata,
+        [] { asn_statistics(rparam("bonus"), getpar("sd"), rparam("sdfactor")); }}},
+      {"fixed", {nullptr, 2, 0, no_initdata, asn_fixed}},
+      {"score", {nullptr, 0, 0, nullptr, nullptr}},
+      {"localopt",
+       {"localit=0<@i=15000 range=@r=3.0", 2, 0, "initdata has not been called",
+        [] { asn_localopt(rparam("range")); }}},
+      {"evolopt",
+       {"localit=0<@i=15000 temp=@r stage=@i=0 nrParents=0<@i=30 range=@r=3.0 writebest=on|off=on", 3, 0,
+        "localopt has to be performed for initialization",
+        [] {
+          asn_runevolopt(iparam("localit"), rparam("temp"), iparam("stage"), iparam("nrParents"), rparam("range"),
+                         getpar("writebest") == "on");
+        }}},
+      {"save", {nullptr, 3, 0, no_saved, asn_save}},
+      {"loadsaved", {nullptr, 3, 0, no_saved, asn_load}},
+      {"clean", {nullptr, 0, 0, nullptr, asn_clean}},
+      {"write",
+       {"outname=*= prot ass info peakass", 0, 0, nullptr,
+        [] { asn_write(option("prot"), option("ass"), option("info"), getpar("outname")); }}},
+      // Without the flag assign there is nothing to read (and no stage to test).
+      {"read",
+       {"assign", 0, 2, no_init,
+        [] {
+          if (option("assign")) asn_loadfile();
+        }}},
+      {"freqassign", {"reference", 0, 2, "Init has not been called", [] { asn_freqass(option("reference")); }}},
+      {"newopt",
+       {"localit=0<@i=15000 temp=@r stage=@r=0.0 nrParents=0<@i=30 writebest=on|off=on", 0, 0, nullptr,
+        [] { (void)getpar("writebest"); }}},
+      {"setspinlib", {"spinlist=*", 0, 0, nullptr, action_setspinlib}},
+      {"assignlist", {nullptr, 3, 0, "no assignment", asn_setipa}},
+      {"printpeaks", {"atoms=*= lists=*=", 0, 0, nullptr, [] { asn_printpeaks(getpar("lists")); }}},
+      {"projection",
+       {"lists=*= dimensions=*= factor=@r=1.0", 0, 2, no_init,
+        [] { asn_projection(getpar("lists"), getpar("dimensions"), rparam("factor")); }}},
+      {"permutation",
+       {"residue=*= atoms=*= attribute=frequency|neighbour=frequency peaks", 0, 0, nullptr,
+        [] { asn_permutation(getpar("residue"), getpar("atoms"), getpar("attribute")); }}},
+      {"freqfromcluster", {nullptr, 0, 0, nullptr, asn_freqfromcluster}},
+      // analyze tests the stage in its score step.
+      {"analyze",
+       {"quality=@i=0 writeass writepdb distribution atominfo atomassign overlap peakpaths score", 0, 0, nullptr,
+        action_analyze}},
+      {"eval", {"atoms=*=** label=*= consol display writeplot writefinal", 0, 0, nullptr, action_eval}},
+      {"printatominfo", {"atoms=*= ", 0, 0, nullptr, asn_printatominfo}},
+      {"checklists", {"listpeaks", 0, 2, no_init, [] { asn_checkpeaklists(option("listpeaks")); }}},
+      {"simulatelists", {nullptr, 0, 0, nullptr, nullptr}},
+      {"readtable", {"file=*= ", 0, 0, nullptr, [] { asn_readtable(getpar("file")); }}},
+  };
+  std::string action;
+  const Run* a = parse_action(actions, "=init **", params, nparam, nullptr, action);
+  if (a == nullptr || a->run == nullptr) return;
+  if (a->options != nullptr) {
+    quarn::params(params, nparam, a->options);
     if (haverr()) return;
   }
-  if (action == "init") {
-    action_init();
+  if (action == "localopt") localit = iparam("localit");  // kept also when the stage refuses
+  const bool staged = a->message != nullptr && (action != "read" || option("assign"));
+  if (staged && !(a->exact != 0 ? callstatus == a->exact : callstatus >= a->least)) {
+    errmsg(a->message);
     return;
   }
-  if (action == "localopt") localit = iparam("localit");
-  if (!stage_ok(action)) return;
-  if (action == "initdata") {
-    asn_initdata(rparam("optionalpeaks"), option("freqonly"));
-  } else if (action == "statistics") {
-    asn_statistics(rparam("bonus"), getpar("sd"), rparam("sdfactor"));
-  } else if (action == "fixed") {
-    asn_fixed();
-  } else if (action == "setspinlib") {
-    action_setspinlib();
-  } else if (action == "localopt") {
-    asn_localopt(rparam("range"));
-  } else if (action == "evolopt") {
-    asn_runevolopt(iparam("localit"), rparam("temp"), iparam("stage"), iparam("nrParents"),
-                   rparam("range"), getpar("writebest") == "on");
-  } else if (action == "newopt") {
-    (void)getpar("writebest");
-  } else if (action == "clean") {
-    asn_clean();
-  } else if (action == "read" && !option("assign")) {
-    // Without the flag assign there is nothing to read.
-  } else if (action == "analyze") {
-    action_analyze();
-  } else if (action == "eval") {
-    action_eval();
-  } else if (action == "projection") {
-    asn_projection(getpar("lists"), getpar("dimensions"), rparam("factor"));
-  } else if (action == "read") {
-    asn_loadfile();
-  } else if (action == "write") {
-    asn_write(option("prot"), option("ass"), option("info"), getpar("outname"));
-  } else if (action == "save") {
-    asn_save();
-  } else if (action == "loadsaved") {
-    asn_load();
-  } else if (action == "assignlist") {
-    asn_setipa();
-  } else if (action == "freqassign") {
-    asn_freqass(option("reference"));
-  } else if (action == "checklists") {
-    asn_checkpeaklists(option("listpeaks"));
-  } else if (action == "printpeaks") {
-    asn_printpeaks(getpar("lists"));
-  } else if (action == "printatominfo") {
-    asn_printatominfo();
-  } else if (action == "readtable") {
-    asn_readtable(getpar("file"));
-  } else if (action == "freqfromcluster") {
-    asn_freqfromcluster();
-  } else {
-    // permutation
-    asn_permutation(getpar("residue"), getpar("atoms"), getpar("attribute"));
-  }
+  a->run();
 }
 
 }  // namespace quarn::assigncs

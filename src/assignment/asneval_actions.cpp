@@ -30,9 +30,6 @@ namespace q = quarndata;
 
 namespace {
 
-// A coordinate at or beyond this magnitude is undefined.
-constexpr double kUndefined = 1.0e8;
-
 // B value of an evaluation letter: "T" agreeing, "M" wrong within its
 // residue, "F" with reference; 2 for anything else.
 double bvalue(const Str<1>& letter) {
@@ -194,8 +191,7 @@ void asn_writepdb() {
     const double x = q::coo(1, i);
     const double y = q::coo(2, i);
     const double z = q::coo(3, i);
-    if (std::fabs(x) >= kUndefined || std::fabs(y) >= kUndefined || std::fabs(z) >= kUndefined)
-      continue;
+    if (!q::coordinate_defined(x, y, z)) continue;
     const std::int32_t c = coh_of_atom(i);
     const double b = c != 0 ? bvalue(data.atoms.cohs(c).evalletter) : 2.0;
     const std::int32_t r = q::iar(i);

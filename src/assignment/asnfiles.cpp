@@ -16,6 +16,7 @@
 #include "assignment/asnspectra.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "io/read_transaction.h"
 #include "support/fixed_text.h"
 #include "data/quarndata_peaks.h"
@@ -35,16 +36,9 @@ namespace {
 void write_lines(const std::string& file, const std::vector<std::string>& lines) {
   chknam(file);
   if (parallel::leader()) {
-    const std::string partial = file + ".quarn-partial";
-    std::ofstream out(partial, std::ios::out | std::ios::trunc);
-    for (const auto& l : lines) out << l << '\n';
-    out.close();
-    std::error_code ec;
-    if (out) std::filesystem::rename(partial, file, ec);
-    if (!out || ec) {
-      std::remove(partial.c_str());
-      errmsg("Output file " + strq(file) + " cannot be written.");
-    }
+    write_whole_file(file, [&](std::ofstream& out) {
+      for (const auto& l : lines) out << l << '\n';
+    });
   }
   parallel::barrier();
 }

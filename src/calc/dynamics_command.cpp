@@ -187,7 +187,7 @@ bool open_trajectory(Trajectory& t, std::string_view version) {
   }
   t.flags.fill(false);
   for (int a = 1; a <= na; ++a) {
-    t.flags(a) = std::fabs(qd::coo(1, a)) < 1e8 && (qd::ipseud != 0 || qd::iael(a) > 0);
+    t.flags(a) = qd::atom_defined(a) && (qd::ipseud != 0 || qd::iael(a) > 0);
     pseutr(a, qd::anamo(a));
   }
   if (t.created) pdbhed(t.out, 0, t.flags, version, form_pdb_digits, false, false, name);

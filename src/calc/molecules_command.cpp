@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/quarndata.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atomproperties.h"
@@ -284,18 +285,20 @@ void molecules_contacts(Array<Str<1000>>& params, int& nparam) {
 }
 
 void molec(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, "action=define|identity|symdist|symmetrize|intrainter|principal|contacts|sort=define **");
-  if (haverr()) return;
-  const std::string action(trimr(getpar("action")));
-  setcmd("molecules " + action);
-  if (action == "define") molecules_define(params, nparam);
-  else if (action == "contacts") molecules_contacts(params, nparam);
-  else if (action == "identity") molecules_identity(params, nparam);
-  else if (action == "symdist") molecules_symdist(params, nparam);
-  else if (action == "symmetrize") molecules_symmetrize(params, nparam);
-  else if (action == "principal") molecules_principal(params, nparam);
-  else if (action == "intrainter") molecules_intrainter();
-  else molecules_sort(params, nparam);
+  using Run = void (*)(Array<Str<1000>>& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"define", molecules_define},
+      {"identity", molecules_identity},
+      {"symdist", molecules_symdist},
+      {"symmetrize", molecules_symmetrize},
+      {"intrainter", [](Array<Str<1000>>&, int&) { molecules_intrainter(); }},
+      {"principal", molecules_principal},
+      {"contacts", molecules_contacts},
+      {"sort", molecules_sort},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=define **", params, nparam, "molecules ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

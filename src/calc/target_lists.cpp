@@ -29,9 +29,6 @@ namespace {
 // Growth step of the pair arrays while the list is built.
 constexpr int growth = 5000;
 
-// True when atom a has a defined x coordinate in the current structure.
-inline bool defined(int a) { return std::fabs(qd::coo(1, a)) < 1.0e8; }
-
 inline bool valid_atom(int a) { return a >= 1 && a <= qd::na; }
 
 // Room for entry n in every pair array.
@@ -55,7 +52,7 @@ bool restraint_qualifies(int i, int lev, const Array<bool>& mask) {
     const int ra = qd::iar(a), rb = qd::iar(b);
     if (!mask(ra) || !mask(rb)) return false;
     if (std::abs(qd::irlev(ra) - qd::irlev(rb)) > lev) return false;
-    if (!defined(a) || !defined(b)) return false;
+    if (!qd::atom_defined(a) || !qd::atom_defined(b)) return false;
   }
   return true;
 }
@@ -70,7 +67,7 @@ int append_restraint(int i, Array2<int>& pairs) {
     expand(qd::idcoa(1, j), qd::idcoa(2, j), pairs, np);
     for (int k = 1; k <= np; ++k) {
       const int p = pairs(1, k), q = pairs(2, k);
-      if (!valid_atom(p) || !valid_atom(q) || !defined(p) || !defined(q)) continue;
+      if (!valid_atom(p) || !valid_atom(q) || !qd::atom_defined(p) || !qd::atom_defined(q)) continue;
       const int e = ++qd::nvdws;
       room_for(e, true);
       qd::ia1(e) = p;
@@ -141,7 +138,7 @@ void setdco(int level_upl, int level_lol, int level_vdw, const Array<bool>& mask
     const int n = level_vdw == 0 ? qd::nsvw0 : qd::nsvw;
     for (int i = 1; i <= n; ++i) {
       const int a = qd::isvwa(1, i), c = qd::isvwa(2, i);
-      if (!mask(qd::iar(a)) || !mask(qd::iar(c)) || !defined(a) || !defined(c)) continue;
+      if (!mask(qd::iar(a)) || !mask(qd::iar(c)) || !qd::atom_defined(a) || !qd::atom_defined(c)) continue;
       const int e = ++qd::nvdws;
       room_for(e, false);
       qd::ia1(e) = a;

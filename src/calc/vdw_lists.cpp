@@ -31,7 +31,6 @@ namespace {
 
 using namespace quarndata;
 
-constexpr double undefined_limit = 1.0e8;
 // Head room of the pair arrays when they grow.
 constexpr int pair_room = 10000;
 
@@ -248,7 +247,7 @@ void pack_residues(double cut) {
   o[0] = o[1] = o[2] = 0.0;
   for (int v = 1; v <= navdw; ++v) {
     const double* p = c + 3 * static_cast<std::ptrdiff_t>(iavdw(v));
-    if (std::abs(p[0]) < undefined_limit) {
+    if (coordinate_defined(p[0], p[1], p[2])) {
       o[0] = p[0];
       o[1] = p[1];
       o[2] = p[2];
@@ -270,7 +269,7 @@ void pack_residues(double cut) {
       rv[0] = p[0];
       rv[1] = p[1];
       rv[2] = p[2];
-      if (std::abs(p[0]) >= undefined_limit) continue;
+      if (!coordinate_defined(p[0], p[1], p[2])) continue;
       w.x[m] = p[0];
       w.y[m] = p[1];
       w.z[m] = p[2];
@@ -799,7 +798,7 @@ void movvdw() {
   const double* x = coo.column(0);
   for (int v = 1; v <= navdw; ++v, r += 3) {
     const int a = iavdw(v);
-    if (std::abs(r[0]) >= undefined_limit) continue;
+    if (!coordinate_defined(r[0], r[1], r[2])) continue;
     const double* p = x + 3L * a;
     const double dx = p[0] - r[0], dy = p[1] - r[1], dz = p[2] - r[2];
     const double s = dx * dx + dy * dy + dz * dz;
@@ -847,7 +846,7 @@ void alllvw() {
   for (int s = 1; s <= nsstr; ++s) {
     const long base = static_cast<long>(na) * isstr(s);
     for (int a = 1; a <= na; ++a)
-      if (std::abs(coo(1, base + a)) >= undefined_limit) marked[static_cast<std::size_t>(a)] = true;
+      if (!atom_defined(base + a)) marked[static_cast<std::size_t>(a)] = true;
   }
   c += widen(0.01f);
   const double far2 = (2.0 * c) * (2.0 * c);
@@ -886,11 +885,11 @@ std::vector<LongRangeEntry> plain_long_range_entries() {
   const double cut = vdwcut;
   for (int i = 1; i <= ifirav(nr) - d; ++i) {
     const int a = iavdw(i);
-    if (std::abs(coo(1, a)) >= undefined_limit) continue;
+    if (!atom_defined(a)) continue;
     const int last = std::min(nr, iar(a) + irvdw);
     for (int j = ifirav(iar(a) + d); j <= ifirav(last + 1) - 1; ++j) {
       const int c = iavdw(j);
-      if (std::abs(coo(1, c)) >= undefined_limit) continue;
+      if (!atom_defined(c)) continue;
       const double dx = coo(1, c) - coo(1, a), dy = coo(2, c) - coo(2, a), dz = coo(3, c) - coo(3, a);
       if (std::abs(dx) > cut || std::abs(dy) > cut || std::abs(dz) > cut) continue;
       if (!novgrp && iavgrp(c) != iavgrp(a)) continue;

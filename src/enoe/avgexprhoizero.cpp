@@ -11,7 +11,7 @@
 #include "data/quarndata.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "molecule/atomproperties.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -131,12 +131,9 @@ void avgexprhoizero(Array<double>& rho, Array<double>& izero, Array<int>& cls, c
   // The file is written beside its target and replaces it when complete,
   // as the write command does (every process of a parallel run writes).
   chknam(plotfile);
-  const std::string partial = temporary_name(plotfile);
-  std::ofstream out(partial, std::ios::out | std::ios::trunc);
-  if (!out) {
-    errmsg("Output file " + strq(plotfile) + " cannot be opened.");
-    return;
-  }
+  WholeFile plot(plotfile);
+  if (!plot.is_open()) return;
+  std::ofstream& out = plot.stream();
   out << "#atom vs. diagonal intentsity\n \nalign=center\n"
          "layout rows=4 columns=1 x0=-375 x1=275 y0=-450 y1=325 xgap=0.25 ygap=0.5\n"
       << kRule << '\n';
@@ -158,13 +155,7 @@ void avgexprhoizero(Array<double>& rho, Array<double>& izero, Array<int>& cls, c
       cls(a) = k;
     }
   }
-  out.close();
-  std::error_code ec;
-  if (out) std::filesystem::rename(partial, plotfile, ec);
-  if (!out || ec) {
-    std::remove(partial.c_str());
-    errmsg("Output file " + strq(plotfile) + " cannot be written.");
-  }
+  plot.commit();
 }
 
 }  // namespace quarn

@@ -18,6 +18,7 @@
 #include "enoe/enoe_spdfm.h"
 #include "enoe/enoe_spindiff.h"
 #include "interpreter/messages.h"
+#include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
 #include "molecule/descriptors.h"
@@ -152,113 +153,147 @@ void restraint_settings() {
   }
 }
 
+using Params = Array<Str<1000>>;
+
+// The action's own options; false on an error.
+bool parse(Params& params, int& nparam, const char* definition) {
+  quarn::params(params, nparam, definition);
+  return !haverr();
+}
+
+void diag(Params& params, int& nparam) {
+  if (!parse(params, nparam, "opt=@i=1 plot=@f.grf=izeroPlot") || !ed::require_initialized()) return;
+  enoe_setup::enoediag(ed::idiag, ed::ndiag, iparam("opt"), getpar("plot").substr(0, 200));
+}
+
+void cross(Params&, int&) {
+  if (!ed::require_initialized()) return;
+  enoe_setup::enoecross(ed::icross, ed::ncross);
+}
+
+void spindiff(Params& params, int& nparam) {
+  if (!parse(params, nparam,
+             "b0field=@r= wROE=@r=0.00 time=*= maxdist=@r=6.5 mode=@i=1 rmode=@i=1 freeconf=@i=2 selection=*=* "
+             "kon=@r=0.00 koff=@r=0.00 P0=@r=0.00 L0=@r=0.00 labilatom=*="))
+    return;
+  Array<bool> selected;
+  getsel("selection", -1, selected);
+  if (haverr()) return;
+  Array<double> times;
+  int nt = 0;
+  if (!time_list(times, nt)) return;
+  putlin(3, "@/using " + plural(q::nsstr, "conformer") + " for spin diffusion calculation.@/");
+  Array<bool> labile;
+  if (!labile_atoms(labile)) return;
+  const int mode = iparam("mode");
+  if (mode == 1 || mode == 2) {
+    if (!ed::require_initialized() || !spin_diffusion_ready(labile)) return;
+    enoe_spindiff::enoespindiff(mode, iparam("rmode"), rparam("b0field"), rparam("maxdist"), labile);
+  } else if (mode == 3 || mode == 4) {
+    if (!spin_diffusion_ready(labile)) return;
+    enoe_spdfm::spdfm(times, nt, rparam("b0field"), rparam("wROE"), mode, iparam("freeconf"), selected, labile,
+                      rparam("kon"), rparam("koff"), rparam("P0"), rparam("L0"));
+  }
+}
+
+void twospin(Params& params, int& nparam) {
+  if (!parse(params, nparam, "b0field=@r= wROE=@r=0.00 time=*= mode=@i=3 freeconf=@i=2 selection=*=* labilatom=*="))
+    return;
+  Array<bool> selected;
+  getsel("selection", -1, selected);
+  if (haverr()) return;
+  Array<double> times;
+  int nt = 0;
+  if (!time_list(times, nt)) return;
+  Array<bool> labile;
+  if (!labile_atoms(labile) || !spin_diffusion_ready(labile)) return;
+  enoe_2spina::twospina(times, nt, rparam("b0field"), rparam("wROE"), iparam("mode"), iparam("freeconf"), selected,
+                        labile);
+}
+
+void spdcorr(Params& params, int& nparam) {
+  if (!parse(params, nparam, "time=*= opt=@i=0")) return;
+  Array<double> times;
+  int nt = 0;
+  if (!time_list(times, nt)) return;
+  enoe_spdcorr::spdcorr(times, nt, iparam("opt"));
+}
+
+// Actions plotbup (buildup) and plotdec (decay).
+void plot_curves(Params& params, int& nparam, bool buildup) {
+  if (!parse(params, nparam, buildup ? "opt=*=1 plot=@f.grf=bupplots" : "opt=*=1 plot=@f.grf=decplots")) return;
+  Array<int> list;
+  enoe_sharedfun::int_split(getpar("opt").substr(0, 500), list);
+  if (haverr() || !(buildup ? ed::require_cross() : ed::require_diag())) return;
+  const std::string file = fit(getpar("plot"), 200);
+  if (buildup)
+    plotbuildup(list, file);
+  else
+    plotdecay(list, file);
+}
+
+void restraint(Params& params, int& nparam) {
+  if (!parse(params, nparam,
+             "errStereoFlag=@i=1 errStereo=@r=-1 errUni=@r=20 errBi=@r=0.0 errMeth=@r=8.5 errMethyleneQ=@r=5 "
+             "errAro=@r=11 errGen=@r=20 chiN=@r=-1 chiNc=@r=-1 "))
+    return;
+  restraint_settings();
+  if (!ed::require_cross()) return;
+  putuplol(rparam("chiN"), rparam("chiNc"));
+}
+
 }  // namespace
 
-void enoe(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam,
-                "action=initialize|diag|cross|spindiff|twospin|spdcorr|plotbup|plotdec|sigma|reff|restraint|"
-                "overview|values|bindSite|uplAmbigCont|inphmDfct|uplCont|ambigUpl|inpharma=initialize **");
-  if (haverr()) return;
-  const std::string action(trimr(getpar("action").substr(0, 20)));
-  setcmd("enoe" + action);
-  const auto parse = [&](const char* definition) {
-    quarn::params(params, nparam, definition);
-    return !haverr();
+void enoe(Params& params, int& nparam) {
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"initialize", initialize},
+      {"diag", diag},
+      {"cross", cross},
+      {"spindiff", spindiff},
+      {"twospin", twospin},
+      {"spdcorr", spdcorr},
+      {"plotbup", [](Params& p, int& n) { plot_curves(p, n, true); }},
+      {"plotdec", [](Params& p, int& n) { plot_curves(p, n, false); }},
+      {"sigma",
+       [](Params& p, int& n) {
+         if (parse(p, n, "opt=@i=1") && ed::require_cross()) enoe_reff::enoesig(iparam("opt"));
+       }},
+      {"reff",
+       [](Params& p, int& n) {
+         if (parse(p, n, "b0field=@r= ") && ed::require_cross()) enoe_reff::enoereff(rparam("b0field"));
+       }},
+      {"restraint", restraint},
+      {"overview",
+       [](Params&, int&) {
+         if (ed::require_cross()) putenoedata("enoe.ovw");
+       }},
+      {"values",
+       [](Params& p, int& n) {
+         if (parse(p, n, "mode=@i=1 tpt=@i=1")) enoe_values2peak::enoevalues(iparam("mode"), iparam("tpt"));
+       }},
+      {"bindSite",
+       [](Params& p, int& n) {
+         if (parse(p, n, "maxdist=@r=6.5 type=@i=0")) bind_site::b_site(rparam("maxdist"), iparam("type"));
+       }},
+      {"uplAmbigCont",
+       [](Params& p, int& n) {
+         if (parse(p, n, "vlim=@r=1.0")) bind_site::uplambigcont();
+       }},
+      {"inphmDfct", [](Params&, int&) { bind_site::inpharmadfact(); }},
+      {"uplCont",
+       [](Params& p, int& n) {
+         if (parse(p, n, "vlim=@r=1.0")) bind_site::uplcont(rparam("vlim"));
+       }},
+      {"ambigUpl", [](Params&, int&) { bind_site::ambigupl(); }},
+      {"inpharma",
+       [](Params& p, int& n) {
+         if (parse(p, n, "vlim=@r=1.0")) bind_site::inpharma();
+       }},
   };
-
-  if (action == "initialize") {
-    initialize(params, nparam);
-  } else if (action == "diag") {
-    if (!parse("opt=@i=1 plot=@f.grf=izeroPlot") || !ed::require_initialized()) return;
-    enoe_setup::enoediag(ed::idiag, ed::ndiag, iparam("opt"), getpar("plot").substr(0, 200));
-  } else if (action == "cross") {
-    if (!ed::require_initialized()) return;
-    enoe_setup::enoecross(ed::icross, ed::ncross);
-  } else if (action == "spindiff") {
-    if (!parse("b0field=@r= wROE=@r=0.00 time=*= maxdist=@r=6.5 mode=@i=1 rmode=@i=1 freeconf=@i=2 selection=*=* "
-               "kon=@r=0.00 koff=@r=0.00 P0=@r=0.00 L0=@r=0.00 labilatom=*="))
-      return;
-    Array<bool> selected;
-    getsel("selection", -1, selected);
-    if (haverr()) return;
-    Array<double> times;
-    int nt = 0;
-    if (!time_list(times, nt)) return;
-    putlin(3, "@/using " + plural(q::nsstr, "conformer") + " for spin diffusion calculation.@/");
-    Array<bool> labile;
-    if (!labile_atoms(labile)) return;
-    const int mode = iparam("mode");
-    if (mode == 1 || mode == 2) {
-      if (!ed::require_initialized() || !spin_diffusion_ready(labile)) return;
-      enoe_spindiff::enoespindiff(mode, iparam("rmode"), rparam("b0field"), rparam("maxdist"), labile);
-    } else if (mode == 3 || mode == 4) {
-      if (!spin_diffusion_ready(labile)) return;
-      enoe_spdfm::spdfm(times, nt, rparam("b0field"), rparam("wROE"), mode, iparam("freeconf"), selected, labile,
-                        rparam("kon"), rparam("koff"), rparam("P0"), rparam("L0"));
-    }
-  } else if (action == "twospin") {
-    if (!parse("b0field=@r= wROE=@r=0.00 time=*= mode=@i=3 freeconf=@i=2 selection=*=* labilatom=*=")) return;
-    Array<bool> selected;
-    getsel("selection", -1, selected);
-    if (haverr()) return;
-    Array<double> times;
-    int nt = 0;
-    if (!time_list(times, nt)) return;
-    Array<bool> labile;
-    if (!labile_atoms(labile) || !spin_diffusion_ready(labile)) return;
-    enoe_2spina::twospina(times, nt, rparam("b0field"), rparam("wROE"), iparam("mode"), iparam("freeconf"), selected,
-                          labile);
-  } else if (action == "spdcorr") {
-    if (!parse("time=*= opt=@i=0")) return;
-    Array<double> times;
-    int nt = 0;
-    if (!time_list(times, nt)) return;
-    enoe_spdcorr::spdcorr(times, nt, iparam("opt"));
-  } else if (action == "plotbup" || action == "plotdec") {
-    if (!parse(action == "plotbup" ? "opt=*=1 plot=@f.grf=bupplots" : "opt=*=1 plot=@f.grf=decplots")) return;
-    Array<int> list;
-    enoe_sharedfun::int_split(getpar("opt").substr(0, 500), list);
-    if (haverr() || !(action == "plotbup" ? ed::require_cross() : ed::require_diag())) return;
-    const std::string file = fit(getpar("plot"), 200);
-    if (action == "plotbup")
-      plotbuildup(list, file);
-    else
-      plotdecay(list, file);
-  } else if (action == "sigma") {
-    if (!parse("opt=@i=1") || !ed::require_cross()) return;
-    enoe_reff::enoesig(iparam("opt"));
-  } else if (action == "reff") {
-    if (!parse("b0field=@r= ") || !ed::require_cross()) return;
-    enoe_reff::enoereff(rparam("b0field"));
-  } else if (action == "restraint") {
-    if (!parse("errStereoFlag=@i=1 errStereo=@r=-1 errUni=@r=20 errBi=@r=0.0 errMeth=@r=8.5 errMethyleneQ=@r=5 "
-               "errAro=@r=11 errGen=@r=20 chiN=@r=-1 chiNc=@r=-1 "))
-      return;
-    restraint_settings();
-    if (!ed::require_cross()) return;
-    putuplol(rparam("chiN"), rparam("chiNc"));
-  } else if (action == "values") {
-    if (!parse("mode=@i=1 tpt=@i=1")) return;
-    enoe_values2peak::enoevalues(iparam("mode"), iparam("tpt"));
-  } else if (action == "bindSite") {
-    if (!parse("maxdist=@r=6.5 type=@i=0")) return;
-    bind_site::b_site(rparam("maxdist"), iparam("type"));
-  } else if (action == "uplAmbigCont" || action == "uplCont" || action == "inpharma") {
-    if (!parse("vlim=@r=1.0")) return;
-    if (action == "uplAmbigCont")
-      bind_site::uplambigcont();
-    else if (action == "uplCont")
-      bind_site::uplcont(rparam("vlim"));
-    else
-      bind_site::inpharma();
-  } else if (action == "overview") {
-    if (!ed::require_cross()) return;
-    putenoedata("enoe.ovw");
-  } else if (action == "ambigUpl") {
-    bind_site::ambigupl();
-  } else if (action == "inphmDfct") {
-    bind_site::inpharmadfact();
-  }
+  std::string action;
+  if (const Run* run = parse_action(actions, "=initialize **", params, nparam, "enoe", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

@@ -6,7 +6,7 @@
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "support/fixed_text.h"
 #include "support/parallel.h"
 #include "interpreter/ranges.h"
@@ -19,16 +19,8 @@ bool write_text_file(const std::string& file, const std::string& text) {
   chknam(file);
   int ok = 1;
   if (parallel::leader()) {
-    const std::string partial = temporary_name(file);
-    std::ofstream out(partial, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (out) out << text;
-    if (out) out.close();
-    std::error_code ec;
-    if (out) std::filesystem::rename(partial, file, ec);
-    if (!out || ec) {
-      std::remove(partial.c_str());
-      ok = 0;
-    }
+    // Every process reports the failure below.
+    if (!write_whole_file(file, [&](std::ofstream& out) { out << text; }, [] {})) ok = 0;
   }
   parallel::bcast(ok);
   if (ok == 0) {

@@ -13,6 +13,7 @@
 #include "gridsearch/grifra.h"
 #include "gridsearch/grisea.h"
 #include "interpreter/listexpr.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
@@ -31,84 +32,105 @@ bool selection(int mode, Array<bool>& flags) {
   return !haverr();
 }
 
+void grid_fragment(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= none");
+  if (haverr() || option("none")) return;
+  Array<bool> flags;
+  if (selection(2, flags)) grifra(flags);
+}
+
+void grid_memory(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "** selection=*=");
+  if (haverr()) return;
+  if (nparam > 1) {
+    errmsg("Too many parameters.");
+    return;
+  }
+  const std::string text = nparam == 1 ? std::string(trim(params(1).str()).substr(0, 100)) : "";
+  Array<bool> flags(1, std::max(1, qd::nd));
+  flags.fill(false);
+  if (havpar("selection")) {
+    if (!selection(2, flags)) return;
+  } else if (!text.empty()) {
+    if (nfd < 1) {
+      errmsg("No fragment defined.");
+      return;
+    }
+    for (int k = 1; k <= nfd; ++k) flags(ifd(k)) = true;
+  }
+  grimem(text, flags);
+}
+
+void grid_aco(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "add|replace multiple");
+  if (haverr()) return;
+  if (option("replace")) qd::naco = 0;
+  griaco(!option("add"), option("multiple"));
+}
+
+void grid_search(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "tfcut=@r=0.0 test");
+  if (haverr()) return;
+  const double tfcut = rparam("tfcut");
+  // A negative cut-off would accept nothing and empty the maps unsearched.
+  if (tfcut < 0.0) {
+    errmsg("Negative cut-off " + realf(tfcut, 0, 4) + " of the target function.");
+    return;
+  }
+  grisea(tfcut, option("test"));
+}
+
+void grid_swap(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "selection=*= ");
+  if (haverr()) return;
+  Array<bool> flags;
+  if (selection(1, flags)) griswa(flags);
+}
+
+void grid_correlate(Array<Str<1000>>& params, int& nparam) {
+  quarn::params(params, nparam, "function=* selection=*= ");
+  if (haverr()) return;
+  Array<bool> flags;
+  if (!selection(2, flags)) return;
+  const Str<200> function = getpar("function");
+  Array<double> p(1, 1);
+  p(1) = 0.0;
+  bool err = false;
+  funcr(function.str(), "p", p, 1, err);
+  if (err) {
+    errmsg("Illegal expression " + strq(function.str()) + ".");
+    return;
+  }
+  gricor(flags, function.str());
+}
+
 }  // namespace
 
 void grid(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, "action=fragment|search|memory|swap|correlate|aco **");
+  // Each action's routine and whether it needs a fragment.
+  struct Run {
+    void (*run)(Array<Str<1000>>& params, int& nparam);
+    bool needs_fragment;
+  };
+  static constexpr CommandAction<Run> actions[] = {
+      {"fragment", {grid_fragment, false}}, {"search", {grid_search, true}},
+      {"memory", {grid_memory, false}},     {"swap", {grid_swap, true}},
+      {"correlate", {grid_correlate, true}}, {"aco", {grid_aco, false}},
+  };
+  std::string action;
+  const Run* run = parse_action(actions, " **", params, nparam, "grid ", action);
   if (haverr()) return;
-  const Str<20> action = getpar("action");
-  setcmd("grid " + action.str());
 
   if (!allow.allocated()) {
     allow.allocate(1, kBins, 1, std::max(0, qd::ndfree));
     allow.fill(true);
   }
-  if (nfd < 1 && (action == "search" || action == "swap" || action == "correlate")) {
+  if (run == nullptr) return;
+  if (nfd < 1 && run->needs_fragment) {
     errmsg("No fragment defined.");
     return;
   }
-
-  if (action == "fragment") {
-    quarn::params(params, nparam, "selection=*= none");
-    if (haverr() || option("none")) return;
-    Array<bool> flags;
-    if (selection(2, flags)) grifra(flags);
-  } else if (action == "memory") {
-    quarn::params(params, nparam, "** selection=*=");
-    if (haverr()) return;
-    if (nparam > 1) {
-      errmsg("Too many parameters.");
-      return;
-    }
-    const std::string text = nparam == 1 ? std::string(trim(params(1).str()).substr(0, 100)) : "";
-    Array<bool> flags(1, std::max(1, qd::nd));
-    flags.fill(false);
-    if (havpar("selection")) {
-      if (!selection(2, flags)) return;
-    } else if (!text.empty()) {
-      if (nfd < 1) {
-        errmsg("No fragment defined.");
-        return;
-      }
-      for (int k = 1; k <= nfd; ++k) flags(ifd(k)) = true;
-    }
-    grimem(text, flags);
-  } else if (action == "aco") {
-    quarn::params(params, nparam, "add|replace multiple");
-    if (haverr()) return;
-    if (option("replace")) qd::naco = 0;
-    griaco(!option("add"), option("multiple"));
-  } else if (action == "search") {
-    quarn::params(params, nparam, "tfcut=@r=0.0 test");
-    if (haverr()) return;
-    const double tfcut = rparam("tfcut");
-    // A negative cut-off would accept nothing and empty the maps unsearched.
-    if (tfcut < 0.0) {
-      errmsg("Negative cut-off " + realf(tfcut, 0, 4) + " of the target function.");
-      return;
-    }
-    grisea(tfcut, option("test"));
-  } else if (action == "swap") {
-    quarn::params(params, nparam, "selection=*= ");
-    if (haverr()) return;
-    Array<bool> flags;
-    if (selection(1, flags)) griswa(flags);
-  } else if (action == "correlate") {
-    quarn::params(params, nparam, "function=* selection=*= ");
-    if (haverr()) return;
-    Array<bool> flags;
-    if (!selection(2, flags)) return;
-    const Str<200> function = getpar("function");
-    Array<double> p(1, 1);
-    p(1) = 0.0;
-    bool err = false;
-    funcr(function.str(), "p", p, 1, err);
-    if (err) {
-      errmsg("Illegal expression " + strq(function.str()) + ".");
-      return;
-    }
-    gricor(flags, function.str());
-  }
+  run->run(params, nparam);
 }
 
 void griini() {

@@ -1,8 +1,8 @@
-// Token alphabet of the compiled expression form, shared by the scalar and
-// the list evaluator: operand slots are the letters A..Z, operators and
-// comparison codes single characters, function names of an expression the
-// characters 128.. (one per distinct name), built-in functions their code
-// letters. Internal to the interpreter's evaluators.
+// Token alphabet of the compiled expression form and the tokenizer, shared
+// by the scalar and the list evaluator: operand slots are the letters A..Z,
+// operators and comparison codes single characters, function names of an
+// expression the characters 128.. (one per distinct name), built-in
+// functions their code letters. Internal to the interpreter's evaluators.
 #pragma once
 
 #include <cfloat>
@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "interpreter/expressions.h"
+#include "support/fixed_text.h"
 
 namespace quarn::exprtok {
 
@@ -124,6 +125,169 @@ inline bool parse_digits(std::string_view t, int& v) {
   }
   v = static_cast<int>(x);
   return !t.empty();
+}
+
+// A name that is no operand and no built-in function: entry k of the
+// expression's function names (every occurrence takes a new entry, at most
+// kMaxFuncNames). Followed directly by "(" it is the call token of entry k;
+// otherwise new_slot(slot) makes an operand that defer(slot, k) marks as a
+// call without arguments. False when the names or slots are used up.
+template <class NewSlot, class Defer>
+bool function_name(std::vector<std::string>& names, std::string& tok, std::string_view name, bool open,
+                   NewSlot&& new_slot, Defer&& defer) {
+  if (static_cast<int>(names.size()) >= kMaxFuncNames) return false;
+  names.push_back(fit(name, 64));
+  const int f = static_cast<int>(names.size());
+  if (open) {
+    tok += name_token(f);
+    return true;
+  }
+  int k = 0;
+  if (!new_slot(k)) return false;
+  defer(k, f);
+  return true;
+}
+
+// Reads the tokens of text into tok: the tokenizer of both evaluators. The
+// operands go into slots through the evaluator's slot filler f:
+//   f.new_slot(k)    opens slot k and appends its token to tok; false when
+//                    all slots are in use;
+//   f.integer(k, v), f.real(k, v)  a number or a logical constant;
+//   f.name(name, open)  a name, open when "(" follows directly; false on
+//                    failure (the filler adds slots or tokens itself);
+//   f.string(text)   a string literal; false where the evaluator has none.
+// Returns 0, or -p for a failure at the token that starts at position p
+// (from 1); lastpos is the start of the last token read.
+template <class Filler>
+int read_tokens(std::string_view text, std::string& tok, Filler& f, int& lastpos) {
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  auto at = [&](std::size_t j) -> char { return j < n ? text[j] : '\0'; };
+  while (i < n) {
+    if (static_cast<unsigned char>(text[i]) < 33) {
+      ++i;
+      continue;
+    }
+    const int p = static_cast<int>(i) + 1;
+    lastpos = p;
+    if (tok.size() >= static_cast<std::size_t>(kMaxTokens)) return -p;
+    const char c = text[i];
+    if (is_letter(c) || c == '_') {
+      std::size_t j = i;
+      while (j < n && is_ident(text[j])) ++j;
+      const std::string_view name = text.substr(i, j - i);
+      const bool open = at(j) == '(';
+      i = j;
+      if (!f.name(name, open)) return -p;
+      continue;
+    }
+    if (is_digit(c) || (c == '.' && !is_lower(at(i + 1)))) {
+      std::size_t j = i;
+      while (j < n) {
+        const char d = text[j];
+        if (std::string_view(")*/,:=!<>|& ").find(d) != std::string_view::npos) break;
+        if ((d == '+' || d == '-') && j > i && std::string_view("eEdD").find(text[j - 1]) == std::string_view::npos)
+          break;
+        if (d == '.' && is_lower(at(j + 1)) && is_lower(at(j + 2))) break;
+        ++j;
+      }
+      // Only the first 40 characters count, of an integer the first 20.
+      const std::string_view num = text.substr(i, std::min<std::size_t>(j - i, 40));
+      i = j;
+      int k = 0;
+      if (!f.new_slot(k)) return -p;
+      if (std::all_of(num.begin(), num.end(), is_digit)) {
+        int v = 0;
+        if (!parse_digits(num.substr(0, std::min<std::size_t>(num.size(), 20)), v)) return -p;
+        f.integer(k, v);
+      } else {
+        double v = 0.0;
+        if (!parse_real(num, v)) return -p;
+        f.real(k, v);
+      }
+      continue;
+    }
+    if (c == '.') {  // dotted word
+      std::size_t j = i + 1;
+      while (j < n && is_lower(text[j])) ++j;
+      if (j >= n || text[j] != '.') return -p;
+      const std::string_view word = text.substr(i, j - i + 1);
+      i = j + 1;
+      if (const char t = dotted_token(word)) {
+        tok += t;
+        continue;
+      }
+      if (word == ".true." || word == ".false.") {
+        int k = 0;
+        if (!f.new_slot(k)) return -p;
+        f.integer(k, word == ".true." ? 1 : 0);
+        continue;
+      }
+      return -p;
+    }
+    if (std::string_view("=!<>&|").find(c) != std::string_view::npos) {
+      if (i + 1 >= n) return -p;
+      std::size_t len = 1;
+      const char t = comparison_token(c, text[i + 1], len);
+      if (!t) return -p;
+      tok += t;
+      i += len;
+      continue;
+    }
+    if (std::string_view("+-*/").find(c) != std::string_view::npos) {
+      if (i + 1 >= n) return -p;
+      const char d = text[i + 1];
+      if (std::string_view("+-*/").find(d) == std::string_view::npos) {
+        tok += c;
+        ++i;
+        continue;
+      }
+      if (c == '*' && d == '*') {
+        // A sign after the power operator belongs to the exponent, also
+        // across blanks ("2 ** -1").
+        std::size_t j = i + 2;
+        while (j < n && text[j] == ' ') ++j;
+        if (at(j) == '+' || at(j) == '-') {
+          tok += at(j) == '+' ? '^' : '#';
+          i = j + 1;
+          continue;
+        }
+      }
+      const char t = operator_pair_token(text.substr(i, 2));
+      if (!t) return -p;
+      tok += t;
+      i += 2;
+      continue;
+    }
+    if (c == '(' || c == ')' || c == ',' || c == ':') {
+      tok += c;
+      ++i;
+      continue;
+    }
+    if (c == '\'') {
+      std::string str;
+      std::size_t j = i + 1;
+      bool closed = false;
+      while (j < n) {
+        if (text[j] == '\'') {
+          if (j + 1 < n && text[j + 1] == '\'') {
+            str += '\'';
+            j += 2;
+            continue;
+          }
+          closed = true;
+          break;
+        }
+        str += text[j++];
+      }
+      if (!closed) return -p;
+      i = j + 1;
+      if (!f.string(str)) return -p;
+      continue;
+    }
+    return -p;
+  }
+  return 0;
 }
 
 // The operator step of one reduction pass: classifies the operators at the

@@ -318,160 +318,40 @@ bool new_slot(Work& w, int& k) {
   return true;
 }
 
-// Reads the tokens of text(0..n-1). Returns 0, or -p for a failure at the
-// token starting at position p (from 1). lastpos: start of the last token.
-int read_tokens(std::string_view text, Work& w, int& lastpos) {
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  auto at = [&](std::size_t j) -> char { return j < n ? text[j] : '\0'; };
-  while (i < n) {
-    if (static_cast<unsigned char>(text[i]) < 33) {
-      ++i;
-      continue;
+// The scalar evaluator's slot filler: variables and argument-less
+// functions are deferred to the resolution step; string literals allowed.
+struct ScalarFiller {
+  Work& w;
+  bool new_slot(int& k) { return quarn::new_slot(w, k); }
+  void integer(int k, int v) { set_int(w.s, k, v); }
+  void real(int k, double v) { set_real(w.s, k, v); }
+  bool name(std::string_view name, bool open) {
+    if (const int v = ivar(name, vardata::var, vardata::nvar); v > 0) {
+      int k = 0;
+      if (!new_slot(k)) return false;
+      w.defvar[k] = v;
+      w.paren[k] = open;
+      return true;
     }
-    const int p = static_cast<int>(i) + 1;
-    lastpos = p;
-    if (w.tok.size() >= static_cast<std::size_t>(kMaxTokens)) return -p;
-    char c = text[i];
-    if (is_letter(c) || c == '_') {
-      std::size_t j = i;
-      while (j < n && is_ident(text[j])) ++j;
-      std::string_view name = text.substr(i, j - i);
-      bool open = at(j) == '(';
-      i = j;
-      int v = ivar(name, vardata::var, vardata::nvar);
-      if (v > 0) {
-        int k;
-        if (!new_slot(w, k)) return -p;
-        w.defvar[k] = v;
-        w.paren[k] = open;
-        continue;
-      }
-      char code = builtin_code(name);
-      if (code) {
-        w.tok += code;
-        continue;
-      }
-      if (static_cast<int>(w.names.size()) >= kMaxFuncNames) return -p;
-      w.names.push_back(fit(name, 64));
-      int f = static_cast<int>(w.names.size());
-      if (open) {
-        w.tok += name_token(f);
-      } else {
-        int k;
-        if (!new_slot(w, k)) return -p;
-        w.defvar[k] = -f;
-      }
-      continue;
+    if (const char code = builtin_code(name)) {
+      w.tok += code;
+      return true;
     }
-    if (is_digit(c) || (c == '.' && !is_lower(at(i + 1)))) {
-      std::size_t j = i;
-      while (j < n) {
-        char d = text[j];
-        if (std::string_view(")*/,:=!<>|& ").find(d) != std::string_view::npos) break;
-        if ((d == '+' || d == '-') && j > i && std::string_view("eEdD").find(text[j - 1]) == std::string_view::npos)
-          break;
-        if (d == '.' && is_lower(at(j + 1)) && is_lower(at(j + 2))) break;
-        ++j;
-      }
-      std::string_view num = text.substr(i, std::min<std::size_t>(j - i, 40));
-      i = j;
-      int k;
-      if (!new_slot(w, k)) return -p;
-      if (std::all_of(num.begin(), num.end(), is_digit)) {
-        int v;
-        if (!parse_digits(num.substr(0, std::min<std::size_t>(num.size(), 20)), v)) return -p;
-        set_int(w.s, k, v);
-      } else {
-        double v;
-        if (!parse_real(num, v)) return -p;
-        set_real(w.s, k, v);
-      }
-      continue;
-    }
-    if (c == '.') {  // dotted word
-      std::size_t j = i + 1;
-      while (j < n && is_lower(text[j])) ++j;
-      if (j >= n || text[j] != '.') return -p;
-      std::string_view word = text.substr(i, j - i + 1);
-      i = j + 1;
-      if (const char t = dotted_token(word)) {
-        w.tok += t;
-        continue;
-      }
-      if (word == ".true." || word == ".false.") {
-        int k;
-        if (!new_slot(w, k)) return -p;
-        set_int(w.s, k, word == ".true." ? 1 : 0);
-        continue;
-      }
-      return -p;
-    }
-    if (std::string_view("=!<>&|").find(c) != std::string_view::npos) {
-      if (i + 1 >= n) return -p;
-      std::size_t len = 1;
-      const char t = comparison_token(c, text[i + 1], len);
-      if (!t) return -p;
-      w.tok += t;
-      i += len;
-      continue;
-    }
-    if (std::string_view("+-*/").find(c) != std::string_view::npos) {
-      if (i + 1 >= n) return -p;
-      char d = text[i + 1];
-      if (std::string_view("+-*/").find(d) == std::string_view::npos) {
-        w.tok += c;
-        ++i;
-        continue;
-      }
-      if (c == '*' && d == '*') {
-        // A sign after the power operator belongs to the exponent, also
-        // across blanks ("2 ** -1").
-        std::size_t j = i + 2;
-        while (j < n && text[j] == ' ') ++j;
-        if (at(j) == '+' || at(j) == '-') {
-          w.tok += at(j) == '+' ? '^' : '#';
-          i = j + 1;
-          continue;
-        }
-      }
-      const char t = operator_pair_token(text.substr(i, 2));
-      if (!t) return -p;
-      w.tok += t;
-      i += 2;
-      continue;
-    }
-    if (c == '(' || c == ')' || c == ',' || c == ':') {
-      w.tok += c;
-      ++i;
-      continue;
-    }
-    if (c == '\'') {
-      std::string str;
-      std::size_t j = i + 1;
-      bool closed = false;
-      while (j < n) {
-        if (text[j] == '\'') {
-          if (j + 1 < n && text[j + 1] == '\'') {
-            str += '\'';
-            j += 2;
-            continue;
-          }
-          closed = true;
-          break;
-        }
-        str += text[j++];
-      }
-      if (!closed) return -p;
-      i = j + 1;
-      int k;
-      if (!new_slot(w, k)) return -p;
-      set_slot_string(w.s, k, str);
-      continue;
-    }
-    return -p;
+    return function_name(w.names, w.tok, name, open, [&](int& k) { return new_slot(k); },
+                         [&](int k, int f) { w.defvar[k] = -f; });
   }
-  return 0;
+  bool string(const std::string& text) {
+    int k = 0;
+    if (!new_slot(k)) return false;
+    set_slot_string(w.s, k, text);
+    return true;
+  }
+};
+
+// Reads the tokens of text; see exprtok::read_tokens.
+int read_tokens(std::string_view text, Work& w, int& lastpos) {
+  ScalarFiller f{w};
+  return exprtok::read_tokens(text, w.tok, f, lastpos);
 }
 
 // Calls the function library for function name f with the argument slots.

@@ -42,13 +42,6 @@ bool is_function_token(char c) {
   return is_name_token(c) || (c != '\0' && kListBuiltinCodes.find(c) != std::string_view::npos);
 }
 
-// A number token of digits only, read from its first 20 characters.
-bool read_integer(std::string_view t, int& v) { return parse_digits(t.substr(0, std::min<std::size_t>(t.size(), 20)), v); }
-
-// Any other number token: a real in decimal notation, read from its first
-// 40 characters.
-bool read_real(std::string_view t, double& v) { return parse_real(t.substr(0, std::min<std::size_t>(t.size(), 40)), v); }
-
 // Working storage of one block. Slot k's values are column k of the work
 // array of its type: entries (k-1)*nb .. k*nb-1 (from 0).
 struct Block {
@@ -167,140 +160,39 @@ bool bind(Block& b, const Bound& v, int m, int k) {
   return ok;
 }
 
-// Reads the tokens of text. Returns 0, or -p for a failure at the token
-// starting at character p. lastpos: start of the last token read.
-int read_tokens(std::string_view text, const Bound& v, Block& b, int& lastpos) {
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  auto at = [&](std::size_t j) -> char { return j < n ? text[j] : '\0'; };
-  while (i < n) {
-    if (static_cast<unsigned char>(text[i]) < 33) {
-      ++i;
-      continue;
+// The list evaluator's slot filler: bound names fill their slot at once,
+// variables and argument-less functions are deferred to the resolution
+// step; no string literals.
+struct ListFiller {
+  const Bound& v;
+  Block& b;
+  bool new_slot(int& k) { return quarn::new_slot(b, k); }
+  void integer(int k, int iv) { b.fill(k, 1, iv, 0.0, C()); }
+  void real(int k, double rv) { b.fill(k, 2, 0, rv, C()); }
+  bool name(std::string_view name, bool open) {
+    int k = 0;
+    if (const int m = ivar(name, v.names, v.nnames); m > 0) return new_slot(k) && bind(b, v, m, k);
+    const int nvar = static_cast<int>(std::min<long>(vardata::nvar, vardata::var.size()));
+    if (const int var = ivar(name, vardata::var, nvar); var > 0) {
+      if (!new_slot(k)) return false;
+      b.deferred[k] = var;
+      b.paren[k] = open;
+      return true;
     }
-    const int p = static_cast<int>(i) + 1;
-    lastpos = p;
-    if (b.tok.size() >= static_cast<std::size_t>(kMaxTokens)) return -p;
-    const char c = text[i];
-
-    if (is_digit(c) || (c == '.' && !is_lower(at(i + 1)))) {
-      std::size_t j = i;
-      while (j < n) {
-        char d = text[j];
-        if (std::string_view(")*/,:=!<>|& ").find(d) != std::string_view::npos) break;
-        if ((d == '+' || d == '-') && j > i && std::string_view("eEdD").find(text[j - 1]) == std::string_view::npos)
-          break;
-        if (d == '.' && is_lower(at(j + 1)) && is_lower(at(j + 2))) break;
-        ++j;
-      }
-      std::string_view num = text.substr(i, j - i);
-      i = j;
-      int k;
-      if (!new_slot(b, k)) return -p;
-      std::string_view head = num.substr(0, std::min<std::size_t>(num.size(), 40));
-      if (std::all_of(head.begin(), head.end(), is_digit)) {
-        int iv;
-        if (!read_integer(head, iv)) return -p;
-        b.fill(k, 1, iv, 0.0, C());
-      } else {
-        double rv;
-        if (!read_real(head, rv)) return -p;
-        b.fill(k, 2, 0, rv, C());
-      }
-      continue;
+    if (const char code = list_builtin_code(name)) {
+      b.tok += code;
+      return true;
     }
-
-    if (is_letter(c) || c == '_') {
-      std::size_t j = i;
-      while (j < n && is_ident(text[j])) ++j;
-      std::string_view name = text.substr(i, j - i);
-      const bool open = at(j) == '(';
-      i = j;
-      int k;
-      if (int m = ivar(name, v.names, v.nnames); m > 0) {
-        if (!new_slot(b, k) || !bind(b, v, m, k)) return -p;
-        continue;
-      }
-      if (int var = ivar(name, vardata::var, static_cast<int>(std::min<long>(vardata::nvar, vardata::var.size()))); var > 0) {
-        if (!new_slot(b, k)) return -p;
-        b.deferred[k] = var;
-        b.paren[k] = open;
-        continue;
-      }
-      if (char code = list_builtin_code(name)) {
-        b.tok += code;
-        continue;
-      }
-      if (static_cast<int>(b.fnames.size()) >= kMaxFuncNames) return -p;
-      b.fnames.push_back(fit(name, 64));
-      const int f = static_cast<int>(b.fnames.size());
-      if (open) {
-        b.tok += name_token(f);
-      } else {
-        if (!new_slot(b, k)) return -p;
-        b.deferred[k] = -f;
-      }
-      continue;
-    }
-
-    if (c == '.') {  // dotted word
-      std::size_t j = i + 1;
-      while (j < n && is_lower(text[j])) ++j;
-      if (j >= n || text[j] != '.') return -p;
-      std::string_view word = text.substr(i, j - i + 1);
-      i = j + 1;
-      const char t = dotted_token(word);
-      if (t) {
-        b.tok += t;
-        continue;
-      }
-      if (word == ".true." || word == ".false.") {
-        int k;
-        if (!new_slot(b, k)) return -p;
-        b.fill(k, 1, word == ".true." ? 1 : 0, 0.0, C());
-        continue;
-      }
-      return -p;
-    }
-
-    if (std::string_view("=!<>&|").find(c) != std::string_view::npos) {
-      if (i + 1 >= n) return -p;
-      std::size_t len = 1;
-      const char t = comparison_token(c, text[i + 1], len);
-      if (!t) return -p;
-      b.tok += t;
-      i += len;
-      continue;
-    }
-
-    if (std::string_view("+-*/").find(c) != std::string_view::npos) {
-      if (i + 1 >= n) return -p;
-      const char d = text[i + 1];
-      if (std::string_view("+-*/").find(d) == std::string_view::npos) {
-        b.tok += c;
-        ++i;
-        continue;
-      }
-      if (c == '*' && d == '*' && (at(i + 2) == '+' || at(i + 2) == '-')) {
-        b.tok += at(i + 2) == '+' ? '^' : '#';
-        i += 3;
-        continue;
-      }
-      const char t = operator_pair_token(text.substr(i, 2));
-      if (!t) return -p;
-      b.tok += t;
-      i += 2;
-      continue;
-    }
-
-    if (c == '(' || c == ')' || c == ',' || c == ':') {
-      b.tok += c;
-      ++i;
-      continue;
-    }
-    return -p;
+    return function_name(b.fnames, b.tok, name, open, [&](int& s) { return new_slot(s); },
+                         [&](int s, int f) { b.deferred[s] = -f; });
   }
-  return 0;
+  bool string(const std::string&) { return false; }
+};
+
+// Reads the tokens of text; see exprtok::read_tokens.
+int read_tokens(std::string_view text, const Bound& v, Block& b, int& lastpos) {
+  ListFiller f{v, b};
+  return exprtok::read_tokens(text, b.tok, f, lastpos);
 }
 
 // Calls function name f on the scalar slots.

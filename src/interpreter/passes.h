@@ -4,7 +4,8 @@
 // Every pass runs as a unit on one process: in the parallel build the
 // passes are handed out one at a time, in order, to the processes as they
 // become free (process 0 serves them from a helper thread while its main
-// thread runs passes too); in the one-process build each pass runs in a
+// thread runs passes too; without MPI's full thread support it only hands
+// them out); in the one-process build each pass runs in a
 // forked subprocess, at most `nproc` at a time, while the process that met
 // the loop hands them out and waits. What a pass prints on the screen is
 // held back and printed by process 0 (the forking process) in the order of

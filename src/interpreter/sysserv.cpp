@@ -74,8 +74,6 @@ int isystm(std::string_view command) {
 
 int igtpid() { return static_cast<int>(::getpid()); }
 
-std::string temporary_name(const std::string& file) { return file + ".quarn-partial." + std::to_string(igtpid()); }
-
 int igthid() { return static_cast<int>(::gethostid()); }
 
 long long istamp(std::string_view filename) {

@@ -1,9 +1,8 @@
 // Services of the operating system and of the process layer: working
 // directory, shell commands, sleeping, identifiers, file time stamps,
-// forking and waiting, the temporary name of a file being written, the end
-// of the program, and the lookup of variable values by name. Texts come in
-// blank-padded or canonical and go out in canonical form (no trailing
-// blanks).
+// forking and waiting, the end of the program, and the lookup of variable
+// values by name. Texts come in blank-padded or canonical and go out in
+// canonical form (no trailing blanks).
 #pragma once
 
 #include <string>
@@ -34,10 +33,6 @@ bool regular_file(std::string_view name);
 int isystm(std::string_view command);
 // Process id of the calling process.
 int igtpid();
-// Temporary file beside the target file, one per process (the processes of
-// a parallel run that all write the same file do not share it); renamed to
-// the target when the whole file is written.
-std::string temporary_name(const std::string& file);
 // Host identifier of the machine.
 int igthid();
 // Modification time of the file in seconds since 1970; -1 when the file

@@ -15,7 +15,7 @@
 
 #include "interpreter/messages.h"
 #include "io/spectrum_tiles.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
 #include "support/fixed_text.h"
@@ -182,23 +182,6 @@ bool writable(int k) {
   return true;
 }
 
-// Writes text to file through a temporary file; false when it fails.
-template <class Fill>
-bool write_through_temporary(const std::string& file, std::ios::openmode mode, Fill&& fill) {
-  const std::string partial = temporary_name(file);
-  std::ofstream out(partial, mode | std::ios::out | std::ios::trunc);
-  if (out) {
-    fill(out);
-    out.close();
-  }
-  std::error_code ec;
-  if (out) std::filesystem::rename(partial, file, ec);
-  if (!out || ec) {
-    std::remove(partial.c_str());
-    return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -322,7 +305,7 @@ void write_bruker_param_files(int k, std::string_view file, int axis_number) {
   const std::string path(trimr(file));
   // The nucleus up to a NUL (names taken from binary headers may hold some).
   const std::string nucleus = a.name.str().substr(0, a.name.str().find('\0'));
-  const bool written = write_through_temporary(path, std::ios::out, [&](std::ofstream& out) {
+  write_whole_file(path, [&](std::ofstream& out) {
     out << "##$TITLE= Parameter file, QUARN\n"
         << "##$JCAMPDX= 5.0\n"
         << "##$DATATYPE= Parameter Values\n"
@@ -338,8 +321,7 @@ void write_bruker_param_files(int k, std::string_view file, int axis_number) {
         << "##$SW_p= " << fmt_fw(decimal_of(a.sw_hz), 12, 6) << '\n'
         << "##$XDIM= " << field_i(bruker_tile_size(a.npoints, a.tile_size), 3) << '\n'
         << "##END=\n";
-  });
-  if (!written) errmsg("Could not write to file " + strp(path));
+  }, [&] { errmsg("Could not write to file " + strp(path)); });
 }
 
 void write_bruker_intensities(std::string_view name, int k) {
@@ -354,7 +336,7 @@ void write_bruker_intensities(std::string_view name, int k) {
   const Tiling t = tiling(ndim, n, ts);
   const Array4<float>& points = public_spectra.intensity(k).points;
   long clamped = 0;
-  const bool written = write_through_temporary(file, std::ios::binary, [&](std::ofstream& out) {
+  const bool written = write_whole_file(file, [&](std::ofstream& out) {
     std::vector<unsigned char> buffer(static_cast<std::size_t>(t.tile_words()) * 4);
     walk_tiles(
         t, true, [] { return true; },
@@ -366,11 +348,8 @@ void write_bruker_intensities(std::string_view name, int k) {
           out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
           return static_cast<bool>(out);
         });
-  });
-  if (!written) {
-    errmsg("Writing of " + strp(file) + " failed.");
-    return;
-  }
+  }, [&] { errmsg("Writing of " + strp(file) + " failed."); });
+  if (!written) return;
   if (clamped > 0)
     wrnmsg(intp(static_cast<int>(std::min<long>(clamped, std::numeric_limits<int>::max()))) +
            " intensities outside the range of 32-bit integers were clamped to it.");

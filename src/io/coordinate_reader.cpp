@@ -50,7 +50,6 @@ namespace {
 
 namespace q = quarndata;
 
-constexpr double undefined = 1.0e10;
 constexpr int linelen = 200;
 
 // mmCIF columns that the reader uses.
@@ -258,14 +257,14 @@ void place_pseudo_atoms() {
     bool all = true;
     for (int k = 1; k <= m && all; ++k) {
       const int a = q::iqa(k, i);
-      if (q::coo(1, a) == undefined) {
+      if (!q::atom_defined(a)) {
         all = false;
       } else {
         for (int c = 0; c < 3; ++c) s[c] += q::coo(c + 1, a);
       }
     }
     if (!all) continue;
-    const bool had = q::coo(1, i) != undefined;
+    const bool had = q::atom_defined(i);
     bool moved = false;
     for (int c = 0; c < 3; ++c) {
       const double mean = s[c] / m;
@@ -282,11 +281,11 @@ void report_missing(int mode, int& nmiss) {
   if (mode != 0 && mode != 1) return;
   int k = 0;
   for (int i = 1; i <= q::na; ++i) {
-    if (q::coo(1, i) == undefined) ++k;
+    if (!q::atom_defined(i)) ++k;
   }
   if ((k <= 10 && k != nmiss) || inflev() > 3) {
     for (int i = 1; i <= q::na; ++i) {
-      if (q::coo(1, i) == undefined) wrnmsg("@_Coordinates of " + strp(adescr(i)) + " missing.");
+      if (!q::atom_defined(i)) wrnmsg("@_Coordinates of " + strp(adescr(i)) + " missing.");
     }
   }
   if (k >= 1 && k != nmiss) wrnmsg("Coordinates of " + plural(k, "atom") + " missing.");
@@ -308,7 +307,7 @@ void report_chain_breaks() {
   Array<int> numbers(1, q::nr);
   bool anychain = false;
   msplit(chains, numbers, inserts, anychain);
-  const auto real = [](int a) { return q::iael(a) >= 1 && q::iael(a) <= 110 && q::coo(1, a) != undefined; };
+  const auto real = [](int a) { return q::iael(a) >= 1 && q::iael(a) <= 110 && q::atom_defined(a); };
   for (int r = 1; r < q::nr; ++r) {
     if (!(chains(r) == chains(r + 1)) || numbers(r + 1) - numbers(r) > 1) continue;
     for (int a = q::ifira(r); a < q::ifira(r + 1); ++a) {
@@ -376,7 +375,7 @@ void settle_type(int format, bool stored) {
   gener();
   int n = 0;
   for (int i = 1; i <= q::na; ++i) {
-    if (std::abs(saved(1, i)) < 1.0e8) ++n;
+    if (q::coordinate_defined(saved(1, i), saved(2, i), saved(3, i))) ++n;
   }
   double cutoff = widen(0.003f) * std::sqrt(static_cast<double>(q::nr));
   if (format == 2) cutoff *= 10.0;
@@ -387,7 +386,7 @@ void settle_type(int format, bool stored) {
     Array2<double> x(3, n), y(3, n), z(3, 1);
     int k = 0;
     for (int i = 1; i <= q::na; ++i) {
-      if (std::abs(saved(1, i)) >= 1.0e8) continue;
+      if (!q::coordinate_defined(saved(1, i), saved(2, i), saved(3, i))) continue;
       ++k;
       for (int c = 1; c <= 3; ++c) {
         x(c, k) = saved(c, i);
@@ -458,9 +457,9 @@ double gettf(std::string_view line) {
 void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm, double& tf,
             int& next, int mode, int& nmiss, int& nfree, bool stored) {
   for (int i = 1; i <= q::na; ++i) {
-    q::coo(1, i) = undefined;
-    q::coo(2, i) = undefined;
-    q::coo(3, i) = undefined;
+    q::coo(1, i) = q::undefined_coordinate;
+    q::coo(2, i) = q::undefined_coordinate;
+    q::coo(3, i) = q::undefined_coordinate;
   }
   Array<bool> seen(1, std::max(q::nr, 1));
   for (int r = 1; r <= q::nr; ++r) seen(r) = false;

@@ -289,7 +289,7 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
   Array<bool> flags(1, std::max(1, na));
   int natoms = 0;
   for (int i = 1; i <= na; ++i) {
-    flags(i) = std::fabs(qd::coo(1, i)) < 1e8 && (qd::iael(i) >= 1 || qd::ipseud != 0) &&
+    flags(i) = qd::atom_defined(i) && (qd::iael(i) >= 1 || qd::ipseud != 0) &&
                (!selected || qd::asel(i));
     if (flags(i)) ++natoms;
   }
@@ -342,17 +342,13 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
   int nsup = 0, m = 0;
   double sum = 0.0;
   const int s1 = nstr >= 1 ? qd::isstr(1) : 0;
-  auto defined = [](int column) {
-    return std::fabs(qd::coo(1, column)) < 1e8 && std::fabs(qd::coo(2, column)) < 1e8 &&
-           std::fabs(qd::coo(3, column)) < 1e8;
-  };
   for (int k = 1; k <= nstr; ++k) {
     copstr(qd::isstr(k), 0);
     if (k >= 2) {
       Array<int> atoms(1, std::max(1, na));
       m = 0;
       for (int i = 1; i <= na; ++i) {
-        if (qd::asel(i) && qd::iael(i) >= 1 && defined(na * s1 + i) && defined(i)) atoms(++m) = i;
+        if (qd::asel(i) && qd::iael(i) >= 1 && qd::atom_defined(na * s1 + i) && qd::atom_defined(i)) atoms(++m) = i;
       }
       if (m >= 4) {
         Array2<double> x(3, m), y(3, m), z(3, na);
@@ -368,7 +364,7 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
         const double r = rmsd(x, y, m, 1, z, na);
         for (int i = 1; i <= na; ++i) {
           // Undefined positions keep their marker.
-          if (!defined(i)) continue;
+          if (!qd::atom_defined(i)) continue;
           for (int l = 1; l <= 3; ++l) qd::coo(l, i) = z(l, i);
         }
         sum += r;

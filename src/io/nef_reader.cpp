@@ -76,6 +76,7 @@
 #include "molecule/resnum.h"
 #include "data/pointers.h"
 #include "support/allocation.h"
+#include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
 
@@ -90,12 +91,6 @@ namespace {
 constexpr std::size_t kMaxWord = 100;
 
 bool begins(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-// Left-adjusted text without trailing blanks.
-std::string_view strip(std::string_view s) {
-  const std::size_t p = s.find_first_not_of(' ');
-  return p == std::string_view::npos ? std::string_view() : trimr(s.substr(p));
-}
 
 void split_words(Reader& r) {
   r.words.clear();
@@ -125,7 +120,7 @@ bool variant_has(std::string_view variant, std::initializer_list<std::string_vie
   while (start <= variant.size()) {
     std::size_t end = variant.find(',', start);
     if (end == std::string_view::npos) end = variant.size();
-    const std::string_view part = strip(variant.substr(start, end - start));
+    const std::string_view part = trim(variant.substr(start, end - start));
     for (const std::string_view p : parts) {
       if (part == p) return true;
     }
@@ -831,7 +826,7 @@ std::vector<std::string> tensor_residues(std::istream& in) {
   constexpr std::string_view kChain = "_nef_rdc_restraint_list.tensor_chain_code";
   constexpr std::string_view kSequence = "_nef_rdc_restraint_list.tensor_sequence_code";
   auto value = [](std::string_view line, std::string_view tag) {
-    std::string v(strip(line.substr(tag.size())));
+    std::string v(trim(line.substr(tag.size())));
     if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
       v = v.substr(1, v.size() - 2);
     return v;
@@ -842,7 +837,7 @@ std::vector<std::string> tensor_residues(std::istream& in) {
     for (char& ch : raw) {
       if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = ' ';
     }
-    const std::string_view line = strip(raw);
+    const std::string_view line = trim(raw);
     if (begins(line, "save_")) {
       chain.clear();
     } else if (begins(line, kChain) && (line.size() == kChain.size() || line[kChain.size()] == ' ')) {
@@ -910,7 +905,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       }
       if (ch != ' ') blank_before = false;
     }
-    r.line = std::string(strip(raw));
+    r.line = std::string(trim(raw));
     if (r.line.empty()) continue;
     if (skipping) {
       if (begins(r.line, "save_")) {
@@ -931,7 +926,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
         bad_line(r);
         continue;
       }
-      const std::string_view name = strip(std::string_view(r.line).substr(5));
+      const std::string_view name = trim(std::string_view(r.line).substr(5));
       if (!name.empty()) {
         // A frame opened before the last one was closed: the line is bad,
         // and the open frame ends here.
@@ -1016,7 +1011,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
         continue;
       }
       r.item_tag = tag;
-      r.item_value = blank == std::string::npos ? std::string() : std::string(strip(r.line.substr(blank)));
+      r.item_value = blank == std::string::npos ? std::string() : std::string(trim(r.line.substr(blank)));
       if (tag == "sf_category") {
         skipping = excluded(cat, take_t, skip_t);
         if (skipping) r.skipped.insert(r.frame_name);

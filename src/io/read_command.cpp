@@ -9,6 +9,7 @@
 #include "enoe/rho_file.h"
 #include "enoe/tab_file.h"
 #include "interpreter/messages.h"
+#include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "io/distance_reader.h"
 #include "io/nef_reader.h"
@@ -152,26 +153,94 @@ void read_fragments(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
                             : plural(added, "angle fragment restraint") + "."));
 }
 
-// The stores a reader of the kind may change.
-unsigned read_stores(const std::string& k) {
-  namespace rs = read_store;
-  if (k == "lib") return rs::library;
-  if (k == "seq" || k == "nef" || k == "ang" || k == "cor" || k == "pdb" || k == "cif") return rs::molecule;
-  if (k == "upl" || k == "lol") return rs::distances;
-  if (k == "aco") return rs::angles;
-  if (k == "cco") return rs::couplings;
-  if (k == "rdc") return rs::rdc;
-  if (k == "pcs") return rs::pcs;
-  if (k == "csa") return rs::csa;
-  if (k == "peaks" || k == "xpk" || k == "prot" || k == "bmrb" || k == "nmrview" || k == "tab") return rs::peaks;
-  if (k == "xplor") return rs::distances | rs::angles | rs::rdc | rs::csa;
-  if (k == "fra") return rs::fragments;
-  if (k == "dpot" || k == "dlst") return rs::distpot;
-  if (k == "rho") return rs::relaxation;
-  // The spectrum branch saves the spectra itself once it knows whether
-  // the read appends (ReadTransaction::save_spectra).
-  return 0;
+using Args = Array<Str<1000>>;
+using Reader = void (*)(Args& args, int& nargs, std::istream& in, const std::string& kind, const std::string& file,
+                        int mode);
+
+void read_relaxation(Args& args, int& nargs, std::istream& in, const std::string&, const std::string& file,
+                     int mode) {
+  params(args, nargs, " ");
+  if (haverr()) return;
+  int count = 0;
+  getrho(in, mode, count);
+  if (!haverr()) putlin(2, "Rho file " + strq(file) + " read, " + plural(count, "value") + ".");
 }
+
+void read_table(Args& args, int& nargs, std::istream& in, const std::string&, const std::string& file, int mode) {
+  params(args, nargs, "rev=@i=1");
+  if (haverr()) return;
+  gettab(in, iparam("rev"), mode);
+  if (!haverr()) putlin(2, "Tab file " + strq(file) + " read.");
+}
+
+// A kind the command reads: the stores its reader may change (the
+// spectrum branch saves the spectra itself once it knows whether the read
+// appends, ReadTransaction::save_spectra), whether it needs a sequence,
+// whether the command opens the file (the spectrum readers open their
+// files themselves) and the reader (none: no reader of that kind).
+struct Kind {
+  unsigned stores;
+  bool needs_sequence;
+  bool opens;
+  Reader read;
+};
+
+namespace rs = read_store;
+
+constexpr Reader kStructures = [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f,
+                                  int m) { read_structures(a, n, in, k, f, m); };
+constexpr Reader kDistances = [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f,
+                                 int m) { read_distances(a, n, in, f, m, k == "upl" ? 1 : -1); };
+constexpr Reader kDistancePotentials = [](Args& a, int& n, std::istream& in, const std::string& k,
+                                          const std::string& f, int) { read_distance_potentials(a, n, in, k, f); };
+
+// In the order the option "action" offers them.
+constexpr CommandAction<Kind> kKinds[] = {
+    {"lib", {rs::library, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_library(a, n, in, f, m);
+             }}},
+    {"seq", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_sequence(a, n, in, f, m);
+             }}},
+    {"ang", {rs::molecule, false, true, kStructures}},
+    {"cor", {rs::molecule, false, true, kStructures}},
+    {"pdb", {rs::molecule, false, true, kStructures}},
+    {"cif", {rs::molecule, false, true, kStructures}},
+    {"upl", {rs::distances, true, true, kDistances}},
+    {"lol", {rs::distances, true, true, kDistances}},
+    {"aco", {rs::angles, true, true, read_restraints}},
+    {"cco", {rs::couplings, true, true, read_restraints}},
+    {"rdc", {rs::rdc, true, true, read_restraints}},
+    {"pcs", {rs::pcs, true, true, read_restraints}},
+    {"peaks", {rs::peaks, true, true, read_peak_list}},
+    {"xpk", {rs::peaks, true, true, read_peak_list}},
+    {"prot", {rs::peaks, true, true, read_shift_list}},
+    {"bmrb", {rs::peaks, true, true, read_shift_list}},
+    {"nmrview", {rs::peaks, true, true, read_shift_list}},
+    {"xplor", {rs::distances | rs::angles | rs::rdc | rs::csa, true, true, read_xplor}},
+    {"csa", {rs::csa, true, true, read_restraints}},
+    {"spectrum", {0, false, false, read_peak_list}},
+    {"nef", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f, int m) {
+               qd::nfra = 0;
+               qd::nfragroup = 0;
+               read_nef(a, n, in, k, f, m);
+             }}},
+    {"fra", {rs::fragments, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int) {
+               read_fragments(a, n, in, f);
+             }}},
+    {"cells", {0, true, false, nullptr}},
+    {"rho", {rs::relaxation, true, true, read_relaxation}},
+    {"tab", {rs::peaks, true, true, read_table}},
+    {"dpot", {rs::distpot, true, true, kDistancePotentials}},
+    {"dlst", {rs::distpot, true, true, kDistancePotentials}},
+};
+
+// An extension that names no kind: refused after the checks of any kind.
+constexpr Kind kUnknown = {0, true, true, nullptr};
 
 }  // namespace
 
@@ -190,9 +259,9 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     kind = first.substr(dot + 1);
     params(args, nargs, "file=* ** unknown=error|warning|skip=error");
   } else {
-    params(args, nargs,
-           "action=lib|seq|ang|cor|pdb|cif|upl|lol|aco|cco|rdc|pcs|peaks|xpk|prot|bmrb|nmrview|xplor|csa|"
-           "spectrum|nef|fra|cells|rho|tab|dpot|dlst file=@f.$action ** unknown=error|warning|skip=error");
+    static const std::string definition =
+        action_definition(kKinds, " file=@f.$action ** unknown=error|warning|skip=error");
+    params(args, nargs, definition);
   }
   if (haverr()) return;
   if (!has_ext) kind = getpar("action");
@@ -205,18 +274,20 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   }
   const int mode = iparam("unknown") - 1;
 
+  const Kind* found = find_action(kKinds, k);
+  const Kind& entry = found != nullptr ? *found : kUnknown;
+
   if (qd::naa == 0 && k != "lib") {
     errmsg("No library present.");
     return;
   }
-  if (qd::nr == 0 && k != "lib" && k != "seq" && k != "ang" && k != "cor" && k != "pdb" && k != "cif" &&
-      k != "nef" && k != "spectrum") {
+  if (qd::nr == 0 && entry.needs_sequence) {
     errmsg("No sequence present.");
     return;
   }
   chknam(file);
   std::ifstream in;
-  if (k != "spectrum" && k != "cells") {
+  if (entry.opens) {
     if (!open_input_file(file, in)) return;
   }
   // The reader runs as one step: what it changes is put back when it
@@ -224,71 +295,13 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   std::string shown = file;
   if (k == "spectrum" && shown.size() >= 9 && shown.compare(shown.size() - 9, 9, ".spectrum") == 0)
     shown.resize(shown.size() - 9);
-  ReadTransaction transaction(shown, read_stores(k));
-
-  if (k == "lib") {
-    read_library(args, nargs, in, file, mode);
+  ReadTransaction transaction(shown, entry.stores);
+  if (entry.read == nullptr) {
+    // cells, and extensions that name no kind
+    errmsg("Unknown file type " + strq(k) + ".");
     return;
   }
-  if (k == "seq") {
-    read_sequence(args, nargs, in, file, mode);
-    return;
-  }
-  if (k == "ang" || k == "cor" || k == "pdb" || k == "cif") {
-    read_structures(args, nargs, in, k, file, mode);
-    return;
-  }
-  if (k == "upl" || k == "lol") {
-    read_distances(args, nargs, in, file, mode, k == "upl" ? 1 : -1);
-    return;
-  }
-  if (k == "aco" || k == "cco" || k == "rdc" || k == "pcs" || k == "csa") {
-    read_restraints(args, nargs, in, k, file, mode);
-    return;
-  }
-  if (k == "peaks" || k == "xpk" || k == "spectrum") {
-    read_peak_list(args, nargs, in, k, file, mode);
-    return;
-  }
-  if (k == "prot" || k == "bmrb" || k == "nmrview") {
-    read_shift_list(args, nargs, in, k, file, mode);
-    return;
-  }
-  if (k == "nef") {
-    qd::nfra = 0;
-    qd::nfragroup = 0;
-    read_nef(args, nargs, in, k, file, mode);
-    return;
-  }
-  if (k == "xplor") {
-    read_xplor(args, nargs, in, k, file, mode);
-    return;
-  }
-  if (k == "fra") {
-    read_fragments(args, nargs, in, file);
-    return;
-  }
-  if (k == "dpot" || k == "dlst") {
-    read_distance_potentials(args, nargs, in, k, file);
-    return;
-  }
-  if (k == "rho") {
-    params(args, nargs, " ");
-    if (haverr()) return;
-    int count = 0;
-    getrho(in, mode, count);
-    if (!haverr()) putlin(2, "Rho file " + strq(file) + " read, " + plural(count, "value") + ".");
-    return;
-  }
-  if (k == "tab") {
-    params(args, nargs, "rev=@i=1");
-    if (haverr()) return;
-    gettab(in, iparam("rev"), mode);
-    if (!haverr()) putlin(2, "Tab file " + strq(file) + " read.");
-    return;
-  }
-  // cells, and extensions that name no kind
-  errmsg("Unknown file type " + strq(k) + ".");
+  entry.read(args, nargs, in, k, file, mode);
 }
 
 void reinit(Array<Str<1000>>& args, int& nargs) {

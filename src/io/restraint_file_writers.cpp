@@ -15,14 +15,6 @@ namespace quarn {
 
 namespace qd = quarndata;
 
-const char* restraint_write_options(const std::string& action) {
-  if (action == "aco") return "structures=@i=10 maxwidth=@r=270.0 redac xplor";
-  if (action == "cco") return "karpluscurves";
-  if (action == "rdc") return "xplor";
-  if (action == "pcs" || action == "csa") return " ";
-  return nullptr;
-}
-
 std::string write_restraints(std::ostream& out, const std::string& action, const std::string& file) {
   int n = 0;
   if (action == "aco") {

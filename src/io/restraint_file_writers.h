@@ -8,10 +8,6 @@
 
 namespace quarn {
 
-// Option definition of the second parse of the write command for a
-// restraint kind; nullptr when action is not one of them.
-const char* restraint_write_options(const std::string& action);
-
 // Writes the restraints of kind action to out (options already parsed);
 // returns the level-2 report, or sets the error flag.
 std::string write_restraints(std::ostream& out, const std::string& action, const std::string& file);

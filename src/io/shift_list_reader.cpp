@@ -212,8 +212,7 @@ class ShiftListReader {
     int nline = 0;
     while (next_line(in, raw, line, nline)) {
       if (kind_ == kShiftNmrStar) {
-        const std::size_t p = line.find_first_not_of(' ');
-        line.erase(0, p == std::string::npos ? line.size() : p);
+        line = std::string(triml(line));
         if (!star_data_line(line)) continue;
       }
       if (lenstr(line) == 0) continue;

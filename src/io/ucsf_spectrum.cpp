@@ -13,7 +13,7 @@
 
 #include "interpreter/messages.h"
 #include "io/spectrum_tiles.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
 #include "spectra/spectrum_summary.h"
@@ -211,12 +211,9 @@ void write_ucsf_file(std::string_view name, bool headers_only, int k) {
     return;
   }
   const Basis& b = p.basis(k);
-  const std::string partial = temporary_name(file);
-  std::ofstream out(partial, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out) {
-    errmsg("Writing of " + strp(file) + " failed.");
-    return;
-  }
+  WholeFile whole(file, [&] { errmsg("Writing of " + strp(file) + " failed."); });
+  if (!whole.is_open()) return;
+  std::ofstream& out = whole.stream();
   std::vector<unsigned char> head(static_cast<std::size_t>(kMainHeader + kAxisHeader * b.ndim), 0);
   std::copy_n("UCSF NMR", 8, head.begin());
   head[10] = static_cast<unsigned char>(b.ndim);
@@ -258,13 +255,7 @@ void write_ucsf_file(std::string_view name, bool headers_only, int k) {
           return static_cast<bool>(out);
         });
   }
-  out.close();
-  std::error_code ec;
-  if (out) std::filesystem::rename(partial, file, ec);
-  if (!out || ec) {
-    std::remove(partial.c_str());
-    errmsg("Writing of " + strp(file) + " failed.");
-  }
+  whole.commit();
 }
 
 }  // namespace quarn::spectrum_util

@@ -15,8 +15,10 @@
 #include "data/quarndata.h"
 #include "enoe/rho_file.h"
 #include "interpreter/messages.h"
+#include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "io/angle_writer.h"
 #include "io/assignment_writer.h"
 #include "io/coordinate_writer.h"
@@ -42,25 +44,6 @@ namespace qd = quarndata;
 
 namespace {
 
-// Option definition of the second parse of a written kind; nullptr for a
-// kind that is not written.
-const char* kind_options(const std::string& a) {
-  if (a == "lib") return "names";
-  if (a == "cor") return "all connect selected";
-  if (a == "pdb" || a == "cif") return "bfactor=@r=0.0 details selected all old ter ssf occupancy multistates states";
-  if (a == "seq") return "pure";
-  if (a == "ang") return "fixed all selected";
-  if (a == "upl" || a == "lol") return "sorted swapped xplor nocomments";
-  if (a == "peaks" || a == "xpk" || a == "sparky") return "format=*= reference names short";
-  if (a == "assign") return " ";
-  if (a == "prot" || a == "bmrb") return "list=@i=1 nmrstar=*=3.1 details multiple";
-  if (a == "nef") return "data=*=all version=*=0.7";
-  if (a == "dpot") return "step=@r=-1.0";
-  if (a == "dlst" || a == "fra" || a == "rho") return " ";
-  if (a == "spectrum") return "type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap";
-  if (a == "peak_ovw") return "specnum=@i=1 random";
-  return restraint_write_options(a);
-}
 
 
 // The action spectrum: the writers name and open their files themselves;
@@ -92,6 +75,144 @@ void write_peak_test(int s, bool random) {
   if (!haverr()) putlin(2, "Peak test file " + strq(spectrum_util::peak_testfile_name(s, random)) + " written.");
 }
 
+// The writers of the kinds: each writes to out and returns its report.
+using Writer = std::string (*)(std::ofstream& out, const std::string& action, const std::string& file,
+                               std::string_view version);
+
+std::string library(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+  putlib(out, option("names") ? 0 : 1);
+  return "Library file " + strq(file) + " written, " + plural(qd::naa, "residue type") + ".";
+}
+
+std::string coordinates(std::ofstream& out, const std::string& action, const std::string& file,
+                        std::string_view version) {
+  std::string report;
+  wrtcor(out, action, file, version, &report);
+  return report;
+}
+
+std::string sequence(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+  putseq(out, option("pure"));
+  return "Sequence file " + strq(file) + " written, " + plural(qd::nr, "residue") + ".";
+}
+
+std::string angles(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+  const bool all = option("all");
+  wrtang(out, all, option("fixed"), option("selected"));
+  return "Angle file " + strq(file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
+}
+
+std::string restraints(std::ofstream& out, const std::string& action, const std::string& file, std::string_view) {
+  return write_restraints(out, action, file);
+}
+
+std::string distances(std::ofstream& out, const std::string& action, const std::string& file, std::string_view) {
+  int n = 0, m = 0;
+  const bool upper = action == "upl";
+  putdco(out, upper, 1, option("sorted"), option("swapped"), option("xplor"), option("nocomments"), n, m);
+  return "Distance restraint file " + strq(file) + " written, " + plural(n, upper ? "upper limit" : "lower limit") +
+         ", " + plural(m, "assignment") + ".";
+}
+
+std::string peak_list(std::ofstream& out, const std::string& action, const std::string& file, std::string_view) {
+  const int form = action == "peaks" ? 0 : action == "xpk" ? 1 : 2;
+  int n = 0, m = 0;
+  putpik(out, form, fit(getpar("format"), 40), option("reference"), option("names"), option("short"), n, m);
+  static const char* const forms[] = {"XEASY", "NMRView", "Sparky"};
+  return std::string(forms[form]) + " peak list " + strq(file) + " written, " + plural(n, "peak") + ", " +
+         plural(m, "assignment") + ".";
+}
+
+std::string assignments(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+  int n = 0, m = 0;
+  putass(out, n, m);
+  return "Assignment list " + strq(file) + " written, " + plural(n, "peak") + ", " + plural(m, "assignment") + ".";
+}
+
+std::string shift_list(std::ofstream& out, const std::string& action, const std::string& file, std::string_view) {
+  int n = 0;
+  const int mode = action == "prot" ? 1 : option("details") ? 3 : 2;
+  putpro(out, iparam("list"), mode, fit(getpar("nmrstar"), 200), option("multiple"), n);
+  return "Chemical shift list " + strq(file) + " written, " + plural(n, "chemical shift") + ".";
+}
+
+std::string distance_potentials(std::ofstream& out, const std::string& action, const std::string& file,
+                                std::string_view) {
+  int d = 0, n = 0;
+  const bool dpot = action == "dpot";
+  if (dpot) {
+    distpotential_module::writedistpot_toiunit(out, d, n, rparam("step"));
+  } else {
+    distpotential_module::writedistlist_toiunit(out, d, n);
+  }
+  return std::string(dpot ? "Distance potential file " : "Distance list file ") + strq(file) + " written, " +
+         plural(n, dpot ? "value set" : "distance set") + " for " + plural(d, "distance") + ".";
+}
+
+std::string fragments(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+  int n = 0;
+  fragment_module::writeang_toiunit(out, n);
+  return "Fragment restraint file " + strq(file) + " written, " + plural(n, "angle fragment") + ".";
+}
+
+std::string relaxation(std::ofstream& out, const std::string&, const std::string&, std::string_view) {
+  std::string report;
+  int n = 0;
+  putrho(out, n, &report);
+  return report;
+}
+
+std::string nef(std::ofstream& out, const std::string&, const std::string& file, std::string_view version) {
+  std::string report;
+  putnef(out, fit(getpar("data"), 200), version, file, &report);
+  return report;
+}
+
+// A kind the command writes: the options of its second parse and its
+// writer, or the routine of a kind that names and opens its files itself.
+struct Kind {
+  const char* options;
+  Writer write;
+  void (*own)(const std::string& file) = nullptr;
+};
+
+constexpr const char* kCoordinateOptions = "bfactor=@r=0.0 details selected all old ter ssf occupancy multistates states";
+constexpr const char* kPeakOptions = "format=*= reference names short";
+constexpr const char* kDistanceOptions = "sorted swapped xplor nocomments";
+constexpr const char* kShiftOptions = "list=@i=1 nmrstar=*=3.1 details multiple";
+
+// In the order the option "action" offers them.
+constexpr CommandAction<Kind> kKinds[] = {
+    {"lib", {"names", library}},
+    {"seq", {"pure", sequence}},
+    {"aco", {"structures=@i=10 maxwidth=@r=270.0 redac xplor", restraints}},
+    {"ang", {"fixed all selected", angles}},
+    {"cor", {"all connect selected", coordinates}},
+    {"pcs", {" ", restraints}},
+    {"pdb", {kCoordinateOptions, coordinates}},
+    {"rdc", {"xplor", restraints}},
+    {"upl", {kDistanceOptions, distances}},
+    {"lol", {kDistanceOptions, distances}},
+    {"cco", {"karpluscurves", restraints}},
+    {"peaks", {kPeakOptions, peak_list}},
+    {"xpk", {kPeakOptions, peak_list}},
+    {"sparky", {kPeakOptions, peak_list}},
+    {"assign", {" ", assignments}},
+    {"prot", {kShiftOptions, shift_list}},
+    {"bmrb", {kShiftOptions, shift_list}},
+    {"peak_ovw",
+     {"specnum=@i=1 random", nullptr,
+      [](const std::string&) { write_peak_test(iparam("specnum"), option("random")); }}},
+    {"csa", {" ", restraints}},
+    {"nef", {"data=*=all version=*=0.7", nef}},
+    {"fra", {" ", fragments}},
+    {"spectrum", {"type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap", nullptr, write_spectrum}},
+    {"cif", {kCoordinateOptions, coordinates}},
+    {"rho", {" ", relaxation}},
+    {"dlst", {" ", distance_potentials}},
+    {"dpot", {"step=@r=-1.0", distance_potentials}},
+};
+
 }  // namespace
 
 void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
@@ -108,9 +229,8 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     action = fit(first.substr(dot + 1), 40);
     params(args, nargs, "file=* ** append");
   } else {
-    params(args, nargs,
-           "action=lib|seq|aco|ang|cor|pcs|pdb|rdc|upl|lol|cco|peaks|xpk|sparky|assign|prot|bmrb|peak_ovw|csa|nef|"
-           "fra|spectrum|cif|rho|dlst|dpot file=@f.$action ** append");
+    static const std::string definition = action_definition(kKinds, " file=@f.$action ** append");
+    params(args, nargs, definition);
   }
   if (haverr()) return;
   if (!has_ext) action = fit(getpar("action"), 40);
@@ -124,19 +244,15 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   const bool append = option("append");
 
   // Everything that can be refused is refused before a file is touched.
-  const char* options = kind_options(action);
-  if (options == nullptr) {
+  const Kind* kind = find_action(kKinds, action);
+  if (kind == nullptr) {
     errmsg("Unknown file type " + strq(action) + ".");
     return;
   }
-  params(args, nargs, options);
+  params(args, nargs, kind->options);
   if (haverr()) return;
-  if (action == "spectrum") {
-    write_spectrum(file);
-    return;
-  }
-  if (action == "peak_ovw") {
-    write_peak_test(iparam("specnum"), option("random"));
+  if (kind->own != nullptr) {
+    kind->own(file);
     return;
   }
   if (action == "prot" || action == "bmrb") {
@@ -148,92 +264,17 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     }
   }
 
-  const std::string partial = temporary_name(file);
-  std::error_code ec;
   std::error_code dir_ec;
   if (std::filesystem::is_directory(file, dir_ec)) {
     errmsg("Output file " + strq(file) + " is a directory.");
     return;
   }
-  if (append && std::filesystem::exists(file, ec)) {
-    std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing, ec);
-  }
-  std::ofstream out;
-  if (!ec) out.open(partial, std::ios::out | std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-  if (ec || !out) {
-    std::remove(partial.c_str());
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-    return;
-  }
+  WholeFile whole(file, {}, append ? WholeFileMode::append : WholeFileMode::replace);
+  if (!whole.is_open()) return;
+  std::ofstream& out = whole.stream();
   for (int i = 1; i <= qd::na; ++i) pseutr(i, qd::anamo(i));
-
-  std::string report;
-  if (action == "lib") {
-    putlib(out, option("names") ? 0 : 1);
-    report = "Library file " + strq(file) + " written, " + plural(qd::naa, "residue type") + ".";
-  } else if (action == "cor" || action == "pdb" || action == "cif") {
-    wrtcor(out, action, file, version, &report);
-  } else if (action == "seq") {
-    putseq(out, option("pure"));
-    report = "Sequence file " + strq(file) + " written, " + plural(qd::nr, "residue") + ".";
-  } else if (action == "ang") {
-    const bool all = option("all");
-    wrtang(out, all, option("fixed"), option("selected"));
-    report = "Angle file " + strq(file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
-  } else if (action == "aco" || action == "cco" || action == "rdc" || action == "pcs" || action == "csa") {
-    report = write_restraints(out, action, file);
-  } else if (action == "peaks" || action == "xpk" || action == "sparky") {
-    const int form = action == "peaks" ? 0 : action == "xpk" ? 1 : 2;
-    int n = 0, m = 0;
-    putpik(out, form, fit(getpar("format"), 40), option("reference"), option("names"), option("short"), n, m);
-    static const char* const forms[] = {"XEASY", "NMRView", "Sparky"};
-    report = std::string(forms[form]) + " peak list " + strq(file) + " written, " + plural(n, "peak") + ", " +
-             plural(m, "assignment") + ".";
-  } else if (action == "assign") {
-    int n = 0, m = 0;
-    putass(out, n, m);
-    report = "Assignment list " + strq(file) + " written, " + plural(n, "peak") + ", " + plural(m, "assignment") + ".";
-  } else if (action == "prot" || action == "bmrb") {
-    int n = 0;
-    const int mode = action == "prot" ? 1 : option("details") ? 3 : 2;
-    putpro(out, iparam("list"), mode, fit(getpar("nmrstar"), 200), option("multiple"), n);
-    report = "Chemical shift list " + strq(file) + " written, " + plural(n, "chemical shift") + ".";
-  } else if (action == "dpot" || action == "dlst") {
-    int d = 0, n = 0;
-    const bool dpot = action == "dpot";
-    if (dpot) {
-      distpotential_module::writedistpot_toiunit(out, d, n, rparam("step"));
-    } else {
-      distpotential_module::writedistlist_toiunit(out, d, n);
-    }
-    report = std::string(dpot ? "Distance potential file " : "Distance list file ") + strq(file) + " written, " +
-             plural(n, dpot ? "value set" : "distance set") + " for " + plural(d, "distance") + ".";
-  } else if (action == "fra") {
-    int n = 0;
-    fragment_module::writeang_toiunit(out, n);
-    report = "Fragment restraint file " + strq(file) + " written, " + plural(n, "angle fragment") + ".";
-  } else if (action == "rho") {
-    int n = 0;
-    putrho(out, n, &report);
-  } else if (action == "nef") {
-    putnef(out, fit(getpar("data"), 200), version, file, &report);
-  } else {
-    int n = 0, m = 0;
-    const bool upper = action == "upl";
-    putdco(out, upper, 1, option("sorted"), option("swapped"), option("xplor"), option("nocomments"), n, m);
-    report = "Distance restraint file " + strq(file) + " written, " +
-             plural(n, upper ? "upper limit" : "lower limit") + ", " + plural(m, "assignment") + ".";
-  }
-  out.close();
-  if (!haverr() && !out) errmsg("Output file " + strq(file) + " cannot be written.");
-  if (!haverr()) {
-    std::filesystem::rename(partial, file, ec);
-    if (ec) errmsg("Output file " + strq(file) + " cannot be written.");
-  }
-  if (haverr()) {
-    std::remove(partial.c_str());
-    return;
-  }
+  const std::string report = kind->write(out, action, file, version);
+  if (!whole.commit(!haverr())) return;
   if (!report.empty()) putlin(2, report);
 }
 

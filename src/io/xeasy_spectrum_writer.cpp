@@ -23,7 +23,7 @@
 
 #include "interpreter/messages.h"
 #include "io/getxeasy.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -187,15 +187,11 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
 
   const std::string base(trimr(name));
   const std::string param = base + ".3D.param", data = base + ".3D.16";
-  const std::string param_tmp = temporary_name(param), data_tmp = temporary_name(data);
-  auto fail = [&](const std::string& file) {
-    std::remove(param_tmp.c_str());
-    std::remove(data_tmp.c_str());
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-  };
+  // Both files are written before either replaces its old one.
+  WholeFile param_file(param);
+  if (!param_file.is_open()) return;
   {
-    std::ofstream p(param_tmp, std::ios::out | std::ios::trunc);
-    if (!p) return fail(param);
+    std::ofstream& p = param_file.stream();
     auto dim = [&](int i) { return static_cast<std::size_t>(ndim - i); };  // w_i is dimension ndim + 1 - i
     p << "Version ......................." << fmt_i(1, 11) << '\n';
     p << "Number of dimensions .........." << fmt_i(ndim, 11) << '\n';
@@ -213,11 +209,14 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
     for (int i = 1; i <= ndim; ++i) p << "Permutation for w" << i << " ............" << fmt_i(ndim + 1 - i, 11) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Folding in w" << i << " ................. RSH\n";
     p << "Type of spectrum .............. " << trimr(b.format.str()) << '\n';
-    p.close();
-    if (!p) return fail(param);
+    if (!p.flush()) {
+      param_file.commit();  // reports the failure
+      return;
+    }
   }
-  std::ofstream out(data_tmp, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out) return fail(data);
+  WholeFile data_file(data);
+  if (!data_file.is_open()) return;
+  std::ofstream& out = data_file.stream();
   float smin = 0.0f, smax = 0.0f;
   long small = 0;
   for (long i = 0; i < grid.size(); ++i) {
@@ -229,12 +228,11 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
   putlin(3, "Intensities " + realp(smin, 6) + " to " + realp(smax, 6) + ", " + intp(static_cast<int>(small)) +
                 " below 0.001");
   const long clamped = putall(out, grid, first, size, sub, 16, 2, static_cast<float>(scale), swap);
-  out.close();
-  if (!out) return fail(data);
-  std::error_code ec;
-  std::filesystem::rename(param_tmp, param, ec);
-  if (!ec) std::filesystem::rename(data_tmp, data, ec);
-  if (ec) return fail(data);
+  if (!out.flush()) {
+    data_file.commit();  // reports the failure
+    return;
+  }
+  if (!param_file.commit() || !data_file.commit()) return;
   if (clamped > 0)
     wrnmsg(intp(static_cast<int>(clamped)) + " intensities beyond the largest XEASY code were clamped to it.");
   name = data;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/quarndata.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atoms_actions.h"
@@ -18,10 +19,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr const char* kActions =
-    "action=select|count|set|list|stereo|swap|shifts|stavex|calibrate|observable|attach|substitute|"
-    "gyration|accessibility=select **";
 
 constexpr std::size_t kLineLength = 200;
 
@@ -113,35 +110,28 @@ void list(Array<Str<1000>>& params, int& nparam) {
 }  // namespace
 
 void atoms(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, kActions);
-  if (haverr()) return;
-  const Str<20> action = getpar("action");
-  setcmd("atoms " + action.str());
-
-  if (action == "select") {
-    select_or_count(params, nparam, true);
-  } else if (action == "count") {
-    select_or_count(params, nparam, false);
-  } else if (action == "list") {
-    list(params, nparam);
-  } else if (action == "shifts") {
-    // The remaining parameters go unchanged to the command "shifts".
-    shifts(params, nparam);
-  } else {
-    using Action = void (*)(Array<Str<1000>>&, int&);
-    static const struct {
-      const char* word;
-      Action run;
-    } actions[] = {
-        {"set", atoms_set},           {"calibrate", atoms_calibrate},
-        {"stereo", atoms_stereo},     {"swap", atoms_swap},
-        {"stavex", atoms_stavex},     {"observable", atoms_observable},
-        {"attach", atoms_attach},     {"substitute", atoms_substitute},
-        {"gyration", atoms_gyration}, {"accessibility", atoms_accessibility},
-    };
-    for (const auto& a : actions)
-      if (action == a.word) a.run(params, nparam);
-  }
+  using Params = Array<Str<1000>>;
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"select", [](Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", atoms_set},
+      {"list", list},
+      {"stereo", atoms_stereo},
+      {"swap", atoms_swap},
+      // The remaining parameters go unchanged to the command "shifts".
+      {"shifts", [](Params& p, int& n) { shifts(p, n); }},
+      {"stavex", atoms_stavex},
+      {"calibrate", atoms_calibrate},
+      {"observable", atoms_observable},
+      {"attach", atoms_attach},
+      {"substitute", atoms_substitute},
+      {"gyration", atoms_gyration},
+      {"accessibility", atoms_accessibility},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=select **", params, nparam, "atoms ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

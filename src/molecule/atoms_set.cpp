@@ -214,9 +214,9 @@ bool set_chains(const SetCall& s, std::string value) {
 void set_undefined(const SetCall& s, bool all) {
   for (int k = 1; k <= q::na; ++k) {
     if (!s.sel(k)) continue;
-    q::coo(1, k) = 1.0e10;
+    q::coo(1, k) = q::undefined_coordinate;
     if (all)
-      for (int m = 1; m <= q::nsstr; ++m) q::coo(1, q::na * q::isstr(m) + k) = 1.0e10;
+      for (int m = 1; m <= q::nsstr; ++m) q::coo(1, q::na * q::isstr(m) + k) = q::undefined_coordinate;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "data/library_store.h"
 #include "data/quarndata.h"
 #include "app/reset.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/library_reader.h"
@@ -481,33 +482,27 @@ void reposition() {
 }  // namespace
 
 void libary(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, "action=check|mirror|new|remove|rename|replace|reposition=check **");
-  if (haverr()) return;
-  const std::string action = value("action");
-  setcmd("library " + action);
-  struct Action {
-    const char* name;
+  // Each action's options and routine.
+  struct Run {
     const char* options;
     void (*run)();
   };
-  static const Action actions[] = {
-      {"check", "correct", check},
-      {"mirror", "residues=*", mirror},
-      {"new", "residue=* from=*", copy_entry},
-      {"remove", "residues=*= angles=*= atoms=*= types=*= ", remove},
-      {"rename", "selection=*= residue=*= angle=*= atom=*= ", rename},
-      {"replace", "selection=*= ", replace},
+  static constexpr CommandAction<Run> actions[] = {
+      {"check", {"correct", check}},
+      {"mirror", {"residues=*", mirror}},
+      {"new", {"residue=* from=*", copy_entry}},
+      {"remove", {"residues=*= angles=*= atoms=*= types=*= ", remove}},
+      {"rename", {"selection=*= residue=*= angle=*= atom=*= ", rename}},
+      {"replace", {"selection=*= ", replace}},
       {"reposition",
-       "residue=* atom=* atom1=* atom2=* atom3=* bond=@r=-1.0 angle=@r=-1.0 torsion=@r=0.0",
-       reposition},
+       {"residue=* atom=* atom1=* atom2=* atom3=* bond=@r=-1.0 angle=@r=-1.0 torsion=@r=0.0", reposition}},
   };
-  for (const Action& a : actions) {
-    if (action != a.name) continue;
-    quarn::params(params, nparam, a.options);
-    if (haverr()) return;
-    a.run();
-    return;
-  }
+  std::string action;
+  const Run* a = parse_action(actions, "=check **", params, nparam, "library ", action);
+  if (a == nullptr) return;
+  quarn::params(params, nparam, a->options);
+  if (haverr()) return;
+  a->run();
 }
 
 }  // namespace quarn

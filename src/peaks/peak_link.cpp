@@ -11,7 +11,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/hungar.h"
@@ -218,23 +218,7 @@ void link_action(Array<Str<1000>>& params, int& nparam) {
   }
   chknam(file);
   if (haverr()) return;
-  // The plot file is written beside its target and renamed when complete.
-  const std::string partial = temporary_name(file);
-  std::ofstream out(partial, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!out) {
-    std::remove(partial.c_str());
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-    return;
-  }
-  plink(flags, &out, mark);
-  out.close();
-  if (!haverr() && !out) errmsg("Output file " + strq(file) + " cannot be written.");
-  if (!haverr()) {
-    std::error_code ec;
-    std::filesystem::rename(partial, file, ec);
-    if (ec) errmsg("Output file " + strq(file) + " cannot be written.");
-  }
-  if (haverr()) std::remove(partial.c_str());
+  write_whole_file(file, [&](std::ofstream& out) { plink(flags, &out, mark); });
 }
 
 }  // namespace quarn

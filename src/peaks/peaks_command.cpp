@@ -10,6 +10,7 @@
 #include "data/quarndata.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
+#include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "data/spectrum_type.h"
 #include "molecule/atom_selection.h"
@@ -41,12 +42,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr const char* kActions =
-    "action=select|count|set|delete|link|unique|deviations|create|unassign|calibrate|simplecal|"
-    "distance|filter|purge|fit|split|backcal|expected|expcopy|expinquire|overlap|protonize|align|"
-    "match|offset|consolidate|multiple|compare|renumber|colassign|sort|normality|assignscore="
-    "select **";
 
 using Params = Array<Str<1000>>;
 
@@ -409,60 +404,48 @@ void create(Params& params, int& nparam) {
 }  // namespace
 
 void peaks(Params& params, int& nparam) {
-  quarn::params(params, nparam, kActions);
-  if (haverr()) return;
-  const Str<20> word = getpar("action");
-  const std::string action(trimr(word.str()));
-  setcmd("peaks " + action);
-
-  if (action == "select" || action == "count") {
-    select_or_count(params, nparam, action == "select");
-  } else if (action == "set") {
-    set(params, nparam);
-  } else if (action == "delete") {
-    remove(params, nparam);
-  } else if (action == "unique") {
-    unique(params, nparam);
-  } else if (action == "unassign") {
-    unassign(params, nparam);
-  } else if (action == "renumber") {
-    renumber(params, nparam);
-  } else if (action == "fit" || action == "deviations" || action == "align" ||
-             action == "protonize" || action == "distance" || action == "backcal" ||
-             action == "purge") {
-    check(action, params, nparam);
-  } else if (action == "sort") {
-    sort(params, nparam);
-  } else if (action == "multiple") {
-    multiple(params, nparam);
-  } else if (action == "match") {
-    peakmatch::pmatch(params, nparam);
-  } else if (action == "offset") {
-    peakmatch::offset_action(params, nparam);
-  } else if (action == "link") {
-    link_action(params, nparam);
-  } else if (action == "compare") {
-    compare_action(params, nparam);
-  } else if (action == "normality") {
-    normality_action(params, nparam);
-  } else if (action == "assignscore") {
-    assignscore_action(params, nparam);
-  } else if (action == "overlap") {
-    overlap::overlap_action(params, nparam);
-  } else if (action == "calibrate" || action == "simplecal") {
-    calibrate(action, params, nparam);
-  } else if (action == "create") {
-    create(params, nparam);
-  } else if (action == "split") {
-    peak_split_action(params, nparam);
-  } else if (action == "filter") {
-    peak_filter_action(params, nparam);
-  } else if (action == "consolidate") {
-    peak_consolidate_action(params, nparam);
-  } else {
-    // expected, expcopy, expinquire, colassign
-    expected_action(action, params, nparam);
-  }
+  using Run = void (*)(std::string_view action, Params& p, int& n);
+  // Routines that take the action's name.
+  static constexpr Run by_name = check, calibrates = calibrate;
+  static constexpr Run expected = [](std::string_view a, Params& p, int& n) { expected_action(a, p, n); };
+  static constexpr CommandAction<Run> actions[] = {
+      {"select", [](std::string_view, Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](std::string_view, Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", [](std::string_view, Params& p, int& n) { set(p, n); }},
+      {"delete", [](std::string_view, Params& p, int& n) { remove(p, n); }},
+      {"link", [](std::string_view, Params& p, int& n) { link_action(p, n); }},
+      {"unique", [](std::string_view, Params& p, int& n) { unique(p, n); }},
+      {"deviations", by_name},
+      {"create", [](std::string_view, Params& p, int& n) { create(p, n); }},
+      {"unassign", [](std::string_view, Params& p, int& n) { unassign(p, n); }},
+      {"calibrate", calibrates},
+      {"simplecal", calibrates},
+      {"distance", by_name},
+      {"filter", [](std::string_view, Params& p, int& n) { peak_filter_action(p, n); }},
+      {"purge", by_name},
+      {"fit", by_name},
+      {"split", [](std::string_view, Params& p, int& n) { peak_split_action(p, n); }},
+      {"backcal", by_name},
+      {"expected", expected},
+      {"expcopy", expected},
+      {"expinquire", expected},
+      {"overlap", [](std::string_view, Params& p, int& n) { overlap::overlap_action(p, n); }},
+      {"protonize", by_name},
+      {"align", by_name},
+      {"match", [](std::string_view, Params& p, int& n) { peakmatch::pmatch(p, n); }},
+      {"offset", [](std::string_view, Params& p, int& n) { peakmatch::offset_action(p, n); }},
+      {"consolidate", [](std::string_view, Params& p, int& n) { peak_consolidate_action(p, n); }},
+      {"multiple", [](std::string_view, Params& p, int& n) { multiple(p, n); }},
+      {"compare", [](std::string_view, Params& p, int& n) { compare_action(p, n); }},
+      {"renumber", [](std::string_view, Params& p, int& n) { renumber(p, n); }},
+      {"colassign", expected},
+      {"sort", [](std::string_view, Params& p, int& n) { sort(p, n); }},
+      {"normality", [](std::string_view, Params& p, int& n) { normality_action(p, n); }},
+      {"assignscore", [](std::string_view, Params& p, int& n) { assignscore_action(p, n); }},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=select **", params, nparam, "peaks ", action))
+    (*run)(action, params, nparam);
 }
 
 void peaks(Array<Str<200>>& params, int& nparam) {

@@ -7,6 +7,7 @@
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "molecule/atomproperties.h"
 #include "molecule/selection.h"
@@ -18,25 +19,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr const char* kActions =
-    "action=missing|incomplete|adapt|d2o|check|unusual|converge|randomcoil|renumber|compare|"
-    "consolidate|collapse|assign|initialize|offset|stereosort=missing **";
-
-// The option definition of each action (compare parses its own).
-const char* definition(const std::string& action) {
-  if (action == "consolidate" || action == "assign")
-    return "selection=*= extent=@r=1.0 concentration=@r=0.8 ambiguity=0<@i=1 group=@i=0 neighbors=@i=0 "
-           "near=@i=1 apply applyall add heavy swap";
-  if (action == "unusual") return "selection=*= deviation=@r=4.0";
-  if (action == "collapse") return "selection=*= tolerance=@r=0.01";
-  if (action == "stereosort") return "selection=*= mode=up|down=up keepsingle";
-  if (action == "adapt") return "selection=*= nmin=0<@i=1 contribution=@r=0.66 purge";
-  if (action == "offset") return "selection=*= reference=@i=0 width=@r=-1.0 step=@r=0.0 apply";
-  if (action == "randomcoil") return "selection=*= spread=@r=-1.0 gamma=@r=1.0 maximum add";
-  if (action == "converge") return "hydrogen=@r=0.3 hetero=@r=1.0 selection=*= ";
-  return "selection=*= ";
-}
 
 constexpr std::size_t kNameLine = 250;
 
@@ -184,52 +166,48 @@ void shifts_covered(Array<bool>& covered) {
 }
 
 void shifts(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, kActions);
+  // Each action's options and routine; compare parses its own.
+  struct Run {
+    const char* options;
+    void (*run)(const Array<bool>& sel);
+  };
+  static constexpr const char* selection = "selection=*= ";
+  static constexpr const char* consolidation =
+      "selection=*= extent=@r=1.0 concentration=@r=0.8 ambiguity=0<@i=1 group=@i=0 neighbors=@i=0 "
+      "near=@i=1 apply applyall add heavy swap";
+  static constexpr CommandAction<Run> actions[] = {
+      {"missing", {selection, missing}},
+      {"incomplete", {selection, incomplete}},
+      {"adapt", {"selection=*= nmin=0<@i=1 contribution=@r=0.66 purge", shifts_adapt}},
+      {"d2o", {selection, d2o}},
+      {"check", {selection, shifts_check}},
+      {"unusual", {"selection=*= deviation=@r=4.0", shifts_unusual}},
+      {"converge", {"hydrogen=@r=0.3 hetero=@r=1.0 selection=*= ", shifts_converge}},
+      {"randomcoil", {"selection=*= spread=@r=-1.0 gamma=@r=1.0 maximum add", shifts_randomcoil}},
+      {"renumber", {selection, renumber}},
+      {"compare", {nullptr, nullptr}},
+      {"consolidate", {consolidation, [](const Array<bool>& sel) { consolidate(sel, 0); }}},
+      {"collapse", {"selection=*= tolerance=@r=0.01", shifts_collapse}},
+      {"assign", {consolidation, [](const Array<bool>& sel) { consolidate(sel, 1); }}},
+      {"initialize", {selection, initialize}},
+      {"offset", {"selection=*= reference=@i=0 width=@r=-1.0 step=@r=0.0 apply", shifts_offset}},
+      {"stereosort", {"selection=*= mode=up|down=up keepsingle", shifts_stereosort}},
+  };
+  std::string action;
+  const Run* run = parse_action(actions, "=missing **", params, nparam, "shifts ", action);
   if (haverr()) return;
-  const std::string action(trimr(getpar("action")));
-  setcmd("shifts " + action);
   shifts_list1();
-  if (action == "compare") {
+  if (run == nullptr) return;
+  if (run->run == nullptr) {
     shifts_compare(params, nparam);
     return;
   }
-  quarn::params(params, nparam, definition(action));
+  quarn::params(params, nparam, run->options);
   if (haverr()) return;
   Array<bool> sel(1, std::max(q::na, 1));
   getsel("selection", 1, sel);
   if (haverr()) return;
-
-  if (action == "initialize") {
-    initialize(sel);
-  } else if (action == "missing") {
-    missing(sel);
-  } else if (action == "incomplete") {
-    incomplete(sel);
-  } else if (action == "d2o") {
-    d2o(sel);
-  } else if (action == "renumber") {
-    renumber(sel);
-  } else if (action == "consolidate") {
-    consolidate(sel, 0);
-  } else if (action == "assign") {
-    consolidate(sel, 1);
-  } else if (action == "unusual") {
-    shifts_unusual(sel);
-  } else if (action == "check") {
-    shifts_check(sel);
-  } else if (action == "collapse") {
-    shifts_collapse(sel);
-  } else if (action == "stereosort") {
-    shifts_stereosort(sel);
-  } else if (action == "adapt") {
-    shifts_adapt(sel);
-  } else if (action == "offset") {
-    shifts_offset(sel);
-  } else if (action == "randomcoil") {
-    shifts_randomcoil(sel);
-  } else if (action == "converge") {
-    shifts_converge(sel);
-  }
+  run->run(sel);
 }
 
 }  // namespace quarn

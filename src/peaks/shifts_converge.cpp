@@ -12,7 +12,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "molecule/descriptors.h"
 #include "peaks/shifts_actions.h"
 #include "support/fortran_format.h"
@@ -269,15 +269,9 @@ void shifts_converge(const Array<bool>& sel) {
     return;
   }
   chknam(kPlotFile);
-  // Written under a name of this process and renamed when complete, so that
-  // processes of a parallel run never write into each other's file.
-  const std::string partial = std::string(kPlotFile) + ".quarn-partial." + std::to_string(igtpid());
-  std::ofstream out(partial, std::ios::out | std::ios::trunc);
-  if (!out) {
-    std::remove(partial.c_str());
-    errmsg("Output file " + strq(kPlotFile) + " cannot be opened.");
-    return;
-  }
+  WholeFile plot(kPlotFile);
+  if (!plot.is_open()) return;
+  std::ofstream& out = plot.stream();
   std::int32_t seed = -q::iseed;
   std::vector<double> dist(static_cast<std::size_t>(n) * n);
   std::vector<int> perm;
@@ -297,12 +291,7 @@ void shifts_converge(const Array<bool>& sel) {
     }
     if (trial == 1) {
       out << "scale x x\nscale y y1 y3\nframe\nsquare x y1\ntriangle y2 y3\n";
-      out.close();
-      if (!out || std::rename(partial.c_str(), kPlotFile) != 0) {
-        std::remove(partial.c_str());
-        errmsg("Output file " + strq(kPlotFile) + " cannot be written.");
-        return;
-      }
+      if (!plot.commit()) return;
     }
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) {

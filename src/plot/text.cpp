@@ -88,8 +88,7 @@ bool formatted(std::string_view format, double v, std::string& out) {
   out = kind == "F" ? fmt_f(v, w, d) : kind == "E" ? fmt_e(v, w, d)
                                      : kind == "ES" ? fmt_es(v, w, d)
                                                     : fmt_g(v, w, d);
-  const std::size_t first = out.find_first_not_of(' ');
-  out = first == std::string::npos ? std::string() : out.substr(first);
+  out = std::string(triml(out));
   return true;
 }
 

@@ -14,7 +14,7 @@
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/fortran_format.h"
@@ -72,12 +72,9 @@ void write_plot(const std::string& file, const Array<double>& d, const Array<dou
     m = widen(0.001f);
     y1 = vmax * m;
   }
-  const std::string tmp = temporary_name(file);
-  std::ofstream out(tmp, std::ios::out | std::ios::trunc);
-  if (!out) {
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-    return;
-  }
+  WholeFile plot(file);
+  if (!plot.is_open()) return;
+  std::ofstream& out = plot.stream();
   out << "# calibration curve plot from MELRIS\n";
   out << "X0=" << frame_value(d(1)) << " X1=" << frame_value(d(n)) << " Y0=" << frame_value(y0)
       << " Y1=" << frame_value(y1) << '\n';
@@ -108,11 +105,7 @@ void write_plot(const std::string& file, const Array<double>& d, const Array<dou
     }
     out << "dot x y1\n";
   }
-  out.close();
-  if (!out || std::rename(tmp.c_str(), file.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-  }
+  plot.commit();
 }
 
 }  // namespace

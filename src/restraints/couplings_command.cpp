@@ -8,6 +8,7 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/listexpr.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/coupling_reader.h"
@@ -162,19 +163,17 @@ void karpar(std::string_view curve, Array<double>& c) {
 }
 
 void jcoupl(Params& params, int& nparam) {
-  quarn::params(params, nparam, "action=select|count|set|delete|make=select **");
-  if (haverr()) return;
-  const std::string action(trimr(getpar("action")));
-  setcmd("couplings " + action);
-  if (action == "select" || action == "count") {
-    select_or_count(params, nparam, action == "select");
-  } else if (action == "set") {
-    set(params, nparam);
-  } else if (action == "delete") {
-    remove(params, nparam);
-  } else if (action == "make") {
-    make(params, nparam);
-  }
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"select", [](Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", set},
+      {"delete", remove},
+      {"make", make},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=select **", params, nparam, "couplings ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

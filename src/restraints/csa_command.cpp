@@ -10,9 +10,10 @@
 #include "calc/restraint_violations.h"
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "restraints/csa_calc.h"
 #include "restraints/rdc_calc.h"
 #include "support/allocation.h"
@@ -99,12 +100,9 @@ void print_line(const std::string& line) { putraw(line + "\n"); }
 // Observed against calculated values as a plot file.
 void write_plot(const std::string& file, const Array<double>& calc) {
   chknam(file);
-  const std::string tmp = temporary_name(file);
-  std::ofstream out(tmp, std::ios::out | std::ios::trunc);
-  if (!out) {
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-    return;
-  }
+  WholeFile plot(file);
+  if (!plot.is_open()) return;
+  std::ofstream& out = plot.stream();
   double lo = 0.0, hi = 0.0;
   out << "# CSA restraints: observed and calculated values\n";
   for (int i = 1; i <= qd::ncsa; ++i) {
@@ -116,11 +114,7 @@ void write_plot(const std::string& file, const Array<double>& calc) {
   out << "dot x y1\n";
   out << fmt_f(lo, 14, 4) << fmt_f(lo, 14, 4) << '\n' << fmt_f(hi, 14, 4) << fmt_f(hi, 14, 4) << '\n';
   out << "line x y1\n";
-  out.close();
-  if (!out || std::rename(tmp.c_str(), file.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-  }
+  plot.commit();
 }
 
 }  // namespace
@@ -173,29 +167,31 @@ void setcsa() {
 }
 
 void csa_cmd(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, "action=make|rdcparam|test|plot|set=make **");
-  if (haverr()) return;
-  const std::string action(trimr(getpar("action").substr(0, 20)));
-  setcmd("csa " + action);
-  if (action == "make") {
-    quarn::params(params, nparam, "residue=* atom=C|N=C value=@r=1.0 tolerance=0.0<@r=0.0");
-  } else if (action == "rdcparam") {
-    rdcparam();
-  } else if (action == "plot") {
-    quarn::params(params, nparam, "file=@f.grf=");
-    if (haverr()) return;
-    const std::string file(trim(getpar("file")));
-    Array<double> calc;
-    if (qd::ncsa < 1 || file.empty()) {
-      plotccsa();
-      return;
-    }
-    if (!calculated_values(calc)) return;
-    plotccsa(&calc);
-    write_plot(file, calc);
-  } else if (action == "set") {
-    setcsa();
-  }
+  using Params = Array<Str<1000>>;
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"make", [](Params& p, int& n) { quarn::params(p, n, "residue=* atom=C|N=C value=@r=1.0 tolerance=0.0<@r=0.0"); }},
+      {"rdcparam", [](Params&, int&) { rdcparam(); }},
+      {"test", [](Params&, int&) {}},
+      {"plot",
+       [](Params& p, int& n) {
+         quarn::params(p, n, "file=@f.grf=");
+         if (haverr()) return;
+         const std::string file(trim(getpar("file")));
+         Array<double> calc;
+         if (qd::ncsa < 1 || file.empty()) {
+           plotccsa();
+           return;
+         }
+         if (!calculated_values(calc)) return;
+         plotccsa(&calc);
+         write_plot(file, calc);
+       }},
+      {"set", [](Params&, int&) { setcsa(); }},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=make **", params, nparam, "csa ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn::csa_module

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "calc/geometry.h"
@@ -14,7 +15,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/results.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
@@ -290,19 +291,15 @@ void dcoinf(const Array<bool>& sel, int method, double spread, double importance
   const int v = inflev();
   const double p3 = widen(1.0f / 3.0f);
   const double twon = widen(2.0f * static_cast<float>(n));
-  const std::string file = "info_res.out", partial = temporary_name(file);
-  std::ofstream lines;
+  const std::string file = "info_res.out";
+  std::optional<WholeFile> lines;  // written in the last iteration
   double total = 0.0;
   for (int it = 1; it <= iterations; ++it) {
     total = 0.0;
     const bool last_it = it == iterations;
     if (last_it) {
-      lines.open(partial, std::ios::out | std::ios::trunc);
-      if (!lines) {
-        std::remove(partial.c_str());
-        errmsg("Output file " + strq(file) + " cannot be opened.");
-        return;
-      }
+      lines.emplace(file);
+      if (!lines->is_open()) return;
     }
     for (int c = 0; c < n; ++c) {
       if (!selected[uc(c)]) continue;
@@ -385,7 +382,7 @@ void dcoinf(const Array<bool>& sel, int method, double spread, double importance
       dof[uc(c)] = g;
       if (last_it) {
         const int a = q::idcoa(1, e0), b = q::idcoa(2, e0);
-        lines << fmt_i(q::iar(a), 4) << ' ' << q::rnam(q::iar(a)).padded() << ' ' << q::anamo(a).padded()
+        lines->stream() << fmt_i(q::iar(a), 4) << ' ' << q::rnam(q::iar(a)).padded() << ' ' << q::anamo(a).padded()
               << fmt_i(q::iar(b), 4) << ' ' << q::rnam(q::iar(b)).padded() << ' ' << q::anamo(b).padded()
               << fmt_f(q::dco(e0), 7, 2) << "  #" << fmt_f(inf, 10, 2) << fmt_f(r, 10, 2)
               << fmt_f(prob[uc(c)], 10, 2) << '\n';
@@ -407,12 +404,7 @@ void dcoinf(const Array<bool>& sel, int method, double spread, double importance
     for (int c = 0; c < n; ++c)
       if (selected[uc(c)]) fac[uc(c)] = -std::log10(prob[uc(c)]) / red[uc(c)];
   }
-  lines.close();
-  if (!lines || std::rename(partial.c_str(), file.c_str()) != 0) {
-    std::remove(partial.c_str());
-    errmsg("Output file " + strq(file) + " cannot be written.");
-    return;
-  }
+  if (!lines->commit()) return;
 
   // Report of the most informative restraints.
   const double t = std::min(importance, total * report);

@@ -10,6 +10,7 @@
 #include "data/restraint_store.h"
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
+#include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "molecule/descriptors.h"
 #include "molecule/selection.h"
@@ -33,11 +34,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr const char* kActions =
-    "action=select|count|set|delete|make|calculate|vdw|hbond|stat|check|modify|compare|unique|"
-    "correct|falsify|short|multiple|stereoexpand|expand|combine|split|information|sort|"
-    "consolidate|ambiguous=select **";
 
 using Params = Array<Str<1000>>;
 
@@ -225,45 +221,39 @@ void sort(Params& params, int& nparam) {
 }  // namespace
 
 void discon(Params& params, int& nparam) {
-  quarn::params(params, nparam, kActions);
-  if (haverr()) return;
-  const Str<20> word = getpar("action");
-  const std::string action(trimr(word.str()));
-  setcmd("distances " + action);
-
-  if (action == "select" || action == "count") {
-    select_or_count(params, nparam, action == "select");
-  } else if (action == "set") {
-    set(params, nparam);
-  } else if (action == "delete") {
-    remove(params, nparam);
-  } else if (action == "sort") {
-    sort(params, nparam);
-  } else if (action == "make" || action == "short" || action == "expand" ||
-             action == "stereoexpand" || action == "unique" || action == "correct" ||
-             action == "falsify" || action == "hbond") {
-    distances_make(action, params, nparam);
-  } else if (action == "calculate" || action == "stat" || action == "check" ||
-             action == "compare") {
-    distance_stats(action, params, nparam);
-  } else if (action == "ambiguous") {
-    distance_ambiguous_action(params, nparam);
-  } else if (action == "information") {
-    distance_information_action(params, nparam);
-  } else if (action == "combine") {
-    distance_combine_action(params, nparam);
-  } else if (action == "consolidate") {
-    distance_consolidate_action(params, nparam);
-  } else if (action == "split") {
-    distance_split_action(params, nparam);
-  } else if (action == "modify") {
-    distance_modify_action(params, nparam);
-  } else if (action == "multiple") {
-    distance_multiple_action(params, nparam);
-  } else {
-    // vdw
-    errmsg("Currently not implemented.");
-  }
+  using Run = void (*)(const std::string& action, Params& p, int& n);
+  static constexpr auto make = [](const std::string& a, Params& p, int& n) { distances_make(a, p, n); };
+  static constexpr auto stats = [](const std::string& a, Params& p, int& n) { distance_stats(a, p, n); };
+  static constexpr CommandAction<Run> actions[] = {
+      {"select", [](const std::string&, Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](const std::string&, Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", [](const std::string&, Params& p, int& n) { set(p, n); }},
+      {"delete", [](const std::string&, Params& p, int& n) { remove(p, n); }},
+      {"make", make},
+      {"calculate", stats},
+      {"vdw", [](const std::string&, Params&, int&) { errmsg("Currently not implemented."); }},
+      {"hbond", make},
+      {"stat", stats},
+      {"check", stats},
+      {"modify", [](const std::string&, Params& p, int& n) { distance_modify_action(p, n); }},
+      {"compare", stats},
+      {"unique", make},
+      {"correct", make},
+      {"falsify", make},
+      {"short", make},
+      {"multiple", [](const std::string&, Params& p, int& n) { distance_multiple_action(p, n); }},
+      {"stereoexpand", make},
+      {"expand", make},
+      {"combine", [](const std::string&, Params& p, int& n) { distance_combine_action(p, n); }},
+      {"split", [](const std::string&, Params& p, int& n) { distance_split_action(p, n); }},
+      {"information", [](const std::string&, Params& p, int& n) { distance_information_action(p, n); }},
+      {"sort", [](const std::string&, Params& p, int& n) { sort(p, n); }},
+      {"consolidate", [](const std::string&, Params& p, int& n) { distance_consolidate_action(p, n); }},
+      {"ambiguous", [](const std::string&, Params& p, int& n) { distance_ambiguous_action(p, n); }},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=select **", params, nparam, "distances ", action))
+    (*run)(action, params, nparam);
 }
 
 }  // namespace quarn

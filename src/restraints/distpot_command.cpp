@@ -9,6 +9,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
 #include "data/quarndata_structures.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "restraints/distpot.h"
@@ -349,31 +350,30 @@ void mergexcol(const Array<bool>& selection) {
 }
 
 void distpotential_cmd(Array<Str<1000>>& args, int& nargs) {
-  params(args, nargs, "action=show|distadd|maketf|correct|expand|set|mergex=show **");
-  if (haverr()) return;
-  const std::string action(trimr(fit(getpar("action"), 20)));
-  if (haverr()) return;
-  setcmd("distpot " + action);
-  if (action == "distadd") {
-    distadd(args, nargs);
-  } else if (action == "expand") {
-    params(args, nargs, "index=@ii=1..999999 step=@r=");
-    if (haverr()) return;
-    const Array<bool> sel = index_selection();
-    expandcurve(sel, rparam("step"));
-  } else if (action == "mergex") {
-    params(args, nargs, "index=@ii=1..999999");
-    if (haverr()) return;
-    mergexcol(index_selection());
-  } else if (action == "maketf") {
-    maketf(args, nargs);
-  } else if (action == "set") {
-    set(args, nargs);
-  } else if (action == "correct") {
-    correct(args, nargs);
-  } else if (action == "show") {
-    putlin(2, "!!! implement show !!!");
-  }
+  using Args = Array<Str<1000>>;
+  using Run = void (*)(Args& a, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"show", [](Args&, int&) { putlin(2, "!!! implement show !!!"); }},
+      {"distadd", distadd},
+      {"maketf", maketf},
+      {"correct", correct},
+      {"expand",
+       [](Args& a, int& n) {
+         params(a, n, "index=@ii=1..999999 step=@r=");
+         if (haverr()) return;
+         const Array<bool> sel = index_selection();
+         expandcurve(sel, rparam("step"));
+       }},
+      {"set", set},
+      {"mergex",
+       [](Args& a, int& n) {
+         params(a, n, "index=@ii=1..999999");
+         if (!haverr()) mergexcol(index_selection());
+       }},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=show **", args, nargs, "distpot ", action))
+    (*run)(args, nargs);
 }
 
 }  // namespace quarn::distpotential_module

@@ -7,6 +7,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_contacts.h"
 #include "data/quarndata_molecule.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "restraints/exposure_module.h"
@@ -33,29 +34,30 @@ void printexposed() {
 }
 
 void sasa_cmd(Array<Str<1000>>& args, int& nargs) {
-  params(args, nargs, "action=make|write|show|sasa=make **");
-  if (haverr()) return;
-  const std::string action(trimr(fit(getpar("action"), 20)));
-  if (haverr()) return;
-  setcmd("sasa " + action);
-  if (action == "make") {
-    sasa_fcn();
-  } else if (action == "show") {
-    params(args, nargs, "mode=sasa=sasa");
-    if (haverr()) return;
-    getpar("mode");
-    if (haverr()) return;
-    printexposed();
-  } else if (action == "write") {
-    // The path is accepted, but the term has nothing to write: it is
-    // evaluated only.
-    params(args, nargs, "path=*=hbond.pdb");
-    if (haverr()) return;
-    getpar("path");
-    if (haverr()) return;
-    sasa_fcn();
-  }
-  // The action sasa does nothing.
+  using Args = Array<Str<1000>>;
+  using Run = void (*)(Args& a, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"make", [](Args&, int&) { sasa_fcn(); }},
+      // The path is accepted, but the term has nothing to write: it is
+      // evaluated only.
+      {"write",
+       [](Args& a, int& n) {
+         params(a, n, "path=*=hbond.pdb");
+         if (haverr()) return;
+         getpar("path");
+         if (!haverr()) sasa_fcn();
+       }},
+      {"show",
+       [](Args& a, int& n) {
+         params(a, n, "mode=sasa=sasa");
+         if (haverr()) return;
+         getpar("mode");
+         if (!haverr()) printexposed();
+       }},
+      {"sasa", [](Args&, int&) {}},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=make **", args, nargs, "sasa ", action)) (*run)(args, nargs);
 }
 
 }  // namespace quarn::sasa_module

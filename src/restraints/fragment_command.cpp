@@ -14,6 +14,7 @@
 #include "data/quarndata_restraints.h"
 #include "data/quarndata_settings.h"
 #include "data/quarndata_structures.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "restraints/fragment.h"
@@ -209,40 +210,48 @@ void removebadfragments2(double cutoff) {
 }
 
 void fragment_cmd(Array<Str<1000>>& args, int& nargs) {
-  params(args, nargs, "action=read|show|test|write|select|markBad|set=show **");
-  if (haverr()) return;
-  const std::string action(trimr(fit(getpar("action"), 20)));
-  if (haverr()) return;
-  setcmd("fragment " + action);
-  if (action == "read") {
-    params(args, nargs, "file=*=fragment.ang rnum=*= scale=@r=1.0 group=@i=1 name=*= append");
-    if (haverr()) return;
-    readang_frompathandmatchstr(std::string(trimr(fit(getpar("file"), 200))), fit(getpar("rnum"), 20),
-                                iparam("group"), rparam("scale"), option("append"), fit(getpar("name"), 20));
-  } else if (action == "write") {
-    params(args, nargs, "file=*=fragment.fra");
-    if (haverr()) return;
-    writeang_topath(std::string(trimr(fit(getpar("file"), 200))));
-  } else if (action == "select") {
-    select(args, nargs);
-  } else if (action == "show") {
-    params(args, nargs, "mode=ang|dist=ang histo all short group");
-    if (haverr()) return;
-    const std::string mode(trimr(fit(getpar("mode"), 20)));
-    if (mode == "ang") {
-      show(option("short") ? 3 : option("group") ? 4 : option("all") ? 0 : option("histo") ? 5 : 1);
-    } else if (mode == "dist") {
-      show(2);
-    }
-  } else if (action == "set") {
-    params(args, nargs, "power=1<@r=20");
-    if (haverr()) return;
-    qd::fra_pow = rparam("power");
-  } else if (action == "markBad") {
-    params(args, nargs, "cutoff=@r=-1.0");
-    if (haverr()) return;
-    removebadfragments2(rparam("cutoff"));
-  }
+  using Args = Array<Str<1000>>;
+  using Run = void (*)(Args& a, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"read",
+       [](Args& a, int& n) {
+         params(a, n, "file=*=fragment.ang rnum=*= scale=@r=1.0 group=@i=1 name=*= append");
+         if (haverr()) return;
+         readang_frompathandmatchstr(std::string(trimr(fit(getpar("file"), 200))), fit(getpar("rnum"), 20),
+                                     iparam("group"), rparam("scale"), option("append"), fit(getpar("name"), 20));
+       }},
+      {"show",
+       [](Args& a, int& n) {
+         params(a, n, "mode=ang|dist=ang histo all short group");
+         if (haverr()) return;
+         const std::string mode(trimr(fit(getpar("mode"), 20)));
+         if (mode == "ang") {
+           show(option("short") ? 3 : option("group") ? 4 : option("all") ? 0 : option("histo") ? 5 : 1);
+         } else if (mode == "dist") {
+           show(2);
+         }
+       }},
+      {"test", [](Args&, int&) {}},
+      {"write",
+       [](Args& a, int& n) {
+         params(a, n, "file=*=fragment.fra");
+         if (!haverr()) writeang_topath(std::string(trimr(fit(getpar("file"), 200))));
+       }},
+      {"select", select},
+      {"markBad",
+       [](Args& a, int& n) {
+         params(a, n, "cutoff=@r=-1.0");
+         if (!haverr()) removebadfragments2(rparam("cutoff"));
+       }},
+      {"set",
+       [](Args& a, int& n) {
+         params(a, n, "power=1<@r=20");
+         if (!haverr()) qd::fra_pow = rparam("power");
+       }},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=show **", args, nargs, "fragment ", action))
+    (*run)(args, nargs);
 }
 
 }  // namespace quarn::fragment_module

@@ -27,7 +27,7 @@
 #include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "io/read_transaction.h"
-#include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "molecule/lookup.h"
 #include "restraints/fragment.h"
 #include "support/allocation.h"
@@ -440,20 +440,10 @@ void writeang_toiunit(std::ostream& out, int& count) {
 
 void writeang_topath(const std::string& path) {
   chknam(path);
-  // Written beside the target and renamed, as the write command does, so
-  // that processes of a parallel run writing the same file do not mix.
-  const std::string partial = temporary_name(path);
-  std::ofstream out(partial, std::ios::out | std::ios::binary | std::ios::trunc);
   int count = 0;
-  if (out) writeang_toiunit(out, count);
-  out.close();
-  std::error_code ec;
-  if (out) std::filesystem::rename(partial, path, ec);
-  if (!out || ec) {
-    std::remove(partial.c_str());
-    errmsg("Cannot write to  file " + strq(path) + ".");
+  if (!write_whole_file(path, [&](std::ofstream& out) { writeang_toiunit(out, count); },
+                        [&] { errmsg("Cannot write to  file " + strq(path) + "."); }))
     return;
-  }
   putlin(2, intp(count) + " fragments written to file '" + strp(path) + "'");
 }
 

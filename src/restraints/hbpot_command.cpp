@@ -10,6 +10,7 @@
 #include "data/quarndata_contacts.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_settings.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
@@ -158,20 +159,16 @@ int writeconnectionmaptopdb_tostr(std::vector<std::string>& atoms, std::vector<s
 }
 
 void hbond_cmd(Array<Str<1000>>& args, int& nargs) {
-  params(args, nargs, "action=make|write|show|sasa=make **");
-  if (haverr()) return;
-  const std::string action(trimr(fit(getpar("action"), 20)));
-  if (haverr()) return;
-  setcmd("hbond " + action);
-  if (action == "make") {
-    make(args, nargs);
-  } else if (action == "show") {
-    show(args, nargs);
-  } else if (action == "write") {
-    write(args, nargs);
-  } else if (action == "sasa") {
-    hbond_fcn();
-  }
+  using Args = Array<Str<1000>>;
+  using Run = void (*)(Args& a, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"make", make},
+      {"write", write},
+      {"show", show},
+      {"sasa", [](Args&, int&) { hbond_fcn(); }},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=make **", args, nargs, "hbond ", action)) (*run)(args, nargs);
 }
 
 }  // namespace quarn::hbond_module

@@ -9,6 +9,7 @@
 #include "data/quarndata_contacts.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
@@ -114,31 +115,33 @@ int writeconnectionmaptopdb_tostr(std::vector<std::string>& atoms, std::vector<s
 }
 
 void hydpho_cmd(Array<Str<1000>>& args, int& nargs) {
-  params(args, nargs, "action=make|write|show|check=make **");
-  if (haverr()) return;
-  const std::string action(trimr(fit(getpar("action"), 20)));
-  if (haverr()) return;
+  using Args = Array<Str<1000>>;
+  using Run = void (*)(Args& a, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"make", make},
+      {"write",
+       [](Args& a, int& n) {
+         std::string path;
+         if (!contact_write_path(a, n, "hydpho.pdb", path)) return;
+         if (qd::nhydpho > 0) hydpho_fcn();
+         writeconnectionmaptopdb_topath(path, true);
+       }},
+      {"show",
+       [](Args& a, int& n) {
+         params(a, n, "mode=hbond|acceptor|donor=hbond");
+         if (haverr()) return;
+         const std::string mode(trimr(fit(getpar("mode"), 20)));
+         if (haverr()) return;
+         // Only the contact listing is defined; acceptor and donor print nothing.
+         if (mode != "hbond") return;
+         if (hydpholistlength == 0 && qd::nhydpho > 0) hydpho_fcn();
+         printhydphocontact();
+       }},
+      {"check", [](Args&, int&) { mychkgrad(); }},
+  };
   // Unset options are looked up under the same names as those of hbpot.
-  setcmd("hbond " + action);
-  if (action == "make") {
-    make(args, nargs);
-  } else if (action == "show") {
-    params(args, nargs, "mode=hbond|acceptor|donor=hbond");
-    if (haverr()) return;
-    const std::string mode(trimr(fit(getpar("mode"), 20)));
-    if (haverr()) return;
-    // Only the contact listing is defined; acceptor and donor print nothing.
-    if (mode != "hbond") return;
-    if (hydpholistlength == 0 && qd::nhydpho > 0) hydpho_fcn();
-    printhydphocontact();
-  } else if (action == "write") {
-    std::string path;
-    if (!contact_write_path(args, nargs, "hydpho.pdb", path)) return;
-    if (qd::nhydpho > 0) hydpho_fcn();
-    writeconnectionmaptopdb_topath(path, true);
-  } else if (action == "check") {
-    mychkgrad();
-  }
+  std::string action;
+  if (const Run* run = parse_action(actions, "=make **", args, nargs, "hbond ", action)) (*run)(args, nargs);
 }
 
 }  // namespace quarn::hydphob_module

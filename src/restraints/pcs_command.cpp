@@ -7,6 +7,7 @@
 #include "calc/target_lists.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/rdc_pcs_reader.h"
@@ -127,21 +128,18 @@ void tensor(Params& params, int& nparam) {
 }  // namespace
 
 void pcscmd(Params& params, int& nparam) {
-  quarn::params(params, nparam, "action=select|count|set|delete|make|tensor=count **");
-  if (haverr()) return;
-  const std::string action(trimr(getpar("action")));
-  setcmd("pcs " + action);
-  if (action == "select" || action == "count") {
-    select_or_count(params, nparam, action == "select");
-  } else if (action == "set") {
-    set(params, nparam);
-  } else if (action == "delete") {
-    remove(params, nparam);
-  } else if (action == "make") {
-    make(params, nparam);
-  } else if (action == "tensor") {
-    tensor(params, nparam);
-  }
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"select", [](Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", set},
+      {"delete", remove},
+      {"make", make},
+      {"tensor", tensor},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=count **", params, nparam, "pcs ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

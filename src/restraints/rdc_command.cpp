@@ -8,6 +8,7 @@
 #include "calc/target_lists.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/rdc_pcs_reader.h"
@@ -265,25 +266,21 @@ void histogram(Params& params, int& nparam) {
 }  // namespace
 
 void rdccmd(Params& params, int& nparam) {
-  quarn::params(params, nparam, "action=select|count|set|delete|make|tensor|svdfit|statistics|histogram=count **");
-  if (haverr()) return;
-  const std::string action(trimr(getpar("action")));
-  setcmd("rdc " + action);
-  if (action == "select" || action == "count") {
-    select_or_count(params, nparam, action == "select");
-  } else if (action == "set") {
-    set(params, nparam);
-  } else if (action == "delete") {
-    remove(params, nparam);
-  } else if (action == "make") {
-    make(params, nparam);
-  } else if (action == "tensor") {
-    tensor(params, nparam);
-  } else if (action == "svdfit" || action == "statistics") {
-    statistics(params, nparam, action == "svdfit");
-  } else if (action == "histogram") {
-    histogram(params, nparam);
-  }
+  using Run = void (*)(Params& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"select", [](Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", set},
+      {"delete", remove},
+      {"make", make},
+      {"tensor", tensor},
+      {"svdfit", [](Params& p, int& n) { statistics(p, n, true); }},
+      {"statistics", [](Params& p, int& n) { statistics(p, n, false); }},
+      {"histogram", histogram},
+  };
+  std::string action;
+  if (const Run* run = parse_action(actions, "=count **", params, nparam, "rdc ", action))
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

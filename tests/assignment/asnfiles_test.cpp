@@ -253,7 +253,7 @@ TEST_F(FilesTest, DefaultFileNames) {
 TEST_F(FilesTest, RestrictedNamesAndUnwritableFiles) {
   writefiles_class::write_cohreliability(d, file("nodir/rel.txt"));
   EXPECT_TRUE(haverr());
-  EXPECT_EQ(lines_.back(), "*** ERROR: Output file \"" + file("nodir/rel.txt") + "\" cannot be written.");
+  EXPECT_EQ(lines_.back(), "*** ERROR: Output file \"" + file("nodir/rel.txt") + "\" cannot be opened.");
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ TEST_F(ListExpr, ConstantIntegerExpressions) {
       {"(1,2) .eq. (1,2)", 1}, {".not. 5", 0}, {"2 .and. 3", 1}, {"0 .or. 0", 0},
       {"2 .eqv. 3", 1}, {"2 .neqv. 0", 1}, {"1 .lt. 2.5", 1}, {"1.eq.1", 1}, {"3 >= 4", 0},
       {"1 != 2 && 2 <= 2", 1}, {".true. .or. .false. .and. .false.", 0}, {".not. 1 .eq. 2", 1},
-      {"1 .lt. -2", 0}, {"abs(-4)", 4}, {"int((3.9,1.0))", 3}};
+      {"1 .lt. -2", 0}, {"abs(-4)", 4}, {"int((3.9,1.0))", 3},
+      // the sign after a power operator joins it across blanks, as in scalar expressions
+      {"2 ** -1", 0}, {"(-1) **  -3", -1}, {"2 ** +3", 8}};
   for (const auto& [expr, value] : cases) {
     Outcome o = run(expr, 1, 2);
     EXPECT_EQ(o.status, 1) << expr;
@@ -142,7 +144,7 @@ TEST_F(ListExpr, ReadingFailuresGiveThePosition) {
   const std::pair<const char*, int> cases[] = {
       {"x+", -2},   {"x $ y", -3},     {"1.EQ.1", -1}, {"'a'", -1},     {"2 .foo. 3", -3},
       {"x = y", -3}, {"x */ y", -3},   {"x <", -3},    {"  99999999999", -3}, {"1.2.3", -1},
-      {"x & y", -3}, {"[x]", -1}};
+      {"x & y", -3}, {"[x]", -1}, {"1 + 'a'", -5}, {"x + 'a", -5}};
   for (const auto& [expr, status] : cases) EXPECT_EQ(run(expr, 2, 1, xy).status, status) << expr;
 }
 
