@@ -1051,7 +1051,7 @@ def normalized(data, stems):
 # through it: the lines of XEASY atoms without shift (999.000 or more: NEF
 # and BMRB lists have no entry for them), and the integration method and
 # the assignment tags ("#QU 0.500", ...) of XEASY peaks, which an NMRView
-# list has no field for.
+# list has no field for (nor, without peaks, for the list's type).
 NOT_HELD = {
     "prot": (re.compile(rb"^ *\d+ +9{3,}\.\d+ .*\n", re.M), b""),
     "peaks": (re.compile(rb"^( *\d+ .*E[+-]\d+ +-?[\d.]+E[+-]\d+ )\S( .*?)(?: +#.*)?$", re.M), rb"\1@\2"),
@@ -1071,6 +1071,11 @@ def judge_roundtrip(work, extra):
     if " via " in fmt and ext in NOT_HELD:
         pattern, repl = NOT_HELD[ext]
         x, y = pattern.sub(repl, x), pattern.sub(repl, y)
+        # An NMRView list carries the type, dimension names and tolerances
+        # of an XEASY list in the comment of its first peak: a list without
+        # peaks has nowhere to keep them.
+        if ext == "peaks" and not re.search(rb"^ *\d", x, re.M):
+            x, y = (re.sub(rb"^#(INAME|SPECTRUM|TOLERANCE)\b.*\n", b"", v, flags=re.M) for v in (x, y))
     x, y = x.split(b"\n"), y.split(b"\n")
     if x == y:
         return None, ""
