@@ -1020,8 +1020,11 @@ def build_roundtrip(seeds, seed, number, work):
     # Edits before the first write, now and then, so that the round trip
     # also sees changed values.
     if rng.random() < 0.3:
-        # (a shift of 999 and more is the mark of an atom without shift)
-        lines.append(rng.choice(["shifts randomcoil add", 'atoms set "H* 2..5" shift=8.01',
+        # (a shift of 999 and more is the mark of an atom without shift;
+        # amide protons only, since a methyl's protons set apart from its
+        # pseudo-atom hold two shifts for one group, which a BMRB list
+        # cannot: it names the protons)
+        lines.append(rng.choice(["shifts randomcoil add", 'atoms set "H 2..5" shift=8.01',
                                  "distances set bound=bound*1.1", "peaks set volume=volume*2"]))
     if one_list:
         lines.append("if ($npkl .ne. 1) quit")
