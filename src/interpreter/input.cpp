@@ -44,6 +44,7 @@ void getlin(std::string& line) {
   using tovrakdata::cmdln;
   using tovrakdata::ncmdln;
   std::string text;
+  int ended = 0;  // standard input has no more lines
   if (parallel::rank() == 0) {
     if (ncmdln > 0) {
       text = cmdln(1).str();
@@ -64,11 +65,26 @@ void getlin(std::string& line) {
         std::free(buf);
         // The prompt stays on its own line before the message.
         std::fputc('\n', stdout);
-        fatmsg("Cannot read line from standard input.");
+        if (parallel::size() <= 1 || parallel::alone()) fatmsg("Cannot read line from standard input.");
+        ended = 1;
+      } else {
+        text.assign(buf, static_cast<std::size_t>(n));
+        std::free(buf);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
       }
-      text.assign(buf, static_cast<std::size_t>(n));
-      std::free(buf);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
+    }
+  }
+  if (parallel::size() > 1 && !parallel::alone()) {
+    parallel::bcast(ended);
+    if (ended) {
+      // Every process waits here for the line: they stop together and in
+      // order, with the status of a fatal stop, rather than by an abort
+      // (whose notice the MPI runtime adds to the end of a script).
+      putlin(-3, "Cannot read line from standard input.");
+      parflush();
+      std::fflush(nullptr);
+      parallel::finalize();
+      std::exit(1);
     }
   }
   parallel::bcast(text);
