@@ -1328,14 +1328,6 @@ MPI_SLOW = re.compile(r"\b(anneal|calc|md|minimize|grid|system|shell|sh|cd|sleep
 MPI_ERRORS = re.compile(r"MPI_ERR|MPI Error|mpirun noticed|MPI_ABORT|PMIX ERROR|ORTE_ERROR")
 
 
-def input_ended(text):
-    """A run whose input ran out (an `ask` in the probe can take the lines
-    after it): its fatal stop ends every process by MPI_Abort, whose notice
-    is then the only MPI message."""
-    errors = {m.group(0) for m in MPI_ERRORS.finditer(text)}
-    return "FATAL ERROR: " + FATAL_OK[0] in text and errors == {"MPI_ABORT"}
-
-
 # Lines of a pass of the parallel-loop probes, and the ways a pass may end
 # early.
 PASS_LINES = ['  print "pass $i"', "  x = $i*2", "  do j 1 2\n    if ($i .eq. {p}) error inner\n  end do"]
@@ -1448,7 +1440,7 @@ def run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show):
                 print(f"==== mpi case {number} np {np} from {src}\n{stdin.decode('latin-1')}----\n{text}", flush=True)
             if hung:
                 found, what = "hang", hung
-            elif MPI_ERRORS.search(text) and not input_ended(text):
+            elif MPI_ERRORS.search(text):
                 found, what = "mpi", f"{np} processes: " + MPI_ERRORS.search(text).group(0)
             elif rc < 0 or rc >= 128:
                 found, what = "crash", f"exit status {rc} under {np} process(es)"
