@@ -470,13 +470,22 @@ struct EdgeGroup {
 // rounding of its polynomial.
 double prob2_bound(double a, double bmin, double c) { return prob2(a, bmin, c) + 1e-9; }
 
+// The source of a half-edge as the path search reads it (one or two cache
+// lines for a group of half-edges).
+struct EdgeSource {
+  double p = 1.0;        // probability of its source (1 for a short distance)
+  double length = 0.0;   // as in the half-edge
+  int source = 0;        //   likewise
+  int first = 0;         // first entry of its source's peak (0 for a short distance)
+  int group = -1;        // group of its source's peak (-1 for a short distance)
+  int slot = 0;          // which of the source peaks of its atom's half-edges it is (0, 1, ...)
+  std::int8_t dim = 2;   // 1 when its atom is the source's dimension-1 atom, else 2
+  std::int8_t dim2 = 1;  // 2 when its atom is the source's dimension-2 atom, else 1
+};
+
 struct Network {
   std::vector<HalfEdge> edges;
-  std::vector<int> source_first;   // per half-edge: first entry of its source's peak (0 for a short distance)
-  std::vector<int> source_group;   // group of its source's peak (-1 for a short distance)
-  std::vector<double> source_p;    // probability of its source (1 for a short distance)
-  std::vector<int> source_dim;     // per half-edge: 1 when its atom is the source's dimension-1 atom, else 2
-  std::vector<int> source_dim2;    //   2 when its atom is the source's dimension-2 atom, else 1
+  std::vector<EdgeSource> src;     // per half-edge: its source as the search reads it
   std::vector<int> atom_begin;     // half-edges of atom x: atom_edges[atom_begin[x] .. atom_begin[x + 1])
   std::vector<int> atom_edges;     //   in edge order
   std::vector<double> atom_p;      // per position k: source probability of half-edge atom_edges[k]
@@ -485,6 +494,7 @@ struct Network {
   std::vector<EdgeGroup> groups;   //   by ascending neighbour
   std::vector<double> source_ppm;  // per half-edge: positions 1..4 of its source's peak (entries only)
   std::vector<int> source_list;    //   and its peak list
+  int most_slots = 0;              // the largest number of source peaks of one atom's half-edges
   PairIndex index;                 // (atom, neighbour) -> group
   std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
   PathStore paths;
@@ -503,8 +513,8 @@ class PathSearch {
   PathSearch(const Setup& s, const Network& net)
       : s_(s),
         net_(net),
-        memo_(2 * (static_cast<std::size_t>(q::npeaks) + 1), 0.0),
-        memo_stamp_(2 * (static_cast<std::size_t>(q::npeaks) + 1), 0),
+        memo_(2 * static_cast<std::size_t>(net.most_slots), 0.0),
+        memo_stamp_(2 * static_cast<std::size_t>(net.most_slots), 0),
         focus_group_(static_cast<std::size_t>(q::na + 1), -1),
         focus_atom_(static_cast<std::size_t>(q::na + 1), 0) {}
 
@@ -523,6 +533,11 @@ class PathSearch {
   // search.
   void set_strengths(const std::vector<double>& n) {
     entry_strength_ = n;
+    edge_strength_.resize(net_.edges.size());
+    for (std::size_t h = 0; h < net_.edges.size(); ++h) {
+      const int src = net_.edges[h].source;
+      edge_strength_[h] = src > 0 ? n[static_cast<std::size_t>(src)] : 1.0;
+    }
     group_strength_.assign(net_.groups.size(), 0.0);
     for (std::size_t k = 0; k < net_.groups.size(); ++k)
       for (int m = net_.groups[k].first; m < net_.groups[k].last; ++m) {
@@ -599,17 +614,17 @@ class PathSearch {
       const int src = he.source;
       if (src < 0) {
         if (x.doubtful) continue;
-      } else if (net_.source_group[h] == g || (o.noidentical && q::ipa(1, src) == x.a)) {
+      } else if (net_.src[h].group == g || (o.noidentical && q::ipa(1, src) == x.a)) {
         continue;
       }
       double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
       if (src > 0 && f > 0.0) {
         const int d = q::ipa(1, src) == x.a ? 1 : 2;
-        const int fs = net_.source_first[h];
+        const int fs = net_.src[h].first;
         wt *= pagree(fs, t, d, 1, x.a, f) * pagree(fs, t, 3 - d, 2, x.b, f);
       }
       wt = x.bend(wt);
-      if (wt * net_.source_p[h] > tau) sink(src, 0, wt, 0);
+      if (wt * net_.src[h].p > tau) sink(src, 0, wt, 0);
       if (src < 0 && wt > widen(0.99f)) return true;
     }
     return false;
@@ -638,7 +653,7 @@ class PathSearch {
       if (!(p1 * gr.maxp > tau)) continue;
       const auto h1 = static_cast<std::size_t>(net_.atom_edges[static_cast<std::size_t>(k)]);
       const HalfEdge& e1 = net_.edges[h1];
-      const int s1 = e1.source, g1 = net_.source_group[h1], d1 = net_.source_dim[h1];
+      const int s1 = e1.source, g1 = net_.src[h1].group, d1 = net_.src[h1].dim;
       if (s1 < 0 ? x.ua : g1 == g) continue;
       double top = prob2_bound(e1.length, gr.minlen, U);
       if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
@@ -653,17 +668,17 @@ class PathSearch {
         if (s2 < 0) {
           if (s1 < 0 || x.ub) continue;
         } else {
-          const int g2 = net_.source_group[h2];
+          const int g2 = net_.src[h2].group;
           if (g2 == g || g2 == g1) continue;
         }
-        const double p2 = net_.source_p[h2];
+        const double p2 = net_.src[h2].p;
         if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
         double wt = prob2(e1.length, e2.length, U);
         if (align) {
           if (s1 > 0) wt *= ag1[static_cast<int>(h1) - lo];
           int d2 = 0;
           if (s2 > 0) {
-            d2 = net_.source_dim2[h2];
+            d2 = net_.src[h2].dim2;
             wt *= ag2[m - lob];
           }
           if (s1 > 0 && s2 > 0) {
@@ -689,11 +704,11 @@ class PathSearch {
         for (int m = gr.first; m < gr.last; ++m) {
           const auto h = static_cast<std::size_t>(m);
           const int src = net_.edges[h].source;
-          if (src < 0 || net_.source_group[h] == g) continue;
-          const double p = net_.source_p[h];
+          if (src < 0 || net_.src[h].group == g) continue;
+          const double p = net_.src[h].p;
           if (!(p > tau)) continue;
           const double wt = prob2(d1 + d2, net_.edges[h].length, U);
-          if (wt * p > tau) sink(0, src, wt, -net_.source_first[h]);
+          if (wt * p > tau) sink(0, src, wt, -net_.src[h].first);
         }
       }
   }
@@ -777,6 +792,10 @@ class PathSearch {
         std::pop_heap(order_.begin(), order_.begin() + static_cast<long>(left--), later);
         if (!(rb.top > floor(runs))) break;
       }
+      if (runs > 0 && left > 0) {
+        warm(order_.front().q1);
+        warm(order_.front().gy);
+      }
       const int q1 = rb.q1, gy = rb.gy;
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
       const int y = ga.neighbour;
@@ -836,7 +855,9 @@ class PathSearch {
   // once for the entries of t. Returns their number and sets first.
   struct SideSet {
     int atom = 0;
-    int stamp = 0;                  // of its agreements in memo_
+    int stamp = 0;                  // of its agreements in memo
+    std::vector<double> memo;       // per source peak of the atom (slot) and dimension
+    std::vector<int> memo_stamp;
     std::vector<Side> side;         // by position within the atom's half-edges
     std::vector<int> count;         // per group of the atom: candidates, -1 before they are made
   };
@@ -845,6 +866,7 @@ class PathSearch {
     int peak = 0;  // made for this peak
     std::size_t used = 0;
     std::vector<SideSet> sets;
+    std::vector<std::size_t> set_of;  // per atom: where its set may be (valid when the set there is its)
   };
   int sides(SidePool& pool, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
     const bool align = s_.o.alignfactor > 0.0;
@@ -852,16 +874,21 @@ class PathSearch {
       pool.peak = t;
       pool.used = 0;
     }
-    SideSet* c = nullptr;
-    for (std::size_t i = 0; i < pool.used; ++i)
-      if (pool.sets[i].atom == x) c = &pool.sets[i];
     const auto ax = static_cast<std::size_t>(x);
+    if (pool.set_of.empty()) pool.set_of.assign(static_cast<std::size_t>(q::na + 1), 0);
+    const std::size_t at = pool.set_of[ax];
+    SideSet* c = at < pool.used && pool.sets[at].atom == x ? &pool.sets[at] : nullptr;
     const int base = net_.atom_begin[ax], g0 = net_.group_begin[ax];
     if (c == nullptr) {
       if (pool.used == pool.sets.size()) pool.sets.emplace_back();
+      pool.set_of[ax] = pool.used;
       c = &pool.sets[pool.used++];
       c->atom = x;
       c->stamp = ++stamp_;
+      if (c->memo.size() < 2 * static_cast<std::size_t>(net_.most_slots)) {
+        c->memo.resize(2 * static_cast<std::size_t>(net_.most_slots));
+        c->memo_stamp.resize(2 * static_cast<std::size_t>(net_.most_slots), 0);
+      }
       c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
       c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
     }
@@ -873,24 +900,23 @@ class PathSearch {
     n = 0;
     for (int m = gr.first; m < gr.last; ++m) {
       const auto h = static_cast<std::size_t>(m);
-      const int src = net_.edges[h].source;
-      if (src < 0 ? uncertain : net_.source_group[h] == g) continue;
-      const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
+      const EdgeSource& es = net_.src[h];
+      const int src = es.source;
+      if (src < 0 ? uncertain : es.group == g) continue;
+      const int d = dim == 1 ? es.dim : es.dim2;
       double agree = 1.0;
       if (align && src > 0) {
-        // One agreement per source peak and dimension (while no other side
-        // set has taken its place).
-        const auto slot = 2 * static_cast<std::size_t>(net_.source_first[h]) + static_cast<std::size_t>(d - 1);
-        if (memo_stamp_[slot] != c->stamp) {
-          memo_[slot] = agrees_with(h, t, d, dim, x);
-          memo_stamp_[slot] = c->stamp;
+        // One agreement per source peak and dimension.
+        const auto slot = 2 * static_cast<std::size_t>(es.slot) + static_cast<std::size_t>(d - 1);
+        if (c->memo_stamp[slot] != c->stamp) {
+          c->memo[slot] = agrees_with(h, t, d, dim, x);
+          c->memo_stamp[slot] = c->stamp;
         }
-        agree = memo_[slot];
+        agree = c->memo[slot];
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
-      const double strength = src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0;
-      out[n++] = {m, src, net_.source_group[h], net_.source_first[h], d, net_.source_p[h], strength,
-                  net_.edges[h].length, agree, agree * strength, 0.0};
+      const double strength = edge_strength_[h];
+      out[n++] = {m, src, es.group, es.first, d, es.p, strength, es.length, agree, agree * strength, 0.0};
     }
     std::sort(out, out + n, [](const Side& u, const Side& v) {
       return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
@@ -898,6 +924,15 @@ class PathSearch {
     double reach = 0.0;
     for (int i = n - 1; i >= 0; --i) out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
     return n;
+  }
+
+  // Starts loading what sides reads of half-edge group k.
+  void warm(int k) const {
+    const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
+    const auto h = static_cast<std::size_t>(gr.first), l = static_cast<std::size_t>(gr.last - 1);
+    __builtin_prefetch(&net_.src[h]);
+    __builtin_prefetch(&net_.src[l]);
+    __builtin_prefetch(&edge_strength_[h]);
   }
 
   // pagree of the peaks of the sources of half-edges h1 and h2, and of the
@@ -939,8 +974,8 @@ class PathSearch {
       double& v = tb.value[static_cast<std::size_t>(m - lo)];
       v = 1.0;
       if (net_.edges[h].source < 0) continue;
-      const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
-      const auto slot = 2 * static_cast<std::size_t>(net_.source_first[h]) + static_cast<std::size_t>(d - 1);
+      const int d = dim == 1 ? net_.src[h].dim : net_.src[h].dim2;
+      const auto slot = 2 * static_cast<std::size_t>(net_.src[h].slot) + static_cast<std::size_t>(d - 1);
       if (memo_stamp_[slot] != stamp_) {
         memo_[slot] = agrees_with(h, t, d, dim, x);
         memo_stamp_[slot] = stamp_;
@@ -965,12 +1000,13 @@ class PathSearch {
   std::vector<AgreeTable> tables_;  // of the peak tables_peak_: the first ntables_
   std::size_t ntables_ = 0;
   int tables_peak_ = 0;
-  std::vector<double> memo_;  // per source peak (first entry) and dimension, while a table is made
+  std::vector<double> memo_;  // per source peak of the atom (slot) and dimension, while a table is made
   std::vector<int> memo_stamp_;
   int stamp_ = 0;
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
   std::vector<double> entry_strength_;  // strength of each entry for the reduced search
+  std::vector<double> edge_strength_;   //   that of the source of each half-edge (1 for a short distance)
   std::vector<double> group_strength_;  //   and the largest of each half-edge group
   std::vector<double> floor_;
   std::vector<RunBound> order_;
@@ -1021,11 +1057,7 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
   }
   putlin(4, "Edges: " + intp(static_cast<int>(net.edges.size())));
   const std::size_t nedges = net.edges.size();
-  net.source_first.assign(nedges, 0);
-  net.source_group.assign(nedges, -1);
-  net.source_p.assign(nedges, 1.0);
-  net.source_dim.assign(nedges, 2);
-  net.source_dim2.assign(nedges, 1);
+  net.src.assign(nedges, EdgeSource{});
   for (std::size_t h = 0; h < nedges; ++h) {
     HalfEdge& he = net.edges[h];
     const int x = he.atom, src = he.source;
@@ -1055,11 +1087,11 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     if (nb == 0) fatmsg("Path search messed up.");
     he.neighbour = nb;
     he.length = q::pupl(src);
-    net.source_first[h] = first_of(src);
-    net.source_group[h] = w.p(w.e(src).peak).group;
-    net.source_p[h] = w.e(src).p;
-    net.source_dim[h] = a1 == x ? 1 : 2;
-    net.source_dim2[h] = a2 == x ? 2 : 1;
+    net.src[h].first = first_of(src);
+    net.src[h].group = w.p(w.e(src).peak).group;
+    net.src[h].p = w.e(src).p;
+    net.src[h].dim = a1 == x ? 1 : 2;
+    net.src[h].dim2 = a2 == x ? 2 : 1;
   }
 
   // The half-edges numbered by atom and neighbour (in the order they were
@@ -1077,11 +1109,7 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     for (std::size_t m = 0; m < nedges; ++m) v[m] = old[static_cast<std::size_t>(order[m])];
   };
   renumber(net.edges);
-  renumber(net.source_first);
-  renumber(net.source_group);
-  renumber(net.source_p);
-  renumber(net.source_dim);
-  renumber(net.source_dim2);
+  renumber(net.src);
   std::vector<int> renamed(nedges);
   for (std::size_t m = 0; m < nedges; ++m) renamed[static_cast<std::size_t>(order[m])] = static_cast<int>(m);
   net.atom_begin.assign(na + 2, 0);
@@ -1099,16 +1127,35 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
   net.atom_neighbour.resize(nedges);
   for (std::size_t k = 0; k < nedges; ++k) {
     const auto h = static_cast<std::size_t>(net.atom_edges[k]);
-    net.atom_p[k] = net.source_p[h];
+    net.atom_p[k] = net.src[h].p;
     net.atom_neighbour[k] = net.edges[h].neighbour;
   }
   net.source_ppm.assign(4 * nedges, 0.0);
   net.source_list.assign(nedges, 0);
   for (std::size_t h = 0; h < nedges; ++h) {
-    const int f = net.source_first[h];
+    net.src[h].source = net.edges[h].source;
+    net.src[h].length = net.edges[h].length;
+    const int f = net.src[h].first;
     if (f <= 0) continue;
     for (int d = 1; d <= 4; ++d) net.source_ppm[4 * h + static_cast<std::size_t>(d - 1)] = q::ppm(d, f);
     net.source_list[h] = q::ipkl(f);
+  }
+  {
+    std::vector<int> slot(static_cast<std::size_t>(q::npeaks) + 1, 0), owner(slot);
+    net.most_slots = 0;
+    for (std::size_t x = 1; x <= na; ++x) {
+      int n = 0;
+      for (int m = net.atom_begin[x]; m < net.atom_begin[x + 1]; ++m) {
+        const auto f = static_cast<std::size_t>(net.src[static_cast<std::size_t>(m)].first);
+        if (f == 0) continue;
+        if (owner[f] != static_cast<int>(x)) {
+          owner[f] = static_cast<int>(x);
+          slot[f] = n++;
+        }
+        net.src[static_cast<std::size_t>(m)].slot = slot[f];
+      }
+      net.most_slots = std::max(net.most_slots, n);
+    }
   }
   net.group_begin.assign(na + 2, 0);
   net.groups.clear();
@@ -1118,7 +1165,7 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
       const int nb = net.edges[static_cast<std::size_t>(m)].neighbour;
       EdgeGroup gr{nb, m, 0, 0.0, DBL_MAX};
       for (; m < net.atom_begin[x + 1] && net.edges[static_cast<std::size_t>(m)].neighbour == nb; ++m) {
-        gr.maxp = std::max(gr.maxp, net.source_p[static_cast<std::size_t>(m)]);
+        gr.maxp = std::max(gr.maxp, net.src[static_cast<std::size_t>(m)].p);
         gr.minlen = std::min(gr.minlen, net.edges[static_cast<std::size_t>(m)].length);
       }
       gr.last = m;
