@@ -716,8 +716,9 @@ class PathSearch {
   // A candidate half-edge of one side of a run for the assigned peak.
   struct Side {
     int pos;  // the half-edge (search order)
-    int source, group, first, dim;
+    int source, group, list, dim;
     double p, strength, length;
+    double at_y[2];       // positions of the source's peak in dimensions 3 - dim and 2 + dim (of the other atom)
     double agree, bound;  // agreement with the assigned peak; bound = agree * strength
     double reach;         // the largest agree * p of this side and those after it
   };
@@ -830,7 +831,7 @@ class PathSearch {
             if (v.source > 0) wt *= v.agree;
             if (u.source > 0 && v.source > 0) {
               if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth())) continue;
-              wt *= sources_agree(static_cast<std::size_t>(u.pos), static_cast<std::size_t>(v.pos), 3 - u.dim, 3 - v.dim, y);
+              wt *= sources_agree(u, v, y);
             }
           }
           wt = x.bend(wt);
@@ -916,7 +917,13 @@ class PathSearch {
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
       const double strength = edge_strength_[h];
-      out[n++] = {m, src, es.group, es.first, d, es.p, strength, es.length, agree, agree * strength, 0.0};
+      Side& sd = out[n++];
+      sd = {m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree, agree * strength, 0.0};
+      if (src > 0) {
+        sd.list = net_.source_list[h];
+        sd.at_y[0] = net_.source_ppm[4 * h + static_cast<std::size_t>(2 - d)];
+        sd.at_y[1] = net_.source_ppm[4 * h + static_cast<std::size_t>(1 + d)];
+      }
     }
     std::sort(out, out + n, [](const Side& u, const Side& v) {
       return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
@@ -940,6 +947,16 @@ class PathSearch {
   double sources_agree(std::size_t h1, std::size_t h2, int d1, int d2, int atom) const {
     return pagree_at(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
                      d2, atom, s_.o.alignfactor);
+  }
+  // The same for two sides of a run through atom y.
+  double sources_agree(const Side& u, const Side& v, int y) const {
+    const int d1 = 3 - u.dim, d2 = 3 - v.dim;
+    double pa[4] = {0.0, 0.0, 0.0, 0.0}, pb[4] = {0.0, 0.0, 0.0, 0.0};
+    pa[d1 - 1] = u.at_y[0];
+    pa[4 - d1] = u.at_y[1];
+    pb[d2 - 1] = v.at_y[0];
+    pb[4 - d2] = v.at_y[1];
+    return pagree_at(u.list, pa, v.list, pb, d1, d2, y, s_.o.alignfactor);
   }
   double agrees_with(std::size_t h, int t, int d, int dt, int atom) const {
     return pagree_at(net_.source_list[h], &net_.source_ppm[4 * h], q::ipkl(t), &q::ppm(1, t), d, dt, atom,
