@@ -735,6 +735,7 @@ class PathSearch {
   };
   struct RunBound {
     double top;  // bound of the run's value
+    double run;  //   and of the weight of its paths
     int q1, gy;  // the groups of a and b towards the intermediate atom
   };
 
@@ -776,11 +777,12 @@ class PathSearch {
       if (focus_atom_[static_cast<std::size_t>(y)] != b || gy < 0) continue;
       const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       if (!(ga.maxp * gb.maxp > tau)) continue;
-      const double top = runs > 0 ? kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0) *
-                                        group_strength_[static_cast<std::size_t>(q1)] *
+      // prob2 falls as a leg grows: a bound for the run.
+      const double run = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
+      const double top = runs > 0 ? run * group_strength_[static_cast<std::size_t>(q1)] *
                                         group_strength_[static_cast<std::size_t>(gy)]
                                   : 0.0;
-      order_.push_back({top, q1, gy});
+      order_.push_back({top, run, q1, gy});
     }
     // With runs > 0 they are taken from a heap, the largest bound first
     // (equal ones in group order), until one cannot enter.
@@ -809,8 +811,7 @@ class PathSearch {
       if (n2 == 0) continue;
       best_.clear();
       auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
-      // prob2 falls as a leg grows: bounds for the run and for one side.
-      const double run_top = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
+      const double run_top = rb.run;
       // A path's test value is at most the bound times agree * p of both
       // sides, so the candidates left whose reach is too small can pass no
       // test.
@@ -1431,15 +1432,29 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const std
   if (!net.rest.empty()) z *= net.rest[static_cast<std::size_t>(e)];
   const PathStore::Span p = net.paths_of(e);
   if (report) supinf(0, 0, 1.0);
+  // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
+  auto value = [&](int i) {
+    return p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] * N[static_cast<std::size_t>(std::max(p.s2(i), 0))];
+  };
   int i = 0;
+  if (!report) {
+    // The same without the support texts, in a tighter loop.
+    while (i < p.n) {
+      double best = -1.0;
+      do {
+        const double v = value(i);
+        if (v > best) best = v;
+        ++i;
+      } while (i < p.n && !p.starts_run(i));
+      z *= 1.0 - best;
+    }
+  }
   while (i < p.n) {
     double best = -1.0;
     const int start = i;
     int bi = i;
     for (; i < p.n && (i == start || !p.starts_run(i)); ++i) {
-      // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
-      const double v = p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] *
-                       N[static_cast<std::size_t>(std::max(p.s2(i), 0))];
+      const double v = value(i);
       if (v > best) {
         best = v;
         bi = i;

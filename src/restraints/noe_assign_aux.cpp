@@ -116,13 +116,26 @@ int eclazz(Array<int>& group, int s, int t, const Array<int>& o, const Array<int
   pagree(0, 0, 0, 0, 0, f);
   const double limit = widen(1e-4f);
   int pairs = 0;
+  // Pairs whose first positions are too far apart for pagree to be above 0
+  // (its first test) are passed over without calling it.
+  std::vector<double> x1(static_cast<std::size_t>(t - s + 1));
+  std::vector<int> lists(x1.size());
+  for (int i = s; i <= t; ++i) {
+    x1[static_cast<std::size_t>(i - s)] = q::ppm(1, first(o(i)));
+    lists[static_cast<std::size_t>(i - s)] = q::ipkl(first(o(i)));
+  }
+  const bool tabled = std::all_of(lists.begin(), lists.end(), [](int l) { return l <= table_lists; });
   group(o(s)) = o(s);
   for (int i = s + 1; i <= t; ++i) {
     const int oi = o(i);
     group(oi) = oi;
+    const double xi = x1[static_cast<std::size_t>(i - s)];
+    const int li = lists[static_cast<std::size_t>(i - s)];
     for (int j = s; j < i; ++j) {
       const int oj = o(j);
       group(oj) = group(group(oj));
+      if (tabled && std::abs(xi - x1[static_cast<std::size_t>(j - s)]) * table(1, li, 1, lists[static_cast<std::size_t>(j - s)]) > 1.0)
+        continue;
       if (pagree(first(oi), first(oj), 1, 1, 0, f) * pagree(first(oi), first(oj), 2, 2, 0, f) > limit) {
         group(group(group(oj))) = oi;
         ++pairs;
