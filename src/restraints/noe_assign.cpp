@@ -520,12 +520,14 @@ class PathSearch {
 
   // Gives every path of good entry e (of the peak with first entry t, upper
   // limit U and group g) whose test value exceeds tau, in search order, to
-  // sink(s1, s2, weight, key); with direct_only the direct paths alone.
-  template <class Sink>
+  // sink(s1, s2, weight, key); with direct_only the direct paths alone. With
+  // KeysOnly the weight given for a path of length 2 may be a lower bound
+  // (for callers that only count the paths).
+  template <bool KeysOnly = false, class Sink>
   void run(int t, int g, double U, int e, double tau, Sink&& sink, bool direct_only = false) {
     const Entry x = entry(e);
     if (direct(t, g, U, x, tau, sink) || direct_only) return;
-    if (s_.o.pathlength >= 2) second(t, g, U, x, tau, sink);
+    if (s_.o.pathlength >= 2) second<KeysOnly>(t, g, U, x, tau, sink);
     if (s_.o.pathlength >= 3 && !x.doubtful) third(g, U, x.a, x.b, tau, sink);
   }
 
@@ -632,7 +634,7 @@ class PathSearch {
 
   // Paths of length 2: a - x by half-edge h1, x - b by half-edge h2, in the
   // order of the half-edges of a and then of the group (b, x).
-  template <class Sink>
+  template <bool KeysOnly, class Sink>
   void second(int t, int g, double U, const Entry& x, double tau, Sink& sink) {
     const double f = s_.o.alignfactor;
     const bool align = f > 0.0;
@@ -683,7 +685,24 @@ class PathSearch {
           }
           if (s1 > 0 && s2 > 0) {
             if (!(x.bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
-            wt *= sources_agree(h1, h2, 3 - d1, 3 - d2, y);
+            if constexpr (KeysOnly) {
+              // Whether the path passes, from bounds of the agreement where
+              // they settle it.
+              double ax = 0.0, agree = 0.0, lower = 0.0, upper = 0.0;
+              if (sources_arg(h1, h2, 3 - d1, 3 - d2, y, ax, agree)) {
+                if (pagree_tail_bounds(ax, lower, upper)) {
+                  if (!(x.bend(wt * upper) * p1 * p2 > tau)) continue;
+                  if (x.bend(wt * lower) * p1 * p2 > tau) {
+                    sink(s1, s2, x.bend(wt * lower), y);
+                    continue;
+                  }
+                }
+                agree = pagree_tail(ax);
+              }
+              wt *= agree;
+            } else {
+              wt *= sources_agree(h1, h2, 3 - d1, 3 - d2, y);
+            }
           }
         }
         wt = x.bend(wt);
@@ -784,20 +803,17 @@ class PathSearch {
                                   : 0.0;
       order_.push_back({top, run, q1, gy});
     }
-    // With runs > 0 they are taken from a heap, the largest bound first
-    // (equal ones in group order), until one cannot enter.
-    auto later = [](const RunBound& l, const RunBound& r) { return l.top < r.top || (l.top == r.top && l.q1 > r.q1); };
-    if (runs > 0) std::make_heap(order_.begin(), order_.end(), later);
-    for (std::size_t next = 0, left = order_.size(); next < order_.size(); ++next) {
-      RunBound rb = order_[next];
-      if (runs > 0) {
-        rb = order_.front();
-        std::pop_heap(order_.begin(), order_.begin() + static_cast<long>(left--), later);
-        if (!(rb.top > floor(runs))) break;
-      }
-      if (runs > 0 && left > 0) {
-        warm(order_.front().q1);
-        warm(order_.front().gy);
+    // With runs > 0 they are taken by their bound, the largest first (equal
+    // ones in group order), until one cannot enter.
+    if (runs > 0)
+      std::sort(order_.begin(), order_.end(),
+                [](const RunBound& l, const RunBound& r) { return l.top > r.top || (l.top == r.top && l.q1 < r.q1); });
+    for (std::size_t next = 0; next < order_.size(); ++next) {
+      const RunBound& rb = order_[next];
+      if (runs > 0 && !(rb.top > floor(runs))) break;
+      if (next + 1 < order_.size()) {
+        warm(order_[next + 1].q1);
+        warm(order_[next + 1].gy);
       }
       const int q1 = rb.q1, gy = rb.gy;
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
@@ -832,7 +848,17 @@ class PathSearch {
             if (v.source > 0) wt *= v.agree;
             if (u.source > 0 && v.source > 0) {
               if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth())) continue;
-              wt *= sources_agree(u, v, y);
+              // The agreement of the sources, unless a bound of it shows
+              // that the path can neither pass nor enter.
+              double ax = 0.0, agree = 0.0, lower = 0.0, upper = 0.0;
+              if (sources_arg(u, v, y, ax, agree)) {
+                if (pagree_tail_bounds(ax, lower, upper)) {
+                  const double top2 = x.bend(wt * upper);
+                  if (!(top2 * u.p * v.p > tau) || top2 * u.strength * v.strength < kth()) continue;
+                }
+                agree = pagree_tail(ax);
+              }
+              wt *= agree;
             }
           }
           wt = x.bend(wt);
@@ -949,15 +975,20 @@ class PathSearch {
     return pagree_at(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
                      d2, atom, s_.o.alignfactor);
   }
-  // The same for two sides of a run through atom y.
-  double sources_agree(const Side& u, const Side& v, int y) const {
+  bool sources_arg(std::size_t h1, std::size_t h2, int d1, int d2, int atom, double& ax, double& value) const {
+    return pagree_arg(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
+                      d2, atom, s_.o.alignfactor, ax, value);
+  }
+  // The same for two sides of a run through atom y, in the two steps of
+  // pagree_arg.
+  bool sources_arg(const Side& u, const Side& v, int y, double& ax, double& value) const {
     const int d1 = 3 - u.dim, d2 = 3 - v.dim;
     double pa[4] = {0.0, 0.0, 0.0, 0.0}, pb[4] = {0.0, 0.0, 0.0, 0.0};
     pa[d1 - 1] = u.at_y[0];
     pa[4 - d1] = u.at_y[1];
     pb[d2 - 1] = v.at_y[0];
     pb[4 - d2] = v.at_y[1];
-    return pagree_at(u.list, pa, v.list, pb, d1, d2, y, s_.o.alignfactor);
+    return pagree_arg(u.list, pa, v.list, pb, d1, d2, y, s_.o.alignfactor, ax, value);
   }
   double agrees_with(std::size_t h, int t, int d, int dt, int atom) const {
     return pagree_at(net_.source_list[h], &net_.source_ppm[4 * h], q::ipkl(t), &q::ppm(1, t), d, dt, atom,
@@ -1305,7 +1336,7 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
       const Target& tg = targets[i];
       keys.clear();
-      search.run(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
+      search.run<true>(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
       all += static_cast<double>(keys.size());
       std::sort(keys.begin(), keys.end());
       Sampled& one = sample.emplace_back();

@@ -72,22 +72,57 @@ double pagree(int a, int b, int da, int db, int atom, double f) {
 }
 
 double pagree_at(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f) {
+  double x = 0.0, value = 0.0;
+  return pagree_arg(la, pa, lb, pb, da, db, atom, f, x, value) ? gammq15(x) : value;
+}
+
+bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f, double& x,
+                double& value) {
+  value = 0.0;
   double u = std::abs(pa[da - 1] - pb[db - 1] - list_offset(atom, la, lb)) * table(da, la, db, lb);
-  if (u > 1.0) return 0.0;
+  if (u > 1.0) return false;
   double sum = u * u;
   const int ea = 5 - da, eb = 5 - db;
   if (q::ndim(la) >= ea && q::ndim(lb) >= eb) {
     const int h = atom > 0 ? q::iah(atom) : 0;
     const double v = std::abs(pa[ea - 1] - pb[eb - 1] - (h > 0 ? list_offset(h, la, lb) : 0.0)) *
                      table(ea, la, eb, lb);
-    if (v > 1.0) return 0.0;
+    if (v > 1.0) return false;
     sum += v * v;
   }
   double w = f;
   if (da == db && la == lb) w *= 0.75;
   // A scale of 0 or less admits only exact agreement.
-  if (w <= 0.0) return sum == 0.0 ? 1.0 : 0.0;
-  return gammq15(sum * 0.5 / (w * w));
+  if (w <= 0.0) {
+    value = sum == 0.0 ? 1.0 : 0.0;
+    return false;
+  }
+  x = sum * 0.5 / (w * w);
+  return true;
+}
+
+double pagree_tail(double x) { return gammq15(x); }
+
+bool pagree_tail_bounds(double x, double& lower, double& upper) {
+  // pagree_tail at x = i / 32 (it falls with x); the margins cover the
+  // rounding of its evaluation.
+  constexpr double kStep = 32.0;
+  constexpr int kLast = 32 * 40;
+  static const std::vector<double> at = [] {
+    std::vector<double> t(kLast + 1);
+    for (int i = 0; i <= kLast; ++i) t[static_cast<std::size_t>(i)] = gammq15(i / kStep);
+    return t;
+  }();
+  if (!(x >= 1.0 / kStep)) return false;  // near 1 (and NaN): no bounds
+  if (x >= kLast / kStep) {
+    lower = 0.0;
+    upper = at[kLast] * (1.0 + 1e-12);
+    return true;
+  }
+  const auto i = static_cast<std::size_t>(x * kStep);
+  lower = at[i + 1] * (1.0 - 1e-12);
+  upper = at[i] * (1.0 + 1e-12);
+  return true;
 }
 
 int dupkey(int l) {

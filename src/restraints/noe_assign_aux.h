@@ -23,6 +23,18 @@ double pagree(int a, int b, int da, int db, int atom, double f);
 // value as pagree of the peaks.
 double pagree_at(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f);
 
+// pagree_at in two steps, for callers that can often do without its value:
+// false with the value when it is settled at once (positions too far apart
+// or a scale of 0 or less), else true with the argument x of its tail
+// probability (the value is then pagree_tail(x)).
+bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f, double& x,
+                double& value);
+double pagree_tail(double x);
+
+// Bounds lower <= pagree_tail(x) <= upper (below 1) from a table, for x of
+// at least 1/32; false without bounds (smaller x).
+bool pagree_tail_bounds(double x, double& lower, double& upper);
+
 // Groups the n processed peaks first(1..n): peaks of lists with the same
 // dimension codes whose positions agree (pagree in dimensions 1 and 2 with
 // scale f) share a group; group(p) receives a peak number of its group.
