@@ -690,7 +690,7 @@ class PathSearch {
               // they settle it.
               double ax = 0.0, agree = 0.0, lower = 0.0, upper = 0.0;
               if (sources_arg(h1, h2, 3 - d1, 3 - d2, y, ax, agree)) {
-                if (pagree_tail_bounds(ax, lower, upper)) {
+                if (tail_bounds_(ax, lower, upper)) {
                   if (!(x.bend(wt * upper) * p1 * p2 > tau)) continue;
                   if (x.bend(wt * lower) * p1 * p2 > tau) {
                     sink(s1, s2, x.bend(wt * lower), y);
@@ -852,7 +852,7 @@ class PathSearch {
               // that the path can neither pass nor enter.
               double ax = 0.0, agree = 0.0, lower = 0.0, upper = 0.0;
               if (sources_arg(u, v, y, ax, agree)) {
-                if (pagree_tail_bounds(ax, lower, upper)) {
+                if (tail_bounds_(ax, lower, upper)) {
                   const double top2 = x.bend(wt * upper);
                   if (!(top2 * u.p * v.p > tau) || top2 * u.strength * v.strength < kth()) continue;
                 }
@@ -1060,6 +1060,7 @@ class PathSearch {
   std::vector<double> floor_;
   std::vector<RunBound> order_;
   SidePool set1_, set2_;
+  TailBounds tail_bounds_;
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
 };

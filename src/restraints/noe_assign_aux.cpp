@@ -103,26 +103,8 @@ bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int 
 
 double pagree_tail(double x) { return gammq15(x); }
 
-bool pagree_tail_bounds(double x, double& lower, double& upper) {
-  // pagree_tail at x = i / 32 (it falls with x); the margins cover the
-  // rounding of its evaluation.
-  constexpr double kStep = 32.0;
-  constexpr int kLast = 32 * 40;
-  static const std::vector<double> at = [] {
-    std::vector<double> t(kLast + 1);
-    for (int i = 0; i <= kLast; ++i) t[static_cast<std::size_t>(i)] = gammq15(i / kStep);
-    return t;
-  }();
-  if (!(x >= 1.0 / kStep)) return false;  // near 1 (and NaN): no bounds
-  if (x >= kLast / kStep) {
-    lower = 0.0;
-    upper = at[kLast] * (1.0 + 1e-12);
-    return true;
-  }
-  const auto i = static_cast<std::size_t>(x * kStep);
-  lower = at[i + 1] * (1.0 - 1e-12);
-  upper = at[i] * (1.0 + 1e-12);
-  return true;
+TailBounds::TailBounds() : at_(kLast + 1) {
+  for (int i = 0; i <= kLast; ++i) at_[static_cast<std::size_t>(i)] = gammq15(i / kStep);
 }
 
 int dupkey(int l) {

@@ -214,15 +214,16 @@ TEST_F(AssignData, PositionAgreementIsTheChiSquareTail) {
 // The bounds of the tail from its table enclose the chi-square tail (gammq)
 // between and beyond the table's points; small arguments get none.
 TEST(PositionAgreement, TailBoundsEncloseTheTail) {
+  const TailBounds bounds;
   double lower = -1.0, upper = -1.0;
-  EXPECT_FALSE(pagree_tail_bounds(0.0, lower, upper));
-  EXPECT_FALSE(pagree_tail_bounds(0.031, lower, upper));
+  EXPECT_FALSE(bounds(0.0, lower, upper));
+  EXPECT_FALSE(bounds(0.031, lower, upper));
   std::mt19937_64 gen(7);
   std::uniform_real_distribution<double> pick(1.0 / 32.0, 45.0);
   std::vector<double> xs = {1.0 / 32.0, 0.5, 1.0, 39.99, 40.0, 60.0};
   for (int i = 0; i < 2000; ++i) xs.push_back(pick(gen));
   for (double x : xs) {
-    ASSERT_TRUE(pagree_tail_bounds(x, lower, upper)) << x;
+    ASSERT_TRUE(bounds(x, lower, upper)) << x;
     const double tail = pagree_tail(x);
     EXPECT_LE(lower, tail) << x;
     EXPECT_LE(tail, upper) << x;
