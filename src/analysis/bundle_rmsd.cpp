@@ -53,7 +53,65 @@ void clear_displacements() {
   }
 }
 
+// The selected atoms with a position in the reference (mode 1) and in
+// every selected structure.
+std::vector<int> compared_atoms(const Array<bool>& sel, int mode) {
+  std::vector<int> list;
+  for (int i = 1; i <= qd::na; ++i) {
+    if (!sel(i)) continue;
+    bool ok = mode != 1 || defined(0, i);
+    for (int j = 1; ok && j <= qd::nsstr; ++j) ok = defined(qd::isstr(j), i);
+    if (ok) list.push_back(i);
+  }
+  return list;
+}
+
+// Block j (1..ns): the listed atoms of structure isstr(j); block 0 is left
+// for the reference.
+std::vector<Array2<double>> structure_blocks(const std::vector<int>& list) {
+  const int ns = qd::nsstr, n = static_cast<int>(list.size());
+  std::vector<Array2<double>> block;
+  try {
+    block.resize(static_cast<std::size_t>(ns) + 1);
+    for (auto& b : block) b.allocate(3, n);
+  } catch (const std::bad_alloc&) {
+    aloerr("armsd", __LINE__);
+  }
+  for (int j = 1; j <= ns; ++j) {
+    const int s = qd::isstr(j);
+    for (int p = 1; p <= n; ++p)
+      for (int k = 1; k <= 3; ++k) block[static_cast<std::size_t>(j)](k, p) = qd::coo(k, column(s, list[static_cast<std::size_t>(p - 1)]));
+  }
+  return block;
+}
+
 }  // namespace
+
+double mean_rmsd(const Array<bool>& sel) {
+  const int ns = qd::nsstr;
+  if (ns < 2) return -1.0;
+  const std::vector<int> list = compared_atoms(sel, 0);
+  const int n = static_cast<int>(list.size());
+  if (n < 4) return -1.0;
+  std::vector<Array2<double>> block = structure_blocks(list);
+  // The mean structure as armsd makes it, on the listed atoms only (each
+  // atom is moved on its own, so its sums are the same).
+  Array2<double>& mean = block[0];
+  Array2<double> z(3, n);
+  for (int p = 1; p <= n; ++p)
+    for (int k = 1; k <= 3; ++k) mean(k, p) = block[1](k, p);
+  for (int j = 2; j <= ns; ++j) {
+    z = block[static_cast<std::size_t>(j)];
+    rmsd(block[static_cast<std::size_t>(j)], block[1], n, 1, z, n);
+    for (int p = 1; p <= n; ++p)
+      for (int k = 1; k <= 3; ++k) mean(k, p) += z(k, p);
+  }
+  for (int p = 1; p <= n; ++p)
+    for (int k = 1; k <= 3; ++k) mean(k, p) = mean(k, p) / ns;
+  double sum = 0.0;
+  for (int j = 1; j <= ns; ++j) sum += rmsd(block[static_cast<std::size_t>(j)], mean, n, 0, z, 0);
+  return sum / ns;
+}
 
 double armsd(const Array<bool>& sel, int mode) {
   if (mode < 0) {
@@ -71,40 +129,20 @@ double armsd(const Array<bool>& sel, int mode) {
   const int ns = qd::nsstr;
   if (ns < 1 || (mode != 1 && ns < 2) || mode > 3) return -1.0;
 
-  // The selected atoms with a position in every compared structure.
-  std::vector<int> list;
-  for (int i = 1; i <= na; ++i) {
-    if (!sel(i)) continue;
-    bool ok = mode != 1 || defined(0, i);
-    for (int j = 1; ok && j <= ns; ++j) ok = defined(qd::isstr(j), i);
-    if (ok) list.push_back(i);
-  }
+  const std::vector<int> list = compared_atoms(sel, mode);
   const int n = static_cast<int>(list.size());
   last.atoms = n;
   if (n < 4) return -1.0;
 
-  // Block j (1..ns): the listed atoms of structure isstr(j); block 0 the
-  // reference. ref: all atoms of the reference; z: one moved structure.
-  std::vector<Array2<double>> block;
+  // Block 0 the reference; ref: all atoms of the reference; z: one moved
+  // structure.
+  std::vector<Array2<double>> block = structure_blocks(list);
   Array2<double> ref, z;
-  std::vector<double> d(static_cast<std::size_t>(na) + 1);
   try {
-    block.resize(static_cast<std::size_t>(ns) + 1);
-    for (auto& b : block) b.allocate(3, n);
     ref.allocate(3, na);
     z.allocate(3, na);
   } catch (const std::bad_alloc&) {
     aloerr("armsd", __LINE__);
-  }
-  auto fill_block = [&](Array2<double>& b, auto position) {
-    for (int p = 1; p <= n; ++p) {
-      const int i = list[static_cast<std::size_t>(p - 1)];
-      for (int k = 1; k <= 3; ++k) b(k, p) = position(k, i);
-    }
-  };
-  for (int j = 1; j <= ns; ++j) {
-    const int s = qd::isstr(j);
-    fill_block(block[static_cast<std::size_t>(j)], [s](int k, int i) { return qd::coo(k, column(s, i)); });
   }
 
   if (mode == 1) {
@@ -131,7 +169,8 @@ double armsd(const Array<bool>& sel, int mode) {
       qd::i0styp = 2;
     }
   }
-  fill_block(block[0], [&ref](int k, int i) { return ref(k, i); });
+  for (int p = 1; p <= n; ++p)
+    for (int k = 1; k <= 3; ++k) block[0](k, p) = ref(k, list[static_cast<std::size_t>(p - 1)]);
 
   double rmin = 1.0e10, rmax = 0.0, sum = 0.0, sum2 = 0.0;
   clear_displacements();

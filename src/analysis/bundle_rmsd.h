@@ -25,4 +25,9 @@ namespace quarn {
 // other negative mode gives 0.0, modes above 3 give up.
 double armsd(const Array<bool>& sel, int mode);
 
+// The value of armsd(sel, 0) alone, to the last bit, for searches that try
+// many selections: neither adisp, admax nor the remembered statistics are
+// touched, and only the selected atoms are moved.
+double mean_rmsd(const Array<bool>& sel);
+
 }  // namespace quarn

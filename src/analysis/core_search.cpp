@@ -39,7 +39,7 @@ int selected_atoms(const Array<bool>& w, int first, int last) {
 double rmsd_without(const Array<bool>& w, int r) {
   Array<bool> reduced = w;
   for (int a = q::ifira(r); a < q::ifira(r + 1); ++a) reduced(a) = false;
-  return armsd(reduced, 0);
+  return mean_rmsd(reduced);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ double avrg_cluster_rmsd(const std::vector<int>& core, const Level& level, const
           flags(k) = true;
       ++members;
     }
-    sum += armsd(flags, 0);
+    sum += mean_rmsd(flags);
   }
   return sum / members;
 }

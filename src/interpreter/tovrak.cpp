@@ -162,6 +162,7 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
   std::size_t col = 1;
   int nalias = 0;  // alias expansions of the current line
   bool quoted = false;  // the command word holds quoted characters
+  bool rest_of_line = false;  // the line is what followed a ";" of a line already read
 
   for (;;) {
     switch (go) {
@@ -233,7 +234,8 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
       }
       case Go::Read: {
         std::string text;
-        if (!pending(iunit).blank()) {
+        rest_of_line = !pending(iunit).blank();
+        if (rest_of_line) {
           text = pending(iunit).str();
           pending(iunit) = "";
         } else if (iunit < 11 || askpend) {
@@ -377,8 +379,10 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           go = Go::Next;
           break;
         }
-        // History.
-        if (iunit < 11) {
+        // History: a typed line is recalled or modified once, as a whole;
+        // what follows its ";" is part of it (recalling that again would
+        // repeat a recalled line that holds "; !!" for ever).
+        if (iunit < 11 && !rest_of_line) {
           int n = 0;
           recall(line, n);
           line.resize(lenstr(line));

@@ -230,18 +230,25 @@ void getcsa(std::istream& in, int mode, bool append) {
 
 void putcsa(std::ostream& out, int& count) {
   count = 0;
+  // Only a tensor with its four atoms can be named in the file: the reader
+  // ends at a tensor line it cannot read, losing what follows. (A tensor
+  // keeps unset atoms when its line was read with unknown=warning.)
+  const auto whole = [](int t) {
+    if (t < 1 || t > q::ntensor) return false;
+    for (int k = 1; k <= 4; ++k)
+      if (q::tenatoms(k, t) <= 0) return false;
+    return true;
+  };
   out << "#Tensor Magnitude Rhombicity Residue  Origin X-axis Y-axis Z-axis\n";
   for (int t = 1; t <= q::ntensor; ++t) {
+    if (!whole(t)) continue;
     const int o = q::tenatoms(4, t);
-    if (o <= 0) continue;
     std::string line =
         fmt_i(t, 7) + fmt_fw(q::csamag(t), 10, 3) + fmt_fw(q::csarho(t), 11, 3) + " " + residue_field(o, 7);
-    for (int k : {4, 1, 2, 3}) {
-      const int a = q::tenatoms(k, t);
-      line += " " + std::string(trimr(a > 0 ? q::anamo(a).str() : "?"));
-    }
+    for (int k : {4, 1, 2, 3}) line += " " + std::string(trimr(q::anamo(q::tenatoms(k, t)).str()));
     out << line << '\n';
   }
+  int left_out = 0;
   out << "#  CSA atom              First atom              Second atom             CSA   Error    Weight Tensor\n";
   for (int i = 1; i <= q::ncsa; ++i) {
     if (!q::csasel(i)) continue;
@@ -251,10 +258,21 @@ void putcsa(std::ostream& out, int& count) {
       if (k > 1) line += " ";
       line += residue_field(a, 4) + " " + padded(q::rnam(q::iar(a)).str(), 5) + " " + padded(q::anamo(a).str(), 5);
     }
-    line += fmt_fw(q::csa(i), 8, 3) + fmt_fw(q::tolcsa(i), 8, 3) + fmt_es(q::weicsa(i), 10, 2) + fmt_i(q::icsat(i), 7);
+    // A restraint of tensor 1 where the file names no tensor 1 goes without
+    // its tensor number, which the reader then takes as 1 unchecked; one of
+    // another tensor the file cannot name is left out.
+    const int t = q::icsat(i);
+    if (!whole(t) && t != 1) {
+      ++left_out;
+      continue;
+    }
+    line += fmt_fw(q::csa(i), 8, 3) + fmt_fw(q::tolcsa(i), 8, 3) + fmt_es(q::weicsa(i), 10, 2);
+    if (whole(t)) line += fmt_i(t, 7);
     out << trimr(line) << '\n';
     ++count;
   }
+  if (left_out > 0)
+    wrnmsg(plural(left_out, "CSA restraint") + " of tensors without all their atoms left out.");
 }
 
 }  // namespace quarn::csa_module

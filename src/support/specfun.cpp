@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "support/report.h"
@@ -12,6 +13,11 @@ namespace {
 
 const double eps_single = widen(3e-7f);  // relative tolerance of gser and gcf
 constexpr int itmax = 100;
+
+// Terms of the series and the continued fraction: both need of the order
+// of sqrt(a) of them where x is near a, so a large a gets more (a fit of
+// many points); where 100 were enough the result is the same.
+int gamma_terms(double a) { return itmax + static_cast<int>(std::min(1.0e7, 10.0 * std::sqrt(a))); }
 
 }  // namespace
 
@@ -53,7 +59,8 @@ double gser(double a, double x) {
   double ap = a;
   double sum = 1.0 / a;
   double del = sum;
-  for (int n = 1; n <= itmax; ++n) {
+  const int terms = gamma_terms(a);
+  for (int n = 1; n <= terms; ++n) {
     ap += 1.0;
     del *= x / ap;
     sum += del;
@@ -67,7 +74,8 @@ double gcf(double a, double x) {
   double gold = 0.0, g = 0.0;
   double a0 = 1.0, a1 = x, b0 = 0.0, b1 = 1.0, fac = 1.0;
   bool done = false;
-  for (int n = 1; n <= itmax && !done; ++n) {
+  const int terms = gamma_terms(a);
+  for (int n = 1; n <= terms && !done; ++n) {
     double an = n;
     double ana = an - a;
     a0 = (a1 + a0 * ana) * fac;
@@ -90,7 +98,11 @@ double gcf(double a, double x) {
 }
 
 double gammq(double a, double x) {
+  // A chi-square that is not a number (a fit of values that overflow)
+  // has no probability; one that is infinite has none left.
+  if (std::isnan(x) || std::isnan(a)) return std::numeric_limits<double>::quiet_NaN();
   if (x < 0.0 || a <= 0.0) report_fatal("Illegal argument to incomplete gamma function.");
+  if (std::isinf(x)) return 0.0;
   if (x < a + 1.0) return 1.0 - gser(a, x);
   return gcf(a, x);
 }

@@ -61,6 +61,13 @@ TEST(BundleRmsd2kpu, MatchesNumpy) {
     EXPECT_EQ(armsd(sel, -4), c.atoms);
     EXPECT_NEAR(armsd(sel, 2), c.pair, 1e-9);
     EXPECT_NEAR(armsd(sel, 1), c.current, 1e-9);
+    // The value alone, bit for bit, leaving the statistics and the
+    // displacements of the last computation (mode 1 above) as they were.
+    const double current_stddev = armsd(sel, -1), disp = q::adisp(na / 2);
+    const double value = mean_rmsd(sel);
+    EXPECT_EQ(armsd(sel, -1), current_stddev);
+    EXPECT_EQ(q::adisp(na / 2), disp);
+    EXPECT_EQ(value, armsd(sel, 0));
   }
   delseq();
   q::nsstr = 0;

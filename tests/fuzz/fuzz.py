@@ -1020,8 +1020,11 @@ def build_roundtrip(seeds, seed, number, work):
     # Edits before the first write, now and then, so that the round trip
     # also sees changed values.
     if rng.random() < 0.3:
-        # (a shift of 999 and more is the mark of an atom without shift)
-        lines.append(rng.choice(["shifts randomcoil add", 'atoms set "H* 2..5" shift=8.01',
+        # (a shift of 999 and more is the mark of an atom without shift;
+        # amide protons only, since a methyl's protons set apart from its
+        # pseudo-atom hold two shifts for one group, which a BMRB list
+        # cannot: it names the protons)
+        lines.append(rng.choice(["shifts randomcoil add", 'atoms set "H 2..5" shift=8.01',
                                  "distances set bound=bound*1.1", "peaks set volume=volume*2"]))
     if one_list:
         lines.append("if ($npkl .ne. 1) quit")
@@ -1047,16 +1050,36 @@ def normalized(data, stems):
     return data
 
 
+# What a format of VIA does not hold, masked in both files of a round trip
+# through it: the lines of XEASY atoms without shift (999.000 or more: NEF
+# and BMRB lists have no entry for them), and the integration method and
+# the assignment tags ("#QU 0.500", ...) of XEASY peaks, which an NMRView
+# list has no field for (nor, without peaks, for the list's type).
+NOT_HELD = {
+    "prot": (re.compile(rb"^ *\d+ +9{3,}\.\d+ .*\n", re.M), b""),
+    "peaks": (re.compile(rb"^( *\d+ .*E[+-]\d+ +-?[\d.]+E[+-]\d+ )\S( .*?)(?: +#.*)?$", re.M), rb"\1@\2"),
+}
+
+
 def judge_roundtrip(work, extra):
     """The file written after reading back the first write equals it, line
-    for line (times and the names of the files read masked)."""
+    for line (times and the names of the files read masked, and what the
+    format a round trip went through does not hold)."""
     fmt, stems = extra
     ext = {"bmrb-details": "bmrb"}.get(fmt.split()[0], fmt.split()[0])
     a, b = os.path.join(work, "rt1." + ext), os.path.join(work, "rt2." + ext)
     if not (os.path.isfile(a) and os.path.isfile(b)):
         return None, ""
-    x = normalized(open(a, "rb").read(), stems).split(b"\n")
-    y = normalized(open(b, "rb").read(), stems).split(b"\n")
+    x, y = normalized(open(a, "rb").read(), stems), normalized(open(b, "rb").read(), stems)
+    if " via " in fmt and ext in NOT_HELD:
+        pattern, repl = NOT_HELD[ext]
+        x, y = pattern.sub(repl, x), pattern.sub(repl, y)
+        # An NMRView list carries the type, dimension names and tolerances
+        # of an XEASY list in the comment of its first peak: a list without
+        # peaks has nowhere to keep them.
+        if ext == "peaks" and not re.search(rb"^ *\d", x, re.M):
+            x, y = (re.sub(rb"^#(INAME|SPECTRUM|TOLERANCE)\b.*\n", b"", v, flags=re.M) for v in (x, y))
+    x, y = x.split(b"\n"), y.split(b"\n")
     if x == y:
         return None, ""
     i = next((i for i in range(min(len(x), len(y))) if x[i] != y[i]), min(len(x), len(y)))

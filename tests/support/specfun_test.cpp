@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "numerics_test_util.h"
@@ -53,6 +54,22 @@ TEST(Specfun, GammqAgainstClosedForms) {
   for (const Case& c : cases)
     EXPECT_NEAR(gammq(c.a, c.x), c.expect, 2e-6 * c.expect) << c.a << " " << c.x;
   EXPECT_EQ(gammq(1.0, 60.0), 0.0);  // exponent below -50
+}
+
+// Q(n, x) for a large integer n, summed in logarithms.
+double q_integer_large(int n, double x) {
+  double sum = 0.0;
+  for (int k = 0; k < n; ++k) sum += std::exp(-x + k * std::log(x) - std::lgamma(k + 1.0));
+  return sum;
+}
+
+TEST(Specfun, GammqOfLargeFitsAndOverflowedChiSquares) {
+  // A fit of 100 000 points: a = 50 000 needs more than 100 terms near x = a.
+  for (double x : {49000.0, 50000.0, 50400.0})
+    EXPECT_NEAR(gammq(50000.0, x), q_integer_large(50000, x), 1e-5) << x;
+  // A chi-square that overflowed: no probability left, or none at all.
+  EXPECT_EQ(gammq(0.5, std::numeric_limits<double>::infinity()), 0.0);
+  EXPECT_TRUE(std::isnan(gammq(0.5, std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(Specfun, BetaiAgainstClosedForms) {
