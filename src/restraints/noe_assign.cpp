@@ -470,13 +470,22 @@ struct EdgeGroup {
 // rounding of its polynomial.
 double prob2_bound(double a, double bmin, double c) { return prob2(a, bmin, c) + 1e-9; }
 
+// The source of a half-edge as the path search reads it (one or two cache
+// lines for a group of half-edges).
+struct EdgeSource {
+  double p = 1.0;        // probability of its source (1 for a short distance)
+  double length = 0.0;   // as in the half-edge
+  int source = 0;        //   likewise
+  int first = 0;         // first entry of its source's peak (0 for a short distance)
+  int group = -1;        // group of its source's peak (-1 for a short distance)
+  int slot = 0;          // which of the source peaks of its atom's half-edges it is (0, 1, ...)
+  std::int8_t dim = 2;   // 1 when its atom is the source's dimension-1 atom, else 2
+  std::int8_t dim2 = 1;  // 2 when its atom is the source's dimension-2 atom, else 1
+};
+
 struct Network {
   std::vector<HalfEdge> edges;
-  std::vector<int> source_first;   // per half-edge: first entry of its source's peak (0 for a short distance)
-  std::vector<int> source_group;   // group of its source's peak (-1 for a short distance)
-  std::vector<double> source_p;    // probability of its source (1 for a short distance)
-  std::vector<int> source_dim;     // per half-edge: 1 when its atom is the source's dimension-1 atom, else 2
-  std::vector<int> source_dim2;    //   2 when its atom is the source's dimension-2 atom, else 1
+  std::vector<EdgeSource> src;     // per half-edge: its source as the search reads it
   std::vector<int> atom_begin;     // half-edges of atom x: atom_edges[atom_begin[x] .. atom_begin[x + 1])
   std::vector<int> atom_edges;     //   in edge order
   std::vector<double> atom_p;      // per position k: source probability of half-edge atom_edges[k]
@@ -485,6 +494,7 @@ struct Network {
   std::vector<EdgeGroup> groups;   //   by ascending neighbour
   std::vector<double> source_ppm;  // per half-edge: positions 1..4 of its source's peak (entries only)
   std::vector<int> source_list;    //   and its peak list
+  int most_slots = 0;              // the largest number of source peaks of one atom's half-edges
   PairIndex index;                 // (atom, neighbour) -> group
   std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
   PathStore paths;
@@ -503,19 +513,21 @@ class PathSearch {
   PathSearch(const Setup& s, const Network& net)
       : s_(s),
         net_(net),
-        memo_(2 * (static_cast<std::size_t>(q::npeaks) + 1), 0.0),
-        memo_stamp_(2 * (static_cast<std::size_t>(q::npeaks) + 1), 0),
+        memo_(2 * static_cast<std::size_t>(net.most_slots), 0.0),
+        memo_stamp_(2 * static_cast<std::size_t>(net.most_slots), 0),
         focus_group_(static_cast<std::size_t>(q::na + 1), -1),
         focus_atom_(static_cast<std::size_t>(q::na + 1), 0) {}
 
   // Gives every path of good entry e (of the peak with first entry t, upper
   // limit U and group g) whose test value exceeds tau, in search order, to
-  // sink(s1, s2, weight, key); with direct_only the direct paths alone.
-  template <class Sink>
+  // sink(s1, s2, weight, key); with direct_only the direct paths alone. With
+  // KeysOnly the weight given for a path of length 2 may be a lower bound
+  // (for callers that only count the paths).
+  template <bool KeysOnly = false, class Sink>
   void run(int t, int g, double U, int e, double tau, Sink&& sink, bool direct_only = false) {
     const Entry x = entry(e);
     if (direct(t, g, U, x, tau, sink) || direct_only) return;
-    if (s_.o.pathlength >= 2) second(t, g, U, x, tau, sink);
+    if (s_.o.pathlength >= 2) second<KeysOnly>(t, g, U, x, tau, sink);
     if (s_.o.pathlength >= 3 && !x.doubtful) third(g, U, x.a, x.b, tau, sink);
   }
 
@@ -523,6 +535,11 @@ class PathSearch {
   // search.
   void set_strengths(const std::vector<double>& n) {
     entry_strength_ = n;
+    edge_strength_.resize(net_.edges.size());
+    for (std::size_t h = 0; h < net_.edges.size(); ++h) {
+      const int src = net_.edges[h].source;
+      edge_strength_[h] = src > 0 ? n[static_cast<std::size_t>(src)] : 1.0;
+    }
     group_strength_.assign(net_.groups.size(), 0.0);
     for (std::size_t k = 0; k < net_.groups.size(); ++k)
       for (int m = net_.groups[k].first; m < net_.groups[k].last; ++m) {
@@ -599,17 +616,17 @@ class PathSearch {
       const int src = he.source;
       if (src < 0) {
         if (x.doubtful) continue;
-      } else if (net_.source_group[h] == g || (o.noidentical && q::ipa(1, src) == x.a)) {
+      } else if (net_.src[h].group == g || (o.noidentical && q::ipa(1, src) == x.a)) {
         continue;
       }
       double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
       if (src > 0 && f > 0.0) {
         const int d = q::ipa(1, src) == x.a ? 1 : 2;
-        const int fs = net_.source_first[h];
+        const int fs = net_.src[h].first;
         wt *= pagree(fs, t, d, 1, x.a, f) * pagree(fs, t, 3 - d, 2, x.b, f);
       }
       wt = x.bend(wt);
-      if (wt * net_.source_p[h] > tau) sink(src, 0, wt, 0);
+      if (wt * net_.src[h].p > tau) sink(src, 0, wt, 0);
       if (src < 0 && wt > widen(0.99f)) return true;
     }
     return false;
@@ -617,7 +634,7 @@ class PathSearch {
 
   // Paths of length 2: a - x by half-edge h1, x - b by half-edge h2, in the
   // order of the half-edges of a and then of the group (b, x).
-  template <class Sink>
+  template <bool KeysOnly, class Sink>
   void second(int t, int g, double U, const Entry& x, double tau, Sink& sink) {
     const double f = s_.o.alignfactor;
     const bool align = f > 0.0;
@@ -638,7 +655,7 @@ class PathSearch {
       if (!(p1 * gr.maxp > tau)) continue;
       const auto h1 = static_cast<std::size_t>(net_.atom_edges[static_cast<std::size_t>(k)]);
       const HalfEdge& e1 = net_.edges[h1];
-      const int s1 = e1.source, g1 = net_.source_group[h1], d1 = net_.source_dim[h1];
+      const int s1 = e1.source, g1 = net_.src[h1].group, d1 = net_.src[h1].dim;
       if (s1 < 0 ? x.ua : g1 == g) continue;
       double top = prob2_bound(e1.length, gr.minlen, U);
       if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
@@ -653,22 +670,39 @@ class PathSearch {
         if (s2 < 0) {
           if (s1 < 0 || x.ub) continue;
         } else {
-          const int g2 = net_.source_group[h2];
+          const int g2 = net_.src[h2].group;
           if (g2 == g || g2 == g1) continue;
         }
-        const double p2 = net_.source_p[h2];
+        const double p2 = net_.src[h2].p;
         if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
         double wt = prob2(e1.length, e2.length, U);
         if (align) {
           if (s1 > 0) wt *= ag1[static_cast<int>(h1) - lo];
           int d2 = 0;
           if (s2 > 0) {
-            d2 = net_.source_dim2[h2];
+            d2 = net_.src[h2].dim2;
             wt *= ag2[m - lob];
           }
           if (s1 > 0 && s2 > 0) {
             if (!(x.bend(wt) * p1 * p2 > tau)) continue;  // the last factor is at most 1
-            wt *= sources_agree(h1, h2, 3 - d1, 3 - d2, y);
+            if constexpr (KeysOnly) {
+              // Whether the path passes, from bounds of the agreement where
+              // they settle it.
+              double ax = 0.0, agree = 0.0, lower = 0.0, upper = 0.0;
+              if (sources_arg(h1, h2, 3 - d1, 3 - d2, y, ax, agree)) {
+                if (tail_bounds_(ax, lower, upper)) {
+                  if (!(x.bend(wt * upper) * p1 * p2 > tau)) continue;
+                  if (x.bend(wt * lower) * p1 * p2 > tau) {
+                    sink(s1, s2, x.bend(wt * lower), y);
+                    continue;
+                  }
+                }
+                agree = pagree_tail(ax);
+              }
+              wt *= agree;
+            } else {
+              wt *= sources_agree(h1, h2, 3 - d1, 3 - d2, y);
+            }
           }
         }
         wt = x.bend(wt);
@@ -689,11 +723,11 @@ class PathSearch {
         for (int m = gr.first; m < gr.last; ++m) {
           const auto h = static_cast<std::size_t>(m);
           const int src = net_.edges[h].source;
-          if (src < 0 || net_.source_group[h] == g) continue;
-          const double p = net_.source_p[h];
+          if (src < 0 || net_.src[h].group == g) continue;
+          const double p = net_.src[h].p;
           if (!(p > tau)) continue;
           const double wt = prob2(d1 + d2, net_.edges[h].length, U);
-          if (wt * p > tau) sink(0, src, wt, -net_.source_first[h]);
+          if (wt * p > tau) sink(0, src, wt, -net_.src[h].first);
         }
       }
   }
@@ -701,8 +735,9 @@ class PathSearch {
   // A candidate half-edge of one side of a run for the assigned peak.
   struct Side {
     int pos;  // the half-edge (search order)
-    int source, group, first, dim;
+    int source, group, list, dim;
     double p, strength, length;
+    double at_y[2];       // positions of the source's peak in dimensions 3 - dim and 2 + dim (of the other atom)
     double agree, bound;  // agreement with the assigned peak; bound = agree * strength
     double reach;         // the largest agree * p of this side and those after it
   };
@@ -719,6 +754,7 @@ class PathSearch {
   };
   struct RunBound {
     double top;  // bound of the run's value
+    double run;  //   and of the weight of its paths
     int q1, gy;  // the groups of a and b towards the intermediate atom
   };
 
@@ -760,22 +796,24 @@ class PathSearch {
       if (focus_atom_[static_cast<std::size_t>(y)] != b || gy < 0) continue;
       const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       if (!(ga.maxp * gb.maxp > tau)) continue;
-      const double top = runs > 0 ? kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0) *
-                                        group_strength_[static_cast<std::size_t>(q1)] *
+      // prob2 falls as a leg grows: a bound for the run.
+      const double run = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
+      const double top = runs > 0 ? run * group_strength_[static_cast<std::size_t>(q1)] *
                                         group_strength_[static_cast<std::size_t>(gy)]
                                   : 0.0;
-      order_.push_back({top, q1, gy});
+      order_.push_back({top, run, q1, gy});
     }
-    // With runs > 0 they are taken from a heap, the largest bound first
-    // (equal ones in group order), until one cannot enter.
-    auto later = [](const RunBound& l, const RunBound& r) { return l.top < r.top || (l.top == r.top && l.q1 > r.q1); };
-    if (runs > 0) std::make_heap(order_.begin(), order_.end(), later);
-    for (std::size_t next = 0, left = order_.size(); next < order_.size(); ++next) {
-      RunBound rb = order_[next];
-      if (runs > 0) {
-        rb = order_.front();
-        std::pop_heap(order_.begin(), order_.begin() + static_cast<long>(left--), later);
-        if (!(rb.top > floor(runs))) break;
+    // With runs > 0 they are taken by their bound, the largest first (equal
+    // ones in group order), until one cannot enter.
+    if (runs > 0)
+      std::sort(order_.begin(), order_.end(),
+                [](const RunBound& l, const RunBound& r) { return l.top > r.top || (l.top == r.top && l.q1 < r.q1); });
+    for (std::size_t next = 0; next < order_.size(); ++next) {
+      const RunBound& rb = order_[next];
+      if (runs > 0 && !(rb.top > floor(runs))) break;
+      if (next + 1 < order_.size()) {
+        warm(order_[next + 1].q1);
+        warm(order_[next + 1].gy);
       }
       const int q1 = rb.q1, gy = rb.gy;
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
@@ -789,8 +827,7 @@ class PathSearch {
       if (n2 == 0) continue;
       best_.clear();
       auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
-      // prob2 falls as a leg grows: bounds for the run and for one side.
-      const double run_top = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
+      const double run_top = rb.run;
       // A path's test value is at most the bound times agree * p of both
       // sides, so the candidates left whose reach is too small can pass no
       // test.
@@ -811,7 +848,17 @@ class PathSearch {
             if (v.source > 0) wt *= v.agree;
             if (u.source > 0 && v.source > 0) {
               if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth())) continue;
-              wt *= sources_agree(static_cast<std::size_t>(u.pos), static_cast<std::size_t>(v.pos), 3 - u.dim, 3 - v.dim, y);
+              // The agreement of the sources, unless a bound of it shows
+              // that the path can neither pass nor enter.
+              double ax = 0.0, agree = 0.0, lower = 0.0, upper = 0.0;
+              if (sources_arg(u, v, y, ax, agree)) {
+                if (tail_bounds_(ax, lower, upper)) {
+                  const double top2 = x.bend(wt * upper);
+                  if (!(top2 * u.p * v.p > tau) || top2 * u.strength * v.strength < kth()) continue;
+                }
+                agree = pagree_tail(ax);
+              }
+              wt *= agree;
             }
           }
           wt = x.bend(wt);
@@ -836,7 +883,9 @@ class PathSearch {
   // once for the entries of t. Returns their number and sets first.
   struct SideSet {
     int atom = 0;
-    int stamp = 0;                  // of its agreements in memo_
+    int stamp = 0;                  // of its agreements in memo
+    std::vector<double> memo;       // per source peak of the atom (slot) and dimension
+    std::vector<int> memo_stamp;
     std::vector<Side> side;         // by position within the atom's half-edges
     std::vector<int> count;         // per group of the atom: candidates, -1 before they are made
   };
@@ -845,6 +894,7 @@ class PathSearch {
     int peak = 0;  // made for this peak
     std::size_t used = 0;
     std::vector<SideSet> sets;
+    std::vector<std::size_t> set_of;  // per atom: where its set may be (valid when the set there is its)
   };
   int sides(SidePool& pool, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
     const bool align = s_.o.alignfactor > 0.0;
@@ -852,16 +902,21 @@ class PathSearch {
       pool.peak = t;
       pool.used = 0;
     }
-    SideSet* c = nullptr;
-    for (std::size_t i = 0; i < pool.used; ++i)
-      if (pool.sets[i].atom == x) c = &pool.sets[i];
     const auto ax = static_cast<std::size_t>(x);
+    if (pool.set_of.empty()) pool.set_of.assign(static_cast<std::size_t>(q::na + 1), 0);
+    const std::size_t at = pool.set_of[ax];
+    SideSet* c = at < pool.used && pool.sets[at].atom == x ? &pool.sets[at] : nullptr;
     const int base = net_.atom_begin[ax], g0 = net_.group_begin[ax];
     if (c == nullptr) {
       if (pool.used == pool.sets.size()) pool.sets.emplace_back();
+      pool.set_of[ax] = pool.used;
       c = &pool.sets[pool.used++];
       c->atom = x;
       c->stamp = ++stamp_;
+      if (c->memo.size() < 2 * static_cast<std::size_t>(net_.most_slots)) {
+        c->memo.resize(2 * static_cast<std::size_t>(net_.most_slots));
+        c->memo_stamp.resize(2 * static_cast<std::size_t>(net_.most_slots), 0);
+      }
       c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
       c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
     }
@@ -873,24 +928,29 @@ class PathSearch {
     n = 0;
     for (int m = gr.first; m < gr.last; ++m) {
       const auto h = static_cast<std::size_t>(m);
-      const int src = net_.edges[h].source;
-      if (src < 0 ? uncertain : net_.source_group[h] == g) continue;
-      const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
+      const EdgeSource& es = net_.src[h];
+      const int src = es.source;
+      if (src < 0 ? uncertain : es.group == g) continue;
+      const int d = dim == 1 ? es.dim : es.dim2;
       double agree = 1.0;
       if (align && src > 0) {
-        // One agreement per source peak and dimension (while no other side
-        // set has taken its place).
-        const auto slot = 2 * static_cast<std::size_t>(net_.source_first[h]) + static_cast<std::size_t>(d - 1);
-        if (memo_stamp_[slot] != c->stamp) {
-          memo_[slot] = agrees_with(h, t, d, dim, x);
-          memo_stamp_[slot] = c->stamp;
+        // One agreement per source peak and dimension.
+        const auto slot = 2 * static_cast<std::size_t>(es.slot) + static_cast<std::size_t>(d - 1);
+        if (c->memo_stamp[slot] != c->stamp) {
+          c->memo[slot] = agrees_with(h, t, d, dim, x);
+          c->memo_stamp[slot] = c->stamp;
         }
-        agree = memo_[slot];
+        agree = c->memo[slot];
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
-      const double strength = src > 0 ? entry_strength_[static_cast<std::size_t>(src)] : 1.0;
-      out[n++] = {m, src, net_.source_group[h], net_.source_first[h], d, net_.source_p[h], strength,
-                  net_.edges[h].length, agree, agree * strength, 0.0};
+      const double strength = edge_strength_[h];
+      Side& sd = out[n++];
+      sd = {m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree, agree * strength, 0.0};
+      if (src > 0) {
+        sd.list = net_.source_list[h];
+        sd.at_y[0] = net_.source_ppm[4 * h + static_cast<std::size_t>(2 - d)];
+        sd.at_y[1] = net_.source_ppm[4 * h + static_cast<std::size_t>(1 + d)];
+      }
     }
     std::sort(out, out + n, [](const Side& u, const Side& v) {
       return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
@@ -900,11 +960,35 @@ class PathSearch {
     return n;
   }
 
+  // Starts loading what sides reads of half-edge group k.
+  void warm(int k) const {
+    const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
+    const auto h = static_cast<std::size_t>(gr.first), l = static_cast<std::size_t>(gr.last - 1);
+    __builtin_prefetch(&net_.src[h]);
+    __builtin_prefetch(&net_.src[l]);
+    __builtin_prefetch(&edge_strength_[h]);
+  }
+
   // pagree of the peaks of the sources of half-edges h1 and h2, and of the
   // source of h with the peak of first entry t, from the kept positions.
   double sources_agree(std::size_t h1, std::size_t h2, int d1, int d2, int atom) const {
     return pagree_at(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
                      d2, atom, s_.o.alignfactor);
+  }
+  bool sources_arg(std::size_t h1, std::size_t h2, int d1, int d2, int atom, double& ax, double& value) const {
+    return pagree_arg(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
+                      d2, atom, s_.o.alignfactor, ax, value);
+  }
+  // The same for two sides of a run through atom y, in the two steps of
+  // pagree_arg.
+  bool sources_arg(const Side& u, const Side& v, int y, double& ax, double& value) const {
+    const int d1 = 3 - u.dim, d2 = 3 - v.dim;
+    double pa[4] = {0.0, 0.0, 0.0, 0.0}, pb[4] = {0.0, 0.0, 0.0, 0.0};
+    pa[d1 - 1] = u.at_y[0];
+    pa[4 - d1] = u.at_y[1];
+    pb[d2 - 1] = v.at_y[0];
+    pb[4 - d2] = v.at_y[1];
+    return pagree_arg(u.list, pa, v.list, pb, d1, d2, y, s_.o.alignfactor, ax, value);
   }
   double agrees_with(std::size_t h, int t, int d, int dt, int atom) const {
     return pagree_at(net_.source_list[h], &net_.source_ppm[4 * h], q::ipkl(t), &q::ppm(1, t), d, dt, atom,
@@ -939,8 +1023,8 @@ class PathSearch {
       double& v = tb.value[static_cast<std::size_t>(m - lo)];
       v = 1.0;
       if (net_.edges[h].source < 0) continue;
-      const int d = dim == 1 ? net_.source_dim[h] : net_.source_dim2[h];
-      const auto slot = 2 * static_cast<std::size_t>(net_.source_first[h]) + static_cast<std::size_t>(d - 1);
+      const int d = dim == 1 ? net_.src[h].dim : net_.src[h].dim2;
+      const auto slot = 2 * static_cast<std::size_t>(net_.src[h].slot) + static_cast<std::size_t>(d - 1);
       if (memo_stamp_[slot] != stamp_) {
         memo_[slot] = agrees_with(h, t, d, dim, x);
         memo_stamp_[slot] = stamp_;
@@ -965,16 +1049,18 @@ class PathSearch {
   std::vector<AgreeTable> tables_;  // of the peak tables_peak_: the first ntables_
   std::size_t ntables_ = 0;
   int tables_peak_ = 0;
-  std::vector<double> memo_;  // per source peak (first entry) and dimension, while a table is made
+  std::vector<double> memo_;  // per source peak of the atom (slot) and dimension, while a table is made
   std::vector<int> memo_stamp_;
   int stamp_ = 0;
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
   std::vector<double> entry_strength_;  // strength of each entry for the reduced search
+  std::vector<double> edge_strength_;   //   that of the source of each half-edge (1 for a short distance)
   std::vector<double> group_strength_;  //   and the largest of each half-edge group
   std::vector<double> floor_;
   std::vector<RunBound> order_;
   SidePool set1_, set2_;
+  TailBounds tail_bounds_;
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
 };
@@ -1021,11 +1107,7 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
   }
   putlin(4, "Edges: " + intp(static_cast<int>(net.edges.size())));
   const std::size_t nedges = net.edges.size();
-  net.source_first.assign(nedges, 0);
-  net.source_group.assign(nedges, -1);
-  net.source_p.assign(nedges, 1.0);
-  net.source_dim.assign(nedges, 2);
-  net.source_dim2.assign(nedges, 1);
+  net.src.assign(nedges, EdgeSource{});
   for (std::size_t h = 0; h < nedges; ++h) {
     HalfEdge& he = net.edges[h];
     const int x = he.atom, src = he.source;
@@ -1055,11 +1137,11 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     if (nb == 0) fatmsg("Path search messed up.");
     he.neighbour = nb;
     he.length = q::pupl(src);
-    net.source_first[h] = first_of(src);
-    net.source_group[h] = w.p(w.e(src).peak).group;
-    net.source_p[h] = w.e(src).p;
-    net.source_dim[h] = a1 == x ? 1 : 2;
-    net.source_dim2[h] = a2 == x ? 2 : 1;
+    net.src[h].first = first_of(src);
+    net.src[h].group = w.p(w.e(src).peak).group;
+    net.src[h].p = w.e(src).p;
+    net.src[h].dim = a1 == x ? 1 : 2;
+    net.src[h].dim2 = a2 == x ? 2 : 1;
   }
 
   // The half-edges numbered by atom and neighbour (in the order they were
@@ -1077,11 +1159,7 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     for (std::size_t m = 0; m < nedges; ++m) v[m] = old[static_cast<std::size_t>(order[m])];
   };
   renumber(net.edges);
-  renumber(net.source_first);
-  renumber(net.source_group);
-  renumber(net.source_p);
-  renumber(net.source_dim);
-  renumber(net.source_dim2);
+  renumber(net.src);
   std::vector<int> renamed(nedges);
   for (std::size_t m = 0; m < nedges; ++m) renamed[static_cast<std::size_t>(order[m])] = static_cast<int>(m);
   net.atom_begin.assign(na + 2, 0);
@@ -1099,16 +1177,35 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
   net.atom_neighbour.resize(nedges);
   for (std::size_t k = 0; k < nedges; ++k) {
     const auto h = static_cast<std::size_t>(net.atom_edges[k]);
-    net.atom_p[k] = net.source_p[h];
+    net.atom_p[k] = net.src[h].p;
     net.atom_neighbour[k] = net.edges[h].neighbour;
   }
   net.source_ppm.assign(4 * nedges, 0.0);
   net.source_list.assign(nedges, 0);
   for (std::size_t h = 0; h < nedges; ++h) {
-    const int f = net.source_first[h];
+    net.src[h].source = net.edges[h].source;
+    net.src[h].length = net.edges[h].length;
+    const int f = net.src[h].first;
     if (f <= 0) continue;
     for (int d = 1; d <= 4; ++d) net.source_ppm[4 * h + static_cast<std::size_t>(d - 1)] = q::ppm(d, f);
     net.source_list[h] = q::ipkl(f);
+  }
+  {
+    std::vector<int> slot(static_cast<std::size_t>(q::npeaks) + 1, 0), owner(slot);
+    net.most_slots = 0;
+    for (std::size_t x = 1; x <= na; ++x) {
+      int n = 0;
+      for (int m = net.atom_begin[x]; m < net.atom_begin[x + 1]; ++m) {
+        const auto f = static_cast<std::size_t>(net.src[static_cast<std::size_t>(m)].first);
+        if (f == 0) continue;
+        if (owner[f] != static_cast<int>(x)) {
+          owner[f] = static_cast<int>(x);
+          slot[f] = n++;
+        }
+        net.src[static_cast<std::size_t>(m)].slot = slot[f];
+      }
+      net.most_slots = std::max(net.most_slots, n);
+    }
   }
   net.group_begin.assign(na + 2, 0);
   net.groups.clear();
@@ -1118,7 +1215,7 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
       const int nb = net.edges[static_cast<std::size_t>(m)].neighbour;
       EdgeGroup gr{nb, m, 0, 0.0, DBL_MAX};
       for (; m < net.atom_begin[x + 1] && net.edges[static_cast<std::size_t>(m)].neighbour == nb; ++m) {
-        gr.maxp = std::max(gr.maxp, net.source_p[static_cast<std::size_t>(m)]);
+        gr.maxp = std::max(gr.maxp, net.src[static_cast<std::size_t>(m)].p);
         gr.minlen = std::min(gr.minlen, net.edges[static_cast<std::size_t>(m)].length);
       }
       gr.last = m;
@@ -1240,7 +1337,7 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
       const Target& tg = targets[i];
       keys.clear();
-      search.run(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
+      search.run<true>(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
       all += static_cast<double>(keys.size());
       std::sort(keys.begin(), keys.end());
       Sampled& one = sample.emplace_back();
@@ -1367,15 +1464,29 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const std
   if (!net.rest.empty()) z *= net.rest[static_cast<std::size_t>(e)];
   const PathStore::Span p = net.paths_of(e);
   if (report) supinf(0, 0, 1.0);
+  // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
+  auto value = [&](int i) {
+    return p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] * N[static_cast<std::size_t>(std::max(p.s2(i), 0))];
+  };
   int i = 0;
+  if (!report) {
+    // The same without the support texts, in a tighter loop.
+    while (i < p.n) {
+      double best = -1.0;
+      do {
+        const double v = value(i);
+        if (v > best) best = v;
+        ++i;
+      } while (i < p.n && !p.starts_run(i));
+      z *= 1.0 - best;
+    }
+  }
   while (i < p.n) {
     double best = -1.0;
     const int start = i;
     int bi = i;
     for (; i < p.n && (i == start || !p.starts_run(i)); ++i) {
-      // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
-      const double v = p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] *
-                       N[static_cast<std::size_t>(std::max(p.s2(i), 0))];
+      const double v = value(i);
       if (v > best) {
         best = v;
         bi = i;

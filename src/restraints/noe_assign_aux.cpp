@@ -72,22 +72,39 @@ double pagree(int a, int b, int da, int db, int atom, double f) {
 }
 
 double pagree_at(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f) {
+  double x = 0.0, value = 0.0;
+  return pagree_arg(la, pa, lb, pb, da, db, atom, f, x, value) ? gammq15(x) : value;
+}
+
+bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f, double& x,
+                double& value) {
+  value = 0.0;
   double u = std::abs(pa[da - 1] - pb[db - 1] - list_offset(atom, la, lb)) * table(da, la, db, lb);
-  if (u > 1.0) return 0.0;
+  if (u > 1.0) return false;
   double sum = u * u;
   const int ea = 5 - da, eb = 5 - db;
   if (q::ndim(la) >= ea && q::ndim(lb) >= eb) {
     const int h = atom > 0 ? q::iah(atom) : 0;
     const double v = std::abs(pa[ea - 1] - pb[eb - 1] - (h > 0 ? list_offset(h, la, lb) : 0.0)) *
                      table(ea, la, eb, lb);
-    if (v > 1.0) return 0.0;
+    if (v > 1.0) return false;
     sum += v * v;
   }
   double w = f;
   if (da == db && la == lb) w *= 0.75;
   // A scale of 0 or less admits only exact agreement.
-  if (w <= 0.0) return sum == 0.0 ? 1.0 : 0.0;
-  return gammq15(sum * 0.5 / (w * w));
+  if (w <= 0.0) {
+    value = sum == 0.0 ? 1.0 : 0.0;
+    return false;
+  }
+  x = sum * 0.5 / (w * w);
+  return true;
+}
+
+double pagree_tail(double x) { return gammq15(x); }
+
+TailBounds::TailBounds() : at_(kLast + 1) {
+  for (int i = 0; i <= kLast; ++i) at_[static_cast<std::size_t>(i)] = gammq15(i / kStep);
 }
 
 int dupkey(int l) {
@@ -116,13 +133,26 @@ int eclazz(Array<int>& group, int s, int t, const Array<int>& o, const Array<int
   pagree(0, 0, 0, 0, 0, f);
   const double limit = widen(1e-4f);
   int pairs = 0;
+  // Pairs whose first positions are too far apart for pagree to be above 0
+  // (its first test) are passed over without calling it.
+  std::vector<double> x1(static_cast<std::size_t>(t - s + 1));
+  std::vector<int> lists(x1.size());
+  for (int i = s; i <= t; ++i) {
+    x1[static_cast<std::size_t>(i - s)] = q::ppm(1, first(o(i)));
+    lists[static_cast<std::size_t>(i - s)] = q::ipkl(first(o(i)));
+  }
+  const bool tabled = std::all_of(lists.begin(), lists.end(), [](int l) { return l <= table_lists; });
   group(o(s)) = o(s);
   for (int i = s + 1; i <= t; ++i) {
     const int oi = o(i);
     group(oi) = oi;
+    const double xi = x1[static_cast<std::size_t>(i - s)];
+    const int li = lists[static_cast<std::size_t>(i - s)];
     for (int j = s; j < i; ++j) {
       const int oj = o(j);
       group(oj) = group(group(oj));
+      if (tabled && std::abs(xi - x1[static_cast<std::size_t>(j - s)]) * table(1, li, 1, lists[static_cast<std::size_t>(j - s)]) > 1.0)
+        continue;
       if (pagree(first(oi), first(oj), 1, 1, 0, f) * pagree(first(oi), first(oj), 2, 2, 0, f) > limit) {
         group(group(group(oj))) = oi;
         ++pairs;

@@ -5,6 +5,8 @@
 // atom (sortcu) and a general equivalence-class routine (eclass).
 #pragma once
 
+#include <vector>
+
 #include "support/offset_array.h"
 
 namespace quarn {
@@ -22,6 +24,40 @@ double pagree(int a, int b, int da, int db, int atom, double f);
 // hand; the tolerance table must be built (pagree with a = 0). The same
 // value as pagree of the peaks.
 double pagree_at(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f);
+
+// pagree_at in two steps, for callers that can often do without its value:
+// false with the value when it is settled at once (positions too far apart
+// or a scale of 0 or less), else true with the argument x of its tail
+// probability (the value is then pagree_tail(x)).
+bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f, double& x,
+                double& value);
+double pagree_tail(double x);
+
+// Bounds lower <= pagree_tail(x) <= upper (below 1) from a table made once,
+// for x of at least 1/32; false without bounds (smaller x).
+class TailBounds {
+ public:
+  TailBounds();
+  bool operator()(double x, double& lower, double& upper) const {
+    if (!(x >= 1.0 / kStep)) return false;  // near 1 (and NaN): no bounds
+    // The tail falls with x; the margins cover the rounding of its
+    // evaluation.
+    if (x >= kLast / kStep) {
+      lower = 0.0;
+      upper = at_[kLast] * (1.0 + 1e-12);
+      return true;
+    }
+    const auto i = static_cast<std::size_t>(x * kStep);
+    lower = at_[i + 1] * (1.0 - 1e-12);
+    upper = at_[i] * (1.0 + 1e-12);
+    return true;
+  }
+
+ private:
+  static constexpr double kStep = 32.0;   // the table holds pagree_tail(i / kStep)
+  static constexpr int kLast = 32 * 40;  //   for i = 0..kLast
+  std::vector<double> at_;
+};
 
 // Groups the n processed peaks first(1..n): peaks of lists with the same
 // dimension codes whose positions agree (pagree in dimensions 1 and 2 with

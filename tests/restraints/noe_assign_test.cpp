@@ -2,7 +2,7 @@
 // two-leg path probability against a Monte Carlo estimate, the support
 // texts, the sorting of the shift-entry list, the equivalence classes, the
 // grouping key of peak lists and the agreement of two peak positions
-// against the chi-square tail it stands for.
+// against the chi-square tail it stands for, with the bounds of that tail.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -202,6 +202,41 @@ TEST_F(AssignData, PositionAgreementIsTheChiSquareTail) {
   q::ppm(1, 2) = 4.01;
   const double v = 0.01 / std::sqrt(2.0 * 0.02 * 0.02);
   EXPECT_NEAR(pagree(2, 1, 1, 1, 0, 0.5), gammq(1.5, v * v * 0.5 / (0.375 * 0.375)), 1e-6);
+  // In two steps: the argument, then the tail (settled at once when too far apart).
+  double x = 0.0, value = -1.0;
+  ASSERT_TRUE(pagree_arg(1, &q::ppm(1, 2), 1, &q::ppm(1, 1), 1, 1, 0, 0.5, x, value));
+  EXPECT_NEAR(x, v * v * 0.5 / (0.375 * 0.375), 1e-6);
+  EXPECT_EQ(pagree_tail(x), pagree(2, 1, 1, 1, 0, 0.5));
+  EXPECT_FALSE(pagree_arg(2, &q::ppm(1, 3), 1, &q::ppm(1, 1), 1, 1, 0, 0.5, x, value));
+  EXPECT_EQ(value, 0.0);
+}
+
+// The bounds of the tail from its table enclose the chi-square tail (gammq)
+// between and beyond the table's points; small arguments get none.
+TEST(PositionAgreement, TailBoundsEncloseTheTail) {
+  const TailBounds bounds;
+  double lower = -1.0, upper = -1.0;
+  EXPECT_FALSE(bounds(0.0, lower, upper));
+  EXPECT_FALSE(bounds(0.031, lower, upper));
+  std::mt19937_64 gen(7);
+  std::uniform_real_distribution<double> pick(1.0 / 32.0, 45.0);
+  std::vector<double> xs = {1.0 / 32.0, 0.5, 1.0, 39.99, 40.0, 60.0};
+  for (int i = 0; i < 2000; ++i) xs.push_back(pick(gen));
+  for (double x : xs) {
+    ASSERT_TRUE(bounds(x, lower, upper)) << x;
+    const double tail = pagree_tail(x);
+    EXPECT_LE(lower, tail) << x;
+    EXPECT_LE(tail, upper) << x;
+    EXPECT_LT(upper, 1.0) << x;
+    EXPECT_NEAR(tail, gammq(1.5, x), 1e-6) << x;
+    // Close enough to settle most tests: within one step of the table.
+    if (x < 40.0) {
+      EXPECT_GE(lower, pagree_tail(x + 1.0 / 32.0) * (1.0 - 1e-9)) << x;
+      if (x >= 2.0 / 32.0) {
+        EXPECT_LE(upper, pagree_tail(x - 1.0 / 32.0) * (1.0 + 1e-9)) << x;
+      }
+    }
+  }
 }
 
 }  // namespace
