@@ -147,8 +147,12 @@ void kmeans(const Array2<double>& x, Array2<double>& centre, Array<double>& with
     within(label(i)) += dist2(x, i, centre, label(i), m);
     cost(i) = transfer_cost(i);
   }
+  // Transfers go on while one lowers the cost by more than its rounding;
+  // the incremental centres drift, so angles nearly alike could otherwise
+  // move back and forth for ever. A bound on the sweeps ends it in any case.
+  constexpr int max_sweeps = 1000;
   bool moved = true;
-  while (moved) {
+  for (int sweep = 1; moved && sweep <= max_sweeps; ++sweep) {
     moved = false;
     for (int i = 1; i <= n; ++i) {
       const int l1 = label(i);
@@ -158,7 +162,7 @@ void kmeans(const Array2<double>& x, Array2<double>& centre, Array<double>& with
       for (int l = 1; l <= k; ++l) {
         if (l == l1) continue;
         const double w = size(l) * dist2(x, i, centre, l, m) / (size(l) + 1);
-        if (w < t) {
+        if (w < t - 1.0e-12 * t) {
           t = w;
           target = l;
         }
