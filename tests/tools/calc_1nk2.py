@@ -7,7 +7,8 @@ usage calc_1nk2.py QUARN LIBDIR DATADIR [--structures N] [--keep M]
 
 The restraints of real/1nk2/1nk2.nef are read from a copy with the
 cytosine amino protons H41/H42 swapped (the file names them the other way
-round from the residue library; see na_duplex.py). Without --complex the
+round from the residue library; see na_duplex.py) and the deoxyribose
+protons H2'/H2'' swapped in the restraint rows (likewise; see SUGAR_SWAP). Without --complex the
 copy holds the two DNA strands and the restraints among them only (2032
 distance rows and the 61 hydrogen-bond rows); with it the homeodomain and
 all its restraints too. A row that gives a lower limit beside its upper
@@ -44,6 +45,15 @@ from na_duplex import check  # noqa: E402
 from quarn_tools import left_out, run_quarn, unexplained_errors  # noqa: E402
 
 SWAP = {"H41": "H42", "H42": "H41"}
+# The restraint lists of the file name the two C2' protons of the
+# deoxyriboses the other way round from the library and from its own shift
+# list: the proton cis to H1' (H1'-H2'' about 2.3 A in every pucker, H1'-H2'
+# about 3.0 A) is its H2', which has the tighter limit to H1' in 18 of the 19
+# sugars that have both (nef_naming_1nk2.py). The copy swaps them in the
+# restraint rows only; the shift list (H2' upfield of H2'' in all 24 sugars,
+# as usual in B-DNA) stays as it is.
+SUGAR_SWAP = {"H2'": "H2''", "H2''": "H2'"}
+DNA = ("DA", "DC", "DG", "DT")
 # The closure angles of the sugar rings (at C4' and O4'), which naring bounds
 # within windows of the standard pucker's values (down to -5 degrees at
 # O4'), deviate by up to about 6 degrees in the puckers towards C1'-exo;
@@ -99,9 +109,12 @@ def nef_copy(src, dst, dna_only, phi=False):
                 if row:
                     line = "         " + "  ".join(row) + "\n"
             parts = re.split(r"(\s+)", line)
+            restraint = "restraint" in frame
             for i in range(2, len(parts)):
                 if parts[i] in SWAP and parts[i - 2] == "DC":
                     parts[i] = SWAP[parts[i]]
+                elif restraint and parts[i] in SUGAR_SWAP and parts[i - 2] in DNA:
+                    parts[i] = SUGAR_SWAP[parts[i]]
             out.write("".join(parts))
 
 
