@@ -17,7 +17,13 @@ limit keeps the upper limit alone in the copy: with those lower limits
 does not reach the duplex within the limits of this check (docs/PERFORMANCE.md,
 lower limits of NEF files); the lower limits given alone (4.0 A) stay. quarn adds the closure restraints of the sugar
 rings (macro naring) and the helix torsion restraints of the macro naform
-(+-R degrees, default 40), runs the commands TEXT (for trials), and
+(+-R degrees, default 40). The file names the protein's diastereotopic
+protons and methyls without stereospecific assignment (HBx, HGy%, ...),
+which the reader takes as the lower and the higher member of each pair; so
+the calculation swaps them (swap := 1) wherever the restraints fit the
+other assignment better, and the nucleotides, which the file names
+stereospecifically, are declared assigned (atoms stereo). quarn then runs
+the commands TEXT (for trials), and
 calculates N conformers (default 10) of S steps (default 10000) from the
 seed K (default 1) on NP processes (default 3, fewer on a smaller machine)
 by calc with the protocol
@@ -151,7 +157,9 @@ def main():
             "nproc = %d" % args.nproc,
             "read nef 1nk2.nef unknown=warning info=none",
             "naring",
-            "naform range=%g" % args.range] + args.command + [
+            "naform range=%g" % args.range,
+            'atoms stereo "* @DA @DC @DG @DT"',
+            "swap := 1"] + args.command + [
             "calc structures=%d keep=%d steps=%d seed=%d name=na_calc method=%s"
             % (args.structures, args.keep, args.steps, args.seed, args.protocol)])
         out = p.stdout + p.stderr
