@@ -54,7 +54,7 @@ SWAP = {"H41": "H42", "H42": "H41"}
 # The restraint lists of the file name the two C2' protons of the
 # deoxyriboses the other way round from the library and from its own shift
 # list: the proton cis to H1' (H1'-H2'' about 2.3 A in every pucker, H1'-H2'
-# about 3.0 A) is its H2', which has the tighter limit to H1' in 18 of the 19
+# about 3.0 A) is its H2', which has the tighter limit to H1' in 20 of the 23
 # sugars that have both (nef_naming_1nk2.py). The copy swaps them in the
 # restraint rows only; the shift list (H2' upfield of H2'' in all 24 sugars,
 # as usual in B-DNA) stays as it is.
