@@ -174,7 +174,16 @@ void grow(std::vector<T>& v, std::size_t n) {
 
 // Bounding sphere of the slots f..e-1: centre of their box, radius to the
 // farthest of them.
+#if QUARN_X86_DISPATCH
+__attribute__((target("avx2"))) void bound_sphere_avx2(std::size_t f, std::size_t e, double* c, double& radius);
+#endif
 void bound_sphere(std::size_t f, std::size_t e, double* c, double& radius) {
+#if QUARN_X86_DISPATCH
+  if (use_avx2()) {
+    bound_sphere_avx2(f, e, c, radius);
+    return;
+  }
+#endif
   const Search& w = search;
   double lo[3] = {w.x[f], w.y[f], w.z[f]}, hi[3] = {w.x[f], w.y[f], w.z[f]};
   for (std::size_t i = f + 1; i < e; ++i) {
@@ -193,6 +202,72 @@ void bound_sphere(std::size_t f, std::size_t e, double* c, double& radius) {
   }
   radius = std::sqrt(r2);
 }
+
+#if QUARN_X86_DISPATCH
+// The same with AVX2, four slots at a time: minima, maxima and the largest
+// squared distance do not depend on the order they are taken in, so the
+// sphere is the same.
+__attribute__((target("avx2"))) void bound_sphere_avx2(std::size_t f, std::size_t e, double* c, double& radius) {
+  const Search& w = search;
+  const double *x = w.x.data(), *y = w.y.data(), *z = w.z.data();
+  double lo[3] = {x[f], y[f], z[f]}, hi[3] = {x[f], y[f], z[f]};
+  std::size_t i = f;
+  if (e - f >= 4) {
+    __m256d lx = _mm256_loadu_pd(x + f), ly = _mm256_loadu_pd(y + f), lz = _mm256_loadu_pd(z + f);
+    __m256d hx = lx, hy = ly, hz = lz;
+    for (i = f + 4; i + 4 <= e; i += 4) {
+      const __m256d vx = _mm256_loadu_pd(x + i), vy = _mm256_loadu_pd(y + i), vz = _mm256_loadu_pd(z + i);
+      lx = _mm256_min_pd(lx, vx);
+      hx = _mm256_max_pd(hx, vx);
+      ly = _mm256_min_pd(ly, vy);
+      hy = _mm256_max_pd(hy, vy);
+      lz = _mm256_min_pd(lz, vz);
+      hz = _mm256_max_pd(hz, vz);
+    }
+    alignas(32) double t[6][4];
+    _mm256_store_pd(t[0], lx);
+    _mm256_store_pd(t[1], ly);
+    _mm256_store_pd(t[2], lz);
+    _mm256_store_pd(t[3], hx);
+    _mm256_store_pd(t[4], hy);
+    _mm256_store_pd(t[5], hz);
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min({t[k][0], t[k][1], t[k][2], t[k][3]});
+      hi[k] = std::max({t[k + 3][0], t[k + 3][1], t[k + 3][2], t[k + 3][3]});
+    }
+  }
+  for (; i < e; ++i) {
+    lo[0] = std::min(lo[0], x[i]);
+    hi[0] = std::max(hi[0], x[i]);
+    lo[1] = std::min(lo[1], y[i]);
+    hi[1] = std::max(hi[1], y[i]);
+    lo[2] = std::min(lo[2], z[i]);
+    hi[2] = std::max(hi[2], z[i]);
+  }
+  for (int k = 0; k < 3; ++k) c[k] = 0.5 * (lo[k] + hi[k]);
+  double r2 = 0.0;
+  i = f;
+  if (e - f >= 4) {
+    const __m256d cx = _mm256_set1_pd(c[0]), cy = _mm256_set1_pd(c[1]), cz = _mm256_set1_pd(c[2]);
+    __m256d m = _mm256_setzero_pd();
+    for (; i + 4 <= e; i += 4) {
+      const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(x + i), cx);
+      const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(y + i), cy);
+      const __m256d dz = _mm256_sub_pd(_mm256_loadu_pd(z + i), cz);
+      m = _mm256_max_pd(
+          m, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz)));
+    }
+    alignas(32) double t[4];
+    _mm256_store_pd(t, m);
+    r2 = std::max({t[0], t[1], t[2], t[3]});
+  }
+  for (; i < e; ++i) {
+    const double dx = x[i] - c[0], dy = y[i] - c[1], dz = z[i] - c[2];
+    r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+  }
+  radius = std::sqrt(r2);
+}
+#endif
 
 // The distinct block numbers of the slots f..e-1 for residue r.
 void residue_blocks(std::size_t f, std::size_t e, std::size_t r) {
