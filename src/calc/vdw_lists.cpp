@@ -704,14 +704,12 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
         const __m256i gs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + s));
         keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpeq_epi32(gs, g)));
       }
-      // Without block numbers (blocks false) no slot is excluded by block,
-      // as near_blocks is then 0 throughout.
-      if (blocks) {
-        // All lanes apart when no block exclusion can occur with these slots.
-        const __m256i any_block = near_blocks[t] != 0 ? _mm256_setzero_si256() : minus_one;
+      // Only slots of the candidates where a block exclusion can occur
+      // (near_blocks, never without block numbers) are tested by block;
+      // they are those of the next residue, the first candidates of a probe.
+      if (blocks && near_blocks[t] != 0) {
         const __m256i diff = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + s)), b);
-        const __m256i apart = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpgt_epi32(diff, one), _mm256_cmpgt_epi32(minus_one, diff)), any_block);
+        const __m256i apart = _mm256_or_si256(_mm256_cmpgt_epi32(diff, one), _mm256_cmpgt_epi32(minus_one, diff));
         keep = _mm256_and_ps(keep, _mm256_castsi256_ps(apart));
       }
       const __m256i sure = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(d2, inner2, _CMP_LE_OQ)), sure_lane);
