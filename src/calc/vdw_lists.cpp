@@ -575,26 +575,11 @@ inline void filter(const View& w, const Probe& p, std::size_t s, bool blocks, un
 
 // Output of the search: the long-range entries from nvdws + 1 on, written
 // straight into the pair arrays with their limits.
-// The squared distance of each entry found (the same that the distance
-// pass of violat forms: partner minus first atom, squared and summed in
-// order), by entry number, with the coordinates of the structure and the
-// ends of the list they belong to; long_range_distances() hands them to the
-// evaluation that follows a rebuild.
-struct SearchDistances {
-  std::vector<double> d2;
-  std::vector<double> xyz;  // coordinates of slot 0 (3 (na + 1))
-  int first = 0, last = -1;
-  const int* pairs = nullptr;  // ia1 at the search
-  bool valid = false;
-};
-SearchDistances search_distances;
-bool search_distances_allowed = true;
-
 struct Entries {
   int n = 0;  // last entry written
   long room = 0;
   int *i1 = nullptr, *i2 = nullptr;
-  double *b = nullptr, *b2 = nullptr, *d2 = nullptr;
+  double *b = nullptr, *b2 = nullptr;
   // Room for k more entries.
   void reserve(int k) {
     if (n + k <= room && i1 != nullptr) return;
@@ -604,12 +589,10 @@ struct Entries {
     ralo(bound, want, pair_room);
     ralo(bound2, want, pair_room);
     room = std::min({ia1.size(), ia2.size(), bound.size(), bound2.size()});
-    grow(search_distances.d2, static_cast<std::size_t>(room) + 1);
     i1 = ia1.data() - 1;
     i2 = ia2.data() - 1;
     b = bound.data() - 1;
     b2 = bound2.data() - 1;
-    d2 = search_distances.d2.data();
   }
 };
 
@@ -762,18 +745,20 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
   int* const i2 = out.i2;
   double* const b = out.b;
   double* const b2 = out.b2;
-  double* const d2 = out.d2;
-  // Each candidate is written at n + 1 with its squared distance and
-  // counted when it is taken: a candidate within the inner bound at once,
-  // one near the cut-off by the test of the plain search (both are decided
-  // at random, so without a branch). out.reserve left room for one more.
+  // Each candidate is written at n + 1 and counted when it is taken: a
+  // candidate within the inner bound at once, one near the cut-off by the
+  // test of the plain search (both are decided at random, so without a
+  // branch; the test is made for every candidate, which changes nothing for
+  // those within the inner bound). out.reserve left room for one more.
   for (std::size_t k = 0; k < nc; ++k) {
     const std::uint32_t u = found[k];
     const std::size_t j = u & ~sure_bit;
-    const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
-    const double s = dx * dx + dy * dy + dz * dz;
-    const bool near = ((u & sure_bit) != 0) | ((std::abs(dx) <= cut) & (std::abs(dy) <= cut) &
-                                               (std::abs(dz) <= cut) & (s <= cut2));
+    bool near = true;
+    if ((u & sure_bit) == 0) {
+      const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
+      near = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
+             (dx * dx + dy * dy + dz * dz <= cut2);
+    }
     const int c = w.atom[j];
     double lim = ra + w.radius[j];
     if (!plain_a && w.plain[j] == 0) lim = special_limit(a, c);
@@ -781,7 +766,6 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
     i2[n + 1] = c;
     b[n + 1] = lim;
     b2[n + 1] = lim * lim;
-    d2[n + 1] = s;
     n += static_cast<int>(near);
   }
   out.n = n;
@@ -931,7 +915,6 @@ void setlvw() {
   nvfcn = nfcn;
   nvdw = nvdws;
   reference_valid = false;
-  search_distances.valid = false;
   if (!(wvdw > 0.0 && irvdw >= 1 && navdw >= 2)) {
     lvwlol();
     return;
@@ -940,29 +923,10 @@ void setlvw() {
   nvdw = search_pairs(modvdw == 2 ? 1 : 2);
   reference_valid = true;
   reference_nvdw = nvdw;
-  SearchDistances& sd = search_distances;
-  const double* x = coo.column(0);
-  sd.xyz.assign(x, x + 3 * (static_cast<std::ptrdiff_t>(na) + 1));
-  sd.first = nvdws + 1;
-  sd.last = nvdw;
-  sd.pairs = ia1.data();
-  sd.valid = true;
 }
-
-const double* long_range_distances() {
-  const SearchDistances& sd = search_distances;
-  if (!sd.valid || !search_distances_allowed || sd.first != nvdws + 1 || sd.last != nvdw || sd.last < sd.first ||
-      sd.pairs != ia1.data() || !coo.allocated() || sd.xyz.size() != 3 * (static_cast<std::size_t>(na) + 1))
-    return nullptr;
-  if (!std::equal(sd.xyz.begin(), sd.xyz.end(), coo.column(0))) return nullptr;
-  return sd.d2.data();
-}
-
-void allow_search_distances(bool allowed) { search_distances_allowed = allowed; }
 
 void alllvw() {
   reference_valid = false;
-  search_distances.valid = false;
   nvdw = nvdws;
   if (navdw < 1) {
     lvwlol();
@@ -1034,7 +998,6 @@ std::vector<LongRangeEntry> plain_long_range_entries() {
 }
 
 void lvwlol() {
-  search_distances.valid = false;
   // The arrays keep their room between rebuilds; entries past nvdw are
   // left over from earlier lists and never read.
   ialo(ia1, nvdw, pair_room);

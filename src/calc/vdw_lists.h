@@ -66,16 +66,6 @@ void alllvw();
 // entries.
 void lvwlol();
 
-// The squared distances of the long-range entries (d[k] for entry k =
-// nvdws + 1 .. nvdw) as the last search from the current structure formed
-// them, the same that the distance pass forms; null unless the entries are
-// those of that search and the coordinates of slot 0 are its coordinates
-// bit for bit (so the evaluation right after a rebuild need not form them
-// again).
-const double* long_range_distances();
-// For checks: whether long_range_distances may hand them out.
-void allow_search_distances(bool allowed);
-
 // For checks of setlvw. The long-range entries of the current structure
 // found plainly (every atom against every atom of its residue window, all
 // tests in double precision), with the limits lvwlol gives, in list order.

@@ -9,7 +9,6 @@
 
 #include "calc/restraint_violations.h"
 #include "calc/target_lists.h"
-#include "calc/vdw_lists.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
@@ -195,19 +194,6 @@ std::size_t vdw_pass(const double* x, const int* i1, const int* i2, const double
     const double* q = x + 3L * i2[k];
     const double dx = q[0] - xa, dy = q[1] - ya, dz = q[2] - za;
     const double s = dx * dx + dy * dy + dz * dz;
-    d[k] = s;
-    out[n] = k;
-    n += s < b2[k] ? 1 : 0;
-  }
-  return n;
-}
-
-// The van der Waals pairs k0..k1 whose squared distances are known:
-// copied, the violated ones collected as by vdw_pass.
-std::size_t known_pass(const double* known, const double* b2, double* d, int k0, int k1, int* out) {
-  std::size_t n = 0;
-  for (int k = k0; k <= k1; ++k) {
-    const double s = known[k];
     d[k] = s;
     out[n] = k;
     n += s < b2[k] ? 1 : 0;
@@ -427,17 +413,12 @@ void full_evaluation(std::vector<int>& list) {
     static std::vector<int> hits;
     const std::size_t room = static_cast<std::size_t>(nvdw - nlol) + 4;
     if (hits.size() < room) hits.resize(room);
-    // Right after a rebuild the search has formed the distances of the
-    // long-range entries already.
-    const double* known = long_range_distances();
-    const int formed = known != nullptr ? qd::nvdws : nvdw;
 #if QUARN_X86_DISPATCH
-    std::size_t n = avx2 ? vdw_pass_avx2(i1, i2, b2, d, nlol + 1, formed, hits.data())
-                         : vdw_pass(x, i1, i2, b2, d, nlol + 1, formed, hits.data());
+    const std::size_t n = avx2 ? vdw_pass_avx2(i1, i2, b2, d, nlol + 1, nvdw, hits.data())
+                               : vdw_pass(x, i1, i2, b2, d, nlol + 1, nvdw, hits.data());
 #else
-    std::size_t n = vdw_pass(x, i1, i2, b2, d, nlol + 1, formed, hits.data());
+    const std::size_t n = vdw_pass(x, i1, i2, b2, d, nlol + 1, nvdw, hits.data());
 #endif
-    if (known != nullptr) n += known_pass(known, b2, d, formed + 1, nvdw, hits.data() + n);
     list.insert(list.end(), hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(n));
   }
   qd::jvdw = static_cast<int>(list.size());

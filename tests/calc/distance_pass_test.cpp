@@ -8,8 +8,7 @@
 // gradient must be the same bit for bit. Likewise the evaluation that
 // forms no power for ambiguous restraints satisfied for certain against
 // the one that forms every power by pow, also with bounds set at the
-// effective distances themselves, and the evaluation that takes the
-// distances of the long-range entries from the search that just made them.
+// effective distances themselves.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,17 +45,15 @@ struct Evaluation {
   bool operator==(const Evaluation&) const = default;
 };
 
-Evaluation evaluate(bool avx2, bool shortcut = true, bool search_distances = true) {
+Evaluation evaluate(bool avx2, bool shortcut = true) {
   allow_avx2(avx2);
   allow_power_shortcut(shortcut);
-  allow_search_distances(search_distances);
   Evaluation e;
   fcn(e.tf);
   Array<double> g;
   grad(g);
   allow_avx2(true);
   allow_power_shortcut(true);
-  allow_search_distances(true);
   for (int k = 1; k <= q::nvdw; ++k) e.dsq.push_back(q::dsq(k));
   // dsq0 holds a value on the first pair of each ambiguous restraint.
   for (int h = 1; h <= q::mlol; ++h)
@@ -146,11 +143,8 @@ class DistancePass : public ::testing::Test {
     setlvw();
     ASSERT_GT(q::mupl - q::mupl1, 50) << what;
     ASSERT_GT(q::nvdw - q::nvdws, 500) << what;
-    // The fast form takes the distances of the long-range entries from the
-    // search, the plain one forms them all.
-    ASSERT_NE(long_range_distances(), nullptr) << what;
     const Evaluation fast = evaluate(true);
-    const Evaluation plain = evaluate(false, true, false);
+    const Evaluation plain = evaluate(false);
     EXPECT_GT(fast.iviol.size(), 100u) << what;
     EXPECT_TRUE(fast == plain) << what;
   }

@@ -42,9 +42,6 @@ class TargetTest : public ::testing::Test {
     // Nor has any of them torsion angles: a tree left by an earlier test
     // (its angles already released) would be read by the list refresh.
     qd::nd = qd::ndfree = 0;
-    // Nor van der Waals atoms: the long-range search would read the atoms
-    // of that molecule (numbers beyond these molecules' atoms).
-    qd::navdw = 0;
   }
   void TearDown() override {
     qd::wupl = wupl_, qd::wlol = wlol_, qd::wvdw = wvdw_;

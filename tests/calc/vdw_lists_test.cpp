@@ -220,56 +220,6 @@ TEST_F(VdwListsTest, SearchEqualsPlainSearchOnManyStructures) {
   EXPECT_GT(most, 2000u);
 }
 
-// The squared distances the search hands to the evaluation after a rebuild
-// are those of the distance pass (partner minus first atom, squared and
-// summed in order) bit for bit, and only while the coordinates and the
-// entries are those of the search.
-TEST_F(VdwListsTest, SearchDistancesAreTheDistancesOfTheEntries) {
-  for (int k = 0; k < 6; ++k) {
-    q::modvdw = k % 2 == 0 ? 2 : 1;
-    vdwatm();
-    q::irvdw = q::nr;
-    if (k < 3) {
-      fold(700 + k);
-    } else {
-      randomize(800 + k);
-    }
-    for (bool avx2 : {true, false}) {
-      allow_avx2(avx2);
-      setlvw();
-      const double* d = long_range_distances();
-      ASSERT_NE(d, nullptr) << k;
-      ASSERT_GT(q::nvdw - q::nvdws, 100) << k;
-      for (int n = q::nvdws + 1; n <= q::nvdw; ++n) {
-        const int a = q::ia1(n), c = q::ia2(n);
-        const double dx = q::coo(1, c) - q::coo(1, a), dy = q::coo(2, c) - q::coo(2, a),
-                     dz = q::coo(3, c) - q::coo(3, a);
-        ASSERT_EQ(d[n], dx * dx + dy * dy + dz * dz) << k << " entry " << n;
-      }
-    }
-    allow_avx2(true);
-    // Any coordinate moved: none; back in place: the same again.
-    const int a = q::iavdw(q::navdw / 3);
-    const double saved = q::coo(1, a);
-    q::coo(1, a) = saved + 1e-12;
-    EXPECT_EQ(long_range_distances(), nullptr) << k;
-    q::coo(1, a) = saved;
-    EXPECT_NE(long_range_distances(), nullptr) << k;
-    // Not after the list was cut or made otherwise.
-    const int last = q::nvdw;
-    q::nvdw = last - 1;
-    EXPECT_EQ(long_range_distances(), nullptr) << k;
-    q::nvdw = last;
-    lvwlol();
-    EXPECT_EQ(long_range_distances(), nullptr) << k;
-    allow_search_distances(false);
-    setlvw();
-    EXPECT_EQ(long_range_distances(), nullptr) << k;
-    allow_search_distances(true);
-    EXPECT_NE(long_range_distances(), nullptr) << k;
-  }
-}
-
 TEST_F(VdwListsTest, SearchWithGroupsUndefinedAtomsAndSpecialLimits) {
   // Two groups (so that some far pairs need the limit of vdwlim) and a few
   // atoms without coordinates.
