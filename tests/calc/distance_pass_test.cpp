@@ -155,6 +155,41 @@ class DistancePass : public ::testing::Test {
   std::vector<bool> flags_;
 };
 
+// Target-function settings of the checks.
+struct Settings {
+  const char* what;
+  int tf_type;
+  double viocap;
+  bool indcap, indpop;
+  void apply() const {
+    q::modetf = tf_type;
+    q::viocap = viocap;
+    q::indcap = indcap;
+    q::indpop = indpop;
+  }
+};
+const Settings all_settings[] = {
+    {"tf_type 1", 1, 1.0e20, false, false}, {"tf_type 2", 2, 1.0e20, false, false},
+    {"tf_type 3", 3, 1.0e20, false, true},  {"tf_type 4", 4, 1.0e20, false, false},
+    {"tf_type 5", 5, 1.0e20, false, false}, {"viocap 0.5", 2, 0.5, false, false},
+    {"own caps", 2, 1.0e20, true, false},   {"populations", 2, 1.0e20, false, true}};
+
+// Structure k of a check whose seeds start at seed: folded, a random
+// start, or folded, far from the origin and partly turned at random.
+void structure(int k, unsigned seed) {
+  const unsigned u = static_cast<unsigned>(k);
+  if (k % 3 == 0) {
+    testing_vdw::fold(seed + u);
+  } else if (k % 3 == 1) {
+    testing_vdw::randomize(seed + 100 + u);
+  } else {
+    testing_vdw::fold(seed + 200 + u);
+    for (int d = -6; d <= -4; ++d) q::dval(d) = 2000.0 * (d + 5) + 0.25;
+    for (int a = 1; a <= q::ndfree; a += 4) q::dval(a) += 0.4;
+    gener();
+  }
+}
+
 // The evaluation without the powers of satisfied ambiguous restraints
 // against the one with every power: everything the same bit for bit but the
 // effective squared distances of the restraints that are no violation
@@ -203,31 +238,10 @@ void compare_powers(const std::string& what) {
 }
 
 TEST_F(DistancePass, SatisfiedAmbiguousRestraintsWithoutTheirPowers) {
-  struct Settings {
-    const char* what;
-    int tf_type;
-    double viocap;
-    bool indcap, indpop;
-  } settings[] = {{"tf_type 1", 1, 1.0e20, false, false},
-                  {"tf_type 5", 5, 1.0e20, false, false},
-                  {"viocap 0.5", 2, 0.5, false, false},
-                  {"own caps", 2, 1.0e20, true, false},
-                  {"populations", 2, 1.0e20, false, true}};
   for (int k = 0; k < 3; ++k) {
-    if (k == 0) {
-      testing_vdw::fold(310);
-    } else if (k == 1) {
-      testing_vdw::randomize(410);
-    } else {
-      testing_vdw::fold(510);
-      for (int d = -6; d <= -4; ++d) q::dval(d) = 2000.0 * (d + 5) + 0.25;
-      gener();
-    }
-    for (const Settings& c : settings) {
-      q::modetf = c.tf_type;
-      q::viocap = c.viocap;
-      q::indcap = c.indcap;
-      q::indpop = c.indpop;
+    structure(k, 310);
+    for (const Settings& c : all_settings) {
+      c.apply();
       setlev();
       setlvw();
       compare_powers(std::string(c.what) + ", structure " + std::to_string(k));
@@ -258,36 +272,14 @@ TEST_F(DistancePass, SatisfiedAmbiguousRestraintsWithoutTheirPowers) {
 }
 
 TEST_F(DistancePass, SameInBothFormsOnManyStructures) {
-  struct Settings {
-    const char* what;
-    int tf_type;
-    double viocap;
-    bool indcap, indpop;
-  } settings[] = {{"tf_type 1", 1, 1.0e20, false, false}, {"tf_type 2", 2, 1.0e20, false, false},
-                  {"tf_type 3", 3, 1.0e20, false, true},  {"tf_type 4", 4, 1.0e20, false, false},
-                  {"tf_type 5", 5, 1.0e20, false, false}, {"viocap 0.5", 2, 0.5, false, false},
-                  {"own caps", 2, 1.0e20, true, false},   {"populations", 2, 1.0e20, false, true}};
   q::tfasym = 2.0;
   q::tfoffs = 5.0;
   int structures = 0;
   for (int k = 0; k < 6; ++k) {
-    if (k % 3 == 0) {
-      testing_vdw::fold(300 + k);
-    } else if (k % 3 == 1) {
-      testing_vdw::randomize(400 + k);
-    } else {
-      // Folded, far from the origin and partly turned at random.
-      testing_vdw::fold(500 + k);
-      for (int d = -6; d <= -4; ++d) q::dval(d) = 2000.0 * (d + 5) + 0.25;
-      for (int a = 1; a <= q::ndfree; a += 4) q::dval(a) += 0.4;
-      gener();
-    }
-    for (const Settings& s : settings) {
-      q::modetf = s.tf_type;
-      q::viocap = s.viocap;
-      q::indcap = s.indcap;
-      q::indpop = s.indpop;
-      compare(std::string(s.what) + ", structure " + std::to_string(k));
+    structure(k, 300);
+    for (const Settings& c : all_settings) {
+      c.apply();
+      compare(std::string(c.what) + ", structure " + std::to_string(k));
     }
     ++structures;
   }
