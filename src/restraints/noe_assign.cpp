@@ -516,7 +516,8 @@ class PathSearch {
         memo_(2 * static_cast<std::size_t>(net.most_slots), 0.0),
         memo_stamp_(2 * static_cast<std::size_t>(net.most_slots), 0),
         focus_group_(static_cast<std::size_t>(q::na + 1), -1),
-        focus_atom_(static_cast<std::size_t>(q::na + 1), 0) {}
+        focus_atom_(static_cast<std::size_t>(q::na + 1), 0),
+        agree_(s.o.alignfactor) {}
 
   // Gives every path of good entry e (of the peak with first entry t, upper
   // limit U and group g) whose test value exceeds tau, in search order, to
@@ -612,21 +613,20 @@ class PathSearch {
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gab)];
     for (int k = gr.first; k < gr.last; ++k) {
       const auto h = static_cast<std::size_t>(k);
-      const HalfEdge& he = net_.edges[h];
-      const int src = he.source;
+      const EdgeSource& es = net_.src[h];
+      const int src = es.source;
       if (src < 0) {
         if (x.doubtful) continue;
-      } else if (net_.src[h].group == g || (o.noidentical && q::ipa(1, src) == x.a)) {
+      } else if (es.group == g || (o.noidentical && q::ipa(1, src) == x.a)) {
         continue;
       }
-      double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
+      double wt = U < es.length ? std::pow(U / es.length, 3) : 1.0;
       if (src > 0 && f > 0.0) {
         const int d = q::ipa(1, src) == x.a ? 1 : 2;
-        const int fs = net_.src[h].first;
-        wt *= pagree(fs, t, d, 1, x.a, f) * pagree(fs, t, 3 - d, 2, x.b, f);
+        wt *= pagree(es.first, t, d, 1, x.a, f) * pagree(es.first, t, 3 - d, 2, x.b, f);
       }
       wt = x.bend(wt);
-      if (wt * net_.src[h].p > tau) sink(src, 0, wt, 0);
+      if (wt * es.p > tau) sink(src, 0, wt, 0);
       if (src < 0 && wt > widen(0.99f)) return true;
     }
     return false;
@@ -654,8 +654,8 @@ class PathSearch {
       const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
       if (!(p1 * gr.maxp > tau)) continue;
       const auto h1 = static_cast<std::size_t>(net_.atom_edges[static_cast<std::size_t>(k)]);
-      const HalfEdge& e1 = net_.edges[h1];
-      const int s1 = e1.source, g1 = net_.src[h1].group, d1 = net_.src[h1].dim;
+      const EdgeSource& e1 = net_.src[h1];
+      const int s1 = e1.source, g1 = e1.group, d1 = e1.dim;
       if (s1 < 0 ? x.ua : g1 == g) continue;
       double top = prob2_bound(e1.length, gr.minlen, U);
       if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
@@ -665,22 +665,22 @@ class PathSearch {
       }
       for (int m = gr.first; m < gr.last; ++m) {
         const auto h2 = static_cast<std::size_t>(m);
-        const HalfEdge& e2 = net_.edges[h2];
+        const EdgeSource& e2 = net_.src[h2];
         const int s2 = e2.source;
         if (s2 < 0) {
           if (s1 < 0 || x.ub) continue;
         } else {
-          const int g2 = net_.src[h2].group;
+          const int g2 = e2.group;
           if (g2 == g || g2 == g1) continue;
         }
-        const double p2 = net_.src[h2].p;
+        const double p2 = e2.p;
         if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
         double wt = prob2(e1.length, e2.length, U);
         if (align) {
           if (s1 > 0) wt *= ag1[static_cast<int>(h1) - lo];
           int d2 = 0;
           if (s2 > 0) {
-            d2 = net_.src[h2].dim2;
+            d2 = e2.dim2;
             wt *= ag2[m - lob];
           }
           if (s1 > 0 && s2 > 0) {
@@ -722,12 +722,13 @@ class PathSearch {
         if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
         for (int m = gr.first; m < gr.last; ++m) {
           const auto h = static_cast<std::size_t>(m);
-          const int src = net_.edges[h].source;
-          if (src < 0 || net_.src[h].group == g) continue;
-          const double p = net_.src[h].p;
+          const EdgeSource& es = net_.src[h];
+          const int src = es.source;
+          if (src < 0 || es.group == g) continue;
+          const double p = es.p;
           if (!(p > tau)) continue;
-          const double wt = prob2(d1 + d2, net_.edges[h].length, U);
-          if (wt * p > tau) sink(0, src, wt, -net_.src[h].first);
+          const double wt = prob2(d1 + d2, es.length, U);
+          if (wt * p > tau) sink(0, src, wt, -es.first);
         }
       }
   }
@@ -767,9 +768,16 @@ class PathSearch {
       floor_.push_back(value);
       std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
     } else if (value > floor_.front()) {
-      std::pop_heap(floor_.begin(), floor_.end(), std::greater<>());
-      floor_.back() = value;
-      std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
+      // The smallest replaced: value sinks from the root.
+      const std::size_t n = floor_.size();
+      std::size_t i = 0;
+      for (std::size_t c = 1; c < n; c = 2 * i + 1) {
+        if (c + 1 < n && floor_[c + 1] < floor_[c]) ++c;
+        if (!(floor_[c] < value)) break;
+        floor_[i] = floor_[c];
+        i = c;
+      }
+      floor_[i] = value;
     }
   }
   double floor(int runs) const { return static_cast<int>(floor_.size()) < runs ? -1.0 : floor_.front(); }
@@ -784,6 +792,8 @@ class PathSearch {
       return l.value > r.value || (l.value == r.value && (l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2)));
     };
     focus(b);
+    SideSet& set1 = side_set(set1_, t, a);
+    SideSet& set2 = side_set(set2_, t, b);
     // The runs: a's groups whose neighbour y is one of b's, with a bound of
     // their value at the strengths (the largest strengths of both groups).
     order_.clear();
@@ -821,25 +831,25 @@ class PathSearch {
       const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       const Side* side1 = nullptr;
       const Side* side2 = nullptr;
-      const int n1 = sides(set1_, t, g, a, 1, x.ua, q1, side1);
+      const int n1 = sides(set1, t, g, a, 1, x.ua, q1, side1);
       if (n1 == 0) continue;
-      const int n2 = sides(set2_, t, g, b, 2, x.ub, gy, side2);
+      const int n2 = sides(set2, t, g, b, 2, x.ub, gy, side2);
       if (n2 == 0) continue;
       best_.clear();
-      auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
+      double kth = -1.0;  // the value of the k-th best so far (-1 before there are k)
       const double run_top = rb.run;
       // A path's test value is at most the bound times agree * p of both
       // sides, so the candidates left whose reach is too small can pass no
       // test.
       for (int i1 = 0; i1 < n1; ++i1) {
         const Side& u = side1[i1];
-        if (!(run_top * u.bound * side2[0].bound > kth()) || !(run_top * u.reach * side2[0].reach > tau)) break;
+        if (!(run_top * u.bound * side2[0].bound > kth) || !(run_top * u.reach * side2[0].reach > tau)) break;
         const double top1 = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0);
         const double top = top1 * u.bound, reach = top1 * u.agree * u.p;
         if (!(reach * side2[0].reach > tau)) continue;
         for (int i2 = 0; i2 < n2; ++i2) {
           const Side& v = side2[i2];
-          if (!(top * v.bound > kth()) || !(reach * v.reach > tau)) break;
+          if (!(top * v.bound > kth) || !(reach * v.reach > tau)) break;
           if (v.source < 0 ? u.source < 0 : v.group == u.group) continue;
           if (!(u.p * v.p > tau)) continue;
           double wt = prob2(u.length, v.length, U);
@@ -847,14 +857,14 @@ class PathSearch {
             if (u.source > 0) wt *= u.agree;
             if (v.source > 0) wt *= v.agree;
             if (u.source > 0 && v.source > 0) {
-              if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth())) continue;
+              if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth)) continue;
               // The agreement of the sources, unless a bound of it shows
               // that the path can neither pass nor enter.
               double ax = 0.0, agree = 0.0, lower = 0.0, upper = 0.0;
               if (sources_arg(u, v, y, ax, agree)) {
                 if (tail_bounds_(ax, lower, upper)) {
                   const double top2 = x.bend(wt * upper);
-                  if (!(top2 * u.p * v.p > tau) || top2 * u.strength * v.strength < kth()) continue;
+                  if (!(top2 * u.p * v.p > tau) || top2 * u.strength * v.strength < kth) continue;
                 }
                 agree = pagree_tail(ax);
               }
@@ -869,6 +879,7 @@ class PathSearch {
             best_.pop_back();
           }
           best_.insert(std::upper_bound(best_.begin(), best_.end(), cand, better), cand);
+          if (static_cast<int>(best_.size()) == k) kth = best_.back().value;
         }
       }
       if (runs > 0 && !best_.empty()) offer(best_.front().value, runs);
@@ -896,8 +907,8 @@ class PathSearch {
     std::vector<SideSet> sets;
     std::vector<std::size_t> set_of;  // per atom: where its set may be (valid when the set there is its)
   };
-  int sides(SidePool& pool, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
-    const bool align = s_.o.alignfactor > 0.0;
+  // The side set of atom x for peak t (made empty where there is none).
+  SideSet& side_set(SidePool& pool, int t, int x) {
     if (pool.peak != t) {
       pool.peak = t;
       pool.used = 0;
@@ -905,27 +916,32 @@ class PathSearch {
     const auto ax = static_cast<std::size_t>(x);
     if (pool.set_of.empty()) pool.set_of.assign(static_cast<std::size_t>(q::na + 1), 0);
     const std::size_t at = pool.set_of[ax];
-    SideSet* c = at < pool.used && pool.sets[at].atom == x ? &pool.sets[at] : nullptr;
-    const int base = net_.atom_begin[ax], g0 = net_.group_begin[ax];
-    if (c == nullptr) {
-      if (pool.used == pool.sets.size()) pool.sets.emplace_back();
-      pool.set_of[ax] = pool.used;
-      c = &pool.sets[pool.used++];
-      c->atom = x;
-      c->stamp = ++stamp_;
-      if (c->memo.size() < 2 * static_cast<std::size_t>(net_.most_slots)) {
-        c->memo.resize(2 * static_cast<std::size_t>(net_.most_slots));
-        c->memo_stamp.resize(2 * static_cast<std::size_t>(net_.most_slots), 0);
-      }
-      c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
-      c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
+    if (at < pool.used && pool.sets[at].atom == x) return pool.sets[at];
+    if (pool.used == pool.sets.size()) pool.sets.emplace_back();
+    pool.set_of[ax] = pool.used;
+    SideSet& c = pool.sets[pool.used++];
+    c.atom = x;
+    c.stamp = ++stamp_;
+    if (c.memo.size() < 2 * static_cast<std::size_t>(net_.most_slots)) {
+      c.memo.resize(2 * static_cast<std::size_t>(net_.most_slots));
+      c.memo_stamp.resize(2 * static_cast<std::size_t>(net_.most_slots), 0);
     }
+    c.side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - net_.atom_begin[ax]));
+    c.count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - net_.group_begin[ax]), -1);
+    return c;
+  }
+  // The candidates of group k in the side set c of atom x (from side_set for
+  // peak t).
+  int sides(SideSet& c, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
+    const auto ax = static_cast<std::size_t>(x);
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
-    Side* out = c->side.data() + (gr.first - base);
-    int& n = c->count[static_cast<std::size_t>(k - g0)];
+    Side* out = c.side.data() + (gr.first - net_.atom_begin[ax]);
+    int& n = c.count[static_cast<std::size_t>(k - net_.group_begin[ax])];
     first = out;
     if (n >= 0) return n;
-    n = 0;
+    const bool align = s_.o.alignfactor > 0.0;
+    // Made in a scratch array, then written in order of their bound.
+    made_.clear();
     for (int m = gr.first; m < gr.last; ++m) {
       const auto h = static_cast<std::size_t>(m);
       const EdgeSource& es = net_.src[h];
@@ -936,27 +952,39 @@ class PathSearch {
       if (align && src > 0) {
         // One agreement per source peak and dimension.
         const auto slot = 2 * static_cast<std::size_t>(es.slot) + static_cast<std::size_t>(d - 1);
-        if (c->memo_stamp[slot] != c->stamp) {
-          c->memo[slot] = agrees_with(h, t, d, dim, x);
-          c->memo_stamp[slot] = c->stamp;
+        if (c.memo_stamp[slot] != c.stamp) {
+          c.memo[slot] = agrees_with(h, t, d, dim, x);
+          c.memo_stamp[slot] = c.stamp;
         }
-        agree = c->memo[slot];
+        agree = c.memo[slot];
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
       const double strength = edge_strength_[h];
-      Side& sd = out[n++];
-      sd = {m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree, agree * strength, 0.0};
+      Side& sd = made_.emplace_back(Side{m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree,
+                                         agree * strength, 0.0});
       if (src > 0) {
         sd.list = net_.source_list[h];
         sd.at_y[0] = net_.source_ppm[4 * h + static_cast<std::size_t>(2 - d)];
         sd.at_y[1] = net_.source_ppm[4 * h + static_cast<std::size_t>(1 + d)];
       }
     }
-    std::sort(out, out + n, [](const Side& u, const Side& v) {
-      return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
-    });
+    n = static_cast<int>(made_.size());
+    // The largest bound first (equal ones by position): positions are
+    // distinct, so the order is that of any sort.
+    rank_.resize(made_.size());
+    for (std::size_t i = 0; i < made_.size(); ++i) rank_[i] = {made_[i].bound, made_[i].pos, static_cast<int>(i)};
+    auto before = [](const Rank& u, const Rank& v) { return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos); };
+    if (rank_.size() > 16) {
+      std::sort(rank_.begin(), rank_.end(), before);
+    } else {
+      for (std::size_t i = 1; i < rank_.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(rank_[j], rank_[j - 1]); --j) std::swap(rank_[j], rank_[j - 1]);
+    }
     double reach = 0.0;
-    for (int i = n - 1; i >= 0; --i) out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
+    for (int i = n - 1; i >= 0; --i) {
+      out[i] = made_[static_cast<std::size_t>(rank_[static_cast<std::size_t>(i)].at)];
+      out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
+    }
     return n;
   }
 
@@ -972,27 +1000,28 @@ class PathSearch {
   // pagree of the peaks of the sources of half-edges h1 and h2, and of the
   // source of h with the peak of first entry t, from the kept positions.
   double sources_agree(std::size_t h1, std::size_t h2, int d1, int d2, int atom) const {
-    return pagree_at(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
-                     d2, atom, s_.o.alignfactor);
+    double ax = 0.0, value = 0.0;
+    return sources_arg(h1, h2, d1, d2, atom, ax, value) ? pagree_tail(ax) : value;
   }
   bool sources_arg(std::size_t h1, std::size_t h2, int d1, int d2, int atom, double& ax, double& value) const {
-    return pagree_arg(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
-                      d2, atom, s_.o.alignfactor, ax, value);
+    const double* pa = &net_.source_ppm[4 * h1];
+    const double* pb = &net_.source_ppm[4 * h2];
+    return agree_.arg(net_.source_list[h1], pa[d1 - 1], pa[4 - d1], d1, net_.source_list[h2], pb[d2 - 1], pb[4 - d2], d2,
+                      atom, ax, value);
   }
   // The same for two sides of a run through atom y, in the two steps of
   // pagree_arg.
   bool sources_arg(const Side& u, const Side& v, int y, double& ax, double& value) const {
-    const int d1 = 3 - u.dim, d2 = 3 - v.dim;
-    double pa[4] = {0.0, 0.0, 0.0, 0.0}, pb[4] = {0.0, 0.0, 0.0, 0.0};
-    pa[d1 - 1] = u.at_y[0];
-    pa[4 - d1] = u.at_y[1];
-    pb[d2 - 1] = v.at_y[0];
-    pb[4 - d2] = v.at_y[1];
-    return pagree_arg(u.list, pa, v.list, pb, d1, d2, y, s_.o.alignfactor, ax, value);
+    return agree_.arg(u.list, u.at_y[0], u.at_y[1], 3 - u.dim, v.list, v.at_y[0], v.at_y[1], 3 - v.dim, y, ax, value);
   }
   double agrees_with(std::size_t h, int t, int d, int dt, int atom) const {
-    return pagree_at(net_.source_list[h], &net_.source_ppm[4 * h], q::ipkl(t), &q::ppm(1, t), d, dt, atom,
-                     s_.o.alignfactor);
+    const double* pa = &net_.source_ppm[4 * h];
+    const double* pb = &q::ppm(1, t);
+    double ax = 0.0, value = 0.0;
+    return agree_.arg(net_.source_list[h], pa[d - 1], pa[4 - d], d, q::ipkl(t), pb[dt - 1], pb[4 - dt], dt, atom, ax,
+                      value)
+               ? pagree_tail(ax)
+               : value;
   }
 
   // Agreements of the assigned peak t, in its dimension dim, with the source
@@ -1022,7 +1051,7 @@ class PathSearch {
       const auto h = static_cast<std::size_t>(m);
       double& v = tb.value[static_cast<std::size_t>(m - lo)];
       v = 1.0;
-      if (net_.edges[h].source < 0) continue;
+      if (net_.src[h].source < 0) continue;
       const int d = dim == 1 ? net_.src[h].dim : net_.src[h].dim2;
       const auto slot = 2 * static_cast<std::size_t>(net_.src[h].slot) + static_cast<std::size_t>(d - 1);
       if (memo_stamp_[slot] != stamp_) {
@@ -1060,7 +1089,14 @@ class PathSearch {
   std::vector<double> floor_;
   std::vector<RunBound> order_;
   SidePool set1_, set2_;
+  struct Rank {
+    double bound;
+    int pos, at;
+  };
+  std::vector<Side> made_;  // the candidates of one group as they are made
+  std::vector<Rank> rank_;  //   and their order
   TailBounds tail_bounds_;
+  AtomAgreement agree_;
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
 };
@@ -1470,16 +1506,17 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const std
   };
   int i = 0;
   if (!report) {
-    // The same without the support texts, in a tighter loop.
-    while (i < p.n) {
-      double best = -1.0;
-      do {
-        const double v = value(i);
-        if (v > best) best = v;
-        ++i;
-      } while (i < p.n && !p.starts_run(i));
-      z *= 1.0 - best;
+    // The same without the support texts, in a loop without branches: a
+    // run's factor is taken where the next run begins (the factor 1 of the
+    // other paths, and before the first, leaves z as it is).
+    double best = 0.0;
+    for (; i < p.n; ++i) {
+      const double v = value(i);
+      const bool starts = p.starts_run(i);
+      z *= starts ? 1.0 - best : 1.0;
+      best = starts || v > best ? v : best;
     }
+    if (p.n > 0) z *= 1.0 - best;
   }
   while (i < p.n) {
     double best = -1.0;

@@ -5,6 +5,8 @@
 // atom (sortcu) and a general equivalence-class routine (eclass).
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "support/offset_array.h"
@@ -32,6 +34,52 @@ double pagree_at(int la, const double* pa, int lb, const double* pb, int da, int
 bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f, double& x,
                 double& value);
 double pagree_tail(double x);
+
+// pagree_arg of two peaks through one atom, for callers that ask it many
+// times: the shifts of every atom and of its attached heavy atom in every
+// list, the dimension counts and the tolerance table, copied once (after
+// pagree with a = 0). Peak a is at a1 in dimension da and at a2 in 5 - da
+// (pa[da - 1] and pa[4 - da] of pagree_arg), peak b likewise; the atom is
+// at least 1. The same results as pagree_arg, bit for bit.
+class AtomAgreement {
+ public:
+  AtomAgreement() = default;
+  explicit AtomAgreement(double f);
+  bool arg(int la, double a1, double a2, int da, int lb, double b1, double b2, int db, int atom, double& x,
+           double& value) const {
+    value = 0.0;
+    const double* sh = &shift_[static_cast<std::size_t>(2 * lists_) * static_cast<std::size_t>(atom)];
+    const double u = std::abs(a1 - b1 - (sh[la - 1] - sh[lb - 1])) * scale(da, la, db, lb);
+    if (u > 1.0) return false;
+    double sum = u * u;
+    const int ea = 5 - da, eb = 5 - db;
+    if (ndim_[static_cast<std::size_t>(la)] >= ea && ndim_[static_cast<std::size_t>(lb)] >= eb) {
+      const double* hs = sh + lists_;
+      const double v = std::abs(a2 - b2 - (hs[la - 1] - hs[lb - 1])) * scale(ea, la, eb, lb);
+      if (v > 1.0) return false;
+      sum += v * v;
+    }
+    const bool same = da == db && la == lb;
+    // A scale of 0 or less admits only exact agreement.
+    if ((same ? same_ : f_) <= 0.0) {
+      value = sum == 0.0 ? 1.0 : 0.0;
+      return false;
+    }
+    x = sum * 0.5 / (same ? w2same_ : w2_);
+    return true;
+  }
+
+ private:
+  double scale(int a, int la, int b, int lb) const {
+    return scale_[static_cast<std::size_t>(((((lb - 1) * 4 + (b - 1)) * lists_ + (la - 1)) * 4) + (a - 1))];
+  }
+  int lists_ = 0;
+  std::vector<double> shift_;  // per atom: its shift in lists 1..lists_, then its heavy atom's (0 without one)
+  std::vector<int> ndim_;      // per list (from 1)
+  std::vector<double> scale_;  // the tolerance table of pagree
+  double f_ = 0.0, same_ = 0.0;     // the weight, and times 0.75 for the same list and dimension
+  double w2_ = 0.0, w2same_ = 0.0;  //   squared
+};
 
 // Bounds lower <= pagree_tail(x) <= upper (below 1) from a table made once,
 // for x of at least 1/32; false without bounds (smaller x).
