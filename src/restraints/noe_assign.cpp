@@ -1370,23 +1370,42 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
       std::vector<int> runs;  // sizes of the other runs
     };
     std::vector<Sampled> sample;
+    // The paths of each key counted: intermediate atoms (keys 1..na) in a
+    // table, the few of length 3 (negative keys) sorted. The sums are of
+    // whole numbers, exact in any order.
+    std::vector<int> per_atom(static_cast<std::size_t>(q::na) + 1, 0), touched;
     for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
       const Target& tg = targets[i];
       keys.clear();
-      search.run<true>(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
-      all += static_cast<double>(keys.size());
-      std::sort(keys.begin(), keys.end());
+      touched.clear();
+      int direct = 0;
+      search.run<true>(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) {
+        if (key > 0) {
+          if (per_atom[static_cast<std::size_t>(key)]++ == 0) touched.push_back(key);
+        } else if (key == 0) {
+          ++direct;
+        } else {
+          keys.push_back(key);
+        }
+      });
       Sampled& one = sample.emplace_back();
+      one.direct = direct;
+      all += static_cast<double>(direct);
+      for (int k = 1; k <= kMostPerRun; ++k) kept[static_cast<std::size_t>(k)] += direct;  // all kept
+      auto run_of = [&](int size) {
+        all += static_cast<double>(size);
+        for (int k = 1; k <= kMostPerRun; ++k) kept[static_cast<std::size_t>(k)] += std::min(k, size);
+        one.runs.push_back(size);
+      };
+      for (int y : touched) {
+        run_of(per_atom[static_cast<std::size_t>(y)]);
+        per_atom[static_cast<std::size_t>(y)] = 0;
+      }
+      std::sort(keys.begin(), keys.end());
       for (std::size_t j = 0; j < keys.size();) {
         std::size_t m = j;
         while (m < keys.size() && keys[m] == keys[j]) ++m;
-        const auto size = static_cast<double>(m - j);
-        for (int k = 1; k <= kMostPerRun; ++k)  // direct paths (key 0) are all kept
-          kept[static_cast<std::size_t>(k)] += keys[j] == 0 ? size : std::min<double>(k, size);
-        if (keys[j] == 0)
-          one.direct = static_cast<int>(m - j);
-        else
-          one.runs.push_back(static_cast<int>(m - j));
+        run_of(static_cast<int>(m - j));
         j = m;
       }
     }

@@ -198,24 +198,6 @@ void dupass(const Array<int>& first, int n, Array<int>& group, double f) {
   putlin(4, "Duplicate peak pairs: " + intp(pairs));
 }
 
-double prob2(double a, double b, double c) {
-  if (c >= a + b) return 1.0;
-  const double big = std::max(a, b);
-  if (big <= 0.0) return 1.0;
-  // Below |a-b| one end lies wholly inside the other's reach: the volume
-  // ratio of the spheres.
-  if (c <= std::abs(a - b)) {
-    const double r = std::max(c, 0.0) / big;
-    return r * r * r;
-  }
-  const double a2 = a * a, b2 = b * b, d = a - b;
-  const double num = c * c * (-9.0 * (a2 - b2) * (a2 - b2) +
-                              c * (16.0 * (a2 * a + b2 * b) + c * (c * c - 9.0 * (a2 + b2)))) +
-                     (a2 + 4.0 * a * b + b2) * d * d * d * d;
-  // Rounding can push the polynomial just outside [0, 1] for long legs.
-  return std::clamp(num / (32.0 * a2 * a * b2 * b), 0.0, 1.0);
-}
-
 void sortcu(Array<int>& ptr) {
   const int na = q::na, ncu = q::ncu;
   if (!ptr.allocated() || ptr.lbound() != 0 || ptr.ubound() < na) ptr.allocate(0, na);

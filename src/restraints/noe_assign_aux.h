@@ -5,6 +5,7 @@
 // atom (sortcu) and a general equivalence-class routine (eclass).
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -123,8 +124,25 @@ int eclazz(Array<int>& group, int s, int t, const Array<int>& o, const Array<int
 int dupkey(int l);
 
 // Probability that the ends of a path with legs of lengths a and b (each end
-// anywhere within its leg length) lie within c of each other.
-double prob2(double a, double b, double c);
+// anywhere within its leg length) lie within c of each other. Inline: the
+// path search calls it for every candidate path.
+inline double prob2(double a, double b, double c) {
+  if (c >= a + b) return 1.0;
+  const double big = std::max(a, b);
+  if (big <= 0.0) return 1.0;
+  // Below |a-b| one end lies wholly inside the other's reach: the volume
+  // ratio of the spheres.
+  if (c <= std::abs(a - b)) {
+    const double r = std::max(c, 0.0) / big;
+    return r * r * r;
+  }
+  const double a2 = a * a, b2 = b * b, d = a - b;
+  const double num = c * c * (-9.0 * (a2 - b2) * (a2 - b2) +
+                              c * (16.0 * (a2 * a + b2 * b) + c * (c * c - 9.0 * (a2 + b2)))) +
+                     (a2 + 4.0 * a * b + b2) * d * d * d * d;
+  // Rounding can push the polynomial just outside [0, 1] for long legs.
+  return std::clamp(num / (32.0 * a2 * a * b2 * b), 0.0, 1.0);
+}
 
 // Sorts the separate shift-entry list (iacu, cu, dcu) by atom and fills
 // ptr(0..na): the entries of atom a are ptr(a-1)..ptr(a)-1.
