@@ -560,11 +560,22 @@ class PathSearch {
   // wanted: the runs of length 3 are made first, then those of length 2 in
   // the order of a bound of their value, up to the first whose bound does
   // not exceed the `runs`-th largest value found.
+  //
+  // The paths go to sink in key order: those of length 3 (negative keys),
+  // the direct ones (key 0), those of length 2 (by intermediate atom); within
+  // a key in search order.
   void run_strongest(int t, int g, double U, int e, double tau, int k, int runs, Sink&& sink) {
     const Entry x = entry(e);
-    if (direct(t, g, U, x, tau, sink)) return;
+    direct_.clear();
+    auto keep = [&](int s1, int s2, double wt, int key) { direct_.push_back({s1, s2, wt, key}); };
+    auto put_direct = [&] {
+      for (const Direct& p : direct_) sink(p.s1, p.s2, p.w, p.key);
+    };
+    if (direct(t, g, U, x, tau, keep)) {
+      put_direct();
+      return;
+    }
     floor_.clear();
-    if (runs == 0 && s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, 0, sink);
     if (s_.o.pathlength >= 3 && !x.doubtful) {
       third_.clear();
       third(g, U, x.a, x.b, tau, [&](int, int src, double wt, int key) {
@@ -584,10 +595,12 @@ class PathSearch {
       if (runs > 0)
         for (std::size_t i = 0; i < kept_.size(); ++i)
           if (i == 0 || kept_[i].key != kept_[i - 1].key) offer(kept_[i].value, runs);  // the best of its run
-      std::sort(kept_.begin(), kept_.end(), [](const Third& l, const Third& r) { return l.order < r.order; });
+      std::sort(kept_.begin(), kept_.end(),
+                [](const Third& l, const Third& r) { return l.key < r.key || (l.key == r.key && l.order < r.order); });
       for (const Third& p : kept_) sink(0, p.src, p.w, p.key);
     }
-    if (runs > 0 && s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, runs, sink);
+    put_direct();
+    if (s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, runs, sink);
   }
 
  private:
@@ -753,6 +766,14 @@ class PathSearch {
     int order, key, src;
     double w;
   };
+  struct Direct {
+    int s1, s2;
+    double w;
+    int key;
+  };
+  struct Taken {
+    int q1, begin, end;  // a run taken: its group of a, its paths in taken_paths_
+  };
   struct RunBound {
     double top;  // bound of the run's value
     double run;  //   and of the weight of its paths
@@ -818,6 +839,8 @@ class PathSearch {
     if (runs > 0)
       std::sort(order_.begin(), order_.end(),
                 [](const RunBound& l, const RunBound& r) { return l.top > r.top || (l.top == r.top && l.q1 < r.q1); });
+    taken_.clear();
+    taken_paths_.clear();
     for (std::size_t next = 0; next < order_.size(); ++next) {
       const RunBound& rb = order_[next];
       if (runs > 0 && !(rb.top > floor(runs))) break;
@@ -882,10 +905,27 @@ class PathSearch {
           if (static_cast<int>(best_.size()) == k) kth = best_.back().value;
         }
       }
-      if (runs > 0 && !best_.empty()) offer(best_.front().value, runs);
+      if (best_.empty()) continue;
       std::sort(best_.begin(), best_.end(),
                 [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
-      for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
+      if (runs == 0) {  // in group order, that of the intermediate atoms
+        for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
+        continue;
+      }
+      offer(best_.front().value, runs);
+      const int begin = static_cast<int>(taken_paths_.size());
+      taken_paths_.insert(taken_paths_.end(), best_.begin(), best_.end());
+      taken_.push_back({q1, begin, static_cast<int>(taken_paths_.size())});
+    }
+    // The runs taken by their bound go out by intermediate atom (the
+    // neighbours of a's groups ascend).
+    std::sort(taken_.begin(), taken_.end(), [](const Taken& l, const Taken& r) { return l.q1 < r.q1; });
+    for (const Taken& r : taken_) {
+      const int y = net_.groups[static_cast<std::size_t>(r.q1)].neighbour;
+      for (int i = r.begin; i < r.end; ++i) {
+        const Best& p = taken_paths_[static_cast<std::size_t>(i)];
+        sink(p.s1, p.s2, p.w, y);
+      }
     }
   }
 
@@ -1099,6 +1139,9 @@ class PathSearch {
   AtomAgreement agree_;
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
+  std::vector<Direct> direct_;
+  std::vector<Taken> taken_;
+  std::vector<Best> taken_paths_;
 };
 
 // Half-edges, their lookup structures and the near-neighbour lists.
