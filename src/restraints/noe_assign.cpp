@@ -98,6 +98,7 @@ struct Setup {
   Array<bool> noart;                 // artefact-free flags of the old entries
   bool bundle = false;               // distance probability from the structures
   int nsafe = 0;
+  std::vector<std::vector<int>> observed;  // per list and dimension 1, 2: the atoms of its element it observes (made when first asked)
 
   bool uncertain(int a) const { return ncnt(a) == -1 || ncnt(a) >= 2; }
   int short_row(int a, int b) const {
@@ -211,19 +212,33 @@ bool agrees(int a, int l, int k) {
   return q::iprot(a, l) > 0 && q::aobs(a, l, k);
 }
 
-void candidates(const Setup& s, int e, int k, int l, const std::vector<double>& tol,
+// The atoms of the element of dimension k (1, 2) of list l that the list
+// observes there, ascending.
+const std::vector<int>& observed_atoms(Setup& s, int k, int l) {
+  if (s.observed.empty()) s.observed.resize(2 * static_cast<std::size_t>(std::max(q::npkl, 0)) + 2);
+  std::vector<int>& atoms = s.observed[2 * static_cast<std::size_t>(l) + static_cast<std::size_t>(k - 1)];
+  if (atoms.empty()) {
+    const int el = q::ipel(k, l);
+    for (int a = 1; a <= q::na; ++a)
+      if (std::max(q::iael(a), 1) == el && agrees(a, l, k)) atoms.push_back(a);
+    if (atoms.empty()) atoms.push_back(0);  // none: a 0 marks the list as made
+  }
+  return atoms;
+}
+
+void candidates(Setup& s, int e, int k, int l, const std::vector<double>& tol,
                 std::vector<Candidate>& out) {
   out.clear();
   if (q::ipa(k, e) >= 1) {
     out.push_back({q::ipa(k, e), 0.0});
     return;
   }
-  const int p = 5 - k, el = q::ipel(k, l);
+  const int p = 5 - k;
   const bool partner = p <= q::ndim(l);
   const double tk = tol[static_cast<std::size_t>(k)];
   std::vector<int> linked;
-  for (int a = 1; a <= q::na; ++a) {
-    if (std::max(q::iael(a), 1) != el || !agrees(a, l, k)) continue;
+  for (int a : observed_atoms(s, k, l)) {
+    if (a == 0) continue;
     double dev = 0.0, eff = 0.0;
     deviation(s, a, l, q::ppm(k, e), tk, dev, eff);
     if (eff < dev) continue;
