@@ -485,17 +485,20 @@ struct EdgeGroup {
 // rounding of its polynomial.
 double prob2_bound(double a, double bmin, double c) { return prob2(a, bmin, c) + 1e-9; }
 
-// The source of a half-edge as the path search reads it (one or two cache
-// lines for a group of half-edges).
+// The source of a half-edge as the path search reads it: everything in one
+// record, so that the half-edges of a group are a few adjacent cache lines.
 struct EdgeSource {
-  double p = 1.0;        // probability of its source (1 for a short distance)
-  double length = 0.0;   // as in the half-edge
-  int source = 0;        //   likewise
-  int first = 0;         // first entry of its source's peak (0 for a short distance)
-  int group = -1;        // group of its source's peak (-1 for a short distance)
-  int slot = 0;          // which of the source peaks of its atom's half-edges it is (0, 1, ...)
-  std::int8_t dim = 2;   // 1 when its atom is the source's dimension-1 atom, else 2
-  std::int8_t dim2 = 1;  // 2 when its atom is the source's dimension-2 atom, else 1
+  double p = 1.0;         // probability of its source (1 for a short distance)
+  double length = 0.0;    // as in the half-edge
+  double strength = 1.0;  // of its source in the reduced search (1 for a short distance)
+  double ppm[4] = {0.0, 0.0, 0.0, 0.0};  // positions 1..4 of its source's peak (entries only)
+  int source = 0;         // as in the half-edge
+  int first = 0;          // first entry of its source's peak (0 for a short distance)
+  int group = -1;         // group of its source's peak (-1 for a short distance)
+  int slot = 0;           // which of the source peaks of its atom's half-edges it is (0, 1, ...)
+  int list = 0;           // peak list of its source (entries only)
+  std::int8_t dim = 2;    // 1 when its atom is the source's dimension-1 atom, else 2
+  std::int8_t dim2 = 1;   // 2 when its atom is the source's dimension-2 atom, else 1
 };
 
 struct Network {
@@ -507,8 +510,6 @@ struct Network {
   std::vector<int> atom_neighbour; //   its neighbour
   std::vector<int> group_begin;    // groups of atom x: groups[group_begin[x] .. group_begin[x + 1])
   std::vector<EdgeGroup> groups;   //   by ascending neighbour
-  std::vector<double> source_ppm;  // per half-edge: positions 1..4 of its source's peak (entries only)
-  std::vector<int> source_list;    //   and its peak list
   int most_slots = 0;              // the largest number of source peaks of one atom's half-edges
   PairIndex index;                 // (atom, neighbour) -> group
   std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
@@ -549,13 +550,9 @@ class PathSearch {
 
   // Strengths (normalised probabilities) of the entries for the reduced
   // search.
+  // (Those of the half-edges' sources are in the network's records.)
   void set_strengths(const std::vector<double>& n) {
     entry_strength_ = n;
-    edge_strength_.resize(net_.edges.size());
-    for (std::size_t h = 0; h < net_.edges.size(); ++h) {
-      const int src = net_.edges[h].source;
-      edge_strength_[h] = src > 0 ? n[static_cast<std::size_t>(src)] : 1.0;
-    }
     group_strength_.assign(net_.groups.size(), 0.0);
     for (std::size_t k = 0; k < net_.groups.size(); ++k)
       for (int m = net_.groups[k].first; m < net_.groups[k].last; ++m) {
@@ -952,14 +949,15 @@ class PathSearch {
     int stamp = 0;                  // of its agreements in memo
     std::vector<double> memo;       // per source peak of the atom (slot) and dimension
     std::vector<int> memo_stamp;
-    std::vector<Side> side;         // by position within the atom's half-edges
-    std::vector<int> count;         // per group of the atom: candidates, -1 before they are made
+    std::vector<Side>* arena = nullptr;  // where its candidates are (its pool's)
+    std::vector<int> at, count;          // per group of the atom: where its candidates begin and how many (-1 before they are made)
   };
   // The side sets of one peak; their storage is kept for the next peak.
   struct SidePool {
     int peak = 0;  // made for this peak
     std::size_t used = 0;
     std::vector<SideSet> sets;
+    std::vector<Side> arena;  // the candidates of the groups made for the peak, one group after the other
     std::vector<std::size_t> set_of;  // per atom: where its set may be (valid when the set there is its)
   };
   // The side set of atom x for peak t (made empty where there is none).
@@ -967,6 +965,7 @@ class PathSearch {
     if (pool.peak != t) {
       pool.peak = t;
       pool.used = 0;
+      pool.arena.clear();
     }
     const auto ax = static_cast<std::size_t>(x);
     if (pool.set_of.empty()) pool.set_of.assign(static_cast<std::size_t>(q::na + 1), 0);
@@ -981,8 +980,10 @@ class PathSearch {
       c.memo.resize(2 * static_cast<std::size_t>(net_.most_slots));
       c.memo_stamp.resize(2 * static_cast<std::size_t>(net_.most_slots), 0);
     }
-    c.side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - net_.atom_begin[ax]));
-    c.count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - net_.group_begin[ax]), -1);
+    c.arena = &pool.arena;
+    const auto groups = static_cast<std::size_t>(net_.group_begin[ax + 1] - net_.group_begin[ax]);
+    c.at.resize(groups);
+    c.count.assign(groups, -1);
     return c;
   }
   // The candidates of group k in the side set c of atom x (from side_set for
@@ -990,10 +991,12 @@ class PathSearch {
   int sides(SideSet& c, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
     const auto ax = static_cast<std::size_t>(x);
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
-    Side* out = c.side.data() + (gr.first - net_.atom_begin[ax]);
-    int& n = c.count[static_cast<std::size_t>(k - net_.group_begin[ax])];
-    first = out;
-    if (n >= 0) return n;
+    const auto kg = static_cast<std::size_t>(k - net_.group_begin[ax]);
+    int& n = c.count[kg];
+    if (n >= 0) {
+      first = c.arena->data() + c.at[kg];
+      return n;
+    }
     const bool align = s_.o.alignfactor > 0.0;
     // Made in a scratch array, then written in order of their bound.
     made_.clear();
@@ -1014,13 +1017,13 @@ class PathSearch {
         agree = c.memo[slot];
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
-      const double strength = edge_strength_[h];
+      const double strength = es.strength;
       Side& sd = made_.emplace_back(Side{m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree,
                                          agree * strength, 0.0});
       if (src > 0) {
-        sd.list = net_.source_list[h];
-        sd.at_y[0] = net_.source_ppm[4 * h + static_cast<std::size_t>(2 - d)];
-        sd.at_y[1] = net_.source_ppm[4 * h + static_cast<std::size_t>(1 + d)];
+        sd.list = es.list;
+        sd.at_y[0] = es.ppm[2 - d];
+        sd.at_y[1] = es.ppm[1 + d];
       }
     }
     n = static_cast<int>(made_.size());
@@ -1035,21 +1038,22 @@ class PathSearch {
       for (std::size_t i = 1; i < rank_.size(); ++i)
         for (std::size_t j = i; j > 0 && before(rank_[j], rank_[j - 1]); --j) std::swap(rank_[j], rank_[j - 1]);
     }
+    std::vector<Side>& arena = *c.arena;
+    c.at[kg] = static_cast<int>(arena.size());
+    for (const Rank& r : rank_) arena.push_back(made_[static_cast<std::size_t>(r.at)]);
+    Side* out = arena.data() + c.at[kg];
     double reach = 0.0;
-    for (int i = n - 1; i >= 0; --i) {
-      out[i] = made_[static_cast<std::size_t>(rank_[static_cast<std::size_t>(i)].at)];
-      out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
-    }
+    for (int i = n - 1; i >= 0; --i) out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
+    first = out;
     return n;
   }
 
   // Starts loading what sides reads of half-edge group k.
   void warm(int k) const {
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
-    const auto h = static_cast<std::size_t>(gr.first), l = static_cast<std::size_t>(gr.last - 1);
-    __builtin_prefetch(&net_.src[h]);
-    __builtin_prefetch(&net_.src[l]);
-    __builtin_prefetch(&edge_strength_[h]);
+    const char* from = reinterpret_cast<const char*>(&net_.src[static_cast<std::size_t>(gr.first)]);
+    const char* to = reinterpret_cast<const char*>(&net_.src[static_cast<std::size_t>(gr.last)]);
+    for (int i = 0; i < 8 && from < to; ++i, from += 64) __builtin_prefetch(from);
   }
 
   // pagree of the peaks of the sources of half-edges h1 and h2, and of the
@@ -1059,9 +1063,9 @@ class PathSearch {
     return sources_arg(h1, h2, d1, d2, atom, ax, value) ? pagree_tail(ax) : value;
   }
   bool sources_arg(std::size_t h1, std::size_t h2, int d1, int d2, int atom, double& ax, double& value) const {
-    const double* pa = &net_.source_ppm[4 * h1];
-    const double* pb = &net_.source_ppm[4 * h2];
-    return agree_.arg(net_.source_list[h1], pa[d1 - 1], pa[4 - d1], d1, net_.source_list[h2], pb[d2 - 1], pb[4 - d2], d2,
+    const double* pa = net_.src[h1].ppm;
+    const double* pb = net_.src[h2].ppm;
+    return agree_.arg(net_.src[h1].list, pa[d1 - 1], pa[4 - d1], d1, net_.src[h2].list, pb[d2 - 1], pb[4 - d2], d2,
                       atom, ax, value);
   }
   // The same for two sides of a run through atom y, in the two steps of
@@ -1070,10 +1074,10 @@ class PathSearch {
     return agree_.arg(u.list, u.at_y[0], u.at_y[1], 3 - u.dim, v.list, v.at_y[0], v.at_y[1], 3 - v.dim, y, ax, value);
   }
   double agrees_with(std::size_t h, int t, int d, int dt, int atom) const {
-    const double* pa = &net_.source_ppm[4 * h];
+    const double* pa = net_.src[h].ppm;
     const double* pb = &q::ppm(1, t);
     double ax = 0.0, value = 0.0;
-    return agree_.arg(net_.source_list[h], pa[d - 1], pa[4 - d], d, q::ipkl(t), pb[dt - 1], pb[4 - dt], dt, atom, ax,
+    return agree_.arg(net_.src[h].list, pa[d - 1], pa[4 - d], d, q::ipkl(t), pb[dt - 1], pb[4 - dt], dt, atom, ax,
                       value)
                ? pagree_tail(ax)
                : value;
@@ -1139,7 +1143,6 @@ class PathSearch {
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
   std::vector<double> entry_strength_;  // strength of each entry for the reduced search
-  std::vector<double> edge_strength_;   //   that of the source of each half-edge (1 for a short distance)
   std::vector<double> group_strength_;  //   and the largest of each half-edge group
   std::vector<double> floor_;
   std::vector<RunBound> order_;
@@ -1274,15 +1277,13 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     net.atom_p[k] = net.src[h].p;
     net.atom_neighbour[k] = net.edges[h].neighbour;
   }
-  net.source_ppm.assign(4 * nedges, 0.0);
-  net.source_list.assign(nedges, 0);
   for (std::size_t h = 0; h < nedges; ++h) {
     net.src[h].source = net.edges[h].source;
     net.src[h].length = net.edges[h].length;
     const int f = net.src[h].first;
     if (f <= 0) continue;
-    for (int d = 1; d <= 4; ++d) net.source_ppm[4 * h + static_cast<std::size_t>(d - 1)] = q::ppm(d, f);
-    net.source_list[h] = q::ipkl(f);
+    for (int d = 1; d <= 4; ++d) net.src[h].ppm[d - 1] = q::ppm(d, f);
+    net.src[h].list = q::ipkl(f);
   }
   {
     std::vector<int> slot(static_cast<std::size_t>(q::npeaks) + 1, 0), owner(slot);
@@ -1505,7 +1506,11 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     }
   }
   if (strongest == 0) most_runs = 0;
-  if (strongest > 0) search.set_strengths(n0);
+  if (strongest > 0) {
+    for (EdgeSource& es : net.src)
+      if (es.source > 0) es.strength = n0[static_cast<std::size_t>(es.source)];
+    search.set_strengths(n0);
+  }
   if (most_runs > 0) net.rest.assign(w.entries.size() + 1, 1.0);
 
   net.places.assign(w.entries.size() + 1, {});
