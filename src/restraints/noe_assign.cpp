@@ -856,9 +856,10 @@ class PathSearch {
     for (std::size_t next = 0; next < order_.size(); ++next) {
       const RunBound& rb = order_[next];
       if (runs > 0 && !(rb.top > floor(runs))) break;
-      if (next + 1 < order_.size()) {
-        warm(order_[next + 1].q1);
-        warm(order_[next + 1].gy);
+      // The groups a few runs ahead start loading (those not made yet).
+      for (std::size_t ahead = next == 0 ? 1 : next + kAhead; ahead <= next + kAhead && ahead < order_.size(); ++ahead) {
+        warm(set1, a, order_[ahead].q1);
+        warm(set2, b, order_[ahead].gy);
       }
       const int q1 = rb.q1, gy = rb.gy;
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
@@ -1048,8 +1049,11 @@ class PathSearch {
     return n;
   }
 
-  // Starts loading what sides reads of half-edge group k.
-  void warm(int k) const {
+  // Starts loading what sides reads of half-edge group k of atom x unless
+  // its candidates are made.
+  static constexpr std::size_t kAhead = 3;  // runs ahead
+  void warm(const SideSet& c, int x, int k) const {
+    if (c.count[static_cast<std::size_t>(k - net_.group_begin[static_cast<std::size_t>(x)])] >= 0) return;
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
     const char* from = reinterpret_cast<const char*>(&net_.src[static_cast<std::size_t>(gr.first)]);
     const char* to = reinterpret_cast<const char*>(&net_.src[static_cast<std::size_t>(gr.last)]);
