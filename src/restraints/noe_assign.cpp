@@ -648,7 +648,7 @@ class PathSearch {
       double wt = U < es.length ? std::pow(U / es.length, 3) : 1.0;
       if (src > 0 && f > 0.0) {
         const int d = q::ipa(1, src) == x.a ? 1 : 2;
-        wt *= pagree(es.first, t, d, 1, x.a, f) * pagree(es.first, t, 3 - d, 2, x.b, f);
+        wt *= agrees_with(h, t, d, 1, x.a) * agrees_with(h, t, 3 - d, 2, x.b);
       }
       wt = x.bend(wt);
       if (wt * es.p > tau) sink(src, 0, wt, 0);
