@@ -2,7 +2,8 @@
 # The full-size structure calculation of the protein-DNA complex 1nk2 from
 # its NEF file: the two DNA strands and the homeodomain, 20 conformers by
 # calc with the nucleic-acid protocol annealna after naring (closure of the
-# sugar rings) and naform (helix torsion restraints of +-25 degrees), the
+# sugar rings) and naform (helix torsion restraints of +-25 degrees), with
+# the protein's stereo pairs swapping (swap := 1; see calc_1nk2.py), the
 # best 10 kept, with the duplex checks of tests/tools/na_duplex.py (CI runs
 # the DNA alone, see docs/PERFORMANCE.md). Further options go to
 # tests/tools/calc_1nk2.py and override these (e.g. --structures, --steps,

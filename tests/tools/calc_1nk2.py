@@ -7,7 +7,8 @@ usage calc_1nk2.py QUARN LIBDIR DATADIR [--structures N] [--keep M]
 
 The restraints of real/1nk2/1nk2.nef are read from a copy with the
 cytosine amino protons H41/H42 swapped (the file names them the other way
-round from the residue library; see na_duplex.py). Without --complex the
+round from the residue library; see na_duplex.py) and the deoxyribose
+protons H2'/H2'' swapped in the restraint rows (likewise; see SUGAR_SWAP). Without --complex the
 copy holds the two DNA strands and the restraints among them only (2032
 distance rows and the 61 hydrogen-bond rows); with it the homeodomain and
 all its restraints too. A row that gives a lower limit beside its upper
@@ -16,7 +17,13 @@ limit keeps the upper limit alone in the copy: with those lower limits
 does not reach the duplex within the limits of this check (docs/PERFORMANCE.md,
 lower limits of NEF files); the lower limits given alone (4.0 A) stay. quarn adds the closure restraints of the sugar
 rings (macro naring) and the helix torsion restraints of the macro naform
-(+-R degrees, default 40), runs the commands TEXT (for trials), and
+(+-R degrees, default 40). The file names the protein's diastereotopic
+protons and methyls without stereospecific assignment (HBx, HGy%, ...),
+which the reader takes as the lower and the higher member of each pair; so
+the calculation swaps them (swap := 1) wherever the restraints fit the
+other assignment better, and the nucleotides, which the file names
+stereospecifically, are declared assigned (atoms stereo). quarn then runs
+the commands TEXT (for trials), and
 calculates N conformers (default 10) of S steps (default 10000) from the
 seed K (default 1) on NP processes (default 3, fewer on a smaller machine)
 by calc with the protocol
@@ -44,6 +51,15 @@ from na_duplex import check  # noqa: E402
 from quarn_tools import left_out, run_quarn, unexplained_errors  # noqa: E402
 
 SWAP = {"H41": "H42", "H42": "H41"}
+# The restraint lists of the file name the two C2' protons of the
+# deoxyriboses the other way round from the library and from its own shift
+# list: the proton cis to H1' (H1'-H2'' about 2.3 A in every pucker, H1'-H2'
+# about 3.0 A) is its H2', which has the tighter limit to H1' in 20 of the 23
+# sugars that have both (nef_naming_1nk2.py). The copy swaps them in the
+# restraint rows only; the shift list (H2' upfield of H2'' in all 24 sugars,
+# as usual in B-DNA) stays as it is.
+SUGAR_SWAP = {"H2'": "H2''", "H2''": "H2'"}
+DNA = ("DA", "DC", "DG", "DT")
 # The closure angles of the sugar rings (at C4' and O4'), which naring bounds
 # within windows of the standard pucker's values (down to -5 degrees at
 # O4'), deviate by up to about 6 degrees in the puckers towards C1'-exo;
@@ -99,9 +115,12 @@ def nef_copy(src, dst, dna_only, phi=False):
                 if row:
                     line = "         " + "  ".join(row) + "\n"
             parts = re.split(r"(\s+)", line)
+            restraint = "restraint" in frame
             for i in range(2, len(parts)):
                 if parts[i] in SWAP and parts[i - 2] == "DC":
                     parts[i] = SWAP[parts[i]]
+                elif restraint and parts[i] in SUGAR_SWAP and parts[i - 2] in DNA:
+                    parts[i] = SUGAR_SWAP[parts[i]]
             out.write("".join(parts))
 
 
@@ -138,7 +157,9 @@ def main():
             "nproc = %d" % args.nproc,
             "read nef 1nk2.nef unknown=warning info=none",
             "naring",
-            "naform range=%g" % args.range] + args.command + [
+            "naform range=%g" % args.range,
+            'atoms stereo "* @DA @DC @DG @DT"',
+            "swap := 1"] + args.command + [
             "calc structures=%d keep=%d steps=%d seed=%d name=na_calc method=%s"
             % (args.structures, args.keep, args.steps, args.seed, args.protocol)])
         out = p.stdout + p.stderr

@@ -27,7 +27,10 @@ Exit 0 when all hold, 1 otherwise.
 The file names the cytosine amino protons the other way round from the
 chemical component dictionary and the shift statistics (its H42 is the
 Watson-Crick proton: O6-H42 hydrogen bonds, H42 near 8.2-8.6 ppm); the
-bundle is calculated from a copy with DC H41/H42 swapped (calc_1nk2.py)."""
+bundle is calculated from a copy with DC H41/H42 swapped (calc_1nk2.py),
+and with the deoxyribose H2'/H2'' swapped in the restraint rows, which the
+file names the other way round too (nef_naming_1nk2.py); the limits are
+those of the copy."""
 import argparse
 import math
 import os
