@@ -848,18 +848,22 @@ class PathSearch {
     }
     // With runs > 0 they are taken by their bound, the largest first (equal
     // ones in group order), until one cannot enter.
+    // They come in group order; by a small key (bound, place) sorted.
+    by_top_.resize(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) by_top_[i] = {order_[i].top, static_cast<int>(i)};
     if (runs > 0)
-      std::sort(order_.begin(), order_.end(),
-                [](const RunBound& l, const RunBound& r) { return l.top > r.top || (l.top == r.top && l.q1 < r.q1); });
+      std::sort(by_top_.begin(), by_top_.end(),
+                [](const TopKey& l, const TopKey& r) { return l.top > r.top || (l.top == r.top && l.at < r.at); });
     taken_.clear();
     taken_paths_.clear();
+    auto run_at = [&](std::size_t i) -> const RunBound& { return order_[static_cast<std::size_t>(by_top_[i].at)]; };
     for (std::size_t next = 0; next < order_.size(); ++next) {
-      const RunBound& rb = order_[next];
+      const RunBound& rb = run_at(next);
       if (runs > 0 && !(rb.top > floor(runs))) break;
       // The groups a few runs ahead start loading (those not made yet).
       for (std::size_t ahead = next == 0 ? 1 : next + kAhead; ahead <= next + kAhead && ahead < order_.size(); ++ahead) {
-        warm(set1, a, order_[ahead].q1);
-        warm(set2, b, order_[ahead].gy);
+        warm(set1, a, run_at(ahead).q1);
+        warm(set2, b, run_at(ahead).gy);
       }
       const int q1 = rb.q1, gy = rb.gy;
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
@@ -1150,6 +1154,11 @@ class PathSearch {
   std::vector<double> group_strength_;  //   and the largest of each half-edge group
   std::vector<double> floor_;
   std::vector<RunBound> order_;
+  struct TopKey {
+    double top;
+    int at;  // in order_
+  };
+  std::vector<TopKey> by_top_;
   SidePool set1_, set2_;
   struct Rank {
     double bound;
