@@ -1,8 +1,9 @@
 // Small routines of the automated NOE assignment: the agreement of two peak
-// positions (pagree), the grouping of near-duplicate peaks (dupass with its
-// group step eclazz), the probability that a two-leg distance path closes
-// within a limit (prob2), the sorting of the separate shift-entry list by
-// atom (sortcu) and a general equivalence-class routine (eclass).
+// positions (pagree, and AtomAgreement for the path search), the grouping
+// of near-duplicate peaks (dupass with its group step eclazz), the
+// probability that a two-leg distance path closes within a limit (prob2),
+// the sorting of the separate shift-entry list by atom (sortcu) and a
+// general equivalence-class routine (eclass).
 #pragma once
 
 #include <algorithm>
