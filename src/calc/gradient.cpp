@@ -135,6 +135,8 @@ void distance_terms(Bodies& s, const double* x) {
   check_tf_type();
   static std::vector<double> f;
   static std::vector<int> ea, eb;
+  // The slope factor of each ambiguous entry, for both of its uses.
+  static std::vector<double> slopes;
   entry_factors(f);
   const int jlol = qd::jlol;
 
@@ -160,10 +162,12 @@ void distance_terms(Bodies& s, const double* x) {
   // power of violat formed without pow, left the automated NOE runs worse.
   const bool capped = qd::indcap || qd::viocap < cap_limit;
   auto expand = [&](int i0, int i1, bool populations) {
+    slopes.resize(static_cast<std::size_t>(std::max(i1 - i0 + 1, 0)));
     for (int i = i0; i <= i1; ++i) {
       const int k = qd::iviol(i);
       const int n = qd::inbd(k);
       const double slope = -3.0 * third * std::pow(qd::dsq(k), (third - 1.0) / third);
+      slopes[static_cast<std::size_t>(i - i0)] = slope;
       const double fi = f[static_cast<std::size_t>(i)];
       for (int j = k + 1; j <= k + n - 1; ++j) {
         double fj = slope * fi / fourth(qd::dsq(j));
@@ -175,7 +179,7 @@ void distance_terms(Bodies& s, const double* x) {
     }
     for (int i = i0; i <= i1; ++i) {
       const int k = qd::iviol(i);
-      double scale = -3.0 * third * std::pow(qd::dsq(k), (third - 1.0) / third) / fourth(qd::dsq0(k));
+      double scale = slopes[static_cast<std::size_t>(i - i0)] / fourth(qd::dsq0(k));
       if (populations) scale *= qd::dcopop(qd::idco(k));
       f[static_cast<std::size_t>(i)] *= scale;
     }

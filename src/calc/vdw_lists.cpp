@@ -42,6 +42,8 @@ Array<double> reference_angles;
 // writes them) and the end of the pair list it made; not valid after the
 // list was made otherwise.
 std::vector<double> reference_xyz;
+// The largest radius of the van der Waals atoms at that rebuild.
+double reference_radius = 0.0;
 bool reference_valid = false;
 int reference_nvdw = 0;
 
@@ -172,7 +174,16 @@ void grow(std::vector<T>& v, std::size_t n) {
 
 // Bounding sphere of the slots f..e-1: centre of their box, radius to the
 // farthest of them.
+#if QUARN_X86_DISPATCH
+__attribute__((target("avx2"))) void bound_sphere_avx2(std::size_t f, std::size_t e, double* c, double& radius);
+#endif
 void bound_sphere(std::size_t f, std::size_t e, double* c, double& radius) {
+#if QUARN_X86_DISPATCH
+  if (use_avx2()) {
+    bound_sphere_avx2(f, e, c, radius);
+    return;
+  }
+#endif
   const Search& w = search;
   double lo[3] = {w.x[f], w.y[f], w.z[f]}, hi[3] = {w.x[f], w.y[f], w.z[f]};
   for (std::size_t i = f + 1; i < e; ++i) {
@@ -191,6 +202,72 @@ void bound_sphere(std::size_t f, std::size_t e, double* c, double& radius) {
   }
   radius = std::sqrt(r2);
 }
+
+#if QUARN_X86_DISPATCH
+// The same with AVX2, four slots at a time: minima, maxima and the largest
+// squared distance do not depend on the order they are taken in, so the
+// sphere is the same.
+__attribute__((target("avx2"))) void bound_sphere_avx2(std::size_t f, std::size_t e, double* c, double& radius) {
+  const Search& w = search;
+  const double *x = w.x.data(), *y = w.y.data(), *z = w.z.data();
+  double lo[3] = {x[f], y[f], z[f]}, hi[3] = {x[f], y[f], z[f]};
+  std::size_t i = f;
+  if (e - f >= 4) {
+    __m256d lx = _mm256_loadu_pd(x + f), ly = _mm256_loadu_pd(y + f), lz = _mm256_loadu_pd(z + f);
+    __m256d hx = lx, hy = ly, hz = lz;
+    for (i = f + 4; i + 4 <= e; i += 4) {
+      const __m256d vx = _mm256_loadu_pd(x + i), vy = _mm256_loadu_pd(y + i), vz = _mm256_loadu_pd(z + i);
+      lx = _mm256_min_pd(lx, vx);
+      hx = _mm256_max_pd(hx, vx);
+      ly = _mm256_min_pd(ly, vy);
+      hy = _mm256_max_pd(hy, vy);
+      lz = _mm256_min_pd(lz, vz);
+      hz = _mm256_max_pd(hz, vz);
+    }
+    alignas(32) double t[6][4];
+    _mm256_store_pd(t[0], lx);
+    _mm256_store_pd(t[1], ly);
+    _mm256_store_pd(t[2], lz);
+    _mm256_store_pd(t[3], hx);
+    _mm256_store_pd(t[4], hy);
+    _mm256_store_pd(t[5], hz);
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min({t[k][0], t[k][1], t[k][2], t[k][3]});
+      hi[k] = std::max({t[k + 3][0], t[k + 3][1], t[k + 3][2], t[k + 3][3]});
+    }
+  }
+  for (; i < e; ++i) {
+    lo[0] = std::min(lo[0], x[i]);
+    hi[0] = std::max(hi[0], x[i]);
+    lo[1] = std::min(lo[1], y[i]);
+    hi[1] = std::max(hi[1], y[i]);
+    lo[2] = std::min(lo[2], z[i]);
+    hi[2] = std::max(hi[2], z[i]);
+  }
+  for (int k = 0; k < 3; ++k) c[k] = 0.5 * (lo[k] + hi[k]);
+  double r2 = 0.0;
+  i = f;
+  if (e - f >= 4) {
+    const __m256d cx = _mm256_set1_pd(c[0]), cy = _mm256_set1_pd(c[1]), cz = _mm256_set1_pd(c[2]);
+    __m256d m = _mm256_setzero_pd();
+    for (; i + 4 <= e; i += 4) {
+      const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(x + i), cx);
+      const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(y + i), cy);
+      const __m256d dz = _mm256_sub_pd(_mm256_loadu_pd(z + i), cz);
+      m = _mm256_max_pd(
+          m, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz)));
+    }
+    alignas(32) double t[4];
+    _mm256_store_pd(t, m);
+    r2 = std::max({t[0], t[1], t[2], t[3]});
+  }
+  for (; i < e; ++i) {
+    const double dx = x[i] - c[0], dy = y[i] - c[1], dz = z[i] - c[2];
+    r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+  }
+  radius = std::sqrt(r2);
+}
+#endif
 
 // The distinct block numbers of the slots f..e-1 for residue r.
 void residue_blocks(std::size_t f, std::size_t e, std::size_t r) {
@@ -257,6 +334,8 @@ void pack_residues(double cut) {
   const bool all_plain = modlvw == 1;
   double extent = 0.0;
   double* ref = reference_xyz.data();
+  reference_radius = 0.0;
+  for (int v = 1; v <= navdw; ++v) reference_radius = std::max(reference_radius, arad(iavdw(v)));
   std::size_t m = 0;
   for (int r = 1; r <= nr; ++r) {
     const std::size_t ri = static_cast<std::size_t>(r);
@@ -592,7 +671,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256 dist2_8(const float
 // The same as candidates with AVX2, eight lanes at once, the passing lanes
 // packed with a permutation (the same single-precision operations, so the
 // same slots).
-template <bool groups>
+template <bool groups, bool blocks>
 __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const Probe& p, std::size_t r,
                                                             std::uint32_t* near_out, std::uint32_t* out) {
   // Local copies: the vector stores may alias anything, so fields read
@@ -618,8 +697,6 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
   for (std::size_t k = 0; k < nq; ++k) {
     const std::size_t t = near_out[k];
     const std::size_t s = lanes * static_cast<std::size_t>(near[t]);
-    // All lanes apart when no block exclusion can occur with these slots.
-    const __m256i any_block = near_blocks[t] != 0 ? _mm256_setzero_si256() : minus_one;
     {
       const __m256 d2 = dist2_8(fx + s, fy + s, fz + s, px, py, pz);
       __m256 keep = _mm256_cmp_ps(d2, outer2, _CMP_LE_OQ);
@@ -627,10 +704,14 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
         const __m256i gs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + s));
         keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpeq_epi32(gs, g)));
       }
-      const __m256i diff = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + s)), b);
-      const __m256i apart = _mm256_or_si256(
-          _mm256_or_si256(_mm256_cmpgt_epi32(diff, one), _mm256_cmpgt_epi32(minus_one, diff)), any_block);
-      keep = _mm256_and_ps(keep, _mm256_castsi256_ps(apart));
+      // Only slots of the candidates where a block exclusion can occur
+      // (near_blocks, never without block numbers) are tested by block;
+      // they are those of the next residue, the first candidates of a probe.
+      if (blocks && near_blocks[t] != 0) {
+        const __m256i diff = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + s)), b);
+        const __m256i apart = _mm256_or_si256(_mm256_cmpgt_epi32(diff, one), _mm256_cmpgt_epi32(minus_one, diff));
+        keep = _mm256_and_ps(keep, _mm256_castsi256_ps(apart));
+      }
       const __m256i sure = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(d2, inner2, _CMP_LE_OQ)), sure_lane);
       const __m256i slots = _mm256_or_si256(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(s)), iota), sure);
       n += pack8(slots, static_cast<unsigned>(_mm256_movemask_ps(keep)), out + n);
@@ -642,14 +723,14 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
 
 // The long-range entries of the atom in slot i of residue r with the
 // candidate residues of r, appended to out.
-template <bool groups>
+template <bool groups, bool blocks>
 void partners(const View& w, std::size_t r, std::size_t i, double cut, double cut2, Entries& out) {
   Search& ws = search;
   const Probe probe{w.fx[i], w.fy[i], w.fz[i], w.group[i], w.block[i], w.inner2, w.outer2};
   std::uint32_t* const near_out = ws.near_out.data();
   std::uint32_t* const found = ws.found.data();
 #if QUARN_X86_DISPATCH
-  const std::size_t nc = use_avx2() ? candidates_avx2<groups>(w, probe, r, near_out, found)
+  const std::size_t nc = use_avx2() ? candidates_avx2<groups, blocks>(w, probe, r, near_out, found)
                                      : candidates<groups>(w, probe, r, near_out, found);
 #else
   const std::size_t nc = candidates<groups>(w, probe, r, near_out, found);
@@ -706,15 +787,23 @@ int search_pairs(int d) {
   out.reserve(0);
   const int last = ifirav(nr) - d;
   const int* index = search.index.data();
+  // Block exclusions (near_residues marks the candidates where one can occur).
+  const bool blocks = modvdw == 2;
   for (std::size_t r = 1; r <= static_cast<std::size_t>(nr); ++r) {
     const std::size_t f = static_cast<std::size_t>(w.first[r]);
     const std::size_t e = static_cast<std::size_t>(w.first[r + 1]);
     for (std::size_t i = f; i < e; ++i) {
       if (index[i] > last) break;
       if (novgrp) {
-        partners<false>(w, r, i, cut, cut2, out);
+        if (blocks) {
+          partners<false, true>(w, r, i, cut, cut2, out);
+        } else {
+          partners<false, false>(w, r, i, cut, cut2, out);
+        }
+      } else if (blocks) {
+        partners<true, true>(w, r, i, cut, cut2, out);
       } else {
-        partners<true>(w, r, i, cut, cut2, out);
+        partners<true, false>(w, r, i, cut, cut2, out);
       }
     }
   }
@@ -793,21 +882,28 @@ void movvdw() {
   };
   // An atom whose squared displacement lies clearly (by more than any
   // rounding) below what it would need to enter either pair of largest
-  // values changes neither: no square root for it.
+  // values changes neither: no square root for it. The test takes the
+  // largest radius for every atom (one comparison per atom); an atom that
+  // passes it is tested as before.
   constexpr double margin = 1e-9;
   const double* x = coo.column(0);
+  const int* atoms = iavdw.data() - 1;
+  double below = -1.0;
   for (int v = 1; v <= navdw; ++v, r += 3) {
-    const int a = iavdw(v);
-    if (!coordinate_defined(r[0], r[1], r[2])) continue;
+    const int a = atoms[v];
     const double* p = x + 3L * a;
     const double dx = p[0] - r[0], dy = p[1] - r[1], dz = p[2] - r[2];
     const double s = dx * dx + dy * dy + dz * dz;
+    if (s < below) continue;
+    if (!coordinate_defined(r[0], r[1], r[2])) continue;
     const double ra = arad(a);
     const double below_t = t2 - ra - margin, below_e = e2 - margin;
     if (below_t > 0.0 && below_e > 0.0 && s < below_t * below_t && s < below_e * below_e) continue;
     const double e = std::sqrt(s);
     top2(e + ra, t1, t2);
     top2(e, e1, e2);
+    const double bt = t2 - reference_radius - margin, be = e2 - margin;
+    below = bt > 0.0 && be > 0.0 ? std::min(bt * bt, be * be) : -1.0;
   }
   if (e1 == 0.0 || (t1 + t2 <= vdwcut && e1 + e2 <= vdwcut - hbond_vdw_limit)) return;
   keep_reference_angles();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "calc/restraint_violations.h"
@@ -61,6 +62,42 @@ inline const double* current_coordinates() {
 }
 
 inline double inv_cube(double s) { return 1.0 / (s * s * s); }
+
+// Whether the effective squared distances of satisfied ambiguous restraints
+// are left unformed (off only for the checks).
+bool power_shortcut = true;
+
+// Satisfied ambiguous restraints. The effective squared distance s^third
+// falls as the r^-6 sum s grows, and it is b2 at the sum b2^(1/third). A
+// sum beyond that by the relative margin puts s^third on the allowed side
+// of b2 by about a third of the margin, far more than the rounding of the
+// powers (a few units in the last place), so such a restraint is satisfied
+// whatever pow rounds to; only the other restraints, some tenth of them in
+// a folding run, need their power. The sums at the bounds are kept per
+// restraint with the bound they belong to, so a bound costs one power per
+// run, not one per evaluation.
+constexpr double clear_margin = 0x1p-30;
+
+struct SumsAtBounds {
+  std::vector<double> b2, sum;
+  void fit(std::size_t n) {
+    if (b2.size() < n) {
+      b2.resize(n, std::numeric_limits<double>::quiet_NaN());
+      sum.resize(n, 0.0);
+    }
+  }
+  // Whether the restraint k with the r^-6 sum s and bound squared bk is
+  // satisfied for certain (upper: s^third <= bk; lower: s^third >= bk).
+  bool clear(int k, double s, double bk, bool upper) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (!(b2[i] == bk)) {
+      b2[i] = bk;
+      sum[i] = std::pow(bk, 1.0 / third);
+    }
+    return upper ? s > sum[i] * (1.0 + clear_margin) : s < sum[i] * (1.0 - clear_margin);
+  }
+};
+SumsAtBounds sums_at_bounds;
 
 // Sum of r^-6 over the pairs of the restraint whose first pair is k, from
 // the values r6[j] = 1 / d[j]^3.
@@ -335,20 +372,28 @@ void full_evaluation(std::vector<int>& list) {
     const int k = iac[h];
     d0[k] = r6sum(r6, k, inbd[k]);
   }
-  // Effective squared distances.
-  auto convert = [&](int h0, int h1) {
+  // Effective squared distances; a restraint whose sum lies clearly on the
+  // allowed side of the sum at its bound is satisfied without its power.
+  const double* b2 = base(qd::bound2);
+  const bool shortcut = power_shortcut;
+  SumsAtBounds& at = sums_at_bounds;
+  at.fit(static_cast<std::size_t>(nlol) + 1);
+  auto convert = [&](int h0, int h1, bool upper) {
     for (int h = h0; h <= h1; ++h) {
       const int k = iac[h];
-      const double t = std::pow(d0[k], third);
+      const double s = d0[k];
       d0[k] = d[k];
-      d[k] = t;
+      if (shortcut && at.clear(k, s, b2[k], upper)) {
+        d[k] = b2[k];
+      } else {
+        d[k] = std::pow(s, third);
+      }
     }
   };
-  convert(qd::mupl1 + 1, qd::mupl);
-  convert(qd::mlol1 + 1, qd::mlol);
+  convert(qd::mupl1 + 1, qd::mupl, true);
+  convert(qd::mlol1 + 1, qd::mlol, false);
 
   // Violated entries by class.
-  const double* b2 = base(qd::bound2);
   for (int h = 1; h <= qd::mupl1; ++h)
     if (d[iac[h]] > b2[iac[h]]) list.push_back(iac[h]);
   qd::jupl1 = static_cast<int>(list.size());
@@ -422,6 +467,8 @@ void check_tf_type() {
   if (qd::modetf < 1 || qd::modetf > 5)
     fatmsg("Illegal target function mode " + intp(qd::modetf) + ".");
 }
+
+void allow_power_shortcut(bool allowed) { power_shortcut = allowed; }
 
 void violat() {
   check_tf_type();

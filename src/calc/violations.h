@@ -25,7 +25,11 @@ namespace quarn::quarndata {
 
 // Squared distance of every evaluated pair; on the first pair of every
 // restraint whose r^-6 sum was formed, the effective squared distance of
-// the restraint, and in dsq0 that pair's own squared distance.
+// the restraint, and in dsq0 that pair's own squared distance. A full
+// evaluation forms the effective squared distance only where the sum does
+// not show the restraint satisfied for certain; a restraint so satisfied
+// holds its bound squared (it is no violation entry, and nothing reads the
+// distances of other entries).
 inline Array<double> dsq;
 inline Array<double> dsq0;
 // Violation entries 1..jvdw: the active pair (first pair of a restraint),
@@ -62,5 +66,10 @@ void violat();
 
 // Stops with "Illegal target function mode <n>." unless tf_type is 1..5.
 void check_tf_type();
+
+// For checks: whether violat leaves the effective squared distances of
+// ambiguous restraints satisfied for certain unformed (the default); when
+// not, every one is formed by pow.
+void allow_power_shortcut(bool allowed);
 
 }  // namespace quarn

@@ -42,6 +42,9 @@ class TargetTest : public ::testing::Test {
     // Nor has any of them torsion angles: a tree left by an earlier test
     // (its angles already released) would be read by the list refresh.
     qd::nd = qd::ndfree = 0;
+    // Nor van der Waals atoms: the long-range search of the list refresh
+    // would read the atoms of that molecule, beyond these molecules' atoms.
+    qd::navdw = 0;
   }
   void TearDown() override {
     qd::wupl = wupl_, qd::wlol = wlol_, qd::wvdw = wvdw_;

@@ -91,10 +91,10 @@ TEST_F(Violations, Type5VanDerWaalsUsesType1Form) {
 }
 
 TEST_F(Violations, AmbiguousEffectiveDistance) {
-  // Pairs at 4 and 6 A against 5 A: (4^-6 + 6^-6)^(-1/3), about 15.56 A^2
-  // (the exponent taken in single precision).
+  // Pairs at 4 and 6 A against 3.9 A: (4^-6 + 6^-6)^(-1/3), about 15.56 A^2
+  // (the exponent taken in single precision), violated.
   molecule({{0, 0, 0}, {4, 0, 0}, {0, 6, 0}}, {1, 2, 3});
-  restraint({{1, 2}, {1, 3}}, 5.0);
+  restraint({{1, 2}, {1, 3}}, 3.9);
   setlev();
   violat();
   const int k = qd::iac(1);
@@ -102,6 +102,25 @@ TEST_F(Violations, AmbiguousEffectiveDistance) {
   EXPECT_NEAR(qd::dsq(k), expected, 1e-12);
   EXPECT_NEAR(qd::dsq(k), 15.56, 0.005);
   EXPECT_EQ(qd::dsq0(k), 16.0);
+  ASSERT_EQ(qd::jupl, 1);
+  EXPECT_EQ(qd::iviol(1), k);
+}
+
+TEST_F(Violations, SatisfiedAmbiguousRestraintHoldsItsBound) {
+  // The same pairs against 5 A: satisfied, its power not formed.
+  molecule({{0, 0, 0}, {4, 0, 0}, {0, 6, 0}}, {1, 2, 3});
+  restraint({{1, 2}, {1, 3}}, 5.0);
+  setlev();
+  violat();
+  const int k = qd::iac(1);
+  EXPECT_EQ(qd::jupl, 0);
+  EXPECT_EQ(qd::dsq(k), 25.0);
+  EXPECT_EQ(qd::dsq0(k), 16.0);
+  // Formed when asked for.
+  allow_power_shortcut(false);
+  violat();
+  allow_power_shortcut(true);
+  EXPECT_NEAR(qd::dsq(k), 15.56, 0.005);
   EXPECT_EQ(qd::jupl, 0);
 }
 
@@ -121,7 +140,7 @@ TEST_F(Violations, CapKeepsViolationBelowIt) {
 
 TEST_F(Violations, PopulationScalesAmbiguousRestraint) {
   molecule({{0, 0, 0}, {4, 0, 0}, {0, 6, 0}}, {1, 2, 3});
-  const int r = restraint({{1, 2}, {1, 3}}, 5.0);
+  const int r = restraint({{1, 2}, {1, 3}}, 3.0);
   setlev();
   violat();
   const double plain = std::sqrt(qd::dsq(qd::iac(1)));
