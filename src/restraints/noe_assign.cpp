@@ -98,6 +98,7 @@ struct Setup {
   Array<bool> noart;                 // artefact-free flags of the old entries
   bool bundle = false;               // distance probability from the structures
   int nsafe = 0;
+  std::vector<std::vector<int>> observed;  // per list and dimension 1, 2: the atoms of its element it observes (made when first asked)
 
   bool uncertain(int a) const { return ncnt(a) == -1 || ncnt(a) >= 2; }
   int short_row(int a, int b) const {
@@ -211,19 +212,33 @@ bool agrees(int a, int l, int k) {
   return q::iprot(a, l) > 0 && q::aobs(a, l, k);
 }
 
-void candidates(const Setup& s, int e, int k, int l, const std::vector<double>& tol,
+// The atoms of the element of dimension k (1, 2) of list l that the list
+// observes there, ascending.
+const std::vector<int>& observed_atoms(Setup& s, int k, int l) {
+  if (s.observed.empty()) s.observed.resize(2 * static_cast<std::size_t>(std::max(q::npkl, 0)) + 2);
+  std::vector<int>& atoms = s.observed[2 * static_cast<std::size_t>(l) + static_cast<std::size_t>(k - 1)];
+  if (atoms.empty()) {
+    const int el = q::ipel(k, l);
+    for (int a = 1; a <= q::na; ++a)
+      if (std::max(q::iael(a), 1) == el && agrees(a, l, k)) atoms.push_back(a);
+    if (atoms.empty()) atoms.push_back(0);  // none: a 0 marks the list as made
+  }
+  return atoms;
+}
+
+void candidates(Setup& s, int e, int k, int l, const std::vector<double>& tol,
                 std::vector<Candidate>& out) {
   out.clear();
   if (q::ipa(k, e) >= 1) {
     out.push_back({q::ipa(k, e), 0.0});
     return;
   }
-  const int p = 5 - k, el = q::ipel(k, l);
+  const int p = 5 - k;
   const bool partner = p <= q::ndim(l);
   const double tk = tol[static_cast<std::size_t>(k)];
   std::vector<int> linked;
-  for (int a = 1; a <= q::na; ++a) {
-    if (std::max(q::iael(a), 1) != el || !agrees(a, l, k)) continue;
+  for (int a : observed_atoms(s, k, l)) {
+    if (a == 0) continue;
     double dev = 0.0, eff = 0.0;
     deviation(s, a, l, q::ppm(k, e), tk, dev, eff);
     if (eff < dev) continue;
@@ -470,17 +485,20 @@ struct EdgeGroup {
 // rounding of its polynomial.
 double prob2_bound(double a, double bmin, double c) { return prob2(a, bmin, c) + 1e-9; }
 
-// The source of a half-edge as the path search reads it (one or two cache
-// lines for a group of half-edges).
+// The source of a half-edge as the path search reads it: everything in one
+// record, so that the half-edges of a group are a few adjacent cache lines.
 struct EdgeSource {
-  double p = 1.0;        // probability of its source (1 for a short distance)
-  double length = 0.0;   // as in the half-edge
-  int source = 0;        //   likewise
-  int first = 0;         // first entry of its source's peak (0 for a short distance)
-  int group = -1;        // group of its source's peak (-1 for a short distance)
-  int slot = 0;          // which of the source peaks of its atom's half-edges it is (0, 1, ...)
-  std::int8_t dim = 2;   // 1 when its atom is the source's dimension-1 atom, else 2
-  std::int8_t dim2 = 1;  // 2 when its atom is the source's dimension-2 atom, else 1
+  double p = 1.0;         // probability of its source (1 for a short distance)
+  double length = 0.0;    // as in the half-edge
+  double strength = 1.0;  // of its source in the reduced search (1 for a short distance)
+  double ppm[4] = {0.0, 0.0, 0.0, 0.0};  // positions 1..4 of its source's peak (entries only)
+  int source = 0;         // as in the half-edge
+  int first = 0;          // first entry of its source's peak (0 for a short distance)
+  int group = -1;         // group of its source's peak (-1 for a short distance)
+  int slot = 0;           // which of the source peaks of its atom's half-edges it is (0, 1, ...)
+  int list = 0;           // peak list of its source (entries only)
+  std::int8_t dim = 2;    // 1 when its atom is the source's dimension-1 atom, else 2
+  std::int8_t dim2 = 1;   // 2 when its atom is the source's dimension-2 atom, else 1
 };
 
 struct Network {
@@ -492,8 +510,6 @@ struct Network {
   std::vector<int> atom_neighbour; //   its neighbour
   std::vector<int> group_begin;    // groups of atom x: groups[group_begin[x] .. group_begin[x + 1])
   std::vector<EdgeGroup> groups;   //   by ascending neighbour
-  std::vector<double> source_ppm;  // per half-edge: positions 1..4 of its source's peak (entries only)
-  std::vector<int> source_list;    //   and its peak list
   int most_slots = 0;              // the largest number of source peaks of one atom's half-edges
   PairIndex index;                 // (atom, neighbour) -> group
   std::vector<std::vector<std::pair<int, double>>> near;  // atom -> near neighbours
@@ -516,7 +532,8 @@ class PathSearch {
         memo_(2 * static_cast<std::size_t>(net.most_slots), 0.0),
         memo_stamp_(2 * static_cast<std::size_t>(net.most_slots), 0),
         focus_group_(static_cast<std::size_t>(q::na + 1), -1),
-        focus_atom_(static_cast<std::size_t>(q::na + 1), 0) {}
+        focus_atom_(static_cast<std::size_t>(q::na + 1), 0),
+        agree_(s.o.alignfactor) {}
 
   // Gives every path of good entry e (of the peak with first entry t, upper
   // limit U and group g) whose test value exceeds tau, in search order, to
@@ -533,13 +550,9 @@ class PathSearch {
 
   // Strengths (normalised probabilities) of the entries for the reduced
   // search.
+  // (Those of the half-edges' sources are in the network's records.)
   void set_strengths(const std::vector<double>& n) {
     entry_strength_ = n;
-    edge_strength_.resize(net_.edges.size());
-    for (std::size_t h = 0; h < net_.edges.size(); ++h) {
-      const int src = net_.edges[h].source;
-      edge_strength_[h] = src > 0 ? n[static_cast<std::size_t>(src)] : 1.0;
-    }
     group_strength_.assign(net_.groups.size(), 0.0);
     for (std::size_t k = 0; k < net_.groups.size(); ++k)
       for (int m = net_.groups[k].first; m < net_.groups[k].last; ++m) {
@@ -559,11 +572,22 @@ class PathSearch {
   // wanted: the runs of length 3 are made first, then those of length 2 in
   // the order of a bound of their value, up to the first whose bound does
   // not exceed the `runs`-th largest value found.
+  //
+  // The paths go to sink in key order: those of length 3 (negative keys),
+  // the direct ones (key 0), those of length 2 (by intermediate atom); within
+  // a key in search order.
   void run_strongest(int t, int g, double U, int e, double tau, int k, int runs, Sink&& sink) {
     const Entry x = entry(e);
-    if (direct(t, g, U, x, tau, sink)) return;
+    direct_.clear();
+    auto keep = [&](int s1, int s2, double wt, int key) { direct_.push_back({s1, s2, wt, key}); };
+    auto put_direct = [&] {
+      for (const Direct& p : direct_) sink(p.s1, p.s2, p.w, p.key);
+    };
+    if (direct(t, g, U, x, tau, keep)) {
+      put_direct();
+      return;
+    }
     floor_.clear();
-    if (runs == 0 && s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, 0, sink);
     if (s_.o.pathlength >= 3 && !x.doubtful) {
       third_.clear();
       third(g, U, x.a, x.b, tau, [&](int, int src, double wt, int key) {
@@ -583,10 +607,12 @@ class PathSearch {
       if (runs > 0)
         for (std::size_t i = 0; i < kept_.size(); ++i)
           if (i == 0 || kept_[i].key != kept_[i - 1].key) offer(kept_[i].value, runs);  // the best of its run
-      std::sort(kept_.begin(), kept_.end(), [](const Third& l, const Third& r) { return l.order < r.order; });
+      std::sort(kept_.begin(), kept_.end(),
+                [](const Third& l, const Third& r) { return l.key < r.key || (l.key == r.key && l.order < r.order); });
       for (const Third& p : kept_) sink(0, p.src, p.w, p.key);
     }
-    if (runs > 0 && s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, runs, sink);
+    put_direct();
+    if (s_.o.pathlength >= 2) second_strongest(t, g, U, x, tau, k, runs, sink);
   }
 
  private:
@@ -612,21 +638,20 @@ class PathSearch {
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gab)];
     for (int k = gr.first; k < gr.last; ++k) {
       const auto h = static_cast<std::size_t>(k);
-      const HalfEdge& he = net_.edges[h];
-      const int src = he.source;
+      const EdgeSource& es = net_.src[h];
+      const int src = es.source;
       if (src < 0) {
         if (x.doubtful) continue;
-      } else if (net_.src[h].group == g || (o.noidentical && q::ipa(1, src) == x.a)) {
+      } else if (es.group == g || (o.noidentical && q::ipa(1, src) == x.a)) {
         continue;
       }
-      double wt = U < he.length ? std::pow(U / he.length, 3) : 1.0;
+      double wt = U < es.length ? std::pow(U / es.length, 3) : 1.0;
       if (src > 0 && f > 0.0) {
         const int d = q::ipa(1, src) == x.a ? 1 : 2;
-        const int fs = net_.src[h].first;
-        wt *= pagree(fs, t, d, 1, x.a, f) * pagree(fs, t, 3 - d, 2, x.b, f);
+        wt *= agrees_with(h, t, d, 1, x.a) * agrees_with(h, t, 3 - d, 2, x.b);
       }
       wt = x.bend(wt);
-      if (wt * net_.src[h].p > tau) sink(src, 0, wt, 0);
+      if (wt * es.p > tau) sink(src, 0, wt, 0);
       if (src < 0 && wt > widen(0.99f)) return true;
     }
     return false;
@@ -654,8 +679,8 @@ class PathSearch {
       const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
       if (!(p1 * gr.maxp > tau)) continue;
       const auto h1 = static_cast<std::size_t>(net_.atom_edges[static_cast<std::size_t>(k)]);
-      const HalfEdge& e1 = net_.edges[h1];
-      const int s1 = e1.source, g1 = net_.src[h1].group, d1 = net_.src[h1].dim;
+      const EdgeSource& e1 = net_.src[h1];
+      const int s1 = e1.source, g1 = e1.group, d1 = e1.dim;
       if (s1 < 0 ? x.ua : g1 == g) continue;
       double top = prob2_bound(e1.length, gr.minlen, U);
       if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
@@ -665,22 +690,22 @@ class PathSearch {
       }
       for (int m = gr.first; m < gr.last; ++m) {
         const auto h2 = static_cast<std::size_t>(m);
-        const HalfEdge& e2 = net_.edges[h2];
+        const EdgeSource& e2 = net_.src[h2];
         const int s2 = e2.source;
         if (s2 < 0) {
           if (s1 < 0 || x.ub) continue;
         } else {
-          const int g2 = net_.src[h2].group;
+          const int g2 = e2.group;
           if (g2 == g || g2 == g1) continue;
         }
-        const double p2 = net_.src[h2].p;
+        const double p2 = e2.p;
         if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
         double wt = prob2(e1.length, e2.length, U);
         if (align) {
           if (s1 > 0) wt *= ag1[static_cast<int>(h1) - lo];
           int d2 = 0;
           if (s2 > 0) {
-            d2 = net_.src[h2].dim2;
+            d2 = e2.dim2;
             wt *= ag2[m - lob];
           }
           if (s1 > 0 && s2 > 0) {
@@ -722,12 +747,13 @@ class PathSearch {
         if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
         for (int m = gr.first; m < gr.last; ++m) {
           const auto h = static_cast<std::size_t>(m);
-          const int src = net_.edges[h].source;
-          if (src < 0 || net_.src[h].group == g) continue;
-          const double p = net_.src[h].p;
+          const EdgeSource& es = net_.src[h];
+          const int src = es.source;
+          if (src < 0 || es.group == g) continue;
+          const double p = es.p;
           if (!(p > tau)) continue;
-          const double wt = prob2(d1 + d2, net_.edges[h].length, U);
-          if (wt * p > tau) sink(0, src, wt, -net_.src[h].first);
+          const double wt = prob2(d1 + d2, es.length, U);
+          if (wt * p > tau) sink(0, src, wt, -es.first);
         }
       }
   }
@@ -752,6 +778,14 @@ class PathSearch {
     int order, key, src;
     double w;
   };
+  struct Direct {
+    int s1, s2;
+    double w;
+    int key;
+  };
+  struct Taken {
+    int q1, begin, end;  // a run taken: its group of a, its paths in taken_paths_
+  };
   struct RunBound {
     double top;  // bound of the run's value
     double run;  //   and of the weight of its paths
@@ -767,9 +801,16 @@ class PathSearch {
       floor_.push_back(value);
       std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
     } else if (value > floor_.front()) {
-      std::pop_heap(floor_.begin(), floor_.end(), std::greater<>());
-      floor_.back() = value;
-      std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
+      // The smallest replaced: value sinks from the root.
+      const std::size_t n = floor_.size();
+      std::size_t i = 0;
+      for (std::size_t c = 1; c < n; c = 2 * i + 1) {
+        if (c + 1 < n && floor_[c + 1] < floor_[c]) ++c;
+        if (!(floor_[c] < value)) break;
+        floor_[i] = floor_[c];
+        i = c;
+      }
+      floor_[i] = value;
     }
   }
   double floor(int runs) const { return static_cast<int>(floor_.size()) < runs ? -1.0 : floor_.front(); }
@@ -784,6 +825,8 @@ class PathSearch {
       return l.value > r.value || (l.value == r.value && (l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2)));
     };
     focus(b);
+    SideSet& set1 = side_set(set1_, t, a);
+    SideSet& set2 = side_set(set2_, t, b);
     // The runs: a's groups whose neighbour y is one of b's, with a bound of
     // their value at the strengths (the largest strengths of both groups).
     order_.clear();
@@ -805,15 +848,22 @@ class PathSearch {
     }
     // With runs > 0 they are taken by their bound, the largest first (equal
     // ones in group order), until one cannot enter.
+    // They come in group order; by a small key (bound, place) sorted.
+    by_top_.resize(order_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) by_top_[i] = {order_[i].top, static_cast<int>(i)};
     if (runs > 0)
-      std::sort(order_.begin(), order_.end(),
-                [](const RunBound& l, const RunBound& r) { return l.top > r.top || (l.top == r.top && l.q1 < r.q1); });
+      std::sort(by_top_.begin(), by_top_.end(),
+                [](const TopKey& l, const TopKey& r) { return l.top > r.top || (l.top == r.top && l.at < r.at); });
+    taken_.clear();
+    taken_paths_.clear();
+    auto run_at = [&](std::size_t i) -> const RunBound& { return order_[static_cast<std::size_t>(by_top_[i].at)]; };
     for (std::size_t next = 0; next < order_.size(); ++next) {
-      const RunBound& rb = order_[next];
+      const RunBound& rb = run_at(next);
       if (runs > 0 && !(rb.top > floor(runs))) break;
-      if (next + 1 < order_.size()) {
-        warm(order_[next + 1].q1);
-        warm(order_[next + 1].gy);
+      // The groups a few runs ahead start loading (those not made yet).
+      for (std::size_t ahead = next == 0 ? 1 : next + kAhead; ahead <= next + kAhead && ahead < order_.size(); ++ahead) {
+        warm(set1, a, run_at(ahead).q1);
+        warm(set2, b, run_at(ahead).gy);
       }
       const int q1 = rb.q1, gy = rb.gy;
       const EdgeGroup& ga = net_.groups[static_cast<std::size_t>(q1)];
@@ -821,25 +871,25 @@ class PathSearch {
       const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       const Side* side1 = nullptr;
       const Side* side2 = nullptr;
-      const int n1 = sides(set1_, t, g, a, 1, x.ua, q1, side1);
+      const int n1 = sides(set1, t, g, a, 1, x.ua, q1, side1);
       if (n1 == 0) continue;
-      const int n2 = sides(set2_, t, g, b, 2, x.ub, gy, side2);
+      const int n2 = sides(set2, t, g, b, 2, x.ub, gy, side2);
       if (n2 == 0) continue;
       best_.clear();
-      auto kth = [&] { return static_cast<int>(best_.size()) < k ? -1.0 : best_.back().value; };
+      double kth = -1.0;  // the value of the k-th best so far (-1 before there are k)
       const double run_top = rb.run;
       // A path's test value is at most the bound times agree * p of both
       // sides, so the candidates left whose reach is too small can pass no
       // test.
       for (int i1 = 0; i1 < n1; ++i1) {
         const Side& u = side1[i1];
-        if (!(run_top * u.bound * side2[0].bound > kth()) || !(run_top * u.reach * side2[0].reach > tau)) break;
+        if (!(run_top * u.bound * side2[0].bound > kth) || !(run_top * u.reach * side2[0].reach > tau)) break;
         const double top1 = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0);
         const double top = top1 * u.bound, reach = top1 * u.agree * u.p;
         if (!(reach * side2[0].reach > tau)) continue;
         for (int i2 = 0; i2 < n2; ++i2) {
           const Side& v = side2[i2];
-          if (!(top * v.bound > kth()) || !(reach * v.reach > tau)) break;
+          if (!(top * v.bound > kth) || !(reach * v.reach > tau)) break;
           if (v.source < 0 ? u.source < 0 : v.group == u.group) continue;
           if (!(u.p * v.p > tau)) continue;
           double wt = prob2(u.length, v.length, U);
@@ -847,14 +897,14 @@ class PathSearch {
             if (u.source > 0) wt *= u.agree;
             if (v.source > 0) wt *= v.agree;
             if (u.source > 0 && v.source > 0) {
-              if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth())) continue;
+              if (!(x.bend(wt) * u.p * v.p > tau) || !(x.bend(wt) * u.strength * v.strength > kth)) continue;
               // The agreement of the sources, unless a bound of it shows
               // that the path can neither pass nor enter.
               double ax = 0.0, agree = 0.0, lower = 0.0, upper = 0.0;
               if (sources_arg(u, v, y, ax, agree)) {
                 if (tail_bounds_(ax, lower, upper)) {
                   const double top2 = x.bend(wt * upper);
-                  if (!(top2 * u.p * v.p > tau) || top2 * u.strength * v.strength < kth()) continue;
+                  if (!(top2 * u.p * v.p > tau) || top2 * u.strength * v.strength < kth) continue;
                 }
                 agree = pagree_tail(ax);
               }
@@ -869,12 +919,30 @@ class PathSearch {
             best_.pop_back();
           }
           best_.insert(std::upper_bound(best_.begin(), best_.end(), cand, better), cand);
+          if (static_cast<int>(best_.size()) == k) kth = best_.back().value;
         }
       }
-      if (runs > 0 && !best_.empty()) offer(best_.front().value, runs);
+      if (best_.empty()) continue;
       std::sort(best_.begin(), best_.end(),
                 [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
-      for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
+      if (runs == 0) {  // in group order, that of the intermediate atoms
+        for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
+        continue;
+      }
+      offer(best_.front().value, runs);
+      const int begin = static_cast<int>(taken_paths_.size());
+      taken_paths_.insert(taken_paths_.end(), best_.begin(), best_.end());
+      taken_.push_back({q1, begin, static_cast<int>(taken_paths_.size())});
+    }
+    // The runs taken by their bound go out by intermediate atom (the
+    // neighbours of a's groups ascend).
+    std::sort(taken_.begin(), taken_.end(), [](const Taken& l, const Taken& r) { return l.q1 < r.q1; });
+    for (const Taken& r : taken_) {
+      const int y = net_.groups[static_cast<std::size_t>(r.q1)].neighbour;
+      for (int i = r.begin; i < r.end; ++i) {
+        const Best& p = taken_paths_[static_cast<std::size_t>(i)];
+        sink(p.s1, p.s2, p.w, y);
+      }
     }
   }
 
@@ -886,46 +954,57 @@ class PathSearch {
     int stamp = 0;                  // of its agreements in memo
     std::vector<double> memo;       // per source peak of the atom (slot) and dimension
     std::vector<int> memo_stamp;
-    std::vector<Side> side;         // by position within the atom's half-edges
-    std::vector<int> count;         // per group of the atom: candidates, -1 before they are made
+    std::vector<Side>* arena = nullptr;  // where its candidates are (its pool's)
+    std::vector<int> at, count;          // per group of the atom: where its candidates begin and how many (-1 before they are made)
   };
   // The side sets of one peak; their storage is kept for the next peak.
   struct SidePool {
     int peak = 0;  // made for this peak
     std::size_t used = 0;
     std::vector<SideSet> sets;
+    std::vector<Side> arena;  // the candidates of the groups made for the peak, one group after the other
     std::vector<std::size_t> set_of;  // per atom: where its set may be (valid when the set there is its)
   };
-  int sides(SidePool& pool, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
-    const bool align = s_.o.alignfactor > 0.0;
+  // The side set of atom x for peak t (made empty where there is none).
+  SideSet& side_set(SidePool& pool, int t, int x) {
     if (pool.peak != t) {
       pool.peak = t;
       pool.used = 0;
+      pool.arena.clear();
     }
     const auto ax = static_cast<std::size_t>(x);
     if (pool.set_of.empty()) pool.set_of.assign(static_cast<std::size_t>(q::na + 1), 0);
     const std::size_t at = pool.set_of[ax];
-    SideSet* c = at < pool.used && pool.sets[at].atom == x ? &pool.sets[at] : nullptr;
-    const int base = net_.atom_begin[ax], g0 = net_.group_begin[ax];
-    if (c == nullptr) {
-      if (pool.used == pool.sets.size()) pool.sets.emplace_back();
-      pool.set_of[ax] = pool.used;
-      c = &pool.sets[pool.used++];
-      c->atom = x;
-      c->stamp = ++stamp_;
-      if (c->memo.size() < 2 * static_cast<std::size_t>(net_.most_slots)) {
-        c->memo.resize(2 * static_cast<std::size_t>(net_.most_slots));
-        c->memo_stamp.resize(2 * static_cast<std::size_t>(net_.most_slots), 0);
-      }
-      c->side.resize(static_cast<std::size_t>(net_.atom_begin[ax + 1] - base));
-      c->count.assign(static_cast<std::size_t>(net_.group_begin[ax + 1] - g0), -1);
+    if (at < pool.used && pool.sets[at].atom == x) return pool.sets[at];
+    if (pool.used == pool.sets.size()) pool.sets.emplace_back();
+    pool.set_of[ax] = pool.used;
+    SideSet& c = pool.sets[pool.used++];
+    c.atom = x;
+    c.stamp = ++stamp_;
+    if (c.memo.size() < 2 * static_cast<std::size_t>(net_.most_slots)) {
+      c.memo.resize(2 * static_cast<std::size_t>(net_.most_slots));
+      c.memo_stamp.resize(2 * static_cast<std::size_t>(net_.most_slots), 0);
     }
+    c.arena = &pool.arena;
+    const auto groups = static_cast<std::size_t>(net_.group_begin[ax + 1] - net_.group_begin[ax]);
+    c.at.resize(groups);
+    c.count.assign(groups, -1);
+    return c;
+  }
+  // The candidates of group k in the side set c of atom x (from side_set for
+  // peak t).
+  int sides(SideSet& c, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
+    const auto ax = static_cast<std::size_t>(x);
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
-    Side* out = c->side.data() + (gr.first - base);
-    int& n = c->count[static_cast<std::size_t>(k - g0)];
-    first = out;
-    if (n >= 0) return n;
-    n = 0;
+    const auto kg = static_cast<std::size_t>(k - net_.group_begin[ax]);
+    int& n = c.count[kg];
+    if (n >= 0) {
+      first = c.arena->data() + c.at[kg];
+      return n;
+    }
+    const bool align = s_.o.alignfactor > 0.0;
+    // Made in a scratch array, then written in order of their bound.
+    made_.clear();
     for (int m = gr.first; m < gr.last; ++m) {
       const auto h = static_cast<std::size_t>(m);
       const EdgeSource& es = net_.src[h];
@@ -936,63 +1015,80 @@ class PathSearch {
       if (align && src > 0) {
         // One agreement per source peak and dimension.
         const auto slot = 2 * static_cast<std::size_t>(es.slot) + static_cast<std::size_t>(d - 1);
-        if (c->memo_stamp[slot] != c->stamp) {
-          c->memo[slot] = agrees_with(h, t, d, dim, x);
-          c->memo_stamp[slot] = c->stamp;
+        if (c.memo_stamp[slot] != c.stamp) {
+          c.memo[slot] = agrees_with(h, t, d, dim, x);
+          c.memo_stamp[slot] = c.stamp;
         }
-        agree = c->memo[slot];
+        agree = c.memo[slot];
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
-      const double strength = edge_strength_[h];
-      Side& sd = out[n++];
-      sd = {m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree, agree * strength, 0.0};
+      const double strength = es.strength;
+      Side& sd = made_.emplace_back(Side{m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree,
+                                         agree * strength, 0.0});
       if (src > 0) {
-        sd.list = net_.source_list[h];
-        sd.at_y[0] = net_.source_ppm[4 * h + static_cast<std::size_t>(2 - d)];
-        sd.at_y[1] = net_.source_ppm[4 * h + static_cast<std::size_t>(1 + d)];
+        sd.list = es.list;
+        sd.at_y[0] = es.ppm[2 - d];
+        sd.at_y[1] = es.ppm[1 + d];
       }
     }
-    std::sort(out, out + n, [](const Side& u, const Side& v) {
-      return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos);
-    });
+    n = static_cast<int>(made_.size());
+    // The largest bound first (equal ones by position): positions are
+    // distinct, so the order is that of any sort.
+    rank_.resize(made_.size());
+    for (std::size_t i = 0; i < made_.size(); ++i) rank_[i] = {made_[i].bound, made_[i].pos, static_cast<int>(i)};
+    auto before = [](const Rank& u, const Rank& v) { return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos); };
+    if (rank_.size() > 16) {
+      std::sort(rank_.begin(), rank_.end(), before);
+    } else {
+      for (std::size_t i = 1; i < rank_.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(rank_[j], rank_[j - 1]); --j) std::swap(rank_[j], rank_[j - 1]);
+    }
+    std::vector<Side>& arena = *c.arena;
+    c.at[kg] = static_cast<int>(arena.size());
+    for (const Rank& r : rank_) arena.push_back(made_[static_cast<std::size_t>(r.at)]);
+    Side* out = arena.data() + c.at[kg];
     double reach = 0.0;
     for (int i = n - 1; i >= 0; --i) out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
+    first = out;
     return n;
   }
 
-  // Starts loading what sides reads of half-edge group k.
-  void warm(int k) const {
+  // Starts loading what sides reads of half-edge group k of atom x unless
+  // its candidates are made.
+  static constexpr std::size_t kAhead = 3;  // runs ahead
+  void warm(const SideSet& c, int x, int k) const {
+    if (c.count[static_cast<std::size_t>(k - net_.group_begin[static_cast<std::size_t>(x)])] >= 0) return;
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
-    const auto h = static_cast<std::size_t>(gr.first), l = static_cast<std::size_t>(gr.last - 1);
-    __builtin_prefetch(&net_.src[h]);
-    __builtin_prefetch(&net_.src[l]);
-    __builtin_prefetch(&edge_strength_[h]);
+    const char* from = reinterpret_cast<const char*>(&net_.src[static_cast<std::size_t>(gr.first)]);
+    const char* to = reinterpret_cast<const char*>(&net_.src[static_cast<std::size_t>(gr.last)]);
+    for (int i = 0; i < 8 && from < to; ++i, from += 64) __builtin_prefetch(from);
   }
 
   // pagree of the peaks of the sources of half-edges h1 and h2, and of the
   // source of h with the peak of first entry t, from the kept positions.
   double sources_agree(std::size_t h1, std::size_t h2, int d1, int d2, int atom) const {
-    return pagree_at(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
-                     d2, atom, s_.o.alignfactor);
+    double ax = 0.0, value = 0.0;
+    return sources_arg(h1, h2, d1, d2, atom, ax, value) ? pagree_tail(ax) : value;
   }
   bool sources_arg(std::size_t h1, std::size_t h2, int d1, int d2, int atom, double& ax, double& value) const {
-    return pagree_arg(net_.source_list[h1], &net_.source_ppm[4 * h1], net_.source_list[h2], &net_.source_ppm[4 * h2], d1,
-                      d2, atom, s_.o.alignfactor, ax, value);
+    const double* pa = net_.src[h1].ppm;
+    const double* pb = net_.src[h2].ppm;
+    return agree_.arg(net_.src[h1].list, pa[d1 - 1], pa[4 - d1], d1, net_.src[h2].list, pb[d2 - 1], pb[4 - d2], d2,
+                      atom, ax, value);
   }
   // The same for two sides of a run through atom y, in the two steps of
   // pagree_arg.
   bool sources_arg(const Side& u, const Side& v, int y, double& ax, double& value) const {
-    const int d1 = 3 - u.dim, d2 = 3 - v.dim;
-    double pa[4] = {0.0, 0.0, 0.0, 0.0}, pb[4] = {0.0, 0.0, 0.0, 0.0};
-    pa[d1 - 1] = u.at_y[0];
-    pa[4 - d1] = u.at_y[1];
-    pb[d2 - 1] = v.at_y[0];
-    pb[4 - d2] = v.at_y[1];
-    return pagree_arg(u.list, pa, v.list, pb, d1, d2, y, s_.o.alignfactor, ax, value);
+    return agree_.arg(u.list, u.at_y[0], u.at_y[1], 3 - u.dim, v.list, v.at_y[0], v.at_y[1], 3 - v.dim, y, ax, value);
   }
   double agrees_with(std::size_t h, int t, int d, int dt, int atom) const {
-    return pagree_at(net_.source_list[h], &net_.source_ppm[4 * h], q::ipkl(t), &q::ppm(1, t), d, dt, atom,
-                     s_.o.alignfactor);
+    const double* pa = net_.src[h].ppm;
+    const double* pb = &q::ppm(1, t);
+    double ax = 0.0, value = 0.0;
+    return agree_.arg(net_.src[h].list, pa[d - 1], pa[4 - d], d, q::ipkl(t), pb[dt - 1], pb[4 - dt], dt, atom, ax,
+                      value)
+               ? pagree_tail(ax)
+               : value;
   }
 
   // Agreements of the assigned peak t, in its dimension dim, with the source
@@ -1022,7 +1118,7 @@ class PathSearch {
       const auto h = static_cast<std::size_t>(m);
       double& v = tb.value[static_cast<std::size_t>(m - lo)];
       v = 1.0;
-      if (net_.edges[h].source < 0) continue;
+      if (net_.src[h].source < 0) continue;
       const int d = dim == 1 ? net_.src[h].dim : net_.src[h].dim2;
       const auto slot = 2 * static_cast<std::size_t>(net_.src[h].slot) + static_cast<std::size_t>(d - 1);
       if (memo_stamp_[slot] != stamp_) {
@@ -1055,14 +1151,28 @@ class PathSearch {
   std::vector<int> focus_group_, focus_atom_;
   int focused_ = 0;
   std::vector<double> entry_strength_;  // strength of each entry for the reduced search
-  std::vector<double> edge_strength_;   //   that of the source of each half-edge (1 for a short distance)
   std::vector<double> group_strength_;  //   and the largest of each half-edge group
   std::vector<double> floor_;
   std::vector<RunBound> order_;
+  struct TopKey {
+    double top;
+    int at;  // in order_
+  };
+  std::vector<TopKey> by_top_;
   SidePool set1_, set2_;
+  struct Rank {
+    double bound;
+    int pos, at;
+  };
+  std::vector<Side> made_;  // the candidates of one group as they are made
+  std::vector<Rank> rank_;  //   and their order
   TailBounds tail_bounds_;
+  AtomAgreement agree_;
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
+  std::vector<Direct> direct_;
+  std::vector<Taken> taken_;
+  std::vector<Best> taken_paths_;
 };
 
 // Half-edges, their lookup structures and the near-neighbour lists.
@@ -1180,15 +1290,13 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
     net.atom_p[k] = net.src[h].p;
     net.atom_neighbour[k] = net.edges[h].neighbour;
   }
-  net.source_ppm.assign(4 * nedges, 0.0);
-  net.source_list.assign(nedges, 0);
   for (std::size_t h = 0; h < nedges; ++h) {
     net.src[h].source = net.edges[h].source;
     net.src[h].length = net.edges[h].length;
     const int f = net.src[h].first;
     if (f <= 0) continue;
-    for (int d = 1; d <= 4; ++d) net.source_ppm[4 * h + static_cast<std::size_t>(d - 1)] = q::ppm(d, f);
-    net.source_list[h] = q::ipkl(f);
+    for (int d = 1; d <= 4; ++d) net.src[h].ppm[d - 1] = q::ppm(d, f);
+    net.src[h].list = q::ipkl(f);
   }
   {
     std::vector<int> slot(static_cast<std::size_t>(q::npeaks) + 1, 0), owner(slot);
@@ -1334,23 +1442,42 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
       std::vector<int> runs;  // sizes of the other runs
     };
     std::vector<Sampled> sample;
+    // The paths of each key counted: intermediate atoms (keys 1..na) in a
+    // table, the few of length 3 (negative keys) sorted. The sums are of
+    // whole numbers, exact in any order.
+    std::vector<int> per_atom(static_cast<std::size_t>(q::na) + 1, 0), touched;
     for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
       const Target& tg = targets[i];
       keys.clear();
-      search.run<true>(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) { keys.push_back(key); });
-      all += static_cast<double>(keys.size());
-      std::sort(keys.begin(), keys.end());
+      touched.clear();
+      int direct = 0;
+      search.run<true>(tg.t, tg.g, tg.U, tg.e, lowest, [&](int, int, double, int key) {
+        if (key > 0) {
+          if (per_atom[static_cast<std::size_t>(key)]++ == 0) touched.push_back(key);
+        } else if (key == 0) {
+          ++direct;
+        } else {
+          keys.push_back(key);
+        }
+      });
       Sampled& one = sample.emplace_back();
+      one.direct = direct;
+      all += static_cast<double>(direct);
+      for (int k = 1; k <= kMostPerRun; ++k) kept[static_cast<std::size_t>(k)] += direct;  // all kept
+      auto run_of = [&](int size) {
+        all += static_cast<double>(size);
+        for (int k = 1; k <= kMostPerRun; ++k) kept[static_cast<std::size_t>(k)] += std::min(k, size);
+        one.runs.push_back(size);
+      };
+      for (int y : touched) {
+        run_of(per_atom[static_cast<std::size_t>(y)]);
+        per_atom[static_cast<std::size_t>(y)] = 0;
+      }
+      std::sort(keys.begin(), keys.end());
       for (std::size_t j = 0; j < keys.size();) {
         std::size_t m = j;
         while (m < keys.size() && keys[m] == keys[j]) ++m;
-        const auto size = static_cast<double>(m - j);
-        for (int k = 1; k <= kMostPerRun; ++k)  // direct paths (key 0) are all kept
-          kept[static_cast<std::size_t>(k)] += keys[j] == 0 ? size : std::min<double>(k, size);
-        if (keys[j] == 0)
-          one.direct = static_cast<int>(m - j);
-        else
-          one.runs.push_back(static_cast<int>(m - j));
+        run_of(static_cast<int>(m - j));
         j = m;
       }
     }
@@ -1392,7 +1519,11 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     }
   }
   if (strongest == 0) most_runs = 0;
-  if (strongest > 0) search.set_strengths(n0);
+  if (strongest > 0) {
+    for (EdgeSource& es : net.src)
+      if (es.source > 0) es.strength = n0[static_cast<std::size_t>(es.source)];
+    search.set_strengths(n0);
+  }
   if (most_runs > 0) net.rest.assign(w.entries.size() + 1, 1.0);
 
   net.places.assign(w.entries.size() + 1, {});
@@ -1470,16 +1601,17 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const std
   };
   int i = 0;
   if (!report) {
-    // The same without the support texts, in a tighter loop.
-    while (i < p.n) {
-      double best = -1.0;
-      do {
-        const double v = value(i);
-        if (v > best) best = v;
-        ++i;
-      } while (i < p.n && !p.starts_run(i));
-      z *= 1.0 - best;
+    // The same without the support texts, in a loop without branches: a
+    // run's factor is taken where the next run begins (the factor 1 of the
+    // other paths, and before the first, leaves z as it is).
+    double best = 0.0;
+    for (; i < p.n; ++i) {
+      const double v = value(i);
+      const bool starts = p.starts_run(i);
+      z *= starts ? 1.0 - best : 1.0;
+      best = starts || v > best ? v : best;
     }
+    if (p.n > 0) z *= 1.0 - best;
   }
   while (i < p.n) {
     double best = -1.0;

@@ -103,6 +103,23 @@ bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int 
 
 double pagree_tail(double x) { return gammq15(x); }
 
+AtomAgreement::AtomAgreement(double f) : lists_(table_lists), scale_(tolerance_table), f_(f), same_(f * 0.75) {
+  w2_ = f_ * f_;
+  w2same_ = same_ * same_;
+  ndim_.assign(static_cast<std::size_t>(lists_) + 1, 0);
+  for (int l = 1; l <= lists_; ++l) ndim_[static_cast<std::size_t>(l)] = q::ndim(l);
+  const auto per = static_cast<std::size_t>(2 * lists_);
+  shift_.assign(per * (static_cast<std::size_t>(std::max(q::na, 0)) + 1), 0.0);
+  for (int a = 1; a <= q::na; ++a) {
+    double* sh = &shift_[per * static_cast<std::size_t>(a)];
+    const int h = q::iah(a);
+    for (int l = 1; l <= lists_; ++l) {
+      sh[l - 1] = q::shift(a, l);
+      if (h > 0) sh[lists_ + l - 1] = q::shift(h, l);
+    }
+  }
+}
+
 TailBounds::TailBounds() : at_(kLast + 1) {
   for (int i = 0; i <= kLast; ++i) at_[static_cast<std::size_t>(i)] = gammq15(i / kStep);
 }
@@ -179,24 +196,6 @@ void dupass(const Array<int>& first, int n, Array<int>& group, double f) {
     }
   }
   putlin(4, "Duplicate peak pairs: " + intp(pairs));
-}
-
-double prob2(double a, double b, double c) {
-  if (c >= a + b) return 1.0;
-  const double big = std::max(a, b);
-  if (big <= 0.0) return 1.0;
-  // Below |a-b| one end lies wholly inside the other's reach: the volume
-  // ratio of the spheres.
-  if (c <= std::abs(a - b)) {
-    const double r = std::max(c, 0.0) / big;
-    return r * r * r;
-  }
-  const double a2 = a * a, b2 = b * b, d = a - b;
-  const double num = c * c * (-9.0 * (a2 - b2) * (a2 - b2) +
-                              c * (16.0 * (a2 * a + b2 * b) + c * (c * c - 9.0 * (a2 + b2)))) +
-                     (a2 + 4.0 * a * b + b2) * d * d * d * d;
-  // Rounding can push the polynomial just outside [0, 1] for long legs.
-  return std::clamp(num / (32.0 * a2 * a * b2 * b), 0.0, 1.0);
 }
 
 void sortcu(Array<int>& ptr) {

@@ -1,10 +1,14 @@
 // Small routines of the automated NOE assignment: the agreement of two peak
-// positions (pagree), the grouping of near-duplicate peaks (dupass with its
-// group step eclazz), the probability that a two-leg distance path closes
-// within a limit (prob2), the sorting of the separate shift-entry list by
-// atom (sortcu) and a general equivalence-class routine (eclass).
+// positions (pagree, and AtomAgreement for the path search), the grouping
+// of near-duplicate peaks (dupass with its group step eclazz), the
+// probability that a two-leg distance path closes within a limit (prob2),
+// the sorting of the separate shift-entry list by atom (sortcu) and a
+// general equivalence-class routine (eclass).
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "support/offset_array.h"
@@ -32,6 +36,52 @@ double pagree_at(int la, const double* pa, int lb, const double* pb, int da, int
 bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int db, int atom, double f, double& x,
                 double& value);
 double pagree_tail(double x);
+
+// pagree_arg of two peaks through one atom, for callers that ask it many
+// times: the shifts of every atom and of its attached heavy atom in every
+// list, the dimension counts and the tolerance table, copied once (after
+// pagree with a = 0). Peak a is at a1 in dimension da and at a2 in 5 - da
+// (pa[da - 1] and pa[4 - da] of pagree_arg), peak b likewise; the atom is
+// at least 1. The same results as pagree_arg, bit for bit.
+class AtomAgreement {
+ public:
+  AtomAgreement() = default;
+  explicit AtomAgreement(double f);
+  bool arg(int la, double a1, double a2, int da, int lb, double b1, double b2, int db, int atom, double& x,
+           double& value) const {
+    value = 0.0;
+    const double* sh = &shift_[static_cast<std::size_t>(2 * lists_) * static_cast<std::size_t>(atom)];
+    const double u = std::abs(a1 - b1 - (sh[la - 1] - sh[lb - 1])) * scale(da, la, db, lb);
+    if (u > 1.0) return false;
+    double sum = u * u;
+    const int ea = 5 - da, eb = 5 - db;
+    if (ndim_[static_cast<std::size_t>(la)] >= ea && ndim_[static_cast<std::size_t>(lb)] >= eb) {
+      const double* hs = sh + lists_;
+      const double v = std::abs(a2 - b2 - (hs[la - 1] - hs[lb - 1])) * scale(ea, la, eb, lb);
+      if (v > 1.0) return false;
+      sum += v * v;
+    }
+    const bool same = da == db && la == lb;
+    // A scale of 0 or less admits only exact agreement.
+    if ((same ? same_ : f_) <= 0.0) {
+      value = sum == 0.0 ? 1.0 : 0.0;
+      return false;
+    }
+    x = sum * 0.5 / (same ? w2same_ : w2_);
+    return true;
+  }
+
+ private:
+  double scale(int a, int la, int b, int lb) const {
+    return scale_[static_cast<std::size_t>(((((lb - 1) * 4 + (b - 1)) * lists_ + (la - 1)) * 4) + (a - 1))];
+  }
+  int lists_ = 0;
+  std::vector<double> shift_;  // per atom: its shift in lists 1..lists_, then its heavy atom's (0 without one)
+  std::vector<int> ndim_;      // per list (from 1)
+  std::vector<double> scale_;  // the tolerance table of pagree
+  double f_ = 0.0, same_ = 0.0;     // the weight, and times 0.75 for the same list and dimension
+  double w2_ = 0.0, w2same_ = 0.0;  //   squared
+};
 
 // Bounds lower <= pagree_tail(x) <= upper (below 1) from a table made once,
 // for x of at least 1/32; false without bounds (smaller x).
@@ -75,8 +125,25 @@ int eclazz(Array<int>& group, int s, int t, const Array<int>& o, const Array<int
 int dupkey(int l);
 
 // Probability that the ends of a path with legs of lengths a and b (each end
-// anywhere within its leg length) lie within c of each other.
-double prob2(double a, double b, double c);
+// anywhere within its leg length) lie within c of each other. Inline: the
+// path search calls it for every candidate path.
+inline double prob2(double a, double b, double c) {
+  if (c >= a + b) return 1.0;
+  const double big = std::max(a, b);
+  if (big <= 0.0) return 1.0;
+  // Below |a-b| one end lies wholly inside the other's reach: the volume
+  // ratio of the spheres.
+  if (c <= std::abs(a - b)) {
+    const double r = std::max(c, 0.0) / big;
+    return r * r * r;
+  }
+  const double a2 = a * a, b2 = b * b, d = a - b;
+  const double num = c * c * (-9.0 * (a2 - b2) * (a2 - b2) +
+                              c * (16.0 * (a2 * a + b2 * b) + c * (c * c - 9.0 * (a2 + b2)))) +
+                     (a2 + 4.0 * a * b + b2) * d * d * d * d;
+  // Rounding can push the polynomial just outside [0, 1] for long legs.
+  return std::clamp(num / (32.0 * a2 * a * b2 * b), 0.0, 1.0);
+}
 
 // Sorts the separate shift-entry list (iacu, cu, dcu) by atom and fills
 // ptr(0..na): the entries of atom a are ptr(a-1)..ptr(a)-1.

@@ -5,6 +5,7 @@
 // against the chi-square tail it stands for, with the bounds of that tail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -209,6 +210,65 @@ TEST_F(AssignData, PositionAgreementIsTheChiSquareTail) {
   EXPECT_EQ(pagree_tail(x), pagree(2, 1, 1, 1, 0, 0.5));
   EXPECT_FALSE(pagree_arg(2, &q::ppm(1, 3), 1, &q::ppm(1, 1), 1, 1, 0, 0.5, x, value));
   EXPECT_EQ(value, 0.0);
+}
+
+// The agreement of two peaks through an atom from shifts copied once per atom
+// gives pagree_arg's answer bit for bit: three lists of 2, 3 and 4
+// dimensions with their own tolerances, an atom with a heavy atom and one
+// without, shifts that differ between the lists, positions spread so that
+// both dimensions settle some pairs at once, and scales 0.5, 0 and -1.
+TEST_F(AssignData, AtomAgreementIsPagreeArg) {
+  q::na = 3;
+  q::npkl = 3;
+  q::ndim.allocate(1, 3);
+  q::ndim(1) = 2;
+  q::ndim(2) = 3;
+  q::ndim(3) = 4;
+  q::tolpkl.allocate(8, 3);
+  q::tolpkl.fill(0.0);
+  q::tolpkl(1, 2) = 0.05;
+  q::tolpkl(3, 3) = 0.6;
+  q::iah.allocate(1, 3);
+  q::iah(1) = 2;  // atom 1 (a proton) is attached to atom 2; atoms 2 and 3 have none
+  q::iah(2) = 0;
+  q::iah(3) = 0;
+  q::shift.allocate(3, 3);
+  for (int a = 1; a <= 3; ++a)
+    for (int l = 1; l <= 3; ++l) q::shift(a, l) = (a == 2 ? 40.0 : 4.0) + 0.01 * a * l;
+  alopik(1, 0);  // the tolerance table needs the peak store
+  q::npeaks = 0;
+  pagree(0, 0, 0, 0, 0, 0.5);
+  std::mt19937_64 gen(11);
+  std::uniform_real_distribution<double> near(-0.08, 0.08), far(-1.5, 1.5);
+  int settled = 0, tails = 0, exact = 0;
+  for (double f : {0.5, 0.0, -1.0}) {
+    const AtomAgreement agree(f);
+    for (int i = 0; i < 3000; ++i) {
+      const int la = 1 + i % 3, lb = 1 + (i / 3) % 3, da = 1 + (i / 9) % 2, db = 1 + (i / 18) % 2;
+      const int atom = 1 + (i / 36) % 3;
+      double pa[4], pb[4];
+      for (int d = 0; d < 4; ++d) {
+        pa[d] = (d == 2 || d == 3 ? 40.0 : 4.0) + near(gen);
+        pb[d] = pa[d] + (i % 5 == 0 ? far(gen) : 0.3 * near(gen));
+      }
+      if (i % 7 == 0) std::copy(pa, pa + 4, pb);  // the same position
+      double x1 = -1.0, v1 = -1.0, x2 = -1.0, v2 = -1.0;
+      const bool r1 = pagree_arg(la, pa, lb, pb, da, db, atom, f, x1, v1);
+      const bool r2 = agree.arg(la, pa[da - 1], pa[4 - da], da, lb, pb[db - 1], pb[4 - db], db, atom, x2, v2);
+      ASSERT_EQ(r1, r2) << i << " f " << f;
+      EXPECT_EQ(v1, v2) << i << " f " << f;
+      if (r1) {
+        EXPECT_EQ(x1, x2) << i << " f " << f;
+        ++tails;
+      } else {
+        ++(v1 > 0.0 ? exact : settled);
+      }
+    }
+  }
+  // Every way out was taken.
+  EXPECT_GT(settled, 100);
+  EXPECT_GT(tails, 100);
+  EXPECT_GT(exact, 10);
 }
 
 // The bounds of the tail from its table enclose the chi-square tail (gammq)
