@@ -26,9 +26,7 @@ int table_lists = 0;
 double tol(int d, int l) { return std::max(q::tolppm(d), q::tolpkl(d, l)); }
 
 double& table(int a, int la, int b, int lb) {
-  const std::size_t i =
-      static_cast<std::size_t>(((((lb - 1) * 4 + (b - 1)) * table_lists + (la - 1)) * 4) + (a - 1));
-  return tolerance_table[i];
+  return tolerance_table[tolerance_slot(a, la, b, lb, table_lists)];
 }
 
 void build_table() {
@@ -92,13 +90,7 @@ bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int 
   }
   double w = f;
   if (da == db && la == lb) w *= 0.75;
-  // A scale of 0 or less admits only exact agreement.
-  if (w <= 0.0) {
-    value = sum == 0.0 ? 1.0 : 0.0;
-    return false;
-  }
-  x = sum * 0.5 / (w * w);
-  return true;
+  return agreement_from_sum(sum, w, w * w, x, value);
 }
 
 double pagree_tail(double x) { return gammq15(x); }

@@ -37,6 +37,25 @@ bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int 
                 double& value);
 double pagree_tail(double x);
 
+// Slot of (dimension a, list la, dimension b, list lb) in the tolerance
+// table of pagree over `lists` peak lists (dimensions 1..4).
+inline std::size_t tolerance_slot(int a, int la, int b, int lb, int lists) {
+  return static_cast<std::size_t>(((((lb - 1) * 4 + (b - 1)) * lists + (la - 1)) * 4) + (a - 1));
+}
+
+// The end of pagree_arg from the sum of the squared scaled differences and
+// the weight w (w2 its square): false with value 1 or 0 where a weight of
+// 0 or less admits only exact agreement, else true with the argument x of
+// the tail.
+inline bool agreement_from_sum(double sum, double w, double w2, double& x, double& value) {
+  if (w <= 0.0) {
+    value = sum == 0.0 ? 1.0 : 0.0;
+    return false;
+  }
+  x = sum * 0.5 / w2;
+  return true;
+}
+
 // pagree_arg of two peaks through one atom, for callers that ask it many
 // times: the shifts of every atom and of its attached heavy atom in every
 // list, the dimension counts and the tolerance table, copied once (after
@@ -62,18 +81,12 @@ class AtomAgreement {
       sum += v * v;
     }
     const bool same = da == db && la == lb;
-    // A scale of 0 or less admits only exact agreement.
-    if ((same ? same_ : f_) <= 0.0) {
-      value = sum == 0.0 ? 1.0 : 0.0;
-      return false;
-    }
-    x = sum * 0.5 / (same ? w2same_ : w2_);
-    return true;
+    return agreement_from_sum(sum, same ? same_ : f_, same ? w2same_ : w2_, x, value);
   }
 
  private:
   double scale(int a, int la, int b, int lb) const {
-    return scale_[static_cast<std::size_t>(((((lb - 1) * 4 + (b - 1)) * lists_ + (la - 1)) * 4) + (a - 1))];
+    return scale_[tolerance_slot(a, la, b, lb, lists_)];
   }
   int lists_ = 0;
   std::vector<double> shift_;  // per atom: its shift in lists 1..lists_, then its heavy atom's (0 without one)
