@@ -16,7 +16,6 @@ H2'' faces in B-DNA, in most that have both). In the copy, which swaps the
 two names in the restraint rows, H2'' is the tighter in as many; the shift
 list keeps its names (H2' upfield of H2'' in every sugar, as usual in
 B-DNA) and so does the copy. Exit 0 when all hold, 1 otherwise."""
-import math
 import os
 import sys
 import tempfile
@@ -25,31 +24,9 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from calc_1nk2 import nef_copy  # noqa: E402
+from covalent_check import dihedral, library_nucleotides  # noqa: E402
 
 DNA = ("DA", "DC", "DG", "DT")
-
-
-def library_atoms(path, residue):
-    """Name -> coordinates of the residue's entry in the library file."""
-    atoms, inside = {}, False
-    with open(path) as f:
-        for line in f:
-            w = line.split()
-            if w[:1] == ["RESIDUE"]:
-                inside = w[1] == residue
-                continue
-            # Atom rows: number, name, atom type (C_ALI, PSEUD, ...), ...,
-            # the coordinates in words 6 to 8.
-            if inside and len(w) >= 8 and w[0].isdigit() and ("_" in w[2] or w[2] == "PSEUD"):
-                atoms[w[1]] = np.array([float(w[5]), float(w[6]), float(w[7])])
-    return atoms
-
-
-def dihedral(a, b, c, d):
-    b0, b1, b2 = a - b, c - b, d - c
-    b1 = b1 / np.linalg.norm(b1)
-    v, w = b0 - np.dot(b0, b1) * b1, b2 - np.dot(b2, b1) * b1
-    return math.degrees(math.atan2(np.dot(np.cross(b1, v), w), np.dot(v, w)))
 
 
 def rows(path):
@@ -89,8 +66,9 @@ def main():
     lib, data = os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     nef = os.path.join(data, "real", "1nk2", "1nk2.nef")
     faults = []
+    library = library_nucleotides(os.path.join(lib, "standard.lib"))
     for res in DNA:
-        a = library_atoms(os.path.join(lib, "standard.lib"), res)
+        a = library[res][0]
         cis = np.linalg.norm(a["H1'"] - a["H2''"])
         trans = np.linalg.norm(a["H1'"] - a["H2'"])
         t2 = dihedral(a["H1'"], a["C1'"], a["C2'"], a["H2''"])
