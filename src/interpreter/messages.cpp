@@ -169,18 +169,18 @@ std::string fmtstr(std::string_view text, std::string* literal) {
   std::string out, lit;
   int last = 0;
   std::size_t i = 0;
+  // Appends s (cut at kMaxText), each character marked in lit.
   auto emit = [&](std::string_view s, char mark) {
-    for (char c : s) {
-      if (out.size() >= kMaxText) return;
-      out += c;
-      lit += mark;
-    }
+    const std::size_t n = out.size() < kMaxText ? std::min(s.size(), kMaxText - out.size()) : 0;
+    out.append(s.data(), n);
+    lit.append(n, mark);
   };
   while (i < t.size() && out.size() < kMaxText) {
-    char c = t[i];
-    if (c != '%') {
-      emit(std::string_view(&t[i], 1), 1);
-      ++i;
+    if (t[i] != '%') {
+      // The plain text up to the next conversion in one piece.
+      const std::size_t j = std::min(t.find('%', i), t.size());
+      emit(t.substr(i, j - i), 1);
+      i = j;
       continue;
     }
     std::size_t j = t.find_first_of("%drefgs", i + 1);

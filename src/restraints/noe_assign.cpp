@@ -1589,16 +1589,16 @@ int support_id(const Setup& s, int src) {
   return q::npk(src);
 }
 
-void network_factor(const Setup& s, AssignWork& w, const Network& net, const std::vector<double>& N, int e,
-                    double U, bool report) {
+// N[src] is the strength of source src: of an entry (src >= 1), and 1 for
+// a short distance (src < 0) or no source (0), so that these multiply by 1
+// exactly without a test.
+void network_factor(const Setup& s, AssignWork& w, const Network& net, const double* N, int e, double U,
+                    bool report) {
   double z = U < s.radius ? 1.0 - std::pow(U / s.radius, 3) : 1.0;
   if (!net.rest.empty()) z *= net.rest[static_cast<std::size_t>(e)];
   const PathStore::Span p = net.paths_of(e);
   if (report) supinf(0, 0, 1.0);
-  // N[0] is 1: a short distance or no source multiplies by 1 (exactly).
-  auto value = [&](int i) {
-    return p.w[i] * N[static_cast<std::size_t>(std::max(p.s1[i], 0))] * N[static_cast<std::size_t>(std::max(p.s2(i), 0))];
-  };
+  auto value = [&](int i) { return p.w[i] * N[p.s1[i]] * N[p.s2(i)]; };
   int i = 0;
   if (!report) {
     // The same without the support texts, in a loop without branches: a
@@ -1673,8 +1673,12 @@ void share_factors(AssignWork& w, Network& net, bool final) {
 
 void iterate(const Setup& s, AssignWork& w, Network& net) {
   const Options& o = s.o;
-  std::vector<double> N(w.entries.size() + 1, 0.0);
-  N[0] = 1.0;  // for the paths' short distances and empty sources
+  // The strengths of the entries, after 1 for each short distance and for
+  // no source (N[-nshort .. 0]).
+  const std::size_t nshort = s.sa.size();
+  std::vector<double> strengths(nshort + w.entries.size() + 1, 0.0);
+  std::fill_n(strengths.begin(), nshort + 1, 1.0);
+  double* const N = strengths.data() + nshort;
   bool final_marked = false;
   for (int k = 1; k <= kMaxIterations; ++k) {
     const bool final = final_marked;
@@ -1682,7 +1686,7 @@ void iterate(const Setup& s, AssignWork& w, Network& net) {
       double sum = 0.0;
       for (int e = pk.first; e < pk.first + pk.good; ++e) sum += w.e(e).p;
       for (int e = pk.first; e < pk.first + pk.good; ++e)
-        N[static_cast<std::size_t>(e)] = sum > 0.0 ? w.e(e).p * o.confidence / sum : 0.0;
+        N[e] = sum > 0.0 ? w.e(e).p * o.confidence / sum : 0.0;
     }
     if (o.pathlength > 0) {
       int ordinal = 0;
