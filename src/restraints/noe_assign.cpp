@@ -595,8 +595,9 @@ class PathSearch {
                           wt});
       });
       // By key, the strongest first (equal ones in search order).
-      std::stable_sort(third_.begin(), third_.end(),
-                       [](const Third& l, const Third& r) { return l.key < r.key || (l.key == r.key && l.value > r.value); });
+      std::sort(third_.begin(), third_.end(), [](const Third& l, const Third& r) {
+        return l.key < r.key || (l.key == r.key && (l.value > r.value || (l.value == r.value && l.order < r.order)));
+      });
       kept_.clear();
       for (std::size_t i = 0; i < third_.size();) {
         std::size_t j = i;
@@ -607,8 +608,8 @@ class PathSearch {
       if (runs > 0)
         for (std::size_t i = 0; i < kept_.size(); ++i)
           if (i == 0 || kept_[i].key != kept_[i - 1].key) offer(kept_[i].value, runs);  // the best of its run
-      std::sort(kept_.begin(), kept_.end(),
-                [](const Third& l, const Third& r) { return l.key < r.key || (l.key == r.key && l.order < r.order); });
+      auto in_order = [](const Third& l, const Third& r) { return l.key < r.key || (l.key == r.key && l.order < r.order); };
+      if (!std::is_sorted(kept_.begin(), kept_.end(), in_order)) std::sort(kept_.begin(), kept_.end(), in_order);
       for (const Third& p : kept_) sink(0, p.src, p.w, p.key);
     }
     put_direct();
@@ -848,16 +849,16 @@ class PathSearch {
     }
     // With runs > 0 they are taken by their bound, the largest first (equal
     // ones in group order), until one cannot enter.
-    // They come in group order; by a small key (bound, place) sorted.
+    // They come in group order; by a small key (bound, place) sorted as far
+    // as they are taken (most entries stop well before the end).
     by_top_.resize(order_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) by_top_[i] = {order_[i].top, static_cast<int>(i)};
-    if (runs > 0)
-      std::sort(by_top_.begin(), by_top_.end(),
-                [](const TopKey& l, const TopKey& r) { return l.top > r.top || (l.top == r.top && l.at < r.at); });
+    if (runs > 0) by_top_order_.start(by_top_.data(), by_top_.size());
     taken_.clear();
     taken_paths_.clear();
     auto run_at = [&](std::size_t i) -> const RunBound& { return order_[static_cast<std::size_t>(by_top_[i].at)]; };
     for (std::size_t next = 0; next < order_.size(); ++next) {
+      if (runs > 0) by_top_order_.ensure(std::min(next + kAhead, order_.size() - 1));
       const RunBound& rb = run_at(next);
       if (runs > 0 && !(rb.top > floor(runs))) break;
       // The groups a few runs ahead start loading (those not made yet).
@@ -1158,7 +1159,11 @@ class PathSearch {
     double top;
     int at;  // in order_
   };
+  struct TopBefore {
+    bool operator()(const TopKey& l, const TopKey& r) const { return l.top > r.top || (l.top == r.top && l.at < r.at); }
+  };
   std::vector<TopKey> by_top_;
+  IncrementalSort<TopKey, TopBefore> by_top_order_;
   SidePool set1_, set2_;
   struct Rank {
     double bound;

@@ -16,6 +16,8 @@
 // or, for the numeric ones, plain pointers to the first item (value k at
 // values[k-1]), so that a part of a larger array can be sorted.
 //
+// IncrementalSort: the first items of an order on demand (below).
+//
 // Lookup: lookr (reals) and looks (texts) return j with
 // table(j) <= x < table(j+1) in an ascending table (the last of equal
 // entries), table(j) > x >= table(j+1) in a descending one (descending when
@@ -28,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
@@ -126,6 +129,65 @@ void ssort(Strings& strings, Array<int>& perm, int n, int keep) {
         strings(j) = t;
       });
 }
+
+// Sorts items[0..n) on demand: after ensure(i) items 0..i are in their
+// places in the order before(l, r), a strict total order (no two items
+// equivalent), so that they end where std::sort would put them. Taking the
+// first k of n items costs about n + k log k comparisons instead of
+// n log n: each step splits the unsorted rest around the median of three
+// of its ends and middle and keeps the splits for the next steps (an
+// incremental quicksort); parts of up to 16 items are sorted by insertion.
+template <class T, class Before>
+class IncrementalSort {
+ public:
+  explicit IncrementalSort(Before before = Before()) : before_(before) {}
+  void start(T* items, std::size_t n) {
+    items_ = items;
+    ready_ = 0;
+    splits_.assign(1, n);
+  }
+  // Items 0..i in place; i < n.
+  void ensure(std::size_t i) {
+    while (ready_ <= i) {
+      const std::size_t end = splits_.back();
+      if (ready_ == end) {  // a pivot of a split, in its place
+        splits_.pop_back();
+        ++ready_;
+        continue;
+      }
+      if (end - ready_ <= 16) {
+        for (std::size_t k = ready_ + 1; k < end; ++k)
+          for (std::size_t j = k; j > ready_ && before_(items_[j], items_[j - 1]); --j) std::swap(items_[j], items_[j - 1]);
+        ready_ = end;
+        continue;
+      }
+      const std::size_t lo = ready_, hi = end - 1, mid = lo + (hi - lo) / 2;
+      std::size_t m = mid;  // the median of items lo, mid and hi
+      if (before_(items_[lo], items_[mid])) {
+        if (before_(items_[hi], items_[lo]))
+          m = lo;
+        else if (before_(items_[hi], items_[mid]))
+          m = hi;
+      } else if (before_(items_[lo], items_[hi])) {
+        m = lo;
+      } else if (before_(items_[mid], items_[hi])) {
+        m = hi;
+      }
+      std::swap(items_[m], items_[hi]);
+      std::size_t at = lo;
+      for (std::size_t j = lo; j < hi; ++j)
+        if (before_(items_[j], items_[hi])) std::swap(items_[at++], items_[j]);
+      std::swap(items_[at], items_[hi]);
+      splits_.push_back(at);
+    }
+  }
+
+ private:
+  Before before_;
+  T* items_ = nullptr;
+  std::size_t ready_ = 0;            // items before it are in place
+  std::vector<std::size_t> splits_;  // pivots in place, the nearest last; n at the bottom
+};
 
 // Position of x in the sorted reals table(1..n); see above.
 int lookr(double x, const double* table, int n, int nearest);

@@ -112,6 +112,51 @@ TEST(Sorts, OrderedAndReversedInput) {
   }
 }
 
+// The first items taken on demand, in steps of any size, are those of
+// std::sort, and the items stay a permutation of the input; inputs random,
+// ordered, reversed and of few distinct values (ties broken by a label, so
+// that the order is total), of sizes around the part sorted by insertion.
+TEST(IncrementalSort, PrefixesAgreeWithStandardSort) {
+  struct Item {
+    double value;
+    int label;
+  };
+  struct Before {
+    bool operator()(const Item& l, const Item& r) const {
+      return l.value > r.value || (l.value == r.value && l.label < r.label);
+    }
+  };
+  std::mt19937 gen(7);
+  IncrementalSort<Item, Before> lazy;
+  for (int shape = 0; shape < 4; ++shape)
+    for (int n : {0, 1, 2, 3, 16, 17, 18, 40, 257, 1000}) {
+      std::vector<Item> items(static_cast<std::size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        double v = std::uniform_real_distribution<double>(0.0, 1.0)(gen);
+        if (shape == 1) v = i;
+        if (shape == 2) v = n - i;
+        if (shape == 3) v = i % 3;
+        items[static_cast<std::size_t>(i)] = {v, i};
+      }
+      std::vector<Item> sorted = items;
+      std::sort(sorted.begin(), sorted.end(), Before());
+      lazy.start(items.data(), items.size());
+      std::size_t upto = 0;
+      while (upto < items.size()) {
+        upto = std::min(items.size(), upto + 1 + std::uniform_int_distribution<std::size_t>(0, 40)(gen));
+        lazy.ensure(upto - 1);
+        for (std::size_t i = 0; i < upto; ++i) {
+          ASSERT_EQ(items[i].label, sorted[i].label) << "shape " << shape << " n " << n << " at " << i;
+          ASSERT_EQ(items[i].value, sorted[i].value);
+        }
+        std::vector<int> labels;
+        for (const Item& it : items) labels.push_back(it.label);
+        std::sort(labels.begin(), labels.end());
+        for (int i = 0; i < n; ++i) ASSERT_EQ(labels[static_cast<std::size_t>(i)], i);
+      }
+    }
+}
+
 TEST(Isort2, PairsByFirstThenSecondValue) {
   Array2<int> v(2, 3);
   const int in[3][2] = {{2, 1}, {1, 5}, {1, 3}};
