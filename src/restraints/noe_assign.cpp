@@ -995,17 +995,25 @@ class PathSearch {
   // The candidates of group k in the side set c of atom x (from side_set for
   // peak t).
   int sides(SideSet& c, int t, int g, int x, int dim, bool uncertain, int k, const Side*& first) {
-    const auto ax = static_cast<std::size_t>(x);
+    const auto kg = static_cast<std::size_t>(k - net_.group_begin[static_cast<std::size_t>(x)]);
+    const int n = c.count[kg];
+    if (n < 0) return make_sides(c, t, g, x, dim, uncertain, k, first);
+    first = c.arena->data() + c.at[kg];
+    return n;
+  }
+  // The same for a group whose candidates are not made yet.
+  [[gnu::noinline]] int make_sides(SideSet& c, int t, int g, int x, int dim, bool uncertain, int k,
+                                   const Side*& first) {
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
-    const auto kg = static_cast<std::size_t>(k - net_.group_begin[ax]);
+    const auto kg = static_cast<std::size_t>(k - net_.group_begin[static_cast<std::size_t>(x)]);
     int& n = c.count[kg];
-    if (n >= 0) {
-      first = c.arena->data() + c.at[kg];
-      return n;
-    }
     const bool align = s_.o.alignfactor > 0.0;
-    // Made in a scratch array, then written in order of their bound.
-    made_.clear();
+    // Made at the end of the arena in search order, then put in order of
+    // their bound where they are not in it already.
+    std::vector<Side>& arena = *c.arena;
+    const std::size_t at = arena.size();
+    c.at[kg] = static_cast<int>(at);
+    bool ordered = true;
     for (int m = gr.first; m < gr.last; ++m) {
       const auto h = static_cast<std::size_t>(m);
       const EdgeSource& es = net_.src[h];
@@ -1024,30 +1032,33 @@ class PathSearch {
         if (!(agree > 0.0)) continue;  // no path through it has a weight
       }
       const double strength = es.strength;
-      Side& sd = made_.emplace_back(Side{m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree,
-                                         agree * strength, 0.0});
+      const double bound = agree * strength;
+      if (arena.size() > at && bound > arena.back().bound) ordered = false;
+      Side& sd = arena.emplace_back(
+          Side{m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree, bound, 0.0});
       if (src > 0) {
         sd.list = es.list;
         sd.at_y[0] = es.ppm[2 - d];
         sd.at_y[1] = es.ppm[1 + d];
       }
     }
-    n = static_cast<int>(made_.size());
-    // The largest bound first (equal ones by position): positions are
-    // distinct, so the order is that of any sort.
-    rank_.resize(made_.size());
-    for (std::size_t i = 0; i < made_.size(); ++i) rank_[i] = {made_[i].bound, made_[i].pos, static_cast<int>(i)};
-    auto before = [](const Rank& u, const Rank& v) { return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos); };
-    if (rank_.size() > 16) {
-      std::sort(rank_.begin(), rank_.end(), before);
-    } else {
-      for (std::size_t i = 1; i < rank_.size(); ++i)
-        for (std::size_t j = i; j > 0 && before(rank_[j], rank_[j - 1]); --j) std::swap(rank_[j], rank_[j - 1]);
+    n = static_cast<int>(arena.size() - at);
+    Side* out = arena.data() + at;
+    // The largest bound first (equal ones by position, the order they were
+    // made in): positions are distinct, so the order is that of any sort.
+    if (!ordered) {
+      if (n <= 16) {
+        for (int i = 1; i < n; ++i)
+          for (int j = i; j > 0 && out[j].bound > out[j - 1].bound; --j) std::swap(out[j], out[j - 1]);
+      } else {
+        rank_.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) rank_[static_cast<std::size_t>(i)] = {out[i].bound, out[i].pos, i};
+        std::sort(rank_.begin(), rank_.end(),
+                  [](const Rank& u, const Rank& v) { return u.bound > v.bound || (u.bound == v.bound && u.pos < v.pos); });
+        made_.assign(out, out + n);
+        for (int i = 0; i < n; ++i) out[i] = made_[static_cast<std::size_t>(rank_[static_cast<std::size_t>(i)].at)];
+      }
     }
-    std::vector<Side>& arena = *c.arena;
-    c.at[kg] = static_cast<int>(arena.size());
-    for (const Rank& r : rank_) arena.push_back(made_[static_cast<std::size_t>(r.at)]);
-    Side* out = arena.data() + c.at[kg];
     double reach = 0.0;
     for (int i = n - 1; i >= 0; --i) out[i].reach = reach = std::max(reach, out[i].agree * out[i].p);
     first = out;
@@ -1160,7 +1171,7 @@ class PathSearch {
     int at;  // in order_
   };
   struct TopBefore {
-    bool operator()(const TopKey& l, const TopKey& r) const { return l.top > r.top || (l.top == r.top && l.at < r.at); }
+    bool operator()(const TopKey& l, const TopKey& r) const { return (l.top > r.top) | ((l.top == r.top) & (l.at < r.at)); }
   };
   std::vector<TopKey> by_top_;
   IncrementalSort<TopKey, TopBefore> by_top_order_;
@@ -1169,7 +1180,7 @@ class PathSearch {
     double bound;
     int pos, at;
   };
-  std::vector<Side> made_;  // the candidates of one group as they are made
+  std::vector<Side> made_;  // the candidates of a large group as they were made
   std::vector<Rank> rank_;  //   and their order
   TailBounds tail_bounds_;
   AtomAgreement agree_;

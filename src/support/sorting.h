@@ -174,10 +174,19 @@ class IncrementalSort {
         m = hi;
       }
       std::swap(items_[m], items_[hi]);
+      // (Without branches on the comparisons: each item moves to the front
+      // part or stays, as the comparison says.)
+      const T pivot = items_[hi];
       std::size_t at = lo;
-      for (std::size_t j = lo; j < hi; ++j)
-        if (before_(items_[j], items_[hi])) std::swap(items_[at++], items_[j]);
-      std::swap(items_[at], items_[hi]);
+      for (std::size_t j = lo; j < hi; ++j) {
+        const T item = items_[j];
+        const bool front = before_(item, pivot);
+        items_[j] = items_[at];
+        items_[at] = item;
+        at += front ? 1 : 0;
+      }
+      items_[hi] = items_[at];
+      items_[at] = pivot;
       splits_.push_back(at);
     }
   }
