@@ -1,6 +1,7 @@
 #include "data/peak_store.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "data/quarndata.h"
 #include "data/selectdata.h"
@@ -119,6 +120,40 @@ void alopik(int n, int e) {
   ialo2(spectradata::resgroup, kDims, n, 0, e);
   alonv(n, e);
   lalo2(sd::psl, n, sd::npsl, e, 0);
+}
+
+int pikcap() {
+  long cap = INT_MAX;
+  auto one = [&](const auto& a) { cap = std::min(cap, a.allocated() ? static_cast<long>(a.size()) : 0L); };
+  // Arrays of kDims rows (or of the saved selections' columns) per entry.
+  auto rows = [&](const auto& a, long need) {
+    cap = std::min(cap, a.allocated() && a.extent(1) >= need ? static_cast<long>(a.extent(2)) : 0L);
+  };
+  one(q::npk);
+  one(q::ipkl);
+  rows(q::ppm, kDims);
+  rows(q::ipa, kDims);
+  rows(q::iparef, kDims);
+  one(q::vol);
+  one(q::height);
+  one(q::novol);
+  one(q::icolor);
+  one(q::ipmap);
+  one(q::qf);
+  one(q::suppik);
+  one(q::pupl);
+  one(q::volcon);
+  one(q::intmod);
+  one(q::inpk);
+  one(q::psel);
+  one(q::istat);
+  one(q::qabs);
+  one(q::qrad);
+  one(q::qcon);
+  rows(spectradata::resgroup, kDims);
+  one(q::nvpeak);
+  cap = std::min(cap, sd::psl.allocated() && sd::psl.extent(2) >= sd::npsl ? static_cast<long>(sd::psl.extent(1)) : 0L);
+  return static_cast<int>(cap);
 }
 
 void inipik(int i) {

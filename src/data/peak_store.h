@@ -12,6 +12,9 @@ namespace quarn {
 // are kept while they hold n entries, else grow to n + max(e, n/2) entries
 // (geometric growth for entries appended one by one).
 void alopik(int n, int e);
+// The number of entries every array of alopik holds (0 when one is not
+// allocated): alopik(n, e) with e > 0 and n <= pikcap() changes nothing.
+int pikcap();
 // Entry i to its defaults (the picking-quality values are left alone).
 void inipik(int i);
 // Entry i into entry j (not the picking-quality values).

@@ -1929,9 +1929,13 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
   int listed = 0;
   AssignWork w;
   int unassigned = 0, total_good = 0;
+  int room = 0;  // entries the peak store holds (nothing else changes its arrays here)
   auto append = [&](int from, AssignEntry rec) {
     const int n = q::npeaks + 1;
-    alopik(n, std::max(1000, n / 2));  // geometric growth: one copy per 50 % more entries
+    if (n > room) {
+      alopik(n, std::max(1000, n / 2));  // geometric growth: one copy per 50 % more entries
+      room = pikcap();
+    }
     coppik(from, n);
     q::npeaks = n;
     w.entries.push_back(std::move(rec));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/quarndata.h"
 #include "data/selectdata.h"
 #include "data/spectradata.h"
@@ -169,6 +171,31 @@ TEST_F(PeakStoreTest, ResizeWithRoomKeepsEntries) {
   EXPECT_TRUE(q::npk.allocated());
   EXPECT_EQ(q::npk.size(), 0);
   EXPECT_TRUE(q::nvpeak.allocated());
+}
+
+// pikcap is the smallest number of entries of alopik's arrays: alopik with
+// room up to it moves nothing, one array resized alone or a saved selection
+// added (a column more) brings it down, and the next alopik restores it.
+TEST_F(PeakStoreTest, CapacityIsThatOfTheSmallestArray) {
+  alopik(4, 100);
+  EXPECT_EQ(pikcap(), 104);
+  const double* before = q::ppm.data();
+  alopik(104, 7);
+  EXPECT_EQ(q::ppm.data(), before);
+  EXPECT_EQ(pikcap(), 104);
+  ralo(q::qrad, 51, 0);
+  EXPECT_EQ(pikcap(), 51);
+  alopik(60, 10);
+  EXPECT_GE(pikcap(), 60);
+  EXPECT_EQ(q::qrad.size(), pikcap());
+  q::npeaks = 4;
+  Array<bool> all(4);
+  all.fill(true);
+  savsel("all", all, 3);
+  EXPECT_EQ(pikcap(), std::min(q::qrad.size(), sd::psl.extent(1)));
+  alopik(4, 0);
+  EXPECT_EQ(pikcap(), 4);
+  q::npeaks = 0;
 }
 
 TEST_F(PeakStoreTest, AddedPeakListsTakeOverTheShiftList) {
