@@ -66,8 +66,9 @@ class AtomAgreement {
  public:
   AtomAgreement() = default;
   explicit AtomAgreement(double f);
-  bool arg(int la, double a1, double a2, int da, int lb, double b1, double b2, int db, int atom, double& x,
-           double& value) const {
+  // (Inline at every call: the path search asks it for most pairs it looks at.)
+  [[gnu::always_inline]] bool arg(int la, double a1, double a2, int da, int lb, double b1, double b2, int db, int atom,
+                                  double& x, double& value) const {
     value = 0.0;
     const double* sh = &shift_[static_cast<std::size_t>(2 * lists_) * static_cast<std::size_t>(atom)];
     const double u = std::abs(a1 - b1 - (sh[la - 1] - sh[lb - 1])) * scale(da, la, db, lb);
