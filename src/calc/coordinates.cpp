@@ -15,6 +15,10 @@
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"
+#include "support/vector_units.h"
+#if QUARN_X86_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace quarn {
 
@@ -35,6 +39,33 @@ double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a
 // The angles (dval from its lower bound) of the coordinates marked current
 // for the next evaluation; not marked when empty.
 std::vector<double> current_angles;
+
+// The frames of gener by columns for its AVX2 form: body b (from -1) at
+// 16 (b + 1), column j (the rows' element j in lanes 0..2, lane 3 zero)
+// at 4 j.
+struct alignas(32) ColumnFrame {
+  double c[16];
+};
+std::vector<ColumnFrame> frame_columns;
+
+#if QUARN_X86_DISPATCH
+// Atoms 0..na - 1 of slot 0 with AVX2 (the last one is left to the caller:
+// each store writes a fourth lane, the next atom's x): lane i of
+// ((c0 u + c1 v) + c2 t) + c3 is the sum of row i of the portable loop,
+// formed in the same order.
+__attribute__((target("avx2"))) void place_atoms_avx2(const double* columns, const int* body, const double* local,
+                                                     double* out, int na) {
+  for (int a = 0; a < na; ++a, local += 3, out += 3) {
+    const double* c = columns + 16L * (body[a] + 1);
+    const __m256d x = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(c), _mm256_set1_pd(local[0])),
+                                    _mm256_mul_pd(_mm256_load_pd(c + 4), _mm256_set1_pd(local[1]))),
+                      _mm256_mul_pd(_mm256_load_pd(c + 8), _mm256_set1_pd(local[2]))),
+        _mm256_load_pd(c + 12));
+    _mm256_storeu_pd(out, x);
+  }
+}
+#endif
 
 // The quaternion factor of renorm.
 double renorm_factor() {
@@ -253,6 +284,16 @@ void gener() {
   double* const rows[3] = {&qd::g1(1, 0), &qd::g2(1, 0), &qd::g3(1, 0)};
   const double* const frames = &qd::r0(1, 0);
   const int* const parent = &qd::iprev(0);
+  // With AVX2 each frame is also kept by columns (frame_columns).
+  const bool avx2 = use_avx2() && qd::na > 0;
+  const std::size_t frames_needed = static_cast<std::size_t>(qd::ndfree) + 2;
+  if (avx2 && frame_columns.size() < frames_needed) frame_columns.assign(frames_needed, ColumnFrame{});
+  double* const columns = avx2 ? frame_columns.data()->c : nullptr;
+  if (avx2) {
+    for (int b = -1; b <= 0; ++b)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 3; ++i) columns[16L * (b + 1) + 4 * j + i] = base[i][j];
+  }
   auto compose = [&](int k) {
     const double* f = frames + 12L * k;
     const double phi = qd::dval(k);
@@ -274,15 +315,20 @@ void gener() {
     }
     const long p = 4L * parent[k];
 #pragma GCC unroll 3
-    for (double* const row : rows) {
-      const double* gp = row + p;
-      double* gk = row + 4L * k;
+    for (int i = 0; i < 3; ++i) {
+      const double* gp = rows[i] + p;
+      double* gk = rows[i] + 4L * k;
       const double pr0 = gp[0];
       const double pr1 = gp[1];
       const double pr2 = gp[2];
 #pragma GCC unroll 3
       for (int col = 0; col < 3; ++col) gk[col] = pr0 * loc[col][0] + pr1 * loc[col][1] + pr2 * loc[col][2];
       gk[3] = pr0 * f[9] + pr1 * f[10] + pr2 * f[11] + gp[3];
+      if (avx2) {
+        double* ck = columns + 16L * (k + 1);
+#pragma GCC unroll 4
+        for (int col = 0; col < 4; ++col) ck[4 * col + i] = gk[col];
+      }
     }
   };
   for (int g = 1; g <= qd::ngen; ++g) {
@@ -299,7 +345,16 @@ void gener() {
   const int* body = &qd::iaunit(0);
   double* out = &qd::coo(1, 0);
   const int na = qd::na;
-  for (int a = 0; a <= na; ++a, local += 3, out += 3) {
+  int a = 0;
+#if QUARN_X86_DISPATCH
+  if (avx2) {
+    place_atoms_avx2(columns, body, local, out, na);
+    a = na;
+    local += 3L * na;
+    out += 3L * na;
+  }
+#endif
+  for (; a <= na; ++a, local += 3, out += 3) {
     const long b = 4L * body[a];
     const double u = local[0], v = local[1], t = local[2];
     const double* f1 = r1 + b;
