@@ -41,8 +41,8 @@ double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a
 std::vector<double> current_angles;
 
 // The frames of gener by columns for its AVX2 form: body b (from -1) at
-// 16 (b + 1), column j (the rows' element j in lanes 0..2, lane 3 zero)
-// at 4 j.
+// 16 (b + 1), column j (the rows' element j in lanes 0..2, lane 3 zero:
+// the parent's zeros give the child's) at 4 j.
 struct alignas(32) ColumnFrame {
   double c[16];
 };
@@ -64,6 +64,39 @@ __attribute__((target("avx2"))) void place_atoms_avx2(const double* columns, con
         _mm256_load_pd(c + 12));
     _mm256_storeu_pd(out, x);
   }
+}
+#endif
+
+#if QUARN_X86_DISPATCH
+// (p0 a + p1 b) + p2 c, lane by lane.
+__attribute__((target("avx2"), always_inline)) inline __m256d turn(__m256d p0, __m256d p1, __m256d p2, const double* v) {
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(p0, _mm256_set1_pd(v[0])), _mm256_mul_pd(p1, _mm256_set1_pd(v[1]))),
+                       _mm256_mul_pd(p2, _mm256_set1_pd(v[2])));
+}
+// The frame of a body from its parent's columns pc and its local frame
+// (loc[col][row], the origin t) with AVX2: lane i of column col is
+// ((p0 l0 + p1 l1) + p2 l2) with p_j the parent's column j, as row i of the
+// portable form (its element j of the parent's row i times the same factor,
+// summed in the same order), the origin the same with t plus the parent's
+// origin. Writes the columns to kc and the three rows (of four) to
+// rows[i] + 4 k.
+__attribute__((target("avx2"))) void compose_avx2(const double (*loc)[3], const double* t, const double* pc,
+                                                 double* kc, double* const* rows, long k) {
+  const __m256d p0 = _mm256_load_pd(pc), p1 = _mm256_load_pd(pc + 4), p2 = _mm256_load_pd(pc + 8);
+  const __m256d c0 = turn(p0, p1, p2, loc[0]);
+  const __m256d c1 = turn(p0, p1, p2, loc[1]);
+  const __m256d c2 = turn(p0, p1, p2, loc[2]);
+  const __m256d c3 = _mm256_add_pd(turn(p0, p1, p2, t), _mm256_load_pd(pc + 12));
+  _mm256_store_pd(kc, c0);
+  _mm256_store_pd(kc + 4, c1);
+  _mm256_store_pd(kc + 8, c2);
+  _mm256_store_pd(kc + 12, c3);
+  // Rows 0..2: the columns transposed.
+  const __m256d a01 = _mm256_unpacklo_pd(c0, c1), b01 = _mm256_unpackhi_pd(c0, c1);
+  const __m256d a23 = _mm256_unpacklo_pd(c2, c3), b23 = _mm256_unpackhi_pd(c2, c3);
+  _mm256_storeu_pd(rows[0] + 4 * k, _mm256_permute2f128_pd(a01, a23, 0x20));
+  _mm256_storeu_pd(rows[1] + 4 * k, _mm256_permute2f128_pd(b01, b23, 0x20));
+  _mm256_storeu_pd(rows[2] + 4 * k, _mm256_permute2f128_pd(a01, a23, 0x31));
 }
 #endif
 
@@ -284,7 +317,8 @@ void gener() {
   double* const rows[3] = {&qd::g1(1, 0), &qd::g2(1, 0), &qd::g3(1, 0)};
   const double* const frames = &qd::r0(1, 0);
   const int* const parent = &qd::iprev(0);
-  // With AVX2 each frame is also kept by columns (frame_columns).
+  // With AVX2 the frames are formed by columns (frame_columns) and written
+  // as rows as well.
   const bool avx2 = use_avx2() && qd::na > 0;
   const std::size_t frames_needed = static_cast<std::size_t>(qd::ndfree) + 2;
   if (avx2 && frame_columns.size() < frames_needed) frame_columns.assign(frames_needed, ColumnFrame{});
@@ -313,22 +347,23 @@ void gener() {
       loc[1][i] = n * c + m * s;
       loc[2][i] = m * c - n * s;
     }
+#if QUARN_X86_DISPATCH
+    if (avx2) {
+      compose_avx2(loc, f + 9, columns + 16L * (parent[k] + 1), columns + 16L * (k + 1), rows, k);
+      return;
+    }
+#endif
     const long p = 4L * parent[k];
 #pragma GCC unroll 3
-    for (int i = 0; i < 3; ++i) {
-      const double* gp = rows[i] + p;
-      double* gk = rows[i] + 4L * k;
+    for (double* const row : rows) {
+      const double* gp = row + p;
+      double* gk = row + 4L * k;
       const double pr0 = gp[0];
       const double pr1 = gp[1];
       const double pr2 = gp[2];
 #pragma GCC unroll 3
       for (int col = 0; col < 3; ++col) gk[col] = pr0 * loc[col][0] + pr1 * loc[col][1] + pr2 * loc[col][2];
       gk[3] = pr0 * f[9] + pr1 * f[10] + pr2 * f[11] + gp[3];
-      if (avx2) {
-        double* ck = columns + 16L * (k + 1);
-#pragma GCC unroll 4
-        for (int col = 0; col < 4; ++col) ck[4 * col + i] = gk[col];
-      }
     }
   };
   for (int g = 1; g <= qd::ngen; ++g) {

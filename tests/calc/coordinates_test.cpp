@@ -219,10 +219,10 @@ TEST_F(CoordinatesTest, ReferenceFromCoordinatesReproducesThem) {
   EXPECT_EQ(qd::dval(2), 0.5);
 }
 
-// Both forms of the atom placement give the coordinates of the frames
-// written out row by row, x = ((f0 u + f1 v) + f2 t) + f3 per row, bit for
-// bit: random angles, orientation and translation, at the origin and far
-// from it, so that every sum rounds.
+// Both forms of gener give the same frames of the bodies, and the
+// coordinates of those frames written out row by row, x = ((f0 u + f1 v) +
+// f2 t) + f3 per row, bit for bit: random angles, orientation and
+// translation, at the origin and far from it, so that every sum rounds.
 TEST_F(CoordinatesTest, BothFormsPlaceTheAtomsAsTheFramesSay) {
   make();
   std::mt19937 gen(17);
@@ -238,12 +238,18 @@ TEST_F(CoordinatesTest, BothFormsPlaceTheAtomsAsTheFramesSay) {
     const double far = round % 2 == 0 ? 1.0 : 1e4;
     for (int i = 4; i <= 6; ++i) qd::dval(-i) = far * any(gen);
     std::vector<std::vector<Vec3>> forms;
+    std::vector<std::vector<double>> frames;
     for (bool avx2 : {false, true}) {
       allow_avx2(avx2);
       gener();
       forms.push_back(snapshot());
+      frames.emplace_back();
+      for (int b = -1; b <= qd::ndfree; ++b)
+        for (int j = 1; j <= 4; ++j)
+          for (const Array2<double>* g : {&qd::g1, &qd::g2, &qd::g3}) frames.back().push_back((*g)(j, b));
     }
     allow_avx2(true);
+    EXPECT_EQ(frames[0], frames[1]) << "round " << round;
     for (int a = 0; a <= qd::na; ++a) {
       const int b = qd::iaunit(a);
       const double u = qd::coo0(1, a), v = qd::coo0(2, a), t = qd::coo0(3, a);
