@@ -125,6 +125,8 @@ constexpr float far_away = 1.0e15f;
 // Distinct block numbers kept per residue for the block test (a residue
 // with more counts as able to hold any block).
 constexpr int block_kinds = 4;
+// Set in a candidate run where a block exclusion can occur.
+constexpr std::uint32_t block_bit = 0x80000000U;
 
 struct Search {
   // Slots.
@@ -147,13 +149,13 @@ struct Search {
   std::vector<int> nblock;           // distinct block numbers (-1: many)
   std::vector<int> blocks;           //   blocks[block_kinds * r + k]
   // Candidates of residue r: entries near_first[r] .. near_first[r+1] - 1,
-  // padded to a multiple of lanes, each a run of lanes slots (its number)
-  // of a candidate residue, whether a block exclusion can occur with it,
-  // and its sphere in single precision (centre - origin, squared reach
-  // widened by the rounding bound; padding has a negative reach).
+  // padded to a multiple of lanes, each a run of lanes slots of a candidate
+  // residue (its first slot, with block_bit set when a block exclusion can
+  // occur with it) and its sphere in single precision (centre - origin,
+  // squared reach widened by the rounding bound; padding has a negative
+  // reach).
   std::vector<int> near_first;
-  std::vector<int> near;
-  std::vector<unsigned char> near_blocks;
+  std::vector<std::uint32_t> near;
   std::vector<float> nx, ny, nz, nreach2;
   // Residue spheres in single precision (1..nr, padded).
   std::vector<float> rx, ry, rz, rreach;
@@ -474,10 +476,8 @@ void near_residues(int d, double cut) {
       const std::size_t size = std::max<std::size_t>(2 * n, 64);
       for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(size);
       w.near.resize(size);
-      w.near_blocks.resize(size);
     }
-    w.near[n] = static_cast<int>(k);
-    w.near_blocks[n] = b;
+    w.near[n] = static_cast<std::uint32_t>(lanes * k) | (b ? block_bit : 0U);
     w.nx[n] = x;
     w.ny[n] = y;
     w.nz[n] = z;
@@ -517,15 +517,16 @@ void near_residues(int d, double cut) {
 struct View {
   const double *x, *y, *z, *radius;
   const float *fx, *fy, *fz;
-  const int *atom, *group, *block, *first, *near_first, *near;
-  const unsigned char *plain, *near_blocks;
+  const int *atom, *group, *block, *first, *near_first;
+  const std::uint32_t* near;
+  const unsigned char* plain;
   const float *nx, *ny, *nz, *nreach2;
   float inner2, outer2;
   explicit View(const Search& w)
       : x(w.x.data()), y(w.y.data()), z(w.z.data()), radius(w.radius.data()), fx(w.fx.data()),
         fy(w.fy.data()), fz(w.fz.data()), atom(w.atom.data()), group(w.group.data()), block(w.block.data()),
         first(w.first.data()), near_first(w.near_first.data()), near(w.near.data()), plain(w.plain.data()),
-        near_blocks(w.near_blocks.data()), nx(w.nx.data()), ny(w.ny.data()), nz(w.nz.data()),
+        nx(w.nx.data()), ny(w.ny.data()), nz(w.nz.data()),
         nreach2(w.nreach2.data()), inner2(w.inner2), outer2(w.outer2) {}
 };
 
@@ -603,8 +604,9 @@ constexpr std::uint32_t sure_bit = 0x80000000U;
 // The slots of the candidate residues near_first[r] .. that pass the
 // single-precision filter for the probe, in residue and slot order, into
 // out (room for every slot of those residues and `lanes` more); returns
-// their number. The candidate residues the probe reaches are collected
-// first (into near_out), so that each loop runs over a known count.
+// their number. The candidate runs the probe reaches are collected first
+// (their entries of near, into near_out), so that each loop runs over a
+// known count.
 template <bool groups>
 std::size_t candidates(const View& w, const Probe& p, std::size_t r, std::uint32_t* near_out, std::uint32_t* out) {
   const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
@@ -612,16 +614,16 @@ std::size_t candidates(const View& w, const Probe& p, std::size_t r, std::uint32
   for (std::size_t t0 = static_cast<std::size_t>(w.near_first[r]); t0 < t1; t0 += lanes) {
     const unsigned m = within(p, w.nx + t0, w.ny + t0, w.nz + t0, w.nreach2 + t0);
     for (int l = 0; l < lanes; ++l) {
-      near_out[nq] = static_cast<std::uint32_t>(t0) + static_cast<std::uint32_t>(l);
+      near_out[nq] = w.near[t0 + static_cast<std::size_t>(l)];
       nq += (m >> l) & 1U;
     }
   }
   std::size_t n = 0;
   for (std::size_t k = 0; k < nq; ++k) {
-    const std::size_t t = near_out[k];
-    const std::size_t s = lanes * static_cast<std::size_t>(w.near[t]);
+    const std::uint32_t u = near_out[k];
+    const std::size_t s = u & ~block_bit;
     unsigned maybe, sure;
-    filter<groups>(w, p, s, w.near_blocks[t] != 0, maybe, sure);
+    filter<groups>(w, p, s, (u & block_bit) != 0, maybe, sure);
     for (int l = 0; l < lanes; ++l) {
       out[n] = static_cast<std::uint32_t>(s + static_cast<std::size_t>(l)) | (((sure >> l) & 1U) != 0 ? sure_bit : 0U);
       n += (maybe >> l) & 1U;
@@ -677,8 +679,8 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
   // Local copies: the vector stores may alias anything, so fields read
   // through w would be loaded again after each of them.
   const float *const fx = w.fx, *const fy = w.fy, *const fz = w.fz;
-  const int *const block = w.block, *const group = w.group, *const near = w.near;
-  const unsigned char* const near_blocks = w.near_blocks;
+  const int *const block = w.block, *const group = w.group;
+  const std::uint32_t* const near = w.near;
   const __m256 px = _mm256_set1_ps(p.x), py = _mm256_set1_ps(p.y), pz = _mm256_set1_ps(p.z);
   const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
@@ -687,7 +689,7 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
     const __m256 d2 = dist2_8(w.nx + t0, w.ny + t0, w.nz + t0, px, py, pz);
     const unsigned m =
         static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_loadu_ps(w.nreach2 + t0), _CMP_LE_OQ)));
-    nq += pack8(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(t0)), iota), m, near_out + nq);
+    nq += pack8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + t0)), m, near_out + nq);
   }
   const __m256 outer2 = _mm256_set1_ps(p.outer2), inner2 = _mm256_set1_ps(p.inner2);
   const __m256i g = _mm256_set1_epi32(p.group), b = _mm256_set1_epi32(p.block);
@@ -695,8 +697,8 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
   const __m256i sure_lane = _mm256_set1_epi32(static_cast<int>(sure_bit));
   std::size_t n = 0;
   for (std::size_t k = 0; k < nq; ++k) {
-    const std::size_t t = near_out[k];
-    const std::size_t s = lanes * static_cast<std::size_t>(near[t]);
+    const std::uint32_t u = near_out[k];
+    const std::size_t s = u & ~block_bit;
     {
       const __m256 d2 = dist2_8(fx + s, fy + s, fz + s, px, py, pz);
       __m256 keep = _mm256_cmp_ps(d2, outer2, _CMP_LE_OQ);
@@ -705,9 +707,9 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
         keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpeq_epi32(gs, g)));
       }
       // Only slots of the candidates where a block exclusion can occur
-      // (near_blocks, never without block numbers) are tested by block;
+      // (block_bit, never without block numbers) are tested by block;
       // they are those of the next residue, the first candidates of a probe.
-      if (blocks && near_blocks[t] != 0) {
+      if (blocks && (u & block_bit) != 0) {
         const __m256i diff = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + s)), b);
         const __m256i apart = _mm256_or_si256(_mm256_cmpgt_epi32(diff, one), _mm256_cmpgt_epi32(minus_one, diff));
         keep = _mm256_and_ps(keep, _mm256_castsi256_ps(apart));
