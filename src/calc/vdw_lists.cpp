@@ -38,9 +38,9 @@ constexpr int pair_room = 10000;
 Array<double> reference_angles;
 
 // Coordinates of the van der Waals atoms at the last rebuild from the
-// current structure (x, y, z by van der Waals index from 0; the search
-// writes them) and the end of the pair list it made; not valid after the
-// list was made otherwise.
+// current structure (by van der Waals index from 0: the x of all, then the
+// y, then the z; the search writes them) and the end of the pair list it
+// made; not valid after the list was made otherwise.
 std::vector<double> reference_xyz;
 // The largest radius of the van der Waals atoms at that rebuild.
 double reference_radius = 0.0;
@@ -346,10 +346,10 @@ void pack_residues(double cut) {
     for (int v = ifirav(r); v <= ifirav(r + 1) - 1; ++v) {
       const int a = iavdw(v);
       const double* p = c + 3 * static_cast<std::ptrdiff_t>(a);
-      double* rv = ref + 3 * static_cast<std::ptrdiff_t>(v - 1);
+      double* rv = ref + (v - 1);
       rv[0] = p[0];
-      rv[1] = p[1];
-      rv[2] = p[2];
+      rv[navdw] = p[1];
+      rv[2 * navdw] = p[2];
       if (!coordinate_defined(p[0], p[1], p[2])) continue;
       w.x[m] = p[0];
       w.y[m] = p[1];
@@ -861,6 +861,41 @@ void updvdw(int& check) {
   mark_coordinates_current();
 }
 
+#if QUARN_X86_DISPATCH
+// Of the van der Waals atoms v0 .. v0 + 3 (atom numbers atoms[v0..], the
+// reference r by coordinate columns of n), the squared displacements (dx
+// dx + dy dy + dz dz, as movvdw forms them) into s, and the mask of those
+// that movvdw's tests with the values t2, e2 and below do not pass over
+// (each test in the same operations; margin as there).
+__attribute__((target("avx2"))) unsigned displacements4(const double* x, const double* radius, const int* atoms,
+                                                       const double* r, int n, int v0, double t2, double e2,
+                                                       double below, double margin, double* s) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(atoms + v0));
+  const __m128i i = _mm_add_epi32(_mm_add_epi32(a, a), a);
+  // (Masked gathers with a zero source: the plain one reads an undefined
+  // source, which the compiler warns of.)
+  const __m256d zero = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256d dx = _mm256_sub_pd(_mm256_mask_i32gather_pd(zero, x, i, all, 8), _mm256_loadu_pd(r + v0));
+  const __m256d dy = _mm256_sub_pd(_mm256_mask_i32gather_pd(zero, x + 1, i, all, 8), _mm256_loadu_pd(r + n + v0));
+  const __m256d dz =
+      _mm256_sub_pd(_mm256_mask_i32gather_pd(zero, x + 2, i, all, 8), _mm256_loadu_pd(r + 2 * n + v0));
+  const __m256d d2 =
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+  _mm256_storeu_pd(s, d2);
+  const __m256d ra = _mm256_mask_i32gather_pd(zero, radius, a, all, 8);
+  const __m256d bt = _mm256_sub_pd(_mm256_sub_pd(_mm256_set1_pd(t2), ra), _mm256_set1_pd(margin));
+  const double be = e2 - margin;
+  __m256d pass = _mm256_cmp_pd(d2, _mm256_set1_pd(below), _CMP_LT_OQ);
+  if (be > 0.0) {
+    const __m256d c = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(bt, zero, _CMP_GT_OQ),
+                                                  _mm256_cmp_pd(d2, _mm256_mul_pd(bt, bt), _CMP_LT_OQ)),
+                                    _mm256_cmp_pd(d2, _mm256_set1_pd(be * be), _CMP_LT_OQ));
+    pass = _mm256_or_pd(pass, c);
+  }
+  return ~static_cast<unsigned>(_mm256_movemask_pd(pass)) & 0xFU;
+}
+#endif
+
 void movvdw() {
   if (!reference_valid || nvdw <= nlol || nvdw != reference_nvdw ||
       reference_xyz.size() != 3 * static_cast<std::size_t>(navdw))
@@ -886,26 +921,45 @@ void movvdw() {
   // rounding) below what it would need to enter either pair of largest
   // values changes neither: no square root for it. The test takes the
   // largest radius for every atom (one comparison per atom); an atom that
-  // passes it is tested as before.
+  // passes it is tested as before. With AVX2 four atoms at a time are
+  // tested with the values at their start: the values only grow along the
+  // loop, so an atom passed over so would be passed over in its turn, and
+  // the others are taken in turn as the portable loop takes them.
   constexpr double margin = 1e-9;
   const double* x = coo.column(0);
   const int* atoms = iavdw.data() - 1;
+  const int n = navdw;
   double below = -1.0;
-  for (int v = 1; v <= navdw; ++v, r += 3) {
+  auto take = [&](int v, double s) {
+    if (s < below) return;
+    const double* rv = r + (v - 1);
+    if (!coordinate_defined(rv[0], rv[n], rv[2 * n])) return;
     const int a = atoms[v];
-    const double* p = x + 3L * a;
-    const double dx = p[0] - r[0], dy = p[1] - r[1], dz = p[2] - r[2];
-    const double s = dx * dx + dy * dy + dz * dz;
-    if (s < below) continue;
-    if (!coordinate_defined(r[0], r[1], r[2])) continue;
     const double ra = arad(a);
     const double below_t = t2 - ra - margin, below_e = e2 - margin;
-    if (below_t > 0.0 && below_e > 0.0 && s < below_t * below_t && s < below_e * below_e) continue;
+    if (below_t > 0.0 && below_e > 0.0 && s < below_t * below_t && s < below_e * below_e) return;
     const double e = std::sqrt(s);
     top2(e + ra, t1, t2);
     top2(e, e1, e2);
     const double bt = t2 - reference_radius - margin, be = e2 - margin;
     below = bt > 0.0 && be > 0.0 ? std::min(bt * bt, be * be) : -1.0;
+  };
+  int v = 1;
+#if QUARN_X86_DISPATCH
+  if (use_avx2()) {
+    const int* ia = atoms + 1;
+    const double* radius = arad.data() - arad.lbound();
+    double s[4];
+    for (; v + 3 <= n; v += 4)
+      for (unsigned m = displacements4(x, radius, ia, r, n, v - 1, t2, e2, below, margin, s); m != 0; m &= m - 1)
+        take(v + std::countr_zero(m), s[std::countr_zero(m)]);
+  }
+#endif
+  for (; v <= n; ++v) {
+    const double* p = x + 3L * atoms[v];
+    const double* rv = r + (v - 1);
+    const double dx = p[0] - rv[0], dy = p[1] - rv[n], dz = p[2] - rv[2 * n];
+    take(v, dx * dx + dy * dy + dz * dz);
   }
   if (e1 == 0.0 || (t1 + t2 <= vdwcut && e1 + e2 <= vdwcut - hbond_vdw_limit)) return;
   keep_reference_angles();
