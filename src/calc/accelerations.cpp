@@ -172,16 +172,36 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
   _mm256_store_pd(zz, zlo);
   const double di = e[0] * ps[0] + e[1] * ps[1] + e[2] * ps[2];
   if (di > 0.0) {
+    // The quotients (ps_i ps_j) / di of the symmetric update (a product
+    // does not depend on the order of its factors), h and mu with nine
+    // divisions instead of fifteen: rows 0..3 of the first four columns
+    // one row each, columns 4 and 5 of rows 0..3 (rows 4 and 5 of the first
+    // four columns, mirrored), then (4, 4), (4, 5), (5, 5) beside the
+    // numerator of mu, and h.
     const __m256d dv = _mm256_set1_pd(di);
-    _mm256_storeu_pd(h, _mm256_div_pd(pslo, dv));
-    _mm_storeu_pd(h + 4, _mm_div_pd(pshi, _mm256_castpd256_pd128(dv)));
     const double u = -g - (e[0] * zz[0] + e[1] * zz[1] + e[2] * zz[2]);
-    mu = u / di;
-    for (int i = 0; i < 6; ++i) {
-      const __m256d pi = _mm256_set1_pd(ps[i]);
-      lo[i] = _mm256_sub_pd(lo[i], _mm256_div_pd(_mm256_mul_pd(pi, pslo), dv));
-      hi[i] = _mm_sub_pd(hi[i], _mm_div_pd(_mm_mul_pd(_mm256_castpd256_pd128(pi), pshi), _mm256_castpd256_pd128(dv)));
-    }
+    const __m256d h0 = _mm256_div_pd(pslo, dv);
+    const __m128d h1 = _mm_div_pd(pshi, _mm256_castpd256_pd128(dv));
+    const __m256d q4 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(ps[4]), pslo), dv);
+    const __m256d q5 = _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(ps[5]), pslo), dv);
+    const __m256d tail = _mm256_div_pd(_mm256_setr_pd(ps[4] * ps[4], ps[4] * ps[5], ps[5] * ps[5], u), dv);
+    _mm256_storeu_pd(h, h0);
+    _mm_storeu_pd(h + 4, h1);
+    alignas(32) double t[4];
+    _mm256_store_pd(t, tail);
+    mu = t[3];
+    for (int i = 0; i < 4; ++i)
+      lo[i] = _mm256_sub_pd(lo[i], _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(ps[i]), pslo), dv));
+    lo[4] = _mm256_sub_pd(lo[4], q4);
+    lo[5] = _mm256_sub_pd(lo[5], q5);
+    // (q4_i, q5_i) for rows i = 0..3.
+    const __m256d even = _mm256_unpacklo_pd(q4, q5), odd = _mm256_unpackhi_pd(q4, q5);
+    hi[0] = _mm_sub_pd(hi[0], _mm256_castpd256_pd128(even));
+    hi[1] = _mm_sub_pd(hi[1], _mm256_castpd256_pd128(odd));
+    hi[2] = _mm_sub_pd(hi[2], _mm256_extractf128_pd(even, 1));
+    hi[3] = _mm_sub_pd(hi[3], _mm256_extractf128_pd(odd, 1));
+    hi[4] = _mm_sub_pd(hi[4], _mm_setr_pd(t[0], t[1]));
+    hi[5] = _mm_sub_pd(hi[5], _mm_setr_pd(t[1], t[2]));
     const __m256d m = _mm256_set1_pd(mu);
     zlo = _mm256_add_pd(zlo, _mm256_mul_pd(pslo, m));
     zhi = _mm_add_pd(zhi, _mm_mul_pd(pshi, _mm256_castpd256_pd128(m)));

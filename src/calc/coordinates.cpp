@@ -15,6 +15,10 @@
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"
+#include "support/vector_units.h"
+#if QUARN_X86_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace quarn {
 
@@ -35,6 +39,66 @@ double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a
 // The angles (dval from its lower bound) of the coordinates marked current
 // for the next evaluation; not marked when empty.
 std::vector<double> current_angles;
+
+// The frames of gener by columns for its AVX2 form: body b (from -1) at
+// 16 (b + 1), column j (the rows' element j in lanes 0..2, lane 3 zero:
+// the parent's zeros give the child's) at 4 j.
+struct alignas(32) ColumnFrame {
+  double c[16];
+};
+std::vector<ColumnFrame> frame_columns;
+
+#if QUARN_X86_DISPATCH
+// Atoms 0..na - 1 of slot 0 with AVX2 (the last one is left to the caller:
+// each store writes a fourth lane, the next atom's x): lane i of
+// ((c0 u + c1 v) + c2 t) + c3 is the sum of row i of the portable loop,
+// formed in the same order.
+__attribute__((target("avx2"))) void place_atoms_avx2(const double* columns, const int* body, const double* local,
+                                                     double* out, int na) {
+  for (int a = 0; a < na; ++a, local += 3, out += 3) {
+    const double* c = columns + 16L * (body[a] + 1);
+    const __m256d x = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_load_pd(c), _mm256_set1_pd(local[0])),
+                                    _mm256_mul_pd(_mm256_load_pd(c + 4), _mm256_set1_pd(local[1]))),
+                      _mm256_mul_pd(_mm256_load_pd(c + 8), _mm256_set1_pd(local[2]))),
+        _mm256_load_pd(c + 12));
+    _mm256_storeu_pd(out, x);
+  }
+}
+#endif
+
+#if QUARN_X86_DISPATCH
+// (p0 a + p1 b) + p2 c, lane by lane.
+__attribute__((target("avx2"), always_inline)) inline __m256d turn(__m256d p0, __m256d p1, __m256d p2, const double* v) {
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(p0, _mm256_set1_pd(v[0])), _mm256_mul_pd(p1, _mm256_set1_pd(v[1]))),
+                       _mm256_mul_pd(p2, _mm256_set1_pd(v[2])));
+}
+// The frame of a body from its parent's columns pc and its local frame
+// (loc[col][row], the origin t) with AVX2: lane i of column col is
+// ((p0 l0 + p1 l1) + p2 l2) with p_j the parent's column j, as row i of the
+// portable form (its element j of the parent's row i times the same factor,
+// summed in the same order), the origin the same with t plus the parent's
+// origin. Writes the columns to kc and the three rows (of four) to
+// rows[i] + 4 k.
+__attribute__((target("avx2"))) void compose_avx2(const double (*loc)[3], const double* t, const double* pc,
+                                                 double* kc, double* const* rows, long k) {
+  const __m256d p0 = _mm256_load_pd(pc), p1 = _mm256_load_pd(pc + 4), p2 = _mm256_load_pd(pc + 8);
+  const __m256d c0 = turn(p0, p1, p2, loc[0]);
+  const __m256d c1 = turn(p0, p1, p2, loc[1]);
+  const __m256d c2 = turn(p0, p1, p2, loc[2]);
+  const __m256d c3 = _mm256_add_pd(turn(p0, p1, p2, t), _mm256_load_pd(pc + 12));
+  _mm256_store_pd(kc, c0);
+  _mm256_store_pd(kc + 4, c1);
+  _mm256_store_pd(kc + 8, c2);
+  _mm256_store_pd(kc + 12, c3);
+  // Rows 0..2: the columns transposed.
+  const __m256d a01 = _mm256_unpacklo_pd(c0, c1), b01 = _mm256_unpackhi_pd(c0, c1);
+  const __m256d a23 = _mm256_unpacklo_pd(c2, c3), b23 = _mm256_unpackhi_pd(c2, c3);
+  _mm256_storeu_pd(rows[0] + 4 * k, _mm256_permute2f128_pd(a01, a23, 0x20));
+  _mm256_storeu_pd(rows[1] + 4 * k, _mm256_permute2f128_pd(b01, b23, 0x20));
+  _mm256_storeu_pd(rows[2] + 4 * k, _mm256_permute2f128_pd(a01, a23, 0x31));
+}
+#endif
 
 // The quaternion factor of renorm.
 double renorm_factor() {
@@ -253,6 +317,17 @@ void gener() {
   double* const rows[3] = {&qd::g1(1, 0), &qd::g2(1, 0), &qd::g3(1, 0)};
   const double* const frames = &qd::r0(1, 0);
   const int* const parent = &qd::iprev(0);
+  // With AVX2 the frames are formed by columns (frame_columns) and written
+  // as rows as well.
+  const bool avx2 = use_avx2() && qd::na > 0;
+  const std::size_t frames_needed = static_cast<std::size_t>(qd::ndfree) + 2;
+  if (avx2 && frame_columns.size() < frames_needed) frame_columns.assign(frames_needed, ColumnFrame{});
+  double* const columns = avx2 ? frame_columns.data()->c : nullptr;
+  if (avx2) {
+    for (int b = -1; b <= 0; ++b)
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 3; ++i) columns[16L * (b + 1) + 4 * j + i] = base[i][j];
+  }
   auto compose = [&](int k) {
     const double* f = frames + 12L * k;
     const double phi = qd::dval(k);
@@ -272,6 +347,12 @@ void gener() {
       loc[1][i] = n * c + m * s;
       loc[2][i] = m * c - n * s;
     }
+#if QUARN_X86_DISPATCH
+    if (avx2) {
+      compose_avx2(loc, f + 9, columns + 16L * (parent[k] + 1), columns + 16L * (k + 1), rows, k);
+      return;
+    }
+#endif
     const long p = 4L * parent[k];
 #pragma GCC unroll 3
     for (double* const row : rows) {
@@ -299,7 +380,16 @@ void gener() {
   const int* body = &qd::iaunit(0);
   double* out = &qd::coo(1, 0);
   const int na = qd::na;
-  for (int a = 0; a <= na; ++a, local += 3, out += 3) {
+  int a = 0;
+#if QUARN_X86_DISPATCH
+  if (avx2) {
+    place_atoms_avx2(columns, body, local, out, na);
+    a = na;
+    local += 3L * na;
+    out += 3L * na;
+  }
+#endif
+  for (; a <= na; ++a, local += 3, out += 3) {
     const long b = 4L * body[a];
     const double u = local[0], v = local[1], t = local[2];
     const double* f1 = r1 + b;

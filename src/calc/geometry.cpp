@@ -12,6 +12,10 @@
 #include "support/allocation.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
+#include "support/vector_units.h"
+#if QUARN_X86_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace quarn {
 
@@ -42,6 +46,33 @@ double wrap(double x) {
 Vec3 acoor(int a, int s) {
   long c = static_cast<long>(qd::na) * s + a;
   return {qd::coo(1, c), qd::coo(2, c), qd::coo(3, c)};
+}
+
+#if QUARN_X86_DISPATCH
+// inverse_lengths four at a time with AVX2 (the same roundings); returns
+// the number done.
+__attribute__((target("avx2"))) int inverse_lengths_avx2(const double* sq, const double* fallback, double* inv,
+                                                         int n) {
+  int k = 0;
+  const __m256d one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+  for (; k + 4 <= n; k += 4) {
+    const __m256d len = _mm256_sqrt_pd(_mm256_loadu_pd(sq + k));
+    const __m256d positive = _mm256_cmp_pd(len, zero, _CMP_GT_OQ);
+    _mm256_storeu_pd(inv + k, _mm256_blendv_pd(_mm256_loadu_pd(fallback + k), _mm256_div_pd(one, len), positive));
+  }
+  return k;
+}
+#endif
+
+void inverse_lengths(const double* sq, const double* fallback, double* inv, int n) {
+  int k = 0;
+#if QUARN_X86_DISPATCH
+  if (use_avx2()) k = inverse_lengths_avx2(sq, fallback, inv, n);
+#endif
+  for (; k < n; ++k) {
+    const double len = std::sqrt(sq[k]);
+    inv[k] = len > 0.0 ? 1.0 / len : fallback[k];
+  }
 }
 
 double cdist2(int i, int j, int s) {

@@ -1,7 +1,7 @@
 // Geometric measures on atoms, points and angles: distances in one
 // structure or over the selected structures, r^-6 sums of ambiguous pairs,
-// bond angles, dihedral angles, circular statistics of angle values and
-// small 3-vector routines.
+// bond angles, dihedral angles, circular statistics of angle values,
+// inverse axis lengths and small 3-vector routines.
 //
 // Angles are in radians, distances in angstrom. Atom a of structure slot s
 // stands at column na*s + a of quarndata::coo (slot 0 the current
@@ -15,6 +15,12 @@
 namespace quarn {
 
 using Vec3 = std::array<double, 3>;
+
+// inv[k] = 1 / sqrt(sq[k]) where that length is positive, else
+// fallback[k], for k = 0 .. n - 1: the inverse lengths of the torsion axes
+// from their squared lengths, each square root and division rounded once
+// (four at a time with AVX2, the same values).
+void inverse_lengths(const double* sq, const double* fallback, double* inv, int n);
 
 // Distance and squared distance of atoms i and j in slot s (a negative
 // squared distance, possible only by rounding, counts as 0).

@@ -38,9 +38,9 @@ constexpr int pair_room = 10000;
 Array<double> reference_angles;
 
 // Coordinates of the van der Waals atoms at the last rebuild from the
-// current structure (x, y, z by van der Waals index from 0; the search
-// writes them) and the end of the pair list it made; not valid after the
-// list was made otherwise.
+// current structure (by van der Waals index from 0: the x of all, then the
+// y, then the z; the search writes them) and the end of the pair list it
+// made; not valid after the list was made otherwise.
 std::vector<double> reference_xyz;
 // The largest radius of the van der Waals atoms at that rebuild.
 double reference_radius = 0.0;
@@ -125,6 +125,8 @@ constexpr float far_away = 1.0e15f;
 // Distinct block numbers kept per residue for the block test (a residue
 // with more counts as able to hold any block).
 constexpr int block_kinds = 4;
+// Set in a candidate run where a block exclusion can occur.
+constexpr std::uint32_t block_bit = 0x80000000U;
 
 struct Search {
   // Slots.
@@ -147,13 +149,13 @@ struct Search {
   std::vector<int> nblock;           // distinct block numbers (-1: many)
   std::vector<int> blocks;           //   blocks[block_kinds * r + k]
   // Candidates of residue r: entries near_first[r] .. near_first[r+1] - 1,
-  // padded to a multiple of lanes, each a run of lanes slots (its number)
-  // of a candidate residue, whether a block exclusion can occur with it,
-  // and its sphere in single precision (centre - origin, squared reach
-  // widened by the rounding bound; padding has a negative reach).
+  // padded to a multiple of lanes, each a run of lanes slots of a candidate
+  // residue (its first slot, with block_bit set when a block exclusion can
+  // occur with it) and its sphere in single precision (centre - origin,
+  // squared reach widened by the rounding bound; padding has a negative
+  // reach).
   std::vector<int> near_first;
-  std::vector<int> near;
-  std::vector<unsigned char> near_blocks;
+  std::vector<std::uint32_t> near;
   std::vector<float> nx, ny, nz, nreach2;
   // Residue spheres in single precision (1..nr, padded).
   std::vector<float> rx, ry, rz, rreach;
@@ -344,10 +346,10 @@ void pack_residues(double cut) {
     for (int v = ifirav(r); v <= ifirav(r + 1) - 1; ++v) {
       const int a = iavdw(v);
       const double* p = c + 3 * static_cast<std::ptrdiff_t>(a);
-      double* rv = ref + 3 * static_cast<std::ptrdiff_t>(v - 1);
+      double* rv = ref + (v - 1);
       rv[0] = p[0];
-      rv[1] = p[1];
-      rv[2] = p[2];
+      rv[navdw] = p[1];
+      rv[2 * navdw] = p[2];
       if (!coordinate_defined(p[0], p[1], p[2])) continue;
       w.x[m] = p[0];
       w.y[m] = p[1];
@@ -474,10 +476,8 @@ void near_residues(int d, double cut) {
       const std::size_t size = std::max<std::size_t>(2 * n, 64);
       for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(size);
       w.near.resize(size);
-      w.near_blocks.resize(size);
     }
-    w.near[n] = static_cast<int>(k);
-    w.near_blocks[n] = b;
+    w.near[n] = static_cast<std::uint32_t>(lanes * k) | (b ? block_bit : 0U);
     w.nx[n] = x;
     w.ny[n] = y;
     w.nz[n] = z;
@@ -517,15 +517,16 @@ void near_residues(int d, double cut) {
 struct View {
   const double *x, *y, *z, *radius;
   const float *fx, *fy, *fz;
-  const int *atom, *group, *block, *first, *near_first, *near;
-  const unsigned char *plain, *near_blocks;
+  const int *atom, *group, *block, *first, *near_first;
+  const std::uint32_t* near;
+  const unsigned char* plain;
   const float *nx, *ny, *nz, *nreach2;
   float inner2, outer2;
   explicit View(const Search& w)
       : x(w.x.data()), y(w.y.data()), z(w.z.data()), radius(w.radius.data()), fx(w.fx.data()),
         fy(w.fy.data()), fz(w.fz.data()), atom(w.atom.data()), group(w.group.data()), block(w.block.data()),
         first(w.first.data()), near_first(w.near_first.data()), near(w.near.data()), plain(w.plain.data()),
-        near_blocks(w.near_blocks.data()), nx(w.nx.data()), ny(w.ny.data()), nz(w.nz.data()),
+        nx(w.nx.data()), ny(w.ny.data()), nz(w.nz.data()),
         nreach2(w.nreach2.data()), inner2(w.inner2), outer2(w.outer2) {}
 };
 
@@ -603,8 +604,9 @@ constexpr std::uint32_t sure_bit = 0x80000000U;
 // The slots of the candidate residues near_first[r] .. that pass the
 // single-precision filter for the probe, in residue and slot order, into
 // out (room for every slot of those residues and `lanes` more); returns
-// their number. The candidate residues the probe reaches are collected
-// first (into near_out), so that each loop runs over a known count.
+// their number. The candidate runs the probe reaches are collected first
+// (their entries of near, into near_out), so that each loop runs over a
+// known count.
 template <bool groups>
 std::size_t candidates(const View& w, const Probe& p, std::size_t r, std::uint32_t* near_out, std::uint32_t* out) {
   const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
@@ -612,16 +614,16 @@ std::size_t candidates(const View& w, const Probe& p, std::size_t r, std::uint32
   for (std::size_t t0 = static_cast<std::size_t>(w.near_first[r]); t0 < t1; t0 += lanes) {
     const unsigned m = within(p, w.nx + t0, w.ny + t0, w.nz + t0, w.nreach2 + t0);
     for (int l = 0; l < lanes; ++l) {
-      near_out[nq] = static_cast<std::uint32_t>(t0) + static_cast<std::uint32_t>(l);
+      near_out[nq] = w.near[t0 + static_cast<std::size_t>(l)];
       nq += (m >> l) & 1U;
     }
   }
   std::size_t n = 0;
   for (std::size_t k = 0; k < nq; ++k) {
-    const std::size_t t = near_out[k];
-    const std::size_t s = lanes * static_cast<std::size_t>(w.near[t]);
+    const std::uint32_t u = near_out[k];
+    const std::size_t s = u & ~block_bit;
     unsigned maybe, sure;
-    filter<groups>(w, p, s, w.near_blocks[t] != 0, maybe, sure);
+    filter<groups>(w, p, s, (u & block_bit) != 0, maybe, sure);
     for (int l = 0; l < lanes; ++l) {
       out[n] = static_cast<std::uint32_t>(s + static_cast<std::size_t>(l)) | (((sure >> l) & 1U) != 0 ? sure_bit : 0U);
       n += (maybe >> l) & 1U;
@@ -677,8 +679,8 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
   // Local copies: the vector stores may alias anything, so fields read
   // through w would be loaded again after each of them.
   const float *const fx = w.fx, *const fy = w.fy, *const fz = w.fz;
-  const int *const block = w.block, *const group = w.group, *const near = w.near;
-  const unsigned char* const near_blocks = w.near_blocks;
+  const int *const block = w.block, *const group = w.group;
+  const std::uint32_t* const near = w.near;
   const __m256 px = _mm256_set1_ps(p.x), py = _mm256_set1_ps(p.y), pz = _mm256_set1_ps(p.z);
   const __m256i iota = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const std::size_t t1 = static_cast<std::size_t>(w.near_first[r + 1]);
@@ -687,7 +689,7 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
     const __m256 d2 = dist2_8(w.nx + t0, w.ny + t0, w.nz + t0, px, py, pz);
     const unsigned m =
         static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(d2, _mm256_loadu_ps(w.nreach2 + t0), _CMP_LE_OQ)));
-    nq += pack8(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(t0)), iota), m, near_out + nq);
+    nq += pack8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(near + t0)), m, near_out + nq);
   }
   const __m256 outer2 = _mm256_set1_ps(p.outer2), inner2 = _mm256_set1_ps(p.inner2);
   const __m256i g = _mm256_set1_epi32(p.group), b = _mm256_set1_epi32(p.block);
@@ -695,8 +697,8 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
   const __m256i sure_lane = _mm256_set1_epi32(static_cast<int>(sure_bit));
   std::size_t n = 0;
   for (std::size_t k = 0; k < nq; ++k) {
-    const std::size_t t = near_out[k];
-    const std::size_t s = lanes * static_cast<std::size_t>(near[t]);
+    const std::uint32_t u = near_out[k];
+    const std::size_t s = u & ~block_bit;
     {
       const __m256 d2 = dist2_8(fx + s, fy + s, fz + s, px, py, pz);
       __m256 keep = _mm256_cmp_ps(d2, outer2, _CMP_LE_OQ);
@@ -705,9 +707,9 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
         keep = _mm256_and_ps(keep, _mm256_castsi256_ps(_mm256_cmpeq_epi32(gs, g)));
       }
       // Only slots of the candidates where a block exclusion can occur
-      // (near_blocks, never without block numbers) are tested by block;
+      // (block_bit, never without block numbers) are tested by block;
       // they are those of the next residue, the first candidates of a probe.
-      if (blocks && near_blocks[t] != 0) {
+      if (blocks && (u & block_bit) != 0) {
         const __m256i diff = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + s)), b);
         const __m256i apart = _mm256_or_si256(_mm256_cmpgt_epi32(diff, one), _mm256_cmpgt_epi32(minus_one, diff));
         keep = _mm256_and_ps(keep, _mm256_castsi256_ps(apart));
@@ -859,6 +861,41 @@ void updvdw(int& check) {
   mark_coordinates_current();
 }
 
+#if QUARN_X86_DISPATCH
+// Of the van der Waals atoms v0 .. v0 + 3 (atom numbers atoms[v0..], the
+// reference r by coordinate columns of n), the squared displacements (dx
+// dx + dy dy + dz dz, as movvdw forms them) into s, and the mask of those
+// that movvdw's tests with the values t2, e2 and below do not pass over
+// (each test in the same operations; margin as there).
+__attribute__((target("avx2"))) unsigned displacements4(const double* x, const double* radius, const int* atoms,
+                                                       const double* r, int n, int v0, double t2, double e2,
+                                                       double below, double margin, double* s) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(atoms + v0));
+  const __m128i i = _mm_add_epi32(_mm_add_epi32(a, a), a);
+  // (Masked gathers with a zero source: the plain one reads an undefined
+  // source, which the compiler warns of.)
+  const __m256d zero = _mm256_setzero_pd(), all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256d dx = _mm256_sub_pd(_mm256_mask_i32gather_pd(zero, x, i, all, 8), _mm256_loadu_pd(r + v0));
+  const __m256d dy = _mm256_sub_pd(_mm256_mask_i32gather_pd(zero, x + 1, i, all, 8), _mm256_loadu_pd(r + n + v0));
+  const __m256d dz =
+      _mm256_sub_pd(_mm256_mask_i32gather_pd(zero, x + 2, i, all, 8), _mm256_loadu_pd(r + 2 * n + v0));
+  const __m256d d2 =
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+  _mm256_storeu_pd(s, d2);
+  const __m256d ra = _mm256_mask_i32gather_pd(zero, radius, a, all, 8);
+  const __m256d bt = _mm256_sub_pd(_mm256_sub_pd(_mm256_set1_pd(t2), ra), _mm256_set1_pd(margin));
+  const double be = e2 - margin;
+  __m256d pass = _mm256_cmp_pd(d2, _mm256_set1_pd(below), _CMP_LT_OQ);
+  if (be > 0.0) {
+    const __m256d c = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(bt, zero, _CMP_GT_OQ),
+                                                  _mm256_cmp_pd(d2, _mm256_mul_pd(bt, bt), _CMP_LT_OQ)),
+                                    _mm256_cmp_pd(d2, _mm256_set1_pd(be * be), _CMP_LT_OQ));
+    pass = _mm256_or_pd(pass, c);
+  }
+  return ~static_cast<unsigned>(_mm256_movemask_pd(pass)) & 0xFU;
+}
+#endif
+
 void movvdw() {
   if (!reference_valid || nvdw <= nlol || nvdw != reference_nvdw ||
       reference_xyz.size() != 3 * static_cast<std::size_t>(navdw))
@@ -884,26 +921,45 @@ void movvdw() {
   // rounding) below what it would need to enter either pair of largest
   // values changes neither: no square root for it. The test takes the
   // largest radius for every atom (one comparison per atom); an atom that
-  // passes it is tested as before.
+  // passes it is tested as before. With AVX2 four atoms at a time are
+  // tested with the values at their start: the values only grow along the
+  // loop, so an atom passed over so would be passed over in its turn, and
+  // the others are taken in turn as the portable loop takes them.
   constexpr double margin = 1e-9;
   const double* x = coo.column(0);
   const int* atoms = iavdw.data() - 1;
+  const int n = navdw;
   double below = -1.0;
-  for (int v = 1; v <= navdw; ++v, r += 3) {
+  auto take = [&](int v, double s) {
+    if (s < below) return;
+    const double* rv = r + (v - 1);
+    if (!coordinate_defined(rv[0], rv[n], rv[2 * n])) return;
     const int a = atoms[v];
-    const double* p = x + 3L * a;
-    const double dx = p[0] - r[0], dy = p[1] - r[1], dz = p[2] - r[2];
-    const double s = dx * dx + dy * dy + dz * dz;
-    if (s < below) continue;
-    if (!coordinate_defined(r[0], r[1], r[2])) continue;
     const double ra = arad(a);
     const double below_t = t2 - ra - margin, below_e = e2 - margin;
-    if (below_t > 0.0 && below_e > 0.0 && s < below_t * below_t && s < below_e * below_e) continue;
+    if (below_t > 0.0 && below_e > 0.0 && s < below_t * below_t && s < below_e * below_e) return;
     const double e = std::sqrt(s);
     top2(e + ra, t1, t2);
     top2(e, e1, e2);
     const double bt = t2 - reference_radius - margin, be = e2 - margin;
     below = bt > 0.0 && be > 0.0 ? std::min(bt * bt, be * be) : -1.0;
+  };
+  int v = 1;
+#if QUARN_X86_DISPATCH
+  if (use_avx2()) {
+    const int* ia = atoms + 1;
+    const double* radius = arad.data() - arad.lbound();
+    double s[4];
+    for (; v + 3 <= n; v += 4)
+      for (unsigned m = displacements4(x, radius, ia, r, n, v - 1, t2, e2, below, margin, s); m != 0; m &= m - 1)
+        take(v + std::countr_zero(m), s[std::countr_zero(m)]);
+  }
+#endif
+  for (; v <= n; ++v) {
+    const double* p = x + 3L * atoms[v];
+    const double* rv = r + (v - 1);
+    const double dx = p[0] - rv[0], dy = p[1] - rv[n], dz = p[2] - rv[2 * n];
+    take(v, dx * dx + dy * dy + dz * dz);
   }
   if (e1 == 0.0 || (t1 + t2 <= vdwcut && e1 + e2 <= vdwcut - hbond_vdw_limit)) return;
   keep_reference_angles();

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "calc/coordinates.h"
+#include "calc/geometry.h"
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "data/quarndata_dynamics.h"
@@ -25,6 +27,10 @@ namespace md = mddata;
 namespace {
 
 using V3 = std::array<double, 3>;
+
+// Squared axis lengths and inverse lengths of veloc, by torsion from 0.
+std::vector<double> axis_square, axis_inverse;
+
 
 V3 cross3(const V3& a, const V3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -115,16 +121,27 @@ void veloc(const Array<double>& vel) {
   double* const axis = nfree > 0 ? md::e.column(1) : nullptr;
   double* const shift = nfree > 0 ? md::dr.column(1) : nullptr;
   const int* const parent = &qd::iprev(0);
+  // The axis is normalised by its length in these coordinates, as in the
+  // gradient: the library's inverse bond length can differ in the last
+  // digits from a bond that joins two residues. The square roots and
+  // divisions of all axes at once (four at a time with AVX2).
+  if (axis_square.size() < static_cast<std::size_t>(nfree)) {
+    axis_square.resize(static_cast<std::size_t>(nfree));
+    axis_inverse.resize(static_cast<std::size_t>(nfree));
+  }
+  for (int k = 1; k <= nfree; ++k) {
+    const double* p2 = x + 3L * qd::ida(2, k);
+    const double* p3 = x + 3L * qd::ida(3, k);
+    const V3 b{p3[0] - p2[0], p3[1] - p2[1], p3[2] - p2[2]};
+    axis_square[static_cast<std::size_t>(k - 1)] = dot3(b, b);
+  }
+  if (nfree > 0) inverse_lengths(axis_square.data(), &qd::dinvbl(1), axis_inverse.data(), nfree);
   for (int k = 1; k <= nfree; ++k) {
     const double* p2 = x + 3L * qd::ida(2, k);
     const double* p3 = x + 3L * qd::ida(3, k);
     const V3 x0 = reference(parent[k]);
-    // The axis is normalised by its length in these coordinates, as in the
-    // gradient: the library's inverse bond length can differ in the last
-    // digits from a bond that joins two residues.
     const V3 b{p3[0] - p2[0], p3[1] - p2[1], p3[2] - p2[2]};
-    const double len = std::sqrt(dot3(b, b));
-    const double inv = len > 0.0 ? 1.0 / len : qd::dinvbl(k);
+    const double inv = axis_inverse[static_cast<std::size_t>(k - 1)];
     double* e = axis + 3L * (k - 1);
     double* d = shift + 3L * (k - 1);
     for (int i = 0; i < 3; ++i) {

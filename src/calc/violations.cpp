@@ -206,11 +206,16 @@ std::size_t vdw_pass(const double* x, const int* i1, const int* i2, const double
 // so that one vector load takes an atom; written by each full evaluation.
 std::vector<double> padded;
 
-void pad(const double* x, int na) {
+// Each atom but the last with one load of four (its x, y, z and the next
+// atom's x, which lane 3 replaces by 0) and one store.
+__attribute__((target("avx2"))) void pad(const double* x, int na) {
   const std::size_t n = 4 * (static_cast<std::size_t>(na) + 1);
   if (padded.size() < n) padded.resize(n);
   double* p = padded.data();
-  for (int a = 0; a <= na; ++a, x += 3, p += 4) {
+  int a = 0;
+  for (; a < na; ++a, x += 3, p += 4)
+    _mm256_storeu_pd(p, _mm256_blend_pd(_mm256_loadu_pd(x), _mm256_setzero_pd(), 0x8));
+  for (; a <= na; ++a, x += 3, p += 4) {
     p[0] = x[0];
     p[1] = x[1];
     p[2] = x[2];

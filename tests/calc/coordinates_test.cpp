@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "calc/tree.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "support/vector_units.h"
 #include "test_molecule.h"
 
 namespace quarn {
@@ -215,6 +217,51 @@ TEST_F(CoordinatesTest, ReferenceFromCoordinatesReproducesThem) {
   qd::dval(2) = 0.5;
   gencor(1);
   EXPECT_EQ(qd::dval(2), 0.5);
+}
+
+// Both forms of gener give the same frames of the bodies, and the
+// coordinates of those frames written out row by row, x = ((f0 u + f1 v) +
+// f2 t) + f3 per row, bit for bit: random angles, orientation and
+// translation, at the origin and far from it, so that every sum rounds.
+TEST_F(CoordinatesTest, BothFormsPlaceTheAtomsAsTheFramesSay) {
+  make();
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  for (int round = 0; round < 6; ++round) {
+    for (int k = 1; k <= qd::ndfree; ++k) qd::dval(k) = 3.0 * any(gen);
+    double q[4], n = 0.0;
+    for (double& v : q) {
+      v = any(gen);
+      n += v * v;
+    }
+    for (int i = 0; i < 4; ++i) qd::dval(-i) = q[i] / std::sqrt(n);
+    const double far = round % 2 == 0 ? 1.0 : 1e4;
+    for (int i = 4; i <= 6; ++i) qd::dval(-i) = far * any(gen);
+    std::vector<std::vector<Vec3>> forms;
+    std::vector<std::vector<double>> frames;
+    for (bool avx2 : {false, true}) {
+      allow_avx2(avx2);
+      gener();
+      forms.push_back(snapshot());
+      frames.emplace_back();
+      for (int b = -1; b <= qd::ndfree; ++b)
+        for (int j = 1; j <= 4; ++j)
+          for (const Array2<double>* g : {&qd::g1, &qd::g2, &qd::g3}) frames.back().push_back((*g)(j, b));
+    }
+    allow_avx2(true);
+    EXPECT_EQ(frames[0], frames[1]) << "round " << round;
+    for (int a = 0; a <= qd::na; ++a) {
+      const int b = qd::iaunit(a);
+      const double u = qd::coo0(1, a), v = qd::coo0(2, a), t = qd::coo0(3, a);
+      const Array2<double>* rows[3] = {&qd::g1, &qd::g2, &qd::g3};
+      for (int i = 0; i < 3; ++i) {
+        const Array2<double>& g = *rows[i];
+        const double x = g(1, b) * u + g(2, b) * v + g(3, b) * t + g(4, b);
+        EXPECT_EQ(forms[0][static_cast<std::size_t>(a)][i], x) << "atom " << a << " row " << i << " portable";
+        EXPECT_EQ(forms[1][static_cast<std::size_t>(a)][i], x) << "atom " << a << " row " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <numbers>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
 #include "support/single_precision.h"
+#include "support/vector_units.h"
 
 namespace quarn {
 namespace {
@@ -112,6 +115,38 @@ TEST_F(GeometryTest, BondAngles) {
   EXPECT_NEAR(bang(2, 1, 3, 0), std::atan2(4.0, 3.0), 1e-15);
   EXPECT_EQ(bangle({0, 0, 0}, {0, 0, 0}, {1, 0, 0}), 1e10);
   EXPECT_EQ(bangle({-1, 0, 0}, {0, 0, 0}, {2, 0, 0}), pi);
+}
+
+// The inverse axis lengths in both forms are 1 / sqrt of the square,
+// each rounded once, bit for bit, and the fallback where the length is
+// not positive (zero, not a number); lengths from 1e-150 to 1e150 and
+// counts that leave every remainder of four.
+TEST(InverseLengths, BothFormsRoundOnce) {
+  std::mt19937 gen(23);
+  std::uniform_real_distribution<double> exponent(-300.0, 300.0);
+  for (int n : {0, 1, 3, 4, 5, 8, 37}) {
+    std::vector<double> sq(static_cast<std::size_t>(n)), fallback(sq.size()), want(sq.size());
+    for (std::size_t k = 0; k < sq.size(); ++k) {
+      sq[k] = std::pow(10.0, exponent(gen));
+      fallback[k] = 0.5 + static_cast<double>(k);
+    }
+    if (n > 4) {
+      sq[2] = 0.0;
+      sq[4] = std::numeric_limits<double>::quiet_NaN();
+      sq[1] = 1.0;
+    }
+    for (std::size_t k = 0; k < sq.size(); ++k) {
+      const double len = std::sqrt(sq[k]);
+      want[k] = len > 0.0 ? 1.0 / len : fallback[k];
+    }
+    for (bool avx2 : {false, true}) {
+      allow_avx2(avx2);
+      std::vector<double> inv(sq.size(), -1.0);
+      inverse_lengths(sq.data(), fallback.data(), inv.data(), n);
+      EXPECT_EQ(inv, want) << n << (avx2 ? "" : " portable");
+    }
+    allow_avx2(true);
+  }
 }
 
 TEST(Torsion, HandComputedValues) {

@@ -459,6 +459,124 @@ TEST_F(VdwListsTest, LargeMovesSinceTheLastRebuildRebuild) {
   EXPECT_EQ(q::nlvw, before);
 }
 
+// Both forms of the displacement test decide alike: many atoms moved at
+// random by amounts that rebuild in some rounds and not in others, and one
+// atom moved to just below and just above the distance that makes a
+// rebuild due (the rebuild is counted, and the list is the search's).
+TEST_F(VdwListsTest, BothFormsOfTheDisplacementTestAgree) {
+  vdwatm();
+  ASSERT_GT(q::navdw, 8);
+  const Array2<double> start = q::coo;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  int rebuilt[2] = {0, 0};
+  auto decide = [&](const std::vector<std::pair<int, Vec3>>& moves, bool avx2) {
+    q::coo = start;
+    setlvw();
+    for (const auto& [atom, d] : moves)
+      for (int k = 1; k <= 3; ++k) q::coo(k, atom) += d[static_cast<std::size_t>(k - 1)];
+    allow_avx2(avx2);
+    const int before = q::nlvw;
+    movvdw();
+    allow_avx2(true);
+    rebuilt[avx2 ? 1 : 0] += q::nlvw - before;
+    return q::nlvw - before;
+  };
+  for (int round = 0; round < 40; ++round) {
+    const double scale = 0.05 * (round % 10 + 1);
+    std::vector<std::pair<int, Vec3>> moves;
+    for (int v = 1 + round % 3; v <= q::navdw; v += 1 + round % 5)
+      moves.push_back({q::iavdw(v), Vec3{scale * unit(gen), scale * unit(gen), scale * unit(gen)}});
+    EXPECT_EQ(decide(moves, false), decide(moves, true)) << "round " << round;
+  }
+  double largest = 0.0;
+  const int a = q::iavdw(q::navdw - 1);
+  for (int v = 1; v <= q::navdw; ++v)
+    if (q::iavdw(v) != a) largest = std::max(largest, q::arad(q::iavdw(v)));
+  const double threshold = q::vdwcut - q::arad(a) - largest;
+  for (double move : {threshold - 1e-6, threshold + 1e-6}) {
+    const std::vector<std::pair<int, Vec3>> moves = {{a, Vec3{0.0, move, 0.0}}};
+    EXPECT_EQ(decide(moves, false), move > threshold ? 1 : 0) << move;
+    EXPECT_EQ(decide(moves, true), move > threshold ? 1 : 0) << move;
+    EXPECT_EQ(long_range_entries(), reference_long_range()) << move;
+  }
+  EXPECT_GT(rebuilt[0], 5);
+  EXPECT_LT(rebuilt[0], 38);
+  q::coo = start;
+}
+
+// The displacement rule at its thresholds, in both forms, against the rule
+// over every atom (the two largest displacement + radius and the two
+// largest displacements, no atom passed over): random atoms moved in
+// random directions by lengths scaled to just below and just above the
+// scale where a rebuild becomes due.
+TEST_F(VdwListsTest, DisplacementRuleAtItsThresholds) {
+  vdwatm();
+  const Array2<double> start = q::coo;
+  std::mt19937 gen(29);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> pick(0, 2);
+  std::vector<Vec3> dir(static_cast<std::size_t>(q::navdw) + 1);
+  auto place = [&](double lambda) {
+    q::coo = start;
+    for (int v = 1; v <= q::navdw; ++v)
+      for (int k = 1; k <= 3; ++k) q::coo(k, q::iavdw(v)) += lambda * dir[static_cast<std::size_t>(v)][k - 1];
+  };
+  // The rule over every atom, on the placed coordinates.
+  auto due = [&]() {
+    double t1 = 0.0, t2 = 0.0, e1 = 0.0, e2 = 0.0;
+    for (int v = 1; v <= q::navdw; ++v) {
+      const int a = q::iavdw(v);
+      const double dx = q::coo(1, a) - start(1, a), dy = q::coo(2, a) - start(2, a), dz = q::coo(3, a) - start(3, a);
+      const double e = std::sqrt(dx * dx + dy * dy + dz * dz), t = e + q::arad(a);
+      if (t > t1) {
+        t2 = t1;
+        t1 = t;
+      } else if (t > t2) {
+        t2 = t;
+      }
+      if (e > e1) {
+        e2 = e1;
+        e1 = e;
+      } else if (e > e2) {
+        e2 = e;
+      }
+    }
+    return t1 + t2 > q::vdwcut || e1 + e2 > q::vdwcut - hbond_vdw_limit;
+  };
+  int cases = 0;
+  for (int config = 0; config < 30; ++config) {
+    for (int v = 1; v <= q::navdw; ++v)
+      dir[static_cast<std::size_t>(v)] =
+          pick(gen) == 0 ? Vec3{unit(gen), unit(gen), unit(gen)} : Vec3{0.0, 0.0, 0.0};
+    double lo = 0.0, hi = 8.0;
+    place(hi);
+    ASSERT_TRUE(due());
+    for (int i = 0; i < 60; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      place(mid);
+      (due() ? hi : lo) = mid;
+    }
+    for (double lambda : {lo * (1.0 - 1e-6), hi * (1.0 + 1e-6)}) {
+      for (bool avx2 : {false, true}) {
+        q::coo = start;
+        setlvw();
+        place(lambda);
+        const bool want = due();
+        allow_avx2(avx2);
+        const int before = q::nlvw;
+        movvdw();
+        allow_avx2(true);
+        EXPECT_EQ(q::nlvw - before, want ? 1 : 0) << "configuration " << config << " scale " << lambda
+                                                 << (avx2 ? "" : " (portable form)");
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 120);
+  q::coo = start;
+}
+
 TEST_F(VdwListsTest, BundleEntriesCoverEveryStructure) {
   vdwatm();
   // A bundle of one structure: the current coordinates copied to slot 1.
