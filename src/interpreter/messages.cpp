@@ -177,7 +177,7 @@ std::string fmtstr(std::string_view text, std::string* literal) {
   };
   while (i < t.size() && out.size() < kMaxText) {
     if (t[i] != '%') {
-      // The plain text up to the next conversion in one piece.
+      // The plain text up to the next conversion at once.
       const std::size_t j = std::min(t.find('%', i), t.size());
       emit(t.substr(i, j - i), 1);
       i = j;
