@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 
 namespace quarn {
@@ -76,10 +77,19 @@ TEST(SysServ, Identifiers) {
 }
 
 TEST(SysServDeath, StopStatus) {
+  // A normal end reports failure after a reported error in a run without a
+  // terminal; the tests before this one in the same binary report errors.
+  const bool saved_seen = tovrakdata::error_seen, saved_failed = tovrakdata::macro_failed;
+  tovrakdata::error_seen = false;
+  tovrakdata::macro_failed = false;
   EXPECT_EXIT(stopit(0), ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(stopit(1), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(stopit(-5), ::testing::ExitedWithCode(1), "");
   EXPECT_EXIT(uexit(4), ::testing::ExitedWithCode(4), "");
+  tovrakdata::macro_failed = true;
+  EXPECT_EXIT(stopit(0), ::testing::ExitedWithCode(1), "");
+  tovrakdata::error_seen = saved_seen;
+  tovrakdata::macro_failed = saved_failed;
 }
 
 TEST(SysServ, GetValFindsTheNewestVariable) {
