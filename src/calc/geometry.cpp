@@ -75,6 +75,20 @@ void inverse_lengths(const double* sq, const double* fallback, double* inv, int 
   }
 }
 
+void axis_inverse_lengths(const double* x, int nf, std::vector<double>& inv) {
+  static std::vector<double> square;
+  const auto n = static_cast<std::size_t>(std::max(nf, 0));
+  if (square.size() < n) square.resize(n);
+  if (inv.size() < n) inv.resize(n);
+  for (int k = 1; k <= nf; ++k) {
+    const double* b = x + 3L * qd::ida(2, k);
+    const double* c = x + 3L * qd::ida(3, k);
+    const double e[3] = {c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+    square[static_cast<std::size_t>(k - 1)] = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+  }
+  if (nf > 0) inverse_lengths(square.data(), &qd::dinvbl(1), inv.data(), nf);
+}
+
 double cdist2(int i, int j, int s) {
   long ci = static_cast<long>(qd::na) * s + i;
   long cj = static_cast<long>(qd::na) * s + j;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "support/offset_array.h"
 
@@ -21,6 +22,14 @@ using Vec3 = std::array<double, 3>;
 // from their squared lengths, each square root and division rounded once
 // (four at a time with AVX2, the same values).
 void inverse_lengths(const double* sq, const double* fallback, double* inv, int n);
+
+// The inverse lengths of the axes of the torsions 1 .. nf (atoms ida(2, k)
+// and ida(3, k)) in the coordinates x (three per atom, atom 0 first), into
+// inv[k - 1] (grown as needed); the library's inverse bond length dinvbl
+// where an axis has no length. veloc and the gradient normalise the axes
+// with them: dinvbl comes from the library entry, which can differ in the
+// last digits from the bond that joins two residues.
+void axis_inverse_lengths(const double* x, int nf, std::vector<double>& inv);
 
 // Distance and squared distance of atoms i and j in slot s (a negative
 // squared distance, possible only by rounding, counts as 0).

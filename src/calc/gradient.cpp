@@ -385,22 +385,10 @@ void sweep(Bodies& s, Array<double>& g, const double* x) {
 #pragma GCC unroll 6
     for (std::size_t l = 0; l < 6; ++l) parent[l] += child[l];
   }
-  // The axis is normalised by its length in these coordinates: the stored
-  // inverse bond length dinvbl comes from the library entry, which can
-  // differ in the last digits from the bond that joins two residues. The
-  // square roots and divisions of all axes at once.
-  static std::vector<double> square, inverse;
-  if (square.size() < static_cast<std::size_t>(nf)) {
-    square.resize(static_cast<std::size_t>(nf));
-    inverse.resize(static_cast<std::size_t>(nf));
-  }
-  for (int k = 1; k <= nf; ++k) {
-    const double* b = xyz(x, qd::ida(2, k));
-    const double* c = xyz(x, qd::ida(3, k));
-    const double e[3] = {b[0] - c[0], b[1] - c[1], b[2] - c[2]};
-    square[static_cast<std::size_t>(k - 1)] = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
-  }
-  if (nf > 0) inverse_lengths(square.data(), &qd::dinvbl(1), inverse.data(), nf);
+  // The axis is normalised by its length in these coordinates (see
+  // axis_inverse_lengths).
+  static std::vector<double> inverse;
+  axis_inverse_lengths(x, nf, inverse);
   for (int k = 1; k <= nf; ++k) {
     const double* b = xyz(x, qd::ida(2, k));
     const double* c = xyz(x, qd::ida(3, k));

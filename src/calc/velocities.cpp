@@ -28,9 +28,8 @@ namespace {
 
 using V3 = std::array<double, 3>;
 
-// Squared axis lengths and inverse lengths of veloc, by torsion from 0.
-std::vector<double> axis_square, axis_inverse;
-
+// Inverse axis lengths of veloc, by torsion from 0.
+std::vector<double> axis_inverse;
 
 V3 cross3(const V3& a, const V3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -122,20 +121,8 @@ void veloc(const Array<double>& vel) {
   double* const shift = nfree > 0 ? md::dr.column(1) : nullptr;
   const int* const parent = &qd::iprev(0);
   // The axis is normalised by its length in these coordinates, as in the
-  // gradient: the library's inverse bond length can differ in the last
-  // digits from a bond that joins two residues. The square roots and
-  // divisions of all axes at once (four at a time with AVX2).
-  if (axis_square.size() < static_cast<std::size_t>(nfree)) {
-    axis_square.resize(static_cast<std::size_t>(nfree));
-    axis_inverse.resize(static_cast<std::size_t>(nfree));
-  }
-  for (int k = 1; k <= nfree; ++k) {
-    const double* p2 = x + 3L * qd::ida(2, k);
-    const double* p3 = x + 3L * qd::ida(3, k);
-    const V3 b{p3[0] - p2[0], p3[1] - p2[1], p3[2] - p2[2]};
-    axis_square[static_cast<std::size_t>(k - 1)] = dot3(b, b);
-  }
-  if (nfree > 0) inverse_lengths(axis_square.data(), &qd::dinvbl(1), axis_inverse.data(), nfree);
+  // gradient (see axis_inverse_lengths).
+  axis_inverse_lengths(x, nfree, axis_inverse);
   for (int k = 1; k <= nfree; ++k) {
     const double* p2 = x + 3L * qd::ida(2, k);
     const double* p3 = x + 3L * qd::ida(3, k);
