@@ -92,66 +92,53 @@ PeakStoreCopy::~PeakStoreCopy() = default;
 
 void PeakStoreCopy::restore() const { saved_->transfer(true); }
 
+namespace {
+
+// The arrays of one entry per peak that alopik sizes alike (entries by the
+// last index; ppm, ipa, iparef and resgroup with kDims rows), in its order;
+// nvpeak and psl are sized apart.
+template <class F>
+void each_entry_array(F f) {
+  f(q::npk), f(q::ipkl), f(q::ppm), f(q::ipa), f(q::iparef), f(q::vol), f(q::height), f(q::novol);
+  f(q::icolor), f(q::ipmap), f(q::qf), f(q::suppik), f(q::pupl), f(q::volcon), f(q::intmod), f(q::inpk);
+  f(q::psel), f(q::istat), f(q::qabs), f(q::qrad), f(q::qcon), f(spectradata::resgroup);
+}
+
+void grow(Array<int>& a, int n, int e) { ialo(a, n, e); }
+void grow(Array<double>& a, int n, int e) { ralo(a, n, e); }
+void grow(Array<bool>& a, int n, int e) { lalo(a, n, e); }
+template <std::size_t N>
+void grow(Array<Str<N>>& a, int n, int e) {
+  salo(a, n, e);
+}
+void grow(Array2<int>& a, int n, int e) { ialo2(a, kDims, n, 0, e); }
+void grow(Array2<double>& a, int n, int e) { ralo2(a, kDims, n, 0, e); }
+
+// The entries an array holds as alopik sizes it (0 when not allocated).
+template <class T>
+long entries(const Array<T>& a) {
+  return a.allocated() ? static_cast<long>(a.size()) : 0L;
+}
+template <class T>
+long entries(const Array2<T>& a) {
+  return a.allocated() && a.extent(1) >= kDims ? static_cast<long>(a.extent(2)) : 0L;
+}
+
+}  // namespace
+
 void alopik(int n, int e) {
   // Entries appended one at a time must not copy all arrays every few
   // thousand entries: with room asked for, the arrays grow by half their size.
   if (e > 0) e = std::max(e, n / 2);
-  ialo(q::npk, n, e);
-  ialo(q::ipkl, n, e);
-  ralo2(q::ppm, kDims, n, 0, e);
-  ialo2(q::ipa, kDims, n, 0, e);
-  ialo2(q::iparef, kDims, n, 0, e);
-  ralo(q::vol, n, e);
-  ralo(q::height, n, e);
-  lalo(q::novol, n, e);
-  ialo(q::icolor, n, e);
-  ialo(q::ipmap, n, e);
-  ralo(q::qf, n, e);
-  ralo(q::suppik, n, e);
-  ralo(q::pupl, n, e);
-  ralo(q::volcon, n, e);
-  salo(q::intmod, n, e);
-  ialo(q::inpk, n, e);
-  lalo(q::psel, n, e);
-  ialo(q::istat, n, e);
-  ralo(q::qabs, n, e);
-  ralo(q::qrad, n, e);
-  ralo(q::qcon, n, e);
-  ialo2(spectradata::resgroup, kDims, n, 0, e);
+  each_entry_array([&](auto& a) { grow(a, n, e); });
   alonv(n, e);
   lalo2(sd::psl, n, sd::npsl, e, 0);
 }
 
 int pikcap() {
   long cap = INT_MAX;
-  auto one = [&](const auto& a) { cap = std::min(cap, a.allocated() ? static_cast<long>(a.size()) : 0L); };
-  // Arrays of kDims rows (or of the saved selections' columns) per entry.
-  auto rows = [&](const auto& a, long need) {
-    cap = std::min(cap, a.allocated() && a.extent(1) >= need ? static_cast<long>(a.extent(2)) : 0L);
-  };
-  one(q::npk);
-  one(q::ipkl);
-  rows(q::ppm, kDims);
-  rows(q::ipa, kDims);
-  rows(q::iparef, kDims);
-  one(q::vol);
-  one(q::height);
-  one(q::novol);
-  one(q::icolor);
-  one(q::ipmap);
-  one(q::qf);
-  one(q::suppik);
-  one(q::pupl);
-  one(q::volcon);
-  one(q::intmod);
-  one(q::inpk);
-  one(q::psel);
-  one(q::istat);
-  one(q::qabs);
-  one(q::qrad);
-  one(q::qcon);
-  rows(spectradata::resgroup, kDims);
-  one(q::nvpeak);
+  each_entry_array([&](const auto& a) { cap = std::min(cap, entries(a)); });
+  cap = std::min(cap, entries(q::nvpeak));
   cap = std::min(cap, sd::psl.allocated() && sd::psl.extent(2) >= sd::npsl ? static_cast<long>(sd::psl.extent(1)) : 0L);
   return static_cast<int>(cap);
 }
