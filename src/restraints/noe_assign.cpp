@@ -784,23 +784,23 @@ class PathSearch {
     double w;
     int key;
   };
-  struct Taken {
-    int q1, begin, end;  // a run taken: its group of a, its paths in taken_paths_
-  };
   struct RunBound {
     double top;  // bound of the run's value
     double run;  //   and of the weight of its paths
     int q1, gy;  // the groups of a and b towards the intermediate atom
+    int begin = 0, end = 0;  // its paths in taken_paths_ when it is taken
   };
 
   // Paths of length 2 of the reduced search: per intermediate atom y the k
   // strongest, found by bounds from the largest candidates of both sides.
   // The values of the strongest runs found (a heap, the smallest first) and
   // the smallest of them once there are `runs`.
+  // (Only the smallest of a full heap is ever read, so the values are
+  // gathered as they come and made a heap once there are `runs`.)
   void offer(double value, int runs) {
     if (static_cast<int>(floor_.size()) < runs) {
       floor_.push_back(value);
-      std::push_heap(floor_.begin(), floor_.end(), std::greater<>());
+      if (static_cast<int>(floor_.size()) == runs) std::make_heap(floor_.begin(), floor_.end(), std::greater<>());
     } else if (value > floor_.front()) {
       // The smallest replaced: value sinks from the root.
       const std::size_t n = floor_.size();
@@ -845,24 +845,28 @@ class PathSearch {
       const double top = runs > 0 ? run * group_strength_[static_cast<std::size_t>(q1)] *
                                         group_strength_[static_cast<std::size_t>(gy)]
                                   : 0.0;
-      order_.push_back({top, run, q1, gy});
+      order_.push_back({top, run, q1, gy, 0, 0});
     }
     // With runs > 0 they are taken by their bound, the largest first (equal
     // ones in group order), until one cannot enter.
     // They come in group order; by a small key (bound, place) sorted as far
-    // as they are taken (most entries stop well before the end).
-    by_top_.resize(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) by_top_[i] = {order_[i].top, static_cast<int>(i)};
+    // as they are taken (most entries stop well before the end). Those whose
+    // bound is already below the floor (from the paths of length 3) would
+    // end the loop where they come and are left out of the sort.
+    by_top_.clear();
+    const double floor0 = runs > 0 ? floor(runs) : -1.0;
+    for (std::size_t i = 0; i < order_.size(); ++i)
+      if (order_[i].top > floor0) by_top_.push_back({order_[i].top, static_cast<int>(i)});
+    const std::size_t nrun = by_top_.size();
     if (runs > 0) by_top_order_.start(by_top_.data(), by_top_.size());
-    taken_.clear();
     taken_paths_.clear();
-    auto run_at = [&](std::size_t i) -> const RunBound& { return order_[static_cast<std::size_t>(by_top_[i].at)]; };
-    for (std::size_t next = 0; next < order_.size(); ++next) {
-      if (runs > 0) by_top_order_.ensure(std::min(next + kAhead, order_.size() - 1));
-      const RunBound& rb = run_at(next);
+    auto run_at = [&](std::size_t i) -> RunBound& { return order_[static_cast<std::size_t>(by_top_[i].at)]; };
+    for (std::size_t next = 0; next < nrun; ++next) {
+      if (runs > 0) by_top_order_.ensure(std::min(next + kAhead, nrun - 1));
+      RunBound& rb = run_at(next);
       if (runs > 0 && !(rb.top > floor(runs))) break;
       // The groups a few runs ahead start loading (those not made yet).
-      for (std::size_t ahead = next == 0 ? 1 : next + kAhead; ahead <= next + kAhead && ahead < order_.size(); ++ahead) {
+      for (std::size_t ahead = next == 0 ? 1 : next + kAhead; ahead <= next + kAhead && ahead < nrun; ++ahead) {
         warm(set1, a, run_at(ahead).q1);
         warm(set2, b, run_at(ahead).gy);
       }
@@ -915,6 +919,16 @@ class PathSearch {
           wt = x.bend(wt);
           if (!(wt * u.p * v.p > tau)) continue;
           const Best cand{wt * u.strength * v.strength, u.pos, v.pos, u.source, v.source, wt};
+          if (k == 1) {  // (the usual case: the strongest path of each run)
+            if (best_.empty())
+              best_.push_back(cand);
+            else if (better(cand, best_[0]))
+              best_[0] = cand;
+            else
+              continue;
+            kth = cand.value;
+            continue;
+          }
           if (static_cast<int>(best_.size()) == k) {
             if (!better(cand, best_.back())) continue;
             best_.pop_back();
@@ -924,21 +938,23 @@ class PathSearch {
         }
       }
       if (best_.empty()) continue;
-      std::sort(best_.begin(), best_.end(),
+      if (best_.size() > 1)
+        std::sort(best_.begin(), best_.end(),
                 [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
       if (runs == 0) {  // in group order, that of the intermediate atoms
         for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
         continue;
       }
       offer(best_.front().value, runs);
-      const int begin = static_cast<int>(taken_paths_.size());
+      rb.begin = static_cast<int>(taken_paths_.size());
       taken_paths_.insert(taken_paths_.end(), best_.begin(), best_.end());
-      taken_.push_back({q1, begin, static_cast<int>(taken_paths_.size())});
+      rb.end = static_cast<int>(taken_paths_.size());
     }
     // The runs taken by their bound go out by intermediate atom (the
-    // neighbours of a's groups ascend).
-    std::sort(taken_.begin(), taken_.end(), [](const Taken& l, const Taken& r) { return l.q1 < r.q1; });
-    for (const Taken& r : taken_) {
+    // neighbours of a's groups ascend, and so do the runs in order_).
+    if (taken_paths_.empty()) return;
+    for (const RunBound& r : order_) {
+      if (r.begin == r.end) continue;
       const int y = net_.groups[static_cast<std::size_t>(r.q1)].neighbour;
       for (int i = r.begin; i < r.end; ++i) {
         const Best& p = taken_paths_[static_cast<std::size_t>(i)];
@@ -1187,7 +1203,6 @@ class PathSearch {
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
   std::vector<Direct> direct_;
-  std::vector<Taken> taken_;
   std::vector<Best> taken_paths_;
 };
 
