@@ -95,11 +95,22 @@ bool pagree_arg(int la, const double* pa, int lb, const double* pb, int da, int 
 
 double pagree_tail(double x) { return gammq15(x); }
 
-AtomAgreement::AtomAgreement(double f) : lists_(table_lists), scale_(tolerance_table), f_(f), same_(f * 0.75) {
-  w2_ = f_ * f_;
-  w2same_ = same_ * same_;
-  ndim_.assign(static_cast<std::size_t>(lists_) + 1, 0);
-  for (int l = 1; l <= lists_; ++l) ndim_[static_cast<std::size_t>(l)] = q::ndim(l);
+AtomAgreement::AtomAgreement(double f) : lists_(table_lists) {
+  const double same = f * 0.75;
+  pairs_.assign(static_cast<std::size_t>(16 * lists_ * lists_), Pair{});
+  for (int la = 1; la <= lists_; ++la)
+    for (int lb = 1; lb <= lists_; ++lb)
+      for (int da = 1; da <= 4; ++da)
+        for (int db = 1; db <= 4; ++db) {
+          Pair& pr = pairs_[tolerance_slot(da, la, db, lb, lists_)];
+          pr.scale = tolerance_table[tolerance_slot(da, la, db, lb, lists_)];
+          const int ea = 5 - da, eb = 5 - db;
+          pr.heavy = q::ndim(la) >= ea && q::ndim(lb) >= eb;
+          pr.heavy_scale = tolerance_table[tolerance_slot(ea, la, eb, lb, lists_)];
+          const bool is_same = da == db && la == lb;
+          pr.w = is_same ? same : f;
+          pr.w2 = is_same ? same * same : f * f;
+        }
   const auto per = static_cast<std::size_t>(2 * lists_);
   shift_.assign(per * (static_cast<std::size_t>(std::max(q::na, 0)) + 1), 0.0);
   for (int a = 1; a <= q::na; ++a) {

@@ -58,8 +58,9 @@ inline bool agreement_from_sum(double sum, double w, double w2, double& x, doubl
 
 // pagree_arg of two peaks through one atom, for callers that ask it many
 // times: the shifts of every atom and of its attached heavy atom in every
-// list, the dimension counts and the tolerance table, copied once (after
-// pagree with a = 0). Peak a is at a1 in dimension da and at a2 in 5 - da
+// list, and for every pair of (dimension, list) the scales of the tolerance
+// table, whether the heavy-atom dimensions take part and the weight, made
+// once (after pagree with a = 0). Peak a is at a1 in dimension da and at a2 in 5 - da
 // (pa[da - 1] and pa[4 - da] of pagree_arg), peak b likewise; the atom is
 // at least 1. The same results as pagree_arg, bit for bit.
 class AtomAgreement {
@@ -71,30 +72,30 @@ class AtomAgreement {
                                   double& x, double& value) const {
     value = 0.0;
     const double* sh = &shift_[static_cast<std::size_t>(2 * lists_) * static_cast<std::size_t>(atom)];
-    const double u = std::abs(a1 - b1 - (sh[la - 1] - sh[lb - 1])) * scale(da, la, db, lb);
+    const Pair& pr = pairs_[tolerance_slot(da, la, db, lb, lists_)];
+    const double u = std::abs(a1 - b1 - (sh[la - 1] - sh[lb - 1])) * pr.scale;
     if (u > 1.0) return false;
     double sum = u * u;
-    const int ea = 5 - da, eb = 5 - db;
-    if (ndim_[static_cast<std::size_t>(la)] >= ea && ndim_[static_cast<std::size_t>(lb)] >= eb) {
+    if (pr.heavy) {
       const double* hs = sh + lists_;
-      const double v = std::abs(a2 - b2 - (hs[la - 1] - hs[lb - 1])) * scale(ea, la, eb, lb);
+      const double v = std::abs(a2 - b2 - (hs[la - 1] - hs[lb - 1])) * pr.heavy_scale;
       if (v > 1.0) return false;
       sum += v * v;
     }
-    const bool same = da == db && la == lb;
-    return agreement_from_sum(sum, same ? same_ : f_, same ? w2same_ : w2_, x, value);
+    return agreement_from_sum(sum, pr.w, pr.w2, x, value);
   }
 
  private:
-  double scale(int a, int la, int b, int lb) const {
-    return scale_[tolerance_slot(a, la, b, lb, lists_)];
-  }
+  // What arg needs of one pair of (dimension, list): the scale of the
+  // dimensions, whether the attached heavy-atom dimensions take part and
+  // their scale, the weight and its square.
+  struct Pair {
+    double scale = 0.0, heavy_scale = 0.0, w = 0.0, w2 = 0.0;
+    bool heavy = false;
+  };
   int lists_ = 0;
   std::vector<double> shift_;  // per atom: its shift in lists 1..lists_, then its heavy atom's (0 without one)
-  std::vector<int> ndim_;      // per list (from 1)
-  std::vector<double> scale_;  // the tolerance table of pagree
-  double f_ = 0.0, same_ = 0.0;     // the weight, and times 0.75 for the same list and dimension
-  double w2_ = 0.0, w2same_ = 0.0;  //   squared
+  std::vector<Pair> pairs_;    // by tolerance_slot(da, la, db, lb)
 };
 
 // Bounds lower <= pagree_tail(x) <= upper (below 1) from a table made once,
