@@ -566,7 +566,6 @@ class PathSearch {
   // first iteration's probabilities (the weight times the strength of each
   // entry source) are given to sink, in search order; direct paths are all
   // kept. A path must still pass the test (tau) to count.
-  template <class Sink>
   //
   // With runs > 0 only about the `runs` strongest runs of the entry are
   // wanted: the runs of length 3 are made first, then those of length 2 in
@@ -576,12 +575,23 @@ class PathSearch {
   // The paths go to sink in key order: those of length 3 (negative keys),
   // the direct ones (key 0), those of length 2 (by intermediate atom); within
   // a key in search order.
+  //
+  // Of each run given, the number of its paths and its value (that of its
+  // strongest path; DBL_MAX for the direct paths) are in given() after.
+  struct GivenRun {
+    int count;
+    double value;
+  };
+  const std::vector<GivenRun>& given() const { return given_; }
+  template <class Sink>
   void run_strongest(int t, int g, double U, int e, double tau, int k, int runs, Sink&& sink) {
     const Entry x = entry(e);
     direct_.clear();
+    given_.clear();
     auto keep = [&](int s1, int s2, double wt, int key) { direct_.push_back({s1, s2, wt, key}); };
     auto put_direct = [&] {
       for (const Direct& p : direct_) sink(p.s1, p.s2, p.w, p.key);
+      if (!direct_.empty()) given_.push_back({static_cast<int>(direct_.size()), DBL_MAX});
     };
     if (direct(t, g, U, x, tau, keep)) {
       put_direct();
@@ -605,9 +615,13 @@ class PathSearch {
           if (static_cast<int>(j - i) < k) kept_.push_back(third_[j]);
         i = j;
       }
-      if (runs > 0)
-        for (std::size_t i = 0; i < kept_.size(); ++i)
-          if (i == 0 || kept_[i].key != kept_[i - 1].key) offer(kept_[i].value, runs);  // the best of its run
+      for (std::size_t i = 0; i < kept_.size(); ++i)
+        if (i == 0 || kept_[i].key != kept_[i - 1].key) {  // the best of its run
+          given_.push_back({1, kept_[i].value});
+          if (runs > 0) offer(kept_[i].value, runs);
+        } else {
+          ++given_.back().count;
+        }
       auto in_order = [](const Third& l, const Third& r) { return l.key < r.key || (l.key == r.key && l.order < r.order); };
       if (!std::is_sorted(kept_.begin(), kept_.end(), in_order)) std::sort(kept_.begin(), kept_.end(), in_order);
       for (const Third& p : kept_) sink(0, p.src, p.w, p.key);
@@ -942,7 +956,12 @@ class PathSearch {
         std::sort(best_.begin(), best_.end(),
                 [](const Best& l, const Best& r) { return l.pos1 < r.pos1 || (l.pos1 == r.pos1 && l.pos2 < r.pos2); });
       if (runs == 0) {  // in group order, that of the intermediate atoms
-        for (const Best& p : best_) sink(p.s1, p.s2, p.w, y);
+        double value = -1.0;
+        for (const Best& p : best_) {
+          sink(p.s1, p.s2, p.w, y);
+          value = std::max(value, p.value);
+        }
+        given_.push_back({static_cast<int>(best_.size()), value});
         continue;
       }
       offer(best_.front().value, runs);
@@ -956,10 +975,13 @@ class PathSearch {
     for (const RunBound& r : order_) {
       if (r.begin == r.end) continue;
       const int y = net_.groups[static_cast<std::size_t>(r.q1)].neighbour;
+      double value = -1.0;
       for (int i = r.begin; i < r.end; ++i) {
         const Best& p = taken_paths_[static_cast<std::size_t>(i)];
         sink(p.s1, p.s2, p.w, y);
+        value = std::max(value, p.value);
       }
+      given_.push_back({r.end - r.begin, value});
     }
   }
 
@@ -1063,9 +1085,14 @@ class PathSearch {
     // The largest bound first (equal ones by position, the order they were
     // made in): positions are distinct, so the order is that of any sort.
     if (!ordered) {
-      if (n <= 16) {
-        for (int i = 1; i < n; ++i)
-          for (int j = i; j > 0 && out[j].bound > out[j - 1].bound; --j) std::swap(out[j], out[j - 1]);
+      if (n <= 16) {  // by insertion, each moved once to its place
+        for (int i = 1; i < n; ++i) {
+          if (!(out[i].bound > out[i - 1].bound)) continue;
+          const Side moving = out[i];
+          int j = i;
+          for (; j > 0 && moving.bound > out[j - 1].bound; --j) out[j] = out[j - 1];
+          out[j] = moving;
+        }
       } else {
         rank_.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) rank_[static_cast<std::size_t>(i)] = {out[i].bound, out[i].pos, i};
@@ -1203,6 +1230,7 @@ class PathSearch {
   std::vector<Best> best_;
   std::vector<Third> third_, kept_;
   std::vector<Direct> direct_;
+  std::vector<GivenRun> given_;
   std::vector<Best> taken_paths_;
 };
 
@@ -1368,38 +1396,20 @@ void build_edges(const Setup& s, const AssignWork& w, Network& net) {
       net.index.insert(static_cast<int>(x), net.groups[static_cast<std::size_t>(k)].neighbour, k);
 }
 
-// Of the n paths of an entry (list[place(0..n-1)] in key order) the runs
-// of the `most` largest values at the strengths n0 (ties: the first in key
-// order; the direct paths, key 0, are always kept): their places in key
-// order go to picked, the product of 1 - value of the other runs, in key
-// order, to rest. Returns the number of paths picked.
-template <class Place>
-int strongest_runs(const std::vector<Path>& list, const std::vector<double>& n0, int n, Place&& place, int most,
-                   std::vector<int>& picked, double& rest) {
-  struct Run {
-    int begin, end;
-    double value;
-  };
-  static thread_local std::vector<Run> runs;
+// Of the paths of an entry in key order, in the runs given by the search
+// (the number of paths of each and its value at the first iteration's
+// strengths), the runs of the `most` largest values (ties: the first in
+// key order; the direct paths have the largest value and are always kept):
+// their places go to picked, the product of 1 - value of the other runs,
+// in key order, to rest. Returns the number of paths picked.
+template <class Run>
+int strongest_runs(const std::vector<Run>& runs, int most, std::vector<int>& picked, double& rest) {
   static thread_local std::vector<int> rank;
-  runs.clear();
-  for (int i = 0; i < n;) {
-    const int key = list[static_cast<std::size_t>(place(i))].key;
-    Run r{i, i, -1.0};
-    for (; r.end < n && list[static_cast<std::size_t>(place(r.end))].key == key; ++r.end) {
-      const Path& p = list[static_cast<std::size_t>(place(r.end))];
-      double v = p.w;
-      if (p.s1 > 0) v *= n0[static_cast<std::size_t>(p.s1)];
-      if (p.s2 > 0) v *= n0[static_cast<std::size_t>(p.s2)];
-      r.value = std::max(r.value, v);
-    }
-    if (key == 0) r.value = DBL_MAX;
-    runs.push_back(r);
-    i = r.end;
-  }
+  static thread_local std::vector<char> out;
   picked.clear();
   rest = 1.0;
   const int nruns = static_cast<int>(runs.size());
+  out.assign(runs.size(), 0);
   if (nruns > most) {
     rank.resize(static_cast<std::size_t>(nruns));
     for (int j = 0; j < nruns; ++j) rank[static_cast<std::size_t>(j)] = j;
@@ -1407,19 +1417,23 @@ int strongest_runs(const std::vector<Path>& list, const std::vector<double>& n0,
       const double a = runs[static_cast<std::size_t>(u)].value, b = runs[static_cast<std::size_t>(v)].value;
       return a > b || (a == b && u < v);
     });
-    const Run& last = runs[static_cast<std::size_t>(rank[static_cast<std::size_t>(most - 1)])];
     const int last_at = rank[static_cast<std::size_t>(most - 1)];
+    const double last = runs[static_cast<std::size_t>(last_at)].value;
     for (int j = 0; j < nruns; ++j) {
-      Run& r = runs[static_cast<std::size_t>(j)];
-      const bool in = r.value > last.value || (r.value == last.value && j <= last_at);
-      if (!in) {
-        rest *= 1.0 - r.value;
-        r.end = r.begin;  // left out
+      const double value = runs[static_cast<std::size_t>(j)].value;
+      if (!(value > last || (value == last && j <= last_at))) {
+        rest *= 1.0 - value;
+        out[static_cast<std::size_t>(j)] = 1;  // left out
       }
     }
   }
-  for (const Run& r : runs)
-    for (int i = r.begin; i < r.end; ++i) picked.push_back(place(i));
+  int at = 0;
+  for (int j = 0; j < nruns; ++j) {
+    const int count = runs[static_cast<std::size_t>(j)].count;
+    if (out[static_cast<std::size_t>(j)] == 0)
+      for (int i = at; i < at + count; ++i) picked.push_back(i);
+    at += count;
+  }
   return static_cast<int>(picked.size());
 }
 
@@ -1588,7 +1602,9 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
     }
     auto place = [&](int i) { return static_cast<int>(sorted ? i : order[static_cast<std::size_t>(i)] & 0xFFFFFFFFu); };
     int m = n;
-    if (most_runs > 0) m = strongest_runs(list, n0, n, place, most_runs, picked, net.rest[static_cast<std::size_t>(tg.e)]);
+    // (The paths of the reduced search come in key order, a run after the
+    // other, as search.given() counts them.)
+    if (most_runs > 0) m = strongest_runs(search.given(), most_runs, picked, net.rest[static_cast<std::size_t>(tg.e)]);
     net.places[static_cast<std::size_t>(tg.e)] = net.paths.append(m, [&](int i, int& s1, int& s2, double& wt, int& key) {
       const auto at = static_cast<std::size_t>(most_runs > 0 ? picked[static_cast<std::size_t>(i)] : place(i));
       const Path& p = list[at];
