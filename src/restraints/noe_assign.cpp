@@ -480,10 +480,11 @@ struct EdgeGroup {
   double minlen;  // shortest length among them
 };
 
-// An upper bound of prob2(a, b, c) for every b >= bmin: prob2 falls as a leg
-// grows (the far end spreads over a larger ball); the margin covers the
-// rounding of its polynomial.
-double prob2_bound(double a, double bmin, double c) { return prob2(a, bmin, c) + 1e-9; }
+// An upper bound of prob2(a, b, c) for every b >= bmin from p = prob2(a,
+// bmin, c): prob2 falls as a leg grows (the far end spreads over a larger
+// ball); the margin covers the rounding of its polynomial. (The searches
+// keep p for the paths whose leg is the shortest, b = bmin.)
+double prob2_bound(double p) { return p + 1e-9; }
 
 // The source of a half-edge as the path search reads it: everything in one
 // record, so that the half-edges of a group are a few adjacent cache lines.
@@ -697,7 +698,8 @@ class PathSearch {
       const EdgeSource& e1 = net_.src[h1];
       const int s1 = e1.source, g1 = e1.group, d1 = e1.dim;
       if (s1 < 0 ? x.ua : g1 == g) continue;
-      double top = prob2_bound(e1.length, gr.minlen, U);
+      const double shortest = prob2(e1.length, gr.minlen, U);
+      double top = prob2_bound(shortest);
       if (!(x.bend(std::min(top, 1.0)) * p1 * gr.maxp > tau)) continue;
       if (align && s1 > 0) {
         top *= ag1[static_cast<int>(h1) - lo];
@@ -715,7 +717,7 @@ class PathSearch {
         }
         const double p2 = e2.p;
         if (!(p1 * p2 > tau)) continue;  // the weight is at most 1
-        double wt = prob2(e1.length, e2.length, U);
+        double wt = e2.length == gr.minlen ? shortest : prob2(e1.length, e2.length, U);
         if (align) {
           if (s1 > 0) wt *= ag1[static_cast<int>(h1) - lo];
           int d2 = 0;
@@ -759,7 +761,9 @@ class PathSearch {
         const int gy = net_.index.find(y1, y2);
         if (gy < 0) continue;
         const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(gy)];
-        if (!(gr.maxp > tau) || !(std::min(prob2_bound(d1 + d2, gr.minlen, U), 1.0) * gr.maxp > tau)) continue;
+        if (!(gr.maxp > tau)) continue;
+        const double shortest = prob2(d1 + d2, gr.minlen, U);
+        if (!(std::min(prob2_bound(shortest), 1.0) * gr.maxp > tau)) continue;
         for (int m = gr.first; m < gr.last; ++m) {
           const auto h = static_cast<std::size_t>(m);
           const EdgeSource& es = net_.src[h];
@@ -767,7 +771,7 @@ class PathSearch {
           if (src < 0 || es.group == g) continue;
           const double p = es.p;
           if (!(p > tau)) continue;
-          const double wt = prob2(d1 + d2, es.length, U);
+          const double wt = es.length == gr.minlen ? shortest : prob2(d1 + d2, es.length, U);
           if (wt * p > tau) sink(0, src, wt, -es.first);
         }
       }
@@ -799,8 +803,9 @@ class PathSearch {
     int key;
   };
   struct RunBound {
-    double top;  // bound of the run's value
-    double run;  //   and of the weight of its paths
+    double top;       // bound of the run's value
+    double run;       //   and of the weight of its paths
+    double shortest;  // prob2 of the shortest legs of both groups
     int q1, gy;  // the groups of a and b towards the intermediate atom
     int begin = 0, end = 0;  // its paths in taken_paths_ when it is taken
   };
@@ -855,11 +860,12 @@ class PathSearch {
       const EdgeGroup& gb = net_.groups[static_cast<std::size_t>(gy)];
       if (!(ga.maxp * gb.maxp > tau)) continue;
       // prob2 falls as a leg grows: a bound for the run.
-      const double run = kappa * std::min(prob2_bound(ga.minlen, gb.minlen, U), 1.0);
+      const double shortest = prob2(ga.minlen, gb.minlen, U);
+      const double run = kappa * std::min(prob2_bound(shortest), 1.0);
       const double top = runs > 0 ? run * group_strength_[static_cast<std::size_t>(q1)] *
                                         group_strength_[static_cast<std::size_t>(gy)]
                                   : 0.0;
-      order_.push_back({top, run, q1, gy, 0, 0});
+      order_.push_back({top, run, shortest, q1, gy, 0, 0});
     }
     // With runs > 0 they are taken by their bound, the largest first (equal
     // ones in group order), until one cannot enter.
@@ -903,7 +909,8 @@ class PathSearch {
       for (int i1 = 0; i1 < n1; ++i1) {
         const Side& u = side1[i1];
         if (!(run_top * u.bound * side2[0].bound > kth) || !(run_top * u.reach * side2[0].reach > tau)) break;
-        const double top1 = kappa * std::min(prob2_bound(u.length, gb.minlen, U), 1.0);
+        const double shortest = u.length == ga.minlen ? rb.shortest : prob2(u.length, gb.minlen, U);
+        const double top1 = kappa * std::min(prob2_bound(shortest), 1.0);
         const double top = top1 * u.bound, reach = top1 * u.agree * u.p;
         if (!(reach * side2[0].reach > tau)) continue;
         for (int i2 = 0; i2 < n2; ++i2) {
@@ -911,7 +918,7 @@ class PathSearch {
           if (!(top * v.bound > kth) || !(reach * v.reach > tau)) break;
           if (v.source < 0 ? u.source < 0 : v.group == u.group) continue;
           if (!(u.p * v.p > tau)) continue;
-          double wt = prob2(u.length, v.length, U);
+          double wt = v.length == gb.minlen ? shortest : prob2(u.length, v.length, U);
           if (align) {
             if (u.source > 0) wt *= u.agree;
             if (v.source > 0) wt *= v.agree;
