@@ -1643,13 +1643,20 @@ int support_id(const Setup& s, int src) {
   return q::npk(src);
 }
 
-// N[src] is the strength of source src: of an entry (src >= 1), and 1 for
-// a short distance (src < 0) or no source (0), so that these multiply by 1
-// exactly without a test.
-void network_factor(const Setup& s, AssignWork& w, const Network& net, const double* N, int e, double U,
-                    bool report) {
+// The factor of entry e (of a peak with upper limit U) that its paths do not
+// change: the part of the volume within U outside the molecule's radius and
+// the runs left out of a reduced network.
+double outside_factor(const Setup& s, const Network& net, int e, double U) {
   double z = U < s.radius ? 1.0 - std::pow(U / s.radius, 3) : 1.0;
   if (!net.rest.empty()) z *= net.rest[static_cast<std::size_t>(e)];
+  return z;
+}
+
+// N[src] is the strength of source src: of an entry (src >= 1), and 1 for
+// a short distance (src < 0) or no source (0), so that these multiply by 1
+// exactly without a test. z is outside_factor of the entry.
+void network_factor(const Setup& s, AssignWork& w, const Network& net, const double* N, int e, double z,
+                    bool report) {
   const PathStore::Span p = net.paths_of(e);
   if (report) supinf(0, 0, 1.0);
   auto value = [&](int i) { return p.w[i] * N[p.s1[i]] * N[p.s2(i)]; };
@@ -1681,7 +1688,8 @@ void network_factor(const Setup& s, AssignWork& w, const Network& net, const dou
     z *= 1.0 - best;
     if (report) supinf(support_id(s, p.s1[bi]), support_id(s, p.s2(bi)), best);
   }
-  w.e(e).pnet = std::pow(1.0 - z, s.o.supportweight);
+  // (pow(x, 1) is x.)
+  w.e(e).pnet = s.o.supportweight == 1.0 ? 1.0 - z : std::pow(1.0 - z, s.o.supportweight);
   if (report) w.e(e).text = supstr(32);
 }
 
@@ -1734,6 +1742,15 @@ void iterate(const Setup& s, AssignWork& w, Network& net) {
   std::fill_n(strengths.begin(), nshort + 1, 1.0);
   double* const N = strengths.data() + nshort;
   bool final_marked = false;
+  std::vector<double> outside;  // outside_factor of the entries searched here, in their order
+  if (o.pathlength > 0) {
+    int ordinal = 0;
+    for (const AssignPeak& pk : w.peaks) {
+      if (!pk.selected || pk.diag) continue;
+      if (ordinal++ % net.team.size() != net.team.rank()) continue;
+      for (int e = pk.first; e < pk.first + pk.good; ++e) outside.push_back(outside_factor(s, net, e, q::pupl(pk.first)));
+    }
+  }
   for (int k = 1; k <= kMaxIterations; ++k) {
     const bool final = final_marked;
     for (const AssignPeak& pk : w.peaks) {
@@ -1744,10 +1761,11 @@ void iterate(const Setup& s, AssignWork& w, Network& net) {
     }
     if (o.pathlength > 0) {
       int ordinal = 0;
+      std::size_t at = 0;
       for (const AssignPeak& pk : w.peaks) {
         if (!pk.selected || pk.diag) continue;
         if (ordinal++ % net.team.size() != net.team.rank()) continue;
-        for (int e = pk.first; e < pk.first + pk.good; ++e) network_factor(s, w, net, N, e, q::pupl(pk.first), final);
+        for (int e = pk.first; e < pk.first + pk.good; ++e) network_factor(s, w, net, N, e, outside[at++], final);
       }
       if (net.team.size() > 1) share_factors(w, net, final);
     }
