@@ -21,6 +21,14 @@ namespace quarn {
 bool parse_selection(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind,
                      int count, Array<bool>& flags);
 
+// The common part of the select and count actions of the entries 1..n of
+// the kind: parses the options "selection" and "save" into flags, stores
+// them under the name given and, where current is given (select), makes
+// them the current selection(1..n). False after an error, which leaves the
+// current and the saved selections as they were.
+bool select_entries(Array<Str<1000>>& params, int& nparam, int kind, int n, Array<bool>* current,
+                    Array<bool>& flags);
+
 // Writes text into line at the 1-based column col (the line grows as
 // needed).
 void put_column(std::string& line, std::size_t col, std::string_view text);
