@@ -1,7 +1,7 @@
 // Pieces shared by the commands that select, list and edit the entries of
 // the peak store and of the restraint stores ("peaks", "distances",
-// "couplings", "rdc", "pcs"): saving a selection under a name, the
-// selection summary, list expressions evaluated over the selected entries,
+// "couplings", "rdc", "pcs"): the select and count actions, saving a
+// selection under a name, the selection summary, list expressions evaluated over the selected entries,
 // and the set action of the restraint kinds.
 #pragma once
 
