@@ -1059,6 +1059,7 @@ class PathSearch {
     const std::size_t at = arena.size();
     c.at[kg] = static_cast<int>(at);
     bool ordered = true;
+    double last = DBL_MAX;  // the bound of the candidate made last
     for (int m = gr.first; m < gr.last; ++m) {
       const auto h = static_cast<std::size_t>(m);
       const EdgeSource& es = net_.src[h];
@@ -1078,7 +1079,8 @@ class PathSearch {
       }
       const double strength = es.strength;
       const double bound = agree * strength;
-      if (arena.size() > at && bound > arena.back().bound) ordered = false;
+      if (bound > last) ordered = false;
+      last = bound;
       Side& sd = arena.emplace_back(
           Side{m, src, es.group, 0, d, es.p, strength, es.length, {0.0, 0.0}, agree, bound, 0.0});
       if (src > 0) {

@@ -156,8 +156,12 @@ class IncrementalSort {
         continue;
       }
       if (end - ready_ <= 16) {
-        for (std::size_t k = ready_ + 1; k < end; ++k)
-          for (std::size_t j = k; j > ready_ && before_(items_[j], items_[j - 1]); --j) std::swap(items_[j], items_[j - 1]);
+        for (std::size_t k = ready_ + 1; k < end; ++k) {  // each item moved once to its place
+          const T item = items_[k];
+          std::size_t j = k;
+          for (; j > ready_ && before_(item, items_[j - 1]); --j) items_[j] = items_[j - 1];
+          items_[j] = item;
+        }
         ready_ = end;
         continue;
       }
