@@ -16,6 +16,10 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
+#include "support/vector_units.h"
+#if QUARN_X86_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace quarn {
 
@@ -35,7 +39,12 @@ using Six = std::array<double, 6>;
 // Moment-and-force sums of the rigid bodies -1..ndfree: s[u + 1] for body u.
 class Bodies {
  public:
-  void clear(int ndfree) { s_.assign(static_cast<std::size_t>(ndfree) + 2, Six{}); }
+  void clear(int ndfree) {
+    s_.assign(static_cast<std::size_t>(ndfree) + 2, Six{});
+    avx2_ = use_avx2();
+  }
+  // Whether the pair contributions may use AVX2 (as use_avx2 said at clear).
+  bool avx2() const { return avx2_; }
   Six& operator()(int u) { return s_[static_cast<std::size_t>(u + 1)]; }
   // Adds v to the body of atom a and subtracts it from the body of atom b.
   void add(const Six& v, int ua, int ub) {
@@ -50,15 +59,47 @@ class Bodies {
 
  private:
   std::vector<Six> s_;
+  bool avx2_ = false;
 };
 
 // Coordinates of the current structure: x[3*a] is the x coordinate of atom a.
 inline const double* xyz(const double* x, int a) { return x + 3L * a; }
 
+#if QUARN_X86_DISPATCH
+// The moment and force f (p x q, p - q) of a pair added to the sums u and
+// subtracted from the sums w with AVX2: the moment and the first force
+// component in one vector, the other two in a second, each component formed
+// by the same operations as in add_pair (the atoms' coordinates are read
+// with masked loads, so nothing past q[2] is touched).
+__attribute__((target("avx2"))) void add_pair_avx2(double* u, double* w, const double* p, const double* q,
+                                                   double f) {
+  const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
+  const __m256d a = _mm256_maskload_pd(p, three), b = _mm256_maskload_pd(q, three);
+  // (p1, p2, p0) (q2, q0, q1) - (p2, p0, p1) (q1, q2, q0)
+  const __m256d cross =
+      _mm256_sub_pd(_mm256_mul_pd(_mm256_permute4x64_pd(a, 0x09), _mm256_permute4x64_pd(b, 0x12)),
+                    _mm256_mul_pd(_mm256_permute4x64_pd(a, 0x12), _mm256_permute4x64_pd(b, 0x09)));
+  const __m256d d = _mm256_sub_pd(a, b);
+  const __m256d ff = _mm256_set1_pd(f);
+  const __m256d v0 = _mm256_mul_pd(ff, _mm256_blend_pd(cross, _mm256_permute4x64_pd(d, 0x00), 0x8));
+  const __m128d v1 = _mm_mul_pd(_mm256_castpd256_pd128(ff), _mm256_castpd256_pd128(_mm256_permute4x64_pd(d, 0x09)));
+  _mm256_storeu_pd(u, _mm256_add_pd(_mm256_loadu_pd(u), v0));
+  _mm_storeu_pd(u + 4, _mm_add_pd(_mm_loadu_pd(u + 4), v1));
+  _mm256_storeu_pd(w, _mm256_sub_pd(_mm256_loadu_pd(w), v0));
+  _mm_storeu_pd(w + 4, _mm_sub_pd(_mm_loadu_pd(w + 4), v1));
+}
+#endif
+
 // Pair contribution f (x_a - x_b) on atom a and its negative on atom b.
 void add_pair(Bodies& s, const double* x, int a, int b, double f) {
   const double* p = xyz(x, a);
   const double* q = xyz(x, b);
+#if QUARN_X86_DISPATCH
+  if (s.avx2()) {
+    add_pair_avx2(s(qd::iaunit(a)).data(), s(qd::iaunit(b)).data(), p, q, f);
+    return;
+  }
+#endif
   const Six v = {f * (p[1] * q[2] - p[2] * q[1]), f * (p[2] * q[0] - p[0] * q[2]),
                  f * (p[0] * q[1] - p[1] * q[0]), f * (p[0] - q[0]),
                  f * (p[1] - q[1]),               f * (p[2] - q[2])};
