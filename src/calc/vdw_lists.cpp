@@ -148,6 +148,7 @@ struct Search {
   std::vector<float> bfreach2;       //   and the squared reach widened by the rounding bound
   std::vector<int> nblock;           // distinct block numbers (-1: many)
   std::vector<int> blocks;           //   blocks[block_kinds * r + k]
+  std::vector<int> block_lo, block_hi;  //   their smallest and largest
   // Candidates of residue r: entries near_first[r] .. near_first[r+1] - 1,
   // padded to a multiple of lanes, each a run of lanes slots of a candidate
   // residue (its first slot, with block_bit set when a block exclusion can
@@ -286,6 +287,10 @@ void residue_blocks(std::size_t f, std::size_t e, std::size_t r) {
     }
   }
   w.nblock[r] = n;
+  if (n > 0) {
+    w.block_lo[r] = *std::min_element(b, b + n);
+    w.block_hi[r] = *std::max_element(b, b + n);
+  }
 }
 
 // Whether an atom of residue r and one of residue q can be in blocks at
@@ -294,6 +299,8 @@ bool blocks_meet(std::size_t r, std::size_t q) {
   const Search& w = search;
   const int nr_ = w.nblock[r], nq = w.nblock[q];
   if (nr_ < 0 || nq < 0) return true;
+  // Ranges more than 1 apart hold no such pair.
+  if (nr_ == 0 || nq == 0 || w.block_lo[q] - w.block_hi[r] > 1 || w.block_lo[r] - w.block_hi[q] > 1) return false;
   const int* br = w.blocks.data() + block_kinds * r;
   const int* bq = w.blocks.data() + block_kinds * q;
   for (int i = 0; i < nr_; ++i)
@@ -317,6 +324,8 @@ void pack_residues(double cut) {
   grow(w.first, nres);
   for (auto* v : {&w.cx, &w.cy, &w.cz, &w.reach}) grow(*v, nres);
   grow(w.nblock, nres);
+  grow(w.block_lo, nres);
+  grow(w.block_hi, nres);
   grow(w.blocks, block_kinds * nres);
   grow(reference_xyz, 3 * static_cast<std::size_t>(navdw));
 
@@ -724,18 +733,24 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
 #endif
 
 // The long-range entries of the atom in slot i of residue r with the
-// candidate residues of r, appended to out.
-template <bool groups, bool blocks>
-void partners(const View& w, std::size_t r, std::size_t i, double cut, double cut2, Entries& out) {
+// candidate residues of r, appended to out (the candidates by
+// candidates_avx2 when avx2 is set).
+template <bool groups, bool blocks, bool avx2>
+__attribute__((always_inline)) inline void partners(const View& w, std::size_t r, std::size_t i, double cut,
+                                                    double cut2, Entries& out) {
   Search& ws = search;
   const Probe probe{w.fx[i], w.fy[i], w.fz[i], w.group[i], w.block[i], w.inner2, w.outer2};
   std::uint32_t* const near_out = ws.near_out.data();
   std::uint32_t* const found = ws.found.data();
+  std::size_t nc = 0;
 #if QUARN_X86_DISPATCH
-  const std::size_t nc = use_avx2() ? candidates_avx2<groups, blocks>(w, probe, r, near_out, found)
-                                     : candidates<groups>(w, probe, r, near_out, found);
+  if constexpr (avx2) {
+    nc = candidates_avx2<groups, blocks>(w, probe, r, near_out, found);
+  } else {
+    nc = candidates<groups>(w, probe, r, near_out, found);
+  }
 #else
-  const std::size_t nc = candidates<groups>(w, probe, r, near_out, found);
+  nc = candidates<groups>(w, probe, r, near_out, found);
 #endif
   out.reserve(static_cast<int>(nc) + 1);
   const double xa = w.x[i], ya = w.y[i], za = w.z[i];
@@ -773,6 +788,43 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
   out.n = n;
 }
 
+// The long-range entries of the atoms of every residue up to van der Waals
+// index last, appended to out.
+template <bool groups, bool blocks, bool avx2>
+__attribute__((always_inline)) inline void residue_partners(const View& w, int last, double cut, double cut2,
+                                                            Entries& out) {
+  const int* index = search.index.data();
+  for (std::size_t r = 1; r <= static_cast<std::size_t>(nr); ++r) {
+    const std::size_t f = static_cast<std::size_t>(w.first[r]);
+    const std::size_t e = static_cast<std::size_t>(w.first[r + 1]);
+    for (std::size_t i = f; i < e; ++i) {
+      if (index[i] > last) break;
+      partners<groups, blocks, avx2>(w, r, i, cut, cut2, out);
+    }
+  }
+}
+
+#if QUARN_X86_DISPATCH
+// The same with the AVX2 filter inlined in the loop over the atoms (the
+// double-precision tests and limits are the same operations).
+template <bool groups, bool blocks>
+__attribute__((target("avx2"))) void residue_partners_avx2(const View& w, int last, double cut, double cut2,
+                                                           Entries& out) {
+  residue_partners<groups, blocks, true>(w, last, cut, cut2, out);
+}
+#endif
+
+template <bool groups, bool blocks>
+void all_partners(const View& w, int last, double cut, double cut2, Entries& out) {
+#if QUARN_X86_DISPATCH
+  if (use_avx2()) {
+    residue_partners_avx2<groups, blocks>(w, last, cut, cut2, out);
+    return;
+  }
+#endif
+  residue_partners<groups, blocks, false>(w, last, cut, cut2, out);
+}
+
 // Searches the long-range entries of the current coordinates into the pair
 // arrays from nvdws + 1 on; returns the last entry.
 int search_pairs(int d) {
@@ -788,26 +840,18 @@ int search_pairs(int d) {
   out.n = nvdws;
   out.reserve(0);
   const int last = ifirav(nr) - d;
-  const int* index = search.index.data();
   // Block exclusions (near_residues marks the candidates where one can occur).
   const bool blocks = modvdw == 2;
-  for (std::size_t r = 1; r <= static_cast<std::size_t>(nr); ++r) {
-    const std::size_t f = static_cast<std::size_t>(w.first[r]);
-    const std::size_t e = static_cast<std::size_t>(w.first[r + 1]);
-    for (std::size_t i = f; i < e; ++i) {
-      if (index[i] > last) break;
-      if (novgrp) {
-        if (blocks) {
-          partners<false, true>(w, r, i, cut, cut2, out);
-        } else {
-          partners<false, false>(w, r, i, cut, cut2, out);
-        }
-      } else if (blocks) {
-        partners<true, true>(w, r, i, cut, cut2, out);
-      } else {
-        partners<true, false>(w, r, i, cut, cut2, out);
-      }
+  if (novgrp) {
+    if (blocks) {
+      all_partners<false, true>(w, last, cut, cut2, out);
+    } else {
+      all_partners<false, false>(w, last, cut, cut2, out);
     }
+  } else if (blocks) {
+    all_partners<true, true>(w, last, cut, cut2, out);
+  } else {
+    all_partners<true, false>(w, last, cut, cut2, out);
   }
   return out.n;
 }
