@@ -272,6 +272,59 @@ __attribute__((target("avx2"))) void bound_sphere_avx2(std::size_t f, std::size_
 }
 #endif
 
+#if QUARN_X86_DISPATCH
+// Slots f .. f + 7 of v in two vectors, those past the n of the run
+// (masks m0, m1) replaced by slot f.
+__attribute__((target("avx2"), always_inline)) inline void run_lanes(const double* v, std::size_t f, __m256i m0,
+                                                                    __m256i m1, __m256d& a, __m256d& b) {
+  const __m256d first = _mm256_broadcast_sd(v + f);
+  a = _mm256_blendv_pd(first, _mm256_loadu_pd(v + f), _mm256_castsi256_pd(m0));
+  b = _mm256_blendv_pd(first, _mm256_loadu_pd(v + f + 4), _mm256_castsi256_pd(m1));
+}
+
+// The largest and smallest of the four lanes of v, in every lane.
+__attribute__((target("avx2"), always_inline)) inline __m256d lanes_max(__m256d v) {
+  v = _mm256_max_pd(v, _mm256_permute2f128_pd(v, v, 1));
+  return _mm256_max_pd(v, _mm256_shuffle_pd(v, v, 0x5));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256d lanes_min(__m256d v) {
+  v = _mm256_min_pd(v, _mm256_permute2f128_pd(v, v, 1));
+  return _mm256_min_pd(v, _mm256_shuffle_pd(v, v, 0x5));
+}
+
+// Squared distances of four slots from the centre, formed as bound_sphere
+// forms them.
+__attribute__((target("avx2"), always_inline)) inline __m256d run_d2(__m256d x, __m256d y, __m256d z, __m256d cx,
+                                                                    __m256d cy, __m256d cz) {
+  const __m256d dx = _mm256_sub_pd(x, cx), dy = _mm256_sub_pd(y, cy), dz = _mm256_sub_pd(z, cz);
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+}
+
+// bound_sphere of a run of 1 .. lanes slots from f with AVX2, the run in
+// eight lanes at once: the lanes past it hold slot f again, which changes
+// no minimum, maximum or largest distance, so the sphere is the same. The
+// slots up to f + 7 lie within the storage (a run is padded to eight).
+__attribute__((target("avx2"))) void run_sphere_avx2(std::size_t f, std::size_t e, double* c, double& radius) {
+  const Search& w = search;
+  const __m256i n = _mm256_set1_epi64x(static_cast<long long>(e - f));
+  const __m256i m0 = _mm256_cmpgt_epi64(n, _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256i m1 = _mm256_cmpgt_epi64(n, _mm256_setr_epi64x(4, 5, 6, 7));
+  __m256d x0, x1, y0, y1, z0, z1;
+  run_lanes(w.x.data(), f, m0, m1, x0, x1);
+  run_lanes(w.y.data(), f, m0, m1, y0, y1);
+  run_lanes(w.z.data(), f, m0, m1, z0, z1);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d cx = _mm256_mul_pd(half, _mm256_add_pd(lanes_min(_mm256_min_pd(x0, x1)), lanes_max(_mm256_max_pd(x0, x1))));
+  const __m256d cy = _mm256_mul_pd(half, _mm256_add_pd(lanes_min(_mm256_min_pd(y0, y1)), lanes_max(_mm256_max_pd(y0, y1))));
+  const __m256d cz = _mm256_mul_pd(half, _mm256_add_pd(lanes_min(_mm256_min_pd(z0, z1)), lanes_max(_mm256_max_pd(z0, z1))));
+  const __m256d r2 = lanes_max(_mm256_max_pd(run_d2(x0, y0, z0, cx, cy, cz), run_d2(x1, y1, z1, cx, cy, cz)));
+  c[0] = _mm256_cvtsd_f64(cx);
+  c[1] = _mm256_cvtsd_f64(cy);
+  c[2] = _mm256_cvtsd_f64(cz);
+  radius = std::sqrt(_mm256_cvtsd_f64(r2));
+}
+#endif
+
 // The distinct block numbers of the slots f..e-1 for residue r.
 void residue_blocks(std::size_t f, std::size_t e, std::size_t r) {
   Search& w = search;
@@ -343,6 +396,9 @@ void pack_residues(double cut) {
     }
   }
   const bool all_plain = modlvw == 1;
+#if QUARN_X86_DISPATCH
+  const bool avx2 = use_avx2();
+#endif
   double extent = 0.0;
   double* ref = reference_xyz.data();
   reference_radius = 0.0;
@@ -387,7 +443,15 @@ void pack_residues(double cut) {
     w.reach[ri] = radius + cut + 1e-6 * (1.0 + cut);
     for (std::size_t g = f; g < m; g += lanes) {
       const std::size_t k = g / lanes;
+#if QUARN_X86_DISPATCH
+      if (avx2) {
+        run_sphere_avx2(g, std::min(m, g + lanes), c, radius);
+      } else {
+        bound_sphere(g, std::min(m, g + lanes), c, radius);
+      }
+#else
       bound_sphere(g, std::min(m, g + lanes), c, radius);
+#endif
       w.bx[k] = c[0];
       w.by[k] = c[1];
       w.bz[k] = c[2];
