@@ -40,14 +40,14 @@ double dot3(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] 
 // the base body the origin of its frame, the point that the translation
 // dval(-4..-6) moves (atom ida(2,0) lies there only when the reference
 // geometry was built from the library).
-V3 reference(int k) {
+inline V3 reference(int k) {
   if (k == 0) return {qd::g1(4, 0), qd::g2(4, 0), qd::g3(4, 0)};
   const int a = qd::ida(2, k);
   return {qd::coo(1, a), qd::coo(2, a), qd::coo(3, a)};
 }
 
-V3 omega(int k) { return {md::v(1, k), md::v(2, k), md::v(3, k)}; }
-V3 linear(int k) { return {md::v(4, k), md::v(5, k), md::v(6, k)}; }
+inline V3 omega(int k) { return {md::v(1, k), md::v(2, k), md::v(3, k)}; }
+inline V3 linear(int k) { return {md::v(4, k), md::v(5, k), md::v(6, k)}; }
 
 // R times w with R the packed rotational block p(1..6,k).
 V3 rot_times(int k, const V3& w) {
