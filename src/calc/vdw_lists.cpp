@@ -796,6 +796,46 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
 }
 #endif
 
+// Writes the candidates found[0 .. nc - 1] of the atom in slot i as entries
+// after out.n and returns the last entry taken; special: the atom is not
+// plain, so that a partner that is not plain either takes special_limit.
+// Each candidate is written at n + 1 and counted when it is taken: a
+// candidate within the inner bound at once, one near the cut-off by the
+// test of the plain search (both are decided at random, so without a
+// branch; the test is made for every candidate, which changes nothing for
+// those within the inner bound). out.reserve left room for one more.
+template <bool special>
+__attribute__((always_inline)) inline int put_entries(const View& w, std::size_t i, const std::uint32_t* found,
+                                                      std::size_t nc, double cut, double cut2, const Entries& out) {
+  const double xa = w.x[i], ya = w.y[i], za = w.z[i];
+  const int a = w.atom[i];
+  const double ra = w.radius[i];
+  int n = out.n;
+  int* const i1 = out.i1;
+  int* const i2 = out.i2;
+  double* const b = out.b;
+  double* const b2 = out.b2;
+  for (std::size_t k = 0; k < nc; ++k) {
+    const std::uint32_t u = found[k];
+    const std::size_t j = u & ~sure_bit;
+    bool near = true;
+    if ((u & sure_bit) == 0) {
+      const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
+      near = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
+             (dx * dx + dy * dy + dz * dz <= cut2);
+    }
+    const int c = w.atom[j];
+    double lim = ra + w.radius[j];
+    if (special && w.plain[j] == 0) lim = special_limit(a, c);
+    i1[n + 1] = a;
+    i2[n + 1] = c;
+    b[n + 1] = lim;
+    b2[n + 1] = lim * lim;
+    n += static_cast<int>(near);
+  }
+  return n;
+}
+
 // The long-range entries of the atom in slot i of residue r with the
 // candidate residues of r, appended to out (the candidates by
 // candidates_avx2 when avx2 is set).
@@ -817,39 +857,9 @@ __attribute__((always_inline)) inline void partners(const View& w, std::size_t r
   nc = candidates<groups>(w, probe, r, near_out, found);
 #endif
   out.reserve(static_cast<int>(nc) + 1);
-  const double xa = w.x[i], ya = w.y[i], za = w.z[i];
-  const int a = w.atom[i];
-  const double ra = w.radius[i];
   const bool plain_a = w.plain[i] != 0;
-  int n = out.n;
-  int* const i1 = out.i1;
-  int* const i2 = out.i2;
-  double* const b = out.b;
-  double* const b2 = out.b2;
-  // Each candidate is written at n + 1 and counted when it is taken: a
-  // candidate within the inner bound at once, one near the cut-off by the
-  // test of the plain search (both are decided at random, so without a
-  // branch; the test is made for every candidate, which changes nothing for
-  // those within the inner bound). out.reserve left room for one more.
-  for (std::size_t k = 0; k < nc; ++k) {
-    const std::uint32_t u = found[k];
-    const std::size_t j = u & ~sure_bit;
-    bool near = true;
-    if ((u & sure_bit) == 0) {
-      const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
-      near = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
-             (dx * dx + dy * dy + dz * dz <= cut2);
-    }
-    const int c = w.atom[j];
-    double lim = ra + w.radius[j];
-    if (!plain_a && w.plain[j] == 0) lim = special_limit(a, c);
-    i1[n + 1] = a;
-    i2[n + 1] = c;
-    b[n + 1] = lim;
-    b2[n + 1] = lim * lim;
-    n += static_cast<int>(near);
-  }
-  out.n = n;
+  out.n = plain_a ? put_entries<false>(w, i, found, nc, cut, cut2, out)
+                  : put_entries<true>(w, i, found, nc, cut, cut2, out);
 }
 
 // The long-range entries of the atoms of every residue up to van der Waals
