@@ -402,7 +402,6 @@ void pack_residues(double cut) {
   double extent = 0.0;
   double* ref = reference_xyz.data();
   reference_radius = 0.0;
-  for (int v = 1; v <= navdw; ++v) reference_radius = std::max(reference_radius, arad(iavdw(v)));
   std::size_t m = 0;
   for (int r = 1; r <= nr; ++r) {
     const std::size_t ri = static_cast<std::size_t>(r);
@@ -410,6 +409,8 @@ void pack_residues(double cut) {
     w.first[ri] = static_cast<int>(f);
     for (int v = ifirav(r); v <= ifirav(r + 1) - 1; ++v) {
       const int a = iavdw(v);
+      const double ra = arad(a);
+      reference_radius = std::max(reference_radius, ra);
       const double* p = c + 3 * static_cast<std::ptrdiff_t>(a);
       double* rv = ref + (v - 1);
       rv[0] = p[0];
@@ -428,7 +429,7 @@ void pack_residues(double cut) {
       w.atom[m] = a;
       w.group[m] = iavgrp(a);
       w.block[m] = iarb(a);
-      w.radius[m] = arad(a);
+      w.radius[m] = ra;
       w.plain[m] = all_plain || iavtyp(a) == 0;
       ++m;
     }
@@ -544,17 +545,27 @@ void near_residues(int d, double cut) {
   }
   const bool blocks = modvdw == 2;
   std::size_t n = 0;
+  // The candidate arrays (all of one size) through plain pointers, taken
+  // again when they grow.
+  std::size_t room = w.near.size();
+  std::uint32_t* near = w.near.data();
+  float *nx = w.nx.data(), *ny = w.ny.data(), *nz = w.nz.data(), *nreach2 = w.nreach2.data();
   auto put = [&](std::size_t k, bool b, float x, float y, float z, float r2) {
-    if (w.near.size() <= n) {
-      const std::size_t size = std::max<std::size_t>(2 * n, 64);
-      for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(size);
-      w.near.resize(size);
+    if (room <= n) {
+      room = std::max<std::size_t>(2 * n, 64);
+      for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(room);
+      w.near.resize(room);
+      near = w.near.data();
+      nx = w.nx.data();
+      ny = w.ny.data();
+      nz = w.nz.data();
+      nreach2 = w.nreach2.data();
     }
-    w.near[n] = static_cast<std::uint32_t>(lanes * k) | (b ? block_bit : 0U);
-    w.nx[n] = x;
-    w.ny[n] = y;
-    w.nz[n] = z;
-    w.nreach2[n] = r2;
+    near[n] = static_cast<std::uint32_t>(lanes * k) | (b ? block_bit : 0U);
+    nx[n] = x;
+    ny[n] = y;
+    nz[n] = z;
+    nreach2[n] = r2;
     ++n;
   };
   float limit2[lanes];
