@@ -38,6 +38,15 @@ bool save_selection(std::string_view name, const Array<bool>& flags, int kind) {
   return true;
 }
 
+bool select_entries(Array<Str<1000>>& params, int& nparam, int kind, int n, Array<bool>* current,
+                    Array<bool>& flags) {
+  if (!parse_selection(params, nparam, "selection=*= save=*=", kind, n, flags)) return false;
+  if (!save_selection(getpar("save"), flags, kind)) return false;
+  if (current)
+    for (int e = 1; e <= n; ++e) (*current)(e) = flags(e);
+  return true;
+}
+
 std::string selection_summary(const Array<int>& pointer, const Array<bool>& flags, int n,
                               std::string_view noun) {
   int groups = 0, hit = 0, selected = 0;

@@ -1,7 +1,7 @@
 // Pieces shared by the commands that select, list and edit the entries of
 // the peak store and of the restraint stores ("peaks", "distances",
-// "couplings", "rdc", "pcs"): saving a selection under a name, the
-// selection summary, list expressions evaluated over the selected entries,
+// "couplings", "rdc", "pcs"): the select and count actions, saving a
+// selection under a name, the selection summary, list expressions evaluated over the selected entries,
 // and the set action of the restraint kinds.
 #pragma once
 
@@ -20,6 +20,14 @@ namespace quarn {
 // flags(1..count); false when the error flag is set.
 bool parse_selection(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind,
                      int count, Array<bool>& flags);
+
+// The common part of the select and count actions of the entries 1..n of
+// the kind: parses the options "selection" and "save" into flags, stores
+// them under the name given and, where current is given (select), makes
+// them the current selection(1..n). False after an error, which leaves the
+// current and the saved selections as they were.
+bool select_entries(Array<Str<1000>>& params, int& nparam, int kind, int n, Array<bool>* current,
+                    Array<bool>& flags);
 
 // Writes text into line at the 1-based column col (the line grows as
 // needed).

@@ -73,10 +73,7 @@ void list_entries(const Array<bool>& flags) {
 // Actions select and count.
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= save=*=", 3, q::npeaks, flags)) return;
-  if (!save_selection(getpar("save"), flags, 3)) return;
-  if (make_current)
-    for (int e = 1; e <= q::npeaks; ++e) q::psel(e) = flags(e);
+  if (!select_entries(params, nparam, 3, q::npeaks, make_current ? &q::psel : nullptr, flags)) return;
   if (inflev() >= 4) list_entries(flags);
   putlin(2, selection_summary(q::inpk, flags, q::npeaks, "peak"));
 }

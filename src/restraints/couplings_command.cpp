@@ -30,10 +30,7 @@ constexpr const char* kNoun = "coupling constant";
 
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= save=*=", 5, q::ncco, flags)) return;
-  if (make_current && q::ncco > 0)
-    for (int i = 1; i <= q::ncco; ++i) q::ccosel(i) = flags(i);
-  if (!save_selection(getpar("save"), flags, 5)) return;
+  if (!select_entries(params, nparam, 5, q::ncco, make_current ? &q::ccosel : nullptr, flags)) return;
   if (inflev() >= 4)
     for (int i = 1; i <= q::ncco; ++i)
       if (flags(i))

@@ -73,10 +73,7 @@ void list_entries(const Array<bool>& flags) {
 // Actions select and count.
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= save=*=", 4, q::ndco, flags)) return;
-  if (!save_selection(getpar("save"), flags, 4)) return;
-  if (make_current)
-    for (int e = 1; e <= q::ndco; ++e) q::dcosel(e) = flags(e);
+  if (!select_entries(params, nparam, 4, q::ndco, make_current ? &q::dcosel : nullptr, flags)) return;
   if (inflev() > 3) list_entries(flags);
   putlin(2, selection_summary(q::indco, flags, q::ndco, "distance restraint"));
 }

@@ -29,10 +29,7 @@ constexpr const char* kNoun = "pseudocontact shift";
 
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= save=*=", 7, q::npcs, flags)) return;
-  if (make_current)
-    for (int i = 1; i <= q::npcs; ++i) q::pcssel(i) = flags(i);
-  if (!save_selection(getpar("save"), flags, 7)) return;
+  if (!select_entries(params, nparam, 7, q::npcs, make_current ? &q::pcssel : nullptr, flags)) return;
   const int n = count_selected(flags, q::npcs);
   if (inflev() >= 4)
     for (int i = 1; i <= q::npcs; ++i)

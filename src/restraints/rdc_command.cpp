@@ -93,10 +93,7 @@ constexpr const char* kNoun = "residual dipolar coupling";
 // Actions select and count.
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= save=*=", 6, q::nrdc, flags)) return;
-  if (make_current)
-    for (int i = 1; i <= q::nrdc; ++i) q::rdcsel(i) = flags(i);
-  if (!save_selection(getpar("save"), flags, 6)) return;
+  if (!select_entries(params, nparam, 6, q::nrdc, make_current ? &q::rdcsel : nullptr, flags)) return;
   const int n = count_selected(flags, q::nrdc);
   if (inflev() >= 4)
     for (int i = 1; i <= q::nrdc; ++i)
