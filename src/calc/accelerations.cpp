@@ -147,6 +147,7 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
                                                      double* zp) {
   __m256d lo[6];
   __m128d hi[6];
+#pragma GCC unroll 6
   for (int i = 0; i < 6; ++i) {
     lo[i] = _mm256_loadu_pd(P + kRow * i);
     hi[i] = _mm_loadu_pd(P + kRow * i + 4);
@@ -154,6 +155,7 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
   // z + P c: the columns weighted by c, summed in order from 0.
   __m256d alo = _mm256_setzero_pd();
   __m128d ahi = _mm_setzero_pd();
+#pragma GCC unroll 6
   for (int j = 0; j < 6; ++j) {
     alo = _mm256_add_pd(alo, _mm256_mul_pd(lo[j], _mm256_set1_pd(c[j])));
     ahi = _mm_add_pd(ahi, _mm_mul_pd(hi[j], _mm_set1_pd(c[j])));
@@ -190,6 +192,7 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
     alignas(32) double t[4];
     _mm256_store_pd(t, tail);
     mu = t[3];
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
       lo[i] = _mm256_sub_pd(lo[i], _mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(ps[i]), pslo), dv));
     lo[4] = _mm256_sub_pd(lo[4], q4);
@@ -206,6 +209,7 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
     zlo = _mm256_add_pd(zlo, _mm256_mul_pd(pslo, m));
     zhi = _mm_add_pd(zhi, _mm_mul_pd(pshi, _mm256_castpd256_pd128(m)));
   } else {
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) h[i] = 0.0;
     mu = 0.0;
   }
@@ -221,16 +225,21 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
   _mm_store_pd(v[1] + 4, combine2(hi[1], hi[3], r3, hi[5], -r1));
   _mm256_store_pd(v[2], combine(lo[2], lo[3], -r2, lo[4], r1));
   _mm_store_pd(v[2] + 4, combine2(hi[2], hi[3], -r2, hi[4], r1));
+#pragma GCC unroll 6
   for (int t = 3; t < 6; ++t) {
     _mm256_store_pd(v[t], lo[t]);
     _mm_store_pd(v[t] + 4, hi[t]);
   }
   // Column t of Phi^T (P Phi), rows q = 0..2: ((v_t(q) + F(0, q) v_t(3)) +
   // F(1, q) v_t(4)) + F(2, q) v_t(5).
-  const __m256d f0 = _mm256_setr_pd(-0.0, r3, -r2, 0.0);
-  const __m256d f1 = _mm256_setr_pd(-r3, -0.0, r1, 0.0);
-  const __m256d f2 = _mm256_setr_pd(r2, -r1, -0.0, 0.0);
+  // (From memory: formed in registers, with the loops unrolled, they took
+  // an encoding of vmovq that valgrind does not know.)
+  alignas(32) const double fm[3][4] = {{-0.0, r3, -r2, 0.0}, {-r3, -0.0, r1, 0.0}, {r2, -r1, -0.0, 0.0}};
+  const __m256d f0 = _mm256_load_pd(fm[0]);
+  const __m256d f1 = _mm256_load_pd(fm[1]);
+  const __m256d f2 = _mm256_load_pd(fm[2]);
   alignas(32) double x[6][4];
+#pragma GCC unroll 6
   for (int t = 0; t < 6; ++t) {
     const __m256d col = _mm256_load_pd(v[t]);
     const __m256d y = _mm256_add_pd(
@@ -242,6 +251,7 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
   // Added to the parent: rows 0..2 from the upper triangle (element (q, t)
   // of column t for q <= t, mirrored), rows 3..5 the columns of rows 0..2
   // and the block M of P.
+#pragma GCC unroll 3
   for (int q = 0; q < 3; ++q) {
     double* row = pp + kRow * q;
     const __m256d dlo = _mm256_setr_pd(q <= 0 ? x[0][q] : x[q][0], q <= 1 ? x[1][q] : x[q][1],
@@ -249,6 +259,7 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
     _mm256_storeu_pd(row, _mm256_add_pd(_mm256_loadu_pd(row), dlo));
     _mm_storeu_pd(row + 4, _mm_add_pd(_mm_loadu_pd(row + 4), _mm_setr_pd(x[4][q], x[5][q])));
   }
+#pragma GCC unroll 6
   for (int t = 3; t < 6; ++t) {
     double* row = pp + kRow * t;
     const __m256d dlo = _mm256_blend_pd(_mm256_load_pd(x[t]), lo[t], 0x8);
@@ -256,6 +267,7 @@ __attribute__((target("avx2"))) void articulate_avx2(const double* P, double* z,
     _mm_storeu_pd(row + 4, _mm_add_pd(_mm_loadu_pd(row + 4), hi[t]));
   }
   const double zr[3] = {r2 * zz[5] - r3 * zz[4], r3 * zz[3] - r1 * zz[5], r1 * zz[4] - r2 * zz[3]};
+#pragma GCC unroll 3
   for (int k = 0; k < 3; ++k) {
     zp[k] += zz[k] + zr[k];
     zp[k + 3] += zz[k + 3];
@@ -296,6 +308,7 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
                           wk[0] * ek[1] - wk[1] * ek[0]};
     const double wv[3] = {wp[1] * dv[2] - wp[2] * dv[1], wp[2] * dv[0] - wp[0] * dv[2],
                           wp[0] * dv[1] - wp[1] * dv[0]};
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       c[k][i] = rate[k] * we[i];
       c[k][i + 3] = wv[i];
@@ -311,6 +324,7 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
     const double m = qd::tinert(0, k);
     // Row by row (a loop over the whole matrix would become a call of
     // memset, which costs more here).
+#pragma GCC unroll 6
     for (int i = 0; i < 6; ++i) {
       double* row = q + kRow * i;
       row[0] = row[1] = row[2] = row[3] = row[4] = row[5] = 0.0;
@@ -320,9 +334,12 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
       const double c1 = md::cm(1, k), c2 = md::cm(2, k), c3 = md::cm(3, k);
       const double R[6] = {md::p(1, k), md::p(2, k), md::p(3, k), md::p(4, k), md::p(5, k), md::p(6, k)};
       const int at[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+#pragma GCC unroll 6
       for (int l = 0; l < 6; ++l) q[kRow * at[l][0] + at[l][1]] = q[kRow * at[l][1] + at[l][0]] = R[l];
       const double C[3][3] = {{0.0, -c3, c2}, {c3, 0.0, -c1}, {-c2, c1, 0.0}};
+#pragma GCC unroll 3
       for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j) q[kRow * i + 3 + j] = q[kRow * (3 + j) + i] = C[i][j];
       const double* w = v + 6L * k;
       const double pwk[3] = {md::pw(1, k), md::pw(2, k), md::pw(3, k)};
@@ -331,6 +348,7 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
       const double wc = w[0] * c1 + w[1] * c2 + w[2] * c3;
       const double ww = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
       const double cc[3] = {c1, c2, c3};
+#pragma GCC unroll 3
       for (int i = 0; i < 3; ++i) {
         z[k][i] = wpw[i];
         z[k][i + 3] = w[i] * wc - cc[i] * ww;
@@ -385,10 +403,13 @@ void accel(const Array<double>& g, const Array<double>& vel, Array<double>& acc)
     Vec6 at6{ap[0], ap[1], ap[2], ap[3] + ap[1] * r[2] - ap[2] * r[1],
              ap[4] + ap[2] * r[0] - ap[0] * r[2], ap[5] + ap[0] * r[1] - ap[1] * r[0]};
     double th = mu[i];
+#pragma GCC unroll 6
     for (int q = 0; q < 6; ++q) th -= h[i][q] * at6[q];
     out[i] = th;
     const double* e = axis + 3L * (i - 1);
+#pragma GCC unroll 3
     for (int q = 0; q < 3; ++q) at6[q] += th * e[q];
+#pragma GCC unroll 6
     for (int q = 0; q < 6; ++q) a[i][q] = at6[q] + c[i][q];
   }
 }

@@ -16,6 +16,10 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/single_precision.h"
+#include "support/vector_units.h"
+#if QUARN_X86_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace quarn {
 
@@ -35,7 +39,12 @@ using Six = std::array<double, 6>;
 // Moment-and-force sums of the rigid bodies -1..ndfree: s[u + 1] for body u.
 class Bodies {
  public:
-  void clear(int ndfree) { s_.assign(static_cast<std::size_t>(ndfree) + 2, Six{}); }
+  void clear(int ndfree) {
+    s_.assign(static_cast<std::size_t>(ndfree) + 2, Six{});
+    avx2_ = use_avx2();
+  }
+  // Whether the pair contributions may use AVX2 (as use_avx2 said at clear).
+  bool avx2() const { return avx2_; }
   Six& operator()(int u) { return s_[static_cast<std::size_t>(u + 1)]; }
   // Adds v to the body of atom a and subtracts it from the body of atom b.
   void add(const Six& v, int ua, int ub) {
@@ -50,12 +59,39 @@ class Bodies {
 
  private:
   std::vector<Six> s_;
+  bool avx2_ = false;
 };
 
 // Coordinates of the current structure: x[3*a] is the x coordinate of atom a.
 inline const double* xyz(const double* x, int a) { return x + 3L * a; }
 
-// Pair contribution f (x_a - x_b) on atom a and its negative on atom b.
+#if QUARN_X86_DISPATCH
+// The moment and force f (p x q, p - q) of a pair added to the sums u and
+// subtracted from the sums w with AVX2: the moment and the first force
+// component in one vector, the other two in a second, each component formed
+// by the same operations as in add_pair (the atoms' coordinates are read
+// with masked loads, so nothing past q[2] is touched).
+__attribute__((target("avx2"), always_inline)) inline void add_pair_avx2(double* u, double* w, const double* p,
+                                                                        const double* q, double f) {
+  const __m256i three = _mm256_setr_epi64x(-1, -1, -1, 0);
+  const __m256d a = _mm256_maskload_pd(p, three), b = _mm256_maskload_pd(q, three);
+  // (p1, p2, p0) (q2, q0, q1) - (p2, p0, p1) (q1, q2, q0)
+  const __m256d cross =
+      _mm256_sub_pd(_mm256_mul_pd(_mm256_permute4x64_pd(a, 0x09), _mm256_permute4x64_pd(b, 0x12)),
+                    _mm256_mul_pd(_mm256_permute4x64_pd(a, 0x12), _mm256_permute4x64_pd(b, 0x09)));
+  const __m256d d = _mm256_sub_pd(a, b);
+  const __m256d ff = _mm256_set1_pd(f);
+  const __m256d v0 = _mm256_mul_pd(ff, _mm256_blend_pd(cross, _mm256_permute4x64_pd(d, 0x00), 0x8));
+  const __m128d v1 = _mm_mul_pd(_mm256_castpd256_pd128(ff), _mm256_castpd256_pd128(_mm256_permute4x64_pd(d, 0x09)));
+  _mm256_storeu_pd(u, _mm256_add_pd(_mm256_loadu_pd(u), v0));
+  _mm_storeu_pd(u + 4, _mm_add_pd(_mm_loadu_pd(u + 4), v1));
+  _mm256_storeu_pd(w, _mm256_sub_pd(_mm256_loadu_pd(w), v0));
+  _mm_storeu_pd(w + 4, _mm_sub_pd(_mm_loadu_pd(w + 4), v1));
+}
+#endif
+
+// Pair contribution f (x_a - x_b) on atom a and its negative on atom b
+// (the portable form; add_pairs takes the AVX2 form where it may).
 void add_pair(Bodies& s, const double* x, int a, int b, double f) {
   const double* p = xyz(x, a);
   const double* q = xyz(x, b);
@@ -63,6 +99,37 @@ void add_pair(Bodies& s, const double* x, int a, int b, double f) {
                  f * (p[0] * q[1] - p[1] * q[0]), f * (p[0] - q[0]),
                  f * (p[1] - q[1]),               f * (p[2] - q[2])};
   s.add(v, qd::iaunit(a), qd::iaunit(b));
+}
+
+// A pair of atoms and its factor, as add_pairs takes them.
+struct PairFactor {
+  int a, b;
+  double f;
+};
+
+#if QUARN_X86_DISPATCH
+template <class Pairs>
+__attribute__((target("avx2"))) void add_pairs_avx2(Bodies& s, const double* x, int i0, int i1, const Pairs& pair) {
+  for (int i = i0; i <= i1; ++i) {
+    const PairFactor e = pair(i);
+    add_pair_avx2(s(qd::iaunit(e.a)).data(), s(qd::iaunit(e.b)).data(), xyz(x, e.a), xyz(x, e.b), e.f);
+  }
+}
+#endif
+
+// add_pair for the pairs pair(i0) .. pair(i1) in turn.
+template <class Pairs>
+void add_pairs(Bodies& s, const double* x, int i0, int i1, const Pairs& pair) {
+#if QUARN_X86_DISPATCH
+  if (s.avx2()) {
+    add_pairs_avx2(s, x, i0, i1, pair);
+    return;
+  }
+#endif
+  for (int i = i0; i <= i1; ++i) {
+    const PairFactor e = pair(i);
+    add_pair(s, x, e.a, e.b, e.f);
+  }
 }
 
 // Magnitude power of the van der Waals term and its derivative: the term
@@ -141,10 +208,10 @@ void distance_terms(Bodies& s, const double* x) {
   entry_factors(f);
   const int jlol = qd::jlol;
 
-  for (int i = jlol + 1; i <= qd::jvdw; ++i) {
+  add_pairs(s, x, jlol + 1, qd::jvdw, [&](int i) {
     const int k = qd::iviol(i);
-    add_pair(s, x, qd::ia1(k), qd::ia2(k), f[static_cast<std::size_t>(i)]);
-  }
+    return PairFactor{qd::ia1(k), qd::ia2(k), f[static_cast<std::size_t>(i)]};
+  });
 
   ea.assign(static_cast<std::size_t>(jlol) + 1, 0);
   eb.assign(static_cast<std::size_t>(jlol) + 1, 0);
@@ -191,12 +258,16 @@ void distance_terms(Bodies& s, const double* x) {
   expand(qd::jupl1 + 1, qd::jupl, qd::indpop && !capped);
   expand(qd::jlol1 + 1, jlol, false);
 
-  for (int i = 1; i <= jlol; ++i)
-    add_pair(s, x, ea[static_cast<std::size_t>(i)], eb[static_cast<std::size_t>(i)],
-             f[static_cast<std::size_t>(i)]);
-  for (std::size_t n = base; n < f.size(); ++n)
-    add_pair(s, x, ea[n - base + static_cast<std::size_t>(jlol) + 1],
-             eb[n - base + static_cast<std::size_t>(jlol) + 1], f[n]);
+  add_pairs(s, x, 1, jlol, [&](int i) {
+    const std::size_t u = static_cast<std::size_t>(i);
+    return PairFactor{ea[u], eb[u], f[u]};
+  });
+  // The appended entries: factor base + m with the atoms jlol + 1 + m.
+  add_pairs(s, x, 0, static_cast<int>(f.size() - base) - 1, [&](int m) {
+    const std::size_t u = static_cast<std::size_t>(m);
+    return PairFactor{ea[u + static_cast<std::size_t>(jlol) + 1], eb[u + static_cast<std::size_t>(jlol) + 1],
+                      f[base + u]};
+  });
 }
 
 // The members m = r .. r+n-1 of the group whose first member is r.

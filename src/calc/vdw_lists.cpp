@@ -148,6 +148,7 @@ struct Search {
   std::vector<float> bfreach2;       //   and the squared reach widened by the rounding bound
   std::vector<int> nblock;           // distinct block numbers (-1: many)
   std::vector<int> blocks;           //   blocks[block_kinds * r + k]
+  std::vector<int> block_lo, block_hi;  //   their smallest and largest
   // Candidates of residue r: entries near_first[r] .. near_first[r+1] - 1,
   // padded to a multiple of lanes, each a run of lanes slots of a candidate
   // residue (its first slot, with block_bit set when a block exclusion can
@@ -271,6 +272,59 @@ __attribute__((target("avx2"))) void bound_sphere_avx2(std::size_t f, std::size_
 }
 #endif
 
+#if QUARN_X86_DISPATCH
+// Slots f .. f + 7 of v in two vectors, those past the n of the run
+// (masks m0, m1) replaced by slot f.
+__attribute__((target("avx2"), always_inline)) inline void run_lanes(const double* v, std::size_t f, __m256i m0,
+                                                                    __m256i m1, __m256d& a, __m256d& b) {
+  const __m256d first = _mm256_broadcast_sd(v + f);
+  a = _mm256_blendv_pd(first, _mm256_loadu_pd(v + f), _mm256_castsi256_pd(m0));
+  b = _mm256_blendv_pd(first, _mm256_loadu_pd(v + f + 4), _mm256_castsi256_pd(m1));
+}
+
+// The largest and smallest of the four lanes of v, in every lane.
+__attribute__((target("avx2"), always_inline)) inline __m256d lanes_max(__m256d v) {
+  v = _mm256_max_pd(v, _mm256_permute2f128_pd(v, v, 1));
+  return _mm256_max_pd(v, _mm256_shuffle_pd(v, v, 0x5));
+}
+__attribute__((target("avx2"), always_inline)) inline __m256d lanes_min(__m256d v) {
+  v = _mm256_min_pd(v, _mm256_permute2f128_pd(v, v, 1));
+  return _mm256_min_pd(v, _mm256_shuffle_pd(v, v, 0x5));
+}
+
+// Squared distances of four slots from the centre, formed as bound_sphere
+// forms them.
+__attribute__((target("avx2"), always_inline)) inline __m256d run_d2(__m256d x, __m256d y, __m256d z, __m256d cx,
+                                                                    __m256d cy, __m256d cz) {
+  const __m256d dx = _mm256_sub_pd(x, cx), dy = _mm256_sub_pd(y, cy), dz = _mm256_sub_pd(z, cz);
+  return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+}
+
+// bound_sphere of a run of 1 .. lanes slots from f with AVX2, the run in
+// eight lanes at once: the lanes past it hold slot f again, which changes
+// no minimum, maximum or largest distance, so the sphere is the same. The
+// slots up to f + 7 lie within the storage (a run is padded to eight).
+__attribute__((target("avx2"))) void run_sphere_avx2(std::size_t f, std::size_t e, double* c, double& radius) {
+  const Search& w = search;
+  const __m256i n = _mm256_set1_epi64x(static_cast<long long>(e - f));
+  const __m256i m0 = _mm256_cmpgt_epi64(n, _mm256_setr_epi64x(0, 1, 2, 3));
+  const __m256i m1 = _mm256_cmpgt_epi64(n, _mm256_setr_epi64x(4, 5, 6, 7));
+  __m256d x0, x1, y0, y1, z0, z1;
+  run_lanes(w.x.data(), f, m0, m1, x0, x1);
+  run_lanes(w.y.data(), f, m0, m1, y0, y1);
+  run_lanes(w.z.data(), f, m0, m1, z0, z1);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d cx = _mm256_mul_pd(half, _mm256_add_pd(lanes_min(_mm256_min_pd(x0, x1)), lanes_max(_mm256_max_pd(x0, x1))));
+  const __m256d cy = _mm256_mul_pd(half, _mm256_add_pd(lanes_min(_mm256_min_pd(y0, y1)), lanes_max(_mm256_max_pd(y0, y1))));
+  const __m256d cz = _mm256_mul_pd(half, _mm256_add_pd(lanes_min(_mm256_min_pd(z0, z1)), lanes_max(_mm256_max_pd(z0, z1))));
+  const __m256d r2 = lanes_max(_mm256_max_pd(run_d2(x0, y0, z0, cx, cy, cz), run_d2(x1, y1, z1, cx, cy, cz)));
+  c[0] = _mm256_cvtsd_f64(cx);
+  c[1] = _mm256_cvtsd_f64(cy);
+  c[2] = _mm256_cvtsd_f64(cz);
+  radius = std::sqrt(_mm256_cvtsd_f64(r2));
+}
+#endif
+
 // The distinct block numbers of the slots f..e-1 for residue r.
 void residue_blocks(std::size_t f, std::size_t e, std::size_t r) {
   Search& w = search;
@@ -286,6 +340,10 @@ void residue_blocks(std::size_t f, std::size_t e, std::size_t r) {
     }
   }
   w.nblock[r] = n;
+  if (n > 0) {
+    w.block_lo[r] = *std::min_element(b, b + n);
+    w.block_hi[r] = *std::max_element(b, b + n);
+  }
 }
 
 // Whether an atom of residue r and one of residue q can be in blocks at
@@ -294,6 +352,8 @@ bool blocks_meet(std::size_t r, std::size_t q) {
   const Search& w = search;
   const int nr_ = w.nblock[r], nq = w.nblock[q];
   if (nr_ < 0 || nq < 0) return true;
+  // Ranges more than 1 apart hold no such pair.
+  if (nr_ == 0 || nq == 0 || w.block_lo[q] - w.block_hi[r] > 1 || w.block_lo[r] - w.block_hi[q] > 1) return false;
   const int* br = w.blocks.data() + block_kinds * r;
   const int* bq = w.blocks.data() + block_kinds * q;
   for (int i = 0; i < nr_; ++i)
@@ -317,6 +377,8 @@ void pack_residues(double cut) {
   grow(w.first, nres);
   for (auto* v : {&w.cx, &w.cy, &w.cz, &w.reach}) grow(*v, nres);
   grow(w.nblock, nres);
+  grow(w.block_lo, nres);
+  grow(w.block_hi, nres);
   grow(w.blocks, block_kinds * nres);
   grow(reference_xyz, 3 * static_cast<std::size_t>(navdw));
 
@@ -334,10 +396,12 @@ void pack_residues(double cut) {
     }
   }
   const bool all_plain = modlvw == 1;
+#if QUARN_X86_DISPATCH
+  const bool avx2 = use_avx2();
+#endif
   double extent = 0.0;
   double* ref = reference_xyz.data();
   reference_radius = 0.0;
-  for (int v = 1; v <= navdw; ++v) reference_radius = std::max(reference_radius, arad(iavdw(v)));
   std::size_t m = 0;
   for (int r = 1; r <= nr; ++r) {
     const std::size_t ri = static_cast<std::size_t>(r);
@@ -345,6 +409,8 @@ void pack_residues(double cut) {
     w.first[ri] = static_cast<int>(f);
     for (int v = ifirav(r); v <= ifirav(r + 1) - 1; ++v) {
       const int a = iavdw(v);
+      const double ra = arad(a);
+      reference_radius = std::max(reference_radius, ra);
       const double* p = c + 3 * static_cast<std::ptrdiff_t>(a);
       double* rv = ref + (v - 1);
       rv[0] = p[0];
@@ -363,7 +429,7 @@ void pack_residues(double cut) {
       w.atom[m] = a;
       w.group[m] = iavgrp(a);
       w.block[m] = iarb(a);
-      w.radius[m] = arad(a);
+      w.radius[m] = ra;
       w.plain[m] = all_plain || iavtyp(a) == 0;
       ++m;
     }
@@ -378,7 +444,15 @@ void pack_residues(double cut) {
     w.reach[ri] = radius + cut + 1e-6 * (1.0 + cut);
     for (std::size_t g = f; g < m; g += lanes) {
       const std::size_t k = g / lanes;
+#if QUARN_X86_DISPATCH
+      if (avx2) {
+        run_sphere_avx2(g, std::min(m, g + lanes), c, radius);
+      } else {
+        bound_sphere(g, std::min(m, g + lanes), c, radius);
+      }
+#else
       bound_sphere(g, std::min(m, g + lanes), c, radius);
+#endif
       w.bx[k] = c[0];
       w.by[k] = c[1];
       w.bz[k] = c[2];
@@ -471,17 +545,27 @@ void near_residues(int d, double cut) {
   }
   const bool blocks = modvdw == 2;
   std::size_t n = 0;
+  // The candidate arrays (all of one size) through plain pointers, taken
+  // again when they grow.
+  std::size_t room = w.near.size();
+  std::uint32_t* near = w.near.data();
+  float *nx = w.nx.data(), *ny = w.ny.data(), *nz = w.nz.data(), *nreach2 = w.nreach2.data();
   auto put = [&](std::size_t k, bool b, float x, float y, float z, float r2) {
-    if (w.near.size() <= n) {
-      const std::size_t size = std::max<std::size_t>(2 * n, 64);
-      for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(size);
-      w.near.resize(size);
+    if (room <= n) {
+      room = std::max<std::size_t>(2 * n, 64);
+      for (auto* v : {&w.nx, &w.ny, &w.nz, &w.nreach2}) v->resize(room);
+      w.near.resize(room);
+      near = w.near.data();
+      nx = w.nx.data();
+      ny = w.ny.data();
+      nz = w.nz.data();
+      nreach2 = w.nreach2.data();
     }
-    w.near[n] = static_cast<std::uint32_t>(lanes * k) | (b ? block_bit : 0U);
-    w.nx[n] = x;
-    w.ny[n] = y;
-    w.nz[n] = z;
-    w.nreach2[n] = r2;
+    near[n] = static_cast<std::uint32_t>(lanes * k) | (b ? block_bit : 0U);
+    nx[n] = x;
+    ny[n] = y;
+    nz[n] = z;
+    nreach2[n] = r2;
     ++n;
   };
   float limit2[lanes];
@@ -723,35 +807,25 @@ __attribute__((target("avx2"))) std::size_t candidates_avx2(const View& w, const
 }
 #endif
 
-// The long-range entries of the atom in slot i of residue r with the
-// candidate residues of r, appended to out.
-template <bool groups, bool blocks>
-void partners(const View& w, std::size_t r, std::size_t i, double cut, double cut2, Entries& out) {
-  Search& ws = search;
-  const Probe probe{w.fx[i], w.fy[i], w.fz[i], w.group[i], w.block[i], w.inner2, w.outer2};
-  std::uint32_t* const near_out = ws.near_out.data();
-  std::uint32_t* const found = ws.found.data();
-#if QUARN_X86_DISPATCH
-  const std::size_t nc = use_avx2() ? candidates_avx2<groups, blocks>(w, probe, r, near_out, found)
-                                     : candidates<groups>(w, probe, r, near_out, found);
-#else
-  const std::size_t nc = candidates<groups>(w, probe, r, near_out, found);
-#endif
-  out.reserve(static_cast<int>(nc) + 1);
+// Writes the candidates found[0 .. nc - 1] of the atom in slot i as entries
+// after out.n and returns the last entry taken; special: the atom is not
+// plain, so that a partner that is not plain either takes special_limit.
+// Each candidate is written at n + 1 and counted when it is taken: a
+// candidate within the inner bound at once, one near the cut-off by the
+// test of the plain search (both are decided at random, so without a
+// branch; the test is made for every candidate, which changes nothing for
+// those within the inner bound). out.reserve left room for one more.
+template <bool special>
+__attribute__((always_inline)) inline int put_entries(const View& w, std::size_t i, const std::uint32_t* found,
+                                                      std::size_t nc, double cut, double cut2, const Entries& out) {
   const double xa = w.x[i], ya = w.y[i], za = w.z[i];
   const int a = w.atom[i];
   const double ra = w.radius[i];
-  const bool plain_a = w.plain[i] != 0;
   int n = out.n;
   int* const i1 = out.i1;
   int* const i2 = out.i2;
   double* const b = out.b;
   double* const b2 = out.b2;
-  // Each candidate is written at n + 1 and counted when it is taken: a
-  // candidate within the inner bound at once, one near the cut-off by the
-  // test of the plain search (both are decided at random, so without a
-  // branch; the test is made for every candidate, which changes nothing for
-  // those within the inner bound). out.reserve left room for one more.
   for (std::size_t k = 0; k < nc; ++k) {
     const std::uint32_t u = found[k];
     const std::size_t j = u & ~sure_bit;
@@ -763,14 +837,77 @@ void partners(const View& w, std::size_t r, std::size_t i, double cut, double cu
     }
     const int c = w.atom[j];
     double lim = ra + w.radius[j];
-    if (!plain_a && w.plain[j] == 0) lim = special_limit(a, c);
+    if (special && w.plain[j] == 0) lim = special_limit(a, c);
     i1[n + 1] = a;
     i2[n + 1] = c;
     b[n + 1] = lim;
     b2[n + 1] = lim * lim;
     n += static_cast<int>(near);
   }
-  out.n = n;
+  return n;
+}
+
+// The long-range entries of the atom in slot i of residue r with the
+// candidate residues of r, appended to out (the candidates by
+// candidates_avx2 when avx2 is set).
+template <bool groups, bool blocks, bool avx2>
+__attribute__((always_inline)) inline void partners(const View& w, std::size_t r, std::size_t i, double cut,
+                                                    double cut2, Entries& out) {
+  Search& ws = search;
+  const Probe probe{w.fx[i], w.fy[i], w.fz[i], w.group[i], w.block[i], w.inner2, w.outer2};
+  std::uint32_t* const near_out = ws.near_out.data();
+  std::uint32_t* const found = ws.found.data();
+  std::size_t nc = 0;
+#if QUARN_X86_DISPATCH
+  if constexpr (avx2) {
+    nc = candidates_avx2<groups, blocks>(w, probe, r, near_out, found);
+  } else {
+    nc = candidates<groups>(w, probe, r, near_out, found);
+  }
+#else
+  nc = candidates<groups>(w, probe, r, near_out, found);
+#endif
+  out.reserve(static_cast<int>(nc) + 1);
+  const bool plain_a = w.plain[i] != 0;
+  out.n = plain_a ? put_entries<false>(w, i, found, nc, cut, cut2, out)
+                  : put_entries<true>(w, i, found, nc, cut, cut2, out);
+}
+
+// The long-range entries of the atoms of every residue up to van der Waals
+// index last, appended to out.
+template <bool groups, bool blocks, bool avx2>
+__attribute__((always_inline)) inline void residue_partners(const View& w, int last, double cut, double cut2,
+                                                            Entries& out) {
+  const int* index = search.index.data();
+  for (std::size_t r = 1; r <= static_cast<std::size_t>(nr); ++r) {
+    const std::size_t f = static_cast<std::size_t>(w.first[r]);
+    const std::size_t e = static_cast<std::size_t>(w.first[r + 1]);
+    for (std::size_t i = f; i < e; ++i) {
+      if (index[i] > last) break;
+      partners<groups, blocks, avx2>(w, r, i, cut, cut2, out);
+    }
+  }
+}
+
+#if QUARN_X86_DISPATCH
+// The same with the AVX2 filter inlined in the loop over the atoms (the
+// double-precision tests and limits are the same operations).
+template <bool groups, bool blocks>
+__attribute__((target("avx2"))) void residue_partners_avx2(const View& w, int last, double cut, double cut2,
+                                                           Entries& out) {
+  residue_partners<groups, blocks, true>(w, last, cut, cut2, out);
+}
+#endif
+
+template <bool groups, bool blocks>
+void all_partners(const View& w, int last, double cut, double cut2, Entries& out) {
+#if QUARN_X86_DISPATCH
+  if (use_avx2()) {
+    residue_partners_avx2<groups, blocks>(w, last, cut, cut2, out);
+    return;
+  }
+#endif
+  residue_partners<groups, blocks, false>(w, last, cut, cut2, out);
 }
 
 // Searches the long-range entries of the current coordinates into the pair
@@ -788,26 +925,18 @@ int search_pairs(int d) {
   out.n = nvdws;
   out.reserve(0);
   const int last = ifirav(nr) - d;
-  const int* index = search.index.data();
   // Block exclusions (near_residues marks the candidates where one can occur).
   const bool blocks = modvdw == 2;
-  for (std::size_t r = 1; r <= static_cast<std::size_t>(nr); ++r) {
-    const std::size_t f = static_cast<std::size_t>(w.first[r]);
-    const std::size_t e = static_cast<std::size_t>(w.first[r + 1]);
-    for (std::size_t i = f; i < e; ++i) {
-      if (index[i] > last) break;
-      if (novgrp) {
-        if (blocks) {
-          partners<false, true>(w, r, i, cut, cut2, out);
-        } else {
-          partners<false, false>(w, r, i, cut, cut2, out);
-        }
-      } else if (blocks) {
-        partners<true, true>(w, r, i, cut, cut2, out);
-      } else {
-        partners<true, false>(w, r, i, cut, cut2, out);
-      }
+  if (novgrp) {
+    if (blocks) {
+      all_partners<false, true>(w, last, cut, cut2, out);
+    } else {
+      all_partners<false, false>(w, last, cut, cut2, out);
     }
+  } else if (blocks) {
+    all_partners<true, true>(w, last, cut, cut2, out);
+  } else {
+    all_partners<true, false>(w, last, cut, cut2, out);
   }
   return out.n;
 }

@@ -40,14 +40,14 @@ double dot3(const V3& a, const V3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] 
 // the base body the origin of its frame, the point that the translation
 // dval(-4..-6) moves (atom ida(2,0) lies there only when the reference
 // geometry was built from the library).
-V3 reference(int k) {
+inline V3 reference(int k) {
   if (k == 0) return {qd::g1(4, 0), qd::g2(4, 0), qd::g3(4, 0)};
   const int a = qd::ida(2, k);
   return {qd::coo(1, a), qd::coo(2, a), qd::coo(3, a)};
 }
 
-V3 omega(int k) { return {md::v(1, k), md::v(2, k), md::v(3, k)}; }
-V3 linear(int k) { return {md::v(4, k), md::v(5, k), md::v(6, k)}; }
+inline V3 omega(int k) { return {md::v(1, k), md::v(2, k), md::v(3, k)}; }
+inline V3 linear(int k) { return {md::v(4, k), md::v(5, k), md::v(6, k)}; }
 
 // R times w with R the packed rotational block p(1..6,k).
 V3 rot_times(int k, const V3& w) {
@@ -65,14 +65,17 @@ void body_momentum(int k, const V3& w, const V3& u, V3& l, V3& f) {
   if (qd::masmod == 1) {
     const V3 c{md::cm(1, k), md::cm(2, k), md::cm(3, k)};
     const V3 wc = cross3(w, c);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) f[i] = m * u[i] + wc[i];
     const V3 xf = cross3(x, f);
     const V3 cu = cross3(c, u);
     const V3 rw = rot_times(k, w);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) l[i] = xf[i] + cu[i] + rw[i];
   } else {
     const double j = qd::tinert(1, k);
     const V3 xv = cross3(x, u);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       f[i] = m * u[i];
       l[i] = m * xv[i] + j * w[i];
@@ -131,6 +134,7 @@ void veloc(const Array<double>& vel) {
     const double inv = axis_inverse[static_cast<std::size_t>(k - 1)];
     double* e = axis + 3L * (k - 1);
     double* d = shift + 3L * (k - 1);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       e[i] = b[i] * inv;
       d[i] = p2[i] - x0[i];
@@ -155,6 +159,7 @@ void veloc(const Array<double>& vel) {
     const double* e = axis + 3L * (k - 1);
     const double* d = shift + 3L * (k - 1);
     const double wd[3] = {vp[1] * d[2] - vp[2] * d[1], vp[2] * d[0] - vp[0] * d[2], vp[0] * d[1] - vp[1] * d[0]};
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       vk[i] = vp[i] + rate[k] * e[i];
       vk[i + 3] = vp[i + 3] + wd[i];
@@ -178,7 +183,9 @@ void inert() {
                             {qd::tinert(4, k), qd::tinert(2, k), qd::tinert(6, k)},
                             {qd::tinert(5, k), qd::tinert(6, k), qd::tinert(3, k)}};
     double qt[3][3];  // Q I
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
+#pragma GCC unroll 3
       for (int j = 0; j < 3; ++j) qt[i][j] = q[i][0] * t[0][j] + q[i][1] * t[1][j] + q[i][2] * t[2][j];
     auto r = [&](int i, int j) { return qt[i][0] * q[j][0] + qt[i][1] * q[j][1] + qt[i][2] * q[j][2]; };
     md::p(1, k) = r(0, 0);
@@ -187,6 +194,7 @@ void inert() {
     md::p(4, k) = r(0, 1);
     md::p(5, k) = r(0, 2);
     md::p(6, k) = r(1, 2);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i)
       md::cm(i + 1, k) = q[i][0] * qd::com(1, k) + q[i][1] * qd::com(2, k) + q[i][2] * qd::com(3, k);
   }
@@ -217,6 +225,7 @@ void moment(Array<double>& l) {
   for (int k = 0; k <= qd::ndfree; ++k) {
     V3 bl, bf;
     body_momentum(k, omega(k), linear(k), bl, bf);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       ang[i] += bl[i];
       lin[i] += bf[i];
@@ -232,6 +241,7 @@ void comass(Array<double>& x) {
   V3 s{0.0, 0.0, 0.0};
   for (int k = 0; k <= qd::ndfree; ++k) {
     const V3 xk = reference(k);
+#pragma GCC unroll 3
     for (int i = 0; i < 3; ++i) {
       s[i] += qd::tinert(0, k) * xk[i];
       if (qd::masmod == 1) s[i] += md::cm(i + 1, k);
@@ -264,6 +274,7 @@ void nomom(Array<double>& vel) {
         const V3 wr = cross3(w, V3{xk[0] - x0[0], xk[1] - x0[1], xk[2] - x0[2]});
         V3 bl, bf;
         body_momentum(k, w, V3{u[0] + wr[0], u[1] + wr[1], u[2] + wr[2]}, bl, bf);
+#pragma GCC unroll 3
         for (int i = 0; i < 3; ++i) {
           sl[i] += bl[i];
           sf[i] += bf[i];
@@ -327,11 +338,14 @@ void inivel(Array<double>& vel) {
 }
 
 void scavel(double x) {
-  double* v = md::v.data();
-  for (long i = 0; i < md::v.size(); ++i) v[i] *= x;
+  // The sizes read once, so that the loops run over plain arrays.
+  double* const v = md::v.data();
+  const long n = md::v.size();
+  for (long i = 0; i < n; ++i) v[i] *= x;
   if (qd::masmod == 1 && md::pw.allocated()) {
-    double* w = md::pw.data();
-    for (long i = 0; i < md::pw.size(); ++i) w[i] *= x;
+    double* const w = md::pw.data();
+    const long m = md::pw.size();
+    for (long i = 0; i < m; ++i) w[i] *= x;
   }
 }
 

@@ -75,6 +75,7 @@ void pairtorsgrad(const std::vector<PairTerm>& pairs, int npairs, Array<double>&
     if (u1 == u2) continue;
     Six& p = unit(u1);
     Six& q = unit(u2);
+#pragma GCC unroll 6
     for (std::size_t l = 0; l < 6; ++l) {
       p[l] += t.w[l];
       q[l] -= t.w[l];
@@ -83,6 +84,7 @@ void pairtorsgrad(const std::vector<PairTerm>& pairs, int npairs, Array<double>&
   for (int i = nf; i >= 1; --i) {
     const Six& c = unit(i);
     Six& parent = unit(qd::iprev(i));
+#pragma GCC unroll 6
     for (std::size_t l = 0; l < 6; ++l) parent[l] += c[l];
   }
   for (int i = 1; i <= nf; ++i) {

@@ -233,6 +233,23 @@ void statistics(Params& params, int& nparam, bool svd) {
   }
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= apply savetensor", 6, q::nrdc, flags)) return;
+  // Couplings or tensor magnitudes so large that their squares, summed over
+  // the list, overflow leave the fit and the statistics without a result
+  // (the eigenvalues of the order matrix or the correlation's probability
+  // would not converge).
+  constexpr double kLargest = 1.0e100;
+  for (int i = 1; i <= q::nrdc; ++i)
+    if (flags(i) && !(std::fabs(q::rdc(i) / q::rdcsca(i)) <= kLargest)) {
+      errmsg("Value " + realp(q::rdc(i), 4) + " of residual dipolar coupling " + intp(i) +
+             " out of range.");
+      return;
+    }
+  if (!svd)
+    for (int t = 1; t <= q::nrten; ++t)
+      if (!(std::fabs(q::rdcmag(t)) <= kLargest)) {
+        errmsg("Magnitude " + realp(q::rdcmag(t), 4) + " of tensor " + intp(q::irten(t)) + " out of range.");
+        return;
+      }
   const bool savetensor = option("savetensor");
   const bool apply = option("apply") || savetensor;
   Array<bool> kept(1, q::nrdc);

@@ -28,6 +28,7 @@
 #include "data/restraint_store.h"
 #include "interpreter/tovrakdata.h"
 #include "data/pointers.h"
+#include "support/vector_units.h"
 
 namespace quarn {
 namespace {
@@ -455,6 +456,15 @@ TEST_P(GradientAllTerms, AgreesWithCentralDifferences) {
     EXPECT_EQ(q::jgyr, 1);
     EXPECT_EQ(q::jacs, 2);
     expect_gradient();
+    // The pair sums in their AVX2 form give the portable form's gradient
+    // bit for bit.
+    fcn(tf);
+    Array<double> fast, plain;
+    grad(fast);
+    allow_avx2(false);
+    grad(plain);
+    allow_avx2(true);
+    for (int k = 1; k <= q::ndfree; ++k) EXPECT_EQ(fast(k), plain(k)) << "angle " << k;
   }
 }
 
