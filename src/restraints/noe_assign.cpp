@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -1495,13 +1496,18 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
       int direct = 0;
       std::vector<int> runs;  // sizes of the other runs
     };
-    std::vector<Sampled> sample;
+    std::vector<Sampled> sample((targets.size() + kSampleStep - 1) / kSampleStep);
     // The paths of each key counted: intermediate atoms (keys 1..na) in a
-    // table, the few of length 3 (negative keys) sorted. The sums are of
-    // whole numbers, exact in any order.
+    // table, the few of length 3 (negative keys) sorted. The members of the
+    // team share the sampled entries (the j-th goes to member j mod size)
+    // and exchange the counts. The sums are of whole numbers, exact in any
+    // order.
     std::vector<int> per_atom(static_cast<std::size_t>(q::na) + 1, 0), touched;
-    for (std::size_t i = 0; i < targets.size(); i += kSampleStep) {
-      const Target& tg = targets[i];
+    const auto members = static_cast<std::size_t>(net.team.size());
+    const auto me = static_cast<std::size_t>(net.team.rank());
+    std::string counts;
+    for (std::size_t j = me; j < sample.size(); j += members) {
+      const Target& tg = targets[j * kSampleStep];
       keys.clear();
       touched.clear();
       int direct = 0;
@@ -1514,25 +1520,46 @@ void build_network(const Setup& s, AssignWork& w, Network& net) {
           keys.push_back(key);
         }
       });
-      Sampled& one = sample.emplace_back();
+      Sampled& one = sample[j];
       one.direct = direct;
-      all += static_cast<double>(direct);
-      for (int k = 1; k <= kMostPerRun; ++k) kept[static_cast<std::size_t>(k)] += direct;  // all kept
-      auto run_of = [&](int size) {
-        all += static_cast<double>(size);
-        for (int k = 1; k <= kMostPerRun; ++k) kept[static_cast<std::size_t>(k)] += std::min(k, size);
-        one.runs.push_back(size);
-      };
       for (int y : touched) {
-        run_of(per_atom[static_cast<std::size_t>(y)]);
+        one.runs.push_back(per_atom[static_cast<std::size_t>(y)]);
         per_atom[static_cast<std::size_t>(y)] = 0;
       }
       std::sort(keys.begin(), keys.end());
-      for (std::size_t j = 0; j < keys.size();) {
-        std::size_t m = j;
-        while (m < keys.size() && keys[m] == keys[j]) ++m;
-        run_of(static_cast<int>(m - j));
-        j = m;
+      for (std::size_t i = 0; i < keys.size();) {
+        std::size_t m = i;
+        while (m < keys.size() && keys[m] == keys[i]) ++m;
+        one.runs.push_back(static_cast<int>(m - i));
+        i = m;
+      }
+      if (members > 1) {
+        counts += std::to_string(one.direct) + ' ' + std::to_string(one.runs.size());
+        for (int size : one.runs) counts += ' ' + std::to_string(size);
+        counts += '\n';
+      }
+    }
+    if (members > 1) {
+      std::vector<std::string> parts;
+      if (!net.team.exchange(counts, parts)) throw std::bad_alloc();
+      for (std::size_t m = 0; m < members; ++m) {
+        if (m == me) continue;
+        std::istringstream in(parts[m]);
+        for (std::size_t j = m; j < sample.size(); j += members) {
+          Sampled& one = sample[j];
+          std::size_t n = 0;
+          in >> one.direct >> n;
+          one.runs.resize(n);
+          for (int& size : one.runs) in >> size;
+        }
+      }
+    }
+    for (const Sampled& one : sample) {
+      all += static_cast<double>(one.direct);
+      for (int k = 1; k <= kMostPerRun; ++k) kept[static_cast<std::size_t>(k)] += one.direct;  // all kept
+      for (int size : one.runs) {
+        all += static_cast<double>(size);
+        for (int k = 1; k <= kMostPerRun; ++k) kept[static_cast<std::size_t>(k)] += std::min(k, size);
       }
     }
     const double scale = static_cast<double>(targets.size()) / static_cast<double>(sample.size());
