@@ -228,7 +228,7 @@ namespace {
 // residue number as left-adjusted text of at most 4 characters and the
 // insertion code, when there is one (52 and 52A are two residues).
 std::string residue_key(char chain, long long number, char insertion = ' ') {
-  std::string key = std::string(1, chain) + fit(intstr(static_cast<int>(number)), 4);
+  std::string key = std::string(1, chain) + intstr(static_cast<int>(number));
   if (insertion != ' ') key += insertion;
   return fit(key, 10);
 }
@@ -368,7 +368,7 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   bool hashed = false;
   // mmCIF loop state.
   bool in_loop = false;
-  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0;
+  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0, col_ins = 0, col_auth = 0;
   bool atom_rows = false;  // an atom row of the atom_site loop was read
   bool have_model = false;
   long long model0 = 0;
@@ -431,6 +431,8 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         if (item == "label_seq_id") col_seq = ncol;
         if (item == "pdbx_PDB_model_num") col_model = ncol;
         if (item == "group_PDB") col_group = ncol;
+        if (item == "pdbx_PDB_ins_code") col_ins = ncol;
+        if (item == "auth_seq_id") col_auth = ncol;
         continue;
       }
       if (ncol == 0) continue;
@@ -461,7 +463,14 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         break;
       }
       const char chain = col_asym > 0 && !w[col_asym - 1].empty() ? w[col_asym - 1][0] : 'A';
-      const Step s = add_residue(x, chain, number, w[col_comp - 1], count, line);
+      // An insertion code counts where the label numbers are the author's
+      // (as the coordinate reader takes them).
+      char insertion = ' ';
+      const auto given = [&](int col) { return col >= 1 && col <= static_cast<int>(w.size()); };
+      if (given(col_ins) && given(col_auth) && w[col_auth - 1] == w[col_seq - 1] && w[col_ins - 1].size() == 1 &&
+          w[col_ins - 1] != "?" && w[col_ins - 1] != ".")
+        insertion = w[col_ins - 1][0];
+      const Step s = add_residue(x, chain, number, w[col_comp - 1], count, line, insertion);
       if (s == Step::error) return;
       if (s == Step::stop) break;
     }

@@ -12,7 +12,9 @@
 // pseudo atom's entry is written for the atoms it stands for (a methyl
 // pseudo atom in mode 2 under its own name); an atom's own valid entry is
 // never overwritten. The saved atom selections AMB1 to AMB9 set the
-// ambiguity codes of their atoms.
+// ambiguity codes of their atoms. A residue number, shift or deviation
+// wider than its column is written whole after one blank, so that every
+// row stays a list of separate values.
 #include "io/shift_list_writer.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/resnum.h"
 #include "data/selectdata.h"
+#include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -249,9 +252,9 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     const int r = q::iar(s);
     std::string row = fmt_i(id, 9);
     if (v != "3.1") {
-      row += fmt_a(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) +
-             pad(q::anamo(s).str(), 5) + " " + type + fmt_f(t.value(s), 9, 3) + fmt_f(t.error(s), 8, 3) +
-             fmt_i(t.code(s), 3);
+      row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) +
+             pad(q::anamo(s).str(), 5) + " " + type + sepstr(fmt_f(t.value(s), 20, 3), 9) +
+             sepstr(fmt_f(t.error(s), 20, 3), 8) + fmt_i(t.code(s), 3);
     } else {
       int iso = isotope(e);
       if (iso == 0) {
@@ -262,8 +265,9 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       int number = 0;
       rsplit(q::rnum(r).str(), chain, number, insertion, 2);
       row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) + pad(q::anamo(s).str(), 5) + " " + type +
-             fmt_i(iso, 4) + fmt_f(t.value(s), 8, 3) + fmt_f(t.error(s), 7, 3) + fmt_i(t.code(s), 3) + " " +
-             pad(sub(chain.str(), 1, 1), 1) + fmt_i(number, 6) + "   " + pad(q::rnam(r).str(), 5) + " " +
+             fmt_i(iso, 4) + sepstr(fmt_f(t.value(s), 20, 3), 8) + sepstr(fmt_f(t.error(s), 20, 3), 7) +
+             fmt_i(t.code(s), 3) + " " +
+             pad(sub(chain.str(), 1, 1), 1) + sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) + " " +
              pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
     }
     out << trimr(row) << '\n';
