@@ -2,7 +2,7 @@
 //
 // PDB: HEADER, EXPDTA ("SOLUTION NMR"), NUMMDL (the number of models, when
 // known) and REMARK 99 always; with details also AUTHOR, JRNL,
-// REMARK 1 to 4, 210 and 215, SEQRES, HELIX, TURN, SHEET, SSBOND and the unit-cell records of
+// REMARK 1 to 4, 210 and 215, SEQRES, HELIX, TURN, SHEET, SSBOND, CISPEP and the unit-cell records of
 // the PDB format version 3.20, and CONECT records of disulfide bridges in
 // the trailer. mmCIF: the data block line, with details the entry, keywords,
 // status, exptl ("SOLUTION NMR"), pdbx_nmr_ensemble (the number of models),
@@ -200,6 +200,19 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     const std::string rj = pdbrid(qd::rnum(qd::iar(j)).str(), 6);
     line(out, "SSBOND" + fmt_i(++number, 4) + " CYS " + ri.substr(0, 1) + " " + ri.substr(1, 4) +
                   "    CYS " + rj.substr(0, 1) + " " + rj.substr(1, 4));
+  }
+
+  // CISPEP: the cis peptide bonds, before the residue that is marked cis,
+  // for all models (model number 0), so that a sequence taken from the
+  // file keeps them.
+  number = 0;
+  for (int r = 2; qd::cis.allocated() && r <= qd::nr && r <= qd::cis.ubound(); ++r) {
+    if (!qd::cis(r)) continue;
+    const std::string ri = pdbrid(qd::rnum(r - 1).str(), 6);
+    const std::string rj = pdbrid(qd::rnum(r).str(), 6);
+    line(out, "CISPEP" + fmt_i(++number, 4) + " " + pad(qd::rnam(r - 1).str(), 3).substr(0, 3) + " " +
+                  ri.substr(0, 1) + " " + ri.substr(1, 5) + "   " + pad(qd::rnam(r).str(), 3).substr(0, 3) + " " +
+                  rj.substr(0, 1) + " " + rj.substr(1, 5) + std::string(7, ' ') + fmt_i(0, 3));
   }
 
   for (const char* text : {"CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1",
