@@ -40,6 +40,13 @@ namespace {
 
 constexpr int kNoEntry = -999999;
 
+// A shift or deviation right-justified in w columns, a wider one whole
+// after one blank (in exponent form beyond what 20 columns hold).
+std::string shift_field(double v, int w) {
+  const std::string fixed = fmt_f(v, 20, 3);
+  return fixed[0] == '*' ? fmt_fw(v, w, 3) : sepstr(fixed, w);
+}
+
 // Row table of the NMR-STAR writer, one slot per atom.
 struct Rows {
   Array<int> entry, code, from;  // from: the atom whose entry the slot holds
@@ -253,8 +260,8 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     std::string row = fmt_i(id, 9);
     if (v != "3.1") {
       row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) +
-             pad(q::anamo(s).str(), 5) + " " + type + sepstr(fmt_f(t.value(s), 20, 3), 9) +
-             sepstr(fmt_f(t.error(s), 20, 3), 8) + fmt_i(t.code(s), 3);
+             pad(q::anamo(s).str(), 5) + " " + type + shift_field(t.value(s), 9) +
+             shift_field(t.error(s), 8) + fmt_i(t.code(s), 3);
     } else {
       int iso = isotope(e);
       if (iso == 0) {
@@ -265,7 +272,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       int number = 0;
       rsplit(q::rnum(r).str(), chain, number, insertion, 2);
       row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) + pad(q::anamo(s).str(), 5) + " " + type +
-             fmt_i(iso, 4) + sepstr(fmt_f(t.value(s), 20, 3), 8) + sepstr(fmt_f(t.error(s), 20, 3), 7) +
+             fmt_i(iso, 4) + shift_field(t.value(s), 8) + shift_field(t.error(s), 7) +
              fmt_i(t.code(s), 3) + " " +
              pad(sub(chain.str(), 1, 1), 1) + sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) + " " +
              pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
@@ -314,7 +321,7 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       for (int i = 1; i <= q::ncu; ++i) {
         const int a = q::iacu(i);
         std::string name = pad(q::anamo(a).str(), 5);
-        out << trimr(fmt_i(a, 6) + fmt_f(q::cu(i), 8, 3) + fmt_f(q::dcu(i), 8, 3) + " " + name +
+        out << trimr(fmt_i(a, 6) + shift_field(q::cu(i), 8) + shift_field(q::dcu(i), 8) + " " + name +
                      number_field(q::rnum(q::iar(a)).str(), 4))
             << '\n';
       }
@@ -329,8 +336,8 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       // sign: its shift above 900 ppm marks it. Any other negative entry
       // keeps its sign, so that it reads back as it is held.
       const int entry = q::unassigned_shift(q::shift(i, list)) ? std::abs(q::iprot(i, list)) : q::iprot(i, list);
-      out << trimr(fmt_i(entry, 6) + sepstr(fmt_f(q::shift(i, list), 20, 3), 8) +
-                   sepstr(fmt_f(q::dshift(i, list), 20, 3), 8) + " " + pad(q::anamo(i).str(), 5) +
+      out << trimr(fmt_i(entry, 6) + shift_field(q::shift(i, list), 8) +
+                   shift_field(q::dshift(i, list), 8) + " " + pad(q::anamo(i).str(), 5) +
                    number_field(q::rnum(q::iar(i)).str(), 4))
           << '\n';
     }
