@@ -38,6 +38,7 @@
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "io/residue_ids.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
@@ -175,9 +176,7 @@ bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
   a.chain = chr(line, 22);
   const auto number = fixed_int(line, 23, 26);
   if (!number) return false;
-  a.rnum.clear();
-  if (a.chain != ' ') a.rnum += a.chain;
-  a.rnum += intstr(static_cast<int>(*number));
+  a.rnum = genid(a.chain, static_cast<int>(*number));
   // The insertion code keeps residues of one number apart (52, 52A).
   if (const char ins = chr(line, 27); ins != ' ') a.rnum += ins;
   // A record that ends before its z coordinate has lost its end.
@@ -215,7 +214,7 @@ bool parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   bool err = false;
   const int number = ival(word(seq_id), err);
   if (err) return false;
-  a.rnum = std::string(trimr(std::string(1, a.chain))) + intstr(number);
+  a.rnum = genid(a.chain, number);
   // The insertion code keeps residues of one number apart (52, 52A) where
   // the label numbers are the author's (as this program writes them); in
   // archive files the label numbers are already distinct.

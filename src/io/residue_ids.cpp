@@ -33,11 +33,13 @@ std::string pdbrid(std::string_view id, int n) {
 }
 
 std::string genid(char chain, int number) {
-  std::string head;
-  head += chain;
-  head += (chain >= '0' && chain <= '9') ? '_' : ' ';
-  while (!head.empty() && head.back() == ' ') head.pop_back();
-  return head + intstr(number);
+  return resid_text(chain == ' ' ? std::string_view() : std::string_view(&chain, 1), intstr(number));
+}
+
+std::string resid_text(std::string_view chain, std::string_view number) {
+  std::string text(chain);
+  if (!text.empty() && text.back() >= '0' && text.back() <= '9') text += '_';
+  return text + std::string(number);
 }
 
 }  // namespace quarn

@@ -20,4 +20,10 @@ std::string pdbrid(std::string_view id, int n);
 // give A12, a digit chain "1" gives 1_12, a blank chain 12.
 std::string genid(char chain, int number);
 
+// Residue-number text from a chain text and a number text: the chain, "_"
+// when the chain ends in a digit (1 and 12 give 1_12, not 12 of no chain),
+// and the number. The readers of files that give chain and number apart
+// (PDB, mmCIF, NEF) compose their residue ids with it.
+std::string resid_text(std::string_view chain, std::string_view number);
+
 }  // namespace quarn

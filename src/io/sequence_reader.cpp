@@ -8,6 +8,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
+#include "io/residue_ids.h"
 #include "interpreter/results.h"
 #include "io/coordinate_reader.h"
 #include "io/read_command.h"
@@ -228,7 +229,7 @@ namespace {
 // residue number as left-adjusted text of at most 4 characters and the
 // insertion code, when there is one (52 and 52A are two residues).
 std::string residue_key(char chain, long long number, char insertion = ' ') {
-  std::string key = std::string(1, chain) + intstr(static_cast<int>(number));
+  std::string key = resid_text(std::string_view(&chain, 1), intstr(static_cast<int>(number)));
   if (insertion != ' ') key += insertion;
   return fit(key, 10);
 }
