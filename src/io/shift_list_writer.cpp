@@ -94,7 +94,7 @@ void one_letter_lines(std::ostream& out) {
 
 void residue_lines(std::ostream& out) {
   for (int k = 1; k <= q::nr; ++k)
-    out << fmt_i(k, 5) << fmt_a(trimr(q::rnum(k).str()), 5) << "   " << trimr(sub(q::rnam(k).str(), 1, 4)) << '\n';
+    out << fmt_i(k, 5) << sepstr(trimr(q::rnum(k).str()), 5) << "   " << trimr(sub(q::rnam(k).str(), 1, 4)) << '\n';
 }
 
 void sequence_frame(std::ostream& out, bool v31) {
