@@ -615,7 +615,9 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
       if (assigned) {
         for (int k = 1; k <= d; ++k) {
           const int a = q::ipa(q::iperm(k, p), e);
-          row = std::string(trimr(row)) + "  " + pad(a < 1 ? ".    . .   ." : atom_ref(a), 15);
+          // A longer atom reference (a long sequence code) is written whole.
+          const std::string ref = a < 1 ? ".    . .   ." : atom_ref(a);
+          row = std::string(trimr(row)) + "  " + (ref.size() < 15 ? pad(ref, 15) : ref);
         }
       }
       if (colour) {

@@ -8,7 +8,7 @@ CASES is tests/e2e/cases. quarn reads the sequences of the end-to-end
 cases residue-ids-read-back (negative numbers, numbers above 999 and
 9999, insertion codes 1001A and 1001B, three chains) and
 chain-names-read-back (a chain named by a digit, whose ids are 1_4), and
-the shift list of the first, and writes the sequence, mmCIF, PDB, NEF and
+the shift list and peak list of the first, and writes the sequence, mmCIF, PDB, NEF and
 NMR-STAR (2.1, 3.0, 3.1, 3.1 with details) files. Then
 
 - gemmi and Biopython read from the mmCIF file the residues of the
@@ -16,7 +16,9 @@ NMR-STAR (2.1, 3.0, 3.1, 3.1 with details) files. Then
 - gemmi and Biopython read them from the PDB file too, except the numbers
   outside -999 to 9999 that its columns cannot hold, of which quarn
   warns;
-- gemmi reads the NEF file's sequence loop as the same residues;
+- gemmi reads the NEF file's sequence loop as the same residues, and
+  from a NEF file with the peaks of the case every assignment, each with
+  a residue of the sequence and an atom name;
 - gemmi reads every NMR-STAR file: one row per written atom, and for each
   row the residue and the shift of its entry in the shift list read.
 
@@ -108,6 +110,7 @@ def main():
                      f"write pdb {name}.pdb", f"write nef {name}.nef"]
             if prot:
                 lines += ["read prot " + prot, f"write prot {name}.prot"]
+                lines += ["read peaks " + os.path.join(ids, "ids.peaks"), f"write nef {name}-peaks.nef"]
                 lines += [f"write bmrb {name}{v}.bmrb nmrstar={n}" for v, n in (("21", "2.1"), ("30", "3.0"))]
                 lines += [f"write bmrb {name}31.bmrb", f"write bmrb {name}31d.bmrb details"]
             r = run_quarn(quarn, lib, work, lines, macro=False)
@@ -138,6 +141,16 @@ def main():
             check(got == expected, name + ": gemmi sequence loop of the NEF file")
             if not prot:
                 continue
+            # Every assignment of the peaks (4 rows) names residues of the sequence.
+            block = gemmi.cif.read(os.path.join(work, name + "-peaks.nef")).sole_block()
+            rows = loop_rows(block, "_nef_peak.peak_id") or []
+            check(len(rows) == 4, name + ": gemmi rows of the NEF peak loop")
+            known = {rid for _, rid in expected}
+            for row in rows:
+                for k in (1, 2):
+                    rid = split_id(row[f"_nef_peak.chain_code_{k}"] + row[f"_nef_peak.sequence_code_{k}"])
+                    check(rid in known and row[f"_nef_peak.atom_name_{k}"] not in ".?",
+                          f"{name}: NEF peak {row['_nef_peak.peak_id']} dimension {k}")
             entries = prot_entries(os.path.join(work, name + ".prot"))
             for v in ("21", "30", "31", "31d"):
                 path = os.path.join(work, f"{name}{v}.bmrb")
