@@ -41,10 +41,12 @@ std::string right(std::string_view s, std::size_t w) {
   return s.size() >= w ? std::string(s) : std::string(w - s.size(), ' ') + std::string(s);
 }
 
-// Fixed-point number in w columns with d decimals, in full when too wide.
+// Fixed-point number in w columns with d decimals, in full when too wide
+// (in exponent form when that takes more than 18 columns).
 std::string fixed(double v, int w, int d) {
   std::string s = fmt_f(v, w, d);
   if (s.find('*') != std::string::npos) s = " " + fmt_f(v, 0, d);
+  if (s.size() > 18) s = fmt_fw(v, w, d);
   return s;
 }
 
