@@ -292,8 +292,8 @@ Step add_residue(Extract& x, char chain, long long number, std::string_view rnam
   cis(nr) = false;
   if (x.pdb) {
     if (in_keys(x.ssbond, key)) rnam(nr) = "CYSS";
-    cis(nr) = in_keys(x.cispep, key);
   }
+  cis(nr) = in_keys(x.cispep, key);
   if (chain != 'A') x.all_a = false;
   return Step::next;
 }
@@ -371,6 +371,10 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   bool in_loop = false;
   int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0, col_ins = 0, col_auth = 0;
   bool atom_rows = false;  // an atom row of the atom_site loop was read
+  // The loop struct_mon_prot_cis: its columns (0 none) and whether its rows
+  // are being read.
+  int cis_ncol = 0, cis_seq = 0, cis_asym = 0, cis_auth = 0, cis_ins = 0;
+  bool cis_rows = false;
   bool have_model = false;
   long long model0 = 0;
   Array<Str<20>> words(1, 7);
@@ -417,11 +421,46 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
       if (text.empty()) {
         if (ncol > 0) break;
         in_loop = false;
+        cis_rows = false;
         continue;
       }
       if (text == "loop_") {
         in_loop = true;
         ncol = 0;
+        cis_ncol = 0;
+        cis_rows = false;
+        continue;
+      }
+      // A cis peptide bond before the residue of the second label: that
+      // residue is marked cis (as by CISPEP records).
+      if (in_loop && ncol == 0 && text.rfind("_struct_mon_prot_cis.", 0) == 0) {
+        const std::string item = text.substr(21);
+        ++cis_ncol;
+        if (item == "pdbx_label_seq_id_2") cis_seq = cis_ncol;
+        if (item == "pdbx_label_asym_id_2") cis_asym = cis_ncol;
+        if (item == "pdbx_auth_seq_id_2") cis_auth = cis_ncol;
+        if (item == "pdbx_PDB_ins_code_2") cis_ins = cis_ncol;
+        cis_rows = true;
+        continue;
+      }
+      if (cis_rows && ncol == 0) {
+        if (text[0] == '#' || text[0] == '_' || text.rfind("data_", 0) == 0 || text.rfind("save_", 0) == 0) {
+          cis_rows = false;
+          in_loop = false;
+          continue;
+        }
+        const std::vector<std::string> w = cif_words(text);
+        if (cis_seq == 0 || static_cast<int>(w.size()) < std::max({cis_ncol, cis_seq, cis_asym})) {
+          return line_error(count, line);
+        }
+        long long number = 0;
+        if (!word_int(w[cis_seq - 1], number)) return line_error(count, line);
+        const char chain = cis_asym > 0 && !w[cis_asym - 1].empty() ? w[cis_asym - 1][0] : 'A';
+        char insertion = ' ';
+        if (cis_ins > 0 && cis_auth > 0 && w[cis_auth - 1] == w[cis_seq - 1] && w[cis_ins - 1].size() == 1 &&
+            w[cis_ins - 1] != "?" && w[cis_ins - 1] != ".")
+          insertion = w[cis_ins - 1][0];
+        x.cispep.push_back(residue_key(chain, number, insertion));
         continue;
       }
       if (in_loop && text.rfind("_atom_site.", 0) == 0) {
