@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "data/quarndata.h"
+#include "io/residue_ids.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_restraints.h"
 #include "data/quarndata_structures.h"
@@ -59,15 +60,6 @@ std::string bound_field(double b, int w) {
   return fmt_fw(b, 1, 2);
 }
 
-std::string xplor_atom(int a) {
-  Str<5> chain, insertion;
-  int num = 0;
-  rsplit(qd::rnum(qd::iar(a)).str(), chain, num, insertion, 0);
-  const std::string resid = pad(intstr(num) + insertion.padded(), 5).substr(0, 5);
-  const std::string name = qd::anamo(a).padded();
-  if (chain.str().empty()) return "(resid " + resid + " and name " + name + ")";
-  return "(segid " + chain.padded() + " and resid " + resid + " and name " + name + ")";
-}
 
 }  // namespace
 

@@ -26,4 +26,12 @@ std::string genid(char chain, int number);
 // (PDB, mmCIF, NEF) compose their residue ids with it.
 std::string resid_text(std::string_view chain, std::string_view number);
 
+// X-PLOR atom selection of atom name in residue r (r < 1: no residue):
+// "(segid A     and resid 12    and name HA   )", without segid when the
+// residue number has no chain; a residue number wider than its field is
+// written whole.
+std::string xplor_selection(int r, std::string_view name);
+// The selection of atom a under its output name.
+std::string xplor_atom(int a);
+
 }  // namespace quarn
