@@ -310,12 +310,13 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     for (int r = 2; qd::cis.allocated() && r <= qd::nr && r <= qd::cis.ubound(); ++r) {
       if (!qd::cis(r)) continue;
       if (!head) {
-        for (const char* text : {"#", "loop_", "_struct_mon_prot_cis.pdbx_id", "_struct_mon_prot_cis.label_comp_id",
-                                 "_struct_mon_prot_cis.label_seq_id", "_struct_mon_prot_cis.label_asym_id",
-                                 "_struct_mon_prot_cis.label_alt_id",
-                                 "_struct_mon_prot_cis.pdbx_label_comp_id_2", "_struct_mon_prot_cis.pdbx_label_seq_id_2",
-                                 "_struct_mon_prot_cis.pdbx_label_asym_id_2", "_struct_mon_prot_cis.pdbx_auth_seq_id_2",
-                                 "_struct_mon_prot_cis.pdbx_PDB_ins_code_2", "_struct_mon_prot_cis.pdbx_PDB_model_num"}) {
+        for (const char* text :
+             {"#", "loop_", "_struct_mon_prot_cis.pdbx_id", "_struct_mon_prot_cis.label_comp_id",
+              "_struct_mon_prot_cis.label_seq_id", "_struct_mon_prot_cis.label_asym_id",
+              "_struct_mon_prot_cis.label_alt_id", "_struct_mon_prot_cis.pdbx_label_comp_id_2",
+              "_struct_mon_prot_cis.pdbx_label_seq_id_2", "_struct_mon_prot_cis.pdbx_label_asym_id_2",
+              "_struct_mon_prot_cis.pdbx_auth_seq_id_2", "_struct_mon_prot_cis.pdbx_PDB_ins_code_2",
+              "_struct_mon_prot_cis.pdbx_PDB_model_num"}) {
           line(out, text);
         }
         head = true;

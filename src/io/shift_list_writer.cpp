@@ -273,9 +273,9 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       rsplit(q::rnum(r).str(), chain, number, insertion, 2);
       row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) + pad(q::anamo(s).str(), 5) + " " + type +
              fmt_i(iso, 4) + shift_field(t.value(s), 8) + shift_field(t.error(s), 7) +
-             fmt_i(t.code(s), 3) + " " +
-             pad(sub(chain.str(), 1, 1), 1) + sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) + " " +
-             pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
+             fmt_i(t.code(s), 3) + " " + pad(sub(chain.str(), 1, 1), 1) +
+             sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) +
+             " " + pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
     }
     out << trimr(row) << '\n';
   }
