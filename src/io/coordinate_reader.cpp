@@ -21,7 +21,8 @@
 // - mmCIF without the group_PDB column: every row of the atom_site loop is
 //   an atom;
 // - an mmCIF insertion code is added to the residue number when the row's
-//   label and author numbers agree (the files this program writes);
+//   label and author numbers agree (the files this program writes), and
+//   the author's residue name (auth_comp_id) is taken where it is given;
 // - a file without a single atom record is an error (it holds no
 //   structure), and a name that the molecule does not know in error mode
 //   is followed by the hint to the option unknown.
@@ -88,8 +89,9 @@ struct FileState {
   int ntftab = 0;
   int nhetskip = 0;      // HETATM records (rows) skipped in the first structure
   int group_col = 0;     // the _atom_site column group_PDB (0: none)
-  int ins_col = 0;       // the columns pdbx_PDB_ins_code and auth_seq_id
-  int auth_seq_col = 0;
+  int ins_col = 0;       // the columns pdbx_PDB_ins_code, auth_seq_id and
+  int auth_seq_col = 0;  // auth_comp_id (0: none)
+  int auth_comp_col = 0;
   // The atoms found for the atom lines of the structures before, by their
   // order within the structure (residue 0: none found).
   struct FoundAtom {
@@ -209,6 +211,12 @@ bool parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   const std::string& alt = word(alt_id);
   a.alt = (alt == "." || alt.empty()) ? ' ' : alt[0];
   a.rname = word(comp_id);
+  // The author's residue name where it is given in full (HISD+, CYSS, of
+  // which the label keeps three letters).
+  if (file.auth_comp_col >= 1 && file.auth_comp_col <= static_cast<int>(w.size())) {
+    const std::string& name = w[file.auth_comp_col - 1];
+    if (name != "?" && name != ".") a.rname = name;
+  }
   const std::string& asym = word(asym_id);
   a.chain = (asym == "." || asym.empty()) ? ' ' : asym[0];
   bool err = false;
@@ -485,6 +493,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     file.group_col = 0;
     file.ins_col = 0;
     file.auth_seq_col = 0;
+    file.auth_comp_col = 0;
     file.found.clear();
   } else {
     ++file.counter;
@@ -580,6 +589,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         if (text == "_atom_site.group_PDB") file.group_col = file.ntags;
         if (text == "_atom_site.pdbx_PDB_ins_code") file.ins_col = file.ntags;
         if (text == "_atom_site.auth_seq_id") file.auth_seq_col = file.ntags;
+        if (text == "_atom_site.auth_comp_id") file.auth_comp_col = file.ntags;
         continue;
       }
       if (file.ntags == 0) continue;

@@ -275,7 +275,7 @@ Step add_residue(Extract& x, char chain, long long number, std::string_view rnam
     if (txteq(rnum(nr), key)) return Step::next;
     if (txteq(rnum(1), key)) return Step::stop;
   }
-  const std::string name = fit(rname, 4);
+  const std::string name = fit(rname, 5);
   if (residue_type(name) == 0) {
     if (x.mode == 0) {
       errmsg("Illegal residue name " + strq(name) + ".");
@@ -369,7 +369,8 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   bool hashed = false;
   // mmCIF loop state.
   bool in_loop = false;
-  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0, col_ins = 0, col_auth = 0;
+  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0, col_ins = 0, col_auth = 0,
+      col_auth_comp = 0;
   bool atom_rows = false;  // an atom row of the atom_site loop was read
   // The loop struct_mon_prot_cis: its columns (0 none) and whether its rows
   // are being read.
@@ -473,6 +474,7 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         if (item == "group_PDB") col_group = ncol;
         if (item == "pdbx_PDB_ins_code") col_ins = ncol;
         if (item == "auth_seq_id") col_auth = ncol;
+        if (item == "auth_comp_id") col_auth_comp = ncol;
         continue;
       }
       if (ncol == 0) continue;
@@ -510,7 +512,11 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
       if (given(col_ins) && given(col_auth) && w[col_auth - 1] == w[col_seq - 1] && w[col_ins - 1].size() == 1 &&
           w[col_ins - 1] != "?" && w[col_ins - 1] != ".")
         insertion = w[col_ins - 1][0];
-      const Step s = add_residue(x, chain, number, w[col_comp - 1], count, line, insertion);
+      // The author's residue name where it is given in full (HISD+, CYSS).
+      std::string_view name = w[col_comp - 1];
+      if (given(col_auth_comp) && w[col_auth_comp - 1] != "?" && w[col_auth_comp - 1] != ".")
+        name = w[col_auth_comp - 1];
+      const Step s = add_residue(x, chain, number, name, count, line, insertion);
       if (s == Step::error) return;
       if (s == Step::stop) break;
     }

@@ -40,6 +40,13 @@ namespace {
 
 constexpr int kNoEntry = -999999;
 
+// A residue name in five columns, or after one blank when it fills them
+// (HISD+), so that the atom name after it stays a word of its own.
+std::string name_field(std::string_view name) {
+  const std::string_view t = trimr(name);
+  return t.size() < 5 ? pad(t, 5) : std::string(t) + " ";
+}
+
 // A shift or deviation right-justified in w columns, a wider one whole
 // after one blank (in exponent form beyond what 20 columns hold).
 std::string shift_field(double v, int w) {
@@ -259,7 +266,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     const int r = q::iar(s);
     std::string row = fmt_i(id, 9);
     if (v != "3.1") {
-      row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) +
+      row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + name_field(q::rnam(r).str()) +
              pad(q::anamo(s).str(), 5) + " " + type + shift_field(t.value(s), 9) +
              shift_field(t.error(s), 8) + fmt_i(t.code(s), 3);
     } else {
@@ -271,7 +278,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       Str<5> chain, insertion;
       int number = 0;
       rsplit(q::rnum(r).str(), chain, number, insertion, 2);
-      row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) + pad(q::anamo(s).str(), 5) + " " + type +
+      row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + name_field(q::rnam(r).str()) + pad(q::anamo(s).str(), 5) + " " + type +
              fmt_i(iso, 4) + shift_field(t.value(s), 8) + shift_field(t.error(s), 7) +
              fmt_i(t.code(s), 3) + " " + pad(sub(chain.str(), 1, 1), 1) +
              sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) +
