@@ -16,7 +16,8 @@
 // - Every chemical-shift list is written (not only those of peak lists),
 //   identical lists once. Frame codes are unique: a blank list or peak-list
 //   name is replaced by the list number, a name used before gets "_" and
-//   the list number appended, and blanks in names become "_".
+//   the list number appended, and blanks and characters outside printable
+//   ASCII in names become "_".
 // - Restraint ids are numbered by the writer, one for all rows of a
 //   distance restraint, an angle OR group or an RDC group, a new one for
 //   each restraint; the reader joins consecutive rows with equal ids.
@@ -180,13 +181,15 @@ std::string spaced(std::string field) {
 
 std::string atom_ref(int a) { return nefrid(q::iar(a)) + " " + pad(trimr(q::anamo(a).str()), 5); }
 
-// Frame-code suffix from a name: blanks become "_", a blank name the list
-// number, a name used before gets "_" and the number; the result is
-// remembered in used.
+// Frame-code suffix from a name: blanks, control characters and bytes
+// outside ASCII (which STAR readers refuse in a frame code) become "_", a
+// blank name the list number, a name used before gets "_" and the number;
+// the result is remembered in used.
 std::string unique_name(std::string_view name, int list, std::set<std::string>& used) {
   std::string s(trim(name));
   for (char& c : s) {
-    if (c == ' ') c = '_';
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 127) c = '_';
   }
   if (s.empty()) s = intstr(list);
   std::string base = s;

@@ -17,8 +17,9 @@ NMR-STAR (2.1, 3.0, 3.1, 3.1 with details) files. Then
   outside -999 to 9999 that its columns cannot hold, of which quarn
   warns;
 - gemmi reads the NEF file's sequence loop as the same residues, and
-  from a NEF file with the peaks of the case every assignment, each with
-  a residue of the sequence and an atom name;
+  from a NEF file with the peaks of the case (read from a file whose name
+  has a blank and a letter outside ASCII) every assignment, each with a
+  residue of the sequence and an atom name;
 - gemmi reads every NMR-STAR file: one row per written atom, and for each
   row the residue and the shift of its entry in the shift list read.
 
@@ -26,6 +27,7 @@ Exit 0 when all hold, 1 otherwise.
 """
 import os
 import re
+import shutil
 import sys
 import tempfile
 import warnings
@@ -110,7 +112,10 @@ def main():
                      f"write pdb {name}.pdb", f"write nef {name}.nef"]
             if prot:
                 lines += ["read prot " + prot, f"write prot {name}.prot"]
-                lines += ["read peaks " + os.path.join(ids, "ids.peaks"), f"write nef {name}-peaks.nef"]
+                # A peak list whose name (its file's) has a blank and a letter
+                # outside ASCII, which a frame code cannot hold.
+                shutil.copy(os.path.join(ids, "ids.peaks"), os.path.join(work, "sp\u00e9c list.peaks"))
+                lines += ['read peaks "sp\u00e9c list.peaks"', f"write nef {name}-peaks.nef"]
                 lines += [f"write bmrb {name}{v}.bmrb nmrstar={n}" for v, n in (("21", "2.1"), ("30", "3.0"))]
                 lines += [f"write bmrb {name}31.bmrb", f"write bmrb {name}31d.bmrb details"]
             r = run_quarn(quarn, lib, work, lines, macro=False)
