@@ -296,8 +296,10 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     line(out, "loop_");
     line(out, "_atom_type.symbol");
     std::set<std::string> symbols;
+    // Atoms of no element (linker atoms, "?") name no atom type: the
+    // symbol is a mandatory field.
     for (int a = 1; a <= qd::na; ++a) {
-      if (flags(a)) symbols.insert(element_symbol(qd::iael(a)));
+      if (flags(a) && element_symbol(qd::iael(a)) != "?") symbols.insert(element_symbol(qd::iael(a)));
     }
     for (const std::string& s : symbols) line(out, s);
     // Helices, turns and sheets of the selected structures, as the PDB
