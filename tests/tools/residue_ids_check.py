@@ -12,7 +12,9 @@ the shift list and peak list of the first, and writes the sequence, mmCIF, PDB, 
 NMR-STAR (2.1, 3.0, 3.1, 3.1 with details) files. Then
 
 - gemmi and Biopython read from the mmCIF file the residues of the
-  sequence file, in order: chain, number and insertion code each;
+  sequence file, in order: chain, number and insertion code each, and
+  gemmi from the mmCIF file with details too, whose atom types name
+  elements only (the linker atoms have none);
 - gemmi and Biopython read them from the PDB file too, except the numbers
   outside -999 to 9999 that its columns cannot hold, of which quarn
   warns;
@@ -109,7 +111,7 @@ def main():
         for name, seq, prot in (("ids", os.path.join(ids, "ids.seq"), os.path.join(ids, "ids.prot")),
                                 ("chains", os.path.join(chains, "chains.seq"), None)):
             lines = ["read seq " + seq, f"write seq {name}.seq", f"write cif {name}.cif",
-                     f"write pdb {name}.pdb", f"write nef {name}.nef"]
+                     f"write cif {name}d.cif details", f"write pdb {name}.pdb", f"write nef {name}.nef"]
             if prot:
                 lines += ["read prot " + prot, f"write prot {name}.prot"]
                 # A peak list whose name (its file's) has a blank and a letter
@@ -132,6 +134,13 @@ def main():
             check(gemmi_residues(cif) == expected_cif, name + ": gemmi residues of the mmCIF file")
             check(bio_residues(cif, MMCIFParser(QUIET=True)) == expected_cif,
                   name + ": Biopython residues of the mmCIF file")
+            # With details: the residues too, and an atom type for each
+            # element (none for the linker atoms, which have none).
+            cifd = os.path.join(work, name + "d.cif")
+            check(gemmi_residues(cifd) == expected_cif, name + ": gemmi residues of the mmCIF file with details")
+            symbols = list(gemmi.cif.read(cifd).sole_block().find_values("_atom_type.symbol"))
+            check(symbols and all(x.strip() not in ("?", ".") for x in symbols),
+                  name + ": atom types of the mmCIF file with details: " + " ".join(symbols))
             gp = gemmi_residues(pdb)
             check([x for x in gp if x in expected_pdb] == expected_pdb,
                   name + ": gemmi residues of the PDB file")
