@@ -264,7 +264,7 @@ void structures_copy(Params& params, int& nparam) {
   // The bundle grows by at most the slot after its last one.
   const int to = iparam("to"), last = nstored() + 1;
   if (to > last) {
-    errmsg("Illegal value " + intp(to) + " for parameter \"to\" of \"structures copy\" (0.." + intp(last) +
+    errmsg("Illegal value " + intp(to) + " for parameter \"to\" of \"structures copy\" (1.." + intp(last) +
            ").");
     return;
   }

@@ -263,7 +263,10 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   const long long passes = (static_cast<long long>(end) - start + step) / step;
   lopend(k) = static_cast<int>(std::min<long long>(passes, std::numeric_limits<int>::max()));
   // A single pass runs as in a loop of its own on every process.
-  if (k == iploop && passes < 2) iploop = 0;
+  if (k == iploop && passes < 2) {
+    iploop = 0;
+    sofar_restart();
+  }
   if (passes < 1) {
     mlop = 1;
     if (iploop == k) iploop = 0;

@@ -667,6 +667,11 @@ std::string sofar(double value, int m, std::string_view yes, std::string_view no
   return std::string(book.among(value, m) ? yes : no);
 }
 
+void sofar_restart() {
+  std::lock_guard<std::mutex> g(book.lock);
+  book.series.clear();
+}
+
 int passlevel() { return inpass() ? L.level : 0; }
 
 void parescape(PassEnd how, std::string_view label) {

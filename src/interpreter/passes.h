@@ -61,6 +61,10 @@ void parflush();
 // when it prints the pass in order. Outside parallel loops the values
 // since the last one count.
 std::string sofar(double value, int m, std::string_view yes, std::string_view no);
+// A parallel loop of fewer than two passes runs as an ordinary loop; its
+// values start a new series all the same (a calc of one conformer after
+// another would otherwise rank it among the conformers of the last one).
+void sofar_restart();
 // "continue" in the one-process build: a subprocess runs all passes (in
 // the manner of parbeg) and ends; the process itself goes on after the
 // loop at once.

@@ -1038,6 +1038,13 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
     }
     bad_line(r);
   }
+  // A file without a data block is no NEF file (a file of another kind
+  // read by mistake): it must not empty the lists in memory.
+  if (!r.stop && !in_data) {
+    errmsg("NEF file " + strq(file) + " holds no data block (no line \"data_...\").");
+    r.stop = true;
+    r.report = false;
+  }
   // The file must not end inside a frame.
   if (!r.stop && (!r.frame_name.empty() || in_loop)) {
     errmsg("Unexpected end of file in frame " + strq(r.frame_name) + ".");

@@ -55,6 +55,12 @@ void read_library(Array<Str<1000>>& args, int& nargs, std::istream& in, const st
   }
   getlib(in, mode);
   if (haverr()) return;
+  // A file with no entries (a file of another kind read by mistake) must
+  // not replace the library and drop the molecule.
+  if (!append && qd::naa == 0) {
+    errmsg("Library file " + strq(file) + " holds no residue types.");
+    return;
+  }
   int chkmode = check ? 2 : 1;
   if (libchk(chkmode)) {
     if (!haverr()) errmsg("Library file " + strq(file) + " has severe errors.");

@@ -229,6 +229,12 @@ class ShiftListReader {
       errmsg("Unexpected end of file inside a loop.");
       return;
     }
+    // A file without a shift loop (a file of another kind read by mistake)
+    // must not empty the list.
+    if (kind_ == kShiftNmrStar && !shift_loop_) {
+      errmsg("The NMR-STAR file holds no chemical shift loop.");
+      return;
+    }
     statistics();
     count -= author_groups();
     count -= pseudo_atoms();
@@ -265,6 +271,7 @@ class ShiftListReader {
       return false;
     }
     if (first == "stop_") {
+      if (ntag_ > 0 && shift_columns()) shift_loop_ = true;
       ntag_ = -1;
       return false;
     }
@@ -277,9 +284,13 @@ class ShiftListReader {
     }
     if (ntag_ == 0) return false;
     const bool residues = cols_.sequence > 0 && cols_.label > 0 && cols_.author > 0;
-    const bool shifts = cols_.entry > 0 && cols_.value > 0 && cols_.spread > 0 && cols_.atom > 0 &&
-                        (cols_.author > 0 || cols_.sequence > 0);
-    return (residues && cols_.value == 0) || shifts;
+    return (residues && cols_.value == 0) || shift_columns();
+  }
+
+  // The tags of the open loop name the columns of a shift loop.
+  bool shift_columns() const {
+    return cols_.entry > 0 && cols_.value > 0 && cols_.spread > 0 && cols_.atom > 0 &&
+           (cols_.author > 0 || cols_.sequence > 0);
   }
 
   // A row of an NMR-STAR 2.1 residue loop.
@@ -505,6 +516,7 @@ class ShiftListReader {
   bool index_;
   Columns cols_;
   int ntag_ = -1;
+  bool shift_loop_ = false;  // a loop with the shift columns was read (NMR-STAR)
   std::vector<std::pair<Str<6>, Str<6>>> resmap_;
   Array<double> diff_;
   Array<double> tol_;

@@ -155,9 +155,13 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
     fatmsg("Unknown spectrum format " + strq(type) + ".");
     return;
   }
-  if (number < 1 || number > su::nspectra() || number > su::public_spectra.axes.size() ||
-      number > su::public_spectra.intensity.size() || !su::public_spectra.intensity(number).points.allocated()) {
+  if (number < 1 || number > su::nspectra() || number > su::public_spectra.axes.size()) {
     errmsg("Illegal spectrum number " + intp(number) + ".");
+    return;
+  }
+  // A spectrum whose intensities were released (structures remove_int).
+  if (number > su::public_spectra.intensity.size() || !su::public_spectra.intensity(number).points.allocated()) {
+    errmsg("Spectrum " + intp(number) + " has no intensities.");
     return;
   }
   const su::Basis& b = su::public_spectra.basis(number);

@@ -502,6 +502,8 @@ void read_xplor(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
   for (int k = 0; k < 4; ++k) {
     if (n[k] > 0) putlin(2, "XPLOR restraint file " + strq(file) + " read, " + plural(n[k], nouns[k]) + ".");
   }
+  // Nothing found (nothing is replaced) is said as well.
+  if (n[0] + n[1] + n[2] + n[3] == 0) putlin(2, "XPLOR restraint file " + strq(file) + " read, no restraints.");
 }
 
 }  // namespace quarn

@@ -259,6 +259,12 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
     }
   }
 
+  // A file without pairs (a file of another kind read by mistake) must not
+  // empty the curves in memory.
+  if (fp.empty() && !haverr()) {
+    errmsg("The distance potential file holds no distance pairs (#DIST lines).");
+    return;
+  }
   const int n = static_cast<int>(fp.size());
   // Each curve in ascending x, y values following their x.
   for (FilePair& f : fp) {

@@ -17,6 +17,8 @@
 #   args             command-line arguments of quarn, one per line
 #   one-process-only marker: the parallel build does not run the case
 #                    under mpirun (see CMakeLists.txt)
+#   one-process-build-only  marker: only the one-process build runs the
+#                    case (its forked passes; see CMakeLists.txt)
 #   terminal         marker: the input is typed at a pseudo-terminal by
 #                    terminal.py, whose lines "#wait TEXT" and "#interrupt"
 #                    wait for output and type Ctrl-C (one process only)
