@@ -211,6 +211,7 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
 }
 
 void quarn_main(int argc, char** argv) {
+  open_standard_streams();
   // The hydrogen-bond term has no command of its own that would link it.
   hbond_module::install_hooks();
   // The interpreter's hooks into the program, before its first call.

@@ -1,10 +1,14 @@
 #include "interpreter/sysserv.h"
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +58,22 @@ int ifork() {
   return pid < 0 ? -1 : static_cast<int>(pid);
 }
 
+void follow_parent(int parent) {
+  // The signal comes when the parent ends; a parent that ended before the
+  // request was made is seen as a new parent process id.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(1);
+}
+
+void open_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open takes the lowest free descriptor, which is fd.
+    const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) ::close(got);
+  }
+}
+
 int iwait(int& status) {
   int st = 0;
   pid_t pid = ::wait(&st);
@@ -95,12 +115,16 @@ void stopit(int code) {
     std::exit(1);
   }
   parallel::finalize();  // waits for all processes, then shuts MPI down
+  // Screen output that did not arrive (a full disk, a pipe whose reader
+  // has gone while the broken-pipe signal is ignored) is a failure too.
+  const bool lost = std::ferror(stdout) != 0;
+  if (lost) std::fputs("*** ERROR: Standard output cannot be written.\n", stderr);
   // A normal end reports a failure when an error left the macros, and in a
   // run that reads its commands from a file or a pipe when any error was
   // reported (macro files named on the command line count as a file): a
   // script sees that something went wrong.
   const bool batch = tovrakdata::nrunfil > 0 || !::isatty(STDIN_FILENO);
-  bool failed = tovrakdata::macro_failed || (tovrakdata::error_seen && batch);
+  bool failed = lost || tovrakdata::macro_failed || (tovrakdata::error_seen && batch);
   std::exit(failed ? 1 : 0);
 }
 

@@ -19,6 +19,14 @@ void nonull(std::string& text);
 // Forks; 0 in the child, the child's process id in the parent, negative on
 // failure. Pending output is flushed first, so that it is not written twice.
 int ifork();
+// In a child just forked by the process parent: the child ends (SIGTERM)
+// when its parent does, so that no work goes on unseen after the parent
+// was killed.
+void follow_parent(int parent);
+// A standard stream (input, output, error) that the caller closed is
+// opened on /dev/null, so that no file the program opens takes its number
+// and receives the screen output.
+void open_standard_streams();
 // Waits for one child; returns its process id (negative when there is
 // none) and its raw wait status in status.
 int iwait(int& status);

@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""quarn as a process among others: its standard streams and its end.
+
+- Standard output closed by the caller (quarn >&-): the screen output goes
+  nowhere, never into a file that the run opens later and that would then
+  hold the number of the closed stream (a redirection file, a PDB file).
+- Standard output on a device that takes nothing (a full disk): the run
+  ends with status 1 and says so on standard error, not with status 0.
+- SIGTERM to a run whose parallel loop has handed out passes to
+  subprocesses: the subprocesses end with it at once, none goes on alone
+  (the passes take a minute each here).
+
+usage: streams_check.py QUARN SOURCE_DIR
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN = """read seq demo
+randomize seed=1
+print "to the redirection" > r.txt
+print "on the screen"
+write pdb out
+print "more screen"
+quit
+"""
+
+PARALLEL = """read seq demo
+read upl demo
+read aco demo
+nproc = 2
+calc structures=4 keep=2 method=slowconf name=demo
+quit
+"""
+
+
+def children(pid):
+    """Process ids of the children of pid."""
+    found = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                found += [int(p) for p in f.read().split()]
+        except OSError:
+            pass
+    return found
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().split(") ")[-1][0] != "Z"
+    except OSError:
+        return False
+
+
+def main():
+    quarn, source = sys.argv[1], sys.argv[2]
+    env = dict(os.environ, QUARNLIB=os.path.join(source, "lib"))
+    work = tempfile.mkdtemp()
+    failures = []
+    try:
+        for f in ("demo.seq", "demo.upl", "demo.aco"):
+            shutil.copy(os.path.join(source, "demo", f), work)
+        shutil.copy(os.path.join(source, "tests/e2e/cases/calc-interrupt/slowconf.qrn"), work)
+        with open(os.path.join(work, "screen.in"), "w") as f:
+            f.write(SCREEN)
+
+        # Closed standard output.
+        with open(os.path.join(work, "screen.in")) as stdin:
+            run = subprocess.run([quarn], stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 env=env, cwd=work, close_fds=True, text=True,
+                                 preexec_fn=lambda: os.close(1))
+        with open(os.path.join(work, "r.txt")) as f:
+            redirected = f.read()
+        with open(os.path.join(work, "out.pdb")) as f:
+            pdb = f.read()
+        if run.returncode != 0:
+            failures.append(f"closed standard output: status {run.returncode}, expected 0 ({run.stderr.strip()})")
+        if redirected != "to the redirection\n":
+            failures.append(f"closed standard output: r.txt holds {redirected!r}")
+        if "screen" in pdb or "written" in pdb:
+            failures.append("closed standard output: the screen output went into out.pdb")
+
+        # Standard output on a full device.
+        with open(os.path.join(work, "screen.in")) as stdin, open("/dev/full", "w") as full:
+            run = subprocess.run([quarn], stdin=stdin, stdout=full, stderr=subprocess.PIPE, env=env, cwd=work,
+                                 text=True)
+        if run.returncode != 1 or "*** ERROR: Standard output cannot be written." not in run.stderr:
+            failures.append(f"standard output on /dev/full: status {run.returncode}, standard error {run.stderr!r}")
+
+        # SIGTERM while passes run in subprocesses.
+        proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                env=env, cwd=work, text=True)
+        proc.stdin.write(PARALLEL)
+        proc.stdin.close()
+        seen = ""
+        end = time.time() + 60
+        while "Conformer 1 of 4" not in seen and time.time() < end:
+            line = proc.stdout.readline()
+            if not line:
+                break
+            seen += line
+        passes = children(proc.pid)
+        if "Conformer 1 of 4" not in seen or len(passes) != 2:
+            failures.append(f"parallel calc: {len(passes)} subprocesses running, expected 2; output {seen!r}")
+        proc.send_signal(signal.SIGTERM)
+        proc.wait(timeout=30)
+        end = time.time() + 10
+        while any(alive(p) for p in passes) and time.time() < end:
+            time.sleep(0.1)
+        left = [p for p in passes if alive(p)]
+        if left:
+            failures.append(f"SIGTERM: subprocesses {left} still run after the program ended")
+            for p in left:
+                os.kill(p, signal.SIGKILL)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAILED:", f)
+    print(f"3 stream and signal checks, {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
