@@ -18,6 +18,7 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/fixed_text.h"
+#include "support/interrupt.h"
 #include "support/parallel.h"
 
 namespace quarn {
@@ -89,7 +90,21 @@ int uxslip(int seconds) {
 int isystm(std::string_view command) {
   std::fflush(nullptr);  // keep our output ahead of the command's
   std::string c(trimr(command));
-  return std::system(c.c_str());
+  const int status = std::system(c.c_str());
+  // Ctrl-C reaches the shell command, but std::system keeps it from this
+  // process while the command runs: a command that Ctrl-C ended passes the
+  // interrupt on, so that it stops the macro at a terminal and the program
+  // elsewhere, as it would have without the shell command.
+  if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
+    if (interrupt::installed()) {
+      interrupt::request();
+    } else {
+      std::fflush(nullptr);
+      ::signal(SIGINT, SIG_DFL);
+      ::raise(SIGINT);
+    }
+  }
+  return status;
 }
 
 int igtpid() { return static_cast<int>(::getpid()); }

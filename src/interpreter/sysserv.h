@@ -37,7 +37,8 @@ int uxslip(int seconds);
 bool file_exists(std::string_view name);
 bool regular_file(std::string_view name);
 
-// Runs a command through the shell; returns the raw status.
+// Runs a command through the shell; returns the raw status. A command
+// ended by Ctrl-C (SIGINT) is an interrupt of this process as well.
 int isystm(std::string_view command);
 // Process id of the calling process.
 int igtpid();

@@ -9,6 +9,9 @@
 - SIGTERM to a run whose parallel loop has handed out passes to
   subprocesses: the subprocesses end with it at once, none goes on alone
   (the passes take a minute each here).
+- Ctrl-C (SIGINT to the process group) of a run from a pipe while a shell
+  command of the macro runs: the program ends by the signal, as without
+  the shell command, and the macro does not go on.
 
 usage: streams_check.py QUARN SOURCE_DIR
 """
@@ -35,6 +38,12 @@ read aco demo
 nproc = 2
 calc structures=4 keep=2 method=slowconf name=demo
 quit
+"""
+
+
+SHELL = """print "the shell command starts"
+system sleep 30
+print "the macro went on"
 """
 
 
@@ -69,6 +78,8 @@ def main():
         shutil.copy(os.path.join(source, "tests/e2e/cases/calc-interrupt/slowconf.qrn"), work)
         with open(os.path.join(work, "screen.in"), "w") as f:
             f.write(SCREEN)
+        with open(os.path.join(work, "shellwait.qrn"), "w") as f:
+            f.write(SHELL)
 
         # Closed standard output.
         with open(os.path.join(work, "screen.in")) as stdin:
@@ -118,11 +129,26 @@ def main():
             failures.append(f"SIGTERM: subprocesses {left} still run after the program ended")
             for p in left:
                 os.kill(p, signal.SIGKILL)
+
+        # Ctrl-C in a run from a pipe while a shell command runs.
+        proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                env=env, cwd=work, text=True, start_new_session=True)
+        proc.stdin.write("shellwait\nprint 'after the macro'\nquit\n")
+        proc.stdin.close()
+        seen = proc.stdout.readline()
+        while seen and "the shell command starts" not in seen:
+            seen = proc.stdout.readline()
+        time.sleep(1)
+        os.killpg(proc.pid, signal.SIGINT)
+        rest = proc.stdout.read()
+        status = proc.wait(timeout=30)
+        if status != -signal.SIGINT or "went on" in rest or "after the macro" in rest:
+            failures.append(f"SIGINT during a shell command: status {status}, then {rest!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
         print("FAILED:", f)
-    print(f"3 stream and signal checks, {len(failures)} failures")
+    print(f"4 stream and signal checks, {len(failures)} failures")
     return 1 if failures else 0
 
 
