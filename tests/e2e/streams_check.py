@@ -104,31 +104,35 @@ def main():
         if run.returncode != 1 or "*** ERROR: Standard output cannot be written." not in run.stderr:
             failures.append(f"standard output on /dev/full: status {run.returncode}, standard error {run.stderr!r}")
 
-        # SIGTERM while passes run in subprocesses.
-        proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                env=env, cwd=work, text=True)
-        proc.stdin.write(PARALLEL)
-        proc.stdin.close()
-        seen = ""
-        end = time.time() + 60
-        while "Conformer 1 of 4" not in seen and time.time() < end:
-            line = proc.stdout.readline()
-            if not line:
-                break
-            seen += line
-        passes = children(proc.pid)
-        if "Conformer 1 of 4" not in seen or len(passes) != 2:
-            failures.append(f"parallel calc: {len(passes)} subprocesses running, expected 2; output {seen!r}")
-        proc.send_signal(signal.SIGTERM)
-        proc.wait(timeout=30)
-        end = time.time() + 10
-        while any(alive(p) for p in passes) and time.time() < end:
-            time.sleep(0.1)
-        left = [p for p in passes if alive(p)]
-        if left:
-            failures.append(f"SIGTERM: subprocesses {left} still run after the program ended")
-            for p in left:
-                os.kill(p, signal.SIGKILL)
+        # SIGTERM while passes run in subprocesses (the MPI build shares
+        # the passes among its processes instead).
+        version = subprocess.run([quarn, "--version"], capture_output=True, text=True, env=env).stdout
+        mpi = "openmpi" in version
+        if not mpi:
+            proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, env=env, cwd=work, text=True)
+            proc.stdin.write(PARALLEL)
+            proc.stdin.close()
+            seen = ""
+            end = time.time() + 60
+            while "Conformer 1 of 4" not in seen and time.time() < end:
+                line = proc.stdout.readline()
+                if not line:
+                    break
+                seen += line
+            passes = children(proc.pid)
+            if "Conformer 1 of 4" not in seen or len(passes) != 2:
+                failures.append(f"parallel calc: {len(passes)} subprocesses running, expected 2; output {seen!r}")
+            proc.send_signal(signal.SIGTERM)
+            proc.wait(timeout=30)
+            end = time.time() + 10
+            while any(alive(p) for p in passes) and time.time() < end:
+                time.sleep(0.1)
+            left = [p for p in passes if alive(p)]
+            if left:
+                failures.append(f"SIGTERM: subprocesses {left} still run after the program ended")
+                for p in left:
+                    os.kill(p, signal.SIGKILL)
 
         # Ctrl-C in a run from a pipe while a shell command runs.
         proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -148,7 +152,8 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
         print("FAILED:", f)
-    print(f"4 stream and signal checks, {len(failures)} failures")
+    print(f"{3 if mpi else 4} stream and signal checks, {len(failures)} failures"
+          + (" (the parallel-loop check is one for the one-process build)" if mpi else ""))
     return 1 if failures else 0
 
 
