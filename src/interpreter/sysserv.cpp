@@ -66,6 +66,12 @@ void follow_parent(int parent) {
   if (::getppid() != parent) ::_exit(1);
 }
 
+bool output_lost() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return false;
+  std::fputs("*** ERROR: Standard output cannot be written.\n", stderr);
+  return true;
+}
+
 void open_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -130,10 +136,8 @@ void stopit(int code) {
     std::exit(1);
   }
   parallel::finalize();  // waits for all processes, then shuts MPI down
-  // Screen output that did not arrive (a full disk, a pipe whose reader
-  // has gone while the broken-pipe signal is ignored) is a failure too.
-  const bool lost = std::ferror(stdout) != 0;
-  if (lost) std::fputs("*** ERROR: Standard output cannot be written.\n", stderr);
+  // Screen output that did not arrive is a failure too.
+  const bool lost = output_lost();
   // A normal end reports a failure when an error left the macros, and in a
   // run that reads its commands from a file or a pipe when any error was
   // reported (macro files named on the command line count as a file): a

@@ -27,6 +27,10 @@ void follow_parent(int parent);
 // opened on /dev/null, so that no file the program opens takes its number
 // and receives the screen output.
 void open_standard_streams();
+// True, and said so on standard error, when not all of the screen output
+// could be written (a full disk, a pipe whose reader has gone while the
+// broken-pipe signal is ignored).
+bool output_lost();
 // Waits for one child; returns its process id (negative when there is
 // none) and its raw wait status in status.
 int iwait(int& status);

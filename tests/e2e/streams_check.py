@@ -4,8 +4,9 @@
 - Standard output closed by the caller (quarn >&-): the screen output goes
   nowhere, never into a file that the run opens later and that would then
   hold the number of the closed stream (a redirection file, a PDB file).
-- Standard output on a device that takes nothing (a full disk): the run
-  ends with status 1 and says so on standard error, not with status 0.
+- Standard output on a device that takes nothing (a full disk): the run,
+  and quarn --help and --version, end with status 1 and say so on standard
+  error, not with status 0.
 - SIGTERM to a run whose parallel loop has handed out passes to
   subprocesses: the subprocesses end with it at once, none goes on alone
   (the passes take a minute each here).
@@ -97,12 +98,15 @@ def main():
         if "screen" in pdb or "written" in pdb:
             failures.append("closed standard output: the screen output went into out.pdb")
 
-        # Standard output on a full device.
-        with open(os.path.join(work, "screen.in")) as stdin, open("/dev/full", "w") as full:
-            run = subprocess.run([quarn], stdin=stdin, stdout=full, stderr=subprocess.PIPE, env=env, cwd=work,
-                                 text=True)
-        if run.returncode != 1 or "*** ERROR: Standard output cannot be written." not in run.stderr:
-            failures.append(f"standard output on /dev/full: status {run.returncode}, standard error {run.stderr!r}")
+        # Standard output on a full device: a run of commands, the usage
+        # text and the version.
+        for args in ([], ["--help"], ["--version"]):
+            with open(os.path.join(work, "screen.in")) as stdin, open("/dev/full", "w") as full:
+                run = subprocess.run([quarn] + args, stdin=stdin, stdout=full, stderr=subprocess.PIPE, env=env,
+                                     cwd=work, text=True)
+            if run.returncode != 1 or "*** ERROR: Standard output cannot be written." not in run.stderr:
+                failures.append(f"quarn {' '.join(args)} on a full standard output: status {run.returncode}, "
+                                f"standard error {run.stderr!r}")
 
         # SIGTERM while passes run in subprocesses (the MPI build shares
         # the passes among its processes instead).
