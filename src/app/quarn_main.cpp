@@ -211,6 +211,7 @@ int dispatch(const Str<1000>& word, Array<Str<1000>>& params, int& nparam) {
 }
 
 void quarn_main(int argc, char** argv) {
+  open_standard_streams();
   // The hydrogen-bond term has no command of its own that would link it.
   hbond_module::install_hooks();
   // The interpreter's hooks into the program, before its first call.
@@ -226,20 +227,20 @@ void quarn_main(int argc, char** argv) {
   // Every process reads the same command line; process 0 answers.
   const CommandLine cl = command_line(argc, argv);
   if (cl.action != CommandLine::run) {
-    int code = 0;
+    int code = cl.action == CommandLine::bad ? 2 : 0;
     if (parallel::rank() == 0) {
       if (cl.action == CommandLine::bad) {
         std::fprintf(stderr, "*** ERROR: Unknown option \"%s\" (quarn --help lists the options).\n", cl.unknown.c_str());
-        code = 2;
       } else if (cl.action == CommandLine::help) {
         std::fputs(usage().c_str(), stdout);
       } else {
         std::printf("QUARN %s (%s)\n", kVersion, kPlatform);
       }
     }
+    if (output_lost() && code == 0) code = 1;
     std::fflush(nullptr);
     parallel::finalize();
-    std::exit(cl.action == CommandLine::bad ? 2 : code);
+    std::exit(code);
   }
   if (!cl.files.empty()) {
     tovrakdata::nrunfil = static_cast<int>(cl.files.size());

@@ -71,6 +71,8 @@ void getlin(std::string& line) {
         text.assign(buf, static_cast<std::size_t>(n));
         std::free(buf);
         if (!text.empty() && text.back() == '\n') text.pop_back();
+        // A line of a file with DOS line ends reads as in a macro file.
+        if (!text.empty() && text.back() == '\r') text.pop_back();
       }
     }
   }

@@ -38,6 +38,7 @@ void write_screen(std::string_view line) {
 struct OutFile {
   std::FILE* fp = nullptr;
   std::string name;
+  bool failed = false;  // a write failed and was reported
 };
 
 std::map<int, OutFile>& units() {
@@ -471,6 +472,20 @@ ScreenSink set_screen_sink(ScreenSink sink) {
   return old;
 }
 
+// Output that does not reach its file (a full disk, a device that takes
+// nothing) is an error, reported once per opened file: the lines that
+// follow on the unit are lost as well. The error message itself goes to
+// the unit again, where it fails unreported.
+namespace {
+
+void report_failure(OutFile& f) {
+  if (f.failed) return;
+  f.failed = true;
+  errmsg("Output file " + strq(f.name) + " cannot be written.");
+}
+
+}  // namespace
+
 bool outopen(int unit, std::string_view name, bool append) {
   outclose(unit);
   std::string fn(trimr(name));
@@ -483,11 +498,18 @@ bool outopen(int unit, std::string_view name, bool append) {
 void outclose(int unit) {
   auto it = units().find(unit);
   if (it == units().end()) return;
-  std::fclose(it->second.fp);
+  OutFile f = it->second;
   units().erase(it);
+  const bool bad = std::ferror(f.fp) != 0;
+  if (std::fclose(f.fp) != 0 || bad) report_failure(f);
 }
 
 bool outisopen(int unit) { return units().count(unit) != 0; }
+
+void outrearm(int unit) {
+  auto it = units().find(unit);
+  if (it != units().end()) it->second.failed = false;
+}
 
 bool outrewind(int unit) {
   auto it = units().find(unit);
@@ -498,6 +520,7 @@ bool outrewind(int unit) {
     return false;
   }
   it->second.fp = fp;
+  it->second.failed = false;
   return true;
 }
 
@@ -505,13 +528,16 @@ void outwrite(int unit, std::string_view line) {
   auto it = units().find(unit);
   if (it == units().end()) return;
   line = trimr(line);
-  if (!line.empty()) std::fwrite(line.data(), 1, line.size(), it->second.fp);
-  std::fputc('\n', it->second.fp);
+  std::FILE* fp = it->second.fp;
+  if (!line.empty()) std::fwrite(line.data(), 1, line.size(), fp);
+  std::fputc('\n', fp);
+  if (std::ferror(fp)) report_failure(it->second);
 }
 
 void outflush(int unit) {
   auto it = units().find(unit);
-  if (it != units().end()) std::fflush(it->second.fp);
+  if (it == units().end()) return;
+  if (std::fflush(it->second.fp) != 0 || std::ferror(it->second.fp)) report_failure(it->second);
 }
 
 bool flushing() { return flush_on; }

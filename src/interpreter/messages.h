@@ -92,7 +92,9 @@ std::string fmtstr(std::string_view text, std::string* literal);
 //
 // The screen is standard output unless a sink is installed (tests, or a
 // caller that wants to collect the screen lines). Output files are kept on
-// numbered units: 40 the protocol file, 41..59 output redirection.
+// numbered units: 40 the protocol file, 41..59 output redirection. A
+// write, flush or close that fails is an error, "Output file <name> cannot
+// be written.", once for each file opened.
 
 using ScreenSink = std::function<void(std::string_view line)>;
 // Installs a sink for screen lines (each line without its end-of-line); an
@@ -107,6 +109,9 @@ bool outopen(int unit, std::string_view name, bool append);
 void outclose(int unit);
 // True when a file is open on the unit.
 bool outisopen(int unit);
+// A new redirection to the file open on the unit: its next failed write is
+// reported again.
+void outrearm(int unit);
 // Empties the file open on the unit and writes it again from its start.
 bool outrewind(int unit);
 // Writes one line (without its trailing blanks) to the unit, if open.

@@ -443,6 +443,7 @@ bool coordinate() {
         book.stop = true;
         break;
       }
+      const int parent = igtpid();
       const int pid = ifork();
       if (pid < 0) {
         ::close(fds[0]);
@@ -453,6 +454,8 @@ bool coordinate() {
         break;
       }
       if (pid == 0) {
+        // A pass ends with the process that handed it out.
+        follow_parent(parent);
         ::close(fds[0]);
         for (auto& [p, c] : run) ::close(c.fd);
         loopdata::ipid = 0;

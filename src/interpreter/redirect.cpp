@@ -111,6 +111,7 @@ void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iu
       errmsg("Cannot redirect output to " + strq(name) + ".");
       return;
     }
+    outrearm(u);
     unit = u;
     return;
   }

@@ -1,10 +1,14 @@
 #include "interpreter/sysserv.h"
 
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +18,7 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/fixed_text.h"
+#include "support/interrupt.h"
 #include "support/parallel.h"
 
 namespace quarn {
@@ -54,6 +59,28 @@ int ifork() {
   return pid < 0 ? -1 : static_cast<int>(pid);
 }
 
+void follow_parent(int parent) {
+  // The signal comes when the parent ends; a parent that ended before the
+  // request was made is seen as a new parent process id.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(1);
+}
+
+bool output_lost() {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return false;
+  std::fputs("*** ERROR: Standard output cannot be written.\n", stderr);
+  return true;
+}
+
+void open_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open takes the lowest free descriptor, which is fd.
+    const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (got >= 0 && got != fd) ::close(got);
+  }
+}
+
 int iwait(int& status) {
   int st = 0;
   pid_t pid = ::wait(&st);
@@ -69,7 +96,21 @@ int uxslip(int seconds) {
 int isystm(std::string_view command) {
   std::fflush(nullptr);  // keep our output ahead of the command's
   std::string c(trimr(command));
-  return std::system(c.c_str());
+  const int status = std::system(c.c_str());
+  // Ctrl-C reaches the shell command, but std::system keeps it from this
+  // process while the command runs: a command that Ctrl-C ended passes the
+  // interrupt on, so that it stops the macro at a terminal and the program
+  // elsewhere, as it would have without the shell command.
+  if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
+    if (interrupt::installed()) {
+      interrupt::request();
+    } else {
+      std::fflush(nullptr);
+      ::signal(SIGINT, SIG_DFL);
+      ::raise(SIGINT);
+    }
+  }
+  return status;
 }
 
 int igtpid() { return static_cast<int>(::getpid()); }
@@ -95,12 +136,14 @@ void stopit(int code) {
     std::exit(1);
   }
   parallel::finalize();  // waits for all processes, then shuts MPI down
+  // Screen output that did not arrive is a failure too.
+  const bool lost = output_lost();
   // A normal end reports a failure when an error left the macros, and in a
   // run that reads its commands from a file or a pipe when any error was
   // reported (macro files named on the command line count as a file): a
   // script sees that something went wrong.
   const bool batch = tovrakdata::nrunfil > 0 || !::isatty(STDIN_FILENO);
-  bool failed = tovrakdata::macro_failed || (tovrakdata::error_seen && batch);
+  bool failed = lost || tovrakdata::macro_failed || (tovrakdata::error_seen && batch);
   std::exit(failed ? 1 : 0);
 }
 

@@ -19,6 +19,18 @@ void nonull(std::string& text);
 // Forks; 0 in the child, the child's process id in the parent, negative on
 // failure. Pending output is flushed first, so that it is not written twice.
 int ifork();
+// In a child just forked by the process parent: the child ends (SIGTERM)
+// when its parent does, so that no work goes on unseen after the parent
+// was killed.
+void follow_parent(int parent);
+// A standard stream (input, output, error) that the caller closed is
+// opened on /dev/null, so that no file the program opens takes its number
+// and receives the screen output.
+void open_standard_streams();
+// True, and said so on standard error, when not all of the screen output
+// could be written (a full disk, a pipe whose reader has gone while the
+// broken-pipe signal is ignored).
+bool output_lost();
 // Waits for one child; returns its process id (negative when there is
 // none) and its raw wait status in status.
 int iwait(int& status);
@@ -29,7 +41,8 @@ int uxslip(int seconds);
 bool file_exists(std::string_view name);
 bool regular_file(std::string_view name);
 
-// Runs a command through the shell; returns the raw status.
+// Runs a command through the shell; returns the raw status. A command
+// ended by Ctrl-C (SIGINT) is an interrupt of this process as well.
 int isystm(std::string_view command);
 // Process id of the calling process.
 int igtpid();

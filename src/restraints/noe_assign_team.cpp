@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "interpreter/expressions.h"
+#include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/parallel.h"
@@ -98,13 +99,16 @@ void Team::start() {
       ::close(up[1]);
       break;
     }
+    const int parent = igtpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
       for (int fd : {up[0], up[1], down[0], down[1]}) ::close(fd);
       break;
     }
     if (pid == 0) {
-      // The member r: it keeps its own ends only, and prints nothing.
+      // The member r: it keeps its own ends only, and prints nothing; it
+      // ends with the process that started it.
+      follow_parent(parent);
       for (int fd : up_) ::close(fd);
       for (int fd : down_) ::close(fd);
       ::close(up[0]);
