@@ -47,6 +47,14 @@ void doecho(std::string_view word, const Array<Str<1000>>& params, int nparam,
 void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit,
            int& unit, bool& close, const Array<int>& levunit, Array<Str<1000>>& rnames);
 
+// On a process that does not write the redirected output (the processes
+// other than 0 of a parallel run, outside parallel loops): reports the
+// error that redir reports on process 0 when the file of parameter n
+// cannot be opened for writing (its folder missing or not writable, or
+// the file not writable), without opening it, so that every process sees
+// the error and leaves a macro at the same point.
+void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit);
+
 // Closes the redirection unit (41..59) and blanks its name in
 // loopdata::rnames. Nothing happens for a unit that is not open.
 void redclo(int unit);

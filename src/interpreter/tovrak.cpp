@@ -570,6 +570,8 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
               iured = unit;
               redclose = close;
             }
+          } else {
+            redchk(par, nparam, plen, iunit);
           }
           --nparam;
           if (immediate) iured0 = iured;
