@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "interpreter/loopdata.h"
@@ -114,10 +115,12 @@ void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int i
   const std::string name = target(params, n, plen, iunit, close, append);
   if (name.empty()) return;
   chknam(name);
-  // A file that exists must be writable; a new one needs a writable folder.
-  bool usable = ::access(name.c_str(), F_OK) == 0;
-  if (usable) {
-    usable = ::access(name.c_str(), W_OK) == 0;
+  // A file that exists must be writable (and no folder); a new one needs a
+  // writable folder.
+  struct stat st;
+  bool usable = false;
+  if (::stat(name.c_str(), &st) == 0) {
+    usable = !S_ISDIR(st.st_mode) && ::access(name.c_str(), W_OK) == 0;
   } else {
     const std::size_t slash = name.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
