@@ -6,6 +6,8 @@
 //         themselves are the message layer's units (outopen, outwrite, ...
 //         in messages.h), the names open on the units and the name last used
 //         per input level are command-loop state (loopdata::rnames, levrnm).
+// redchk  the same redirection on a process that does not write it: reports
+//         the error redir would report, without opening the file.
 // recall  the history of terminal lines: "!!", "!text", "^old^new^".
 #pragma once
 
