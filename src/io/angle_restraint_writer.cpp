@@ -12,6 +12,7 @@
 #include <string>
 
 #include "data/quarndata.h"
+#include "io/residue_ids.h"
 #include "data/quarndata_restraints.h"
 #include "data/quarndata_settings.h"
 #include "data/quarndata_structures.h"
@@ -42,17 +43,6 @@ std::string right(std::string_view s, std::size_t w) {
 std::string angle_field(int a) {
   const int r = q::idr(a);
   return right(q::rnum(r).str(), 4) + " " + q::rnam(r).padded() + " " + q::dnam(a).padded();
-}
-
-// Atom selection of an X-PLOR restraint.
-std::string xplor_atom(int a) {
-  Str<5> chain, insertion;
-  int num = 0;
-  rsplit(q::rnum(q::iar(a)).str(), chain, num, insertion, 0);
-  const std::string resid = pad(intstr(num) + insertion.padded(), 5).substr(0, 5);
-  const std::string name = q::anamo(a).padded();
-  if (chain.str().empty()) return "(resid " + resid + " and name " + name + ")";
-  return "(segid " + chain.padded() + " and resid " + resid + " and name " + name + ")";
 }
 
 // Appends word one blank after the trimmed end of the text.

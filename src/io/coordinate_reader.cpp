@@ -3,7 +3,8 @@
 // Formats followed:
 // - own coordinate format: three header lines (the first may carry the
 //   target-function value as "f ="), then one atom per line: atom name in
-//   columns 7-11, residue number 13-17, residue name 19-23, x, y, z in
+//   columns 7-11, residue number 13-17 (12-17 for a six-character one
+//   such as A1001A), residue name 19-23, x, y, z in
 //   24-34, 35-45, 46-56 (four implied decimals);
 // - PDB format version 3.3 ATOM/HETATM, MODEL/ENDMDL, HEADER and REMARK
 //   records; optionally the B-factor columns 61-66 carry one more decimal
@@ -19,6 +20,9 @@
 //   one warning, so that the models after a ligand or ion are still read;
 // - mmCIF without the group_PDB column: every row of the atom_site loop is
 //   an atom;
+// - an mmCIF insertion code is added to the residue number when the row's
+//   label and author numbers agree (the files this program writes), and
+//   the author's residue name (auth_comp_id) is taken where it is given;
 // - a file without a single atom record is an error (it holds no
 //   structure), and a name that the molecule does not know in error mode
 //   is followed by the hint to the option unknown.
@@ -35,6 +39,7 @@
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "io/residue_ids.h"
 #include "molecule/descriptors.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
@@ -84,6 +89,9 @@ struct FileState {
   int ntftab = 0;
   int nhetskip = 0;      // HETATM records (rows) skipped in the first structure
   int group_col = 0;     // the _atom_site column group_PDB (0: none)
+  int ins_col = 0;       // the columns pdbx_PDB_ins_code, auth_seq_id and
+  int auth_seq_col = 0;  // auth_comp_id (0: none)
+  int auth_comp_col = 0;
   // The atoms found for the atom lines of the structures before, by their
   // order within the structure (residue 0: none found).
   struct FoundAtom {
@@ -142,12 +150,12 @@ struct AtomLine {
 // Parses an own-format atom line.
 bool parse_own(std::string_view line, AtomLine& a) {
   a.name = std::string(trimr(sub(line, 7, 11)));
-  std::string num = left_adjust(sub(line, 13, 17));
-  if (!num.empty() && (std::isdigit(static_cast<unsigned char>(num[0])) || num[0] == '-')) {
-    num = fit(" " + num, 5);
-  }
-  a.chain = num.empty() ? ' ' : num[0];
-  a.rnum = left_adjust(num);
+  // The writer gives the residue number six columns (12-17); column 12 is
+  // blank in files whose numbers fit 13-17.
+  std::string num = left_adjust(sub(line, 12, 17));
+  const bool numeric = !num.empty() && (std::isdigit(static_cast<unsigned char>(num[0])) || num[0] == '-');
+  a.chain = num.empty() || numeric ? ' ' : num[0];
+  a.rnum = num;
   a.rname = left_adjust(sub(line, 19, 23));
   // A line that ends before its z coordinate has lost its end.
   if (lenstr(line) < 56) return false;
@@ -170,9 +178,7 @@ bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
   a.chain = chr(line, 22);
   const auto number = fixed_int(line, 23, 26);
   if (!number) return false;
-  a.rnum.clear();
-  if (a.chain != ' ') a.rnum += a.chain;
-  a.rnum += intstr(static_cast<int>(*number));
+  a.rnum = genid(a.chain, static_cast<int>(*number));
   // The insertion code keeps residues of one number apart (52, 52A).
   if (const char ins = chr(line, 27); ins != ' ') a.rnum += ins;
   // A record that ends before its z coordinate has lost its end.
@@ -205,12 +211,26 @@ bool parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   const std::string& alt = word(alt_id);
   a.alt = (alt == "." || alt.empty()) ? ' ' : alt[0];
   a.rname = word(comp_id);
+  // The author's residue name where it is given in full (HISD+, CYSS, of
+  // which the label keeps three letters).
+  if (file.auth_comp_col >= 1 && file.auth_comp_col <= static_cast<int>(w.size())) {
+    const std::string& name = w[file.auth_comp_col - 1];
+    if (name != "?" && name != ".") a.rname = name;
+  }
   const std::string& asym = word(asym_id);
   a.chain = (asym == "." || asym.empty()) ? ' ' : asym[0];
   bool err = false;
   const int number = ival(word(seq_id), err);
   if (err) return false;
-  a.rnum = std::string(trimr(std::string(1, a.chain))) + intstr(number);
+  a.rnum = genid(a.chain, number);
+  // The insertion code keeps residues of one number apart (52, 52A) where
+  // the label numbers are the author's (as this program writes them); in
+  // archive files the label numbers are already distinct.
+  const auto given = [&](int col) { return col >= 1 && col <= static_cast<int>(w.size()); };
+  if (given(file.ins_col) && given(file.auth_seq_col) && w[file.auth_seq_col - 1] == word(seq_id)) {
+    const std::string& ins = w[file.ins_col - 1];
+    if (ins.size() == 1 && ins != "?" && ins != ".") a.rnum += ins;
+  }
   a.x = rval(word(cartn_x), err);
   if (err) return false;
   a.y = rval(word(cartn_y), err);
@@ -471,6 +491,9 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     file.counter = 1;
     file.nhetskip = 0;
     file.group_col = 0;
+    file.ins_col = 0;
+    file.auth_seq_col = 0;
+    file.auth_comp_col = 0;
     file.found.clear();
   } else {
     ++file.counter;
@@ -564,6 +587,9 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
           if (text == cif_tags[c]) file.column[c] = file.ntags;
         }
         if (text == "_atom_site.group_PDB") file.group_col = file.ntags;
+        if (text == "_atom_site.pdbx_PDB_ins_code") file.ins_col = file.ntags;
+        if (text == "_atom_site.auth_seq_id") file.auth_seq_col = file.ntags;
+        if (text == "_atom_site.auth_comp_id") file.auth_comp_col = file.ntags;
         continue;
       }
       if (file.ntags == 0) continue;

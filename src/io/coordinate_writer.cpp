@@ -302,6 +302,26 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
       }
     }
   }
+  // The PDB columns hold residue numbers from -999 to 9999; a wider one
+  // takes the chain column and reads back as another residue.
+  if (form >= form_pdb_bvalue && form <= form_pdb_occupancy) {
+    int wide = 0, first = 0;
+    for (int r = 1; r <= qd::nr; ++r) {
+      Str<5> chain, insertion;
+      int number = 0;
+      rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+      bool used = false;
+      for (int i = qd::ifira(r); i < qd::ifira(r + 1) && !used; ++i) used = flags(i);
+      if (!used || (number >= -999 && number <= 9999)) continue;
+      if (++wide == 1) first = r;
+    }
+    if (wide > 0) {
+      wrnmsg(plural(wide, "residue number") + " (" + std::string(trimr(qd::rnum(first).str())) +
+             (wide > 1 ? " ..." : "") +
+             ") outside -999 to 9999 " + (wide > 1 ? "do" : "does") +
+             " not fit the PDB columns; write cif keeps " + (wide > 1 ? "them." : "it."));
+    }
+  }
   const bool own = form == form_own || form == form_own_bonds;
   auto own_header = [&](int nstr) {
     if (nstr > 0) {

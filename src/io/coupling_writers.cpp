@@ -19,6 +19,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
+#include "io/residue_ids.h"
 #include "molecule/descriptors.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -41,10 +42,12 @@ std::string right(std::string_view s, std::size_t w) {
   return s.size() >= w ? std::string(s) : std::string(w - s.size(), ' ') + std::string(s);
 }
 
-// Fixed-point number in w columns with d decimals, in full when too wide.
+// Fixed-point number in w columns with d decimals, in full when too wide
+// (in exponent form when that takes more than 18 columns).
 std::string fixed(double v, int w, int d) {
   std::string s = fmt_f(v, w, d);
   if (s.find('*') != std::string::npos) s = " " + fmt_f(v, 0, d);
+  if (s.size() > 18) s = fmt_fw(v, w, d);
   return s;
 }
 
@@ -89,10 +92,6 @@ std::string tensor_line(long long number, double magnitude, double rhombicity, c
 }
 
 // First four characters of the residue-number text of atom a.
-std::string resid4(int a) {
-  if (a < 1 || a > q::na) return "    ";
-  return pad(q::rnum(q::iar(a)).str(), 4).substr(0, 4);
-}
 
 }  // namespace
 
@@ -150,14 +149,13 @@ void putrdc(std::ostream& out, bool xplor, int& count) {
       if (!q::rdcsel(k)) continue;
       const int t = q::irdct(k);
       const int origin = numbers && t >= 1 && t <= q::nrten ? q::irtena(4, t) : 0;
-      const std::string tres = resid4(origin);
-      out << "assign ( resid " << tres << " and name OO   )\n";
-      for (const char* axis : {"Z    ", "X    ", "Y    "}) {
-        out << "       ( resid " << tres << " and name " << axis << ")\n";
-      }
-      const int a1 = q::irdca(1, k), a2 = q::irdca(2, k);
-      out << "       ( resid " << resid4(a1) << " and name " << q::anamo(a1).padded() << ")\n";
-      out << "       ( resid " << resid4(a2) << " and name " << q::anamo(a2).padded() << ")"
+      // The selections name the chain (segid) as those of distance and
+      // angle restraints do. The two atoms share a line: the reader drops
+      // a statement whose lines so far end with five selections.
+      const int tres = origin >= 1 && origin <= q::na ? q::iar(origin) : 0;
+      out << "assign " << xplor_selection(tres, "OO") << '\n';
+      for (const char* axis : {"Z", "X", "Y"}) out << "       " << xplor_selection(tres, axis) << '\n';
+      out << "       " << xplor_atom(q::irdca(1, k)) << ' ' << xplor_atom(q::irdca(2, k))
           << fixed(q::rdc(k), 9, 3) << fixed(q::tolrdc(k), 9, 3) << fixed(q::tolrdc(k), 9, 3) << "\n\n";
       ++count;
     }

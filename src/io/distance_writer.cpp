@@ -14,14 +14,18 @@
 // ("#plist") that would stand alone, with no other tag and no comment, goes
 // out after "#peak" even when the peak number is 0, because the reader keeps
 // a tag text of "#plist" alone as a comment and the restraint would lose its
-// list number on a write and read.
+// list number on a write and read. With sorted, the rows of a restraint
+// stay together (an ambiguous restraint is written whole).
 #include "io/distance_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/quarndata.h"
+#include "io/residue_ids.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_restraints.h"
 #include "data/quarndata_structures.h"
@@ -56,15 +60,6 @@ std::string bound_field(double b, int w) {
   return fmt_fw(b, 1, 2);
 }
 
-std::string xplor_atom(int a) {
-  Str<5> chain, insertion;
-  int num = 0;
-  rsplit(qd::rnum(qd::iar(a)).str(), chain, num, insertion, 0);
-  const std::string resid = pad(intstr(num) + insertion.padded(), 5).substr(0, 5);
-  const std::string name = qd::anamo(a).padded();
-  if (chain.str().empty()) return "(resid " + resid + " and name " + name + ")";
-  return "(segid " + chain.padded() + " and resid " + resid + " and name " + name + ")";
-}
 
 }  // namespace
 
@@ -92,11 +87,13 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     if (swapped && a >= 1 && a <= qd::na && qd::ias.allocated()) return qd::ias(a);
     return a;
   };
-  // 3. Sorting.
+  // 3. Sorting: the restraints by their smallest atom pair (smaller atom,
+  // then its partner), each keeping its rows together in store order, so
+  // that an ambiguous restraint is written whole (keys per row let the
+  // further rows of one restraint fall among those of another, which
+  // then read back as restraints of their own).
   if (sorted) {
-    int maxind = 0;
-    for (int k = 1; k <= n; ++k) maxind = std::max(maxind, qd::indco(rows(k)));
-    auto opening_key = [&](int f, int& k1, int& k2) {
+    auto opening_key = [&](int f) {
       int lo = qd::na + 1, hi = qd::na + 1;
       for (int j = f; j <= f + std::max(qd::indco(f), 1) - 1 && j <= ndco; ++j) {
         int a = map(qd::idcoa(1, j)), b = map(qd::idcoa(2, j));
@@ -106,24 +103,22 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
           hi = b;
         }
       }
-      k1 = lo * (maxind + 1);
-      k2 = hi;
+      return std::pair<int, int>(lo, hi);
     };
-    Array2<int> keys(2, n);
-    Array<int> perm(1, n);
+    struct Key {
+      std::pair<int, int> pair;
+      int first, row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(static_cast<std::size_t>(n));
     for (int k = 1; k <= n; ++k) {
-      const int i = rows(k);
-      if (qd::indco(i) >= 1 || k == 1) {
-        opening_key(first_row(i), keys(1, k), keys(2, k));
-      } else {
-        keys(1, k) = keys(1, k - 1);
-        keys(2, k) = keys(2, k - 1) + 1;
-      }
+      const int f = first_row(rows(k));
+      keys.push_back({opening_key(f), f, rows(k)});
     }
-    isort2(keys, perm, n, 0);
-    Array<int> sorted_rows(1, n);
-    for (int k = 1; k <= n; ++k) sorted_rows(k) = rows(perm(k));
-    rows = sorted_rows;
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+      return x.pair != y.pair ? x.pair < y.pair : x.first < y.first;
+    });
+    for (int k = 1; k <= n; ++k) rows(k) = keys[static_cast<std::size_t>(k - 1)].row;
   }
   // 4. Residue-number width.
   std::size_t w = 3;

@@ -68,6 +68,7 @@
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "io/residue_ids.h"
 #include "interpreter/options.h"
 #include "io/nef_frames.h"
 #include "io/sequence_reader.h"
@@ -325,7 +326,7 @@ void sequence_row(Reader& r) {
   if (residue_type(name) == 0) return bad_line(r);
   std::string_view chain = word(r, r.col[0]);
   if (chain == ".") chain = {};
-  const std::string number = std::string(trimr(chain)) + std::string(trimr(word(r, r.col[1])));
+  const std::string number = resid_text(trimr(chain), trimr(word(r, r.col[1])));
   if (number.size() > 10) return bad_line(r);
   if (!resnum_ok(number)) {
     const std::string text = "Illegal residue number " + strp(number) + ".";
@@ -419,7 +420,7 @@ void insert_linkers(Reader& r) {
         ++r.breaks;
         for (int n = 1; n <= r.linkers; ++n) {
           std::string text;
-          do text = chain + std::to_string(++top);
+          do text = resid_text(chain, std::to_string(++top));
           while (taken(text));
           if (text.size() > 10 || !resnum_ok(text)) {
             errmsg("Illegal residue number " + strp(text) + ".");
@@ -549,7 +550,7 @@ void links_row(Reader& r) {
   for (int p = 0; p < 2; ++p) {
     std::string_view chain = word(r, r.col[4 * p]);
     if (chain == ".") chain = {};
-    const std::string text = std::string(trimr(chain)) + std::string(trimr(word(r, r.col[4 * p + 1])));
+    const std::string text = resid_text(trimr(chain), trimr(word(r, r.col[4 * p + 1])));
     const int res = abbreviation(text, q::nr, [](int i) { return trimr(q::rnum(i)); });
     if (res == 0) return bad_line(r);
     const int first = q::ifira(res);
@@ -800,7 +801,7 @@ int ianef(std::string_view chain, std::string_view seq, std::string_view atom, i
     if (seq == "." && atom == ".") return 0;
     text = std::string(seq);
   } else {
-    text = std::string(chain) + std::string(seq);
+    text = resid_text(chain, seq);
   }
   const int r = iresid(text, "*", mode);
   if (r < 1 || haverr()) return 0;

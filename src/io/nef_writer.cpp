@@ -16,7 +16,8 @@
 // - Every chemical-shift list is written (not only those of peak lists),
 //   identical lists once. Frame codes are unique: a blank list or peak-list
 //   name is replaced by the list number, a name used before gets "_" and
-//   the list number appended, and blanks in names become "_".
+//   the list number appended, and blanks and characters outside printable
+//   ASCII in names become "_".
 // - Restraint ids are numbered by the writer, one for all rows of a
 //   distance restraint, an angle OR group or an RDC group, a new one for
 //   each restraint; the reader joins consecutive rows with equal ids.
@@ -171,15 +172,24 @@ std::string uuid_digits() {
 std::string bare(const std::string& s) { return std::string(trim(s)); }
 
 // Atom reference: residue identifier, a blank and the output name.
+// A field that fills its width gets a blank before it, so that it does
+// not join the value before it.
+std::string spaced(std::string field) {
+  if (!field.empty() && field[0] != ' ') field.insert(field.begin(), ' ');
+  return field;
+}
+
 std::string atom_ref(int a) { return nefrid(q::iar(a)) + " " + pad(trimr(q::anamo(a).str()), 5); }
 
-// Frame-code suffix from a name: blanks become "_", a blank name the list
-// number, a name used before gets "_" and the number; the result is
-// remembered in used.
+// Frame-code suffix from a name: blanks, control characters and bytes
+// outside ASCII (which STAR readers refuse in a frame code) become "_", a
+// blank name the list number, a name used before gets "_" and the number;
+// the result is remembered in used.
 std::string unique_name(std::string_view name, int list, std::set<std::string>& used) {
   std::string s(trim(name));
   for (char& c : s) {
-    if (c == ' ') c = '_';
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 127) c = '_';
   }
   if (s.empty()) s = intstr(list);
   std::string base = s;
@@ -422,7 +432,7 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
       for (int r = f; r < f + q::indco(f); ++r) {
         if (!q::dcosel(r)) continue;
         std::string row = fmt_i(++c, 6) + fmt_i(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
-                          atom_ref(q::idcoa(2, r)) + fmt_g(q::weidco(f), 9, 2);
+                          atom_ref(q::idcoa(2, r)) + spaced(fmt_g(q::weidco(f), 9, 2));
         if (lower_column) row += !upper ? fmt_fw(-q::dco(f), 8, 2) : g != 0 ? fmt_fw(-q::dco(g), 8, 2) : none;
         if (upper_column) row += upper ? fmt_fw(q::dco(f), 8, 2) : none;
         if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_i(q::idcpk(f), 7) : "      .");
@@ -471,7 +481,7 @@ void dihedrals(NefOut& o) {
     aconor(lo, hi);
     std::string row = fmt_i(++c, 6) + fmt_i(rid, 6) + (q::inaco(k) == 1 ? " ." : " 1");
     for (int i = 1; i <= 4; ++i) row += " " + atom_ref(q::ida(i, g));
-    row += fmt_g(q::weiaco(k), 9, 2) + fmt_f(lo * kDegree, 7, 1) + fmt_f(hi * kDegree, 7, 1) + " " +
+    row += spaced(fmt_g(q::weiaco(k), 9, 2)) + fmt_f(lo * kDegree, 7, 1) + fmt_f(hi * kDegree, 7, 1) + " " +
            std::string(trimr(q::dnam(g).str()));
     o.line(row);
   }
@@ -538,8 +548,8 @@ void rdcs(NefOut& o) {
         auto it = group_id.find(first);
         const int rid = it != group_id.end() ? it->second : (group_id[first] = ++id);
         o.line(fmt_i(++c, 6) + fmt_i(rid, 9) + (q::inrdc(k) == 1 ? " ." : " 1") + " " + atom_ref(q::irdca(1, k)) +
-               " " + atom_ref(q::irdca(2, k)) + fmt_g(q::weirdc(k), 9, 2) + fmt_fw(q::rdc(k), 8, 3) +
-               fmt_fw(q::tolrdc(k), 8, 3) + fmt_g(q::rdcsca(k), 13, 6));
+               " " + atom_ref(q::irdca(2, k)) + spaced(fmt_g(q::weirdc(k), 9, 2)) + fmt_fw(q::rdc(k), 8, 3) +
+               fmt_fw(q::tolrdc(k), 8, 3) + spaced(fmt_g(q::rdcsca(k), 13, 6)));
       }
       o.loop_end();
     }
@@ -608,14 +618,16 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
       // A volume or height that the peak does not have is ".".
       const std::string none = std::string(10, ' ') + ".";
       std::string row = fmt_i(++c, 7) + fmt_i(q::npk(f), 7) +
-                        (q::novol(f) && q::vol(f) == 0.0 ? none : fmt_es(q::vol(f), 11, 3)) +
-                        (q::height(f) == q::no_height ? none : fmt_es(q::height(f), 11, 3));
+                        (q::novol(f) && q::vol(f) == 0.0 ? none : spaced(fmt_es(q::vol(f), 11, 3))) +
+                        (q::height(f) == q::no_height ? none : spaced(fmt_es(q::height(f), 11, 3)));
       for (int k = 1; k <= d; ++k) row += fmt_fw(q::ppm(q::iperm(k, p), e), 9, 3);
       const std::size_t positions = row.size();
       if (assigned) {
         for (int k = 1; k <= d; ++k) {
           const int a = q::ipa(q::iperm(k, p), e);
-          row = std::string(trimr(row)) + "  " + pad(a < 1 ? ".    . .   ." : atom_ref(a), 15);
+          // A longer atom reference (a long sequence code) is written whole.
+          const std::string ref = a < 1 ? ".    . .   ." : atom_ref(a);
+          row = std::string(trimr(row)) + "  " + (ref.size() < 15 ? pad(ref, 15) : ref);
         }
       }
       if (colour) {

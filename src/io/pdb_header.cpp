@@ -2,13 +2,14 @@
 //
 // PDB: HEADER, EXPDTA ("SOLUTION NMR"), NUMMDL (the number of models, when
 // known) and REMARK 99 always; with details also AUTHOR, JRNL,
-// REMARK 1 to 4, 210 and 215, SEQRES, HELIX, TURN, SHEET, SSBOND and the unit-cell records of
+// REMARK 1 to 4, 210 and 215, SEQRES, HELIX, TURN, SHEET, SSBOND, CISPEP and the unit-cell records of
 // the PDB format version 3.20, and CONECT records of disulfide bridges in
 // the trailer. mmCIF: the data block line, with details the entry, keywords,
 // status, exptl ("SOLUTION NMR"), pdbx_nmr_ensemble (the number of models),
 // entity, entity_poly_seq, pdbx_poly_seq_scheme and atom_type categories
-// and the secondary structure (struct_conf, struct_sheet and their
-// relatives), then the head of the atom_site loop.
+// the secondary structure (struct_conf, struct_sheet and their relatives)
+// and the cis peptide bonds (struct_mon_prot_cis), then the head of the
+// atom_site loop.
 //
 // Deviations: no secondary-structure records without a selected structure.
 // Disulfide bridges are found on the mean distances over the selected structures, or
@@ -202,6 +203,19 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
                   "    CYS " + rj.substr(0, 1) + " " + rj.substr(1, 4));
   }
 
+  // CISPEP: the cis peptide bonds, before the residue that is marked cis,
+  // for all models (model number 0), so that a sequence taken from the
+  // file keeps them.
+  number = 0;
+  for (int r = 2; qd::cis.allocated() && r <= qd::nr && r <= qd::cis.ubound(); ++r) {
+    if (!qd::cis(r)) continue;
+    const std::string ri = pdbrid(qd::rnum(r - 1).str(), 6);
+    const std::string rj = pdbrid(qd::rnum(r).str(), 6);
+    line(out, "CISPEP" + fmt_i(++number, 4) + " " + pad(qd::rnam(r - 1).str(), 3).substr(0, 3) + " " +
+                  ri.substr(0, 1) + " " + ri.substr(1, 5) + "   " + pad(qd::rnam(r).str(), 3).substr(0, 3) + " " +
+                  rj.substr(0, 1) + " " + rj.substr(1, 5) + std::string(7, ' ') + fmt_i(0, 3));
+  }
+
   for (const char* text : {"CRYST1    1.000    1.000    1.000  90.00  90.00  90.00 P 1           1",
                            "ORIGX1      1.000000  0.000000  0.000000        0.00000",
                            "ORIGX2      0.000000  1.000000  0.000000        0.00000",
@@ -282,13 +296,47 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     line(out, "loop_");
     line(out, "_atom_type.symbol");
     std::set<std::string> symbols;
+    // Atoms of no element (linker atoms, "?") name no atom type: the
+    // symbol is a mandatory field.
     for (int a = 1; a <= qd::na; ++a) {
-      if (flags(a)) symbols.insert(element_symbol(qd::iael(a)));
+      if (flags(a) && element_symbol(qd::iael(a)) != "?") symbols.insert(element_symbol(qd::iael(a)));
     }
     for (const std::string& s : symbols) line(out, s);
     // Helices, turns and sheets of the selected structures, as the PDB
     // header gives them.
     if (!states) pdb_sec_struct::write_cif_sec_struct(std::max(n, 1), out);
+    // The cis peptide bonds (as CISPEP in PDB files), so that a sequence
+    // taken from the file keeps them.
+    bool head = false;
+    int number = 0;
+    for (int r = 2; qd::cis.allocated() && r <= qd::nr && r <= qd::cis.ubound(); ++r) {
+      if (!qd::cis(r)) continue;
+      if (!head) {
+        for (const char* text :
+             {"#", "loop_", "_struct_mon_prot_cis.pdbx_id", "_struct_mon_prot_cis.label_comp_id",
+              "_struct_mon_prot_cis.label_seq_id", "_struct_mon_prot_cis.label_asym_id",
+              "_struct_mon_prot_cis.label_alt_id", "_struct_mon_prot_cis.pdbx_label_comp_id_2",
+              "_struct_mon_prot_cis.pdbx_label_seq_id_2", "_struct_mon_prot_cis.pdbx_label_asym_id_2",
+              "_struct_mon_prot_cis.pdbx_auth_seq_id_2", "_struct_mon_prot_cis.pdbx_PDB_ins_code_2",
+              "_struct_mon_prot_cis.pdbx_PDB_model_num"}) {
+          line(out, text);
+        }
+        head = true;
+      }
+      std::string row = fmt_i(++number, 3);
+      for (const int u : {r - 1, r}) {
+        Str<5> chain, insertion;
+        int seq = 0;
+        rsplit(qd::rnum(u).str(), chain, seq, insertion, 1);
+        row += " " + pad(qd::rnam(u).str(), 3).substr(0, 3) + fmt_i(seq, 6) + " " + std::string(trimr(chain.str()));
+        if (u < r) row += " .";
+        if (u == r) {
+          const std::string ins(trimr(insertion.str()));
+          row += fmt_i(seq, 6) + " " + (ins.empty() ? std::string("?") : ins) + " 1";
+        }
+      }
+      line(out, row);
+    }
   }
   for (const char* text :
        {"#", "loop_", "_atom_site.group_PDB", "_atom_site.id", "_atom_site.type_symbol",

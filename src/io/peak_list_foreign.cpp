@@ -29,8 +29,11 @@
 // (left out when the residue is that of the part before) and the atom
 // name. The number after the positions is the volume; the note "NP" gives
 // the peak number (else the line's ordinal), and lines of one number are
-// the assignments of one peak.
+// the assignments of one peak. A negative residue number keeps its "-"
+// (M-5HA): a part after a "-" that begins with a digit continues the part
+// before it.
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <optional>
 #include <string>
@@ -480,7 +483,14 @@ Outcome Reader::sparky_line(const std::string& line) {
   const std::string& label = w(1).str();
   for (std::size_t b = 0;;) {
     const std::size_t d = label.find('-', b);
-    parts.push_back(label.substr(b, d == std::string::npos ? std::string::npos : d - b));
+    std::string part = label.substr(b, d == std::string::npos ? std::string::npos : d - b);
+    // A part that begins with a digit is the rest of a negative residue
+    // number (M-5HA): no residue label or atom name begins with one.
+    if (!parts.empty() && !part.empty() && std::isdigit(static_cast<unsigned char>(part[0]))) {
+      parts.back() += "-" + part;
+    } else {
+      parts.push_back(part);
+    }
     if (d == std::string::npos) break;
     b = d + 1;
   }

@@ -89,19 +89,14 @@ std::string atom_label(int a) {
 std::string xeasy_assignment(const Columns& c, int e, bool reference, bool names) {
   std::string text;
   if (names) {
-    std::string buffer(200, ' ');
+    // Column k starts at position 10k - 9; a longer label before it (a long
+    // residue number) pushes it on, one blank apart.
     for (int k = 1; k <= c.n; ++k) {
       const int a = assigned_atom(c.dim(k), e, reference);
       const auto at = static_cast<std::size_t>(10 * k - 9);
-      if (at + 11 > buffer.size()) break;
-      if (a >= 1) {
-        const std::string t = pad(atom_label(a), 11);
-        buffer.replace(at, 11, t.substr(0, 11));
-      } else {
-        buffer[at] = '-';
-      }
+      text += text.size() < at ? std::string(at - text.size(), ' ') : std::string(" ");
+      text += a >= 1 ? atom_label(a) : std::string("-");
     }
-    text = std::string(trimr(buffer));
   } else {
     // Shift-list numbers; an assigned atom without an entry in the list's
     // shift list is written by name ("HA.4"), which the reader takes too,

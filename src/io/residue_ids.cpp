@@ -1,6 +1,7 @@
 // Residue identifiers in PDB records.
 #include "io/residue_ids.h"
 
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/resnum.h"
 #include "support/conversion.h"
@@ -33,11 +34,31 @@ std::string pdbrid(std::string_view id, int n) {
 }
 
 std::string genid(char chain, int number) {
-  std::string head;
-  head += chain;
-  head += (chain >= '0' && chain <= '9') ? '_' : ' ';
-  while (!head.empty() && head.back() == ' ') head.pop_back();
-  return head + intstr(number);
+  return resid_text(chain == ' ' ? std::string_view() : std::string_view(&chain, 1), intstr(number));
+}
+
+std::string xplor_selection(int r, std::string_view name) {
+  namespace q = quarndata;
+  Str<5> chain, insertion;
+  int num = 0;
+  if (r >= 1 && r <= q::nr) rsplit(q::rnum(r).str(), chain, num, insertion, 0);
+  const std::string number =
+      r >= 1 && r <= q::nr ? intstr(num) + std::string(trimr(insertion.str())) : std::string();
+  const std::string resid = number.size() < 5 ? pad(number, 5) : number;
+  const std::string atom = name.size() < 5 ? pad(name, 5) : std::string(name);
+  if (chain.str().empty()) return "(resid " + resid + " and name " + atom + ")";
+  return "(segid " + chain.padded() + " and resid " + resid + " and name " + atom + ")";
+}
+
+std::string xplor_atom(int a) {
+  if (a < 1 || a > quarndata::na) return xplor_selection(0, "");
+  return xplor_selection(quarndata::iar(a), quarndata::anamo(a).padded());
+}
+
+std::string resid_text(std::string_view chain, std::string_view number) {
+  std::string text(chain);
+  if (!text.empty() && text.back() >= '0' && text.back() <= '9') text += '_';
+  return text + std::string(number);
 }
 
 }  // namespace quarn

@@ -20,4 +20,18 @@ std::string pdbrid(std::string_view id, int n);
 // give A12, a digit chain "1" gives 1_12, a blank chain 12.
 std::string genid(char chain, int number);
 
+// Residue-number text from a chain text and a number text: the chain, "_"
+// when the chain ends in a digit (1 and 12 give 1_12, not 12 of no chain),
+// and the number. The readers of files that give chain and number apart
+// (PDB, mmCIF, NEF) compose their residue ids with it.
+std::string resid_text(std::string_view chain, std::string_view number);
+
+// X-PLOR atom selection of atom name in residue r (r < 1: no residue):
+// "(segid A     and resid 12    and name HA   )", without segid when the
+// residue number has no chain; a residue number wider than its field is
+// written whole.
+std::string xplor_selection(int r, std::string_view name);
+// The selection of atom a under its output name.
+std::string xplor_atom(int a);
+
 }  // namespace quarn

@@ -8,6 +8,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
+#include "io/residue_ids.h"
 #include "interpreter/results.h"
 #include "io/coordinate_reader.h"
 #include "io/read_command.h"
@@ -228,7 +229,7 @@ namespace {
 // residue number as left-adjusted text of at most 4 characters and the
 // insertion code, when there is one (52 and 52A are two residues).
 std::string residue_key(char chain, long long number, char insertion = ' ') {
-  std::string key = std::string(1, chain) + fit(intstr(static_cast<int>(number)), 4);
+  std::string key = resid_text(std::string_view(&chain, 1), intstr(static_cast<int>(number)));
   if (insertion != ' ') key += insertion;
   return fit(key, 10);
 }
@@ -274,7 +275,7 @@ Step add_residue(Extract& x, char chain, long long number, std::string_view rnam
     if (txteq(rnum(nr), key)) return Step::next;
     if (txteq(rnum(1), key)) return Step::stop;
   }
-  const std::string name = fit(rname, 4);
+  const std::string name = fit(rname, 5);
   if (residue_type(name) == 0) {
     if (x.mode == 0) {
       errmsg("Illegal residue name " + strq(name) + ".");
@@ -291,8 +292,8 @@ Step add_residue(Extract& x, char chain, long long number, std::string_view rnam
   cis(nr) = false;
   if (x.pdb) {
     if (in_keys(x.ssbond, key)) rnam(nr) = "CYSS";
-    cis(nr) = in_keys(x.cispep, key);
   }
+  cis(nr) = in_keys(x.cispep, key);
   if (chain != 'A') x.all_a = false;
   return Step::next;
 }
@@ -368,8 +369,13 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   bool hashed = false;
   // mmCIF loop state.
   bool in_loop = false;
-  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0;
+  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0, col_ins = 0, col_auth = 0,
+      col_auth_comp = 0;
   bool atom_rows = false;  // an atom row of the atom_site loop was read
+  // The loop struct_mon_prot_cis: its columns (0 none) and whether its rows
+  // are being read.
+  int cis_ncol = 0, cis_seq = 0, cis_asym = 0, cis_auth = 0, cis_ins = 0;
+  bool cis_rows = false;
   bool have_model = false;
   long long model0 = 0;
   Array<Str<20>> words(1, 7);
@@ -416,11 +422,46 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
       if (text.empty()) {
         if (ncol > 0) break;
         in_loop = false;
+        cis_rows = false;
         continue;
       }
       if (text == "loop_") {
         in_loop = true;
         ncol = 0;
+        cis_ncol = 0;
+        cis_rows = false;
+        continue;
+      }
+      // A cis peptide bond before the residue of the second label: that
+      // residue is marked cis (as by CISPEP records).
+      if (in_loop && ncol == 0 && text.rfind("_struct_mon_prot_cis.", 0) == 0) {
+        const std::string item = text.substr(21);
+        ++cis_ncol;
+        if (item == "pdbx_label_seq_id_2") cis_seq = cis_ncol;
+        if (item == "pdbx_label_asym_id_2") cis_asym = cis_ncol;
+        if (item == "pdbx_auth_seq_id_2") cis_auth = cis_ncol;
+        if (item == "pdbx_PDB_ins_code_2") cis_ins = cis_ncol;
+        cis_rows = true;
+        continue;
+      }
+      if (cis_rows && ncol == 0) {
+        if (text[0] == '#' || text[0] == '_' || text.rfind("data_", 0) == 0 || text.rfind("save_", 0) == 0) {
+          cis_rows = false;
+          in_loop = false;
+          continue;
+        }
+        const std::vector<std::string> w = cif_words(text);
+        if (cis_seq == 0 || static_cast<int>(w.size()) < std::max({cis_ncol, cis_seq, cis_asym})) {
+          return line_error(count, line);
+        }
+        long long number = 0;
+        if (!word_int(w[cis_seq - 1], number)) return line_error(count, line);
+        const char chain = cis_asym > 0 && !w[cis_asym - 1].empty() ? w[cis_asym - 1][0] : 'A';
+        char insertion = ' ';
+        if (cis_ins > 0 && cis_auth > 0 && w[cis_auth - 1] == w[cis_seq - 1] && w[cis_ins - 1].size() == 1 &&
+            w[cis_ins - 1] != "?" && w[cis_ins - 1] != ".")
+          insertion = w[cis_ins - 1][0];
+        x.cispep.push_back(residue_key(chain, number, insertion));
         continue;
       }
       if (in_loop && text.rfind("_atom_site.", 0) == 0) {
@@ -431,6 +472,9 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         if (item == "label_seq_id") col_seq = ncol;
         if (item == "pdbx_PDB_model_num") col_model = ncol;
         if (item == "group_PDB") col_group = ncol;
+        if (item == "pdbx_PDB_ins_code") col_ins = ncol;
+        if (item == "auth_seq_id") col_auth = ncol;
+        if (item == "auth_comp_id") col_auth_comp = ncol;
         continue;
       }
       if (ncol == 0) continue;
@@ -461,7 +505,18 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         break;
       }
       const char chain = col_asym > 0 && !w[col_asym - 1].empty() ? w[col_asym - 1][0] : 'A';
-      const Step s = add_residue(x, chain, number, w[col_comp - 1], count, line);
+      // An insertion code counts where the label numbers are the author's
+      // (as the coordinate reader takes them).
+      char insertion = ' ';
+      const auto given = [&](int col) { return col >= 1 && col <= static_cast<int>(w.size()); };
+      if (given(col_ins) && given(col_auth) && w[col_auth - 1] == w[col_seq - 1] && w[col_ins - 1].size() == 1 &&
+          w[col_ins - 1] != "?" && w[col_ins - 1] != ".")
+        insertion = w[col_ins - 1][0];
+      // The author's residue name where it is given in full (HISD+, CYSS).
+      std::string_view name = w[col_comp - 1];
+      if (given(col_auth_comp) && w[col_auth_comp - 1] != "?" && w[col_auth_comp - 1] != ".")
+        name = w[col_auth_comp - 1];
+      const Step s = add_residue(x, chain, number, name, count, line, insertion);
       if (s == Step::error) return;
       if (s == Step::stop) break;
     }

@@ -12,7 +12,9 @@
 // pseudo atom's entry is written for the atoms it stands for (a methyl
 // pseudo atom in mode 2 under its own name); an atom's own valid entry is
 // never overwritten. The saved atom selections AMB1 to AMB9 set the
-// ambiguity codes of their atoms.
+// ambiguity codes of their atoms. A residue number, shift or deviation
+// wider than its column is written whole after one blank, so that every
+// row stays a list of separate values.
 #include "io/shift_list_writer.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "molecule/descriptors.h"
 #include "molecule/resnum.h"
 #include "data/selectdata.h"
+#include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -36,6 +39,20 @@ namespace q = quarndata;
 namespace {
 
 constexpr int kNoEntry = -999999;
+
+// A residue name in five columns, or after one blank when it fills them
+// (HISD+), so that the atom name after it stays a word of its own.
+std::string name_field(std::string_view name) {
+  const std::string_view t = trimr(name);
+  return t.size() < 5 ? pad(t, 5) : std::string(t) + " ";
+}
+
+// A shift or deviation right-justified in w columns, a wider one whole
+// after one blank (in exponent form beyond what 20 columns hold).
+std::string shift_field(double v, int w) {
+  const std::string fixed = fmt_f(v, 20, 3);
+  return fixed[0] == '*' ? fmt_fw(v, w, 3) : sepstr(fixed, w);
+}
 
 // Row table of the NMR-STAR writer, one slot per atom.
 struct Rows {
@@ -84,7 +101,7 @@ void one_letter_lines(std::ostream& out) {
 
 void residue_lines(std::ostream& out) {
   for (int k = 1; k <= q::nr; ++k)
-    out << fmt_i(k, 5) << fmt_a(trimr(q::rnum(k).str()), 5) << "   " << trimr(sub(q::rnam(k).str(), 1, 4)) << '\n';
+    out << fmt_i(k, 5) << sepstr(trimr(q::rnum(k).str()), 5) << "   " << trimr(sub(q::rnam(k).str(), 1, 4)) << '\n';
 }
 
 void sequence_frame(std::ostream& out, bool v31) {
@@ -249,9 +266,9 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     const int r = q::iar(s);
     std::string row = fmt_i(id, 9);
     if (v != "3.1") {
-      row += fmt_a(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) +
-             pad(q::anamo(s).str(), 5) + " " + type + fmt_f(t.value(s), 9, 3) + fmt_f(t.error(s), 8, 3) +
-             fmt_i(t.code(s), 3);
+      row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + name_field(q::rnam(r).str()) +
+             pad(q::anamo(s).str(), 5) + " " + type + shift_field(t.value(s), 9) +
+             shift_field(t.error(s), 8) + fmt_i(t.code(s), 3);
     } else {
       int iso = isotope(e);
       if (iso == 0) {
@@ -261,10 +278,11 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       Str<5> chain, insertion;
       int number = 0;
       rsplit(q::rnum(r).str(), chain, number, insertion, 2);
-      row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + pad(q::rnam(r).str(), 5) + pad(q::anamo(s).str(), 5) + " " + type +
-             fmt_i(iso, 4) + fmt_f(t.value(s), 8, 3) + fmt_f(t.error(s), 7, 3) + fmt_i(t.code(s), 3) + " " +
-             pad(sub(chain.str(), 1, 1), 1) + fmt_i(number, 6) + "   " + pad(q::rnam(r).str(), 5) + " " +
-             pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
+      row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + name_field(q::rnam(r).str()) + pad(q::anamo(s).str(), 5) + " " + type +
+             fmt_i(iso, 4) + shift_field(t.value(s), 8) + shift_field(t.error(s), 7) +
+             fmt_i(t.code(s), 3) + " " + pad(sub(chain.str(), 1, 1), 1) +
+             sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) +
+             " " + pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
     }
     out << trimr(row) << '\n';
   }
@@ -310,7 +328,7 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       for (int i = 1; i <= q::ncu; ++i) {
         const int a = q::iacu(i);
         std::string name = pad(q::anamo(a).str(), 5);
-        out << trimr(fmt_i(a, 6) + fmt_f(q::cu(i), 8, 3) + fmt_f(q::dcu(i), 8, 3) + " " + name +
+        out << trimr(fmt_i(a, 6) + shift_field(q::cu(i), 8) + shift_field(q::dcu(i), 8) + " " + name +
                      number_field(q::rnum(q::iar(a)).str(), 4))
             << '\n';
       }
@@ -325,8 +343,8 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       // sign: its shift above 900 ppm marks it. Any other negative entry
       // keeps its sign, so that it reads back as it is held.
       const int entry = q::unassigned_shift(q::shift(i, list)) ? std::abs(q::iprot(i, list)) : q::iprot(i, list);
-      out << trimr(fmt_i(entry, 6) + sepstr(fmt_f(q::shift(i, list), 20, 3), 8) +
-                   sepstr(fmt_f(q::dshift(i, list), 20, 3), 8) + " " + pad(q::anamo(i).str(), 5) +
+      out << trimr(fmt_i(entry, 6) + shift_field(q::shift(i, list), 8) +
+                   shift_field(q::dshift(i, list), 8) + " " + pad(q::anamo(i).str(), 5) +
                    number_field(q::rnum(q::iar(i)).str(), 4))
           << '\n';
     }

@@ -451,9 +451,13 @@ TEST_F(RestraintFiles, PcsAndRdcLines) {
   out.str("");
   putrdc(out, true, n);
   EXPECT_EQ(n, 1);
-  EXPECT_NE(out.str().find("       ( resid 2    and name H    )   12.500    1.000    1.000\n\n"), std::string::npos)
+  // The two atoms share the last line (read xplor drops a statement whose
+  // lines so far end with five selections).
+  EXPECT_NE(out.str().find("       (resid 2     and name N    ) (resid 2     and name H    )"
+                           "   12.500    1.000    1.000\n\n"),
+            std::string::npos)
       << out.str();
-  EXPECT_EQ(out.str().substr(0, 40), "assign ( resid      and name OO   )\n    ");
+  EXPECT_EQ(out.str().substr(0, 40), "assign (resid       and name OO   )\n    ");
 }
 
 // --- Round trips ----------------------------------------------------------------
