@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
@@ -82,26 +85,56 @@ void redclo(int unit) {
   loopdata::rnames(unit) = "";
 }
 
-void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit,
-           int& unit, bool& close, const Array<int>& levunit, Array<Str<1000>>& rnames) {
-  unit = 0;
+namespace {
+
+// The file of the redirection in parameter n ("" after reporting that it
+// has none): its own name, else the one last used at the input level.
+std::string target(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit,
+                   bool& close, bool& append) {
   const long m0 = plen(n) > 0 ? plen(n) : static_cast<long>(params(n).len());
   const std::string p = sub(params(n), 1, m0);
   long m = m0;
   close = m >= 1 && p[static_cast<std::size_t>(m - 1)] == '.';
   if (close) --m;
-  const bool append = m0 >= 2 && p[1] == '>';
+  append = m0 >= 2 && p[1] == '>';
 
   std::string name(trim(sub(p, append ? 3 : 2, m)));
   if (name.empty()) {
     name = loopdata::levrnm(iunit).str();
-    if (name.empty()) {
-      errmsg("Missing name of output redirection file.");
-      return;
-    }
+    if (name.empty()) errmsg("Missing name of output redirection file.");
   } else {
     loopdata::levrnm(iunit) = name;
   }
+  return name;
+}
+
+}  // namespace
+
+void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit) {
+  bool close = false, append = false;
+  const std::string name = target(params, n, plen, iunit, close, append);
+  if (name.empty()) return;
+  chknam(name);
+  // A file that exists must be writable (and no folder); a new one needs a
+  // writable folder.
+  struct stat st;
+  bool usable = false;
+  if (::stat(name.c_str(), &st) == 0) {
+    usable = !S_ISDIR(st.st_mode) && ::access(name.c_str(), W_OK) == 0;
+  } else {
+    const std::size_t slash = name.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    usable = ::access(folder.c_str(), W_OK | X_OK) == 0;
+  }
+  if (!usable) errmsg("Cannot redirect output to " + strq(name) + ".");
+}
+
+void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit,
+           int& unit, bool& close, const Array<int>& levunit, Array<Str<1000>>& rnames) {
+  unit = 0;
+  bool append = false;
+  const std::string name = target(params, n, plen, iunit, close, append);
+  if (name.empty()) return;
 
   // A file that is open already: ">>" goes on writing, ">" starts it afresh.
   for (int u = kFirstUnit; u <= kLastUnit; ++u) {

@@ -211,13 +211,17 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           pending(iunit) = "";
           int k = ivar("erract", vardata::var, vardata::nvar);
           std::string action = k > 0 ? vardata::vardef(k).str() : std::string("exit");
-          // An error action that fails itself leaves the macros.
-          if (tovrakdata::inerract) action = "exit";
+          // An error action that fails itself, or in a macro or subroutine
+          // that it calls, leaves the macros (run again, it would fail again
+          // until no macro level is left).
+          if (tovrakdata::inerract || (tovrakdata::erractlev > 0 && iunit >= tovrakdata::erractlev))
+            action = "exit";
           // A run whose macros an error has left does not end as a success.
           if (txteq(action, "exit")) macro_failed = true;
           if (!txteq(action, "NULL")) {
             line = action;
             tovrakdata::inerract = true;
+            tovrakdata::erractlev = iunit;
             col = 1;
             go = Go::Process;
             break;
@@ -257,6 +261,7 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
             getlin(text);
           }
           tovrakdata::inerract = false;
+          tovrakdata::erractlev = 0;
           if (askpend) update("prompt");
           macstart = false;
         } else {
@@ -284,6 +289,9 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           }
           text = lines(linbeg(iunit) + lineptr(iunit)).str();
           tovrakdata::inerract = false;
+          // The error action has ended once its own level (or a lower one)
+          // reads its next line.
+          if (iunit <= tovrakdata::erractlev) tovrakdata::erractlev = 0;
         }
         if (text.size() + col >= 1001) {
           errmsg("Command line too long.");
@@ -570,6 +578,8 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
               iured = unit;
               redclose = close;
             }
+          } else {
+            redchk(par, nparam, plen, iunit);
           }
           --nparam;
           if (immediate) iured0 = iured;

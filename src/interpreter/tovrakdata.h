@@ -28,6 +28,8 @@ inline int icrank = 0;           // process number (0 in the one-process build)
 inline bool macro_failed = false;  // an error has left the macros ("exit" as error action)
 inline bool error_seen = false;    // an error has been reported in this run
 inline bool inerract = false;      // the text being run came from the error action
+inline int erractlev = 0;          // > 0 while the error action of this input level runs,
+                                   // with the macros and subroutines it calls
 
 // Block store: block k has its name in sublin(isub(k)) and its body in the
 // lines up to isub(k+1)-1; isub(nsub+1) is where the next block starts.

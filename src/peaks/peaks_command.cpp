@@ -370,7 +370,7 @@ void calibrate(std::string_view action, Params& params, int& nparam) {
                         flags))
       pikcal(rparam("weight"), option("append"), option("simple"), flags);
   } else if (parse_selection(params, nparam,
-                             "selection=*= dref=@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0",
+                             "selection=*= dref=0.0<@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0",
                              3, q::npeaks, flags)) {
     simcal(rparam("dref"), rparam("constant"), rparam("exponent"), flags);
   }

@@ -124,7 +124,14 @@ def main():
                 if not line:
                     break
                 seen += line
+            # Conformers 3 and 4 take a minute: once 1 is reported, 2 ends
+            # at once and the passes of 3 and 4 start (on a loaded machine
+            # the second fork can come a moment later).
             passes = children(proc.pid)
+            end = time.time() + 20
+            while len(passes) < 2 and time.time() < end:
+                time.sleep(0.1)
+                passes = children(proc.pid)
             if "Conformer 1 of 4" not in seen or len(passes) != 2:
                 failures.append(f"parallel calc: {len(passes)} subprocesses running, expected 2; output {seen!r}")
             proc.send_signal(signal.SIGTERM)

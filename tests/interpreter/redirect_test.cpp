@@ -160,6 +160,36 @@ TEST_F(RedirTest, UnopenableFileIsAnError) {
   EXPECT_EQ(screen_.back(), "*** ERROR: Cannot redirect output to \"" + f + "\".");
 }
 
+// The check of the processes that do not write: it agrees with what redir
+// does on process 0 and neither creates nor changes a file.
+TEST_F(RedirTest, CheckWithoutWritingAgreesWithOpening) {
+  { std::ofstream(path("old.txt")) << "kept\n"; }
+  fs::create_directories(dir_ / "sub");
+  struct Case {
+    std::string param;
+    bool fails;
+  } cases[] = {
+      {">" + path("new.txt"), false},      {">>" + path("old.txt") + ".", false},
+      {">" + path("sub/new.txt"), false},  {">" + path("no/such/dir/o.txt"), true},
+      {">>" + path("no/o.txt"), true},     {">" + path("sub"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param);
+    tovrakdata::erflag = false;
+    params_(1) = c.param;
+    plen_(1) = static_cast<int>(c.param.size());
+    redchk(params_, 1, plen_, 10);
+    EXPECT_EQ(tovrakdata::erflag, c.fails);
+    tovrakdata::erflag = false;
+    const int unit = open(c.param);
+    EXPECT_EQ(unit == 0, c.fails);
+    if (unit > 0) redclo(unit);
+  }
+  // The check left the existing file as it was (only redir's ">>" wrote).
+  EXPECT_EQ(slurp(path("old.txt")), "kept\n");
+  EXPECT_FALSE(fs::exists(path("no")));
+}
+
 TEST_F(RedirTest, AllUnitsInUseByLevels) {
   // Levels 10..28 each write to their own file.
   for (int lev = 10; lev <= 28; ++lev) {

@@ -1,0 +1,2 @@
+2 GLY O 6 VAL H 1.8
+3 SER O 7 LEU H 1.8
