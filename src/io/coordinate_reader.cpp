@@ -213,24 +213,16 @@ bool parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   a.rname = word(comp_id);
   // The author's residue name where it is given in full (HISD+, CYSS, of
   // which the label keeps three letters).
-  if (file.auth_comp_col >= 1 && file.auth_comp_col <= static_cast<int>(w.size())) {
-    const std::string& name = w[file.auth_comp_col - 1];
-    if (name != "?" && name != ".") a.rname = name;
-  }
+  if (const std::string_view name = cif_value(w, file.auth_comp_col); !name.empty()) a.rname = name;
   const std::string& asym = word(asym_id);
   a.chain = (asym == "." || asym.empty()) ? ' ' : asym[0];
   bool err = false;
   const int number = ival(word(seq_id), err);
   if (err) return false;
   a.rnum = genid(a.chain, number);
-  // The insertion code keeps residues of one number apart (52, 52A) where
-  // the label numbers are the author's (as this program writes them); in
-  // archive files the label numbers are already distinct.
-  const auto given = [&](int col) { return col >= 1 && col <= static_cast<int>(w.size()); };
-  if (given(file.ins_col) && given(file.auth_seq_col) && w[file.auth_seq_col - 1] == word(seq_id)) {
-    const std::string& ins = w[file.ins_col - 1];
-    if (ins.size() == 1 && ins != "?" && ins != ".") a.rnum += ins;
-  }
+  // The insertion code keeps residues of one number apart (52, 52A).
+  if (const char ins = cif_insertion(w, file.column[seq_id], file.auth_seq_col, file.ins_col); ins != ' ')
+    a.rnum += ins;
   a.x = rval(word(cartn_x), err);
   if (err) return false;
   a.y = rval(word(cartn_y), err);
@@ -428,6 +420,19 @@ void settle_type(int format, bool stored) {
 }
 
 }  // namespace
+
+std::string_view cif_value(const std::vector<std::string>& w, int col) {
+  if (col < 1 || col > static_cast<int>(w.size())) return {};
+  const std::string& v = w[static_cast<std::size_t>(col - 1)];
+  return v == "?" || v == "." ? std::string_view() : std::string_view(v);
+}
+
+char cif_insertion(const std::vector<std::string>& w, int seq, int auth, int ins) {
+  const std::string_view code = cif_value(w, ins);
+  const std::string_view author = cif_value(w, auth);
+  if (code.size() != 1 || author.empty() || author != cif_value(w, seq)) return ' ';
+  return code[0];
+}
 
 std::vector<std::string> cif_words(std::string_view line) {
   std::vector<std::string> words;

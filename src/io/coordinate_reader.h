@@ -42,4 +42,15 @@ double gettf(std::string_view line);
 // of the line and is returned without its quotes.
 std::vector<std::string> cif_words(std::string_view line);
 
+// Word col (counted from 1) of the mmCIF row w where the row gives a value
+// there: "" for col 0 (no such column), a short row, "?" and ".".
+std::string_view cif_value(const std::vector<std::string>& w, int col);
+
+// The insertion code of an mmCIF row (columns of the label number, the
+// author number and pdbx_PDB_ins_code; 0: none): the code where the row's
+// author number equals its label number, as in the files this program
+// writes (in archive files the label numbers are already distinct), else
+// ' '.
+char cif_insertion(const std::vector<std::string>& w, int seq, int auth, int ins);
+
 }  // namespace quarn

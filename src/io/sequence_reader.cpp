@@ -457,11 +457,7 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         long long number = 0;
         if (!word_int(w[cis_seq - 1], number)) return line_error(count, line);
         const char chain = cis_asym > 0 && !w[cis_asym - 1].empty() ? w[cis_asym - 1][0] : 'A';
-        char insertion = ' ';
-        if (cis_ins > 0 && cis_auth > 0 && w[cis_auth - 1] == w[cis_seq - 1] && w[cis_ins - 1].size() == 1 &&
-            w[cis_ins - 1] != "?" && w[cis_ins - 1] != ".")
-          insertion = w[cis_ins - 1][0];
-        x.cispep.push_back(residue_key(chain, number, insertion));
+        x.cispep.push_back(residue_key(chain, number, cif_insertion(w, cis_seq, cis_auth, cis_ins)));
         continue;
       }
       if (in_loop && text.rfind("_atom_site.", 0) == 0) {
@@ -507,15 +503,10 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
       const char chain = col_asym > 0 && !w[col_asym - 1].empty() ? w[col_asym - 1][0] : 'A';
       // An insertion code counts where the label numbers are the author's
       // (as the coordinate reader takes them).
-      char insertion = ' ';
-      const auto given = [&](int col) { return col >= 1 && col <= static_cast<int>(w.size()); };
-      if (given(col_ins) && given(col_auth) && w[col_auth - 1] == w[col_seq - 1] && w[col_ins - 1].size() == 1 &&
-          w[col_ins - 1] != "?" && w[col_ins - 1] != ".")
-        insertion = w[col_ins - 1][0];
+      const char insertion = cif_insertion(w, col_seq, col_auth, col_ins);
       // The author's residue name where it is given in full (HISD+, CYSS).
-      std::string_view name = w[col_comp - 1];
-      if (given(col_auth_comp) && w[col_auth_comp - 1] != "?" && w[col_auth_comp - 1] != ".")
-        name = w[col_auth_comp - 1];
+      std::string_view name = cif_value(w, col_auth_comp);
+      if (name.empty()) name = w[col_comp - 1];
       const Step s = add_residue(x, chain, number, name, count, line, insertion);
       if (s == Step::error) return;
       if (s == Step::stop) break;
