@@ -607,7 +607,7 @@ CifResidue cif_residue(int r) {
 // code, then the same three as the author's columns.
 std::string cif_columns(int r) {
   const CifResidue c = cif_residue(r);
-  const std::string residue = wide(c.comp, 4) + " " + wide(c.asym, 2) + " " + fmt_i(c.seq, 5);
+  const std::string residue = wide(c.comp, 4) + " " + wide(c.asym, 2) + fmt_col(c.seq, 6);
   return residue + " " + wide(c.ins, 2) + " " + residue;
 }
 

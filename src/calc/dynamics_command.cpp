@@ -170,15 +170,6 @@ struct Trajectory {
 bool open_trajectory(Trajectory& t, std::string_view version) {
   const std::string name(trimr(mr::trajectory.str()));
   chknam(name);
-  std::error_code ec;
-  const bool exists = std::filesystem::exists(name, ec);
-  t.out.open(name, std::ios::out | std::ios::binary | (exists ? std::ios::app : std::ios::trunc));
-  if (!t.out) {
-    errmsg("Output file " + strq(name) + " cannot be opened.");
-    return false;
-  }
-  t.created = !exists;
-  if (t.created) mr::model = 1;
   const int na = qd::na;
   try {
     t.flags.allocate(1, std::max(1, na));
@@ -190,6 +181,17 @@ bool open_trajectory(Trajectory& t, std::string_view version) {
     t.flags(a) = qd::atom_defined(a) && (qd::ipseud != 0 || qd::iael(a) > 0);
     pseutr(a, qd::anamo(a));
   }
+  // A molecule that PDB records cannot hold is refused before the file is touched.
+  if (!pdb_holds(form_pdb_digits, t.flags, 0.0, false, false, false)) return false;
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(name, ec);
+  t.out.open(name, std::ios::out | std::ios::binary | (exists ? std::ios::app : std::ios::trunc));
+  if (!t.out) {
+    errmsg("Output file " + strq(name) + " cannot be opened.");
+    return false;
+  }
+  t.created = !exists;
+  if (t.created) mr::model = 1;
   if (t.created) pdbhed(t.out, 0, t.flags, version, form_pdb_digits, false, false, name);
   t.model(mr::model);
   return true;

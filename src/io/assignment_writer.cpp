@@ -68,21 +68,21 @@ void putass(std::ostream& out, int& npeaks, int& nassign) {
   out << "   Corresponding coherencelist: " << (list >= 1 ? after_slash(q::cslnam(list).str()) : "") << '\n';
   out << "   Number of dimensions:" << fmt_i(n, 2) << '\n';
   out << "   Uncertainties: ";
-  for (int k = 1; k <= n; ++k) out << fmt_f(q::tolppm(q::iperm(k, list)), 8, 3);
+  for (int k = 1; k <= n; ++k) out << spaced(fmt_fw(q::tolppm(q::iperm(k, list)), 8, 3));
   out << '\n';
   out << "# Number of dimensions" << fmt_i(n, 2) << '\n';
   out << "#FORMAT xeasy" << fmt_i(n, 1) << "D\n";
   for (int e = 1; e <= q::npeaks; ++e) {
     if (q::inpk(e) <= 0 || q::npk(e) < 0 || !q::psel(e)) continue;
     ++npeaks;
-    out << '#' << fmt_i(q::npk(e), 7) << '\n';
+    out << '#' << fmt_col(q::npk(e), 7) << '\n';
     for (int r = e; r < e + q::inpk(e); ++r) {
       if (q::ipa(1, r) < 1 || q::ipa(2, r) < 1) continue;
       ++nassign;
       std::string line(7, ' ');
       for (int k = 1; k <= n; ++k) {
         const int a = dimension_atom(q::iperm(k, list), r);
-        line += fmt_i(a >= 1 ? q::iprot(a, list) : 0, 8);
+        line += fmt_col(a >= 1 ? q::iprot(a, list) : 0, 8);
       }
       out << line << '\n';
     }

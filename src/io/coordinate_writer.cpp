@@ -8,11 +8,21 @@
 // default one further digit per coordinate with a sign code (announced by
 // REMARK 99 in the header). mmCIF: one atom_site loop, one row per atom.
 //
-// Deviations from the plain column layouts: in mmCIF rows a number that
-// would fill its field completely and so join the previous value (atom
-// serials from 1000000, residue numbers from 10000 or below -999, B values
-// or occupancies from 100, molecule numbers from 100) is preceded by one
-// extra blank, so that every row stays a list of separate values.
+// Deviations from the plain column layouts, so that every value the readers
+// take is written as it is or refused before anything is written:
+// - mmCIF rows have no column widths: a number that would fill its field or
+//   not fit it is written whole after one blank, and an atom whose
+//   coordinates PDB cannot hold is written (only undefined ones are left
+//   out);
+// - own format: a coordinate too wide for 4 decimals gives up decimals; the
+//   serials continue over the structures of a file while they fit their
+//   five columns, else every structure is numbered from 1; a residue
+//   number of more than six characters or a structure of more than 99999
+//   atoms is refused;
+// - PDB: residue numbers outside -999 to 9999, a model of more than 99999
+//   records (atoms and TER) and occupancies or B values that six columns
+//   cannot hold are refused; a B value or occupancy too wide for its
+//   decimals gives up decimals.
 // The option ssf writes only the HELIX, TURN and SHEET records of the
 // selected structures.
 #include "io/coordinate_writer.h"
@@ -34,6 +44,7 @@
 #include "io/pdb_header.h"
 #include "io/pdb_lines.h"
 #include "io/residue_ids.h"
+#include "molecule/descriptors.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
 #include "support/fixed_text.h"
@@ -54,11 +65,6 @@ bool has(const A& a, long i) {
 }
 
 // A field that would touch the previous value gets a blank in front.
-std::string apart(std::string field) {
-  if (!field.empty() && field[0] != ' ') field.insert(field.begin(), ' ');
-  return field;
-}
-
 bool fits(const std::string& field) { return field.find('*') == std::string::npos; }
 
 double coord(int l, int a) { return qd::coo(l, a); }
@@ -149,7 +155,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
       ++serial;
       std::string line = fmt_i(serial, 5) + " " + qd::anamo(a).padded() +
                          fmt_a(trimr(qd::rnum(r).str()), 6) + " " + qd::rnam(r).padded();
-      for (int l = 1; l <= 3; ++l) line += fmt_f(coord(l, a), 11, 4);
+      for (int l = 1; l <= 3; ++l) line += fmt_fit(coord(l, a), 11, 4);
       if (form == form_own_bonds) {
         for (int b = 1; b <= 4; ++b) {
           const int partner = qd::ibond.allocated() ? qd::ibond(b, a) : 0;
@@ -180,8 +186,9 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
       std::string xyz[3];
       bool ok = true;
       for (int l = 0; l < 3; ++l) {
-        xyz[l] = fmt_f(coord(l + 1, u), 8, 3);
-        if (!fits(xyz[l]) || !std::isfinite(coord(l + 1, u))) ok = false;
+        const double x = coord(l + 1, u);
+        xyz[l] = fmt_f(x, 8, 3);
+        if ((pdb && !fits(xyz[l])) || !std::isfinite(x) || std::fabs(x) >= qd::undefined_coordinate_limit) ok = false;
       }
       if (!ok) {
         ++skipped;
@@ -192,9 +199,9 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
       if (pdb) {
         std::string bfield;
         if (form == form_pdb_bvalue) {
-          bfield = fmt_f(bvalue, 6, 3);
+          bfield = fmt_fit(bvalue, 6, 3);
         } else if (form == form_pdb_occupancy) {
-          bfield = fmt_f(qd::aocc(u), 6, 3);
+          bfield = fmt_fit(qd::aocc(u), 6, 3);
         } else {
           bfield = extra_digits(coord(1, u), coord(2, u), coord(3, u));
         }
@@ -202,7 +209,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
         const std::string element(trimr(symbol));
         std::string line = "ATOM" + fmt_i(serial, 7) + " " + name + alt +
                            pad(qd::rnam(r).str(), 4).substr(0, 4) + resfield + "   " + xyz[0] +
-                           xyz[1] + xyz[2] + fmt_f(qd::aocc(u), 6, 2) + bfield +
+                           xyz[1] + xyz[2] + fmt_fit(qd::aocc(u), 6, 2) + bfield +
                            std::string(10, ' ') + fmt_a(element, 2);
         out << std::string(trimr(line)) << '\n';
       } else {
@@ -212,15 +219,14 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
         const std::string ctext(trimr(chain.str()));
         const std::string ins = insertion.str().empty() ? std::string("?    ") : insertion.padded();
         const double b = form == form_cif_bvalue ? bvalue : qd::aocc(u);
-        std::string line = "ATOM" + apart(fmt_i(serial, 7)) + " " + element_symbol(qd::iael(u)) +
+        std::string line = "ATOM" + fmt_col(serial, 7) + " " + element_symbol(qd::iael(u)) +
                            " " + qd::anamo(u).padded() + " " + (alt == ' ' ? '.' : alt) + " " +
                            pad(qd::rnam(r).str(), 3).substr(0, 3) + " " + ctext +
-                           apart(fmt_i(std::max(1, molecule(a)), 3)) + apart(fmt_i(number, 5)) +
+                           fmt_col(std::max(1, molecule(a)), 3) + fmt_col(number, 5) +
                            " " + ins;
-        for (int l = 1; l <= 3; ++l) line += apart(fmt_f(coord(l, u), 11, 4));
-        line += apart(fmt_f(qd::aocc(u), 6, 2)) + apart(fmt_f(b, 6, 2)) + " ?" +
-                apart(fmt_i(number, 5)) + " " + qd::rnam(r).padded() + " " + ctext + " " +
-                qd::anam(u).padded() + apart(fmt_i(model, 4));
+        for (int l = 1; l <= 3; ++l) line += spaced(fmt_fw(coord(l, u), 11, 4));
+        line += spaced(fmt_fw(qd::aocc(u), 6, 2)) + spaced(fmt_fw(b, 6, 2)) + " ?" + fmt_col(number, 5) + " " +
+                qd::rnam(r).padded() + " " + ctext + " " + qd::anam(u).padded() + fmt_col(model, 4);
         out << line << '\n';
       }
     }
@@ -239,6 +245,111 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
     }
   }
   if (skipped > 0) wrnmsg(plural(skipped, "atom") + " skipped because of too large coordinates.");
+}
+
+namespace {
+
+// The largest serial number of the own format's and PDB's five columns.
+constexpr int kLargestSerial = 99999;
+
+// Residue number of r in the PDB form (chain part and insertion code apart).
+int residue_number(int r) {
+  Str<5> chain, insertion;
+  int number = 0;
+  rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+  return number;
+}
+
+bool residue_written(const Array<bool>& flags, int r) {
+  for (int i = qd::ifira(r); i < qd::ifira(r + 1); ++i) {
+    if (flags(i)) return true;
+  }
+  return false;
+}
+
+// Residues with atoms to write whose identifier the test refuses: an error
+// that names the first one (one, the verb and the rest of the sentence;
+// many: the same in the plural) and false when there are any.
+template <class Refused>
+bool residues_held(const Array<bool>& flags, Refused refused, std::string_view one, std::string_view many) {
+  int first = 0, n = 0;
+  for (int r = 1; r <= qd::nr; ++r) {
+    if (!residue_written(flags, r) || !refused(r)) continue;
+    if (++n == 1) first = r;
+  }
+  if (n == 0) return true;
+  const std::string name = strq(trimr(qd::rnum(first).str()));
+  if (n == 1) {
+    errmsg("Residue number " + name + " " + std::string(one));
+  } else {
+    errmsg(plural(n, "residue number") + " (" + name + " and further) " + std::string(many));
+  }
+  return false;
+}
+
+// The own format holds residue identifiers of six characters and
+// structures of up to 99999 atoms.
+bool own_holds(const Array<bool>& flags, int natoms) {
+  if (!residues_held(flags, [](int r) { return trimr(qd::rnum(r).str()).size() > 6; },
+                     "does not fit the six columns of the own coordinate format; write cif keeps it.",
+                     "do not fit the six columns of the own coordinate format; write cif keeps them.")) {
+    return false;
+  }
+  if (natoms > kLargestSerial) {
+    errmsg("A structure of " + plural(natoms, "atom") + " does not fit the serial columns of the own coordinate "
+           "format (at most 99999); write cif keeps it.");
+    return false;
+  }
+  return true;
+}
+
+bool pdb_residues_held(const Array<bool>& flags) {
+  return residues_held(flags, [](int r) { return residue_number(r) < -999 || residue_number(r) > 9999; },
+                       "is outside -999 to 9999 and does not fit the PDB columns; write cif keeps it.",
+                       "are outside -999 to 9999 and do not fit the PDB columns; write cif keeps them.");
+}
+
+}  // namespace
+
+bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool multistates, bool states) {
+  if (form < form_pdb_bvalue || form > form_pdb_occupancy) return true;
+  if (!pdb_residues_held(flags)) return false;
+  // Records of a model as putcor writes them: the listed atoms, each once
+  // or (states) once per molecule, and the TER records.
+  const bool multimer = qd::nmol >= 2 && qd::iamol.allocated() && qd::iasym.allocated();
+  auto molecule = [](int a) { return qd::iamol.allocated() ? qd::iamol(a) : 0; };
+  long long records = 0;
+  int last = 0;
+  for (int a = 1; a <= qd::na; ++a) {
+    if (!flags(a)) continue;
+    if (states && molecule(a) >= 2) break;
+    records += states && multimer && molecule(a) >= 1 ? qd::nmol : 1;
+    const int r = multistates && multimer && molecule(a) >= 1 ? qd::iar(qd::iasym(a, 1)) : qd::iar(a);
+    if (ter && last != 0 && qd::ichain.allocated() && qd::ichain(last) != qd::ichain(r)) ++records;
+    last = r;
+  }
+  if (last != 0) ++records;
+  if (records > kLargestSerial) {
+    errmsg("A model of " + intp(static_cast<int>(std::min<long long>(records, 2147483647LL))) +
+           " records (atoms and TER) does not fit the PDB serial columns (at most 99999); write cif keeps it.");
+    return false;
+  }
+  auto six = [](double v, int d) { return fits(fmt_fit(v, 6, d)); };
+  if (form == form_pdb_bvalue && !six(bvalue, 3)) {
+    errmsg("The B value " + realp(bvalue, 6) + " does not fit the PDB columns.");
+    return false;
+  }
+  for (int a = 1; a <= qd::na; ++a) {
+    if (!flags(a)) continue;
+    for (int g = 1; g <= (states && multimer && molecule(a) >= 1 ? qd::nmol : 1); ++g) {
+      const int u = g > 1 || (states && multimer && molecule(a) >= 1) ? qd::iasym(a, g) : a;
+      if (six(qd::aocc(u), 2)) continue;
+      errmsg("The occupancy " + realp(qd::aocc(u), 6) + " of atom " + strq(adescr(u)) +
+             " does not fit the PDB columns; write cif keeps it.");
+      return false;
+    }
+  }
+  return true;
 }
 
 namespace {
@@ -276,6 +387,9 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
     states = !multistates && option("states");
     // Secondary structure only.
     if (option("ssf")) {
+      Array<bool> every(1, std::max(1, qd::na));
+      every.fill(true);
+      if (is_pdb && !pdb_residues_held(every)) return;
       pdb_sec_struct::use_ss_data(1, "file", &out);
       return;
     }
@@ -302,29 +416,13 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
       }
     }
   }
-  // The PDB columns hold residue numbers from -999 to 9999; a wider one
-  // takes the chain column and reads back as another residue.
-  if (form >= form_pdb_bvalue && form <= form_pdb_occupancy) {
-    int wide = 0, first = 0;
-    for (int r = 1; r <= qd::nr; ++r) {
-      Str<5> chain, insertion;
-      int number = 0;
-      rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
-      bool used = false;
-      for (int i = qd::ifira(r); i < qd::ifira(r + 1) && !used; ++i) used = flags(i);
-      if (!used || (number >= -999 && number <= 9999)) continue;
-      if (++wide == 1) first = r;
-    }
-    if (wide > 0) {
-      wrnmsg(plural(wide, "residue number") + " (" + std::string(trimr(qd::rnum(first).str())) +
-             (wide > 1 ? " ..." : "") +
-             ") outside -999 to 9999 " + (wide > 1 ? "do" : "does") +
-             " not fit the PDB columns; write cif keeps " + (wide > 1 ? "them." : "it."));
-    }
-  }
   const bool own = form == form_own || form == form_own_bonds;
-  auto own_header = [&](int nstr) {
-    if (nstr > 0) {
+  const int nstr = all ? qd::nsstr : 1;
+  if (own ? !own_holds(flags, natoms) : !pdb_holds(form, flags, bvalue, ter, multistates, states)) return;
+  // The serials continue over the structures while they fit their columns.
+  const bool restart = own && static_cast<long long>(natoms) * nstr > kLargestSerial;
+  auto own_header = [&](int n) {
+    if (n > 0) {
       out << "Structures from QUARN\n";
     } else if (qd::i0styp == 2) {
       out << "Rigid structure from QUARN\n";
@@ -332,10 +430,10 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
       out << "Structure from QUARN, f =" << fmt_es(qd::tf, 12, 5) << '\n';
     }
     out << trimr("QUARN " + std::string(version) + ", " + date) << '\n';
-    const int m = std::max(nstr, 1);
-    std::string line = "Number of residues:" + fmt_i(nres * m, 6) + " Number of atoms:" +
-                       fmt_i(static_cast<long long>(natoms) * m, 8);
-    if (nstr > 0) line += " Number of subunits:" + fmt_i(nstr, 5);
+    const int m = std::max(n, 1);
+    std::string line = "Number of residues:" + fmt_col(static_cast<long long>(nres) * m, 6) + " Number of atoms:" +
+                       fmt_col(static_cast<long long>(natoms) * m, 8);
+    if (n > 0) line += " Number of subunits:" + fmt_col(n, 5);
     out << line << '\n';
   };
 
@@ -352,7 +450,6 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
     return;
   }
 
-  const int nstr = qd::nsstr;
   if (own) {
     own_header(nstr);
   } else {
@@ -394,7 +491,7 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
       }
     }
     if (form >= form_pdb_bvalue && form <= form_pdb_occupancy) out << "MODEL" << fmt_i(k, 9) << '\n';
-    putcor(out, form, k, flags, bvalue, old, ter, multistates, states);
+    putcor(out, form, restart ? 1 : k, flags, bvalue, old, ter, multistates, states);
     if (form >= form_pdb_bvalue && form <= form_pdb_occupancy) out << "ENDMDL\n";
   }
   stswap();

@@ -34,10 +34,16 @@ std::string element_symbol(int code);
 // Atom records of the current structure for the flagged atoms (flags(1..na))
 // as one model. The record serial counter continues over the calls of one
 // file for the own format and mmCIF (model >= 2) and restarts for every PDB
-// model. Atoms whose coordinates do not fit 8 columns with 3 decimals are
-// skipped with a warning.
+// model. Atoms whose coordinates do not fit 8 columns with 3 decimals (PDB)
+// or are undefined (mmCIF) are skipped with a warning.
 void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, double bvalue,
             bool old, bool ter, bool multistates, bool states);
+
+// Whether PDB records (format codes 3 to 5; any other code: true) hold the
+// flagged atoms: residue numbers from -999 to 9999, at most 99999 records
+// (atoms and TER) in a model, occupancies and the B value in six columns.
+// False after an error that names the first value they cannot hold.
+bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool multistates, bool states);
 
 // Record serial number of atom in the last model that putcor wrote (0 when
 // it was not written).

@@ -30,43 +30,32 @@ namespace q = quarndata;
 
 namespace {
 
-// Appends text; when the line ends in a non-blank and text begins with
-// one, a blank keeps the two words apart.
-void put(std::string& line, const std::string& text) {
-  if (!line.empty() && !text.empty() && line.back() != ' ' && text.front() != ' ') line += ' ';
-  line += text;
-}
-
 std::string right(std::string_view s, std::size_t w) {
   s = trim(s);
   return s.size() >= w ? std::string(s) : std::string(w - s.size(), ' ') + std::string(s);
 }
 
 // Fixed-point number in w columns with d decimals, in full when too wide
-// (in exponent form when that takes more than 18 columns).
+// (in exponent form when that takes more than 18 columns); a blank before
+// it when it fills its columns.
 std::string fixed(double v, int w, int d) {
   std::string s = fmt_f(v, w, d);
   if (s.find('*') != std::string::npos) s = " " + fmt_f(v, 0, d);
   if (s.size() > 18) s = fmt_fw(v, w, d);
-  return s;
+  return spaced(s);
 }
 
 std::string scientific(double v, int w, int d) {
   std::string s = fmt_es(v, w, d);
   if (s.find('*') != std::string::npos) s = " " + fmt_es(v, 0, d);
-  return s;
-}
-
-std::string integer(long long v, int w) {
-  std::string s = fmt_i(v, w);
-  if (s.find('*') != std::string::npos) s = " " + fmt_i(v, 0);
-  return s;
+  return spaced(s);
 }
 
 void atom_field(std::string& line, int a, bool wide) {
   const int r = q::iar(a);
-  put(line, right(q::rnum(r).str(), 4));
-  line += " " + q::rnam(r).padded() + (wide ? " " : "") + q::anamo(a).padded();
+  append_field(line, right(q::rnum(r).str(), 4));
+  line += " " + q::rnam(r).padded() + (wide ? " " : "");
+  append_field(line, q::anamo(a).padded());
 }
 
 // " &" after a restraint whose successor in the store is a further member
@@ -81,8 +70,8 @@ std::string tensor_line(long long number, double magnitude, double rhombicity, c
   for (int i = 1; i <= 4; ++i) {
     if (atoms(i, t) <= 0) return {};
   }
-  std::string line = integer(number, 7) + scientific(magnitude, 11, 3) + fixed(rhombicity, 11, 3);
-  put(line, right(q::rnum(q::iar(atoms(4, t))).str(), 8));
+  std::string line = fmt_col(number, 7) + scientific(magnitude, 11, 3) + fixed(rhombicity, 11, 3);
+  append_field(line, right(q::rnum(q::iar(atoms(4, t))).str(), 8));
   const bool standard = q::anam(atoms(1, t)).str() == "AX" && q::anam(atoms(2, t)).str() == "AY" &&
                         q::anam(atoms(3, t)).str() == "AZ" && q::anam(atoms(4, t)).str() == "A0";
   if (!standard) {
@@ -127,7 +116,7 @@ void putpcs(std::ostream& out, int& count) {
     std::string line;
     atom_field(line, q::ipcsa(k), false);
     line += fixed(q::pcs(k), 8, 3) + fixed(q::tolpcs(k), 8, 3) + scientific(q::weipcs(k), 10, 2) +
-            integer(q::ipcst(k), 7);
+            fmt_col(q::ipcst(k), 7);
     group_mark(line, k, q::npcs, q::inpcs);
     out << line << '\n';
     ++count;
@@ -178,7 +167,7 @@ void putrdc(std::ostream& out, bool xplor, int& count) {
     atom_field(line, a1, false);
     atom_field(line, a2, false);
     line += fixed(q::rdc(k), 8, 3) + fixed(q::tolrdc(k), 8, 3) + scientific(q::weirdc(k), 10, 2) +
-            integer(number(k), 7) + fixed(q::rdcsca(k), 9, 4);
+            fmt_col(number(k), 7) + fixed(q::rdcsca(k), 9, 4);
     group_mark(line, k, q::nrdc, q::inrdc);
     out << line << '\n';
     ++count;

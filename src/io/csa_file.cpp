@@ -244,7 +244,7 @@ void putcsa(std::ostream& out, int& count) {
     if (!whole(t)) continue;
     const int o = q::tenatoms(4, t);
     std::string line =
-        fmt_i(t, 7) + fmt_fw(q::csamag(t), 10, 3) + fmt_fw(q::csarho(t), 11, 3) + " " + residue_field(o, 7);
+        fmt_col(t, 7) + spaced(fmt_fw(q::csamag(t), 10, 3)) + spaced(fmt_fw(q::csarho(t), 11, 3)) + " " + residue_field(o, 7);
     for (int k : {4, 1, 2, 3}) line += " " + std::string(trimr(q::anamo(q::tenatoms(k, t)).str()));
     out << line << '\n';
   }
@@ -266,8 +266,8 @@ void putcsa(std::ostream& out, int& count) {
       ++left_out;
       continue;
     }
-    line += fmt_fw(q::csa(i), 8, 3) + fmt_fw(q::tolcsa(i), 8, 3) + fmt_es(q::weicsa(i), 10, 2);
-    if (whole(t)) line += fmt_i(t, 7);
+    line += spaced(fmt_fw(q::csa(i), 8, 3)) + spaced(fmt_fw(q::tolcsa(i), 8, 3)) + spaced(fmt_es(q::weicsa(i), 10, 2));
+    if (whole(t)) line += fmt_col(t, 7);
     out << trimr(line) << '\n';
     ++count;
   }

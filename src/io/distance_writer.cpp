@@ -8,8 +8,10 @@
 // X-PLOR form: "assign (...) (...) d d- d+" with "or" lines for further
 // pairs.
 //
-// Deviations: rows whose atoms are not set are left out; on lines of weight 1 in a file with a weight field the tags
-// start in the same column as on the weighted lines; a tag value too wide
+// Deviations: names and bounds that fill their columns are kept apart from
+// the field before them by a blank; rows whose atoms are not set are left
+// out; on lines of weight 1 in a file with a weight field the tags start in
+// the same column as on the weighted lines; a tag value too wide
 // for six columns is written in full rather than as asterisks; a list number
 // ("#plist") that would stand alone, with no other tag and no comment, goes
 // out after "#peak" even when the peak number is 0, because the reader keeps
@@ -47,6 +49,7 @@ int first_row(int i) { return i + std::min(qd::indco(i), 0); }
 std::string number(double v) {
   std::string s = fmt_f(v, 6, 2);
   if (s.find('*') != std::string::npos) s = fmt_f(v, 24, 2);
+  if (s.find('*') != std::string::npos) s = fmt_fw(v, 1, 2);
   return std::string(triml(s));
 }
 
@@ -149,20 +152,22 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
       line = std::string(trimr(line));
       if (opening) {
         const double b = std::fabs(bound);
-        if (bound > 0.0) {
-          line += bound_field(b, 8) + bound_field(b, 8) + fmt_f(0.0, 8, 2);
-        } else {
-          line += bound_field(b, 8) + fmt_f(0.0, 8, 2) + bound_field(990.0 - b, 8);
-        }
+        for (const std::string& field : bound > 0.0 ? std::vector<std::string>{bound_field(b, 8), bound_field(b, 8),
+                                                                                fmt_f(0.0, 8, 2)}
+                                                   : std::vector<std::string>{bound_field(b, 8), fmt_f(0.0, 8, 2),
+                                                                              bound_field(990.0 - b, 8)})
+          append_field(line, field);
       }
       out << line << '\n';
       continue;
     }
     const int r1 = qd::iar(a1), r2 = qd::iar(a2);
-    std::string line = fmt_a(trimr(qd::rnum(r1).str()), width) + " " + qd::rnam(r1).padded() +
-                       qd::anamo(a1).padded() + fmt_a(trimr(qd::rnum(r2).str()), width + 1) + " " +
-                       qd::rnam(r2).padded() + qd::anamo(a2).padded() +
-                       bound_field(opening ? std::fabs(bound) : 0.0, 7);
+    // Names that fill their columns stay words of their own.
+    std::string line = fmt_a(trimr(qd::rnum(r1).str()), width) + " " + qd::rnam(r1).padded();
+    append_field(line, qd::anamo(a1).padded());
+    line += fmt_a(trimr(qd::rnum(r2).str()), width + 1) + " " + qd::rnam(r2).padded();
+    append_field(line, qd::anamo(a2).padded());
+    append_field(line, bound_field(opening ? std::fabs(bound) : 0.0, 7));
     // Comment field.
     std::string buffer;
     if (weights) buffer = qd::weidco(f) != 1.0 ? fmt_es(qd::weidco(f), 10, 2) : std::string(10, ' ');

@@ -1,4 +1,9 @@
 // Writer of residue library files.
+//
+// Fixed columns as the library reader's words: a number or name that fills
+// or overflows its columns is written in full with a blank before it (a
+// real in exponent form where its columns cannot hold it); an entry line
+// that would then exceed the 100 columns the reader takes is refused.
 #include "io/library_writer.h"
 
 #include <algorithm>
@@ -6,6 +11,7 @@
 
 #include "data/quarndata.h"
 #include "data/spectradata.h"
+#include "interpreter/messages.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -33,14 +39,30 @@ std::string slot(int a, int k) {
   return prefix + pad(sub(qd::atnam(a, k).str(), 1, 4), 4);
 }
 
+// A real in w columns with d decimals, a word of its own whatever its size.
+std::string real(double v, int w, int d) { return spaced(fmt_fw(v, w, d)); }
+
+// Writes a line of the entry k (the angle or atom name); false after an
+// error when the line exceeds the columns the reader takes.
+bool entry_line(std::ostream& out, const std::string& line, std::string_view name, int k) {
+  constexpr std::size_t kEntryColumns = 100;
+  if (trimr(line).size() > kEntryColumns) {
+    errmsg("The line of " + strq(trimr(name)) + " of " + strq(trimr(qd::aanam(k).str())) +
+           " does not fit the 100 columns of a library entry line.");
+    return false;
+  }
+  put(out, line);
+  return true;
+}
+
 }  // namespace
 
 void putlib(std::ostream& out, int form) {
   // Atom types.
-  put(out, "ATOMTYPES " + fmt_i(qd::nattyp, 5) + fmt_f(qd::corr14, 10, 2));
+  put(out, "ATOMTYPES " + fmt_col(qd::nattyp, 5) + real(qd::corr14, 10, 2));
   for (int t = 1; t <= qd::nattyp; ++t) {
-    put(out, fmt_i(t, 4) + " " + pad(qd::attyp(t).str(), 5) + fmt_f(qd::atrad(t), 10, 2) + fmt_i(qd::iathb(t), 5) +
-                 fmt_i(qd::iatel(t), 5) + fmt_f(qd::atmass(t), 10, 4));
+    put(out, fmt_col(t, 4) + " " + pad(qd::attyp(t).str(), 5) + real(qd::atrad(t), 10, 2) + fmt_col(qd::iathb(t), 5) +
+                 fmt_col(qd::iatel(t), 5) + real(qd::atmass(t), 10, 4));
   }
   put(out, "");
 
@@ -48,28 +70,29 @@ void putlib(std::ostream& out, int form) {
   for (int k = 1; k <= qd::naa; ++k) {
     if (!txteq(qd::aatyp(k), "RESID")) continue;
     put(out, "");
-    put(out, "RESIDUE   " + pad(qd::aanam(k).str(), 5) + fmt_i(qd::ndih(k), 5) + fmt_i(qd::nat(k), 5) +
-                 fmt_i(qd::ifirat(k), 5) + fmt_i(qd::lasat(k), 5));
+    put(out, "RESIDUE   " + pad(qd::aanam(k).str(), 5) + fmt_col(qd::ndih(k), 5) + fmt_col(qd::nat(k), 5) +
+                 fmt_col(qd::ifirat(k), 5) + fmt_col(qd::lasat(k), 5));
     for (int j = 1; j <= qd::ndih(k); ++j) {
-      std::string line = fmt_i(j, 4) + " " + pad(qd::dihnam(j, k).str(), 5) + fmt_i(0, 5) + fmt_i(0, 5) +
+      std::string line = fmt_col(j, 4) + " " + pad(qd::dihnam(j, k).str(), 5) + fmt_i(0, 5) + fmt_i(0, 5) +
                          fmt_f(0.0, 10, 4);
       if (form == 1) {
-        for (int m = 1; m <= 4; ++m) line += fmt_i(qd::idihat(m, j, k), 5);
-        line += fmt_i(qd::ldihat(j, k), 5);
+        for (int m = 1; m <= 4; ++m) line += fmt_col(qd::idihat(m, j, k), 5);
+        line += fmt_col(qd::ldihat(j, k), 5);
       } else {
         line += " ";
         for (int m = 1; m <= 4; ++m) line += slot(qd::idihat(m, j, k), k);
         line += slot(qd::ldihat(j, k), k);
       }
-      put(out, line);
+      if (!entry_line(out, line, qd::dihnam(j, k).str(), k)) return;
     }
     for (int i = 1; i <= qd::nat(k); ++i) {
-      std::string line = fmt_i(i, 4) + " " + pad(qd::atnam(i, k).str(), 5) +
-                         pad(qd::attyp(qd::iattyp(i, k)).str(), 5) + fmt_i(0, 5) + fmt_f(qd::atchrg(i, k), 10, 4);
-      for (int m = 1; m <= 3; ++m) line += fmt_f(qd::coord(m, i, k), 10, 4);
+      std::string line = fmt_col(i, 4) + " " + pad(qd::atnam(i, k).str(), 5);
+      append_field(line, pad(qd::attyp(qd::iattyp(i, k)).str(), 5));
+      line += fmt_i(0, 5) + real(qd::atchrg(i, k), 10, 4);
+      for (int m = 1; m <= 3; ++m) line += real(qd::coord(m, i, k), 10, 4);
       if (form == 1) {
-        for (int m = 1; m <= 4; ++m) line += fmt_i(qd::icon(m, i, k), 5);
-        line += fmt_i(qd::ipatom(i, k), 5);
+        for (int m = 1; m <= 4; ++m) line += fmt_col(qd::icon(m, i, k), 5);
+        line += fmt_col(qd::ipatom(i, k), 5);
       } else {
         line += " ";
         const bool pseudo = qd::ipatom(i, k) > 0;
@@ -79,7 +102,7 @@ void putlib(std::ostream& out, int form) {
         }
         line += slot(qd::ipatom(i, k), k);
       }
-      put(out, line);
+      if (!entry_line(out, line, qd::atnam(i, k).str(), k)) return;
     }
   }
 
@@ -92,14 +115,14 @@ void putlib(std::ostream& out, int form) {
   }
   put(out, "");
   put(out, "");
-  put(out, "CSTABLE   " + fmt_i(nstat, 5));
+  put(out, "CSTABLE   " + fmt_col(nstat, 5));
   int n = 0;
   for (int k = 1; k <= qd::naa; ++k) {
     for (int i = 1; i <= qd::nat(k); ++i) {
       if (qd::ncstab(i, k) <= 0) continue;
-      std::string line = fmt_i(++n, 4) + " " + pad(qd::aanam(k).str(), 5) + " " + pad(qd::atnam(i, k).str(), 5) +
-                         fmt_i(qd::ncstab(i, k), 8);
-      for (int m = 1; m <= 4; ++m) line += fmt_f(qd::cstab(m, i, k), 8, 2);
+      std::string line = fmt_col(++n, 4) + " " + pad(qd::aanam(k).str(), 5) + " " + pad(qd::atnam(i, k).str(), 5);
+      line += fmt_col(qd::ncstab(i, k), 8);
+      for (int m = 1; m <= 4; ++m) line += real(qd::cstab(m, i, k), 8, 2);
       put(out, line);
     }
   }
@@ -116,10 +139,10 @@ void putlib(std::ostream& out, int form) {
     put(out, header);
     for (int p = 1; p <= t.npath && t.paths.allocated(); ++p) {
       const sd::transfer_path& path = t.paths(p);
-      std::string line = fmt_f(path.prob, 6, 3);
+      std::string line = fmt_fw(path.prob, 6, 3);
       for (int k = 1; k <= path.npos; ++k) {
         if (k == path.noeto && path.noeto > 0) {
-          append_word(line, "~" + std::string(trim(fmt_f(path.noedist, 5, 1))));
+          append_word(line, "~" + std::string(trim(fmt_fw(path.noedist, 5, 1))));
         }
         std::string token = path.brack(1, k) == 1 ? "(" : "";
         for (int v = 1; v <= t.ndim; ++v) {

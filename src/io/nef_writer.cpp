@@ -172,13 +172,6 @@ std::string uuid_digits() {
 std::string bare(const std::string& s) { return std::string(trim(s)); }
 
 // Atom reference: residue identifier, a blank and the output name.
-// A field that fills its width gets a blank before it, so that it does
-// not join the value before it.
-std::string spaced(std::string field) {
-  if (!field.empty() && field[0] != ' ') field.insert(field.begin(), ' ');
-  return field;
-}
-
 std::string atom_ref(int a) { return nefrid(q::iar(a)) + " " + pad(trimr(q::anamo(a).str()), 5); }
 
 // Frame-code suffix from a name: blanks, control characters and bytes
@@ -337,8 +330,8 @@ void shifts(NefOut& o, std::vector<std::string>& code, std::set<std::string>& us
     o.line("");
     for (int a = 1; a <= q::na; ++a) {
       if (!shift_written(a, l)) continue;
-      std::string row = "    " + atom_ref(a) + fmt_fw(q::shift(a, l), 8, 3) + fmt_fw(q::dshift(a, l), 8, 3);
-      if (numbers) row += fmt_i(q::iprot(a, l), 8);
+      std::string row = "    " + atom_ref(a) + spaced(fmt_fw(q::shift(a, l), 8, 3)) + spaced(fmt_fw(q::dshift(a, l), 8, 3));
+      if (numbers) row += fmt_col(q::iprot(a, l), 8);
       o.line(row);
     }
     o.loop_end();
@@ -431,11 +424,11 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
       const int g = twin[static_cast<std::size_t>(f)];
       for (int r = f; r < f + q::indco(f); ++r) {
         if (!q::dcosel(r)) continue;
-        std::string row = fmt_i(++c, 6) + fmt_i(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
+        std::string row = fmt_col(++c, 6) + fmt_col(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
                           atom_ref(q::idcoa(2, r)) + spaced(fmt_g(q::weidco(f), 9, 2));
-        if (lower_column) row += !upper ? fmt_fw(-q::dco(f), 8, 2) : g != 0 ? fmt_fw(-q::dco(g), 8, 2) : none;
-        if (upper_column) row += upper ? fmt_fw(q::dco(f), 8, 2) : none;
-        if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_i(q::idcpk(f), 7) : "      .");
+        if (lower_column) row += !upper ? spaced(fmt_fw(-q::dco(f), 8, 2)) : g != 0 ? spaced(fmt_fw(-q::dco(g), 8, 2)) : none;
+        if (upper_column) row += upper ? spaced(fmt_fw(q::dco(f), 8, 2)) : none;
+        if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_col(q::idcpk(f), 7) : "      .");
         o.line(row);
       }
     }
@@ -479,9 +472,9 @@ void dihedrals(NefOut& o) {
     const int rid = it != group_id.end() ? it->second : (group_id[first] = ++id);
     double lo = q::aco(1, k), hi = q::aco(2, k);
     aconor(lo, hi);
-    std::string row = fmt_i(++c, 6) + fmt_i(rid, 6) + (q::inaco(k) == 1 ? " ." : " 1");
+    std::string row = fmt_col(++c, 6) + fmt_col(rid, 6) + (q::inaco(k) == 1 ? " ." : " 1");
     for (int i = 1; i <= 4; ++i) row += " " + atom_ref(q::ida(i, g));
-    row += spaced(fmt_g(q::weiaco(k), 9, 2)) + fmt_f(lo * kDegree, 7, 1) + fmt_f(hi * kDegree, 7, 1) + " " +
+    row += spaced(fmt_g(q::weiaco(k), 9, 2)) + spaced(fmt_fw(lo * kDegree, 7, 1)) + spaced(fmt_fw(hi * kDegree, 7, 1)) + " " +
            std::string(trimr(q::dnam(g).str()));
     o.line(row);
   }
@@ -528,8 +521,8 @@ void rdcs(NefOut& o) {
     // A tensor whose magnitude and rhombicity are both 0 (what the reader
     // makes of ".") is written with "." again.
     const bool given = known && (q::rdcmag(t) != 0.0 || q::rdcrho(t) != 0.0);
-    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", given ? bare(fmt_f(q::rdcmag(t), 11, 4)) : ".");
-    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", given ? bare(fmt_f(q::rdcrho(t), 11, 4)) : ".");
+    o.tag55("_nef_rdc_restraint_list.tensor_magnitude", given ? bare(fmt_fw(q::rdcmag(t), 11, 4)) : ".");
+    o.tag55("_nef_rdc_restraint_list.tensor_rhombicity", given ? bare(fmt_fw(q::rdcrho(t), 11, 4)) : ".");
     o.tag55("_nef_rdc_restraint_list.tensor_chain_code", trimr(chain.str()));
     o.tag55("_nef_rdc_restraint_list.tensor_sequence_code", seq);
     o.tag55("_nef_rdc_restraint_list.tensor_residue_name", r >= 1 ? std::string(trimr(q::rnam(r).str())) : ".");
@@ -547,9 +540,9 @@ void rdcs(NefOut& o) {
         const int first = q::inrdc(k) < 0 ? k + q::inrdc(k) : k;
         auto it = group_id.find(first);
         const int rid = it != group_id.end() ? it->second : (group_id[first] = ++id);
-        o.line(fmt_i(++c, 6) + fmt_i(rid, 9) + (q::inrdc(k) == 1 ? " ." : " 1") + " " + atom_ref(q::irdca(1, k)) +
-               " " + atom_ref(q::irdca(2, k)) + spaced(fmt_g(q::weirdc(k), 9, 2)) + fmt_fw(q::rdc(k), 8, 3) +
-               fmt_fw(q::tolrdc(k), 8, 3) + spaced(fmt_g(q::rdcsca(k), 13, 6)));
+        o.line(fmt_col(++c, 6) + fmt_col(rid, 9) + (q::inrdc(k) == 1 ? " ." : " 1") + " " + atom_ref(q::irdca(1, k)) +
+               " " + atom_ref(q::irdca(2, k)) + spaced(fmt_g(q::weirdc(k), 9, 2)) + spaced(fmt_fw(q::rdc(k), 8, 3)) +
+               spaced(fmt_fw(q::tolrdc(k), 8, 3)) + spaced(fmt_g(q::rdcsca(k), 13, 6)));
       }
       o.loop_end();
     }
@@ -617,10 +610,10 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
       const int f = q::inpk(e) < 0 ? e + q::inpk(e) : e;
       // A volume or height that the peak does not have is ".".
       const std::string none = std::string(10, ' ') + ".";
-      std::string row = fmt_i(++c, 7) + fmt_i(q::npk(f), 7) +
+      std::string row = fmt_col(++c, 7) + fmt_col(q::npk(f), 7) +
                         (q::novol(f) && q::vol(f) == 0.0 ? none : spaced(fmt_es(q::vol(f), 11, 3))) +
                         (q::height(f) == q::no_height ? none : spaced(fmt_es(q::height(f), 11, 3)));
-      for (int k = 1; k <= d; ++k) row += fmt_fw(q::ppm(q::iperm(k, p), e), 9, 3);
+      for (int k = 1; k <= d; ++k) row += spaced(fmt_fw(q::ppm(q::iperm(k, p), e), 9, 3));
       const std::size_t positions = row.size();
       if (assigned) {
         for (int k = 1; k <= d; ++k) {
@@ -634,7 +627,7 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
         const std::size_t at = assigned ? positions + 17 * static_cast<std::size_t>(d) : positions;
         row = std::string(trimr(row));
         if (row.size() < at) row = pad(row, at);
-        row += fmt_i(q::icolor(e), 4);
+        row += fmt_col(q::icolor(e), 4);
       }
       o.line(row);
     }

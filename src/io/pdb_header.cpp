@@ -260,7 +260,7 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
       line(out, text);
     }
     for (int r = 1; r <= qd::nr; ++r) {
-      line(out, fmt_i(1, 5) + fmt_i(r, 5) + " " + qd::rnam(r).padded() + " n");
+      line(out, fmt_i(1, 5) + fmt_col(r, 5) + " " + qd::rnam(r).padded() + " n");
     }
     // The residues of the atom records under the chain, entity and number
     // that the atom records give them: structure readers (mkdssp) build
@@ -289,7 +289,7 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
               : 1;
       const std::string mon = pad(qd::rnam(r).str(), 3).substr(0, 3);
       const std::string ins = insertion.str().empty() ? std::string(".") : std::string(trimr(insertion.str()));
-      line(out, c + fmt_i(entity, 3) + fmt_i(number, 6) + " " + mon + fmt_i(number, 6) + fmt_i(number, 6) + " " +
+      line(out, c + fmt_col(entity, 3) + fmt_col(number, 6) + " " + mon + fmt_col(number, 6) + fmt_col(number, 6) + " " +
                     mon + " " + qd::rnam(r).padded() + " " + c + " " + ins + " n");
     }
     line(out, "#");
@@ -323,16 +323,16 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
         }
         head = true;
       }
-      std::string row = fmt_i(++number, 3);
+      std::string row = fmt_col(++number, 3);
       for (const int u : {r - 1, r}) {
         Str<5> chain, insertion;
         int seq = 0;
         rsplit(qd::rnum(u).str(), chain, seq, insertion, 1);
-        row += " " + pad(qd::rnam(u).str(), 3).substr(0, 3) + fmt_i(seq, 6) + " " + std::string(trimr(chain.str()));
+        row += " " + pad(qd::rnam(u).str(), 3).substr(0, 3) + fmt_col(seq, 6) + " " + std::string(trimr(chain.str()));
         if (u < r) row += " .";
         if (u == r) {
           const std::string ins(trimr(insertion.str()));
-          row += fmt_i(seq, 6) + " " + (ins.empty() ? std::string("?") : ins) + " 1";
+          row += fmt_col(seq, 6) + " " + (ins.empty() ? std::string("?") : ins) + " 1";
         }
       }
       line(out, row);

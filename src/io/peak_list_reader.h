@@ -19,6 +19,11 @@
 
 namespace quarn {
 
+// An XEASY peak line names an atom by its shift-list number when that is
+// below this bound (larger numbers mark atoms given by name); writers name
+// an atom of a larger number by its name.
+constexpr int xeasy_shift_numbers = 10000000;
+
 // Reads the open file in into peak list quarndata::npkl.
 //   mode       unknown residue and atom names: 0 error, 1 warning, 2 silent
 //   filter     comma-separated wildcard patterns; a comment line right after

@@ -26,7 +26,7 @@ enum class Outcome {
 };
 
 constexpr int kMaxDims = 8;
-constexpr int kUnassignedCode = 10000000;
+constexpr int kUnassignedCode = xeasy_shift_numbers;
 
 class Reader {
  public:

@@ -18,8 +18,10 @@
 //
 // Choices: a list without spectrum type (and no format text) gets no
 // "#INAME" and "#SPECTRUM" lines; an NMRView dimension without label is
-// labelled by its spectrum-type dimension name, else "D" and the column; a
-// number that fills its NMRView field gets a blank before it.
+// labelled by its spectrum-type dimension name, else "D" and the column.
+// Every number of every form is a word of its own, in full whatever its
+// size (in exponent form where a fixed field cannot hold it); an atom whose
+// shift-list number the XEASY form cannot hold is written by name.
 #include "io/peak_list_writer.h"
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "io/peak_list_reader.h"
 #include "io/shift_list_writer.h"
 #include "data/spectrum_type.h"
 #include "data/spectradata.h"
@@ -74,7 +77,7 @@ void xeasy_header(std::ostream& out, const Columns& c) {
     for (int k = 1; k <= c.n; ++k) any = any || q::tolpkl(c.dim(k), c.list) > 0.0;
     if (any) {
       out << "#TOLERANCE";
-      for (int k = 1; k <= c.n; ++k) out << fmt_f(q::tolpkl(c.dim(k), c.list), 9, 4);
+      for (int k = 1; k <= c.n; ++k) out << spaced(fmt_fw(q::tolpkl(c.dim(k), c.list), 9, 4));
       out << '\n';
     }
   }
@@ -99,24 +102,24 @@ std::string xeasy_assignment(const Columns& c, int e, bool reference, bool names
     }
   } else {
     // Shift-list numbers; an assigned atom without an entry in the list's
-    // shift list is written by name ("HA.4"), which the reader takes too,
-    // so that no assignment is lost.
+    // shift list (or with a number the form cannot hold) is written by name
+    // ("HA.4"), which the reader takes too, so that no assignment is lost.
     for (int k = 1; k <= c.n; ++k) {
       const int a = assigned_atom(c.dim(k), e, reference);
       const int l = q::ipkl(e);
       const int number = a >= 1 && l >= 1 && l <= q::iprot.extent(2) ? q::iprot(a, l) : 0;
-      if (a >= 1 && number < 1) {
+      if (a >= 1 && (number < 1 || number >= xeasy_shift_numbers)) {
         const std::string t = atom_label(a);
         text += t.size() < 6 ? std::string(6 - t.size(), ' ') + t : " " + t;
       } else {
-        text += fmt_i(std::max(number, 0), 6);
+        text += fmt_col(std::max(number, 0), 6);
       }
     }
   }
-  if (!reference && std::fabs(q::volcon(e) - 1.0) > widen(1e-4f)) text += " #VC" + fmt_f(q::volcon(e), 8, 5);
-  if (q::qf(e) != 1.0) text += " #QU" + fmt_f(q::qf(e), 6, 3);
-  if (q::suppik(e) != 0.0) text += " #SUP" + fmt_f(q::suppik(e), 6, 2);
-  if (q::ipmap(e) != 0) text += " #MAP" + fmt_i(q::ipmap(e), 7);
+  if (!reference && std::fabs(q::volcon(e) - 1.0) > widen(1e-4f)) text += " #VC" + spaced(fmt_fw(q::volcon(e), 8, 5));
+  if (q::qf(e) != 1.0) text += " #QU" + spaced(fmt_fw(q::qf(e), 6, 3));
+  if (q::suppik(e) != 0.0) text += " #SUP" + spaced(fmt_fw(q::suppik(e), 6, 2));
+  if (q::ipmap(e) != 0) text += " #MAP" + fmt_col(q::ipmap(e), 7);
   return text.substr(0, 200);
 }
 
@@ -173,23 +176,19 @@ std::string nmrview_comment(const Columns& c, int line) {
     std::string tolerances = "TOLERANCE";
     for (int k = 1; k <= c.n; ++k) {
       any = any || q::tolpkl(c.dim(k), c.list) > 0.0;
-      tolerances += " " + std::string(trim(fmt_f(q::tolpkl(c.dim(k), c.list), 9, 4)));
+      tolerances += " " + std::string(trim(fmt_fw(q::tolpkl(c.dim(k), c.list), 9, 4)));
     }
     if (any) text += (text.empty() ? "" : " ") + tolerances;
   }
   return text;
 }
 
-// A fixed-width field that keeps at least one blank before its number,
-// so that a value filling its field does not run into the one before.
-std::string spaced(const std::string& field) { return field.empty() || field[0] == ' ' ? field : " " + field; }
-
 void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference, const std::string& comment) {
   const int f = first_entry(e);
   int last = f + std::max(q::inpk(f), 1) - 1;
   if (reference) last = f;
   const q::NvPeak& rec = q::nvpeak(f);
-  std::string line = fmt_i(q::npk(e), 7);
+  std::string line = fmt_col(q::npk(e), 7);
   for (int k = 1; k <= c.n; ++k) {
     std::string labels;
     for (int g = f; g <= last; ++g) {
@@ -198,11 +197,12 @@ void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference, co
       labels += nmrview_atom(assigned_atom(c.dim(k), g, reference));
     }
     line += " {" + labels + "}" + spaced(fmt_fw(q::ppm(c.dim(k), e), 9, 3)) +
-            spaced(fmt_f(rec.width(k), 7, 3)) + spaced(fmt_f(rec.bound(k), 7, 3));
+            spaced(fmt_fw(rec.width(k), 7, 3)) + spaced(fmt_fw(rec.bound(k), 7, 3));
   }
   const double volume = q::vol(e);
-  line += spaced(fmt_f(rec.volcol ? volume : rec.volval, 12, 3)) + spaced(fmt_f(rec.volcol ? rec.intval : volume, 11, 3)) +
-          spaced(fmt_i(q::istat(e), 3)) + " {" + comment + "}" + spaced(fmt_i(rec.flag0, 3));
+  line += spaced(fmt_fw(rec.volcol ? volume : rec.volval, 12, 3)) +
+          spaced(fmt_fw(rec.volcol ? rec.intval : volume, 11, 3)) + fmt_col(q::istat(e), 3) + " {" + comment + "}" +
+          fmt_col(rec.flag0, 3);
   out << line << '\n';
 }
 
@@ -338,9 +338,9 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
       if (brief && q::npk(e) == last_peak) {
         out << std::string(static_cast<std::size_t>(9 * c.n + 44), ' ') << text << '\n';
       } else {
-        std::string line = fmt_i(q::npk(e), 7);
-        for (int k = 1; k <= c.n; ++k) line += fmt_fw(q::ppm(c.dim(k), e), 9, 3);
-        line += fmt_i(q::icolor(e), 2) + " U " + fmt_es(q::vol(e), 14, 6) + fmt_es(0.0, 14, 6) + " " +
+        std::string line = fmt_col(q::npk(e), 7);
+        for (int k = 1; k <= c.n; ++k) line += spaced(fmt_fw(q::ppm(c.dim(k), e), 9, 3));
+        line += fmt_col(q::icolor(e), 2) + " U " + fmt_es(q::vol(e), 14, 6) + fmt_es(0.0, 14, 6) + " " +
                 pad(q::intmod(e).str(), 1) + " 0" + text;
         out << trimr(line) << '\n';
       }
@@ -353,8 +353,8 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     } else {
       const std::string label = sparky_label(c, e, reference);
       std::string line = pad(label, std::max(static_cast<std::size_t>(9 * c.n), label.size()));
-      for (int k = 1; k <= c.n; ++k) line += fmt_fw(q::ppm(c.dim(k), e), 11, 3);
-      line += fmt_es(q::vol(e), 11, 3) + " ga NP" + intstr(q::npk(e));
+      for (int k = 1; k <= c.n; ++k) line += spaced(fmt_fw(q::ppm(c.dim(k), e), 11, 3));
+      line += spaced(fmt_es(q::vol(e), 11, 3)) + " ga NP" + intstr(q::npk(e));
       out << line << '\n';
     }
   }

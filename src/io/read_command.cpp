@@ -18,6 +18,7 @@
 #include "io/restraint_file_readers.h"
 #include "io/shift_list_commands.h"
 #include "io/xplor_reader.h"
+#include "restraints/limit_check.h"
 #include "io/library_reader.h"
 #include "io/sequence_reader.h"
 #include "io/structure_reader.h"
@@ -308,6 +309,9 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     return;
   }
   entry.read(args, nargs, in, k, file, mode);
+  // Lower limits above the upper limit of their pairs are told where they
+  // are read.
+  if (!haverr() && ((entry.stores & rs::distances) != 0 || k == "nef")) check_limits();
 }
 
 void reinit(Array<Str<1000>>& args, int& nargs) {

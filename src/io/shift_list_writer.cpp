@@ -3,8 +3,10 @@
 // XEASY: one line per entry, "(I6,2A,1X,A5,A4)": entry number, shift and
 // deviation each right-justified in 8 columns (wider numbers with one
 // leading blank), atom name, residue number right-justified in 4 columns.
-// A longer residue number is written whole (with a blank before it when
-// the atom name fills its field), so that it reads back unchanged. Atoms
+// A longer residue number is written whole, an entry number of more than
+// six digits whole after one blank, and a blank goes before a residue
+// number when the atom name fills its field, so that the line reads back
+// unchanged. Atoms
 // with the entry number 0 (no entry) are left out, as in NMR-STAR.
 //
 // NMR-STAR: a "data_" line (STAR readers require one), optionally the
@@ -101,7 +103,7 @@ void one_letter_lines(std::ostream& out) {
 
 void residue_lines(std::ostream& out) {
   for (int k = 1; k <= q::nr; ++k)
-    out << fmt_i(k, 5) << sepstr(trimr(q::rnum(k).str()), 5) << "   " << trimr(sub(q::rnam(k).str(), 1, 4)) << '\n';
+    out << fmt_col(k, 5) << sepstr(trimr(q::rnum(k).str()), 5) << "   " << trimr(sub(q::rnam(k).str(), 1, 4)) << '\n';
 }
 
 void sequence_frame(std::ostream& out, bool v31) {
@@ -109,7 +111,7 @@ void sequence_frame(std::ostream& out, bool v31) {
     out << " \nsave_polymer\n   _Saveframe_category               monomeric_polymer\n";
     out << " \n        ##############################\n        #  Polymer residue sequence  #\n"
            "        ##############################\n \n";
-    out << "\n   _Residue_count                             " << fmt_i(q::nr, 5) << '\n';
+    out << "\n   _Residue_count                             " << fmt_col(q::nr, 5) << '\n';
     out << "   _Mol_residue_sequence\n;\n";
     one_letter_lines(out);
     out << ";\n\n   loop_\n      _Residue_seq_code\n      _Residue_author_seq_code\n      _Residue_label\n \n";
@@ -264,9 +266,9 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     const int e = std::max(1, static_cast<int>(q::iael(s)));
     const std::string type = e <= 110 ? pad(q::elnam(e).str(), 2) : "  ";
     const int r = q::iar(s);
-    std::string row = fmt_i(id, 9);
+    std::string row = fmt_col(id, 9);
     if (v != "3.1") {
-      row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + name_field(q::rnam(r).str()) +
+      row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_col(r, 6) + "   " + name_field(q::rnam(r).str()) +
              pad(q::anamo(s).str(), 5) + " " + type + shift_field(t.value(s), 9) +
              shift_field(t.error(s), 8) + fmt_i(t.code(s), 3);
     } else {
@@ -278,7 +280,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       Str<5> chain, insertion;
       int number = 0;
       rsplit(q::rnum(r).str(), chain, number, insertion, 2);
-      row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + name_field(q::rnam(r).str()) + pad(q::anamo(s).str(), 5) + " " + type +
+      row += fmt_i(1, 5) + fmt_col(r, 6) + "   " + name_field(q::rnam(r).str()) + pad(q::anamo(s).str(), 5) + " " + type +
              fmt_i(iso, 4) + shift_field(t.value(s), 8) + shift_field(t.error(s), 7) +
              fmt_i(t.code(s), 3) + " " + pad(sub(chain.str(), 1, 1), 1) +
              sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) +
@@ -328,9 +330,9 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       for (int i = 1; i <= q::ncu; ++i) {
         const int a = q::iacu(i);
         std::string name = pad(q::anamo(a).str(), 5);
-        out << trimr(fmt_i(a, 6) + shift_field(q::cu(i), 8) + shift_field(q::dcu(i), 8) + " " + name +
-                     number_field(q::rnum(q::iar(a)).str(), 4))
-            << '\n';
+        std::string row = fmt_col(a, 6) + shift_field(q::cu(i), 8) + shift_field(q::dcu(i), 8) + " " + name;
+        append_field(row, number_field(q::rnum(q::iar(a)).str(), 4));
+        out << trimr(row) << '\n';
       }
       return;
     }
@@ -343,10 +345,10 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       // sign: its shift above 900 ppm marks it. Any other negative entry
       // keeps its sign, so that it reads back as it is held.
       const int entry = q::unassigned_shift(q::shift(i, list)) ? std::abs(q::iprot(i, list)) : q::iprot(i, list);
-      out << trimr(fmt_i(entry, 6) + shift_field(q::shift(i, list), 8) +
-                   shift_field(q::dshift(i, list), 8) + " " + pad(q::anamo(i).str(), 5) +
-                   number_field(q::rnum(q::iar(i)).str(), 4))
-          << '\n';
+      std::string row = fmt_col(entry, 6) + shift_field(q::shift(i, list), 8) + shift_field(q::dshift(i, list), 8) +
+                        " " + pad(q::anamo(i).str(), 5);
+      append_field(row, number_field(q::rnum(q::iar(i)).str(), 4));
+      out << trimr(row) << '\n';
     }
     return;
   }

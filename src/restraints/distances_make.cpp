@@ -17,6 +17,7 @@
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
 #include "restraints/hbond.h"
+#include "restraints/limit_check.h"
 #include "restraints/short_distances.h"
 #include "support/random.h"
 
@@ -119,6 +120,7 @@ void make(Params& params, int& nparam) {
                   " added.");
   else
     putlin(2, plural(q::ndco - old, "distance restraint") + " added.");
+  if (havpar("lol")) check_limits();
 }
 
 void short_distances(Params& params, int& nparam) {

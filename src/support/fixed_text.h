@@ -100,6 +100,21 @@ inline std::string pad(std::string_view s, std::size_t len) {
   return r;
 }
 
+// Fields of a line that readers split into words. spaced: the field with a
+// blank in front when it begins with another character (a number that
+// fills its width), so that it never runs into the field before it.
+// append_field: appends the field, with a blank between when the line ends
+// and the field begins with another character (a name that fills its
+// width).
+inline std::string spaced(std::string_view field) {
+  if (!field.empty() && field.front() != ' ') return " " + std::string(field);
+  return std::string(field);
+}
+inline void append_field(std::string& line, std::string_view field) {
+  if (!line.empty() && line.back() != ' ' && !field.empty() && field.front() != ' ') line += ' ';
+  line += field;
+}
+
 // Character i (from 1) of a text; a blank beyond its end.
 inline char chr(std::string_view s, std::size_t i) { return i >= 1 && i <= s.size() ? s[i - 1] : ' '; }
 

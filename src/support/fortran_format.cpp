@@ -281,6 +281,14 @@ std::string fmt_fw(double v, int w, int d) {
   return " " + std::string(triml(e));
 }
 
+std::string fmt_fit(double v, int w, int d) {
+  for (int k = d; k > 0; --k) {
+    const std::string f = fmt_f(v, w, k);
+    if (f.find('*') == std::string::npos) return f;
+  }
+  return fmt_f(v, w, 0);
+}
+
 std::string fmt_col(double v, int w, int d) {
   for (int k = d; k >= 0; --k) {
     const std::string f = fmt_f(v, w, k);

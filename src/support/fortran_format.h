@@ -33,6 +33,10 @@ std::string fmt_fw(double v, int w, int d);
 std::string fmt_col(double v, int w, int d);
 // Iw for a column of a table, with a blank before the number at any width.
 std::string fmt_col(long long v, int w);
+// Fw.d for a fixed column that must hold the value: a value too wide for
+// d decimals gives up decimals (down to none) before the field turns to
+// asterisks.
+std::string fmt_fit(double v, int w, int d);
 // Ew.d (0.ddddE+ee) and Ew.dEe with e exponent digits.
 std::string fmt_e(double v, int w, int d, int e = 0);
 // ESw.d (d.dddE+ee).

@@ -26,6 +26,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import widths  # noqa: E402  (the family of column widths, a module of its own)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CASES = os.path.join(ROOT, "tests", "e2e", "cases")
 SHIFTS_SEQ = os.path.join(CASES, "shifts_prot", "x.seq")
@@ -415,6 +418,8 @@ def seeds_of(family):
         return sorted(large_probes())
     if family == MPI_FAMILY:
         return mpi_seeds()
+    if family == WIDTHS:
+        return widths.seeds(data_sets(), find_files(set(NATIVE), [CASES]))
     if family == "commands":
         return command_seeds()
     if family == "spectra":
@@ -1468,6 +1473,16 @@ SEQUENCE_JUDGES = {"stateful": lambda out, work, extra: judge_stateful(out, extr
 
 KINDS = ["sanitizer", "bounds", "crash", "hang", "fatal", "readback", "state", "count", "roundtrip", "value",
          "growth", "mpi", "status"]
+
+# Column widths (widths.py): values at the edge of what the readers take,
+# through every writer and back.
+WIDTHS = "widths"
+FAMILIES.append(WIDTHS)
+CI_CASES[WIDTHS] = 30
+KINDS.append("widths")
+SEQUENCE_BUILDERS[WIDTHS] = lambda seeds, seed, number, work: widths.build(
+    seeds, seed, number, work, {"native": NATIVE, "sibling_sequence": sibling_sequence, "script": script})
+SEQUENCE_JUDGES[WIDTHS] = lambda out, work, extra: widths.judge(out, work, extra, normalized)
 
 
 class Tally:

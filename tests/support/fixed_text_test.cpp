@@ -90,5 +90,19 @@ TEST(FixedText, BlankControlsMatchesTheCharacterRule) {
   }
 }
 
+TEST(FixedText, FieldsOfWordLinesNeverJoin) {
+  EXPECT_EQ(spaced("   12.5"), "   12.5");
+  EXPECT_EQ(spaced("-999.999"), " -999.999");
+  EXPECT_EQ(spaced(""), "");
+  std::string line = "  12 ALA  ";
+  append_field(line, "HA   ");
+  EXPECT_EQ(line, "  12 ALA  HA   ");
+  line = "  12 HISD+";
+  append_field(line, "HA   ");
+  EXPECT_EQ(line, "  12 HISD+ HA   ");
+  append_field(line, "   4.00");
+  EXPECT_EQ(line, "  12 HISD+ HA      4.00");
+}
+
 }  // namespace
 }  // namespace quarn

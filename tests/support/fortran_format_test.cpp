@@ -59,6 +59,24 @@ TEST(FortranFormat, TableColumnsKeepTheirBlank) {
   EXPECT_EQ(fmt_col(12345LL, 4), " 12345");
 }
 
+TEST(FortranFormat, FixedColumnsHoldTheValue) {
+  // Decimals go before the field turns to asterisks; the value read back
+  // with the column's implied decimals is the value to within its rounding.
+  struct Case { double v; int w, d; const char* out; } cases[] = {
+      {-12.34567, 11, 4, "   -12.3457"},   // fits: Fw.d as it stands
+      {-99999.99994, 11, 4, "-99999.9999"},  // fills the field exactly
+      {1234567.891, 11, 4, "1234567.891"},  // one decimal less
+      {-99999999.9, 11, 4, "-99999999.9"}, {99999999.6, 11, 4, "99999999.60"},
+      {-99999999.96, 11, 4, "-100000000."},  // no decimal left
+      {12345.678, 6, 3, "12346."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fmt_fit(c.v, c.w, c.d), c.out) << c.v;
+    EXPECT_NEAR(*read_f(fmt_fit(c.v, c.w, c.d), c.d), c.v, 0.5) << c.v;
+  }
+  EXPECT_EQ(fmt_fit(1.0e12, 11, 4), "***********");
+}
+
 TEST(FortranFormat, ExponentFields) {
   EXPECT_EQ(fmt_e(1234.5, 12, 4), "  0.1234E+04");
   EXPECT_EQ(fmt_e(1234.56, 12, 4), "  0.1235E+04");

@@ -15,9 +15,10 @@ NMR-STAR (2.1, 3.0, 3.1, 3.1 with details) files. Then
   sequence file, in order: chain, number and insertion code each, and
   gemmi from the mmCIF file with details too, whose atom types name
   elements only (the linker atoms have none);
-- gemmi and Biopython read them from the PDB file too, except the numbers
-  outside -999 to 9999 that its columns cannot hold, of which quarn
-  warns;
+- gemmi and Biopython read them from the PDB file too, written from the
+  sequence without the numbers outside -999 to 9999 that its columns
+  cannot hold; a PDB file of the whole sequence is refused with an error
+  that names the first of them, and nothing is written;
 - gemmi reads the NEF file's sequence loop as the same residues, and
   from a NEF file with the peaks of the case (read from a file whose name
   has a blank and a letter outside ASCII) every assignment, each with a
@@ -111,7 +112,7 @@ def main():
         for name, seq, prot in (("ids", os.path.join(ids, "ids.seq"), os.path.join(ids, "ids.prot")),
                                 ("chains", os.path.join(chains, "chains.seq"), None)):
             lines = ["read seq " + seq, f"write seq {name}.seq", f"write cif {name}.cif",
-                     f"write cif {name}d.cif details", f"write pdb {name}.pdb", f"write nef {name}.nef"]
+                     f"write cif {name}d.cif details", f"write nef {name}.nef"]
             if prot:
                 lines += ["read prot " + prot, f"write prot {name}.prot"]
                 # A peak list whose name (its file's) has a blank and a letter
@@ -120,12 +121,20 @@ def main():
                 lines += ['read peaks "sp\u00e9c list.peaks"', f"write nef {name}-peaks.nef"]
                 lines += [f"write bmrb {name}{v}.bmrb nmrstar={n}" for v, n in (("21", "2.1"), ("30", "3.0"))]
                 lines += [f"write bmrb {name}31.bmrb", f"write bmrb {name}31d.bmrb details"]
+            # The PDB file: the residues its columns hold.
+            kept = [line for line in open(seq) if len(line.split()) != 2 or -999 <= split_id(line.split()[1])[1] <= 9999]
+            with open(os.path.join(work, name + "-pdb.seq"), "w") as f:
+                f.writelines(kept)
+            lines += [f"read seq {name}-pdb.seq", f"write pdb {name}.pdb"]
             r = run_quarn(quarn, lib, work, lines, macro=False)
             check(r.returncode == 0 and "ERROR" not in r.stdout, name + ": quarn run\n" + r.stdout[-3000:])
             expected = sequence(os.path.join(work, name + ".seq"))
             wide = [x for x in expected if not -999 <= x[1][1] <= 9999]
-            check(("outside -999 to 9999" in r.stdout) == bool(wide),
-                  name + ": the warning of numbers the PDB columns cannot hold")
+            refused = run_quarn(quarn, lib, work, ["read seq " + seq, f"write pdb {name}-all.pdb"], macro=False)
+            first = next((f"{c}{n}{i}" for _, (c, n, i) in wide), "")
+            check(("outside -999 to 9999" in refused.stdout and f'"{first}"' in refused.stdout) == bool(wide) and
+                  os.path.exists(os.path.join(work, name + "-all.pdb")) != bool(wide),
+                  name + ": the PDB file of numbers its columns cannot hold is refused, naming the first")
             # Biopython names a blank chain " ", gemmi ""; quarn writes chain A then.
             expected_pdb = [(n, (c or "A", num, ins)) for n, (c, num, ins) in expected if -999 <= num <= 9999]
             expected_cif = [(n, (c or "A", num, ins)) for n, (c, num, ins) in expected]
