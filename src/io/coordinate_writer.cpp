@@ -19,9 +19,9 @@
 //   five columns, else every structure is numbered from 1; a residue
 //   number of more than six characters or a structure of more than 99999
 //   atoms is refused;
-// - PDB: residue numbers outside -999 to 9999, a model of more than 99999
-//   records (atoms and TER) and occupancies or B values that six columns
-//   cannot hold are refused; a B value or occupancy too wide for its
+// - PDB: residue numbers outside -999 to 9999, atom names of five
+//   characters, a model of more than 99999 records (atoms and TER) and
+//   occupancies or B values that six columns cannot hold are refused; a B value or occupancy too wide for its
 //   decimals gives up decimals.
 // The option ssf writes only the HELIX, TURN and SHEET records of the
 // selected structures.
@@ -314,6 +314,22 @@ bool pdb_residues_held(const Array<bool>& flags) {
 bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool multistates, bool states) {
   if (form < form_pdb_bvalue || form > form_pdb_occupancy) return true;
   if (!pdb_residues_held(flags)) return false;
+  // Atom names of four characters.
+  int named = 0, first = 0;
+  for (int a = 1; a <= qd::na; ++a) {
+    if (!flags(a) || trimr(qd::anamo(a).str()).size() <= 4) continue;
+    if (++named == 1) first = a;
+  }
+  if (named == 1) {
+    errmsg("The atom name of " + strq(adesc(first)) +
+           " does not fit the four columns of PDB atom names; write cif keeps it.");
+    return false;
+  }
+  if (named > 1) {
+    errmsg(plural(named, "atom name") + " (of " + strq(adesc(first)) +
+           " and further) do not fit the four columns of PDB atom names; write cif keeps them.");
+    return false;
+  }
   // Records of a model as putcor writes them: the listed atoms, each once
   // or (states) once per molecule, and the TER records.
   const bool multimer = qd::nmol >= 2 && qd::iamol.allocated() && qd::iasym.allocated();

@@ -40,7 +40,8 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
             bool old, bool ter, bool multistates, bool states);
 
 // Whether PDB records (format codes 3 to 5; any other code: true) hold the
-// flagged atoms: residue numbers from -999 to 9999, at most 99999 records
+// flagged atoms: residue numbers from -999 to 9999, atom names of up to four
+// characters, at most 99999 records
 // (atoms and TER) in a model, occupancies and the B value in six columns.
 // False after an error that names the first value they cannot hold.
 bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool multistates, bool states);

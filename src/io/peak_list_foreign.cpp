@@ -33,6 +33,8 @@
 // (M-5HA): a part after a "-" that begins with a digit continues the part
 // before it.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cctype>
 #include <array>
 #include <optional>
@@ -313,7 +315,12 @@ Outcome Reader::nmrview_line(const std::string& line) {
   nv.volcol = !intensity_;
   for (int k = 1; k <= n; ++k) {
     double width = 0.0, bound = 0.0;
-    if (!real_of(column(col_w_, k), width) || !real_of(column(col_b_, k), bound)) return line_error();
+    // Line widths and bounds are kept in single precision: a value beyond
+    // its range is refused rather than kept as an infinity.
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (!real_of(column(col_w_, k), width) || !real_of(column(col_b_, k), bound) || std::fabs(width) > largest ||
+        std::fabs(bound) > largest)
+      return line_error();
     nv.width(k) = static_cast<float>(width);
     nv.bound(k) = static_cast<float>(bound);
   }

@@ -148,6 +148,18 @@ bool set_residue_numbers(const SetCall& s, const std::string& value) {
     rsplit(q::rnum(q::iar(k)).str(), chain, number(k), insertion, 0);
   }
   if (!integer_expression(s, value, "residue", number)) return false;
+  // Numbers that the readers of sequences and restraints would refuse are
+  // refused here too, before anything changes.
+  for (int k = 1; k <= q::na; ++k) {
+    if (!s.sel(k)) continue;
+    const std::string text = renumber(q::rnum(q::iar(k)).str(), number(k));
+    Str<5> chain, insertion;
+    int back = 0;
+    rsplit(text, chain, back, insertion, 0);
+    if (resnum_ok(text) && back == number(k)) continue;
+    errmsg("Illegal residue number " + strq(std::to_string(number(k))) + ".");
+    return false;
+  }
   for (int k = 1; k <= q::na; ++k)
     if (s.sel(k)) q::rnum(q::iar(k)) = renumber(q::rnum(q::iar(k)).str(), number(k));
   setcha();

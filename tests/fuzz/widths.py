@@ -23,7 +23,7 @@ import re
 import shutil
 
 # Formats: the write and the read of file {f}, and what the data must hold
-# for the format to be tried ("structure": coordinates, "peaks": peaks).
+# for the format to be tried ("structure": coordinates).
 FORMATS = {
     "nef": ("write nef {f}.nef", "read nef {f}.nef", ""),
     "upl": ("write upl {f}.upl", "read upl {f}.upl", ""),
@@ -36,10 +36,9 @@ FORMATS = {
     "prot": ("write prot {f}.prot", "read prot {f}.prot", ""),
     "bmrb": ("write bmrb {f}.bmrb", "read bmrb {f}.bmrb", ""),
     "bmrb-details": ("write bmrb {f}.bmrb details", "read bmrb {f}.bmrb", ""),
-    # A read of a peak list adds a list: the second write takes its peaks.
-    "peaks": ("write peaks {f}.peaks", 'read peaks {f}.peaks\npeaks select "** list=$npkl"', "peaks"),
-    "xpk": ("write xpk {f}.xpk", 'read xpk {f}.xpk\npeaks select "** list=$npkl"', "peaks"),
-    "sparky": ("write sparky {f}.sparky", 'read peaks {f}.sparky\npeaks select "** list=$npkl"', "peaks"),
+    "peaks": ("write peaks {f}.peaks", "read peaks {f}.peaks", ""),
+    "xpk": ("write xpk {f}.xpk", "read xpk {f}.xpk", ""),
+    "sparky": ("write sparky {f}.sparky", "read peaks {f}.sparky", ""),
     "pdb": ("write pdb {f}.pdb bfactor=0", "read pdb {f}.pdb rigid", "structure"),
     "cif": ("write cif {f}.cif", "read cif {f}.cif rigid", "structure"),
     "cor": ("write cor {f}.cor", "read cor {f}.cor rigid", "structure"),
@@ -53,10 +52,14 @@ INTS = [0, -1, 9999, 10000, -999, -1000, 99999, 100000, -99999, 999999, 1000000,
         100000000, 2147483646, 2147483647, -2147483647]
 REALS = ["1e30", "-1e30", "1.5e-30", "99999.999", "-99999.999", "123456789.5", "-123456789.5", "9999.9999",
          "-9999.9999", "1e6", "-1e6", "0.0", "1e100", "-0.001", "999.99", "100.0"]
+# Shifts (above 900 ppm NEF marks an atom without shift, from 990 ppm the
+# other lists).
+SHIFTS = ["-99999.999", "-9999.999", "-1e30", "899.999", "-0.001", "123.4567", "1e-30"]
 # Offsets that move residue 1 next to the limits of the columns.
 OFFSETS = [998, 9998, 9999, 99998, 99999, 999998, 999999, 9999998, 99999998, 2147483000, -1000, -1001, -10000,
            -100000, -1000000, -999999998]
-# Residue names of five characters that the standard library has.
+# Residue names of five characters that the standard library has (forms
+# of the first residue of a chain).
 LONG_RESIDUES = ["HISD+", "HISE+", "CYSS+", "ASPH+", "GLUH+"]
 NUMBER = re.compile(rb"(?<![\w.+-])[-+]?\d+(\.\d*)?([eE][-+]?\d+)?(?![\w.])")
 
@@ -97,12 +100,12 @@ def edits(rng):
     pool = [
         lambda: f'atoms set "*" residue=residue+{rng.choice(OFFSETS)}',
         lambda: f'atoms set "*" residue=residue+{rng.choice(OFFSETS)}',
-        lambda: 'atoms set "* 1..3" chain=B',
-        lambda: f'atoms set "* 2..3" rname={rng.choice(LONG_RESIDUES)}',
+        lambda: 'atoms set "*" chain=*',
+        lambda: f'atoms set "* 1" rname={rng.choice(LONG_RESIDUES)}',
         lambda: 'atoms set "HA 2..3" name=HALNG',
         lambda: 'atoms set "H 2..4" name=HNLNG',
-        lambda: f'atoms set "H 2..5" shift={r()}',
-        lambda: f'atoms set "H* 2" protnum={abs(n())}',
+        lambda: f'atoms set "H 2..5" shift={rng.choice(SHIFTS)}',
+        lambda: f'atoms set "H 2" protnum={abs(n())}',
         lambda: f'atoms set "* 1..4" occupancy={r()}',
         lambda: f'peaks set "** numbers=1" number={abs(n())}',
         lambda: f'peaks set "** numbers=2" number={abs(n())}',
@@ -147,7 +150,11 @@ def build(seeds_list, seed, number, work, shared):
     if not structure and rng.random() < 0.5:
         lines.append("randomize seed=3 info=none")
         structure = True
-    pool = [f for f, (_, _, need) in FORMATS.items() if need != "structure" or structure]
+    # Names that the library does not give those residues and atoms do not
+    # survive a read that builds the molecule from the library (NEF).
+    renamed = any(re.search(r"\b(r?name)=", x) for x in lines)
+    pool = [f for f, (_, _, need) in FORMATS.items()
+            if (need != "structure" or structure) and not (renamed and f == "nef")]
     chosen = rng.sample(pool, min(len(pool), rng.randrange(2, 5)))
     if own and own in FORMATS and own not in chosen:
         chosen[0] = own
@@ -161,6 +168,15 @@ def build(seeds_list, seed, number, work, shared):
 
 
 ERROR = re.compile(r"\*\*\* ERROR: (.*)")
+# Shift-list rows of atoms without shift (999 ppm and more), which a read
+# does not keep as entries: left out of the comparison.
+UNASSIGNED = {"prot": re.compile(rb"^ *-?\d+ +9{3,}\.\d+ .*\n", re.M),
+              "bmrb": re.compile(rb"^ *\d+ .* 9{3,}\.\d+ .*\n", re.M)}
+
+
+def data_lines(data):
+    """The lines of a written file that hold data: not blank, no comment."""
+    return [x for x in data.split(b"\n") if x.strip() and not x.lstrip().startswith(b"#")]
 
 
 def segment(out, start, end):
@@ -183,14 +199,20 @@ def judge(out, work, extra, normalized):
         a, b = os.path.join(work, f"w{k}a.{ext}"), os.path.join(work, f"w{k}b.{ext}")
         if first is None or back is None:
             break
-        if ERROR.search(first) or not os.path.isfile(a):
+        # A refusal, or nothing of the kind to write (the file holds no data
+        # line, which its reader refuses as empty).
+        if ERROR.search(first) or not os.path.isfile(a) or not data_lines(open(a, "rb").read()):
             continue
         m = ERROR.search(back)
-        if m:
+        # A Sparky list names no spectrum type: without assignments to
+        # guess it from, it is read with a format only.
+        if m and not (fmt == "sparky" and "Cannot guess peak list format" in m.group(1)):
             return "widths", f"{fmt}: the file written does not read back: {m.group(1)[:90]}"
         if again is None or ERROR.search(again) or not os.path.isfile(b):
             continue
-        x, y = (normalized(open(p, "rb").read(), stems).split(b"\n") for p in (a, b))
+        names = stems + [f"w{k}a", f"w{k}b"]
+        x, y = (UNASSIGNED.get(ext, re.compile(b"^$")).sub(b"", normalized(open(p, "rb").read(), names)).split(b"\n")
+                for p in (a, b))
         if x != y:
             i = next((i for i in range(min(len(x), len(y))) if x[i] != y[i]), min(len(x), len(y)))
             one = x[i].decode("latin-1").strip()[:70] if i < len(x) else "(end)"
