@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests every configuration: the one-process build (unit and
 # end-to-end tests), the MPI build (all tests, end-to-end also under
-# mpirun, the fuzz check's MPI family), and the sanitizer build (unit and
-# end-to-end tests, fuzz check).
+# mpirun, the fuzz check's MPI family, also against the one-process build),
+# and the sanitizer build (unit and end-to-end tests, fuzz check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -35,8 +35,9 @@ echo "== MPI build"
 run build-mpi -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARN_MPI=ON
 (cd build-mpi && ctest -j "$jobs" --output-on-failure --output-junit "$PWD/ctest.xml")
 python3 scripts/list_skipped.py build-mpi/ctest.xml "MPI build"
-echo "== fuzz check, MPI family (MPI build under mpirun -np 1, 2 and 3, seed 1, a fixed number of cases)"
-python3 tests/fuzz/fuzz.py --ci --families mpi --keep build-mpi/fuzz-findings build-mpi/src/core/quarn
+echo "== fuzz check, MPI family (MPI build under mpirun -np 1, 2 and 3, and against the one-process build; seed 1, a fixed number of cases)"
+python3 tests/fuzz/fuzz.py --ci --families mpi --serial build/src/core/quarn --keep build-mpi/fuzz-findings \
+  build-mpi/src/core/quarn
 
 echo "== sanitizer build (unit and end-to-end tests)"
 run build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARN_SANITIZE=ON

@@ -81,6 +81,10 @@ inline Array2<double> shiftr;    // (atoms, lists) reference shift (999.0 = none
 // A shift above 900 ppm in magnitude marks an unassigned entry of a shift
 // list (held with a negative entry number), in every reader and writer.
 inline bool unassigned_shift(double value) { return value > 900.0 || value < -900.0; }
+// An entry number of -999999 or below marks an atom without entry: a
+// reader refuses an entry that it would hold there (an unassigned entry of
+// number 999999 or more, a negative one from -999999 down).
+inline constexpr int no_shift_entry = -999999;
 inline Array<Str<200>> pklnam;   // name of the peak list
 inline Array<int> ipspec;        // spectrum type (< 1 = none)
 inline Array<Str<200>> cslnam;   // name of the list's chemical-shift list

@@ -360,7 +360,7 @@ bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool
     for (int g = 1; g <= (states && multimer && molecule(a) >= 1 ? qd::nmol : 1); ++g) {
       const int u = g > 1 || (states && multimer && molecule(a) >= 1) ? qd::iasym(a, g) : a;
       if (six(qd::aocc(u), 2)) continue;
-      errmsg("The occupancy " + realp(qd::aocc(u), 6) + " of atom " + strq(adescr(u)) +
+      errmsg("The occupancy " + realp(qd::aocc(u), 6) + " of atom " + strq(adesc(u)) +
              " does not fit the PDB columns; write cif keeps it.");
       return false;
     }

@@ -73,6 +73,7 @@
 #include "io/nef_frames.h"
 #include "io/sequence_reader.h"
 #include "molecule/build.h"
+#include "molecule/descriptors.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
 #include "data/pointers.h"
@@ -657,6 +658,17 @@ void shift_row(Reader& r) {
   // A shift above 900 ppm in magnitude marks an unassigned entry, as in the
   // shift lists: it is held with a negative entry number.
   if (q::unassigned_shift(q::shift(a, s))) q::iprot(a, s) = -std::abs(q::iprot(a, s));
+  // A number held there would mark the atom as one without entry.
+  if (q::iprot(a, s) <= q::no_shift_entry) {
+    if (r.mode <= 1) {
+      const std::string text = "Shift number " + intp(std::abs(q::iprot(a, s))) + " of " + strq(adesc(a)) +
+                               " cannot be held (unassigned: at most 999998; negative: at least -999998).";
+      if (r.mode == 0) errmsg(text);
+      else wrnmsg(text);
+    }
+    q::iprot(a, s) = q::no_shift_entry;
+    return bad_line(r);
+  }
 }
 
 // ---- Dispatch ----------------------------------------------------------

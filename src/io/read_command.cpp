@@ -125,6 +125,7 @@ void read_distances(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
   }
   putlin(4, "Total: " + plural(total, "distance restraint") + ", " + plural(qd::ndco, "assignment") + ".");
   putlin(4, "Total: " + plural(single, "unambiguous distance restraint") + ".");
+  check_limits(k + 1);
 }
 
 // The dpot and dlst branches: distance-potential curves and distance sets.
@@ -234,6 +235,8 @@ constexpr CommandAction<Kind> kKinds[] = {
                qd::nfra = 0;
                qd::nfragroup = 0;
                read_nef(a, n, in, k, f, m);
+               // Lower limits above their upper limits are told where they are read.
+               if (!haverr()) check_limits(1);
              }}},
     {"fra", {rs::fragments, true, true,
              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int) {
@@ -309,9 +312,6 @@ void readf(Array<Str<1000>>& args, int& nargs) {
     return;
   }
   entry.read(args, nargs, in, k, file, mode);
-  // Lower limits above the upper limit of their pairs are told where they
-  // are read.
-  if (!haverr() && ((entry.stores & rs::distances) != 0 || k == "nef")) check_limits();
 }
 
 void reinit(Array<Str<1000>>& args, int& nargs) {

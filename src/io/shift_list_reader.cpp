@@ -363,6 +363,19 @@ class ShiftListReader {
     if (stop) return Outcome::stop;
     if (a == 0) return Outcome::done;
     if (kind_ == kShiftNmrView) entry = unassigned ? -a : a;
+    if (entry <= q::no_shift_entry) {
+      if (unknown_ >= 2) return Outcome::done;
+      const std::string text = "Entry number " + intp(unassigned ? std::abs(entry) : entry) + " of " +
+                               strq(adesc(a)) +
+                               (unassigned ? " is too large for an unassigned shift (at most 999998)."
+                                           : " is too small (at least -999998).");
+      if (unknown_ == 1) {
+        wrnmsg(text);
+        return Outcome::done;
+      }
+      errmsg(text);
+      return Outcome::bad;
+    }
 
     const int old = q::iprot(a, l_);
     if (old > 0 && !add_) {

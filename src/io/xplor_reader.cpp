@@ -38,6 +38,7 @@
 #include "molecule/lookup.h"
 #include "data/selectdata.h"
 #include "restraints/covalent_bounds.h"
+#include "restraints/limit_check.h"
 #include "restraints/rdc_scale.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
@@ -496,6 +497,7 @@ void read_xplor(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
   params(args, nargs, "append");
   if (haverr()) return;
   int n[4] = {0, 0, 0, 0};
+  const int before = q::ndco;
   getxpl(in, option("append"), mode, n[0], n[1], n[2], n[3]);
   if (haverr()) return;
   static const char* const nouns[] = {"distance restraint", "angle restraint", "rdc restraint", "csa restraint"};
@@ -504,6 +506,7 @@ void read_xplor(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
   }
   // Nothing found (nothing is replaced) is said as well.
   if (n[0] + n[1] + n[2] + n[3] == 0) putlin(2, "XPLOR restraint file " + strq(file) + " read, no restraints.");
+  if (n[0] > 0) check_limits(option("append") ? before + 1 : 1);
 }
 
 }  // namespace quarn

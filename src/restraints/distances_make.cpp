@@ -120,7 +120,7 @@ void make(Params& params, int& nparam) {
                   " added.");
   else
     putlin(2, plural(q::ndco - old, "distance restraint") + " added.");
-  if (havpar("lol")) check_limits();
+  if (havpar("lol")) check_limits(old + 1);
 }
 
 void short_distances(Params& params, int& nparam) {

@@ -32,7 +32,7 @@ Pairs pairs_of(int f) {
 
 }  // namespace
 
-int check_limits() {
+int check_limits(int first) {
   // The smallest upper limit of every set of pairs.
   std::map<Pairs, int> upper;
   for (int f = 1; f <= q::ndco; ++f) {
@@ -45,7 +45,7 @@ int check_limits() {
   for (int f = 1; f <= q::ndco; ++f) {
     if (q::indco(f) < 1 || q::dco(f) >= 0.0) continue;
     const auto it = upper.find(pairs_of(f));
-    if (it == upper.end() || -q::dco(f) <= q::dco(it->second)) continue;
+    if (it == upper.end() || -q::dco(f) <= q::dco(it->second) || std::max(f, it->second) < first) continue;
     if (++n == 1) {
       lower = f;
       above = it->second;

@@ -5,10 +5,11 @@
 
 namespace quarn {
 
-// Warns of every lower limit that lies above an upper limit of the same
-// atom pairs (a restraint's set of pairs, in any order and orientation): one
-// warning naming the first pair and its two bounds, with the count when
-// there are more. Returns the count.
-int check_limits();
+// Warns of the lower limits that lie above an upper limit of the same atom
+// pairs (a restraint's set of pairs, in any order and orientation) where the
+// lower limit or that upper limit starts at entry first or later (the
+// restraints just read or made): one warning naming the first such pair and
+// its two bounds, with the count when there are more. Returns the count.
+int check_limits(int first);
 
 }  // namespace quarn

@@ -28,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import widths  # noqa: E402  (the family of column widths, a module of its own)
+import mpi_compare  # noqa: E402  (the MPI family's comparison with the one-process build)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CASES = os.path.join(ROOT, "tests", "e2e", "cases")
@@ -1394,6 +1395,39 @@ def mpi_seeds():
     return seeds
 
 
+# The one-process build that protocol cases of the MPI family compare with
+# (--serial; none: no protocol cases).
+MPI_SERIAL = ""
+_protocol_seeds = []
+
+
+def mpi_protocol_seeds():
+    """The e2e cases with protocol commands that the MPI build runs."""
+    if not _protocol_seeds:
+        _protocol_seeds.append(mpi_compare.seeds(e2e_cases()))
+    return _protocol_seeds[0]
+
+
+def mpi_env():
+    env = dict(os.environ)
+    env.update({"QUARNLIB": os.path.join(ROOT, "lib"), "OMPI_ALLOW_RUN_AS_ROOT": "1",
+                "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM": "1", "OMPI_MCA_rmaps_base_oversubscribe": "1"})
+    return env
+
+
+def run_mpi_protocol_case(quarn, protocol, seed, number, cpu_limit, keep):
+    """A protocol case (mpi_compare.py): the one-process build and the MPI
+    build under mpirun on the input of an e2e case."""
+    t0 = time.monotonic()
+    folder = random.Random(f"{seed}:mpi-protocol-seed:{number}").choice(protocol)
+    shared = {"copy_folder": copy_folder, "run_quarn": run_quarn, "run_mpi_one": run_mpi_one,
+              "env": lambda: dict(os.environ, QUARNLIB=os.path.join(ROOT, "lib")), "mpi_env": mpi_env,
+              "normalized": normalized, "keep_finding": keep_finding}
+    kind, what = mpi_compare.run_case(MPI_SERIAL, quarn, folder, seed, number, cpu_limit, shared,
+                                      os.path.join(keep, f"mpi-{seed}-{number}") if keep else "")
+    return MPI_FAMILY, number, kind, what, os.path.relpath(folder, ROOT), time.monotonic() - t0
+
+
 def mpi_command(quarn, np):
     return ["mpirun", "--oversubscribe", "-np", str(np), quarn] if np > 1 else [quarn]
 
@@ -1420,6 +1454,11 @@ def run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show):
     run must end, without an MPI error, with the exit status of the run
     in one process (e2e cases: the status the case expects)."""
     rng = random.Random(f"{seed}:mpi:{number}")
+    # With a one-process build (--serial), a third of the cases compare the
+    # two builds on the protocol commands of the e2e cases.
+    protocol = mpi_protocol_seeds() if MPI_SERIAL else []
+    if protocol and random.Random(f"{seed}:mpi-kind:{number}").random() < 1 / 3:
+        return run_mpi_protocol_case(quarn, protocol, seed, number, cpu_limit, keep)
     # half the cases are parallel-loop probes, half e2e inputs
     kind_of, folder = seeds[0] if rng.random() < 0.5 or len(seeds) == 1 else rng.choice(seeds[1:])
     env = dict(os.environ)
@@ -1544,6 +1583,7 @@ def report(title, tallies, families, seed):
 
 
 def main():
+    global MPI_SERIAL
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("quarn", help="the quarn binary (a sanitizer build)")
     ap.add_argument("--families", default="",
@@ -1560,6 +1600,9 @@ def main():
     ap.add_argument("--keep", default="", help="folder for the files of every finding")
     ap.add_argument("--ci", action="store_true",
                     help="CI mode: the CI counts of every family, then the optional family apart")
+    ap.add_argument("--serial", default="",
+                    help="the one-process build that the MPI family compares the MPI build with on protocol "
+                         "commands (default: no comparison)")
     ap.add_argument("--list", action="store_true", help="list the seed files of each family and stop")
     ap.add_argument("--show", action="store_true", help="print the input and output of every case")
     a = ap.parse_args()
@@ -1582,6 +1625,11 @@ def main():
     if not os.access(quarn, os.X_OK):
         print(f"fuzz: no program {quarn}", file=sys.stderr)
         return 2
+    if a.serial:
+        MPI_SERIAL = os.path.abspath(a.serial)
+        if not os.access(MPI_SERIAL, os.X_OK):
+            print(f"fuzz: no program {MPI_SERIAL}", file=sys.stderr)
+            return 2
     keep = os.path.abspath(a.keep) if a.keep else ""
     if keep:
         os.makedirs(keep, exist_ok=True)

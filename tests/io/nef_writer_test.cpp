@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/quarndata.h"
+#include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/nef_reader.h"
 #include "io/shift_list_writer.h"
@@ -213,6 +214,34 @@ TEST_F(NefWriter, SpectraAndPeaksRoundTrip) {
   const std::string bare = round_trip();
   EXPECT_NE(bare.find("_nef_nmr_spectrum.experiment_type                  ."), std::string::npos) << bare;
   EXPECT_EQ(q::npeaks, 2);
+}
+
+// Every value is a word of its own whatever its width: from row 100000 on
+// the row index and the restraint id, a peak number of eight digits, bounds
+// and weights too wide for their columns.
+TEST_F(NefWriter, NumbersOfAnyWidthStayApart) {
+  constexpr int n = 100001;
+  const int ha = atom(1, "HA"), hb = atom(1, "HB1"), h = atom(1, "H");
+  alodco(n, 0);
+  for (int k = 1; k <= n; ++k) {
+    inidco(k);
+    q::idcoa(1, k) = ha;
+    q::idcoa(2, k) = k % 2 == 0 ? hb : h;
+    q::dco(k) = k == n ? 123456.5 : 4.0 + (k % 7) * 0.25;
+    q::indco(k) = 1;
+    q::idcl(k) = 1;
+    q::dcosel(k) = true;
+  }
+  q::ndco = n;
+  q::idcpk(n) = 99999999;
+  q::weidco(n) = -1.0e30;
+  const std::string text = round_trip("upl");
+  ASSERT_EQ(q::ndco, n);
+  EXPECT_EQ(q::idcpk(n), 99999999);
+  EXPECT_DOUBLE_EQ(q::dco(n), 123456.5);
+  EXPECT_DOUBLE_EQ(q::weidco(n), -1.0e30);
+  EXPECT_NE(text.find(" 100000 100000 ."), std::string::npos);
+  EXPECT_NE(text.find(" 99999999\n"), std::string::npos);
 }
 
 TEST_F(NefWriter, MolecularSystemNamesAndCis) {
