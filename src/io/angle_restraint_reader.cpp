@@ -69,7 +69,9 @@ void getaco(std::istream& in, int mode, int type) {
     if (!lo || !hi) return rl::read_error(count, raw);
     const double lower = reduce(*lo);
     const double upper = reduce(*hi);
-    if (lower == upper) {
+    // Limits that the file's four decimals cannot tell apart are equal (a
+    // large angle reduced to the circle keeps rounding noise).
+    if (std::fabs(lower - upper) * kDegree < 5.0e-5 || std::fabs(lower - upper) * kDegree > 360.0 - 5.0e-5) {
       errmsg("Upper and lower limit are equal for " + strq(ddescr(j)) + ".");
       return rl::read_error(count, raw);
     }

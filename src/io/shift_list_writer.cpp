@@ -324,6 +324,16 @@ char rcode(std::string_view name) {
 
 void putpro(std::ostream& out, int list, int mode, std::string_view version, bool multiple, int& count) {
   count = 0;
+  // An unassigned shift is read back with its entry number negated: a
+  // number that the store would then hold as no entry is refused.
+  for (int i = 1; i <= q::na && !multiple; ++i) {
+    const int entry = q::iprot(i, list);
+    if (entry <= kNoEntry || !q::asel(i) || !q::unassigned_shift(q::shift(i, list)) || std::abs(entry) < 999999)
+      continue;
+    errmsg("Entry number " + intp(std::abs(entry)) + " of " + strq(adesc(i)) +
+           " is too large for an unassigned shift (at most 999998).");
+    return;
+  }
   if (mode == 1) {
     if (multiple) {
       count = q::ncu;

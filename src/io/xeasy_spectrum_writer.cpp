@@ -10,7 +10,9 @@
 // clamped to the largest mantissa and counted in a warning, instead of
 // letting the mantissa spill into the next code. Both files are written
 // under temporary names and renamed when both are complete; the diagnostic
-// lines go through the message routines (process 0).
+// lines go through the message routines (process 0). A real of the
+// parameter file too wide for its 11 columns is written in exponent form,
+// which the reader's columns hold.
 #include "io/xeasy_spectrum_writer.h"
 
 #include <algorithm>
@@ -201,13 +203,13 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
     p << "Number of dimensions .........." << fmt_i(ndim, 11) << '\n';
     p << "16 or 8 bit file type ........." << fmt_i(16, 11) << '\n';
     for (int i = 1; i <= ndim; ++i)
-      p << "Spectrometer frequency in w" << i << " .." << fmt_f(std::max(0.0f, sf[dim(i)]), 11, 4) << '\n';
+      p << "Spectrometer frequency in w" << i << " .." << fmt_fw(std::max(0.0f, sf[dim(i)]), 11, 4) << '\n';
     for (int i = 1; i <= ndim; ++i) {
       const double sw = sf[dim(i)] != 0.0f && step[dim(i)] != 0.0f ? size[dim(i)] * double(step[dim(i)]) : 0.0;
-      p << "Spectral sweep width in w" << i << " ...." << fmt_f(sw, 11, 4) << '\n';
+      p << "Spectral sweep width in w" << i << " ...." << fmt_fw(sw, 11, 4) << '\n';
     }
     for (int i = 1; i <= ndim; ++i)
-      p << "Maximum chemical shift in w" << i << " .." << fmt_f(pmax[dim(i)] > -1e19f ? pmax[dim(i)] : 0.0f, 11, 4) << '\n';
+      p << "Maximum chemical shift in w" << i << " .." << fmt_fw(pmax[dim(i)] > -1e19f ? pmax[dim(i)] : 0.0f, 11, 4) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Size of spectrum in w" << i << " ........" << fmt_i(size[dim(i)], 11) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Submatrix size in w" << i << " .........." << fmt_i(sub[dim(i)], 11) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Permutation for w" << i << " ............" << fmt_i(ndim + 1 - i, 11) << '\n';

@@ -420,7 +420,8 @@ def seeds_of(family):
     if family == MPI_FAMILY:
         return mpi_seeds()
     if family == WIDTHS:
-        return widths.seeds(data_sets(), find_files(set(NATIVE), [CASES]))
+        libraries = find_files({".lib"}, repository_dirs()) + [os.path.join(ROOT, "lib", "standard.lib")]
+        return widths.seeds(data_sets(), find_files(set(NATIVE), [CASES]) + libraries)
     if family == "commands":
         return command_seeds()
     if family == "spectra":

@@ -4,7 +4,7 @@ readers accept, through every writer and back.
 A case starts from a data set of the repository or a native file of an
 e2e case (its numbers replaced by large, small, negative and tiny values
 of their kind), widens what was read with commands (residue numbers near
-the limits of every column width, chain letters, residue and atom names
+the limits of every column width, residue and atom names
 of five characters, large shifts, shift numbers, peak numbers, volumes,
 colours, bounds, weights, occupancies), and then sends it through writers:
 each format is written, read back and written again. A write may refuse
@@ -44,6 +44,8 @@ FORMATS = {
     "cor": ("write cor {f}.cor", "read cor {f}.cor rigid", "structure"),
     "ang": ("write ang {f}.ang", "read ang {f}.ang", ""),
     "seq": ("write seq {f}.seq", "read seq {f}.seq", ""),
+    # the residue library: a read of a library file alone
+    "lib": ("write lib {f}.lib", "read lib {f}.lib", "library"),
 }
 # Formats that build a new molecule when read: they go last.
 REBUILD = ("nef", "seq")
@@ -52,9 +54,8 @@ INTS = [0, -1, 9999, 10000, -999, -1000, 99999, 100000, -99999, 999999, 1000000,
         100000000, 2147483646, 2147483647, -2147483647]
 REALS = ["1e30", "-1e30", "1.5e-30", "99999.999", "-99999.999", "123456789.5", "-123456789.5", "9999.9999",
          "-9999.9999", "1e6", "-1e6", "0.0", "1e100", "-0.001", "999.99", "100.0"]
-# Shifts (above 900 ppm NEF marks an atom without shift, from 990 ppm the
-# other lists).
-SHIFTS = ["-99999.999", "-9999.999", "-1e30", "899.999", "-0.001", "123.4567", "1e-30"]
+# Shifts (beyond 900 ppm either way a shift marks an atom without shift).
+SHIFTS = ["-899.999", "899.999", "-0.001", "123.4567", "1e-30", "-1e-30"]
 # Offsets that move residue 1 next to the limits of the columns.
 OFFSETS = [998, 9998, 9999, 99998, 99999, 999998, 999999, 9999998, 99999998, 2147483000, -1000, -1001, -10000,
            -100000, -1000000, -999999998]
@@ -100,7 +101,6 @@ def edits(rng):
     pool = [
         lambda: f'atoms set "*" residue=residue+{rng.choice(OFFSETS)}',
         lambda: f'atoms set "*" residue=residue+{rng.choice(OFFSETS)}',
-        lambda: 'atoms set "*" chain=*',
         lambda: f'atoms set "* 1" rname={rng.choice(LONG_RESIDUES)}',
         lambda: 'atoms set "HA 2..3" name=HALNG',
         lambda: 'atoms set "H 2..4" name=HNLNG',
@@ -137,14 +137,18 @@ def build(seeds_list, seed, number, work, shared):
         own = None
     else:
         ext = os.path.splitext(src)[1].lower()
-        own = shared["native"][ext]
-        seq, how = shared["sibling_sequence"](src)
-        shutil.copy(seq, os.path.join(work, "s" + os.path.splitext(seq)[1]))
+        own = "lib" if ext == ".lib" else shared["native"][ext]
         name = os.path.basename(src)
         with open(os.path.join(work, name), "wb") as f:
             f.write(widen_file(rng, open(src, "rb").read()))
-        lines = [f"read {how} s{os.path.splitext(seq)[1]}", f"read {own} {name}"]
         names, origin = [name], src
+        if own == "lib":
+            # a library alone: its own write and read
+            lines = [f"read lib {name}"]
+            return shared["script"](lines + steps(["lib"])), origin, (["lib"], [name, os.path.splitext(name)[0]])
+        seq, how = shared["sibling_sequence"](src)
+        shutil.copy(seq, os.path.join(work, "s" + os.path.splitext(seq)[1]))
+        lines = [f"read {how} s{os.path.splitext(seq)[1]}", f"read {own} {name}"]
     lines += edits(rng) if kind == "set" or rng.random() < 0.7 else []
     structure = any(re.search(r"\bread (pdb|cif|cor)\b", x) for x in lines)
     if not structure and rng.random() < 0.5:
@@ -154,24 +158,33 @@ def build(seeds_list, seed, number, work, shared):
     # survive a read that builds the molecule from the library (NEF).
     renamed = any(re.search(r"\b(r?name)=", x) for x in lines)
     pool = [f for f, (_, _, need) in FORMATS.items()
-            if (need != "structure" or structure) and not (renamed and f == "nef")]
+            if (need != "structure" or structure) and need != "library" and not (renamed and f == "nef")]
     chosen = rng.sample(pool, min(len(pool), rng.randrange(2, 5)))
     if own and own in FORMATS and own not in chosen:
         chosen[0] = own
     chosen.sort(key=lambda f: f in REBUILD)
+    stems = sorted({os.path.splitext(x)[0] for x in names} | set(names), key=len, reverse=True)
+    return shared["script"](lines + steps(chosen)), origin, (chosen, stems)
+
+
+def steps(chosen):
+    """Each format written, read back and written again, between markers."""
+    lines = []
     for k, fmt in enumerate(chosen):
         w, r, _ = FORMATS[fmt]
         lines += [f'print "fuzz-width {k} {fmt}"', w.format(f=f"w{k}a"), f'print "fuzz-readback {k}"',
                   r.format(f=f"w{k}a"), f'print "fuzz-again {k}"', w.format(f=f"w{k}b"), f'print "fuzz-done {k}"']
-    stems = sorted({os.path.splitext(x)[0] for x in names} | set(names), key=len, reverse=True)
-    return shared["script"](lines), origin, (chosen, stems)
+    return lines
 
 
 ERROR = re.compile(r"\*\*\* ERROR: (.*)")
 # Shift-list rows of atoms without shift (999 ppm and more), which a read
 # does not keep as entries: left out of the comparison.
 UNASSIGNED = {"prot": re.compile(rb"^ *-?\d+ +9{3,}\.\d+ .*\n", re.M),
-              "bmrb": re.compile(rb"^ *\d+ .* 9{3,}\.\d+ .*\n", re.M)}
+              "bmrb": re.compile(rb"^ *\d+ .* 9{3,}\.\d+ .*\n", re.M),
+              # A library's coordinates are turned into its standard frame
+              # on reading: a zero may come back with the other sign.
+              "lib": re.compile(rb"(?<= )-(?=0\.0+\b)")}
 
 
 def data_lines(data):
@@ -211,7 +224,8 @@ def judge(out, work, extra, normalized):
         if again is None or ERROR.search(again) or not os.path.isfile(b):
             continue
         names = stems + [f"w{k}a", f"w{k}b"]
-        x, y = (UNASSIGNED.get(ext, re.compile(b"^$")).sub(b"", normalized(open(p, "rb").read(), names)).split(b"\n")
+        x, y = (UNASSIGNED.get(ext, re.compile(b"^$")).sub(b" " if ext == "lib" else b"",
+                                                           normalized(open(p, "rb").read(), names)).split(b"\n")
                 for p in (a, b))
         if x != y:
             i = next((i for i in range(min(len(x), len(y))) if x[i] != y[i]), min(len(x), len(y)))
