@@ -413,7 +413,7 @@ Outcome Reader::xeasy_line(const std::string& line) {
       if (!v) return line_error();
       pos[static_cast<std::size_t>(k - 1)] = *v;
     }
-    const auto colour = word_int(w(ndim_ + 2));
+    const auto colour = list_read_i(w(ndim_ + 2).str());
     const auto volume = word_real(w(ndim_ + 4));
     if (!colour || *colour < -2147483647LL || *colour > 2147483647LL || !volume) return line_error();
     q::icolor(s) = static_cast<int>(*colour);

@@ -256,6 +256,22 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
   count = 0;
   Array<bool> counted(1, std::max(1, q::na));
   counted.fill(false);
+  if (unique_ids) {
+    // The further rows need numbers above the largest entry number.
+    long long further = 0;
+    for (int s = 1; s <= q::na; ++s) {
+      if (t.entry(s) == 0) continue;
+      const int from = t.from(s) >= 1 ? t.from(s) : s;
+      if (counted(from)) ++further;
+      counted(from) = true;
+    }
+    counted.fill(false);
+    if (next + further > 2147483647LL) {
+      errmsg("Entry numbers up to " + intp(next) + " leave no row numbers for the " +
+             plural(static_cast<int>(further), "further row") + " of their atoms.");
+      return;
+    }
+  }
   for (int s = 1; s <= q::na; ++s) {
     if (t.entry(s) == 0) continue;
     const int from = t.from(s) >= 1 ? t.from(s) : s;

@@ -1,13 +1,13 @@
 """The widths family of the fuzz check: values at the edge of what the
 readers accept, through every writer and back.
 
-A case starts from a data set of the repository or a native file of an
-e2e case (its numbers replaced by large, small, negative and tiny values
-of their kind), widens what was read with commands (residue numbers near
-the limits of every column width, residue and atom names
-of five characters, large shifts, shift numbers, peak numbers, volumes,
-colours, bounds, weights, occupancies), and then sends it through writers:
-each format is written, read back and written again. A write may refuse
+A case starts from a data set of the repository, a native file of an
+e2e case or a residue library (its numbers replaced by large, small,
+negative and tiny values of their kind), widens what was read with
+commands (residue numbers near the limits of every column width, residue
+and atom names of five characters, shifts, shift numbers, peak numbers,
+volumes, colours, bounds, weights, occupancies), and then sends it through
+writers: each format is written, read back and written again. A write may refuse
 (an error, which names the value); a file that was written must read back
 without an error and give the same file again (times, UUIDs and file names
 masked). Findings: "widths" (the first difference, or the error of the
@@ -204,6 +204,10 @@ def judge(out, work, extra, normalized):
     """Each format: a write that refuses names why; a file written reads back
     without an error and is written again unchanged."""
     chosen, stems = extra
+    # Errors that the first reads gave already (a check of what was read):
+    # no finding when the read back gives them again.
+    start = out.find("fuzz-width 0 ")
+    before = set(ERROR.findall(out[:start])) if start >= 0 else set()
     for k, fmt in enumerate(chosen):
         ext = {"bmrb-details": "bmrb"}.get(fmt, fmt)
         first = segment(out, f"fuzz-width {k} {fmt}", f"fuzz-readback {k}")
@@ -219,7 +223,7 @@ def judge(out, work, extra, normalized):
         m = ERROR.search(back)
         # A Sparky list names no spectrum type: without assignments to
         # guess it from, it is read with a format only.
-        if m and not (fmt == "sparky" and "Cannot guess peak list format" in m.group(1)):
+        if m and m.group(1) not in before and not (fmt == "sparky" and "Cannot guess peak list format" in m.group(1)):
             return "widths", f"{fmt}: the file written does not read back: {m.group(1)[:90]}"
         if again is None or ERROR.search(again) or not os.path.isfile(b):
             continue
