@@ -105,7 +105,7 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
   // readers check); the number of models in NUMMDL. Files with the older
   // "NMR, n STRUCTURES" read as before: the reader takes no EXPDTA.
   line(out, "EXPDTA    SOLUTION NMR");
-  if (n >= 1) line(out, "NUMMDL    " + fmt_i(n, 4));
+  if (n >= 1) line(out, "NUMMDL    " + fmt_col(n, 4));
   const std::string conformers = n >= 2 ? std::to_string(n) : std::string("1");
   if (details) {
     for (const char* text :

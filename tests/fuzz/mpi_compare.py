@@ -31,11 +31,20 @@ PLATFORM = re.compile(rb"\((linux64-intel-openmpi|linux64-intel)\)")
 MPIRUN_TAIL = re.compile(rb"-{20,}\n(Primary job|mpirun detected).*\Z", re.S)
 
 
+# Inputs whose results depend on the CPU time (limits of a few seconds or
+# less, which a CPU clock that advances in ticks may or may not reach).
+TIMED = re.compile(r"\b(gridtime|cputime|time=)")
+
+
 def seeds(cases):
     """Folders of the e2e cases (of the MPI build's runs) with a protocol
-    command in their input or macros."""
-    return [d for d, lines, macros in cases
-            if any(PROTOCOL.search(t) for t in ["\n".join(lines)] + list(macros.values()))]
+    command in their input or macros, less those that measure time."""
+    out = []
+    for d, lines, macros in cases:
+        texts = ["\n".join(lines)] + list(macros.values())
+        if any(PROTOCOL.search(t) for t in texts) and not any(TIMED.search(t) for t in texts):
+            out.append(d)
+    return out
 
 
 def changed_input(rng, text):
