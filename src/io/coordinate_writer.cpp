@@ -21,8 +21,8 @@
 //   atoms is refused;
 // - PDB: residue numbers outside -999 to 9999, atom names of five
 //   characters, a model of more than 99999 records (atoms and TER) and
-//   occupancies or B values that six columns cannot hold are refused; a B value or occupancy too wide for its
-//   decimals gives up decimals.
+//   occupancies or B values that six columns cannot hold are refused; a B
+//   value or occupancy too wide for its decimals gives up decimals.
 // The option ssf writes only the HELIX, TURN and SHEET records of the
 // selected structures.
 #include "io/coordinate_writer.h"
@@ -64,7 +64,6 @@ bool has(const A& a, long i) {
   return a.allocated() && i >= a.lbound() && i <= a.ubound();
 }
 
-// A field that would touch the previous value gets a blank in front.
 bool fits(const std::string& field) { return field.find('*') == std::string::npos; }
 
 double coord(int l, int a) { return qd::coo(l, a); }

@@ -152,11 +152,10 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
       line = std::string(trimr(line));
       if (opening) {
         const double b = std::fabs(bound);
-        for (const std::string& field : bound > 0.0 ? std::vector<std::string>{bound_field(b, 8), bound_field(b, 8),
-                                                                                fmt_f(0.0, 8, 2)}
-                                                   : std::vector<std::string>{bound_field(b, 8), fmt_f(0.0, 8, 2),
-                                                                              bound_field(990.0 - b, 8)})
-          append_field(line, field);
+        // d, d- and d+: an upper limit b as 0 to b, a lower limit b as b to 990.
+        const std::string minus = bound > 0.0 ? bound_field(b, 8) : fmt_f(0.0, 8, 2);
+        const std::string plus = bound > 0.0 ? fmt_f(0.0, 8, 2) : bound_field(990.0 - b, 8);
+        for (const std::string& field : {bound_field(b, 8), minus, plus}) append_field(line, field);
       }
       out << line << '\n';
       continue;

@@ -7,7 +7,9 @@ usage: residue_ids_check.py QUARN LIBDIR CASES
 CASES is tests/e2e/cases. quarn reads the sequences of the end-to-end
 cases residue-ids-read-back (negative numbers, numbers above 999 and
 9999, insertion codes 1001A and 1001B, three chains) and
-chain-names-read-back (a chain named by a digit, whose ids are 1_4), and
+chain-names-read-back (a chain named by a digit, whose ids are 1_4), a
+sequence of numbers of six to nine digits (-100000, 999998 to 1000000,
+999999998 to 999999999), and
 the shift list and peak list of the first, and writes the sequence, mmCIF, PDB, NEF and
 NMR-STAR (2.1, 3.0, 3.1, 3.1 with details) files. Then
 
@@ -109,8 +111,12 @@ def main():
     ids = os.path.join(cases, "residue-ids-read-back")
     chains = os.path.join(cases, "chain-names-read-back")
     with tempfile.TemporaryDirectory() as work:
+        # Numbers of six to nine digits, which mmCIF writes whole.
+        wide = os.path.join(work, "wide-in.seq")
+        with open(wide, "w") as f:
+            f.write("ALA  -100000\nGLY  999998\nSER\nLYS\nVAL  999999998\nLEU\n")
         for name, seq, prot in (("ids", os.path.join(ids, "ids.seq"), os.path.join(ids, "ids.prot")),
-                                ("chains", os.path.join(chains, "chains.seq"), None)):
+                                ("chains", os.path.join(chains, "chains.seq"), None), ("wide", wide, None)):
             lines = ["read seq " + seq, f"write seq {name}.seq", f"write cif {name}.cif",
                      f"write cif {name}d.cif details", f"write nef {name}.nef"]
             if prot:
