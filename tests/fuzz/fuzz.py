@@ -546,10 +546,18 @@ def mutate(rng, data, replacements=REPLACEMENTS):
 
 
 def copy_folder(folder, work, skip=("expected", "input")):
+    """The files of a case folder, with the shared fixtures that its file
+    "shared" names (tests/e2e/shared, as run_case.sh copies them)."""
     for f in listdir(folder):
         p = os.path.join(folder, f)
         if os.path.isfile(p) and f not in skip:
             shutil.copy(p, os.path.join(work, f))
+    shared = os.path.join(folder, "shared")
+    if os.path.isfile(shared):
+        for name in open(shared).read().split():
+            src = os.path.join(ROOT, "tests", "e2e", "shared", name)
+            if os.path.isfile(src):
+                shutil.copy(src, os.path.join(work, name))
 
 
 def script(lines):
