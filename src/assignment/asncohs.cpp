@@ -688,8 +688,8 @@ void set_coupledcohs(assigndata& data) {
     std::int32_t cd1 = 0;
     std::int32_t cd2 = 0;
     for (std::int32_t c = data.seq.firstcoh(r); c >= 1 && c <= data.seq.lastcoh(r); ++c) {
-      if (data.atoms.cohs(c).name.str() == "CD1") cd1 = c;
-      if (data.atoms.cohs(c).name.str() == "CD2") cd2 = c;
+      if (atom_class::match_name(data.atoms.cohs(c), "CD1")) cd1 = c;
+      if (atom_class::match_name(data.atoms.cohs(c), "CD2")) cd2 = c;
     }
     if (cd1 != 0 && cd2 != 0) {
       data.atoms.cohs(cd1).coupled = cd2;
