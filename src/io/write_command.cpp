@@ -155,11 +155,11 @@ std::string fragments(std::ofstream& out, const std::string&, const std::string&
   return "Fragment restraint file " + strq(file) + " written, " + plural(n, "angle fragment") + ".";
 }
 
-std::string relaxation(std::ofstream& out, const std::string&, const std::string&, std::string_view) {
+std::string relaxation(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
   std::string report;
   int n = 0;
   putrho(out, n, &report);
-  return report;
+  return report + "@/rho data file " + strq(file) + " written, " + plural(n, "rho value") + ".";
 }
 
 std::string nef(std::ofstream& out, const std::string&, const std::string& file, std::string_view version) {
