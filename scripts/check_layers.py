@@ -12,11 +12,19 @@ src/ that the order does not place, and a pair of the table that no include
 needs any more, fail too, so that the map stays true to the tree. The
 toolkit src/assignment/asntools is a folder of its own here ("asntools").
 
+The table's files column names the units (patterns such as vdw_*) whose
+includes run along the arrow: an upward include from a unit it does not
+name fails, and so does a name that no such include needs. Every unit of
+src/ (a header, or a .cpp without one) stands in its folder's paragraph of
+the section Files (`a_` `x` there stands for a_x, `a` (`_x`) for a_x, and
+`a_`, `b_x` for a_x and b_x). The page may not grow over BUDGET bytes.
+
     check_layers.py [ROOT]          exit status 1 and the offending lines
                                     (ROOT: the repository, default this one)
     check_layers.py --self-test     plants bad includes and bad maps in a
                                     scratch tree and checks that each fails
 """
+import fnmatch
 import os
 import re
 import sys
@@ -25,6 +33,7 @@ import tempfile
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 ARROW = re.compile(r'^\|\s*`?([a-z_]+)`?\s*(?:→|->)\s*`?([a-z_]+)`?\s*\|(.*)\|\s*$')
 SUBLIBRARIES = {("assignment", "asntools"): "asntools"}
+BUDGET = 25000  # bytes of docs/ARCHITECTURE.md: a map that one reads in one sitting
 
 
 def read_map(doc):
@@ -71,8 +80,47 @@ def read_map(doc):
         pair = (m.group(1), m.group(2))
         if not reason:
             problems.append(f"{doc}: the arrow {pair[0]} → {pair[1]} has no reason")
-        allowed[pair] = reason
+        names = [n.strip().strip("`") for n in cells[0].split(",")] if len(cells) > 1 else []
+        allowed[pair] = [n for n in names if n]
     return order, foundation, allowed, problems
+
+
+def units_of_map(doc):
+    """{folder path below src: set of unit names} of the section Files.
+
+    A paragraph opens with a line `src/<folder>`: and lists its units in
+    backticks; `a_` `x` stands for a_x and `a` (`_x`) for a_x."""
+    with open(doc, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    try:
+        start = next(i for i, l in enumerate(lines) if l.strip() == "## Files")
+    except StopIteration:
+        return None
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    units, folder = {}, None
+    for line in lines[start + 1:end]:
+        head = re.match(r"^`src/([a-z_/]+)`", line)
+        if head:
+            folder = head.group(1)
+            units.setdefault(folder, set())
+            line = line[head.end():]
+        elif folder is None or not line.startswith("- "):
+            continue
+        tokens = re.findall(r"`([A-Za-z0-9_]+)", line)
+        names = units[folder]
+        for i, t in enumerate(tokens):
+            names.add(t)
+            if t.endswith("_"):
+                later = tokens[i + 1:]
+                names.update(t + u for u in later)
+                names.update(t + u.split("_", 1)[1] for u in later if "_" in u.strip("_"))
+            if t.startswith("_"):
+                names.update(u + t for u in tokens[:i])
+    return units
+
+
+def map_size(doc):
+    return os.path.getsize(doc)
 
 
 def folder_of(parts):
@@ -98,7 +146,11 @@ def findings(root):
         if pair[0] in foundation:
             problems.append(f"table: {pair[0]} → {pair[1]}: the foundation includes nothing above it")
     src = os.path.join(root, "src")
-    used = set()
+    used, used_names = set(), set()
+    units = units_of_map(os.path.join(root, doc))
+    if units is None:
+        problems.append(f"{doc}: no section '## Files'")
+        units = {}
     for d, dirs, files in os.walk(src):
         dirs.sort()
         rel_dir = os.path.relpath(d, src)
@@ -110,10 +162,20 @@ def findings(root):
         own = folder_of(rel_dir.split(os.sep) + ["x"])
         if own not in level:
             continue
+        listed = units.get(rel_dir.replace(os.sep, "/"))
         for f in sorted(files):
             if not f.endswith((".h", ".cpp")):
                 continue
+            unit = f.rsplit(".", 1)[0]
             path = os.path.join(d, f)
+            if listed is None:
+                if f.endswith(".h") or not os.path.exists(path[:-4] + ".h"):
+                    problems.append(f"{os.path.relpath(path, root)}: the section Files of {doc} has no "
+                                    f"paragraph `src/{rel_dir}`")
+                listed = set()
+            elif unit not in listed and (f.endswith(".h") or not os.path.exists(path[:-4] + ".h")):
+                problems.append(f"{os.path.relpath(path, root)}: the unit {unit} is not in the paragraph "
+                                f"`src/{rel_dir}` of the section Files of {doc}")
             with open(path, errors="replace") as text:
                 for number, line in enumerate(text, 1):
                     m = INCLUDE.match(line)
@@ -125,12 +187,26 @@ def findings(root):
                     pair = (own, target)
                     if pair in allowed and own not in foundation:
                         used.add(pair)
+                        names = [n for n in allowed[pair] if fnmatch.fnmatchcase(unit, n)]
+                        if names:
+                            used_names.update((pair, n) for n in names)
+                            continue
+                        problems.append(f"{os.path.relpath(path, root)}:{number}: includes {m.group(1)}: "
+                                        f"the arrow {own} → {target} of {doc} does not list {unit} in its files")
                         continue
                     problems.append(f"{os.path.relpath(path, root)}:{number}: includes {m.group(1)}: "
                                     f"{own} lies below {target}, and the table of {doc} has no arrow {own} → {target}")
     for pair in sorted(set(allowed) - used):
         if pair[0] in level and pair[1] in level and level[pair[0]] < level[pair[1]]:
             problems.append(f"table: no include runs {pair[0]} → {pair[1]} any more; drop it from the table")
+    for pair in sorted(used):
+        for n in allowed[pair]:
+            if (pair, n) not in used_names:
+                problems.append(f"table: {pair[0]} → {pair[1]} lists {n}, which includes nothing of "
+                                f"{pair[1]}; drop it from the files")
+    size = map_size(os.path.join(root, doc))
+    if size > BUDGET:
+        problems.append(f"{doc}: {size} bytes, over the budget of {BUDGET}; shorten it")
     return problems
 
 
@@ -164,7 +240,28 @@ MAP = """# map
 |---|---|---|
 | peaks → restraints | p | peaks split the restraints made from them |
 
-## Builds
+## Files
+
+`src/support`: helpers.
+- `a`; `planted`
+
+`src/interpreter`: language.
+- `b`, `planted`
+
+`src/data`: central data.
+- `c`, `d`, `planted`
+
+`src/assignment/asntools`: the toolkit.
+- `t`, `planted`
+
+`src/peaks`: a subsystem (`p_` `x`, `y`).
+- `p`, `planted`
+
+`src/restraints`: a subsystem.
+- `r` (`_s`), `planted`
+
+`src/app`: top.
+- `e`
 """
 
 
@@ -230,6 +327,24 @@ def self_test():
         os.remove(path)
         write("docs/ARCHITECTURE.md", MAP.replace("| p | peaks split the restraints made from them |", "| p | |"))
         expect("an arrow without a reason", [], "has no reason")
+        write("docs/ARCHITECTURE.md", MAP)
+        # The files column and the Files list: a unit outside its arrow's
+        # files, a name of the files that includes nothing, a unit that the
+        # list lacks (the forms `p_` `x` and `r` (`_s`) stand for p_x, r_s).
+        path = source("peaks/p_x.cpp", ["restraints/r.h"])
+        expect("a unit outside the arrow's files", [path], "does not list p_x in its files")
+        write("docs/ARCHITECTURE.md", MAP.replace("| p | peaks", "| p, q_* | peaks"))
+        expect("a name of the files that includes nothing", [], "lists q_*, which includes nothing")
+        write("docs/ARCHITECTURE.md", MAP)
+        plants = [source("peaks/p_y.h", []), source("restraints/r_s.cpp", [])]
+        if findings(root):
+            print("self-test: the short forms of the Files list:", findings(root))
+            failures += 1
+        for path in plants:
+            os.remove(path)
+        expect("a unit the list lacks", [source("restraints/u.h", [])], "the unit u is not in the paragraph")
+        write("docs/ARCHITECTURE.md", MAP + "x" * BUDGET)
+        expect("a map over its budget", [], "over the budget")
         write("docs/ARCHITECTURE.md", MAP)
         # The check's exit status follows its findings.
         source("support/planted.cpp", ["interpreter/b.h"])

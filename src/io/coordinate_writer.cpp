@@ -6,7 +6,12 @@
 // PDB: records of the PDB format version 3.20 (ATOM, TER, MODEL, ENDMDL);
 // the B-factor column holds a constant B value, the occupancy, or by
 // default one further digit per coordinate with a sign code (announced by
-// REMARK 99 in the header). mmCIF: one atom_site loop, one row per atom.
+// REMARK 99 in the header). mmCIF: one atom_site loop, one row per atom,
+// each row under the entity of its chain (pdb_header.h, cif_chains).
+//
+// Linker residues (molecule/linkers.h) are left out of PDB and mmCIF files
+// (the chains are chains of their own there, and the readers put the
+// linkers back); the own format keeps them (coordinate_atom).
 //
 // Deviations from the plain column layouts, so that every value the readers
 // take is written as it is or refused before anything is written:
@@ -45,6 +50,7 @@
 #include "io/pdb_lines.h"
 #include "io/residue_ids.h"
 #include "molecule/descriptors.h"
+#include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
 #include "support/fixed_text.h"
@@ -88,6 +94,11 @@ std::string pdb_atom_name(int a, bool old) {
 }
 
 }  // namespace
+
+bool coordinate_atom(int a, int form) {
+  if (!qd::atom_defined(a) || (qd::iael(a) < 1 && qd::ipseud == 0)) return false;
+  return form == form_own || form == form_own_bonds || !linker_residue(qd::iar(a));
+}
 
 int written_serial(int atom) {
   return has(serials, atom) ? serials(atom) : 0;
@@ -146,6 +157,8 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
 
   const bool pdb = form >= form_pdb_bvalue && form <= form_pdb_occupancy;
   const bool cif = form == form_cif_bvalue || form == form_cif_occupancy;
+  // The entity of each residue, as the header defines it.
+  const Array<int> entity = cif ? cif_entity_of(cif_chains(flags, states || multistates)) : Array<int>();
   int skipped = 0;
   for (int k = 1; k <= n; ++k) {
     const int a = list(k);
@@ -221,7 +234,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
         std::string line = "ATOM" + fmt_col(serial, 7) + " " + element_symbol(qd::iael(u)) +
                            " " + qd::anamo(u).padded() + " " + (alt == ' ' ? '.' : alt) + " " +
                            pad(qd::rnam(r).str(), 3).substr(0, 3) + " " + ctext +
-                           fmt_col(std::max(1, molecule(a)), 3) + fmt_col(number, 5) +
+                           fmt_col(std::max(1, entity(r)), 3) + fmt_col(number, 5) +
                            " " + ins;
         for (int l = 1; l <= 3; ++l) line += spaced(fmt_fw(coord(l, u), 11, 4));
         line += spaced(fmt_fw(qd::aocc(u), 6, 2)) + spaced(fmt_fw(b, 6, 2)) + " ?" + fmt_col(number, 5) + " " +
@@ -403,9 +416,9 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
     // Secondary structure only.
     if (option("ssf")) {
       Array<bool> every(1, std::max(1, qd::na));
-      every.fill(true);
+      for (int i = 1; i <= qd::na; ++i) every(i) = coordinate_atom(i, form);
       if (is_pdb && !pdb_residues_held(every)) return;
-      pdb_sec_struct::use_ss_data(1, "file", &out);
+      pdb_sec_struct::use_ss_data(pdb_sec_struct::kRecordStructures, "file", &out);
       return;
     }
   }
@@ -418,8 +431,7 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
   Array<bool> flags(1, std::max(1, na));
   int natoms = 0;
   for (int i = 1; i <= na; ++i) {
-    flags(i) = qd::atom_defined(i) && (qd::iael(i) >= 1 || qd::ipseud != 0) &&
-               (!selected || qd::asel(i));
+    flags(i) = coordinate_atom(i, form) && (!selected || qd::asel(i));
     if (flags(i)) ++natoms;
   }
   int nres = 0;

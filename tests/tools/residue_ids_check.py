@@ -14,9 +14,10 @@ the shift list and peak list of the first, and writes the sequence, mmCIF, PDB, 
 NMR-STAR (2.1, 3.0, 3.1, 3.1 with details) files. Then
 
 - gemmi and Biopython read from the mmCIF file the residues of the
-  sequence file, in order: chain, number and insertion code each, and
-  gemmi from the mmCIF file with details too, whose atom types name
-  elements only (the linker atoms have none);
+  sequence file but its linker residues LL (which the coordinate and
+  exchange files leave out), in order: chain, number and insertion code
+  each, and gemmi from the mmCIF file with details too, whose atom types
+  name elements only;
 - gemmi and Biopython read them from the PDB file too, written from the
   sequence without the numbers outside -999 to 9999 that its columns
   cannot hold; a PDB file of the whole sequence is refused with an error
@@ -112,11 +113,11 @@ def main():
     chains = os.path.join(cases, "chain-names-read-back")
     with tempfile.TemporaryDirectory() as work:
         # Numbers of six to nine digits, which mmCIF writes whole.
-        wide = os.path.join(work, "wide-in.seq")
-        with open(wide, "w") as f:
+        wide_seq = os.path.join(work, "wide-in.seq")
+        with open(wide_seq, "w") as f:
             f.write("ALA  -100000\nGLY  999998\nSER\nLYS\nVAL  999999998\nLEU\n")
         for name, seq, prot in (("ids", os.path.join(ids, "ids.seq"), os.path.join(ids, "ids.prot")),
-                                ("chains", os.path.join(chains, "chains.seq"), None), ("wide", wide, None)):
+                                ("chains", os.path.join(chains, "chains.seq"), None), ("wide", wide_seq, None)):
             lines = ["read seq " + seq, f"write seq {name}.seq", f"write cif {name}.cif",
                      f"write cif {name}d.cif details", f"write nef {name}.nef"]
             if prot:
@@ -134,7 +135,7 @@ def main():
             lines += [f"read seq {name}-pdb.seq", f"write pdb {name}.pdb"]
             r = run_quarn(quarn, lib, work, lines, macro=False)
             check(r.returncode == 0 and "ERROR" not in r.stdout, name + ": quarn run\n" + r.stdout[-3000:])
-            expected = sequence(os.path.join(work, name + ".seq"))
+            expected = [x for x in sequence(os.path.join(work, name + ".seq")) if x[0] != "LL"]
             wide = [x for x in expected if not -999 <= x[1][1] <= 9999]
             refused = run_quarn(quarn, lib, work, ["read seq " + seq, f"write pdb {name}-all.pdb"], macro=False)
             first = next((f"{c}{n}{i}" for _, (c, n, i) in wide), "")
@@ -150,7 +151,7 @@ def main():
             check(bio_residues(cif, MMCIFParser(QUIET=True)) == expected_cif,
                   name + ": Biopython residues of the mmCIF file")
             # With details: the residues too, and an atom type for each
-            # element (none for the linker atoms, which have none).
+            # element.
             cifd = os.path.join(work, name + "d.cif")
             check(gemmi_residues(cifd) == expected_cif, name + ": gemmi residues of the mmCIF file with details")
             symbols = list(gemmi.cif.read(cifd).sole_block().find_values("_atom_type.symbol"))
