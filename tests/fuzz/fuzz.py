@@ -1067,12 +1067,12 @@ def normalized(data, stems):
 
 # What a format of VIA does not hold, masked in both files of a round trip
 # through it: the lines of XEASY atoms without shift (999.000 or more: NEF
-# and BMRB lists have no entry for them), and the integration method and
-# the assignment tags ("#QU 0.500", ...) of XEASY peaks, which an NMRView
-# list has no field for (nor, without peaks, for the list's type).
+# and BMRB lists have no entry for them), and the colour, the integration
+# method and the assignment tags ("#QU 0.500", ...) of XEASY peaks, which an
+# NMRView list has no field for (nor, without peaks, for the list's type).
 NOT_HELD = {
     "prot": (re.compile(rb"^ *\d+ +9{3,}\.\d+ .*\n", re.M), b""),
-    "peaks": (re.compile(rb"^( *\d+ .*E[+-]\d+ +-?[\d.]+E[+-]\d+ )\S( .*?)(?: +#.*)?$", re.M), rb"\1@\2"),
+    "peaks": (re.compile(rb"^( *\d+ .*? )-?\d+( U +\S+ +\S+ )\S( .*?)(?: +#.*)?$", re.M), rb"\1@\2@\3"),
 }
 
 
