@@ -287,17 +287,29 @@ TEST_F(NefReader, BadLinesFollowTheMode) {
 }
 
 TEST_F(NefReader, StructureErrors) {
-  const std::string cases[] = {
-      "  loop_\n",                                   // loop_ outside a frame
-      "  stray text\n",                              // data outside a loop
-      "save_f\n _nef_x.sf_category nef_x\n _nef_y.tag 1\nsave_\n",  // mixed categories
-      "save_f\n _nef_x.sf_category nef_x\n _nef_x.item first\n  second\nsave_\n",  // continued value
-      "save_f\n _nef_x.sf_category nef_x\n _nef_x.sf_framecode other\nsave_\n",
+  struct Case {
+    std::string text;
+    const char* warning;  // with unknown=warning; a strict reading has a bad line
   };
-  for (const std::string& c : cases) {
-    read(header() + c, 1);
-    EXPECT_EQ(count("Cannot read line"), 1) << c << screen();
+  const Case cases[] = {
+      {"  loop_\n", "Cannot read line"},                                   // loop_ outside a frame
+      {"  stray text\n", "Cannot read line"},                              // data outside a loop
+      {"save_f\n _nef_x.item first\n  second\nsave_\n", "Cannot read line"},  // continued value
+      // A tag of another category than the frame's, a frame code that
+      // differs from the frame's name: NEF files of other programs have
+      // them; left out (read under the name) with a warning.
+      {"save_nef_molecular_system\n _nef_molecular_system.sf_category nef_molecular_system\n _nef_y.tag 1\nsave_\n",
+       "Tags not read (unknown to the NEF reader): \"_nef_y.tag\"."},
+      {"save_f\n _nef_x.sf_category nef_x\n _nef_x.sf_framecode other\nsave_\n",
+       "Frame \"f\" has the frame code \"other\": it is read under its name."},
+  };
+  for (const Case& c : cases) {
+    read(header() + c.text, 1);
+    EXPECT_EQ(count(c.warning), 1) << c.text << screen();
     EXPECT_FALSE(haverr());
+    read(header() + c.text, 0);
+    EXPECT_EQ(count("*** ERROR: Cannot read line"), 1) << c.text << screen();
+    tovrakdata::erflag = false;
   }
   // The versions read (the writer's 0.91, the current 1.0 and 1.1) without
   // a warning, others with one.
@@ -376,7 +388,8 @@ TEST_F(NefReader, DistanceRestraints) {
   EXPECT_EQ(q::idcoa(1, 4), atom(1, "QB"));
   EXPECT_EQ(q::idcpk(5), 0);
   EXPECT_DOUBLE_EQ(q::weidco(5), 2.5);
-  EXPECT_EQ(count("  Distance restraints   : 7 (2 upper, 3 lower limits)"), 1) << screen();
+  // Restraints, not rows: 7 entries, 5 restraints.
+  EXPECT_EQ(count("  Distance restraints   : 5 (2 upper, 3 lower limits)"), 1) << screen();
 }
 
 // Values that other files give a meaning of their own: a shift above 900
