@@ -191,7 +191,8 @@ void count_left(Reader& r, Use use);
 bool left_residue(Reader& r, std::string_view chain, std::string_view seq);
 // A sequence row of residue id (chain and sequence code) and name that the
 // molecule cannot have: left out with what names it.
-void leave_out(Reader& r, const std::string& id, LeftOut::Kind kind, std::string_view name);
+void leave_out(Reader& r, const std::string& id, LeftOut::Kind kind, std::string_view name,
+               std::string_view shown = {});
 // Marks the pairs named stereospecifically (and never otherwise) as
 // assigned; reports the residues left out and the tags not read.
 void finish_names(Reader& r);

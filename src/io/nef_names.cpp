@@ -36,6 +36,7 @@
 #include "io/nef_reader.h"
 #include "io/residue_ids.h"
 #include "molecule/atoms_actions.h"
+#include "molecule/descriptors.h"
 #include "molecule/lookup.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
@@ -186,14 +187,31 @@ int pair_of(int a) {
 // names a member of a pair by x or y.
 int atom_named(const std::string& name, int res, bool& xy) {
   xy = false;
-  int a = iatom(name, res, 2);
+  // The library's own name.
+  int a = 0;
+  for_atoms(res, [&](int b) {
+    if (a == 0 && txteq(q::anam(b), name)) a = b;
+  });
+  if (a > 0) return a;
+  // An x or y name (NEF 1.0: in capitals) is the name that NEF gives a
+  // member of a pair not assigned stereospecifically.
+  const std::string l = lower_xy(name);
+  if (l.find_first_of("xy") != std::string::npos && completed()) {
+    for_atoms(res, [&](int b) {
+      if (a == 0 && nefnam(b, false) == l) a = b;
+    });
+    if (a > 0) {
+      xy = true;
+      return a;
+    }
+  }
+  a = iatom(name, res, 2);
   const bool lower = name.find_first_of("xy") != std::string::npos;
   if (a > 0) {
     xy = lower && trimr(q::anam(a).str()).find_first_of("xy") == std::string_view::npos;
     return a;
   }
   // Only a member of a stereo pair has an x or y name.
-  const std::string l = lower_xy(name);
   if (l != name && (a = iatom(l, res, 2)) > 0 && pair_of(a) > 0) {
     xy = true;
     return a;
@@ -298,7 +316,7 @@ void unknown_tag(Reader& r, std::string_view tag) {
     r.unknown_tags.emplace_back(tag);
 }
 
-void leave_out(Reader& r, const std::string& id, LeftOut::Kind kind, std::string_view name) {
+void leave_out(Reader& r, const std::string& id, LeftOut::Kind kind, std::string_view name, std::string_view shown) {
   const std::string n(trimr(name));
   int k = -1;
   for (std::size_t i = 0; i < r.left.size(); ++i) {
@@ -308,7 +326,7 @@ void leave_out(Reader& r, const std::string& id, LeftOut::Kind kind, std::string
     r.left.push_back({kind, n, {}});
     k = static_cast<int>(r.left.size()) - 1;
   }
-  r.left[static_cast<std::size_t>(k)].numbers.push_back(id);
+  r.left[static_cast<std::size_t>(k)].numbers.emplace_back(shown.empty() ? std::string_view(id) : shown);
   r.left_ids[id] = k;
   r.break_next = kind != LeftOut::outside;
 }
@@ -334,7 +352,7 @@ Ref reference(Reader& r, std::string_view chain, std::string_view seq, std::stri
   }
   // NEF's ids of residues outside the sequence (unassigned: @13, @13-1).
   if (!r.strict && (seq.substr(0, 1) == "@" || chain.substr(0, 1) == "@") && iresid(id, "*", 2) < 1) {
-    leave_out(r, id, LeftOut::outside, "");
+    leave_out(r, id, LeftOut::outside, "", chain.substr(0, 1) == "@" ? seq : std::string_view(id));
     r.left_out = r.left_ids[id];
     return Ref::left_out;
   }
@@ -402,7 +420,9 @@ void finish_names(Reader& r) {
   for (const LeftOut& l : r.left) {
     const bool one = l.numbers.size() == 1;
     const std::string what = counts(l);
-    const std::string with = what.empty() ? "." : ", with the " + what + " that name" + (one ? "s it." : " them.");
+    const bool one_item = l.shifts + l.distances + l.dihedrals + l.rdcs + l.peaks + l.links == 1;
+    const std::string with =
+        what.empty() ? "." : ", with the " + what + " that name" + (one_item ? "s " : " ") + (one ? "it." : "them.");
     const std::string ids = strp(id_list(l.numbers));
     if (l.kind == LeftOut::library)
       wrnmsg("Residue type " + strq(l.name) + " is not in the library: " + (one ? "residue " : "residues ") + ids +

@@ -138,31 +138,62 @@ std::string group_name(int p) {
   return parts.empty() ? pattern : parts;
 }
 
+// The x name of the pair of a and b (its y name: y for x): the stem and
+// x, as a pseudo atom's H-form with "%" after it.
+std::string pair_x_name(int a, int b) {
+  const std::string stem = pair_stem(a, b) + "x";
+  return qd::iael(a) == 0 ? h_form(stem) + "%" : stem;
+}
+
+// True when a pair of the residue before the pair of lo and hi (lo < hi)
+// has the same x name (the sugar H2'/H2'' and the amino H21/H22 of a
+// guanine): the later pair keeps its numbers.
+bool name_taken(int lo, int hi) {
+  const std::string x = pair_x_name(lo, hi);
+  const int r = qd::iar(lo);
+  for (int b = qd::ifira(r); b < lo; ++b) {
+    const int pb = std::abs(qd::iap(b));
+    if (pb > b && pb != lo && pb != hi && pair_x_name(b, pb) == x) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::string nefnam(int a) {
+std::string nefnam(int a, bool as_assigned) {
   const std::string lib = name_of(a);
-  const int p = qd::iap(a);
+  const int p = as_assigned ? qd::iap(a) : std::abs(qd::iap(a));
   // One of a pair not assigned stereospecifically: x for the first, y for
   // the second.
-  auto xy = [](int self, int partner) { return pair_stem(self, partner) + (self < partner ? "x" : "y"); };
-  if (qd::iael(a) == 0) return p > 0 ? h_form(xy(a, p)) + "%" : group_name(a);
-  if (p > 0) return xy(a, p);
-  if (p < 0) return lib;
+  auto xy = [](int self, int partner) {
+    const int lo = std::min(self, partner), hi = std::max(self, partner);
+    if (name_taken(lo, hi)) return std::string();
+    std::string x = pair_x_name(lo, hi);
+    if (self == hi) x[x.find_last_of('x')] = 'y';
+    return x;
+  };
+  if (p > 0) {
+    const std::string n = xy(a, p);
+    if (!n.empty()) return n;
+  }
+  if (qd::iael(a) == 0) return group_name(a);
+  if (p != 0) return lib;
   // A proton of a methyl group of a pair (HG11 of valine): the group's
   // number in its name.
   const int g = qd::iaq(a);
-  if (g > 0 && qd::iapg(a) > 0 && qd::iap(g) > 0) {
-    const std::string stem = h_form(pair_stem(g, qd::iap(g)));
+  const int gp = g > 0 ? (as_assigned ? qd::iap(g) : std::abs(qd::iap(g))) : 0;
+  if (g > 0 && gp > 0 && qd::iapg(a) != 0) {
+    const std::string stem = h_form(pair_stem(g, gp));
     if (lib.size() > stem.size() + 1 && lib.compare(0, stem.size(), stem) == 0)
-      return stem + (g < qd::iap(g) ? "x" : "y") + lib.substr(stem.size() + 1);
+      return stem + (g < gp ? "x" : "y") + lib.substr(stem.size() + 1);
   }
   // The carbon of a methyl group of a pair (CG1 of valine).
   const int r = qd::iar(a);
   for (int m = qd::ifira(r); m < qd::ifira(r + 1); ++m) {
-    if (qd::iael(m) == 0 && qd::numpro(m) == 3 && qd::iah(m) == a && qd::iap(m) > 0) {
-      const int other = qd::iah(qd::iap(m));
-      if (other > 0 && other != a) return xy(a, other);
+    const int mp = as_assigned ? qd::iap(m) : std::abs(qd::iap(m));
+    if (qd::iael(m) == 0 && qd::numpro(m) == 3 && qd::iah(m) == a && mp > 0) {
+      const int other = qd::iah(mp);
+      if (other > 0 && other != a) return pair_stem(a, other) + (a < other ? "x" : "y");
     }
   }
   return lib;
