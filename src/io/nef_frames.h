@@ -48,7 +48,7 @@ struct Reader {
   bool quarn_file = false;         // the meta data name this program
   bool quarn_names_marked = false; // ... and say the names are NEF's
   int line_no = 0;       // line of the current event
-  std::string line;      // its line after quote and comment handling
+  std::string_view raw;  // its line as read (for messages; valid for the event)
   std::vector<std::string> words;  // the values of the current row
   int last_bad = 0;      // line of the last bad line reported
   int rows_left = 0;     // rows and items left out
@@ -157,6 +157,9 @@ void bad_line(Reader& r);
 void damaged_line(Reader& r);
 // The same for an earlier line of the frame (number and text as held).
 void bad_line_at(Reader& r, int line_no, const std::string& line);
+// The current line as messages show it (quotes and comments blanked,
+// left-adjusted).
+std::string held(const Reader& r);
 
 // Makes per-list slot s (at most one beyond those in use) exist in the
 // per-list arrays without changing the peak-list count.

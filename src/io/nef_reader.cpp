@@ -208,42 +208,39 @@ std::string_view word(const Reader& r, int c) {
   return r.words[static_cast<std::size_t>(c - 1)];
 }
 
-void bad_line_at(Reader& r, int line_no, const std::string& line) {
-  const int keep_no = r.line_no, keep_bad = r.last_bad;
-  std::string keep = std::move(r.line);
-  r.line_no = line_no;
-  r.line = line;
-  bad_line(r);
-  r.line_no = keep_no;
-  r.line = std::move(keep);
-  if (keep_bad != line_no) r.last_bad = keep_bad;
-}
-
 namespace {
 
-void report_bad(Reader& r, int mode) {
+void report_bad(Reader& r, int mode, int line_no, const std::string* text) {
   // Once per line: a line may break more than one rule.
-  if (r.line_no == r.last_bad) return;
-  r.last_bad = r.line_no;
+  if (line_no == r.last_bad) return;
+  r.last_bad = line_no;
   ++r.rows_left;
   if (mode >= 2) return;
   // Values are registered only for a message that is printed.
-  const std::string text = "Cannot read line " + intp(r.line_no) + " in frame " + strq(r.frame_name) + ":@/" +
-                           strp(r.line);
+  const std::string message = "Cannot read line " + intp(line_no) + " in frame " + strq(r.frame_name) + ":@/" +
+                              strp(text != nullptr ? *text : held(r));
   if (mode == 0) {
-    errmsg(text);
+    errmsg(message);
     r.stop = true;
     r.report = false;
   } else {
-    wrnmsg(text);
+    wrnmsg(message);
   }
 }
 
 }  // namespace
 
-void bad_line(Reader& r) { report_bad(r, r.mode); }
+std::string held(const Reader& r) { return held_line(std::string(r.raw)); }
 
-void damaged_line(Reader& r) { report_bad(r, r.damage_mode); }
+void bad_line_at(Reader& r, int line_no, const std::string& line) {
+  const int keep_bad = r.last_bad;
+  report_bad(r, r.mode, line_no, &line);
+  if (keep_bad != line_no && line_no != r.line_no) r.last_bad = keep_bad;
+}
+
+void bad_line(Reader& r) { report_bad(r, r.mode, r.line_no, nullptr); }
+
+void damaged_line(Reader& r) { report_bad(r, r.damage_mode, r.line_no, nullptr); }
 
 bool int_word(std::string_view w, int& v) {
   if (w.empty() || w == ".") return false;
@@ -957,10 +954,10 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   bool loop_refused = false;  // a loop outside a frame: each of its lines is bad
   star::Parser p(in, star::Options::nef());
   while (!r.stop) {
-    const star::Item& e = p.next();
+    star::Item& e = p.next();
     if (e.kind == star::Event::end) break;
     r.line_no = e.line;
-    r.line = held_line(e.text);
+    r.raw = e.text;
     // Lines before the data block are no part of the file's data.
     if (!in_data) {
       in_data = e.kind == star::Event::data_block;
@@ -1064,8 +1061,8 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
           if (loop_refused) damaged_line(r);
           break;
         }
-        r.words.clear();
-        for (const star::Value& v : e.values) r.words.push_back(v.text);
+        r.words.resize(e.values.size());
+        for (std::size_t i = 0; i < e.values.size(); ++i) r.words[i].swap(e.values[i].text);
         data_row(r);
         break;
       case star::Event::item: {

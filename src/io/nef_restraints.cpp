@@ -457,7 +457,7 @@ void spectrum_item(Reader& r) {
       r.type_named = true;
       // Taken from the dimensions when the peaks start.
       r.type_line_no = r.line_no;
-      r.type_line = r.line;
+      r.type_line = held(r);
       return;
     }
     q::ipspec(l) = t;
@@ -507,7 +507,7 @@ void dimension_row(Reader& r) {
     r.axes[static_cast<std::size_t>(d - 1)] = std::string(axis);
     if (r.type_line_no == 0) {
       r.type_line_no = r.line_no;
-      r.type_line = r.line;
+      r.type_line = held(r);
     }
     return;
   }
@@ -528,7 +528,7 @@ void dimension_row(Reader& r) {
     r.axes[static_cast<std::size_t>(d - 1)] = std::string(axis);
     if (r.type_line_no == 0) {
       r.type_line_no = r.line_no;
-      r.type_line = r.line;
+      r.type_line = held(r);
     }
     return;
   }

@@ -22,6 +22,8 @@ bool keyword(std::string_view word, std::string_view prefix) {
 }
 
 bool is_keyword(std::string_view word) {
+  // Every keyword has its "_" as fifth or (global_) seventh character.
+  if (word.size() < 5 || (word[4] != '_' && (word.size() != 7 || word[6] != '_'))) return false;
   return keyword(word, "data_") || keyword(word, "save_") ||
          (word.size() == 5 && (keyword(word, "loop_") || keyword(word, "stop_"))) ||
          (word.size() == 7 && keyword(word, "global_"));
@@ -34,7 +36,8 @@ Parser::Parser(std::istream& in, Options options) : in_(in), opt_(options) {}
 // ---- Lines and words ---------------------------------------------------
 
 bool Parser::read_line() {
-  if (eof_ || !std::getline(in_, line_)) {
+  std::string text;
+  if (eof_ || !std::getline(in_, text)) {
     eof_ = true;
     have_line_ = false;
     return false;
@@ -49,53 +52,55 @@ bool Parser::read_line() {
   if (!groups_.empty() && !groups_.front().values.empty()) keep = std::min(keep, groups_.front().values.front().line);
   if (!flat_.empty()) keep = std::min(keep, flat_.front().line);
   while (!recent_.empty() && recent_.front().first < keep) recent_.pop_front();
-  recent_.emplace_back(line_no_, line_);
+  // The line is kept where events name it (a deque keeps its elements in
+  // place).
+  recent_.emplace_back(line_no_, std::move(text));
+  cur_ = &recent_.back().second;
   return true;
 }
 
-const std::string& Parser::text_of(int line) const {
-  static const std::string none;
+std::string_view Parser::text_of(int line) const {
   for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
     if (it->first == line) return it->second;
   }
-  return none;
+  return {};
 }
 
 void Parser::skip_rest_of_line() {
-  if (have_line_) pos_ = line_.size();
+  if (have_line_ && cur_ != nullptr) pos_ = cur_->size();
 }
 
 bool Parser::next_token(Token& t) {
   token_line_ = 0;
   for (;;) {
-    if (!have_line_ || pos_ >= line_.size()) {
+    if (!have_line_ || pos_ >= (*cur_).size()) {
       if (!read_line()) return false;
     }
     token_line_ = line_no_;
     if (pos_ == 0) {
       if (opt_.whole_line_comments) {
         std::size_t i = 0;
-        while (i < line_.size() && blank(line_[i])) ++i;
-        if (i < line_.size() && line_[i] == '#') {
-          pos_ = line_.size();
+        while (i < (*cur_).size() && blank((*cur_)[i])) ++i;
+        if (i < (*cur_).size() && (*cur_)[i] == '#') {
+          pos_ = (*cur_).size();
           continue;
         }
       }
-      if (!line_.empty() && line_[0] == ';') {
+      if (!(*cur_).empty() && (*cur_)[0] == ';') {
         // A text field: to the next line that begins with ";".
         t = Token{};
         t.value.line = line_no_;
         t.value.quoting = Quoting::text_field;
-        std::string text = line_.substr(1);
+        std::string text = (*cur_).substr(1);
         bool closed = false;
         while (read_line()) {
-          if (!line_.empty() && line_[0] == ';') {
+          if (!(*cur_).empty() && (*cur_)[0] == ';') {
             closed = true;
             pos_ = 1;
             break;
           }
           text += '\n';
-          text += line_;
+          text += (*cur_);
         }
         t.value.text = std::move(text);
         t.end_line = line_no_;
@@ -103,37 +108,37 @@ bool Parser::next_token(Token& t) {
         return true;
       }
     }
-    while (pos_ < line_.size() && blank(line_[pos_])) ++pos_;
-    if (pos_ >= line_.size()) continue;
-    const char c = line_[pos_];
+    while (pos_ < (*cur_).size() && blank((*cur_)[pos_])) ++pos_;
+    if (pos_ >= (*cur_).size()) continue;
+    const char c = (*cur_)[pos_];
     if (c == '#' && !opt_.whole_line_comments) {
-      pos_ = line_.size();
+      pos_ = (*cur_).size();
       continue;
     }
     t = Token{};
     t.value.line = line_no_;
     t.end_line = line_no_;
-    const std::size_t n = line_.size();
+    const std::size_t n = (*cur_).size();
     if (c == '\'' || c == '"') {
       // The quote closes where a blank or the end of the line follows it.
       std::size_t j = pos_ + 1;
-      while (j < n && !(line_[j] == c && (j + 1 == n || blank(line_[j + 1])))) ++j;
+      while (j < n && !((*cur_)[j] == c && (j + 1 == n || blank((*cur_)[j + 1])))) ++j;
       if (j < n) {
-        t.value.text = line_.substr(pos_ + 1, j - pos_ - 1);
+        t.value.text = (*cur_).substr(pos_ + 1, j - pos_ - 1);
         t.value.quoting = c == '\'' ? Quoting::single_quote : Quoting::double_quote;
         pos_ = j + 1;
         return true;
       }
       if (!opt_.lenient_quotes) {
-        t.value.text = line_.substr(pos_);
+        t.value.text = (*cur_).substr(pos_);
         t.damage = Damage::unclosed_quote;
         pos_ = n;
         return true;
       }
     }
     std::size_t j = pos_;
-    while (j < n && !blank(line_[j])) ++j;
-    t.value.text = line_.substr(pos_, j - pos_);
+    while (j < n && !blank((*cur_)[j])) ++j;
+    t.value.text = (*cur_).substr(pos_, j - pos_);
     pos_ = j;
     const std::string& w = t.value.text;
     if (w[0] == '_') t.kind = Token::Kind::tag;
@@ -228,6 +233,7 @@ void Parser::flush_rows(bool all) {
 
 void Parser::row_value(Token& t) {
   if (!opt_.rows_by_line) {
+    if (flat_.empty()) flat_.reserve(tags_.size());
     flat_.push_back(std::move(t.value));
     if (flat_.size() == tags_.size()) {
       emit_row(std::move(flat_));
@@ -235,7 +241,10 @@ void Parser::row_value(Token& t) {
     }
     return;
   }
-  if (groups_.empty() || t.value.line > groups_.back().last_line) groups_.emplace_back();
+  if (groups_.empty() || t.value.line > groups_.back().last_line) {
+    groups_.emplace_back();
+    groups_.back().values.reserve(tags_.size());
+  }
   groups_.back().values.push_back(std::move(t.value));
   groups_.back().last_line = t.end_line;
 }
@@ -395,7 +404,7 @@ void Parser::handle(Token& t) {
   damage(Damage::stray_value, line, "the value " + w + " has no tag");
 }
 
-const Item& Parser::next() {
+Item& Parser::next() {
   while (out_.empty()) {
     Token t;
     if (!next_token(t)) {

@@ -113,7 +113,9 @@ enum class Damage : unsigned char {
 struct Item {
   Event kind = Event::end;
   int line = 0;       // line the event begins on
-  std::string text;   // the whole text of that line, as read
+  // The whole text of that line, as read (valid while the event is the
+  // parser's).
+  std::string_view text;
   std::string name;   // block or frame name, tag
   Value value;        // item value
   std::vector<Value> values;  // row values
@@ -128,7 +130,8 @@ class Parser {
   explicit Parser(std::istream& in, Options options = {});
 
   // The next event; Event::end at the end of the input, and again after it.
-  const Item& next();
+  // It stays the parser's until the next call (a reader may take its values).
+  Item& next();
 
   // Lines read so far.
   int lines_read() const { return line_no_; }
@@ -161,15 +164,15 @@ class Parser {
   void close_frame(int line, bool implicit);
   void row_value(Token& t);
   void flush_rows(bool all);
-  const std::string& text_of(int line) const;
+  std::string_view text_of(int line) const;
 
   std::istream& in_;
   Options opt_;
   std::deque<Item> out_;
   Item current_;
 
-  // Lexer state: the current line and the position in it.
-  std::string line_;
+  // Lexer state: the current line (in recent_) and the position in it.
+  const std::string* cur_ = nullptr;
   int line_no_ = 0;
   std::size_t pos_ = 0;
   bool have_line_ = false;
