@@ -1,15 +1,26 @@
 // NMR Exchange Format (NEF) files, format versions 0.91 to 1.1: a STAR
-// data block of save frames, read line by line in one pass.
-//
-// Syntax accepted: one "data_" block; save frames opened by "save_<name>"
-// and closed by "save_"; frame items "_category.tag value" on one line;
-// loops "loop_", tag lines, one line per data row, "stop_". Single quotes
-// group nothing: they are replaced by blanks. "#" starts a comment only at
-// the start of a line. Multi-line values (";" blocks) are not accepted.
+// data block of save frames, read in one pass through the STAR syntax layer
+// (io/star_syntax, NEF's options: each loop row begins a line, "#" begins a
+// comment only at the start of a line, a loop ends at "stop_"). Quoted
+// values of several words and text fields (";" lines) read wherever STAR
+// has them.
 // Frames read: nef_nmr_meta_data, nef_molecular_system,
 // nef_chemical_shift_list, and (nef_restraints.cpp) the distance,
 // dihedral and RDC restraint lists and nef_nmr_spectrum; other frames are
-// read and ignored. Program-specific tags carry the prefix "quarn_".
+// read and ignored. Program-specific tags carry the prefix "quarn_". Atom
+// names, tags and residues the molecule lacks: nef_names.cpp.
+//
+// What cannot be used, by the read command's unknown (mode):
+// - not given: rows and items that cannot be used, residues the library
+//   lacks, tags the reader does not know (NEF's rule) and frame codes that
+//   differ from their frame's name are left out, each with a warning
+//   (names of other programs' files); damage to the file's structure
+//   (frames, loops, text fields) is an error;
+// - error (strict): every one of them is an error, the reading ends;
+// - warning: all of them warnings; skip: silent, with one line that counts
+//   what was left out.
+// A row that cannot be used leaves out its whole restraint (all rows of its
+// restraint_id) or peak, so that no ambiguous restraint becomes stricter.
 //
 // Deliberate deviations and choices:
 // - A residue named CYS becomes the disulfide form CYSS only when the file
@@ -20,9 +31,9 @@
 //   "-HE2" to HISD, ASP "+HD2" to ASPH, GLU "+HE2" to GLUH.
 // - cis_peptide "true" and residue_variant "cispeptide" both mark a cis
 //   peptide bond; neither clears the other.
-// - Lines and words are not cut, and a data row of a loop that is read
-//   must have one word per tag; a row with more or fewer words (a quoted
-//   text with blanks, a value continued on the next line) is a bad line.
+// - A data row of a loop that is read must have one value per tag; a line
+//   whose values make up no whole row is a bad line (a row wrapped over
+//   lines reads when its lines make it up exactly).
 // - "." in a numeric column is no number (the row is bad), except in the
 //   columns where "." means "not given": value_uncertainty, weight,
 //   lower_limit next to an upper limit (and upper_limit next to a lower

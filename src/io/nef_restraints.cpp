@@ -22,8 +22,14 @@
 // '13C NOESY-HSQC'), or none with axis codes given, has the type taken from
 // the axis codes and the transfer loop (nef_spectrum_type.h) when the peak
 // loop starts, reported when the frame closes; a type that can be neither
-// found nor taken makes the experiment_type line (else the first dimension
-// row) a bad line. The element of each type dimension is set from the type.
+// found nor taken makes the experiment_type line a bad line (a frame
+// without experiment type is a list without type). The element of each type dimension is set from the type. This
+// program's own items name the type (quarn_spectrum_type) and each NEF
+// dimension's type dimension (quarn_dimension); a library type whose
+// dimensions the frame gives by isotope (1H, 13C) has them matched by the
+// transfers or, else, by element in order. What the frame says of its
+// dimensions and transfers is kept with the list (quarndata::nefspc) for
+// writing it again.
 //
 // Peak positions: the dimension loop gives each NEF dimension d the
 // spectrum-type dimension i whose name is its axis_code (iperm(d) = i);

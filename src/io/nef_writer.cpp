@@ -37,6 +37,18 @@
 //   tensor lines) get a list with "." for magnitude and rhombicity.
 // - A peak list without spectrum type or without written shift list gets
 //   "." for its experiment type, axis codes or shift-list reference.
+// - Atom names are NEF's (nefnam: HB%, HBx/HBy for pairs not assigned
+//   stereospecifically, HB2/HB3 where they are), whatever the naming mode
+//   of the other writers (pseudo); the meta data say so in the item
+//   quarn_atom_names ("nef"), by which the reader tells these files from
+//   those this program wrote before with its own names.
+// - A spectrum read from a NEF file keeps what its frame said (experiment
+//   classification and type, the columns of its dimension loop, its
+//   transfers: quarndata::nefspc) as long as the list keeps its name,
+//   dimensions and type; axis codes are isotopes (1H, 13C, 15N) also for
+//   lists read from other formats. This program's spectrum type and the
+//   type's dimension of each NEF dimension are items of its own
+//   (quarn_spectrum_type, quarn_dimension).
 // - The residue name is the first three characters of the program's name,
 //   cut at the first character that is not a letter or digit (ALA+ gives
 //   ALA, DA+ gives DA); the program's name is kept in the column
@@ -198,8 +210,11 @@ std::string spaced(std::string field) {
   return field;
 }
 
+// The NEF names of the atoms, made once per file (putnef).
+std::vector<std::string> nef_names;
+
 std::string atom_ref(int a) {
-  const std::string name = nefnam(a);
+  const std::string name = a >= 1 && static_cast<std::size_t>(a) < nef_names.size() ? nef_names[static_cast<std::size_t>(a)] : nefnam(a);
   return nefrid(q::iar(a)) + " " + (name.size() < 5 ? pad(name, 5) : name);
 }
 
@@ -793,6 +808,8 @@ void putnef(std::ostream& out, std::string_view data, std::string_view version, 
   bool on[kKinds];
   if (!data_kinds(data, on)) return;
   NefOut o(out);
+  nef_names.assign(1, std::string());
+  for (int a = 1; a <= q::na; ++a) nef_names.push_back(nefnam(a));
   meta_data(o, version);
   molecular_system(o);
   std::vector<std::string> code;
@@ -803,6 +820,7 @@ void putnef(std::ostream& out, std::string_view data, std::string_view version, 
   if (on[kAco]) dihedrals(o);
   if (on[kRdc]) rdcs(o);
   if (on[kPeaks]) spectra(o, code, spectrum_codes);
+  nef_names.clear();
   const std::string done = "NMR exchange format file " + strq(file) + " written.";
   if (report != nullptr) {
     *report = done;

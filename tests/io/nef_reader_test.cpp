@@ -15,6 +15,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "molecule/lookup.h"
 #include "data/spectradata.h"
 #include "restraints/rdc_scale.h"
 #include "reader_fixture.h"
@@ -682,6 +683,33 @@ TEST_F(NefReader, Real2kpu) {
   EXPECT_DOUBLE_EQ(q::shift(atom(1, "HA"), 1), 4.21);
   EXPECT_DOUBLE_EQ(q::shift(atom(2, "HB3"), 1), 3.88);  // HBy: the higher number
   EXPECT_EQ(count("  Chemical shift list 1 : 2kpu.mr (1163 shifts)"), 1) << screen();
+}
+
+// 1nk2 as its exporter wrote it: alternatives (HB2|HB3) and the x/y names
+// of the deoxyriboses' H2'/H2'' read; what cannot be used (the dihedral
+// rows H-N-CA-HA, which name no angle of the library, a few names of no
+// atom) left out with warnings.
+TEST_F(NefReader, Real1nk2) {
+  const std::string path = test_data::data_file("real/1nk2/1nk2.nef");
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "missing data file " << path;
+  lines_.clear();
+  getnef(in, path, kNefUnknownNotGiven, "", "");
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(count("HB2|HB3"), 0) << screen();
+  EXPECT_EQ(count("Chain breaks          : 2"), 1) << screen();
+  const int leu = iresid("C105", "*", 2), ade = iresid("A7", "*", 2), gua = iresid("A15", "*", 2);
+  ASSERT_GT(leu, 0);
+  ASSERT_GT(ade, 0);
+  ASSERT_GT(gua, 0);
+  // The protein's list is the third: HB2|HB3 1.58 is HB2, HB3|HB2 1.67 HB3.
+  EXPECT_DOUBLE_EQ(q::shift(atom(leu, "HB2"), 3), 1.58);
+  EXPECT_DOUBLE_EQ(q::shift(atom(leu, "HB3"), 3), 1.67);
+  // H2y of the sugars is H2'' (not the adenine's H2, nor the guanine's
+  // amino H22).
+  EXPECT_DOUBLE_EQ(q::shift(atom(ade, "H2''"), 1), 3.11);
+  EXPECT_DOUBLE_EQ(q::shift(atom(gua, "H2''"), 1), 2.74);
+  EXPECT_FALSE(q::iprot(atom(ade, "H2"), 1) > 0 && q::shift(atom(ade, "H2"), 1) == 3.11);
 }
 
 TEST_F(NefReader, Real2l9r) {
