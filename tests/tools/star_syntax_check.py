@@ -17,17 +17,23 @@ def escaped(s):
     return s.replace("\\", "\\\\").replace("\n", "\\n")
 
 
+def text(raw):
+    """A value as the layer gives it: without quotes or semicolons ("." and
+    "?" stay, which gemmi gives as empty)."""
+    return raw if raw in (".", "?") else gemmi.cif.as_string(raw)
+
+
 def gemmi_events(path):
     out = []
 
     def items(container):
         for item in container:
             if item.pair is not None:
-                out.append(f"I {item.line_number} {item.pair[0]} {escaped(gemmi.cif.as_string(item.pair[1]))}")
+                out.append(f"I {item.line_number} {item.pair[0]} {escaped(text(item.pair[1]))}")
             elif item.loop is not None:
                 loop = item.loop
                 out.append(f"L {item.line_number} " + " ".join(loop.tags))
-                out.extend("V " + escaped(gemmi.cif.as_string(v)) for v in loop.values)
+                out.extend("V " + escaped(text(v)) for v in loop.values)
             elif item.frame is not None:
                 out.append(f"F {item.frame.name}")
                 items(item.frame)
