@@ -193,7 +193,7 @@ def main(argv):
         files = argv[3:]
         work = None
     else:
-        quarn, libdir, case = argv[1], argv[2], argv[3]
+        quarn, libdir, case = os.path.abspath(argv[1]), os.path.abspath(argv[2]), argv[3]
         atoms = library_atoms(libdir)
         work = tempfile.mkdtemp()
         for f in os.listdir(case):
