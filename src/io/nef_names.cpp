@@ -184,8 +184,9 @@ int pair_of(int a) {
 }
 
 // Atom of a single NEF atom name in residue res, 0 when none; xy: the name
-// names a member of a pair by x or y.
-int atom_named(const std::string& name, int res, bool& xy) {
+// names a member of a pair by x or y. pairs: the molecule is completed
+// (not while its covalent links are read), so that its pairs are known.
+int atom_named(const std::string& name, int res, bool& xy, bool pairs) {
   xy = false;
   // The library's own name.
   int a = 0;
@@ -196,7 +197,7 @@ int atom_named(const std::string& name, int res, bool& xy) {
   // An x or y name (NEF 1.0: in capitals) is the name that NEF gives a
   // member of a pair not assigned stereospecifically.
   const std::string l = lower_xy(name);
-  if (l.find_first_of("xy") != std::string::npos && completed()) {
+  if (l.find_first_of("xy") != std::string::npos && pairs) {
     for_atoms(res, [&](int b) {
       if (a == 0 && nefnam(b, false) == l) a = b;
     });
@@ -212,11 +213,11 @@ int atom_named(const std::string& name, int res, bool& xy) {
     return a;
   }
   // Only a member of a stereo pair has an x or y name.
-  if (l != name && (a = iatom(l, res, 2)) > 0 && pair_of(a) > 0) {
+  if (l != name && pairs && (a = iatom(l, res, 2)) > 0 && pair_of(a) > 0) {
     xy = true;
     return a;
   }
-  if ((a = inner_xy(l, res)) > 0 && pair_of(a) > 0) {
+  if (pairs && (a = inner_xy(l, res)) > 0 && pair_of(a) > 0) {
     xy = true;
     return a;
   }
@@ -370,7 +371,7 @@ Ref reference(Reader& r, std::string_view chain, std::string_view seq, std::stri
   bool xy = false;
   for (const std::string& w : names) {
     bool x = false;
-    const int a = w.empty() ? 0 : atom_named(w, res, x);
+    const int a = w.empty() ? 0 : atom_named(w, res, x, use != Use::link);
     if (a <= 0) {
       iatom(name, res, r.mode);  // the lookup's own message
       return Ref::bad;
@@ -463,7 +464,7 @@ int ianef(std::string_view chain, std::string_view seq, std::string_view atom, i
   // NEF's forms of the name (the first of alternatives).
   bool xy = false;
   const std::string first(atom.substr(0, atom.find('|')));
-  if (const int a = first.empty() ? 0 : nef::atom_named(first, r, xy); a > 0) return a;
+  if (const int a = first.empty() ? 0 : nef::atom_named(first, r, xy, nef::completed()); a > 0) return a;
   return iatom(atom, r, mode);
 }
 
