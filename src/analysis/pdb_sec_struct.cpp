@@ -201,8 +201,9 @@ void write_pdb_sheet(const std::vector<Sheet>& sheets, const std::vector<std::ve
 
 namespace {
 
-void print_ss_overview(const std::vector<std::vector<std::pair<int, int>>>& rows, const std::vector<Helix>& h,
-                       const std::vector<Sheet>& sheets) {
+void print_ss_overview(const Elements& e) {
+  const std::vector<Helix>& h = e.helices;
+  const std::vector<Sheet>& sheets = e.topology;
   // Sheet letters per slot: branch slots take the letter of their sheet.
   std::vector<char> letter(sheets.size(), ' ');
   int next = 0;
@@ -220,7 +221,7 @@ void print_ss_overview(const std::vector<std::vector<std::pair<int, int>>>& rows
   };
   std::vector<Element> el;
   for (const auto& x : h) el.push_back({x.start, x.end, x.cls});
-  for (const auto& [s, e] : rows[4]) el.push_back({s, e, 4});
+  for (const auto& [s, f] : e.strands) el.push_back({s, f, 4});
   std::stable_sort(el.begin(), el.end(),
                    [](const Element& a, const Element& b) { return a.start < b.start; });
   int nhelix = 0, last = kNone;
@@ -526,52 +527,54 @@ std::vector<Sheet> one_sheet_per_strand(const std::vector<Sheet>& sheets,
   return out;
 }
 
-bool file_elements(int nmin, Elements& e) {
+bool secondary_elements(int nmin, bool records, Elements& e) {
   e = Elements{};
-  if (q::nsstr == 0) return false;
   SsStrings ss;
   dssp(nmin, ss_compute, ss);
   if (haverr() || trim(ss.summary).empty()) return false;
   const auto rows = analyze_summary(ss.summary);
-  e.turns = get_turn_info(ss, rows[5]);
   e.helices = helices(rows, ss.chirality);
-  // The records name every strand once.
-  e.sheets = one_sheet_per_strand(get_sheet_topology(rows[4], ss), rows[4]);
-  e.registrations = get_hbond_data(e.sheets);
+  e.strands = rows[4];
+  e.topology = get_sheet_topology(e.strands, ss);
+  // The records and the strand table name every strand once.
+  e.sheets = one_sheet_per_strand(e.topology, e.strands);
+  if (records) {
+    e.turns = get_turn_info(ss, rows[5]);
+    e.registrations = get_hbond_data(e.sheets);
+  } else {
+    e.registrations.resize(e.sheets.size());
+    for (std::size_t k = 0; k < e.sheets.size(); ++k) e.registrations[k].resize(e.sheets[k].strands.size());
+  }
   return true;
 }
 
+bool file_elements(int nmin, Elements& e) {
+  e = Elements{};
+  if (q::nsstr == 0) return false;
+  return secondary_elements(nmin, true, e);
+}
+
 void use_ss_data(int nmin, std::string_view mode, std::ostream* out) {
-  const bool file = mode == "file";
-  if (file) {
-    Elements e;
+  Elements e;
+  if (mode == "file") {
     if (out == nullptr || !file_elements(nmin, e)) return;
     write_pdb_helix(e.helices, out, true);
     write_pdb_turns(e.turns, *out);
     write_pdb_sheet(e.sheets, e.registrations, out, true);
     return;
   }
-  SsStrings ss;
-  dssp(nmin, ss_compute, ss);
-  if (haverr() || trim(ss.summary).empty()) {
+  if (!secondary_elements(nmin, false, e)) {
     if (mode == "oviw" && !haverr()) {
       putlin(2, "   Residue Range    Length     Type");
       putlin(2, std::string(48, '-'));
     }
     return;
   }
-  const auto rows = analyze_summary(ss.summary);
-  const std::vector<Helix> h = helices(rows, ss.chirality);
-  std::vector<Sheet> sheets = get_sheet_topology(rows[4], ss);
-  // The strand table names every strand once.
-  if (mode != "oviw") sheets = one_sheet_per_strand(sheets, rows[4]);
-  std::vector<std::vector<Registration>> reg(sheets.size());
-  for (std::size_t k = 0; k < sheets.size(); ++k) reg[k].resize(sheets[k].strands.size());
   if (mode == "scrn") {
-    write_pdb_helix(h, nullptr, false);
-    write_pdb_sheet(sheets, reg, nullptr, false);
+    write_pdb_helix(e.helices, nullptr, false);
+    write_pdb_sheet(e.sheets, e.registrations, nullptr, false);
   } else if (mode == "oviw") {
-    print_ss_overview(rows, h, sheets);
+    print_ss_overview(e);
   }
 }
 

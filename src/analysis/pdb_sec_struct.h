@@ -72,17 +72,27 @@ std::vector<Sheet> one_sheet_per_strand(const std::vector<Sheet>& sheets,
 // as they were.
 std::vector<std::vector<Registration>> get_hbond_data(const std::vector<Sheet>& sheets);
 
-// The elements that the records of mode "file" name: helices, turns, and
-// the sheets with one registration per strand.
+// The secondary-structure elements that every mode shows: helices, the
+// strands, the sheet topology (sheet slots as the walk finds them, which
+// the overview letters), the sheets with every strand once, and for the
+// records the turns and one registration per strand (empty registrations
+// otherwise).
 struct Elements {
   std::vector<Helix> helices;
-  std::vector<std::pair<int, int>> turns;
+  std::vector<std::pair<int, int>> strands;
+  std::vector<Sheet> topology;
   std::vector<Sheet> sheets;
+  std::vector<std::pair<int, int>> turns;
   std::vector<std::vector<Registration>> registrations;
 };
 // The elements of the selected structures (hydrogen bonds in at least nmin
-// of them); false, and no elements, without a selected structure or
-// without secondary structure.
+// of them), with turns and registrations when records is true; false, and
+// no elements, on an error of dssp (no selected structure) or without
+// secondary structure. Every mode of use_ss_data and the mmCIF records
+// take their elements from here.
+bool secondary_elements(int nmin, bool records, Elements& e);
+// The same for the records of a file, false without a selected structure
+// (and no error then).
 bool file_elements(int nmin, Elements& e);
 
 // The same elements as mmCIF categories: struct_conf_type and struct_conf
@@ -95,7 +105,14 @@ void write_cif_sec_struct(int nmin, std::ostream& out);
 // bonds in at least nmin of them) and writes, by mode: "file" HELIX, TURN
 // and SHEET records to out; "scrn" the helix and strand tables; "oviw" the
 // overview table. In mode "file" without selected structures nothing is
-// written.
+// written. The records of coordinate files (write ... details and ssf)
+// use the threshold kRecordStructures.
 void use_ss_data(int nmin, std::string_view mode, std::ostream* out);
+
+// Structure threshold of the secondary-structure records of coordinate
+// files: a hydrogen bond found in one selected structure counts, as in
+// "structures secondary" at its default, so that the records are the
+// elements that it prints for the same structures.
+inline constexpr int kRecordStructures = 1;
 
 }  // namespace quarn::pdb_sec_struct

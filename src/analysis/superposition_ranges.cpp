@@ -29,7 +29,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Axis atoms of the backbone torsions: angles that move the rest of the
 // chain about a bond between two real atoms.
-Array<bool> backbone_atoms() {
+Array<bool> get_backbone_atoms() {
   Array<bool> flags(1, std::max<int>(q::na, 1));
   flags.fill(false);
   auto real = [](int a) { return q::iael(a) >= 1 && q::iael(a) <= 99; };
@@ -104,7 +104,7 @@ int calc_cluster_cutoff(const double* values, const Level* levels, int n) {
   return j;
 }
 
-int average_domain_size(const std::vector<DomainRow>& rows, int minimum, bool all_sizes) {
+int get_avrg_domain_size(const std::vector<DomainRow>& rows, int minimum, bool all_sizes) {
   long sum = 0;
   int n = 0;
   for (const DomainRow& r : rows) {
@@ -122,13 +122,13 @@ std::vector<DomainRow> get_best_clustering(int ncore, const std::vector<int>& co
   level = all_sizes ? w : calc_cluster_cutoff(spreads, levels, w);
   const int threshold = static_cast<int>(std::ceil(static_cast<float>(ncore) * 0.125f));
   std::vector<DomainRow> rows = get_domains(levels[level - 1], core);
-  if (average_domain_size(rows, minimum, all_sizes) > threshold) return rows;
+  if (get_avrg_domain_size(rows, minimum, all_sizes) > threshold) return rows;
   while (true) {
     if (level >= w) return {};
     level += calc_cluster_cutoff(spreads + level, levels + level, w - level);
     if (level > ncore) return {};
     rows = get_domains(levels[level - 1], core);
-    if (average_domain_size(rows, minimum, all_sizes) > threshold) return rows;
+    if (get_avrg_domain_size(rows, minimum, all_sizes) > threshold) return rows;
   }
 }
 
@@ -371,7 +371,7 @@ void find_best_superpos_ranges(const Array<bool>& keep, double gap, double decre
     return;
   }
   const Settings settings{buffer, gapwidth, minimum, gap, decrease, absdecrease, upper_rmsd};
-  const Array<bool> backbone = backbone_atoms();
+  const Array<bool> backbone = get_backbone_atoms();
 
   // Rotatable angles by descending order parameter over the selection.
   const int nfree = q::ndfree;

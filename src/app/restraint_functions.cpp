@@ -169,6 +169,18 @@ bool one_argument(std::string_view n, Call& c) {
     item(c, qd::ipcst, qd::npcs);
   } else if (n == "inpcs") {
     item(c, qd::inpcs, qd::npcs);
+  } else if (n == "irten") {
+    item(c, qd::irten, qd::nrten);
+  } else if (n == "magnitude") {
+    item(c, qd::rdcmag, qd::nrten);
+  } else if (n == "rhombicity") {
+    item(c, qd::rdcrho, qd::nrten);
+  } else if (n == "ipgrp") {
+    item(c, qd::ipgrp, qd::npten);
+  } else if (n == "magnitude_pcs") {
+    item(c, qd::pcsmag, qd::npten);
+  } else if (n == "rhombicity_pcs") {
+    item(c, qd::pcsrho, qd::npten);
   } else if (n == "fradiff" || n == "fragroupsum") {
     // The values of the last evaluation, made first when there are none
     // of this fragment set (also while weight_fra is 0).
@@ -243,6 +255,8 @@ bool two_arguments(std::string_view n, Call& c) {
     member(c, qd::ckar, 3, qd::ncco);
   } else if (n == "irdca") {
     member(c, qd::irdca, 2, qd::nrdc);
+  } else if (n == "irtena") {
+    member(c, qd::irtena, 4, qd::nrten);
   } else if (n == "ndcres") {
     int r = 0;
     int s = 0;

@@ -2,11 +2,10 @@
 // distance restraints with their counts by residue separation, angle
 // restraints and the violation of a trial angle value, scalar couplings,
 // dipolar couplings and pseudocontact shifts with their back-calculated
-// values (rdcval, pcsval), the CSA count and two term weights.
-//
-// Not served yet (the call is declined): the alignment and PCS tensor
-// functions (irten, magnitude, rhombicity, irtena, ipgrp, magnitude_pcs,
-// rhombicity_pcs).
+// values (rdcval, pcsval) and their tensors (irten, magnitude, rhombicity,
+// irtena; ipgrp, magnitude_pcs, rhombicity_pcs), the CSA count and two term
+// weights. A tensor index outside 1..nrten (1..npten) declines the call, so
+// with no tensors every tensor function fails the expression.
 #pragma once
 
 #include <complex>

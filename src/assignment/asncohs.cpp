@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "assignment/asndata.h"
@@ -216,6 +217,14 @@ double get_measfreq1(const coh& c, std::int32_t s) {
   return f == no_freq ? c.measfreq : f;
 }
 
+void get_measfreq2(const coh& c, const spec_class::spec& sp, std::int32_t dim, double& freq,
+                   double& acc) {
+  freq = get_measfreq1(c, sp.id);
+  acc = freq == no_freq ? 0.0 : sp.acc(dim);
+}
+
+double get_measfreq3(const coh& c) { return c.measfreq; }
+
 void set_popfreq(coh& c, std::int32_t slot) {
   const double f = c.popfreq(slot);
   if (f == no_freq)
@@ -315,6 +324,14 @@ void match_givetwin(const coh& c, bool& match, std::int32_t& twin) {
   if (match && !(c.reffreq.valset && near(c.measfreq, c.reffreq.val, c.tol))) twin = c.twinid;
 }
 
+bool comp_element(const coh& a, const coh& b) { return a.nucleus == b.nucleus; }
+
+bool match_name(const coh& c, std::string_view text) { return txteq(text, c.name.str()); }
+
+bool match_type(const coh& c, std::string_view text) {
+  return c.name.str().find(text) != std::string::npos;
+}
+
 bool twin_cohs(const coh& a, const coh& b) {
   if (a.twin != nullptr && b.id != a.id) return b.id == a.twinid;
   return b.id == a.id;
@@ -337,9 +354,56 @@ std::string get_atomname(const coh& c) {
   return c.name.str() + "(" + c.resname.str() + " " + trimmed(c.resnum.str()) + ")";
 }
 
+void print_name2(const coh& c, std::ostream& out) {
+  out << trimr(c.name.str()) << " (" << pad(c.resname.str(), 5) << pad(c.resnum.str(), 4).substr(0, 4)
+      << ") ";
+}
+
+void del_coh(coh& c) {
+  linearlist_class::del_linearlist(c.peaks);
+  c.peakit = nullptr;
+  c.measfspec.deallocate();
+  c.sumfspec.deallocate();
+  c.nfspec.deallocate();
+  c.popfreq.deallocate();
+  c.popscore.deallocate();
+  peaklist_class::del_peaklist(c.neigh);
+  peaklist_class::del_peaklist(c.allneigh);
+  c.neighw.deallocate();
+  c.neighu.deallocate();
+  c.neighp.deallocate();
+  c.neighs.deallocate();
+  c.grpweight.deallocate();
+  c.auxmat.deallocate();
+  c.auxarr.deallocate();
+  c.twin = nullptr;
+}
+
 }  // namespace atom_class
 
 namespace allatoms_class {
+
+atom_class::coh& get_coh(allatoms& atoms, std::int32_t k) { return atoms.cohs(k); }
+
+void set_stereo(allatoms& atoms, std::int32_t k, std::int32_t atom) {
+  const std::int32_t p =
+      atom >= 1 && atom <= atoms.atomcoh.ubound() ? atoms.atomcoh(atom) : 0;
+  if (p == 0) return;
+  auto& c = atoms.cohs(k);
+  c.twinid = p;
+  c.stereo = p;
+  c.twin = &atoms.cohs(p);
+}
+
+void del_allcohs(allatoms& atoms) {
+  for (auto& c : atoms.cohs) atom_class::del_coh(c);
+  atoms.cohs.deallocate();
+  atoms.atomarr1.deallocate();
+  atoms.atomarr2.deallocate();
+  atoms.atomcoh.deallocate();
+  atoms.atomref.deallocate();
+  atoms.ncoh = 0;
+}
 
 void init_allcohs2(allatoms& atoms, std::int32_t ncoh, std::int32_t natoms) {
   atoms = allatoms();
@@ -467,14 +531,8 @@ void build_atoms(allatoms& atoms, const reslib_class::reslib& lib, bool& given, 
         *(free != slots.end() ? free : slots.end() - 1) = static_cast<std::int32_t>(i);
       }
     }
-    if (stereoatoms.allocated() && a <= stereoatoms.ubound() && stereoatoms(a) > 0) {
-      const std::int32_t p = atoms.atomcoh(stereoatoms(a));
-      if (p != 0) {
-        c.twinid = p;
-        c.stereo = p;
-        c.twin = &atoms.cohs(p);
-      }
-    }
+    if (stereoatoms.allocated() && a <= stereoatoms.ubound() && stereoatoms(a) > 0)
+      set_stereo(atoms, static_cast<std::int32_t>(i), stereoatoms(a));
   }
   // The shift-list entry map is left alone: it tells which atoms have a
   // shift, and the cohs only read shifts.
@@ -630,8 +688,8 @@ void set_coupledcohs(assigndata& data) {
     std::int32_t cd1 = 0;
     std::int32_t cd2 = 0;
     for (std::int32_t c = data.seq.firstcoh(r); c >= 1 && c <= data.seq.lastcoh(r); ++c) {
-      if (data.atoms.cohs(c).name.str() == "CD1") cd1 = c;
-      if (data.atoms.cohs(c).name.str() == "CD2") cd2 = c;
+      if (atom_class::match_name(data.atoms.cohs(c), "CD1")) cd1 = c;
+      if (atom_class::match_name(data.atoms.cohs(c), "CD2")) cd2 = c;
     }
     if (cd1 != 0 && cd2 != 0) {
       data.atoms.cohs(cd1).coupled = cd2;

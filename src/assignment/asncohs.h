@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ void get_freqrange(coh& c, const spec_class::spec& sp, std::int32_t dim, double&
 void check_freq(const coh& c, double f, std::int32_t peak, std::string_view list);
 // The coh's mean position in spectrum s, else its overall frequency.
 double get_measfreq1(const coh& c, std::int32_t s);
+// The same for spectrum sp (freq), with the accuracy of dimension dim of sp
+// (acc), or 0 when the coh has no frequency.
+void get_measfreq2(const coh& c, const spec_class::spec& sp, std::int32_t dim, double& freq,
+                   double& acc);
+// The assigned frequency (999 none).
+double get_measfreq3(const coh& c);
 // assfreq := popfreq(slot) with tol as deviation; unset when that is 999.
 void set_popfreq(coh& c, std::int32_t slot);
 // The coh has a frequency within tol of prevfreq.
@@ -50,6 +57,12 @@ bool match_freqass2(const coh& c, const coh& other);
 // match_freqc, and the twin through whose reference it matched (0 none).
 void match_givetwin(const coh& c, bool& match, std::int32_t& twin);
 bool twin_cohs(const coh& a, const coh& b);
+// Same element (atomic number).
+bool comp_element(const coh& a, const coh& b);
+// text is the coh's name (trailing blanks do not count).
+bool match_name(const coh& c, std::string_view text);
+// text occurs in the coh's name.
+bool match_type(const coh& c, std::string_view text);
 void set_reffreq(coh& c, double x);
 void set_assfreq(coh& c, double x, double d);
 void copy_shifttoassfreq(coh& c);
@@ -57,6 +70,14 @@ void copy_shifttoassfreq(coh& c);
 value_class::value get_expfreq(const coh& c);
 // "HA(ALA 12)".
 std::string get_atomname(const coh& c);
+// The label without a line end: the trimmed name, " (", the residue name in
+// 5 characters, the first 4 characters of the residue number, ") ", as in
+// "HA (ALA  12  ) ".
+void print_name2(const coh& c, std::ostream& out);
+// Frees the expected-peak list (node by node), the per-spectrum,
+// population, neighbour and scoring arrays and both neighbour lists, and
+// drops the twin reference; counts and scalar fields stay as they are.
+void del_coh(coh& c);
 }  // namespace atom_class
 
 namespace allatoms_class {
@@ -75,6 +96,13 @@ void check_matchassref(allatoms& atoms);
 bool test_equivcoh(const allatoms& atoms, std::int32_t i, std::int32_t j);
 // Largest residue distance between two cohs of the peak's coh list.
 std::int32_t get_seqrange(const allatoms& atoms, const Array<std::int32_t>& ids);
+atom_class::coh& get_coh(allatoms& atoms, std::int32_t k);
+// The coh of program atom `atom`, when there is one, becomes the stereo
+// partner (twin) of coh k.
+void set_stereo(allatoms& atoms, std::int32_t k, std::int32_t atom);
+// del_coh on every coh, then frees the coh array, the frequency ranges, the
+// coh of each atom and the reference flags; ncoh := 0.
+void del_allcohs(allatoms& atoms);
 }  // namespace allatoms_class
 
 namespace assigndata_class {

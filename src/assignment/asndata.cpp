@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "assignment/asnvalues.h"
+#include "assignment/asncohs.h"
+#include "assignment/asnexpected.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/parameter_class.h"
@@ -358,8 +359,9 @@ namespace allexppeaks_class {
 
 void init_populationep(allexppeaks& exps, std::int32_t npop) {
   const long n = std::max(npop, 0);
-  for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
-    auto& e = exps.peaks(exps.peakit);
+  start_iteration(exps);
+  while (exppeak_class::exppeak* p = get_next(exps)) {
+    auto& e = *p;
     make([&] {
       e.poppeak.allocate(1, n);
       e.popscore.allocate(1, n);
@@ -371,8 +373,9 @@ void init_populationep(allexppeaks& exps, std::int32_t npop) {
 
 void count_solinpopperres(allexppeaks& exps, Array<std::int32_t>& counts) {
   counts.fill(0);
-  for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
-    const auto& e = exps.peaks(exps.peakit);
+  start_iteration(exps);
+  while (const exppeak_class::exppeak* p = get_next(exps)) {
+    const auto& e = *p;
     if (e.inpop && e.res >= counts.lbound() && e.res <= counts.ubound()) ++counts(e.res);
   }
 }
@@ -441,8 +444,9 @@ void init_populationdata(assigndata& data, std::int32_t npop) {
 }
 
 void del_assigndata(assigndata& data) {
+  allatoms_class::del_allcohs(data.atoms);
+  allexppeaks_class::del_allexppeaks(data.exps);
   allspectra_class::del_allspectra(data);
-  for (auto& c : data.atoms.cohs) linearlist_class::del_linearlist(c.peaks);
   data = assigndata();
 }
 

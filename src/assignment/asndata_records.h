@@ -292,7 +292,7 @@ struct popstat_counts {
 struct allexppeaks {
   Array<exppeak_class::exppeak> peaks;  // (nexp)
   std::int32_t nexp = 0;
-  std::int32_t peakit = 1;
+  std::int32_t peakit = 0;  // the collection's iterator; 0 before the first peak
   Array<std::int32_t> specpos;   // (nspec) last expected peak of each spectrum
   Array<Str<200>> specnames;     // (nspec) expected-peak list names
   popstat_counts popstat;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -125,6 +126,42 @@ std::int32_t cohs_match(const exppeak& p, const allatoms_class::allatoms& atoms)
   return n;
 }
 
+std::int32_t cohs_match2(const exppeak& p) {
+  return p.cohsrc != nullptr ? cohs_match(p, *p.cohsrc) : 0;
+}
+
+void set_cohpointer(exppeak& p, const allatoms_class::allatoms& atoms) { p.cohsrc = &atoms; }
+
+std::int32_t get_coh(const exppeak& p, std::int32_t d) { return p.cohs(d); }
+
+void set_bbdistance(exppeak& p, const Array<std::int32_t>& v) {
+  std::int32_t bb = 0;
+  for (const std::int32_t x : v) bb = std::max(bb, x);
+  p.bbdist = bb;
+}
+
+void print_peak2(const exppeak& p, std::ostream& out, bool keep_open) {
+  for (std::int32_t d = 1; d <= p.ndim; ++d) {
+    const std::int32_t c = p.cohs(d);
+    if (c >= 1 && p.cohsrc != nullptr) atom_class::print_name2(p.cohsrc->cohs(c), out);
+  }
+  if (!keep_open) out << '\n';
+}
+
+void del_exppeak(exppeak& p) {
+  p.cohs.deallocate();
+  p.dupdim.deallocate();
+  p.dimscore.deallocate();
+  p.equivs.deallocate();  // only the owner of a list holds it
+  peaklist_class::del_peaklist(p.cand1);
+  peaklist_class::del_peaklist(p.cand2);
+  p.equiv = nullptr;
+  p.hasequiv = false;
+  p.poppeak.deallocate();
+  p.popscore.deallocate();
+  p.cohsrc = nullptr;
+}
+
 std::string get_exppeakname(const exppeak& p, const allatoms_class::allatoms& atoms) {
   std::string name;
   for (std::int32_t d = 1; d <= p.ndim; ++d) {
@@ -153,12 +190,37 @@ namespace allexppeaks_class {
 void init_allexppeaks(allexppeaks& exps, std::int32_t nexp, std::int32_t nspec) {
   exps = allexppeaks();
   exps.peaks.allocate(1, std::max<std::int32_t>(nexp, 0));
-  exps.peakit = 1;
+  exps.peakit = 0;
   exps.nexp = nexp;
   exps.specpos.allocate(1, std::max<std::int32_t>(nspec, 0));
   exps.specpos.fill(0);
   exps.specnames.allocate(1, std::max<std::int32_t>(nspec, 0));
   if (nspec >= 1) exps.specpos(nspec) = nexp;
+}
+
+void start_iteration(allexppeaks& exps) { exps.peakit = 0; }
+
+exppeak_class::exppeak* get_next(allexppeaks& exps) {
+  ++exps.peakit;
+  return exps.peakit >= 1 && exps.peakit <= exps.nexp ? &exps.peaks(exps.peakit) : nullptr;
+}
+
+exppeak_class::exppeak* get_next(allexppeaks& exps, std::int32_t& counter) {
+  const std::int32_t i = counter++;
+  return i >= 1 && i <= exps.nexp ? &exps.peaks(i) : nullptr;
+}
+
+exppeak_class::exppeak& get_peak(allexppeaks& exps, std::int32_t i) { return exps.peaks(i); }
+
+void set_specpos(allexppeaks& exps, std::int32_t s, std::int32_t last) { exps.specpos(s) = last; }
+
+void del_allexppeaks(allexppeaks& exps) {
+  for (std::int32_t i = 1; i <= exps.nexp && i <= exps.peaks.ubound(); ++i)
+    exppeak_class::del_exppeak(exps.peaks(i));
+  exps.peaks.deallocate();
+  exps.specpos.deallocate();
+  exps.specnames.deallocate();
+  exps.nexp = 0;
 }
 
 void get_specpos(const allexppeaks& exps, std::int32_t s, std::int32_t& first, std::int32_t& last) {
@@ -200,7 +262,7 @@ void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fix
     const std::string name = list <= sd::explists.ubound() ? sd::explists(list).name.str() : "";
     output_class::add_str2out1(name);
     output_class::print_outputint(2);
-    exps.specpos(list) = a - 1;
+    set_specpos(exps, list, a - 1);
     for (std::int32_t i = a - k; i <= a - 1; ++i) exppeak_class::init_equivs(exps.peaks(i), k);
     exps.specnames(list) = name;
     k = 0;
@@ -215,7 +277,7 @@ void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fix
     ++k;
     auto& p = exps.peaks(a);
     exppeak_class::init_exppeak(p, a, rec.list, rec.prob, 0.0, rec.ndim, rec.ipath, rec.ipeak);
-    p.cohsrc = &atoms;
+    exppeak_class::set_cohpointer(p, atoms);
     for (std::int32_t d = 1; d <= rec.ndim; ++d) {
       const int atom = rec.atoms(d);
       const std::int32_t c =
@@ -236,7 +298,7 @@ void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fix
         p.state = 4;
       }
     }
-    std::int32_t bb = 0;
+    Array<std::int32_t> bb(1, p.ndim);
     for (std::int32_t d = 1; d <= p.ndim; ++d) {
       const std::int32_t c = p.cohs(d);
       if (c < 1) continue;
@@ -245,9 +307,9 @@ void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fix
       bool earlier = false;
       for (std::int32_t e = 1; e < d; ++e) earlier = earlier || p.cohs(e) == c;
       if (!earlier) atom_class::add_exppeak(x, a);
-      bb = std::max(bb, atomlib_class::bbdistance(x.name.str()));
+      bb(d) = atomlib_class::bbdistance(x.name.str());
     }
-    p.bbdist = bb;
+    exppeak_class::set_bbdistance(p, bb);
   }
   close(n + 1);
 }
@@ -260,18 +322,35 @@ std::int32_t get_nrdegen(const allexppeaks& exps, const Array<std::int32_t>& ids
   return n;
 }
 
-void get_neighbours(const allexppeaks& exps, allatoms_class::allatoms& atoms, std::int32_t a,
-                    peaklist_class::peaklist& list) {
+namespace {
+
+// The neighbours of peak a through its cohs; secure: only through the
+// dimensions whose coh and dimension score are both above 0.
+void append_neighbours(const allexppeaks& exps, allatoms_class::allatoms& atoms, std::int32_t a,
+                       peaklist_class::peaklist& list, bool secure) {
   const auto& pa = exps.peaks(a);
   for (std::int32_t d = 1; d <= pa.ndim; ++d) {
     if (pa.cohs(d) < 1) continue;
     auto& c = atoms.cohs(pa.cohs(d));
+    if (secure && !(c.score > 0.0 && pa.dimscore.allocated() && pa.dimscore(d) > 0.0)) continue;
     std::int32_t b = 0;
     for (atom_class::get_nextpeak(c, b, true); b != 0; atom_class::get_nextpeak(c, b)) {
       if (b == a || !exps.peaks(b).free || peaklist_class::in_list(list, b)) continue;
       peaklist_class::add_peak(list, b);
     }
   }
+}
+
+}  // namespace
+
+void get_neighbours(const allexppeaks& exps, allatoms_class::allatoms& atoms, std::int32_t a,
+                    peaklist_class::peaklist& list) {
+  append_neighbours(exps, atoms, a, list, false);
+}
+
+void get_secureneighbours(const allexppeaks& exps, allatoms_class::allatoms& atoms,
+                          std::int32_t a, peaklist_class::peaklist& list) {
+  append_neighbours(exps, atoms, a, list, true);
 }
 
 void make_equivpeaks(allexppeaks& exps, const allatoms_class::allatoms& atoms) {

@@ -104,8 +104,10 @@ bool is_inrange(const assigndata_class::assigndata& data, const exppeak_class::e
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (c.state != 1) continue;
-    const double f = atom_class::get_measfreq1(c, e.spec);
-    if (s.acc(d) < std::abs(f - s.pos(d, p))) return false;
+    double f = 0.0;
+    double acc = 0.0;
+    atom_class::get_measfreq2(c, s, d, f, acc);
+    if (acc < std::abs(f - s.pos(d, p))) return false;
   }
   return true;
 }

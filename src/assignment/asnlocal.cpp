@@ -126,8 +126,9 @@ void check_coh(const assigndata_class::assigndata& data, const exppeak_class::ex
     const auto& c = data.atoms.cohs(e.cohs(d));
     keep(d) = true;
     if (c.state != 1) continue;
-    const double f = atom_class::get_measfreq1(c, e.spec);
-    const double tol = f == no_freq ? 0.0 : s.acc(d);
+    double f = 0.0;
+    double tol = 0.0;
+    atom_class::get_measfreq2(c, s, d, f, tol);
     keep(d) = s.pos(d, p) >= f - tol && s.pos(d, p) <= f + tol;
   }
 }

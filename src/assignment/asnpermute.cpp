@@ -268,7 +268,7 @@ void permute_leu(assign& a, std::ostream& out) {
     sequence_class::get_atomsres(data.seq, r, first, last);
     for (std::int32_t c = first; c <= last; ++c)
       for (std::size_t k = 0; k < kLeuNames.size(); ++k)
-        if (trimr(cohs(c).name.str()) == kLeuNames[k]) ids[k] = c;
+        if (atom_class::match_name(cohs(c), kLeuNames[k])) ids[k] = c;
     // A residue with a missing atom, or one without a frequency, is not
     // tested (it would pass on 999.0 as a frequency).
     std::array<double, 6> freqs{};
@@ -405,14 +405,17 @@ void asn_permutation(std::string_view residue, std::string_view atoms, std::stri
       std::int32_t last = -1;
       sequence_class::get_atomsres(seq, r, first, last);
       for (std::int32_t c = first; c <= last && !found; ++c)
-        found = trimr(data.atoms.cohs(c).name.str()) == trimr(names(j).str());
+        found = atom_class::match_name(data.atoms.cohs(c), names(j).str());
     }
     if (!found) {
       errmsg("Atom " + std::string(trimr(names(j).str())) + " not in residue type " + type + ".");
       return;
     }
   }
-  const std::int32_t mode = trimr(attribute) == "neighbour" ? 2 : 1;
+  asn_permute_resatoms(restype, names, trimr(attribute) == "neighbour" ? 2 : 1);
+}
+
+void asn_permute_resatoms(std::int32_t restype, const Array<Str<5>>& names, std::int32_t mode) {
   assign_class::assign a;
   assign_class::init_assign(a, data);
   assign_class::permute_atoms(a, restype, names, mode);

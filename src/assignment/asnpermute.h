@@ -66,5 +66,8 @@ namespace quarn::assigncs {
 // mode 2 for attribute "neighbour". Too many atoms, or an atom name that no
 // residue of the type has, is an error and nothing is changed.
 void asn_permutation(std::string_view residue, std::string_view atoms, std::string_view attribute);
+// Its last step: the test (assign_class::permute_atoms) on a local
+// search record over the residues of library type restype.
+void asn_permute_resatoms(std::int32_t restype, const Array<Str<5>>& names, std::int32_t mode);
 
 }  // namespace quarn::assigncs

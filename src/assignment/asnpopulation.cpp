@@ -101,7 +101,7 @@ void check_peakassspec(allexppeaks& exps, Array2<std::int32_t>& counts) {
   for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
     const auto& p = exps.peaks(exps.peakit);
     if (p.state != 1) continue;
-    const std::int32_t m = p.cohsrc != nullptr ? exppeak_class::cohs_match(p, *p.cohsrc) : 0;
+    const std::int32_t m = exppeak_class::cohs_match2(p);
     const long s = p.spec;
     ++counts(s, 1);
     if (m == p.ndim) {

@@ -6,6 +6,7 @@
 
 #include "assignment/asnassignpass.h"
 #include "assignment/asncohs.h"
+#include "assignment/asnexpected.h"
 #include "assignment/asnlinking.h"
 #include "assignment/asnpermute.h"
 #include "assignment/asnvalues.h"
@@ -109,10 +110,8 @@ void show_peaksoutofrange(const assigndata_class::assigndata& data, std::int32_t
   const auto& coh = data.atoms.cohs(c);
   for (const linearlist_class::linearlist* l = coh.peaks.get(); l != nullptr; l = l->next.get()) {
     const auto& e = data.exps.peaks(l->id);
-    out << ' ' << e.id;
-    for (std::int32_t d = 1; d <= e.ndim; ++d)
-      out << ' ' << trimr(data.atoms.cohs(e.cohs(d)).name.str());
-    out << ' ' << e.peak << '\n';
+    exppeak_class::print_peak2(e, out);
+    out << ' ' << e.id << ' ' << e.peak << '\n';
     if (e.peak != 0 && out_of_range(data, e, true)) out << " peak out of range\n";
   }
 }

@@ -78,9 +78,7 @@ void fill_peak_arrays(assign& a, const exppeak_class::exppeak& e, peak_arrays& a
     atom_class::get_freqrange(c, sp, static_cast<std::int32_t>(d), arr.window(d, 1),
                               arr.window(d, 2), a.range, use);
     arr.expected(d) = atom_class::get_expfreq(c);
-    const double f = atom_class::get_measfreq1(c, e.spec);
-    arr.centre(d) = f;
-    arr.tol(d) = f == no_freq ? 0.0 : sp.acc(d);
+    atom_class::get_measfreq2(c, sp, static_cast<std::int32_t>(d), arr.centre(d), arr.tol(d));
   }
 }
 

@@ -187,7 +187,7 @@ bool open_trajectory(Trajectory& t, std::string_view version) {
   }
   t.flags.fill(false);
   for (int a = 1; a <= na; ++a) {
-    t.flags(a) = qd::atom_defined(a) && (qd::ipseud != 0 || qd::iael(a) > 0);
+    t.flags(a) = coordinate_atom(a, form_pdb_digits);
     pseutr(a, qd::anamo(a));
   }
   if (t.created) pdbhed(t.out, 0, t.flags, version, form_pdb_digits, false, false, name);

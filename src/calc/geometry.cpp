@@ -144,6 +144,23 @@ double dr6sum(const Array2<int>& pairs, int n, int s, bool perm) {
   return dr6sum(&pairs(1, 1), n, s, perm);
 }
 
+double daverage(const Array2<int>& pairs, int n, int s, bool perm) {
+  if (n <= 0) return 0.0;
+  const long off = static_cast<long>(qd::na) * s;
+  double sum = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    int a = pairs(1, k);
+    int b = pairs(2, k);
+    if (perm) {
+      a = qd::ias(off + a);
+      b = qd::ias(off + b);
+    }
+    if (a == b) return 0.0;
+    sum += std::sqrt(cdist2(a, b, s));
+  }
+  return sum / n;
+}
+
 double bangle(const Vec3& a, const Vec3& b, const Vec3& c) {
   double ee = 0.0;
   double ff = 0.0;
@@ -338,7 +355,12 @@ std::array<double, 9> rotmat(const Vec3& u, double phi) {
           t * u[0] * u[2] + s * u[1], t * u[1] * u[2] - s * u[0], c + t * u[2] * u[2]};
 }
 
-void distab(int i, int j, Array<double>& values, double& mean, double& sd, double& dmin, double& dmax) {
+namespace {
+
+// distab and distabave: the value of the expanded pairs in every selected
+// structure by `value`, and their statistics.
+void pair_statistics(int i, int j, double (*value)(const Array2<int>&, int, int, bool),
+                     Array<double>& values, double& mean, double& sd, double& dmin, double& dmax) {
   mean = sd = dmin = dmax = 0.0;
   const int n = quarndata::nsstr;
   if (i == j || n < 1) return;
@@ -348,7 +370,7 @@ void distab(int i, int j, Array<double>& values, double& mean, double& sd, doubl
   if (!values.allocated() || values.ubound() < n) ralo(values, n, 0);
   double sum = 0.0, sum2 = 0.0;
   for (int m = 1; m <= n; ++m) {
-    const double v = npairs > 0 ? dr6sum(pairs, npairs, quarndata::isstr(m), true) : 0.0;
+    const double v = npairs > 0 ? value(pairs, npairs, quarndata::isstr(m), true) : 0.0;
     values(m) = v;
     sum += v;
     sum2 += v * v;
@@ -357,6 +379,16 @@ void distab(int i, int j, Array<double>& values, double& mean, double& sd, doubl
   }
   mean = sum / n;
   sd = std::sqrt(std::max(0.0, sum2 / n - mean * mean));
+}
+
+}  // namespace
+
+void distab(int i, int j, Array<double>& values, double& mean, double& sd, double& dmin, double& dmax) {
+  pair_statistics(i, j, dr6sum, values, mean, sd, dmin, dmax);
+}
+
+void distabave(int i, int j, Array<double>& values, double& mean, double& sd, double& dmin, double& dmax) {
+  pair_statistics(i, j, daverage, values, mean, sd, dmin, dmax);
 }
 
 }  // namespace quarn

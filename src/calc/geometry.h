@@ -49,6 +49,9 @@ void mdist(int i, int j, double& mean, double& sd, double& dmin, double& dmax);
 double dr6sum(const int* pairs, int n, int s, bool perm);
 // The same for pairs(1..2, 1..n).
 double dr6sum(const Array2<int>& pairs, int n, int s, bool perm);
+// Mean distance of the pairs(1..2, 1..n) in slot s (perm as for dr6sum);
+// n = 0, or a pair naming one atom twice, gives 0.
+double daverage(const Array2<int>& pairs, int n, int s, bool perm);
 
 // r^-6 summed distance of the atom pair i, j (pseudo atoms expanded, stereo
 // partners as the variable expand says) in every selected structure:
@@ -56,6 +59,8 @@ double dr6sum(const Array2<int>& pairs, int n, int s, bool perm);
 // maximum. With i = j or no selected structure all four are 0 and values
 // is left alone.
 void distab(int i, int j, Array<double>& values, double& mean, double& sd, double& dmin, double& dmax);
+// The same with the mean pair distance (daverage) as each structure's value.
+void distabave(int i, int j, Array<double>& values, double& mean, double& sd, double& dmin, double& dmax);
 
 // Bond angle at atom j between atoms i and k in slot s.
 double bang(int i, int j, int k, int s);

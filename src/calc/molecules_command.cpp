@@ -7,7 +7,7 @@
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/atomproperties.h"
+#include "molecule/linkers.h"
 #include "molecule/descriptors.h"
 #include "molecule/resnum.h"
 #include "support/fortran_format.h"
@@ -47,14 +47,12 @@ bool residue_molecules(Array<Str<1000>>& params, int nparam, Array<int>& mol, in
   mol.allocate(1, q::nr);
   mol.fill(0);
   if (nparam == 1 && trimr(params(1).str()) == "*") {
-    // Linker residues (dummy atoms only, or no atoms) separate the molecules.
+    // Linker residues separate the molecules.
     Array<bool> linker(1, q::nr);
     bool any = false;
     for (int r = 1; r <= q::nr; ++r) {
-      bool dummy = true;
-      for (int a = q::ifira(r); a < q::ifira(r + 1) && dummy; ++a) dummy = atomproperties::adummy(a);
-      linker(r) = dummy;
-      any = any || dummy;
+      linker(r) = linker_residue(r);
+      any = any || linker(r);
     }
     count = 0;
     if (!any) return true;

@@ -23,6 +23,12 @@
 // - an mmCIF insertion code is added to the residue number when the row's
 //   label and author numbers agree (the files this program writes), and
 //   the author's residue name (auth_comp_id) is taken where it is given;
+// - an mmCIF row whose label_seq_id is "." or "?" (the rows of
+//   non-polymers) takes the author's number (auth_seq_id); a row that does
+//   not read is reported with its line and the reason;
+// - atoms of linker residues (molecule/linkers.h), which PDB and mmCIF
+//   files leave out, are not reported as missing; a structure without
+//   them is rigid (the chains stay where the file puts them);
 // - a file without a single atom record is an error (it holds no
 //   structure), and a name that the molecule does not know in error mode
 //   is followed by the hint to the option unknown.
@@ -41,6 +47,7 @@
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
 #include "molecule/descriptors.h"
+#include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
 #include "support/allocation.h"
@@ -204,8 +211,9 @@ bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
   return true;
 }
 
-// Parses an mmCIF data row (all columns known, enough words).
-bool parse_cif(const std::vector<std::string>& w, AtomLine& a) {
+// Parses an mmCIF data row (all columns known, enough words); the reason
+// why it does not read, empty when it does.
+std::string parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   auto word = [&](CifColumn c) -> const std::string& { return w[file.column[c] - 1]; };
   a.name = fit(word(atom_id), 5);
   const std::string& alt = word(alt_id);
@@ -216,23 +224,22 @@ bool parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   if (const std::string_view name = cif_value(w, file.auth_comp_col); !name.empty()) a.rname = name;
   const std::string& asym = word(asym_id);
   a.chain = (asym == "." || asym.empty()) ? ' ' : asym[0];
-  bool err = false;
-  const int number = ival(word(seq_id), err);
-  if (err) return false;
-  a.rnum = genid(a.chain, number);
+  long long number = 0;
+  std::string why;
+  if (!cif_residue_number(w, file.column[seq_id], file.auth_seq_col, number, why)) return why;
+  a.rnum = genid(a.chain, static_cast<int>(number));
   // The insertion code keeps residues of one number apart (52, 52A).
   if (const char ins = cif_insertion(w, file.column[seq_id], file.auth_seq_col, file.ins_col); ins != ' ')
     a.rnum += ins;
-  a.x = rval(word(cartn_x), err);
-  if (err) return false;
-  a.y = rval(word(cartn_y), err);
-  if (err) return false;
-  a.z = rval(word(cartn_z), err);
-  if (err) return false;
-  a.occ = rval(word(occupancy), err);
-  if (err) return false;
-  rval(word(b_iso), err);
-  return !err;
+  const CifColumn reals[] = {cartn_x, cartn_y, cartn_z, occupancy, b_iso};
+  double* targets[] = {&a.x, &a.y, &a.z, &a.occ, nullptr};
+  for (int k = 0; k < 5; ++k) {
+    bool err = false;
+    const double v = rval(word(reals[k]), err);
+    if (err) return "The value " + strq(word(reals[k])) + " of " + cif_tags[reals[k]] + " is not a number.";
+    if (targets[k] != nullptr) *targets[k] = v;
+  }
+  return {};
 }
 
 // The chain filter: true when the atom is taken; stop is set when the
@@ -287,17 +294,22 @@ void place_pseudo_atoms() {
   }
 }
 
+// True when atom a lacks its coordinates although the file should hold
+// them: atoms of linker residues, which PDB and mmCIF files leave out, do
+// not count.
+bool missing(int a) { return !q::atom_defined(a) && !linker_residue(q::iar(a)); }
+
 // Missing coordinates, reported for the first structure and whenever the
 // count changes.
 void report_missing(int mode, int& nmiss) {
   if (mode != 0 && mode != 1) return;
   int k = 0;
   for (int i = 1; i <= q::na; ++i) {
-    if (!q::atom_defined(i)) ++k;
+    if (missing(i)) ++k;
   }
   if ((k <= 10 && k != nmiss) || inflev() > 3) {
     for (int i = 1; i <= q::na; ++i) {
-      if (!q::atom_defined(i)) wrnmsg("@_Coordinates of " + strp(adescr(i)) + " missing.");
+      if (missing(i)) wrnmsg("@_Coordinates of " + strp(adescr(i)) + " missing.");
     }
   }
   if (k >= 1 && k != nmiss) wrnmsg("Coordinates of " + plural(k, "atom") + " missing.");
@@ -338,12 +350,24 @@ void report_chain_breaks() {
   }
 }
 
+// True when dihedral angle j has an atom of a linker residue.
+bool linker_angle(int j) {
+  for (int k = 1; k <= 4; ++k) {
+    const int a = q::ida(k, j);
+    if (a >= 1 && a <= q::na && linker_residue(q::iar(a))) return true;
+  }
+  return false;
+}
+
 // Dihedral angles from the coordinates; a structure with an undefined free
-// angle becomes rigid.
-void angles_from_coordinates(int mode, int& nfree) {
+// angle becomes rigid. Angles of linker residues that the file leaves out
+// (PDB, mmCIF) are not reported as undefined: the chains are then placed
+// as the file gives them, in a rigid structure, which the first structure
+// of a file says.
+void angles_from_coordinates(int mode, int& nfree, bool first) {
   const double twopi = 6.283185307179586;
   const double changed = widen(0.0001f);
-  int c = 0;
+  int c = 0, linker = 0;
   for (int j = 1; j <= q::nd; ++j) {
     const double t = calang(j, 0);
     const bool defined = t <= twopi;
@@ -353,6 +377,7 @@ void angles_from_coordinates(int mode, int& nfree) {
         ++c;
       } else {
         q::dval(j) = 0.0;
+        if (linker_angle(j)) ++linker;
       }
     } else if (defined && std::abs(t - q::dval(j)) > changed) {
       q::dval(j) = t;
@@ -360,9 +385,11 @@ void angles_from_coordinates(int mode, int& nfree) {
   }
   if (c < q::ndfree) {
     q::i0styp = 2;
-    if ((mode == 0 || mode == 1) && c != nfree) {
-      wrnmsg(plural(q::ndfree - c, "free angle") + " not defined.");
+    if ((mode == 0 || mode == 1) && c != nfree && c + linker < q::ndfree) {
+      wrnmsg(plural(q::ndfree - c - linker, "free angle") + " not defined.");
     }
+    if (first && linker > 0 && c + linker == q::ndfree)
+      putlin(2, "The file has no coordinates of the linker residues between the chains; structures read from it are rigid.");
     if (nfree < 0) nfree = c;
   }
 }
@@ -430,8 +457,30 @@ std::string_view cif_value(const std::vector<std::string>& w, int col) {
 char cif_insertion(const std::vector<std::string>& w, int seq, int auth, int ins) {
   const std::string_view code = cif_value(w, ins);
   const std::string_view author = cif_value(w, auth);
-  if (code.size() != 1 || author.empty() || author != cif_value(w, seq)) return ' ';
+  const std::string_view label = cif_value(w, seq);
+  if (code.size() != 1 || author.empty() || (!label.empty() && author != label)) return ' ';
   return code[0];
+}
+
+bool cif_residue_number(const std::vector<std::string>& w, int seq, int auth, long long& number,
+                        std::string& why) {
+  std::string_view text = cif_value(w, seq);
+  std::string_view item = "label_seq_id";
+  if (text.empty()) {
+    text = cif_value(w, auth);
+    item = "auth_seq_id";
+  }
+  if (text.empty()) {
+    why = "The row gives no residue number (label_seq_id and auth_seq_id missing, \".\" or \"?\").";
+    return false;
+  }
+  const auto v = text.size() <= 11 ? list_read_i(text) : std::nullopt;
+  if (!v || *v > 2147483647LL || *v < -2147483647LL) {
+    why = "The residue number " + strq(text) + " (" + std::string(item) + ") is not an integer.";
+    return false;
+  }
+  number = *v;
+  return true;
 }
 
 std::vector<std::string> cif_words(std::string_view line) {
@@ -620,13 +669,18 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         break;
       }
       int largest = 0;
-      bool missing = false;
-      for (int c : file.column) {
-        if (c == 0) missing = true;
-        largest = std::max(largest, c);
+      std::string why;
+      for (int c = 0; c < ncolumns; ++c) {
+        if (file.column[c] == 0 && why.empty()) why = "The atom_site loop has no item " + std::string(cif_tags[c]) + ".";
+        largest = std::max(largest, file.column[c]);
       }
-      if (missing || static_cast<int>(w.size()) < largest || !parse_cif(w, a)) {
-        return read_error(count, line);
+      if (why.empty() && static_cast<int>(w.size()) < largest)
+        why = "The row has " + plural(static_cast<int>(w.size()), "value") + " for " + intp(file.ntags) + " items.";
+      if (why.empty()) why = parse_cif(w, a);
+      if (!why.empty()) {
+        read_error(count, line);
+        errmsg(why);
+        return;
       }
       atom = true;
     }
@@ -712,7 +766,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   place_pseudo_atoms();
   report_missing(mode, nmiss);
   if (file.counter == 1) report_chain_breaks();
-  angles_from_coordinates(mode, nfree);
+  angles_from_coordinates(mode, nfree, file.counter == 1);
   settle_type(format, stored);
 }
 

@@ -49,8 +49,15 @@ std::string_view cif_value(const std::vector<std::string>& w, int col);
 // The insertion code of an mmCIF row (columns of the label number, the
 // author number and pdbx_PDB_ins_code; 0: none): the code where the row's
 // author number equals its label number, as in the files this program
-// writes (in archive files the label numbers are already distinct), else
-// ' '.
+// writes (in archive files the label numbers are already distinct), or
+// where the row has no label number, else ' '.
 char cif_insertion(const std::vector<std::string>& w, int seq, int auth, int ins);
+
+// The residue number of an mmCIF atom row (columns of the label and the
+// author number; 0: none): label_seq_id, or auth_seq_id where the label is
+// "." or "?" (legal for the rows of non-polymers). False when neither
+// gives an integer of at most 10 digits; why then says which value.
+bool cif_residue_number(const std::vector<std::string>& w, int seq, int auth, long long& number,
+                        std::string& why);
 
 }  // namespace quarn

@@ -6,12 +6,17 @@
 // PDB: records of the PDB format version 3.20 (ATOM, TER, MODEL, ENDMDL);
 // the B-factor column holds a constant B value, the occupancy, or by
 // default one further digit per coordinate with a sign code (announced by
-// REMARK 99 in the header). mmCIF: one atom_site loop, one row per atom.
+// REMARK 99 in the header). mmCIF: one atom_site loop, one row per atom,
+// each row under the entity of its chain (pdb_header.h, cif_chains).
+//
+// Linker residues (molecule/linkers.h) are left out of PDB and mmCIF files
+// (the chains are chains of their own there, and the readers put the
+// linkers back); the own format keeps them (coordinate_atom).
 //
 // Deviations from the plain column layouts: in mmCIF rows a number that
 // would fill its field completely and so join the previous value (atom
 // serials from 1000000, residue numbers from 10000 or below -999, B values
-// or occupancies from 100, molecule numbers from 100) is preceded by one
+// or occupancies from 100, entity numbers from 100) is preceded by one
 // extra blank, so that every row stays a list of separate values.
 // The option ssf writes only the HELIX, TURN and SHEET records of the
 // selected structures.
@@ -34,6 +39,7 @@
 #include "io/pdb_header.h"
 #include "io/pdb_lines.h"
 #include "io/residue_ids.h"
+#include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
 #include "support/fixed_text.h"
@@ -83,6 +89,11 @@ std::string pdb_atom_name(int a, bool old) {
 }
 
 }  // namespace
+
+bool coordinate_atom(int a, int form) {
+  if (!qd::atom_defined(a) || (qd::iael(a) < 1 && qd::ipseud == 0)) return false;
+  return form == form_own || form == form_own_bonds || !linker_residue(qd::iar(a));
+}
 
 int written_serial(int atom) {
   return has(serials, atom) ? serials(atom) : 0;
@@ -141,6 +152,8 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
 
   const bool pdb = form >= form_pdb_bvalue && form <= form_pdb_occupancy;
   const bool cif = form == form_cif_bvalue || form == form_cif_occupancy;
+  // The entity of each residue, as the header defines it.
+  const Array<int> entity = cif ? cif_entity_of(cif_chains(flags, states || multistates)) : Array<int>();
   int skipped = 0;
   for (int k = 1; k <= n; ++k) {
     const int a = list(k);
@@ -215,7 +228,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
         std::string line = "ATOM" + apart(fmt_i(serial, 7)) + " " + element_symbol(qd::iael(u)) +
                            " " + qd::anamo(u).padded() + " " + (alt == ' ' ? '.' : alt) + " " +
                            pad(qd::rnam(r).str(), 3).substr(0, 3) + " " + ctext +
-                           apart(fmt_i(std::max(1, molecule(a)), 3)) + apart(fmt_i(number, 5)) +
+                           apart(fmt_i(std::max(1, entity(r)), 3)) + apart(fmt_i(number, 5)) +
                            " " + ins;
         for (int l = 1; l <= 3; ++l) line += apart(fmt_f(coord(l, u), 11, 4));
         line += apart(fmt_f(qd::aocc(u), 6, 2)) + apart(fmt_f(b, 6, 2)) + " ?" +
@@ -276,7 +289,7 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
     states = !multistates && option("states");
     // Secondary structure only.
     if (option("ssf")) {
-      pdb_sec_struct::use_ss_data(1, "file", &out);
+      pdb_sec_struct::use_ss_data(pdb_sec_struct::kRecordStructures, "file", &out);
       return;
     }
   }
@@ -289,8 +302,7 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
   Array<bool> flags(1, std::max(1, na));
   int natoms = 0;
   for (int i = 1; i <= na; ++i) {
-    flags(i) = qd::atom_defined(i) && (qd::iael(i) >= 1 || qd::ipseud != 0) &&
-               (!selected || qd::asel(i));
+    flags(i) = coordinate_atom(i, form) && (!selected || qd::asel(i));
     if (flags(i)) ++natoms;
   }
   int nres = 0;

@@ -31,6 +31,14 @@ std::string_view coordinate_options(std::string_view action);
 // one-letter symbol followed by a blank), "?" outside 1..110.
 std::string element_symbol(int code);
 
+// True when atom a goes into a coordinate file of the form: its
+// coordinates are defined, it is a real or dummy atom (or a pseudo atom
+// under a pseudo-atom naming mode, pseudo not 0), and in PDB and mmCIF
+// files it is not an atom of a linker residue (molecule/linkers.h). The
+// own format keeps the linker residues: it holds the molecule of the
+// calculation, and reads back as the same flexible structure.
+bool coordinate_atom(int a, int form);
+
 // Atom records of the current structure for the flagged atoms (flags(1..na))
 // as one model. The record serial counter continues over the calls of one
 // file for the own format and mmCIF (model >= 2) and restarts for every PDB

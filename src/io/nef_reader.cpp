@@ -85,6 +85,7 @@
 #include "io/star_syntax.h"
 #include "io/sequence_reader.h"
 #include "molecule/build.h"
+#include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
 #include "data/pointers.h"
@@ -135,14 +136,6 @@ bool split_tag(std::string_view name, std::string& cat, std::string& tag) {
   cat = std::string(name.substr(1, dot - 1));
   tag = std::string(name.substr(dot + 1));
   return true;
-}
-
-// Library entry of kind "RESID" named name; 0 when there is none.
-int residue_type(std::string_view name) {
-  for (int k = 1; k <= q::naa; ++k) {
-    if (txteq(q::aanam(k), name) && txteq(q::aatyp(k), "RESID")) return k;
-  }
-  return 0;
 }
 
 // True when the comma-separated residue variant contains one of the parts.
@@ -405,44 +398,6 @@ void sequence_row(Reader& r) {
   r.break_next = false;
 }
 
-// True when every atom of the library residue named name is a dummy atom
-// (a linker residue).
-bool linker_type(const Str<5>& name) {
-  const int t = residue_type(name.str());
-  if (t == 0) return false;
-  for (int k = q::ifirat(t); k <= q::lasat(t); ++k) {
-    if (q::iatel(q::iattyp(k, t)) < 200) return false;
-  }
-  return true;
-}
-
-// True when the residue type is a nucleotide (its residue proper holds the
-// sugar atom C1').
-bool nucleotide_type(const Str<5>& name) {
-  const int t = residue_type(name.str());
-  if (t == 0) return false;
-  for (int k = q::ifirat(t); k <= q::lasat(t); ++k) {
-    if (txteq(q::atnaml(k, t), "C1'")) return true;
-  }
-  return false;
-}
-
-// Linker residue names for a break after residue "before" and ahead of
-// residue "after": the amino-acid linker LL between amino acids, LN between
-// nucleotides, and at a change of kind the last linker LNA (nucleotide to
-// amino acid) or LAN (amino acid to nucleotide). Empty when the library
-// lacks one of them.
-std::vector<std::string> linker_names(const Str<5>& before, const Str<5>& after, int count) {
-  const bool na1 = nucleotide_type(before);
-  const bool na2 = nucleotide_type(after);
-  std::vector<std::string> names(static_cast<std::size_t>(std::max(count, 0)), na1 ? "LN" : "LL");
-  if (!names.empty() && na1 != na2) names.back() = na1 ? "LNA" : "LAN";
-  for (const auto& n : names) {
-    if (residue_type(n) == 0) return {};
-  }
-  return names;
-}
-
 // True when residue i (from 1) of the sequence loop begins a new chain.
 bool chain_break(const Reader& r, std::size_t i) {
   if (i == 0 || i >= r.seq_chain.size()) return false;
@@ -456,64 +411,16 @@ bool chain_break(const Reader& r, std::size_t i) {
 // the molecule is built.
 void insert_linkers(Reader& r) {
   if (static_cast<int>(r.seq_chain.size()) != q::nr) return;
-  std::vector<Str<5>> names;
-  std::vector<Str<10>> numbers;
-  std::vector<bool> cis;
-  // Residue numbers in use (the sequence's and the linkers' so far).
-  std::set<std::string, std::less<>> used;
-  for (int k = 1; k <= q::nr; ++k) used.emplace(trimr(q::rnum(k).str()));
-  auto taken = [&](const std::string& text) { return used.count(trimr(text)) > 0; };
-  for (int i = 1; i <= q::nr; ++i) {
-    const auto u = static_cast<std::size_t>(i - 1);
-    if (chain_break(r, u) && !linker_type(q::rnam(i - 1)) && !linker_type(q::rnam(i))) {
-      const std::vector<std::string> kinds = linker_names(q::rnam(i - 1), q::rnam(i), r.linkers);
-      if (kinds.empty()) {
-        wrnmsg("Chains joined without linker residues between residues " + strp(q::rnum(i - 1)) + " and " +
-               strp(q::rnum(i)) + ".");
-      } else {
-        // The highest residue number of the chain before the break.
-        const std::string& chain = r.seq_chain[u - 1];
-        int top = 0;
-        for (int k = 1; k <= q::nr; ++k) {
-          if (r.seq_chain[static_cast<std::size_t>(k - 1)] != chain) continue;
-          Str<5> part, insertion;
-          int number = 0;
-          rsplit(q::rnum(k).str(), part, number, insertion, 0);
-          top = std::max(top, number);
-        }
-        ++r.breaks;
-        for (int n = 1; n <= r.linkers; ++n) {
-          std::string text;
-          do text = resid_text(chain, std::to_string(++top));
-          while (taken(text));
-          if (text.size() > 10 || !resnum_ok(text)) {
-            errmsg("Illegal residue number " + strp(text) + ".");
-            return;
-          }
-          names.emplace_back(kinds[static_cast<std::size_t>(n - 1)]);
-          numbers.emplace_back(text);
-          used.emplace(trimr(text));
-          cis.push_back(false);
-          ++r.linkers_added;
-        }
-      }
-    }
-    names.push_back(q::rnam(i));
-    numbers.push_back(q::rnum(i));
-    cis.push_back(q::cis(i));
+  std::vector<bool> starts;
+  std::vector<std::string> chains;
+  for (std::size_t u = 0; u < r.seq_chain.size(); ++u) {
+    starts.push_back(chain_break(r, u));
+    chains.push_back(resid_text(r.seq_chain[u], ""));
   }
-  const int n = static_cast<int>(names.size());
-  if (n == q::nr) return;
-  salo(q::rnam, n, 0);
-  salo(q::rnum, n, 0);
-  lalo(q::cis, n, 0);
-  for (int i = 1; i <= n; ++i) {
-    const auto u = static_cast<std::size_t>(i - 1);
-    q::rnam(i) = names[u];
-    q::rnum(i) = numbers[u];
-    q::cis(i) = cis[u];
-  }
-  q::nr = n;
+  LinkerCount added;
+  insert_linkers(starts, chains, r.linkers, added);
+  r.breaks += added.breaks;
+  r.linkers_added += added.residues;
 }
 
 // Appends the tensor residues that the RDC frames name and the sequence

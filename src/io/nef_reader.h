@@ -7,16 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "molecule/linkers.h"
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 
 namespace quarn {
 
 // Linker residues put into each chain break of a NEF sequence unless the
-// option linkers says otherwise: 20 residues of dummy atoms span up to about
-// 70 A, enough for the ends of two chains in contact to lie wherever their
-// fold puts them.
-inline constexpr int kNefLinkers = 20;
+// option linkers says otherwise.
+inline constexpr int kNefLinkers = kChainLinkers;
 // Most linker residues per chain break (1000 span about 3500 A).
 inline constexpr int kNefMaxLinkers = 1000;
 

@@ -55,6 +55,9 @@
 //   quarn_residue_name whenever the two differ, and a cis residue as "c"
 //   followed by its name. A disulfide cysteine (CYSS) has the variant
 //   "-HG" (the thiol proton removed).
+// - Linker residues (molecule/linkers.h) are not in the molecular system:
+//   the residues before and after them have the linking "end" and
+//   "start", so that the reader puts them back into the chain break.
 // - The RDC scale is written with six significant digits (G13.6), so that
 //   the scale read back is the one used.
 // - The unique identifier draws its ten digits from a generator of its own,
@@ -75,7 +78,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/angle_restraint_writer.h"
-#include "molecule/atomproperties.h"
+#include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "data/spectradata.h"
 #include "data/spectrum_type.h"
@@ -264,21 +267,24 @@ void molecular_system(NefOut& o) {
   o.line("");
   o.frame_start("nef_molecular_system", "", 45);
 
+  // Linker residues are left out (the reader puts them back into the chain
+  // breaks); the residues on either side of them end and start a chain.
   const int nr = q::nr;
   std::vector<std::string> linking(static_cast<std::size_t>(nr) + 1, "."), variant = linking, own = linking;
+  std::vector<int> written;
+  for (int i = 1; i <= nr; ++i) {
+    if (!linker_residue(i)) written.push_back(i);
+  }
   bool has_link = false, has_var = false, has_cis = false, has_own = false;
   std::size_t wlink = 1, wvar = 1;
-  for (int i = 1; i <= nr; ++i) {
+  for (std::size_t k = 0; k < written.size(); ++k) {
+    const int i = written[k];
     const auto u = static_cast<std::size_t>(i);
-    bool dummy = true;
-    for (int a = q::ifira(i); a < q::ifira(i + 1) && dummy; ++a) dummy = atomproperties::adummy(a);
-    if (dummy) {
-      linking[u] = "dummy";
-    } else {
-      const int t = q::irlib(i);
-      if (q::ifirat(t) == 1) linking[u] = q::lasat(t) == q::nat(t) ? "single" : "begin";
-      else if (q::lasat(t) == q::nat(t)) linking[u] = "end";
-    }
+    const int t = q::irlib(i);
+    bool starts = q::ifirat(t) == 1, ends = q::lasat(t) == q::nat(t);
+    if (k > 0 && written[k - 1] != i - 1) starts = true;
+    if (k + 1 < written.size() && written[k + 1] != i + 1) ends = true;
+    if (starts || ends) linking[u] = starts && ends ? "single" : starts ? "start" : "end";
     const std::string name(trimr(q::rnam(i).str()));
     if (name == "CYSS") variant[u] = "-HG";
     if (name != nef_residue_name(name)) own[u] = name;
@@ -300,7 +306,7 @@ void molecular_system(NefOut& o) {
   if (has_cis) o.loop_tag("_nef_sequence.cis_peptide");
   if (has_own) o.loop_tag("_nef_sequence.quarn_residue_name");
   o.line("");
-  for (int i = 1; i <= nr; ++i) {
+  for (const int i : written) {
     const auto u = static_cast<std::size_t>(i);
     std::string row = "    " + std::string(trimr(nefrid(i)));
     std::string sep = " ";

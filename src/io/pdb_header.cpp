@@ -6,7 +6,9 @@
 // the PDB format version 3.20, and CONECT records of disulfide bridges in
 // the trailer. mmCIF: the data block line, with details the entry, keywords,
 // status, exptl ("SOLUTION NMR"), pdbx_nmr_ensemble (the number of models),
-// entity, entity_poly_seq, pdbx_poly_seq_scheme and atom_type categories
+// entity (one per distinct chain), entity_poly_seq (numbered as the
+// label_seq_id of the atom rows), struct_asym, pdbx_poly_seq_scheme and
+// atom_type categories,
 // the secondary structure (struct_conf, struct_sheet and their relatives)
 // and the cis peptide bonds (struct_mon_prot_cis), then the head of the
 // atom_site loop.
@@ -88,6 +90,17 @@ std::string chain_of(int r) {
   int number = 0;
   rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
   return chain.str();
+}
+
+// A cis peptide bond before residue r whose two residues are in the file.
+bool cis_in_file(int r, const Array<bool>& flags) {
+  if (!qd::cis(r)) return false;
+  for (const int u : {r - 1, r}) {
+    bool used = false;
+    for (int a = qd::ifira(u); a < qd::ifira(u + 1) && !used; ++a) used = flags(a);
+    if (!used) return false;
+  }
+  return true;
 }
 
 void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_view version,
@@ -190,9 +203,9 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     b = e;
   }
 
-  // HELIX, TURN and SHEET of the selected structures (none without one);
-  // a bond counts when it is found in every written model.
-  if (!states) pdb_sec_struct::use_ss_data(std::max(n, 1), "file", &out);
+  // HELIX, TURN and SHEET of the selected structures (none without one),
+  // the elements that "structures secondary" prints for them.
+  if (!states) pdb_sec_struct::use_ss_data(pdb_sec_struct::kRecordStructures, "file", &out);
 
   // SSBOND.
   int number = 0;
@@ -208,7 +221,7 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
   // file keeps them.
   number = 0;
   for (int r = 2; qd::cis.allocated() && r <= qd::nr && r <= qd::cis.ubound(); ++r) {
-    if (!qd::cis(r)) continue;
+    if (!cis_in_file(r, flags)) continue;
     const std::string ri = pdbrid(qd::rnum(r - 1).str(), 6);
     const std::string rj = pdbrid(qd::rnum(r).str(), 6);
     line(out, "CISPEP" + fmt_i(++number, 4) + " " + pad(qd::rnam(r - 1).str(), 3).substr(0, 3) + " " +
@@ -252,19 +265,38 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     line(out, "_pdbx_nmr_ensemble.entry_id                             " + entry);
     line(out, "_pdbx_nmr_ensemble.conformers_submitted_total_number   " + std::to_string(std::max(n, 1)));
     line(out, "_pdbx_nmr_ensemble.representative_conformer            1");
-    // The entity that the sequence belongs to: readers attach the
-    // sequence to an entity they know.
-    for (const char* text : {"#", "_entity.id     1", "_entity.type   polymer"}) line(out, text);
+    // One entity per distinct chain (readers attach the sequence to the
+    // entity that the atom rows name), its sequence by the label numbers
+    // of the rows.
+    const std::vector<CifChain> chains = cif_chains(flags, states);
+    int entities = 0;
+    for (const CifChain& c : chains) entities = std::max(entities, c.entity);
+    if (entities <= 1) {
+      for (const char* text : {"#", "_entity.id     1", "_entity.type   polymer"}) line(out, text);
+    } else {
+      for (const char* text : {"#", "loop_", "_entity.id", "_entity.type"}) line(out, text);
+      for (int e = 1; e <= entities; ++e) line(out, fmt_i(e, 3) + " polymer");
+    }
     for (const char* text : {"#", "loop_", "_entity_poly_seq.entity_id", "_entity_poly_seq.num",
                              "_entity_poly_seq.mon_id", "_entity_poly_seq.hetero"}) {
       line(out, text);
     }
-    for (int r = 1; r <= qd::nr; ++r) {
-      line(out, fmt_i(1, 5) + fmt_i(r, 5) + " " + qd::rnam(r).padded() + " n");
+    std::vector<bool> listed(static_cast<std::size_t>(entities) + 1, false);
+    for (const CifChain& c : chains) {
+      if (listed[static_cast<std::size_t>(c.entity)]) continue;
+      listed[static_cast<std::size_t>(c.entity)] = true;
+      for (const int r : c.residues) {
+        Str<5> chain, insertion;
+        int number = 0;
+        rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+        line(out, fmt_i(c.entity, 5) + fmt_i(number, 6) + " " + qd::rnam(r).padded() + " n");
+      }
     }
-    // The residues of the atom records under the chain, entity and number
-    // that the atom records give them: structure readers (mkdssp) build
-    // the polymer from this scheme.
+    // The chains and their entities, and the residues of the atom rows
+    // under the chain, entity and number that the rows give them:
+    // structure readers (mkdssp) build the polymers from this scheme.
+    for (const char* text : {"#", "loop_", "_struct_asym.id", "_struct_asym.entity_id"}) line(out, text);
+    for (const CifChain& c : chains) line(out, c.asym + fmt_i(c.entity, 3));
     for (const char* text : {"#", "loop_", "_pdbx_poly_seq_scheme.asym_id", "_pdbx_poly_seq_scheme.entity_id",
                              "_pdbx_poly_seq_scheme.seq_id", "_pdbx_poly_seq_scheme.mon_id",
                              "_pdbx_poly_seq_scheme.pdb_seq_num", "_pdbx_poly_seq_scheme.auth_seq_num",
@@ -273,24 +305,16 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
                              "_pdbx_poly_seq_scheme.hetero"}) {
       line(out, text);
     }
-    for (int r = 1; r <= qd::nr; ++r) {
-      int first = 0;
-      for (int a = qd::ifira(r); a < qd::ifira(r + 1) && first == 0; ++a) {
-        if (flags(a)) first = a;
+    for (const CifChain& c : chains) {
+      for (const int r : c.residues) {
+        Str<5> chain, insertion;
+        int number = 0;
+        rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+        const std::string mon = pad(qd::rnam(r).str(), 3).substr(0, 3);
+        const std::string ins = insertion.str().empty() ? std::string(".") : std::string(trimr(insertion.str()));
+        line(out, c.asym + fmt_i(c.entity, 3) + fmt_i(number, 6) + " " + mon + fmt_i(number, 6) + fmt_i(number, 6) +
+                      " " + mon + " " + qd::rnam(r).padded() + " " + c.asym + " " + ins + " n");
       }
-      if (first == 0) continue;
-      Str<5> chain, insertion;
-      int number = 0;
-      rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
-      const std::string c(trimr(chain.str()));
-      const int entity =
-          qd::iamol.allocated() && first >= qd::iamol.lbound() && first <= qd::iamol.ubound()
-              ? std::max(1, qd::iamol(first))
-              : 1;
-      const std::string mon = pad(qd::rnam(r).str(), 3).substr(0, 3);
-      const std::string ins = insertion.str().empty() ? std::string(".") : std::string(trimr(insertion.str()));
-      line(out, c + fmt_i(entity, 3) + fmt_i(number, 6) + " " + mon + fmt_i(number, 6) + fmt_i(number, 6) + " " +
-                    mon + " " + qd::rnam(r).padded() + " " + c + " " + ins + " n");
     }
     line(out, "#");
     line(out, "loop_");
@@ -304,13 +328,13 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     for (const std::string& s : symbols) line(out, s);
     // Helices, turns and sheets of the selected structures, as the PDB
     // header gives them.
-    if (!states) pdb_sec_struct::write_cif_sec_struct(std::max(n, 1), out);
+    if (!states) pdb_sec_struct::write_cif_sec_struct(pdb_sec_struct::kRecordStructures, out);
     // The cis peptide bonds (as CISPEP in PDB files), so that a sequence
     // taken from the file keeps them.
     bool head = false;
     int number = 0;
     for (int r = 2; qd::cis.allocated() && r <= qd::nr && r <= qd::cis.ubound(); ++r) {
-      if (!qd::cis(r)) continue;
+      if (!cis_in_file(r, flags)) continue;
       if (!head) {
         for (const char* text :
              {"#", "loop_", "_struct_mon_prot_cis.pdbx_id", "_struct_mon_prot_cis.label_comp_id",
@@ -351,6 +375,51 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
 }
 
 }  // namespace
+
+std::vector<CifChain> cif_chains(const Array<bool>& flags, bool states) {
+  const bool molecule_rule = states && qd::nmol >= 2 && qd::irmol.allocated();
+  std::vector<CifChain> chains;
+  for (int r = 1; r <= qd::nr; ++r) {
+    if (molecule_rule && qd::irmol(r) >= 2) continue;
+    bool used = false;
+    for (int a = qd::ifira(r); a < qd::ifira(r + 1) && !used; ++a) used = flags(a);
+    if (!used) continue;
+    const std::string asym(trimr(chain_of(r)));
+    auto c = std::find_if(chains.begin(), chains.end(), [&](const CifChain& x) { return x.asym == asym; });
+    if (c == chains.end()) c = chains.insert(chains.end(), CifChain{asym, 0, {}});
+    c->residues.push_back(r);
+  }
+  // The residues of a chain as the rows give them: name and number.
+  const auto same = [](const CifChain& a, const CifChain& b) {
+    if (a.residues.size() != b.residues.size()) return false;
+    for (std::size_t k = 0; k < a.residues.size(); ++k) {
+      const int r = a.residues[k], u = b.residues[k];
+      Str<5> ca, ia, cb, ib;
+      int na = 0, nb = 0;
+      rsplit(qd::rnum(r).str(), ca, na, ia, 1);
+      rsplit(qd::rnum(u).str(), cb, nb, ib, 1);
+      if (!(qd::rnam(r) == qd::rnam(u)) || na != nb || !(ia == ib)) return false;
+    }
+    return true;
+  };
+  int entities = 0;
+  for (std::size_t k = 0; k < chains.size(); ++k) {
+    for (std::size_t j = 0; j < k && chains[k].entity == 0; ++j) {
+      if (same(chains[j], chains[k])) chains[k].entity = chains[j].entity;
+    }
+    if (chains[k].entity == 0) chains[k].entity = ++entities;
+  }
+  return chains;
+}
+
+Array<int> cif_entity_of(const std::vector<CifChain>& chains) {
+  Array<int> entity(1, std::max(qd::nr, 1));
+  entity.fill(0);
+  for (const CifChain& c : chains) {
+    for (const int r : c.residues) entity(r) = c.entity;
+  }
+  return entity;
+}
 
 std::string cif_block_name(std::string_view file) {
   std::string name(trimr(file.substr(0, std::min<std::size_t>(file.size(), 500))));

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/offset_array.h"
 
@@ -20,6 +21,24 @@ void pdbhed(std::ostream& out, int n, const Array<bool>& flags, std::string_view
 // Records that close the file: for PDB, with details, CONECT records of the
 // disulfide bridges, then END; for mmCIF the line "#".
 void pdbend(std::ostream& out, int form, bool details);
+
+// The chains of the atom rows of an mmCIF file and their entities: the
+// residues that have a flagged atom (with states, of molecule 1 only when
+// there are several molecules), grouped by the chain text of their
+// residue numbers (rsplit mode 1) in the order the chains first occur.
+// Chains with the same residues under the same numbers (the label_seq_id
+// of the rows, and the positions of the entity's sequence) are one entity;
+// entities are numbered from 1 in order of their first chain.
+struct CifChain {
+  std::string asym;           // label_asym_id
+  int entity = 0;             // label_entity_id
+  std::vector<int> residues;  // in sequence order
+};
+std::vector<CifChain> cif_chains(const Array<bool>& flags, bool states);
+
+// Entity of each residue r (entity(r), 0 for a residue of no chain) of
+// these chains.
+Array<int> cif_entity_of(const std::vector<CifChain>& chains);
 
 // Data block name of an mmCIF file: the file name as given, without the
 // part from its last "." on, every character below "!" replaced by "_".

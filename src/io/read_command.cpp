@@ -252,6 +252,10 @@ constexpr Kind kUnknown = {0, true, true, nullptr};
 
 }  // namespace
 
+std::string extension_kind(std::string_view extension) {
+  return extension == "str" ? std::string("bmrb") : std::string(extension);
+}
+
 void readf(Array<Str<1000>>& args, int& nargs) {
   if (nargs < 1) {
     errmsg("Missing parameter \"file\".");
@@ -264,7 +268,7 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   Str<20> kind;
   if (has_ext) {
-    kind = first.substr(dot + 1);
+    kind = extension_kind(first.substr(dot + 1));
     params(args, nargs, "file=* ** unknown=error|warning|skip=error");
   } else {
     static const std::string definition =

@@ -1,10 +1,18 @@
 // The commands read (also append) and reinitialize.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 
 namespace quarn {
+
+// The kind of file that a file-name extension names for read and write:
+// the kind of that name, and bmrb for "str" (the usual extension of
+// NMR-STAR files).
+std::string extension_kind(std::string_view extension);
 
 // Handler of the commands read and append (append adds the flag "append").
 void readf(Array<Str<1000>>& params, int& nparam);

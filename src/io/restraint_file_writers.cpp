@@ -41,7 +41,7 @@ std::string write_restraints(std::ostream& out, const std::string& action, const
   }
   if (action == "csa") {
     csa_module::putcsa(out, n);
-    return "CSA restraint file " + strq(file) + " written, " + plural(n, "restraint") + ".";
+    return "Chemical shift anisotropy restraint file " + strq(file) + " written, " + plural(n, "restraint") + ".";
   }
   if (action == "pcs") {
     putpcs(out, n);

@@ -13,6 +13,8 @@
 #include "io/coordinate_reader.h"
 #include "io/read_command.h"
 #include "molecule/build.h"
+#include "molecule/linkers.h"
+#include "molecule/lookup.h"
 #include "molecule/resnum.h"
 #include "support/allocation.h"
 #include "support/conversion.h"
@@ -45,14 +47,6 @@ bool next_line(std::istream& in, std::string& line, int& count, bool* hashed = n
 void line_error(int count, std::string_view line) {
   errmsg("Cannot read line " + intp(count) + ":@/" + strp(line));
   delseq();
-}
-
-// Library entry of kind "RESID" with the name; 0 when there is none.
-int residue_type(std::string_view name) {
-  for (int k = 1; k <= naa; ++k) {
-    if (pad(aanam(k), 5) == pad(name, 5) && txteq(aatyp(k), "RESID")) return k;
-  }
-  return 0;
 }
 
 // True when the word is the name of a library entry of any kind, or such a
@@ -249,6 +243,7 @@ struct Extract {
   char chain0 = 0;  // the first chain met (0: none yet)
   bool all_a = true;
   std::vector<std::string> cispep, ssbond;
+  std::vector<char> chain;  // the chain of each residue
 };
 
 enum class Step { next, stop, error };
@@ -294,6 +289,7 @@ Step add_residue(Extract& x, char chain, long long number, std::string_view rnam
     if (in_keys(x.ssbond, key)) rnam(nr) = "CYSS";
   }
   cis(nr) = in_keys(x.cispep, key);
+  x.chain.push_back(chain);
   if (chain != 'A') x.all_a = false;
   return Step::next;
 }
@@ -355,7 +351,8 @@ bool word_int(const std::string& w, long long& v) {
 
 }  // namespace
 
-void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, int mode) {
+void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, int mode,
+            LinkerCount* linkers) {
   if (format < 0 || format > 4) fatmsg("Illegal file format.");
   nr = 0;
   nlink = 0;
@@ -488,12 +485,24 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
         if (group != "ATOM" && !(hetatm && group == "HETATM")) continue;
       }
       atom_rows = true;
-      if (col_comp == 0 || col_seq == 0) return line_error(count, line);
+      // A row that does not read: the line, then the reason.
+      const auto row_error = [&](const std::string& why) {
+        line_error(count, line);
+        errmsg(why);
+      };
+      if (col_comp == 0 || col_seq == 0) {
+        return row_error(std::string("The atom_site loop has no item _atom_site.") +
+                         (col_comp == 0 ? "label_comp_id." : "label_seq_id."));
+      }
       const int largest = std::max({col_comp, col_asym, col_seq, col_model});
-      if (static_cast<int>(w.size()) < largest) return line_error(count, line);
+      if (static_cast<int>(w.size()) < largest)
+        return row_error("The row has " + plural(static_cast<int>(w.size()), "value") + " for " + intp(ncol) +
+                         " items.");
       long long number = 0, model = 1;
-      if (!word_int(w[col_seq - 1], number)) return line_error(count, line);
-      if (col_model > 0 && !word_int(w[col_model - 1], model)) return line_error(count, line);
+      std::string why;
+      if (!cif_residue_number(w, col_seq, col_auth, number, why)) return row_error(why);
+      if (col_model > 0 && !word_int(w[col_model - 1], model))
+        return row_error("The model number " + strq(w[col_model - 1]) + " (pdbx_PDB_model_num) is not an integer.");
       if (!have_model) {
         have_model = true;
         model0 = model;
@@ -517,6 +526,19 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   cut_sequence();
   if (x.all_a) {
     for (int i = 1; i <= nr; ++i) rnum(i) = sub(rnum(i), 2, 10);
+  } else if (static_cast<int>(x.chain.size()) == nr) {
+    // Each chain of the file a chain of the molecule: linker residues
+    // between them, as a NEF file of the same molecule gets them.
+    std::vector<bool> starts;
+    std::vector<std::string> prefixes;
+    for (int i = 1; i <= nr; ++i) {
+      const char c = x.chain[static_cast<std::size_t>(i - 1)];
+      starts.push_back(i > 1 && c != x.chain[static_cast<std::size_t>(i - 2)]);
+      prefixes.push_back(resid_text(std::string_view(&c, 1), ""));
+    }
+    LinkerCount added;
+    if (!insert_linkers(starts, prefixes, kChainLinkers, added)) return delseq();
+    if (linkers != nullptr) *linkers = added;
   }
   if (!build_sequence()) return;
   nlink0 = nlink;

@@ -5,6 +5,8 @@
 #include <istream>
 #include <string_view>
 
+#include "molecule/linkers.h"
+
 namespace quarn {
 
 // Reads a sequence file: residue names (a leading "c" before an upper-case
@@ -19,9 +21,12 @@ void getseq(std::istream& in, int mode);
 // coordinate file, 2 and 3 PDB, 4 mmCIF; then builds the molecule. chains
 // selects the chains of PDB and mmCIF files ("*", "all", "first" or one
 // chain identifier); with hetatm, HETATM records count like ATOM records.
-// Stores the named result "ssbonds". Errors as for getseq; a format
-// outside 0..4 is fatal.
-void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, int mode);
+// Stores the named result "ssbonds". The chains of PDB and mmCIF files are
+// joined by linker residues (insert_linkers, molecule/linkers.h), counted
+// in linkers when given. Errors as for getseq; a format outside 0..4 is
+// fatal.
+void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, int mode,
+            LinkerCount* linkers = nullptr);
 
 // Drops the sequence: nr = na = nd = 0, rnam, rnum and cis freed.
 void delseq();

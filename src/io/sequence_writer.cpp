@@ -6,6 +6,12 @@
 // plain column layout: a name or residue number that does not fit its 5
 // columns is written in full, with a blank between the two, so that the
 // line reads back unchanged.
+//
+// Linker residues (molecule/linkers.h) are written like every other
+// residue: a sequence file is the molecule of the calculation, read back
+// as it is (read seq puts no linkers in), so it keeps the linkers and
+// tensor residues of the molecule, their number (read nef linkers=) and
+// place included.
 #include "io/sequence_writer.h"
 
 #include <string>

@@ -42,8 +42,11 @@
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "io/residue_ids.h"
 #include "molecule/descriptors.h"
+#include "molecule/linkers.h"
 #include "molecule/lookup.h"
+#include "molecule/resnum.h"
 #include "restraints/shift_check.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
@@ -163,6 +166,7 @@ struct Columns {
   int chain = 0;
   int label = 0;     // residue label of a residue loop
   int auth_atom = 0; // author atom name (NMR-STAR 3.1)
+  int assembly = 0;  // entity assembly (NMR-STAR 3.1): the chain
 };
 
 // NMR-STAR tags and the column each one fixes.
@@ -189,6 +193,7 @@ constexpr Tag kTags[] = {
     {"_Atom_chem_shift.Comp_index_ID", &Columns::sequence},
     {"_Atom_chem_shift.Auth_asym_ID", &Columns::chain},
     {"_Atom_chem_shift.Auth_atom_ID", &Columns::auth_atom},
+    {"_Atom_chem_shift.Entity_assembly_ID", &Columns::assembly},
 };
 
 class ShiftListReader {
@@ -245,6 +250,17 @@ class ShiftListReader {
   enum class Outcome { done, bad, stop };
 
   void start() {
+    // The chain parts of the molecule's residue numbers, in order, linker
+    // residues aside (none when the numbers have no chain parts).
+    Str<5> part, insertion;
+    int number = 0;
+    for (int r = 1; r <= q::nr; ++r) {
+      if (linker_residue(r)) continue;
+      rsplit(q::rnum(r).str(), part, number, insertion, 0);
+      if (part.blank()) continue;
+      const std::string text = resid_text(trimr(part.str()), "");
+      if (std::find(chains_.begin(), chains_.end(), text) == chains_.end()) chains_.push_back(text);
+    }
     if (add_) {
       for (int a = 1; a <= q::na; ++a) {
         const int e = q::iprot(a, l_);
@@ -301,7 +317,7 @@ class ShiftListReader {
   }
 
   // Residue-number text of a shift row; empty when the row gives none.
-  std::string residue_text(const Array<Word>& w) const {
+  std::string residue_text(const Array<Word>& w, int nw) const {
     const int col = index_ ? cols_.sequence : cols_.author;
     std::string res;
     if (col > 0 && w(col).str() != ".") {
@@ -317,7 +333,15 @@ class ShiftListReader {
       }
       return res;
     }
-    if (cols_.chain > 0 && w(cols_.chain).str() != ".") res = std::string(trimr(w(cols_.chain).str())) + res;
+    if (cols_.chain > 0 && w(cols_.chain).str() != ".") {
+      res = std::string(trimr(w(cols_.chain).str())) + res;
+    } else if (cols_.assembly > 0 && cols_.assembly <= nw) {
+      // Without a chain code, the entity assembly names the chain: the
+      // k-th chain of a molecule whose residue numbers have chain parts.
+      const auto k = list_read_i(w(cols_.assembly).str());
+      if (k && *k >= 1 && *k <= static_cast<long long>(chains_.size()))
+        res = chains_[static_cast<std::size_t>(*k - 1)] + res;
+    }
     return res;
   }
 
@@ -351,7 +375,7 @@ class ShiftListReader {
       value = *v;
       spread = *d;
       name = fit(unquoted(w(cols_.atom).str()), 8);
-      residue = residue_text(w);
+      residue = residue_text(w, nw);
       if (residue.empty()) return Outcome::bad;
     }
 
@@ -518,6 +542,7 @@ class ShiftListReader {
   int ntag_ = -1;
   bool shift_loop_ = false;  // a loop with the shift columns was read (NMR-STAR)
   std::vector<std::pair<Str<6>, Str<6>>> resmap_;
+  std::vector<std::string> chains_;  // chain parts of the molecule, in order
   Array<double> diff_;
   Array<double> tol_;
   int ncomp_ = 0;

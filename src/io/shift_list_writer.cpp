@@ -8,7 +8,16 @@
 // with the entry number 0 (no entry) are left out, as in NMR-STAR.
 //
 // NMR-STAR: a "data_" line (STAR readers require one), optionally the
-// sequence frame and the ambiguity-code comment, and the shift frame. A
+// sequence frames and the ambiguity-code comment, and the shift frame.
+// Linker residues (molecule/linkers.h) are left out; the residues are
+// numbered without them (2.1 and 3.0: through the molecule, one polymer).
+// In 3.1 each chain (a new one after linker residues or where the chain
+// part of the residue numbers changes) is an entity assembly of the
+// assembly frame, chains of the same residue names one entity frame, and
+// the rows give the chain's entity assembly, entity and place in the
+// chain (Comp_index_ID) besides the author's chain and number. The 3.x
+// frames carry Sf_framecode, Entry_ID (the name of the data block) and
+// ID, the 3.1 rows Entry_ID and the list ID. A
 // pseudo atom's entry is written for the atoms it stands for (a methyl
 // pseudo atom in mode 2 under its own name); an atom's own valid entry is
 // never overwritten. The saved atom selections AMB1 to AMB9 set the
@@ -22,10 +31,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/descriptors.h"
+#include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "data/selectdata.h"
 #include "support/conversion.h"
@@ -88,42 +99,134 @@ std::string number_field(std::string_view rnum, int w) {
   return " " + std::string(n);
 }
 
-void one_letter_lines(std::ostream& out) {
+// The chains of the NMR-STAR file: the residues other than linker
+// residues (molecule/linkers.h), a new chain after linker residues and
+// where the chain part of the residue numbers changes. Each chain is an
+// entity assembly; chains of the same residue names are one entity.
+struct StarChains {
+  std::vector<std::vector<int>> residues;  // per chain, in sequence order
+  std::vector<int> entity;                 // per chain, from 1
+  Array<int> chain, position, serial;      // per residue (0 for a linker):
+                                           // chain, place in it, place in all
+  StarChains() : chain(1, std::max(q::nr, 1)), position(1, std::max(q::nr, 1)), serial(1, std::max(q::nr, 1)) {
+    chain.fill(0);
+    position.fill(0);
+    serial.fill(0);
+    Str<5> part, insertion, before;
+    int number = 0, count = 0;
+    bool gap = true;
+    for (int r = 1; r <= q::nr; ++r) {
+      if (linker_residue(r)) {
+        gap = true;
+        continue;
+      }
+      rsplit(q::rnum(r).str(), part, number, insertion, 0);
+      if (gap || !(part == before)) residues.emplace_back();
+      gap = false;
+      before = part;
+      residues.back().push_back(r);
+      chain(r) = static_cast<int>(residues.size());
+      position(r) = static_cast<int>(residues.back().size());
+      serial(r) = ++count;
+    }
+    int entities = 0;
+    for (std::size_t k = 0; k < residues.size(); ++k) {
+      int e = 0;
+      for (std::size_t j = 0; j < k && e == 0; ++j) {
+        if (residues[j].size() != residues[k].size()) continue;
+        bool same = true;
+        for (std::size_t m = 0; m < residues[k].size() && same; ++m)
+          same = q::rnam(residues[j][m]) == q::rnam(residues[k][m]);
+        if (same) e = entity[j];
+      }
+      entity.push_back(e == 0 ? ++entities : e);
+    }
+  }
+  int entities() const { return entity.empty() ? 0 : *std::max_element(entity.begin(), entity.end()); }
+};
+
+// The entry the data block names (its Entry_ID).
+constexpr const char* kEntry = "assigned_chemical_shifts";
+
+void one_letter_lines(std::ostream& out, const std::vector<int>& residues) {
   std::string line;
-  for (int r = 1; r <= q::nr; ++r) {
-    line += rcode(q::rnam(r).str());
-    if (line.size() == 20 || r == q::nr) {
+  for (std::size_t k = 0; k < residues.size(); ++k) {
+    line += rcode(q::rnam(residues[k]).str());
+    if (line.size() == 20 || k + 1 == residues.size()) {
       out << line << '\n';
       line.clear();
     }
   }
 }
 
-void residue_lines(std::ostream& out) {
-  for (int k = 1; k <= q::nr; ++k)
-    out << fmt_i(k, 5) << sepstr(trimr(q::rnum(k).str()), 5) << "   " << trimr(sub(q::rnam(k).str(), 1, 4)) << '\n';
+// Residue rows of the sequence: place, author number and name; in 3.1
+// (entity given) the number within the chain, then the entry and entity.
+void residue_lines(std::ostream& out, const std::vector<int>& residues, int entity = 0) {
+  int k = 0;
+  for (const int r : residues) {
+    std::string author(trimr(q::rnum(r).str()));
+    if (entity > 0) {
+      Str<5> chain, insertion;
+      int number = 0;
+      rsplit(q::rnum(r).str(), chain, number, insertion, 0);
+      author = intstr(number) + std::string(trimr(insertion.str()));
+    }
+    std::string row = fmt_i(++k, 5) + sepstr(author, 5) + "   " + std::string(trimr(sub(q::rnam(r).str(), 1, 4)));
+    if (entity > 0) row += std::string(" ") + kEntry + " " + std::to_string(entity);
+    out << row << '\n';
+  }
 }
 
-void sequence_frame(std::ostream& out, bool v31) {
+void sequence_frame(std::ostream& out, bool v31, const StarChains& c) {
   if (!v31) {
+    std::vector<int> all;
+    for (const auto& chain : c.residues) all.insert(all.end(), chain.begin(), chain.end());
     out << " \nsave_polymer\n   _Saveframe_category               monomeric_polymer\n";
     out << " \n        ##############################\n        #  Polymer residue sequence  #\n"
            "        ##############################\n \n";
-    out << "\n   _Residue_count                             " << fmt_i(q::nr, 5) << '\n';
+    out << "\n   _Residue_count                             " << fmt_i(static_cast<int>(all.size()), 5) << '\n';
     out << "   _Mol_residue_sequence\n;\n";
-    one_letter_lines(out);
+    one_letter_lines(out, all);
     out << ";\n\n   loop_\n      _Residue_seq_code\n      _Residue_author_seq_code\n      _Residue_label\n \n";
-  } else {
-    out << " \n    ####################################\n    #  Biological polymers and ligands #\n"
-           "    ####################################\n \n";
-    out << "save_entity_1\n   _Entity.Sf_category                       entity\n"
-           "   _Entity.Polymer_seq_one_letter_code\n;\n";
-    one_letter_lines(out);
-    out << ";\n\n   loop_\n      _Entity_comp_index.ID\n      _Entity_comp_index.Auth_seq_ID\n"
-           "      _Entity_comp_index.Comp_ID\n \n";
+    residue_lines(out, all);
+    out << "   stop_\nsave_\n";
+    return;
   }
-  residue_lines(out);
+  // The assembly: one entity assembly per chain.
+  out << " \n    ####################################\n    #  Biological polymers and ligands #\n"
+         "    ####################################\n \n";
+  out << "save_assembly\n   _Assembly.Sf_category                     assembly\n"
+         "   _Assembly.Sf_framecode                    assembly\n"
+         "   _Assembly.Entry_ID                        " << kEntry << "\n"
+         "   _Assembly.ID                              1\n\n   loop_\n      _Entity_assembly.ID\n"
+         "      _Entity_assembly.Entity_assembly_name\n      _Entity_assembly.Entity_ID\n"
+         "      _Entity_assembly.Asym_ID\n"
+         "      _Entity_assembly.Entry_ID\n      _Entity_assembly.Assembly_ID\n \n";
+  for (std::size_t k = 0; k < c.residues.size(); ++k) {
+    Str<5> chain, insertion;
+    int number = 0;
+    rsplit(q::rnum(c.residues[k].front()).str(), chain, number, insertion, 2);
+    const std::string asym = pad(sub(chain.str(), 1, 1), 1);
+    const std::string e = std::to_string(c.entity[k]);
+    out << fmt_i(static_cast<int>(k) + 1, 5) << " chain_" << std::to_string(k + 1) << " " << e << " " << asym << " "
+        << kEntry << " 1\n";
+  }
   out << "   stop_\nsave_\n";
+  for (int e = 1; e <= c.entities(); ++e) {
+    const auto first = std::find(c.entity.begin(), c.entity.end(), e);
+    const std::vector<int>& residues = c.residues[static_cast<std::size_t>(first - c.entity.begin())];
+    out << " \nsave_entity_" << e << "\n   _Entity.Sf_category                       entity\n"
+        << "   _Entity.Sf_framecode                      entity_" << e << "\n"
+        << "   _Entity.Entry_ID                          " << kEntry << "\n"
+        << "   _Entity.ID                                " << e << "\n"
+        << "   _Entity.Polymer_seq_one_letter_code\n;\n";
+    one_letter_lines(out, residues);
+    out << ";\n\n   loop_\n      _Entity_comp_index.ID\n      _Entity_comp_index.Auth_seq_ID\n"
+           "      _Entity_comp_index.Comp_ID\n      _Entity_comp_index.Entry_ID\n"
+           "      _Entity_comp_index.Entity_ID\n \n";
+    residue_lines(out, residues, e);
+    out << "   stop_\nsave_\n";
+  }
 }
 
 void ambiguity_comment(std::ostream& out) {
@@ -172,16 +275,20 @@ void shift_head(std::ostream& out, const std::string& v) {
                                        "_Chem_shift_value",     "_Chem_shift_value_error",  "_Chem_shift_ambiguity_type"};
   static const char* const tags30[] = {"ID",      "Auth_seq_ID", "Seq_ID",  "Comp_ID",       "Atom_ID",
                                        "Atom_type", "Val",       "Val_err", "Ambiguity_code"};
-  static const char* const tags31[] = {"ID",        "Entity_assembly_ID", "Comp_index_ID", "Comp_ID",
-                                       "Atom_ID",   "Atom_type",          "Atom_isotope_number", "Val",
-                                       "Val_err",   "Ambiguity_code",     "Auth_asym_ID",  "Auth_seq_ID",
-                                       "Auth_comp_ID", "Auth_atom_ID"};
+  static const char* const tags31[] = {"ID",          "Entity_assembly_ID", "Entity_ID",    "Comp_index_ID",
+                                       "Comp_ID",     "Atom_ID",            "Atom_type",    "Atom_isotope_number",
+                                       "Val",         "Val_err",            "Ambiguity_code", "Auth_asym_ID",
+                                       "Auth_seq_ID", "Auth_comp_ID",       "Auth_atom_ID", "Entry_ID",
+                                       "Assigned_chem_shift_list_ID"};
   if (v == "2.1" || v == "2.1.1") {
     out << " \nsave_shift_set_1\n   _Saveframe_category              assigned_chemical_shifts\n \n  loop_\n";
     for (const char* t : tags21) out << "     " << t << '\n';
   } else {
     out << " \nsave_assigned_chem_shift_list_1\n"
-           "       _Assigned_chem_shift_list.Sf_category                  assigned_chemical_shifts\n \n  loop_\n";
+           "       _Assigned_chem_shift_list.Sf_category                  assigned_chemical_shifts\n"
+           "       _Assigned_chem_shift_list.Sf_framecode                 assigned_chem_shift_list_1\n"
+           "       _Assigned_chem_shift_list.Entry_ID                     " << kEntry << "\n"
+           "       _Assigned_chem_shift_list.ID                           1\n \n  loop_\n";
     if (v == "3.0") {
       for (const char* t : tags30) out << "     _Atom_chem_shift." << t << '\n';
     } else {
@@ -204,9 +311,10 @@ int isotope(int e) {
 }
 
 void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& count) {
-  out << "data_assigned_chemical_shifts\n";
+  out << "data_" << kEntry << "\n";
+  const StarChains chains;
   if (mode == 3) {
-    sequence_frame(out, v == "3.1");
+    sequence_frame(out, v == "3.1", chains);
     ambiguity_comment(out);
   }
   shift_head(out, v);
@@ -266,7 +374,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     const int r = q::iar(s);
     std::string row = fmt_i(id, 9);
     if (v != "3.1") {
-      row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_i(r, 6) + "   " + name_field(q::rnam(r).str()) +
+      row += sepstr(trimr(q::rnum(r).str()), 5) + fmt_i(chains.serial(r), 6) + "   " + name_field(q::rnam(r).str()) +
              pad(q::anamo(s).str(), 5) + " " + type + shift_field(t.value(s), 9) +
              shift_field(t.error(s), 8) + fmt_i(t.code(s), 3);
     } else {
@@ -278,11 +386,13 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       Str<5> chain, insertion;
       int number = 0;
       rsplit(q::rnum(r).str(), chain, number, insertion, 2);
-      row += fmt_i(1, 5) + fmt_i(r, 6) + "   " + name_field(q::rnam(r).str()) + pad(q::anamo(s).str(), 5) + " " + type +
+      const int c = chains.chain(r);
+      row += fmt_i(c, 5) + fmt_i(c >= 1 ? chains.entity[static_cast<std::size_t>(c - 1)] : 0, 3) +
+             fmt_i(chains.position(r), 6) + "   " + name_field(q::rnam(r).str()) + pad(q::anamo(s).str(), 5) + " " + type +
              fmt_i(iso, 4) + shift_field(t.value(s), 8) + shift_field(t.error(s), 7) +
              fmt_i(t.code(s), 3) + " " + pad(sub(chain.str(), 1, 1), 1) +
              sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) +
-             " " + pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5);
+             " " + pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5) + " " + kEntry + " 1";
     }
     out << trimr(row) << '\n';
   }

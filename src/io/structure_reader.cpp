@@ -63,11 +63,15 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, std::
 
   // A new sequence from the file itself.
   if (q::nr == 0 || option("new")) {
-    extseq(in, format, chains, hetatm, mode);
+    LinkerCount linkers;
+    extseq(in, format, chains, hetatm, mode, &linkers);
     if (haverr()) return;
     iniseq();
     if (haverr()) return;
-    putlin(2, "Sequence read from file " + strq(file) + ", " + plural(q::nr, "residue") + ".");
+    std::string bridged;
+    if (linkers.breaks > 0)
+      bridged = ", " + plural(linkers.breaks, "chain break") + " bridged by " + plural(linkers.residues, "linker residue");
+    putlin(2, "Sequence read from file " + strq(file) + ", " + plural(q::nr, "residue") + bridged + ".");
     in.clear();
     in.seekg(0);
   }

@@ -26,6 +26,7 @@
 #include "io/library_writer.h"
 #include "io/nef_writer.h"
 #include "io/peak_list_writer.h"
+#include "io/read_command.h"
 #include "io/restraint_file_writers.h"
 #include "io/sequence_writer.h"
 #include "io/shift_list_writer.h"
@@ -155,11 +156,11 @@ std::string fragments(std::ofstream& out, const std::string&, const std::string&
   return "Fragment restraint file " + strq(file) + " written, " + plural(n, "angle fragment") + ".";
 }
 
-std::string relaxation(std::ofstream& out, const std::string&, const std::string&, std::string_view) {
+std::string relaxation(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
   std::string report;
   int n = 0;
   putrho(out, n, &report);
-  return report;
+  return report + "@/rho data file " + strq(file) + " written, " + plural(n, "rho value") + ".";
 }
 
 std::string nef(std::ofstream& out, const std::string&, const std::string& file, std::string_view version) {
@@ -226,7 +227,7 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   std::string action;
   if (has_ext) {
-    action = fit(first.substr(dot + 1), 40);
+    action = fit(extension_kind(first.substr(dot + 1)), 40);
     params(args, nargs, "file=* ** append");
   } else {
     static const std::string definition = action_definition(kKinds, " file=@f.$action ** append");

@@ -16,6 +16,7 @@
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
 #include "molecule/links.h"
+#include "molecule/lookup.h"
 #include "molecule/pseudo.h"
 #include "molecule/resnum.h"
 #include "data/selectdata.h"
@@ -187,10 +188,7 @@ void build() {
   // Counting pass.
   for (int i = 1; i <= nr; ++i) {
     ifira(i) = na + 1;
-    int v = 0;
-    for (int k = 1; k <= naa && v == 0; ++k) {
-      if (pad(aanam(k), 5) == pad(rnam(i), 5) && txteq(aatyp(k), "RESID")) v = k;
-    }
+    const int v = residue_type(rnam(i).str());
     if (v == 0) {
       errmsg("Illegal residue type " + strq(rnam(i)) + ".");
       drop_molecule();

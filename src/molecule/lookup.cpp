@@ -312,4 +312,13 @@ std::int32_t iaxp(std::string_view text, int mode) {
   return a;
 }
 
+int residue_type(std::string_view name) {
+  if (trimr(name).size() > 5) return 0;
+  const Str<5> wanted = fit(name, 5);
+  for (int k = 1; k <= q::naa; ++k) {
+    if (q::aanam(k) == wanted && txteq(q::aatyp(k), "RESID")) return k;
+  }
+  return 0;
+}
+
 }  // namespace quarn

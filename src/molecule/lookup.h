@@ -29,4 +29,8 @@ std::int32_t iangle(std::string_view name, int r, int mode);
 // Atom named by an X-PLOR atom selection (up to 200 characters are read).
 std::int32_t iaxp(std::string_view text, int mode);
 
+// The first library entry of kind "RESID" named name (5 characters count);
+// 0 when there is none.
+int residue_type(std::string_view name);
+
 }  // namespace quarn

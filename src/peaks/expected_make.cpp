@@ -20,7 +20,7 @@ namespace q = quarndata;
 namespace {
 
 // Distances between levels of an extended chain, in single precision.
-constexpr float kLeveldist[19] = {1.0f,  2.1f,  3.8f,  6.5f,  9.4f,  12.2f, 15.0f,
+constexpr float leveldist[19] = {1.0f,  2.1f,  3.8f,  6.5f,  9.4f,  12.2f, 15.0f,
                                   17.9f, 20.7f, 23.5f, 26.3f, 29.2f, 32.0f, 34.8f,
                                   37.7f, 40.6f, 43.3f, 46.2f, 49.1f};
 
@@ -51,7 +51,7 @@ std::string base_name(std::string_view name) {
 int generic_range(double limit) {
   int range = 0;
   for (int k = 1; k <= 18; ++k)
-    if (limit > widen(kLeveldist[k])) range = k;
+    if (limit > widen(leveldist[k])) range = k;
   return std::min(range, 3);
 }
 

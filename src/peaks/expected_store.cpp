@@ -17,7 +17,7 @@ namespace q = quarndata;
 
 namespace {
 
-constexpr int kPermc[4] = {3, 4, 2, 1};
+constexpr int permc[4] = {3, 4, 2, 1};
 
 // First position of list l in the store.
 int first_of(int l) { return l > 1 ? explists(l - 1).last + 1 : 1; }
@@ -36,7 +36,7 @@ int store_size(const Array<expected_peak>& store) {
 
 }  // namespace
 
-int perm(int i) { return i >= 1 && i <= 4 ? kPermc[i - 1] : i; }
+int perm(int i) { return i >= 1 && i <= 4 ? permc[i - 1] : i; }
 
 bool smaller2(const Array<int>& a, const Array<int>& b) {
   const int n = static_cast<int>(a.size());

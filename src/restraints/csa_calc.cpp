@@ -20,11 +20,15 @@ namespace qd = quarndata;
 
 namespace {
 
-// Gyromagnetic ratios of hydrogen and nitrogen (rad/(s T)) and the N-H
-// distance (m).
-constexpr double gamma_h = 2.67513e8;
-constexpr double gamma_n = -2.7116e7;
-constexpr double r_nh = 1.041e-10;
+// Gyromagnetic ratios (rad/(s T)) by atomic number, entry k at gam[k - 1]
+// (H, C, N, F, P; the others 0), and internuclear distances (m), the N-H
+// distance first. The magnitude factor uses those of H and N and the N-H
+// distance.
+constexpr double gam[15] = {2.67513e8, 0.0, 0.0, 0.0, 0.0, 6.7262e7, -2.7116e7, 0.0,
+                            2.51662e8, 0.0, 0.0, 0.0, 0.0, 0.0,       1.08291e8};
+constexpr double rab[13] = {1.041e-10, 1.117e-10, 1.525e-10, 2.461e-10, 1.329e-10,
+                            1.458e-10, 2.425e-10, 2.117e-10, 2.533e-10, 2e-10,
+                            2.144e-10, 1.08e-10,  1.532e-10};
 
 // Set by the last evaluation: every restraint used the axes of tensor 1
 // (fitted from the dipolar couplings) instead of those of its own tensor.
@@ -101,7 +105,7 @@ void work_arrays(int tensors) {
   qd::tennormals.allocate(3, 3, std::max(tensors, 1));
 }
 
-double magnitude_factor() { return -(1.6790846496194955e-45 * gamma_h * gamma_n) / (r_nh * r_nh * r_nh); }
+double magnitude_factor() { return -(1.6790846496194955e-45 * gam[0] * gam[6]) / (rab[0] * rab[0] * rab[0]); }
 
 void calculatedelta(int p, int q, int r, std::array<Vec3, 3>& m) {
   const Vec3 xp = position(p), xq = position(q), xr = position(r);

@@ -111,6 +111,11 @@ void makehbonds();
 // The same three stages (makehbonds), under the name of the module's
 // set-up.
 void hbond_init();
+// The module's tear-down and the burial term's set-up and tear-down: the
+// lists live until the next molecule build, so these have nothing to do.
+inline void hbond_destroy() {}
+inline void sasa_init() {}
+inline void sasa_destroy() {}
 
 // Unweighted energy of the current structure (see above).
 double hbond_fcn();

@@ -61,6 +61,9 @@ void makehydpholist();
 // hydpho_init is the same under the name of the module's set-up.
 void makehydphos();
 void hydpho_init();
+// The module's tear-down: the list lives until the next molecule build, so
+// this has nothing to do.
+inline void hydpho_destroy() {}
 // Refreshes the listed distances; returns the largest change (11.5 for an
 // empty list).
 double updatehydpho();

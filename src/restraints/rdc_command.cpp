@@ -262,6 +262,16 @@ void statistics(Params& params, int& nparam, bool svd) {
   for (int i = 1; i <= q::nrdc; ++i) q::rdcsel(i) = kept(i);
 }
 
+// The tensor determination of the histogram action: the method is not
+// available, so the tensors with an origin atom are listed as they are.
+void rdcten() {
+  wrnmsg("Histogram method for tensor parameter determination not implemented yet!");
+  for (int t = 1; t <= q::nrten; ++t)
+    if (q::irtena(4, t) > 0)
+      putlin(2, "Tensor " + intp(t) + ": magnitude " + realf(q::rdcmag(t), 0, 4) + " Hz, rhombicity " +
+                    realf(q::rdcrho(t), 0, 4) + ".");
+}
+
 void histogram(Params& params, int& nparam) {
   if (q::nrdc <= 0) {
     errmsg("No residual dipolar couplings to fit.");
@@ -270,11 +280,7 @@ void histogram(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= method=simplex|gridsearch=simplex", 6, q::nrdc, flags))
     return;
-  wrnmsg("Histogram method for tensor parameter determination not implemented yet!");
-  for (int t = 1; t <= q::nrten; ++t)
-    if (q::irtena(4, t) > 0)
-      putlin(2, "Tensor " + intp(t) + ": magnitude " + realf(q::rdcmag(t), 0, 4) + " Hz, rhombicity " +
-                    realf(q::rdcrho(t), 0, 4) + ".");
+  rdcten();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "peaks/pikpeak_data.h"
 #include "support/single_precision.h"
 
 namespace quarn::pikpeak {
@@ -222,7 +223,7 @@ bool make_contour(const SwapFrame& f, PatternGrid& grid, const Point4& centre, i
     if (std::find(unresolved.begin(), unresolved.end(), centre) == unresolved.end()) unresolved.push_back(centre);
     return false;
   };
-  trace_block(grid, 2 * w, 2 * w, 0, vertex, closed);
+  trace_block(grid, 2 * w, 2 * w, maxnp, vertex, closed);
   return found;
 }
 

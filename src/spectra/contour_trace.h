@@ -56,7 +56,8 @@ void four_point_pattern(const SwapFrame& f, const Point4& centre, int w, double 
 std::vector<double> window_magnitudes(const SwapFrame& f, const Point4& centre, int w);
 void four_point_pattern(const std::vector<double>& magnitudes, int w, double level, PatternGrid& grid);
 
-// Traces the lines of a classified window (consumed in place). A closed
+// Traces the lines of a classified window (consumed in place). A line that
+// does not close within maxnp vertices never counts as closed. A closed
 // line around the centre with at most one listed maximum inside is stored
 // as line k of the store and true is returned; a closed line around it with
 // two or more inside records the centre in `unresolved` (once).

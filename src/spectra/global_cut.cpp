@@ -85,14 +85,15 @@ struct Run {
   std::array<double, 4> p{}, delta{};
   const Array4<float>* grid = nullptr;
 
-  // Intensity at x with every index clamped into lo..bound.
-  double at(std::array<int, 4> x, const std::array<int, 4>& bound) const {
+  // Intensity at x with every index clamped into lo..bound (get_spec_int)
+  // and the local-maximum test of a point (is_local_max) of the picker.
+  double get_spec_int(std::array<int, 4> x, const std::array<int, 4>& bound) const {
     for (std::size_t k = 0; k < 4; ++k) x[k] = std::max(lo[k], std::min(bound[k], x[k]));
     return (*grid)(x[0], x[1], x[2], x[3]);
   }
-  double at(const std::array<int, 4>& x) const { return at(x, npts); }
+  double get_spec_int(const std::array<int, 4>& x) const { return get_spec_int(x, npts); }
 
-  bool local_max(double value, int method, const std::array<int, 4>& x) const {
+  bool is_local_max(double value, int method, const std::array<int, 4>& x) const {
     for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
       if (x[k] + 1 > npts[k] || x[k] - 1 < 1) return false;
     if (method == 1) {
@@ -100,7 +101,7 @@ struct Run {
         for (int sgn : {-1, 1}) {
           std::array<int, 4> y = x;
           y[k] += sgn;
-          if (std::fabs(value) < std::fabs(at(y))) return false;
+          if (std::fabs(value) < std::fabs(get_spec_int(y))) return false;
         }
       return true;
     }
@@ -110,7 +111,7 @@ struct Run {
         for (int c = -1; c <= 1; ++c)
           for (int d = -1; d <= 1; ++d) {
             if (a == 0 && b == 0 && c == 0 && d == 0) continue;
-            if (std::fabs(value) < std::fabs(at({x[0] + a, x[1] + b, x[2] + c, x[3] + d}))) return false;
+            if (std::fabs(value) < std::fabs(get_spec_int({x[0] + a, x[1] + b, x[2] + c, x[3] + d}))) return false;
           }
     return true;
   }
@@ -153,7 +154,7 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
     for (x[2] = r.lo[2]; x[2] <= r.hi[2]; ++x[2])
       for (x[1] = r.lo[1]; x[1] <= r.hi[1]; ++x[1])
         for (x[0] = r.lo[0]; x[0] <= r.hi[0]; ++x[0]) {
-          const double v = r.at(x);
+          const double v = r.get_spec_int(x);
           if (!(std::fabs(v) > o.sigcut)) continue;
           if (o.only_pos ? v <= 0.0 : o.only_neg && v >= 0.0) continue;
           if (!o.include_diagonal && da != 0) {
@@ -171,7 +172,7 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
                                                            ppm_2_point(r.delta[d], r.npts[d], 0.0, r.p[d]))));
             in_band = std::abs(static_cast<long>(x[d]) - point_index(std::round(w0))) <= m;
           }
-          if (in_band || !r.local_max(v, o.method, x)) continue;
+          if (in_band || !r.is_local_max(v, o.method, x)) continue;
           // Duplicate of an accepted neighbour (two and three dimensions).
           if (r.n == 2 || r.n == 3) {
             bool dup = false;
@@ -190,7 +191,7 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
             auto shifted = [&](int by) {
               std::array<int, 4> y = x;
               y[k] += by;
-              return r.at(y);
+              return r.get_spec_int(y);
             };
             const double i0 = v, im = shifted(-1), ip = shifted(1);
             const double d1 = i0 - im, d2 = i0 - ip;

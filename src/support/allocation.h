@@ -7,6 +7,11 @@
 //   ialo3, ralo3, lalo3           3-D (size1..3, extra1..3)
 //   salloc                        1-D texts of run-time length (n, extra, length)
 //   detail::alo_pair              two arrays resized in step (the variable store)
+//   ipalo, rpalo, lpalo, spalo    1-D pointer arrays (n, extra)
+//   spalob                        its reallocation step for texts (n, count)
+//   ipalol                        1-D pointer array, chosen lower bound
+//   ipalo2, rpalo2, lpalo2, spalo2  2-D pointer arrays (size1, size2, extra1, extra2)
+//   spalo2b                       its reallocation step for texts (size1, size2, count1, count2)
 //   aloerr                        fatal allocation-failure report
 //
 // Size rule (1-D; per dimension for 2-D and 3-D): the new size is n + extra
@@ -22,14 +27,19 @@
 //
 // A failed allocation never returns: it ends in aloerr("tovalo", line).
 //
-// The pointer-array variants of the design (ipalo, rpalo, lpalo, spalo,
-// spalob, ipalol, ipalo2, rpalo2, lpalo2, spalo2, spalo2b) have no caller
-// and are not provided.
+// Pointer arrays (ArrayPointer<T>, Array2Pointer<T>): an array reached
+// through a pointer that owns it; "associated" is a pointer that holds an
+// allocated array. The same rules apply, but a reallocation moves the
+// surviving elements into a temporary, releases the old storage, allocates
+// the new one and moves them back, so old and new storage never coexist.
+// The 2-D pointer variants treat a negative extra as the 2-D rule does
+// (any non-zero extra keeps an array that is large enough).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -139,6 +149,13 @@ inline long alo_size(int n, int extra) {
 
 // The size test: true when an allocated array of size m is kept.
 inline bool alo_keep(long m, long n, int extra) { return extra != 0 ? m >= n : m == n; }
+// The 2-D size test of an allocated array.
+template <class A>
+bool alo_keep2(const A& a, int size1, int size2, int extra1, int extra2) {
+  const long m1 = a.extent(1), m2 = a.extent(2);
+  return (extra1 == 0 && extra2 == 0) ? (m1 == size1 && m2 == size2)
+                                      : (m1 >= size1 && m2 >= size2);
+}
 
 template <class T>
 void alo1(Array<T>& a, int n, int extra, int line) {
@@ -177,12 +194,7 @@ template <class T>
 void alo2(Array2<T>& a, int size1, int size2, int extra1, int extra2, int line,
           std::string_view source = "tovalo") {
   const long s1 = alo_size(size1, extra1), s2 = alo_size(size2, extra2);
-  if (a.allocated()) {
-    const long m1 = a.extent(1), m2 = a.extent(2);
-    const bool keep = (extra1 == 0 && extra2 == 0) ? (m1 == size1 && m2 == size2)
-                                                   : (m1 >= size1 && m2 >= size2);
-    if (keep) return;
-  }
+  if (a.allocated() && alo_keep2(a, size1, size2, extra1, extra2)) return;
   if (alo_count(sizeof(T), s1, s2) < 0) aloerr(source, line);
   Array2<T> b;
   alo_guard(source, line, [&] { b.allocate(1, s1, 1, s2); });
@@ -333,5 +345,157 @@ void alo_pair(Names& names, Values& values, int n, int extra, int line) {
 }
 
 }  // namespace detail
+
+// ---------------------------------------------------------------------------
+// Pointer arrays.
+template <class T>
+using ArrayPointer = std::unique_ptr<Array<T>>;
+template <class T>
+using Array2Pointer = std::unique_ptr<Array2<T>>;
+
+namespace detail {
+
+// Reallocation step of the pointer arrays: a gets indices lower..upper;
+// the elements keep_lo..keep_hi (within the old and the new bounds) move
+// over through a temporary, after the old storage has been released.
+template <class T>
+void palo_move(Array<T>& a, long lower, long upper, long keep_lo, long keep_hi, int line) {
+  if (alo_count(sizeof(T), std::max(upper - lower + 1, 0L)) < 0) aloerr("tovalo", line);
+  Array<T> t;
+  if (a.allocated()) {
+    keep_lo = std::max({keep_lo, lower, a.lbound()});
+    keep_hi = std::min({keep_hi, upper, a.ubound()});
+  } else {
+    keep_hi = keep_lo - 1;
+  }
+  if (keep_hi >= keep_lo) {
+    alo_guard(line, [&] { t.allocate(keep_lo, keep_hi); });
+    for (long i = keep_lo; i <= keep_hi; ++i) t(i) = std::move(a(i));
+  }
+  a.deallocate();
+  alo_guard(line, [&] { a.allocate(lower, upper); });
+  for (long i = keep_lo; i <= keep_hi; ++i) a(i) = std::move(t(i));
+}
+
+// The same for a 2-D array of extents s1, s2: the block of c1 rows and c2
+// columns survives.
+template <class T>
+void palo_move2(Array2<T>& a, long s1, long s2, long c1, long c2, int line) {
+  if (alo_count(sizeof(T), std::max(s1, 0L), std::max(s2, 0L)) < 0) aloerr("tovalo", line);
+  if (a.allocated()) {
+    c1 = std::clamp(c1, 0L, std::min(a.extent(1), s1));
+    c2 = std::clamp(c2, 0L, std::min(a.extent(2), s2));
+  } else {
+    c1 = c2 = 0;
+  }
+  Array2<T> t;
+  if (c1 > 0 && c2 > 0) {
+    alo_guard(line, [&] { t.allocate(1, c1, 1, c2); });
+    const long l1 = a.lbound(1), l2 = a.lbound(2);
+    for (long j = 1; j <= c2; ++j)
+      for (long i = 1; i <= c1; ++i) t(i, j) = std::move(a(l1 + i - 1, l2 + j - 1));
+  }
+  a.deallocate();
+  alo_guard(line, [&] { a.allocate(1, s1, 1, s2); });
+  if (c1 > 0 && c2 > 0)
+    for (long j = 1; j <= c2; ++j)
+      for (long i = 1; i <= c1; ++i) a(i, j) = std::move(t(i, j));
+}
+
+template <class P>
+auto& palo_target(P& p) {
+  if (!p) p = std::make_unique<typename P::element_type>();
+  return *p;
+}
+
+template <class T>
+void palo1(ArrayPointer<T>& p, int n, int extra, int line) {
+  const long s = alo_size(n, extra);
+  if (p && p->allocated() && alo_keep(p->size(), n, extra)) return;
+  palo_move(palo_target(p), 1, s, 1, n, line);
+}
+
+template <class T>
+void palol(ArrayPointer<T>& p, int lower, int upper, int extra, int line) {
+  const long u = extra > 0 ? static_cast<long>(upper) + extra : static_cast<long>(upper);
+  const bool associated = p && p->allocated();
+  // An empty allocated array counts as having bounds 1..0.
+  const long lb = associated && p->size() > 0 ? p->lbound() : 1;
+  const long ub = associated && p->size() > 0 ? p->ubound() : 0;
+  if (associated && lb == lower && alo_keep(ub, upper, extra)) return;
+  auto& a = palo_target(p);
+  if (associated && lb != lower) a.deallocate();  // nothing survives
+  palo_move(a, lower, u, lower, upper, line);
+}
+
+template <class T>
+void palo2(Array2Pointer<T>& p, int size1, int size2, int extra1, int extra2, int line) {
+  if (p && p->allocated() && detail::alo_keep2(*p, size1, size2, extra1, extra2)) return;
+  palo_move2(palo_target(p), alo_size(size1, extra1), alo_size(size2, extra2), size1, size2,
+             line);
+}
+
+}  // namespace detail
+
+// One-dimensional pointer arrays (the 1-D rule).
+inline void ipalo(ArrayPointer<int>& p, int n, int extra) { detail::palo1(p, n, extra, __LINE__); }
+inline void rpalo(ArrayPointer<double>& p, int n, int extra) {
+  detail::palo1(p, n, extra, __LINE__);
+}
+inline void lpalo(ArrayPointer<bool>& p, int n, int extra) { detail::palo1(p, n, extra, __LINE__); }
+inline void lpalo(ArrayPointer<logical>& p, int n, int extra) {
+  detail::palo1(p, n, extra, __LINE__);
+}
+
+// Reallocation step of spalo: n texts, of which the first count survive
+// (count is cut to the old and the new size). An unassociated pointer gets
+// n texts.
+template <std::size_t N>
+void spalob(ArrayPointer<Str<N>>& p, int n, int count) {
+  detail::palo_move(detail::palo_target(p), 1, std::max(n, 0), 1, count, __LINE__);
+}
+template <std::size_t N>
+void spalo(ArrayPointer<Str<N>>& p, int n, int extra) {
+  if (p && p->allocated() && detail::alo_keep(p->size(), n, extra)) return;
+  const long s = detail::alo_size(n, extra);
+  if (s > std::numeric_limits<int>::max()) aloerr("tovalo", __LINE__);
+  spalob(p, static_cast<int>(s), n);
+}
+
+// One-dimensional integer pointer array with lower bound `lower` (the rule
+// of ialol).
+inline void ipalol(ArrayPointer<int>& p, int lower, int upper, int extra) {
+  detail::palol(p, lower, upper, extra, __LINE__);
+}
+
+// Two-dimensional pointer arrays (the 2-D rule).
+inline void ipalo2(Array2Pointer<int>& p, int size1, int size2, int extra1, int extra2) {
+  detail::palo2(p, size1, size2, extra1, extra2, __LINE__);
+}
+inline void rpalo2(Array2Pointer<double>& p, int size1, int size2, int extra1, int extra2) {
+  detail::palo2(p, size1, size2, extra1, extra2, __LINE__);
+}
+inline void lpalo2(Array2Pointer<bool>& p, int size1, int size2, int extra1, int extra2) {
+  detail::palo2(p, size1, size2, extra1, extra2, __LINE__);
+}
+inline void lpalo2(Array2Pointer<logical>& p, int size1, int size2, int extra1, int extra2) {
+  detail::palo2(p, size1, size2, extra1, extra2, __LINE__);
+}
+
+// Reallocation step of spalo2: extents size1, size2, of which the block of
+// count1 rows and count2 columns survives (cut to the old and new extents).
+template <std::size_t N>
+void spalo2b(Array2Pointer<Str<N>>& p, int size1, int size2, int count1, int count2) {
+  detail::palo_move2(detail::palo_target(p), std::max(size1, 0), std::max(size2, 0), count1,
+                     count2, __LINE__);
+}
+template <std::size_t N>
+void spalo2(Array2Pointer<Str<N>>& p, int size1, int size2, int extra1, int extra2) {
+  if (p && p->allocated() && detail::alo_keep2(*p, size1, size2, extra1, extra2)) return;
+  const long s1 = detail::alo_size(size1, extra1), s2 = detail::alo_size(size2, extra2);
+  if (s1 > std::numeric_limits<int>::max() || s2 > std::numeric_limits<int>::max())
+    aloerr("tovalo", __LINE__);
+  spalo2b(p, static_cast<int>(s1), static_cast<int>(s2), size1, size2);
+}
 
 }  // namespace quarn

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "assignment/asncohs.h"
@@ -370,6 +371,242 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   EXPECT_EQ(exps.peaks(3).state, 4);
   EXPECT_FALSE(exps.peaks(3).free);
   EXPECT_EQ(allexppeaks_class::get_nrspecpeaks(exps, 3), 0);
+}
+
+TEST_F(AsncohsTest, SecureNeighboursFollowOnlyScoredDimensions) {
+  namespace sd = spectradata;
+  // One list of four 2-D peaks over cohs 1..4: peak 1 (1,2), peak 2 (1,3),
+  // peak 3 (4,2), peak 4 (1,4) already on a measured peak (inactive).
+  const int dims[4][2] = {{1, 2}, {1, 3}, {4, 2}, {1, 4}};
+  sd::nexp = 4;
+  sd::expik.allocate(1, 4);
+  for (int a = 1; a <= 4; ++a) {
+    auto& r = sd::expik(a);
+    r.list = 1;
+    r.ndim = 2;
+    r.atoms(1) = dims[a - 1][0];
+    r.atoms(2) = dims[a - 1][1];
+    r.prob = 1.0;
+    r.ipeak = a == 4 ? 7 : 0;
+  }
+  sd::explists.allocate(1, 1);
+  sd::explists(1).name = "noesy";
+  allatoms_class::allatoms atoms;
+  allatoms_class::init_allcohs2(atoms, 4, 4);
+  for (std::int32_t k = 1; k <= 4; ++k) {
+    atom_class::init_atom(atoms.cohs(k), k, k, 1, "H", "ALA", k, 1, std::to_string(k), 8.0, 0.5,
+                          1, 1);
+    atoms.atomcoh(k) = k;
+  }
+  allexppeaks_class::allexppeaks exps;
+  bool ok = true;
+  allexppeaks_class::build_exppeaks(exps, atoms, false, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_FALSE(exps.peaks(4).free);
+
+  const auto neighbours = [&](bool secure, std::int32_t already = 0) {
+    peaklist_class::peaklist list;
+    peaklist_class::init_peaklist(list);
+    if (already) peaklist_class::add_peak(list, already);
+    if (secure) {
+      allexppeaks_class::get_secureneighbours(exps, atoms, 1, list);
+    } else {
+      allexppeaks_class::get_neighbours(exps, atoms, 1, list);
+    }
+    std::vector<std::int32_t> ids;
+    for (std::int32_t i = list.head + 1; i < list.last; ++i) ids.push_back(list.ids(i));
+    return ids;
+  };
+  using V = std::vector<std::int32_t>;
+  // Through every dimension: peak 2 by coh 1, peak 3 by coh 2; never peak 1
+  // itself or the inactive peak 4.
+  EXPECT_EQ(neighbours(false), (V{2, 3}));
+
+  // Secure: a dimension counts when both its coh score and its dimension
+  // score are above 0.
+  struct Case {
+    double coh1, coh2, dim1, dim2;
+    V ids;
+  } cases[] = {
+      {0.0, 0.0, 0.0, 0.0, {}},       {1.0, 1.0, 0.0, 0.0, {}},
+      {0.0, 0.0, 1.0, 1.0, {}},       {1.0, 0.0, 1.0, 1.0, {2}},
+      {0.0, 0.5, 1.0, 1.0, {3}},      {1.0, 0.5, 0.0, 1.0, {3}},
+      {1.0, 0.5, 1.0, 1.0, {2, 3}},   {-1.0, 0.5, 1.0, -0.1, {}},
+  };
+  for (const auto& c : cases) {
+    atoms.cohs(1).score = c.coh1;
+    atoms.cohs(2).score = c.coh2;
+    exps.peaks(1).dimscore(1) = c.dim1;
+    exps.peaks(1).dimscore(2) = c.dim2;
+    EXPECT_EQ(neighbours(true), c.ids) << c.coh1 << " " << c.coh2 << " " << c.dim1 << " " << c.dim2;
+  }
+  // The list is not emptied first, and an id already in it is not repeated.
+  atoms.cohs(1).score = atoms.cohs(2).score = 1.0;
+  exps.peaks(1).dimscore(1) = exps.peaks(1).dimscore(2) = 1.0;
+  EXPECT_EQ(neighbours(true, 3), (V{3, 2}));
+  EXPECT_EQ(neighbours(true, 9), (V{9, 2, 3}));
+  EXPECT_EQ(neighbours(false), (V{2, 3}));
+  EXPECT_FALSE(haverr());
+}
+
+TEST_F(AsncohsTest, FrequencyNameAndElementQueriesOfACoh) {
+  auto c = hydrogen(1);
+  spec_class::spec sp;
+  sp.id = 2;
+  sp.acc.allocate(1, 2);
+  sp.acc(1) = 0.02;
+  sp.acc(2) = 0.4;
+  double f = 0.0;
+  double acc = 0.0;
+  atom_class::get_measfreq2(c, sp, 2, f, acc);  // no frequency at all
+  EXPECT_DOUBLE_EQ(f, 999.0);
+  EXPECT_DOUBLE_EQ(acc, 0.0);
+  atom_class::add_freq(c, 4.0, 1);  // spectrum 1 only: spectrum 2 falls back on the assigned one
+  atom_class::get_measfreq2(c, sp, 2, f, acc);
+  EXPECT_DOUBLE_EQ(f, 4.0);
+  EXPECT_DOUBLE_EQ(acc, 0.4);
+  atom_class::add_freq(c, 5.0, 2);
+  atom_class::get_measfreq2(c, sp, 1, f, acc);
+  EXPECT_DOUBLE_EQ(f, 5.0);
+  EXPECT_DOUBLE_EQ(acc, 0.02);
+  EXPECT_DOUBLE_EQ(atom_class::get_measfreq3(c), 4.5);
+
+  EXPECT_TRUE(atom_class::match_name(c, "HB2"));
+  EXPECT_TRUE(atom_class::match_name(c, "HB2  "));
+  EXPECT_FALSE(atom_class::match_name(c, "HB"));
+  EXPECT_TRUE(atom_class::match_type(c, "HB"));
+  EXPECT_TRUE(atom_class::match_type(c, "B2"));
+  EXPECT_FALSE(atom_class::match_type(c, "HA"));
+  atom_class::coh n;
+  atom_class::init_atom(n, 2, 2, 7, "N", "ALA", 12, 1, "12", 120.0, 2.0, 1, 1);
+  EXPECT_FALSE(atom_class::comp_element(c, n));
+  EXPECT_TRUE(atom_class::comp_element(c, hydrogen(3)));
+
+  // "(A,1X,A)", "(A)", "(A4,A,1X)": HA of ALA 12 prints as "HA (ALA  12  ) ".
+  atom_class::coh ha;
+  atom_class::init_atom(ha, 3, 3, 1, "HA", "ALA", 12, 1, "12", 4.3, 0.4, 1, 1);
+  std::ostringstream label;
+  atom_class::print_name2(ha, label);
+  EXPECT_EQ(label.str(), "HA (ALA  12  ) ");
+}
+
+TEST_F(AsncohsTest, StereoPartnerAndRelease) {
+  allatoms_class::allatoms atoms;
+  allatoms_class::init_allcohs2(atoms, 3, 4);
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    atom_class::init_atom(atoms.cohs(k), k, k, 1, k == 1 ? "HB2" : "HB3", "SER", 1, 1, "1", 3.8,
+                          0.2, 1, 1);
+    atoms.atomcoh(k) = k;
+  }
+  allatoms_class::set_stereo(atoms, 1, 2);
+  EXPECT_EQ(atoms.cohs(1).twinid, 2);
+  EXPECT_EQ(atoms.cohs(1).stereo, 2);
+  EXPECT_EQ(atoms.cohs(1).twin, &atoms.cohs(2));
+  allatoms_class::set_stereo(atoms, 3, 4);  // atom 4 has no coh: nothing changes
+  EXPECT_EQ(atoms.cohs(3).twinid, 0);
+  EXPECT_EQ(atoms.cohs(3).twin, nullptr);
+  EXPECT_EQ(&allatoms_class::get_coh(atoms, 3), &atoms.cohs(3));
+
+  auto& c = atoms.cohs(1);
+  atom_class::init_measfspec(c, 2);
+  atom_class::add_exppeak(c, 7);
+  atom_class::add_exppeak(c, 9);
+  atom_class::del_coh(c);
+  EXPECT_EQ(c.peaks, nullptr);
+  EXPECT_FALSE(c.measfspec.allocated());
+  EXPECT_EQ(c.twin, nullptr);
+  EXPECT_EQ(c.npeaks, 2);  // counts stay
+  EXPECT_EQ(c.twinid, 2);
+  allatoms_class::del_allcohs(atoms);
+  EXPECT_EQ(atoms.ncoh, 0);
+  EXPECT_FALSE(atoms.cohs.allocated());
+  EXPECT_FALSE(atoms.atomcoh.allocated());
+}
+
+TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
+  namespace sd = spectradata;
+  // Three 2-D peaks of one list over cohs HA 1, N 1 and H 2.
+  sd::nexp = 3;
+  sd::expik.allocate(1, 3);
+  const int dims[3][2] = {{1, 2}, {3, 2}, {1, 3}};
+  for (int a = 1; a <= 3; ++a) {
+    auto& r = sd::expik(a);
+    r.list = 1;
+    r.ndim = 2;
+    r.atoms(1) = dims[a - 1][0];
+    r.atoms(2) = dims[a - 1][1];
+    r.prob = 1.0;
+  }
+  sd::explists.allocate(1, 1);
+  allatoms_class::allatoms atoms;
+  allatoms_class::init_allcohs2(atoms, 3, 3);
+  const char* names[] = {"HA", "N", "H"};
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    atom_class::init_atom(atoms.cohs(k), k, k, k == 2 ? 7 : 1, names[k - 1], "GLY", k == 3 ? 2 : 1,
+                          1, k == 3 ? "2" : "1", 8.0, 0.5, 1, 1);
+    atoms.atomcoh(k) = k;
+  }
+  allexppeaks_class::allexppeaks exps;
+  bool ok = true;
+  allexppeaks_class::build_exppeaks(exps, atoms, false, ok);
+  ASSERT_TRUE(ok);
+
+  // The iterator: before the first peak after start_iteration, null past
+  // the end; with a counter, peak counter and the counter moved on.
+  allexppeaks_class::start_iteration(exps);
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(1));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(2));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(3));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), nullptr);
+  std::int32_t counter = 1;
+  EXPECT_EQ(allexppeaks_class::get_next(exps, counter), &exps.peaks(1));
+  EXPECT_EQ(counter, 2);
+  counter = 4;
+  EXPECT_EQ(allexppeaks_class::get_next(exps, counter), nullptr);
+  EXPECT_EQ(exps.peakit, 4);  // the counter form leaves the iterator alone
+  EXPECT_EQ(&allexppeaks_class::get_peak(exps, 2), &exps.peaks(2));
+  allexppeaks_class::set_specpos(exps, 1, 2);
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  allexppeaks_class::get_specpos(exps, 1, first, last);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, 2);
+  allexppeaks_class::set_specpos(exps, 1, 3);
+
+  auto& p = exps.peaks(2);
+  EXPECT_EQ(exppeak_class::get_coh(p, 1), 3);
+  EXPECT_EQ(exppeak_class::get_coh(p, 2), 2);
+  std::ostringstream line;
+  exppeak_class::print_peak2(p, line);
+  EXPECT_EQ(line.str(), "H (GLY  2   ) N (GLY  1   ) \n");
+  std::ostringstream open;
+  exppeak_class::print_peak2(p, open, true);
+  EXPECT_EQ(open.str(), "H (GLY  2   ) N (GLY  1   ) ");
+
+  Array<std::int32_t> classes(1, 3);
+  classes(1) = 2;
+  classes(2) = 5;
+  classes(3) = 0;
+  exppeak_class::set_bbdistance(p, classes);
+  EXPECT_EQ(p.bbdist, 5);
+
+  // cohs_match2 is cohs_match through the peak's own collection.
+  atoms.cohs(3).measfreq = 8.1;
+  atoms.cohs(3).state = 1;
+  atoms.cohs(3).tol = 0.03;
+  value_class::init_value(atoms.cohs(3).reffreq, 8.1, 0.5);
+  EXPECT_EQ(exppeak_class::cohs_match2(p), exppeak_class::cohs_match(p, atoms));
+  EXPECT_EQ(exppeak_class::cohs_match2(p), 1);
+  exppeak_class::exppeak alone = exppeak_class::exppeak();
+  EXPECT_EQ(exppeak_class::cohs_match2(alone), 0);
+
+  allexppeaks_class::del_allexppeaks(exps);
+  EXPECT_EQ(exps.nexp, 0);
+  EXPECT_FALSE(exps.peaks.allocated());
+  EXPECT_FALSE(exps.specpos.allocated());
+  allexppeaks_class::start_iteration(exps);
+  EXPECT_EQ(allexppeaks_class::get_next(exps), nullptr);
+  EXPECT_FALSE(haverr());
 }
 
 TEST_F(AsncohsTest, GivenShiftsFromPseudoAtomsAndMembers) {

@@ -110,6 +110,46 @@ TEST_F(GeometryTest, R6SumsOverTheSelectedStructures) {
   qd::iexpnd = expand_before;
 }
 
+// The mean-distance forms: the plain mean of the pair distances (not the
+// r^-6 sum) per structure, with the same statistics and the same zeros.
+TEST_F(GeometryTest, MeanPairDistancesOverTheSelectedStructures) {
+  Array2<int> pairs(2, 2);
+  pairs(1, 1) = 1;
+  pairs(2, 1) = 3;
+  pairs(1, 2) = 3;
+  pairs(2, 2) = 1;
+  EXPECT_DOUBLE_EQ(daverage(pairs, 1, 0, false), 5.0);
+  EXPECT_DOUBLE_EQ(daverage(pairs, 2, 0, false), 5.0);
+  EXPECT_EQ(daverage(pairs, 0, 0, false), 0.0);
+  pairs(1, 2) = 2;
+  pairs(2, 2) = 2;
+  EXPECT_EQ(daverage(pairs, 2, 0, false), 0.0);  // a pair naming one atom twice
+  qd::ias(4 + 3) = 4;                             // atom 3 of slot 1 stands for atom 4
+  EXPECT_NEAR(daverage(pairs, 1, 1, true), 26.0, 1e-9);
+  EXPECT_NEAR(daverage(pairs, 1, 1, false), 10.0, 1e-9);
+  qd::ias(4 + 3) = 3;
+
+  const int expand_before = qd::iexpnd;
+  qd::iexpnd = 0;
+  Array<double> values(1, 2);
+  values.fill(-1.0);
+  double mean = -1, sd = -1, dmin = -1, dmax = -1;
+  distabave(1, 3, values, mean, sd, dmin, dmax);  // no selected structure
+  EXPECT_EQ(mean, 0.0);
+  EXPECT_EQ(values(1), -1.0);
+  qd::isstr(1) = 0;
+  qd::isstr(2) = 1;
+  qd::nsstr = 2;
+  distabave(1, 3, values, mean, sd, dmin, dmax);  // 5 and 10 in the two slots
+  EXPECT_DOUBLE_EQ(values(1), 5.0);
+  EXPECT_DOUBLE_EQ(values(2), 10.0);
+  EXPECT_DOUBLE_EQ(mean, 7.5);
+  EXPECT_DOUBLE_EQ(sd, 2.5);
+  EXPECT_DOUBLE_EQ(dmin, 5.0);
+  EXPECT_DOUBLE_EQ(dmax, 10.0);
+  qd::iexpnd = expand_before;
+}
+
 TEST_F(GeometryTest, BondAngles) {
   EXPECT_NEAR(bang(1, 2, 3, 0), pi / 2, 1e-15);
   EXPECT_NEAR(bang(2, 1, 3, 0), std::atan2(4.0, 3.0), 1e-15);

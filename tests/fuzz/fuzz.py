@@ -168,7 +168,7 @@ READBACK = {
              r'Distance potential file "o\.dpot" written, \d+ value sets? for (\d+) distances?',
              r'Distance potential file "o\.dpot" read, \d+ value pairs? for (\d+) distances?'),
     "csa": ("write csa o.csa", "read csa o.csa",
-            r'CSA restraint file "o\.csa" written, (\d+) restraints?',
+            r'Chemical shift anisotropy restraint file "o\.csa" written, (\d+) restraints?',
             r'CSA restraint file "o\.csa" read, (\d+) restraints?'),
 }
 

@@ -286,12 +286,15 @@ TEST_F(Writers, NmrStarShiftLists) {
     const char* row;
   };
   const Case cases[] = {
-      {2, "3.1", 2, "        4    1     2   ALA  HA    H    1   4.125  0.000  1 .     2   ALA   HA"},
+      {2, "3.1", 2,
+       "        4    1  1     2   ALA  HA    H    1   4.125  0.000  1 .     2   ALA   HA    assigned_chemical_shifts 1"},
       // With details the shift of QB is written for each methyl proton and
       // QB as the author's name: still two shifts. The first row has the
       // entry number, the further ones IDs of their own after the largest.
-      {3, "3.1", 2, "        5    1     2   ALA  HB1   H    1   1.375  0.000  1 .     2   ALA   QB"},
-      {3, "3.1", 2, "        6    1     2   ALA  HB2   H    1   1.375  0.000  1 .     2   ALA   QB"},
+      {3, "3.1", 2,
+       "        5    1  1     2   ALA  HB1   H    1   1.375  0.000  1 .     2   ALA   QB    assigned_chemical_shifts 1"},
+      {3, "3.1", 2,
+       "        6    1  1     2   ALA  HB2   H    1   1.375  0.000  1 .     2   ALA   QB    assigned_chemical_shifts 1"},
       {2, "2.1", 2, "        5    2     2   ALA  QB    H     1.375   0.000  1"},
       // Before 3.1 (no author's name) the rows share the entry number.
       {3, "3.0", 2, "        5    2     2   ALA  HB3   H     1.375   0.000  1"},

@@ -88,15 +88,20 @@ TEST_F(StructureReader, PdbChains) {
     std::string text, chains;
     std::vector<std::string> numbers;
   };
+  // Two chains are joined by 20 linker residues LL, numbered on from the
+  // highest number of the chain before them.
+  std::vector<std::string> joined = {"A1", "A2"};
+  for (int k = 3; k <= 22; ++k) joined.push_back("A" + std::to_string(k));
+  joined.insert(joined.end(), {"B1", "B2"});
   const Case cases[] = {
       {atom("N", "ALA", 'A', 1) + atom("N", "GLY", 'A', 2), "*", {"1", "2"}},
       {atom("N", "ALA", ' ', 5) + atom("N", "GLY", ' ', 6), "*", {"5", "6"}},
-      {two, "*", {"A1", "A2", "B1", "B2"}},
+      {two, "*", joined},
       {two, "B", {"B1", "B2"}},
       {two, "first", {"1", "2"}},
       // A second model without ENDMDL ends at the first residue again; a
       // residue with an insertion code is a residue of its own.
-      {two + two, "all", {"A1", "A2", "B1", "B2"}},
+      {two + two, "all", joined},
       {atom("N", "ALA", 'A', 52) + atom("N", "ALA", 'A', 52).replace(26, 1, "A") +
            atom("N", "GLY", 'A', 53) + "ENDMDL\n" + atom("N", "SER", 'A', 54),
        "*",
@@ -107,7 +112,15 @@ TEST_F(StructureReader, PdbChains) {
     extract(c.text, 3, c.chains);
     ASSERT_FALSE(haverr()) << c.text;
     EXPECT_EQ(numbers(), c.numbers) << c.text << c.chains;
+    for (int r = 1; r <= q::nr; ++r)
+      EXPECT_EQ(q::rnam(r) == "LL", c.numbers.size() > 4 && r >= 3 && r <= 22) << r;
   }
+  // A file that bridges its chains with linker residues already (as files
+  // of earlier versions were written) gets no more of them.
+  tovrakdata::erflag = false;
+  extract(atom("N", "ALA", 'A', 1) + atom("N", "LL", 'A', 2) + atom("N", "SER", 'B', 1), 3);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(numbers(), (std::vector<std::string>{"A1", "A2", "B1"}));
 }
 
 TEST_F(StructureReader, DisulfidesAndCisPeptides) {

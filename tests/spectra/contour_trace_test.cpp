@@ -87,6 +87,29 @@ TEST(ContourTracing, OnePointAboveTheLevel) {
   EXPECT_TRUE(unresolved.empty());
 }
 
+TEST(ContourTracing, LineOfMoreThanMaxnpVerticesIsNeverClosed) {
+  // A square plateau of side L has a contour line of 4 L vertices:
+  // accepted for L = 100 (400), never closed for L = 130 (520 > maxnp).
+  for (const auto& [side, accepted] : {std::pair{100, true}, std::pair{130, false}}) {
+    const int n = 141, c = 71;
+    Array4<float> g(n, n, 1, 1);
+    g.fill(0.0f);
+    const int lo = c - side / 2;
+    for (int j = lo; j < lo + side; ++j)
+      for (int i = lo; i < lo + side; ++i) g(i, j, 1, 1) = 10.0f;
+    const SwapFrame f = plane(g);
+    PatternGrid grid;
+    four_point_pattern(f, {c, c, 1, 1}, 70, 5.0, grid);
+    ContourStore store;
+    store.reset(1);
+    std::vector<Point4> unresolved;
+    EXPECT_EQ(make_contour(f, grid, {c, c, 1, 1}, 1, 5.0, {}, store, unresolved), accepted) << side;
+    if (accepted) {
+      EXPECT_EQ(store.line[0].size(), 4 * side + 1) << side;  // the first vertex closes it
+    }
+  }
+}
+
 TEST(ContourTracing, SaddleCodes) {
   Array4<float> g(11, 11, 1, 1);
   g.fill(0.0f);

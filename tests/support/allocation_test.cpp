@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "interpreter/messages.h"
@@ -224,6 +225,200 @@ TEST(Salloc, SizeRuleAndWidthChangeKeepEveryElement) {
   EXPECT_EQ(a(2).str(), "b");
 }
 
+// The pointer arrays keep the allocatable arrays' rules: every case of the
+// 1-D growth rule gives the pointer array the size and the surviving
+// contents that ialo gives the allocatable one.
+TEST(Ipalo, SameRuleAsTheAllocatableArrays) {
+  const int cases[][2] = {{4, 0}, {4, 3}, {4, -1}, {12, 0}, {12, -1}, {12, 5}, {10, 0}, {10, 7}, {-3, 0}};
+  for (const auto& c : cases) {
+    Array<int> a = counted(10);
+    ArrayPointer<int> p = std::make_unique<Array<int>>(counted(10));
+    const int* before = p->data();
+    ialo(a, c[0], c[1]);
+    ipalo(p, c[0], c[1]);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->size(), a.size()) << c[0] << ", " << c[1];
+    EXPECT_EQ(p->lbound(), 1);
+    const long survive = std::min<long>(a.size(), 10);
+    for (long i = 1; i <= survive; ++i) EXPECT_EQ((*p)(i), i) << c[0] << ", " << c[1];
+    if (a.size() == 10) EXPECT_EQ(p->data(), before) << "kept arrays are not reallocated";
+  }
+}
+
+TEST(Ipalo, UnassociatedPointersAndOtherTypes) {
+  ArrayPointer<int> p;
+  ipalo(p, 10, 5);  // 15 elements at once
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->size(), 15);
+  ArrayPointer<int> empty;
+  ipalo(empty, 0, 0);  // associated, of size 0
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->allocated());
+  EXPECT_EQ(empty->size(), 0);
+  ArrayPointer<int> held = std::make_unique<Array<int>>();  // holds no array yet
+  ipalo(held, 2, 0);
+  EXPECT_EQ(held->size(), 2);
+
+  ArrayPointer<double> r;
+  rpalo(r, 2, 0);
+  (*r)(2) = 2.5;
+  rpalo(r, 3, 3);
+  EXPECT_EQ(r->size(), 6);
+  EXPECT_EQ((*r)(2), 2.5);
+
+  ArrayPointer<bool> l;
+  lpalo(l, 1, 0);
+  (*l)(1) = true;
+  lpalo(l, 4, 0);
+  EXPECT_EQ(l->size(), 4);
+  EXPECT_TRUE((*l)(1));
+  ArrayPointer<logical> l32;
+  lpalo(l32, 3, -1);
+  EXPECT_EQ(l32->size(), 3);
+}
+
+TEST(Spalo, TextsSurviveWholeThroughTheReallocationStep) {
+  ArrayPointer<Str<5>> s;
+  spalo(s, 2, 0);
+  (*s)(1) = "alpha";
+  (*s)(2) = "b";
+  spalo(s, 3, 2);
+  ASSERT_EQ(s->size(), 5);
+  EXPECT_EQ((*s)(1), "alpha");
+  EXPECT_EQ((*s)(2), "b");
+  spalo(s, 1, 0);  // exact size: shrinks, the first survives
+  ASSERT_EQ(s->size(), 1);
+  EXPECT_EQ((*s)(1), "alpha");
+
+  // spalob: n texts, the first count survive; a count beyond the old or
+  // the new size is cut to it.
+  struct Case {
+    int n, count;
+    long size, survive;
+  } cases[] = {{6, 2, 6, 2}, {6, 4, 6, 4}, {6, 9, 6, 4}, {2, 4, 2, 2}, {3, 0, 3, 0}, {0, 4, 0, 0}};
+  for (const auto& c : cases) {
+    ArrayPointer<Str<2>> t;
+    spalo(t, 4, 0);
+    for (int i = 1; i <= 4; ++i) (*t)(i) = std::string(2, static_cast<char>('a' + i - 1));
+    spalob(t, c.n, c.count);
+    ASSERT_EQ(t->size(), c.size) << c.n << ", " << c.count;
+    for (long i = 1; i <= c.size; ++i)
+      EXPECT_EQ((*t)(i).str(), i <= c.survive ? std::string(2, static_cast<char>('a' + i - 1)) : "")
+          << c.n << ", " << c.count << ": " << i;
+  }
+}
+
+TEST(Ipalol, LowerBound) {
+  ArrayPointer<int> p;
+  ipalol(p, 0, 5, 0);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->lbound(), 0);
+  EXPECT_EQ(p->ubound(), 5);
+  for (int i = 0; i <= 5; ++i) (*p)(i) = 10 + i;
+
+  ipalol(p, 0, 8, 2);  // same lower bound: grows to 0..10, contents survive
+  EXPECT_EQ(p->ubound(), 10);
+  for (int i = 0; i <= 5; ++i) EXPECT_EQ((*p)(i), 10 + i);
+  ipalol(p, 0, 3, -1);  // never shrinks with a non-zero extra
+  EXPECT_EQ(p->ubound(), 10);
+  ipalol(p, 0, 3, 0);  // exact size with extra 0
+  EXPECT_EQ(p->ubound(), 3);
+  EXPECT_EQ((*p)(3), 13);
+  EXPECT_EQ((*p)(0), 10);
+
+  ipalol(p, 1, 4, 0);  // another lower bound: made afresh, nothing kept
+  EXPECT_EQ(p->lbound(), 1);
+  EXPECT_EQ(p->ubound(), 4);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ((*p)(i), 0);
+
+  ArrayPointer<int> e;
+  ipalo(e, 0, 0);  // empty: counts as bounds 1..0
+  ipalol(e, 1, 3, 0);
+  EXPECT_EQ(e->lbound(), 1);
+  EXPECT_EQ(e->ubound(), 3);
+  ipalol(e, -2, -5, 0);  // an empty range below the lower bound
+  EXPECT_EQ(e->lbound(), -2);
+  EXPECT_EQ(e->size(), 0);
+}
+
+TEST(Ipalo2, SameRuleAsTheAllocatableArrays) {
+  Array2Pointer<int> p;
+  ipalo2(p, 10, 100, 0, 0);
+  for (int j = 1; j <= 100; ++j)
+    for (int i = 1; i <= 10; ++i) (*p)(i, j) = 1000 * i + j;
+  ipalo2(p, 20, 5, 5, 5);  // (25, 10): the block of 10 rows and 5 columns survives
+  ASSERT_EQ(p->extent(1), 25);
+  ASSERT_EQ(p->extent(2), 10);
+  for (int j = 1; j <= 5; ++j)
+    for (int i = 1; i <= 10; ++i) EXPECT_EQ((*p)(i, j), 1000 * i + j);
+
+  struct Case {
+    int size1, size2, extra1, extra2;
+    long e1, e2;
+  } cases[] = {
+      {4, 6, 0, 0, 4, 6},  {5, 6, 0, 0, 5, 6},  {3, 6, 0, 0, 3, 6},  {4, 7, 0, 0, 4, 7},
+      {4, 5, 0, 0, 4, 5},  {2, 3, 1, 0, 4, 6},  {5, 3, 1, 0, 6, 3},  {3, 7, 0, -1, 3, 7},
+  };
+  for (const auto& c : cases) {
+    Array2Pointer<double> r;
+    Array2<double> a;
+    rpalo2(r, 4, 6, 0, 0);
+    ralo2(a, 4, 6, 0, 0);
+    (*r)(1, 1) = 1.5;
+    const double* before = r->data();
+    rpalo2(r, c.size1, c.size2, c.extra1, c.extra2);
+    ralo2(a, c.size1, c.size2, c.extra1, c.extra2);
+    EXPECT_EQ(r->extent(1), c.e1) << c.size1 << "x" << c.size2;
+    EXPECT_EQ(r->extent(2), c.e2) << c.size1 << "x" << c.size2;
+    EXPECT_EQ(a.extent(1), c.e1) << c.size1 << "x" << c.size2;
+    EXPECT_EQ(a.extent(2), c.e2) << c.size1 << "x" << c.size2;
+    EXPECT_EQ((*r)(1, 1), 1.5);
+    if (c.e1 == 4 && c.e2 == 6) EXPECT_EQ(r->data(), before) << "kept arrays are not reallocated";
+  }
+
+  Array2Pointer<bool> l;
+  lpalo2(l, 1, 1, 0, 0);
+  (*l)(1, 1) = true;
+  lpalo2(l, 2, 3, 0, 0);
+  EXPECT_TRUE((*l)(1, 1));
+  EXPECT_FALSE((*l)(2, 3));
+  Array2Pointer<logical> l32;
+  lpalo2(l32, 0, 4, 0, 0);  // allocated, without elements
+  EXPECT_TRUE(l32->allocated());
+  EXPECT_EQ(l32->size(), 0);
+}
+
+TEST(Spalo2, TextBlockSurvives) {
+  Array2Pointer<Str<3>> s;
+  spalo2(s, 2, 2, 0, 0);
+  (*s)(1, 1) = "xyz";
+  (*s)(2, 2) = "abc";
+  spalo2(s, 3, 1, 0, 0);  // (3, 1): column 2 is lost
+  ASSERT_EQ(s->extent(1), 3);
+  ASSERT_EQ(s->extent(2), 1);
+  EXPECT_EQ((*s)(1, 1), "xyz");
+  spalo2(s, 2, 4, 1, 1);  // room: rows are enough, columns grow to 5
+  EXPECT_EQ(s->extent(1), 3);
+  EXPECT_EQ(s->extent(2), 5);
+  EXPECT_EQ((*s)(1, 1), "xyz");
+
+  // spalo2b: the block of count1 rows and count2 columns survives, cut to
+  // the old and the new extents.
+  Array2Pointer<Str<3>> t;
+  spalo2(t, 3, 3, 0, 0);
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 3; ++i) (*t)(i, j) = std::to_string(10 * i + j);
+  spalo2b(t, 4, 2, 2, 9);
+  ASSERT_EQ(t->extent(1), 4);
+  ASSERT_EQ(t->extent(2), 2);
+  for (int j = 1; j <= 2; ++j)
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_EQ((*t)(i, j).str(), i <= 2 ? std::to_string(10 * i + j) : "") << i << "," << j;
+  Array2Pointer<Str<3>> fresh;
+  spalo2b(fresh, 2, 2, 1, 1);  // unassociated: allocated, nothing to keep
+  EXPECT_EQ(fresh->size(), 4);
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -295,6 +490,23 @@ TEST(AloerrDeathTest, ImpossibleSizeIsAnAllocationFailure) {
         show_screen_on_stderr();
         Array3<double> a;
         ralo3(a, 1 << 30, 1 << 30, 1 << 30, 0, 0, 0);
+      },
+      ::testing::ExitedWithCode(1), "Memory allocation error in line [0-9]+ of \"tovalo\"\\.");
+}
+
+TEST(AloerrDeathTest, ImpossibleSizeOfAPointerArray) {
+  EXPECT_EXIT(
+      {
+        show_screen_on_stderr();
+        Array2Pointer<double> p;
+        rpalo2(p, 1 << 30, 1 << 30, 0, 0);
+      },
+      ::testing::ExitedWithCode(1), "Memory allocation error in line [0-9]+ of \"tovalo\"\\.");
+  EXPECT_EXIT(
+      {
+        show_screen_on_stderr();
+        ArrayPointer<Str<8>> p;
+        spalo(p, 2147483647, 2147483647);
       },
       ::testing::ExitedWithCode(1), "Memory allocation error in line [0-9]+ of \"tovalo\"\\.");
 }

@@ -12,8 +12,8 @@ script checks that
   them all;
 - the HELIX records name exactly the helices, and the SHEET records exactly
   the strands, of the secondary-structure overview that "structures
-  secondary mode=ovw" prints with the same structure threshold, each strand
-  in one sheet only;
+  secondary mode=ovw" prints at its default for the same structures, each
+  strand in one sheet only;
 - the mmCIF file with details holds the same helices (with their class and
   length) and sheets (strands, senses and registrations) as the PDB file,
   as gemmi reads them from its struct_conf, struct_sheet_range and related
@@ -71,11 +71,10 @@ def main():
     nres = len(gemmi.read_structure(source)[0][0])
     with tempfile.TemporaryDirectory() as work:
         commands = [f"read pdb {source} unknown=skip"]
-        # The header writes the structure in all selected models; ssf and
-        # the overview take a bond found in one model.
-        commands += ["print part-all", "structures secondary mode=ovw structures=$nstruct",
-                     "write pdb details.pdb all details", "write cif details.cif all details",
-                     "print part-one", "structures secondary mode=ovw structures=1", "write pdb ssf.pdb all ssf",
+        # The header and ssf write the elements that the overview prints at
+        # its default.
+        commands += ["print part-one", "structures secondary mode=ovw",
+                     "write pdb details.pdb all details", "write cif details.cif all details", "write pdb ssf.pdb all ssf",
                      "print part-end", "write pdb plain.pdb all", "write pdb one.pdb", "write pdb one-details.pdb details",
                      "write cif plain.cif all", "write cif one-details.cif details", "quit"]
         env = dict(os.environ, QUARNLIB=lib)
@@ -85,7 +84,7 @@ def main():
         if run.returncode != 0 or "ERROR" in out:
             print(out[-3000:])
             fail("quarn failed")
-        parts = {name: out.split("part-" + name)[1].split("part-")[0] for name in ("all", "one")}
+        parts = {name: out.split("part-" + name)[1].split("part-")[0] for name in ("one",)}
 
         for name in ("details.pdb", "ssf.pdb"):
             with open(os.path.join(work, name)) as f:
@@ -116,7 +115,7 @@ def main():
                 fail(f"gemmi reads {sorted(counts)} residues per {kind} model, {nres} expected")
         print(f"residues: {nres} in SEQRES (gemmi, Biopython), in the mmCIF entity and in every model")
 
-        for key, name in (("all", "details.pdb"), ("one", "ssf.pdb")):
+        for key, name in (("one", "details.pdb"), ("one", "ssf.pdb")):
             h_ovw, s_ovw = overview(parts[key])
             h_rec, s_rec, nsheets = records(os.path.join(work, name))
             if h_rec != h_ovw:

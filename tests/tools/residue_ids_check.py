@@ -12,9 +12,10 @@ the shift list and peak list of the first, and writes the sequence, mmCIF, PDB, 
 NMR-STAR (2.1, 3.0, 3.1, 3.1 with details) files. Then
 
 - gemmi and Biopython read from the mmCIF file the residues of the
-  sequence file, in order: chain, number and insertion code each, and
-  gemmi from the mmCIF file with details too, whose atom types name
-  elements only (the linker atoms have none);
+  sequence file but its linker residues LL (which the coordinate and
+  exchange files leave out), in order: chain, number and insertion code
+  each, and gemmi from the mmCIF file with details too, whose atom types
+  name elements only;
 - gemmi and Biopython read them from the PDB file too, except the numbers
   outside -999 to 9999 that its columns cannot hold, of which quarn
   warns;
@@ -122,7 +123,7 @@ def main():
                 lines += [f"write bmrb {name}31.bmrb", f"write bmrb {name}31d.bmrb details"]
             r = run_quarn(quarn, lib, work, lines, macro=False)
             check(r.returncode == 0 and "ERROR" not in r.stdout, name + ": quarn run\n" + r.stdout[-3000:])
-            expected = sequence(os.path.join(work, name + ".seq"))
+            expected = [x for x in sequence(os.path.join(work, name + ".seq")) if x[0] != "LL"]
             wide = [x for x in expected if not -999 <= x[1][1] <= 9999]
             check(("outside -999 to 9999" in r.stdout) == bool(wide),
                   name + ": the warning of numbers the PDB columns cannot hold")
@@ -135,7 +136,7 @@ def main():
             check(bio_residues(cif, MMCIFParser(QUIET=True)) == expected_cif,
                   name + ": Biopython residues of the mmCIF file")
             # With details: the residues too, and an atom type for each
-            # element (none for the linker atoms, which have none).
+            # element.
             cifd = os.path.join(work, name + "d.cif")
             check(gemmi_residues(cifd) == expected_cif, name + ": gemmi residues of the mmCIF file with details")
             symbols = list(gemmi.cif.read(cifd).sole_block().find_values("_atom_type.symbol"))

@@ -212,9 +212,10 @@ with tempfile.TemporaryDirectory() as w:
     tensors = set(l.split()[-1] for l in lines(w, "a.rdc") if l.split())
     for name in ("a.nef", "b.nef"):
         loops = nef_loops(os.path.join(w, name))
-        # 69 residues, and the tensor residues 76 and 82 that reading the
-        # whole file adds after 6 and 5 linker residues.
-        check(len(rows_of(loops, "nef_sequence")) == 69 + 11 + 2, name + ": sequence rows")
+        # 69 residues: the tensor residues 76 and 82 that reading the whole
+        # file adds after 6 and 5 linker residues are left out again (the
+        # RDC lists name them, and reading a.nef adds them back).
+        check(len(rows_of(loops, "nef_sequence")) == 69, name + ": sequence rows")
         check(len(rows_of(loops, "nef_distance_restraint")) == nrows, name + ": distance rows")
         # The file's two lists (distance and hydrogen-bond restraints), each
         # a frame of its own.
