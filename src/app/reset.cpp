@@ -72,7 +72,7 @@ void dstroy() {
 
   // Peak-list attributes and chemical-shift lists.
   release_all(ndim, ipspec, iperm, ipel, tolpkl, aobs, acal, iprot, shift, dshift, iprotr, shiftr,
-              pklnam, cslnam, sw, sf, specnam, lab);
+              pklnam, cslnam, sw, sf, specnam, lab, nefspc);
 
   // Expected peaks and their per-atom companions.
   spectradata::del_exppeakdata();

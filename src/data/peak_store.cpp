@@ -59,6 +59,7 @@ struct PeakStoreCopy::Arrays {
   decltype(q::pklnam) pklnam, cslnam;
   decltype(q::specnam) specnam;
   decltype(q::sw) sw, sf, lab;
+  decltype(q::nefspc) nefspc;
   decltype(q::cu) cu, dcu;
   decltype(q::iacu) iacu;
   decltype(spectradata::resgroup) resgroup;
@@ -81,7 +82,7 @@ struct PeakStoreCopy::Arrays {
     t(ndim, q::ndim), t(ipspec, q::ipspec), t(iperm, q::iperm), t(ipel, q::ipel), t(iprot, q::iprot);
     t(iprotr, q::iprotr), t(tolpkl, q::tolpkl), t(acal, q::acal), t(shift, q::shift), t(dshift, q::dshift);
     t(shiftr, q::shiftr), t(aobs, q::aobs), t(pklnam, q::pklnam), t(cslnam, q::cslnam), t(specnam, q::specnam);
-    t(sw, q::sw), t(sf, q::sf), t(lab, q::lab), t(cu, q::cu), t(dcu, q::dcu), t(iacu, q::iacu);
+    t(sw, q::sw), t(sf, q::sf), t(lab, q::lab), t(nefspc, q::nefspc), t(cu, q::cu), t(dcu, q::dcu), t(iacu, q::iacu);
     t(resgroup, spectradata::resgroup), t(psl, sd::psl);
   }
 };
@@ -229,6 +230,7 @@ void alopkl() {
   salo2(q::sw, kDims, n, 0, 0);
   salo2(q::sf, kDims, n, 0, 0);
   salo2(q::lab, kDims, n, 0, 0);
+  detail::alo1(q::nefspc, n, 0, __LINE__);
 
   if (n <= old) return;
   if (old >= 1) {

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
@@ -30,6 +32,28 @@ struct NvPeak {
   float width(int k) const { return widths[static_cast<std::size_t>(k - 1)]; }
   float& bound(int k) { return bounds[static_cast<std::size_t>(k - 1)]; }
   float bound(int k) const { return bounds[static_cast<std::size_t>(k - 1)]; }
+};
+
+// What the spectrum frame of a NEF file gave a peak list besides its peaks,
+// kept so that the list is written to NEF as it was read. Texts as the
+// file gave them ("" where it gave none); the dimensions by the list's
+// columns (column j holds the NEF dimension whose values went there). Valid
+// for the list of that name, number of dimensions and spectrum type.
+struct NefDimension {
+  std::string axis_code, axis_unit, spectrometer_frequency, spectral_width, value_first_point, folding,
+      absolute_peak_positions, is_acquisition;
+};
+struct NefTransferRow {
+  int column1 = 0, column2 = 0;  // list columns of its two dimensions
+  std::string type, indirect;
+};
+struct NefSpectrum {
+  std::string list;  // the list's name when the frame was read
+  int ndim = 0;      // its number of dimensions then (0: no frame read)
+  int type = 0;      // its spectrum type then
+  std::string experiment_type, classification;
+  std::array<NefDimension, 8> dims;
+  std::vector<NefTransferRow> transfers;
 };
 
 // Counts.
@@ -92,6 +116,7 @@ inline Array<Str<40>> specnam;   // spectrum-type text
 inline Array2<Str<20>> sw;       // (8, lists) sweep width text (NMRView header)
 inline Array2<Str<20>> sf;       // (8, lists) spectrometer frequency text
 inline Array2<Str<20>> lab;      // (8, lists) dimension label
+inline Array<NefSpectrum> nefspc; // NEF spectrum frame of the list
 
 // A reference shift list was read (iprotr, shiftr hold it).
 inline bool refcsl = false;

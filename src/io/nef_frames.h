@@ -3,23 +3,55 @@
 // spectrum frames. Not for use outside these two units.
 #pragma once
 
+#include <array>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/quarndata_peaks.h"
 #include "io/nef_spectrum_type.h"
 #include "support/offset_array.h"
 
 namespace quarn::nef {
 
+// A residue of the file that the molecule lacks (a ligand, a residue the
+// library does not know, a residue id outside the sequence such as @13):
+// what was left out with it.
+struct LeftOut {
+  // Why: the library lacks the residue, its id is no residue number, or
+  // rows name an id that the sequence does not have.
+  enum Kind { library, id, outside };
+  Kind kind = library;
+  std::string name;                  // residue name ("" for ids outside the sequence)
+  std::vector<std::string> numbers;  // residue ids (chain and sequence code)
+  int shifts = 0, distances = 0, dihedrals = 0, rdcs = 0, peaks = 0, links = 0;
+};
+
 // State of one pass over a NEF file.
 struct Reader {
-  int mode = 0;          // names not in the molecule: 0 error, 1 warning, 2 skip
-  int line_no = 0;       // lines read so far
-  std::string line;      // the current line after quote and comment handling
-  std::vector<std::string> words;  // the current line split into words
+  // What cannot be used (names not in the molecule, rows, items): 0 error
+  // (the reading ends), 1 warning (it is left out), 2 left out silently.
+  int mode = 0;
+  // Damage to the file's structure (frames, loops): the same three.
+  int damage_mode = 0;
+  // unknown=error: tags of other categories, frame codes that differ from
+  // the frame's name and residues the library lacks are errors, as a strict
+  // reading has them.
+  bool strict = false;
+  // The atom names follow NEF's rules (numbers for stereospecific
+  // assignments, x and y for the others): false for the files this program
+  // wrote before it wrote NEF's names.
+  bool nef_names = true;
+  bool quarn_file = false;         // the meta data name this program
+  bool quarn_names_marked = false; // ... and say the names are NEF's
+  int line_no = 0;       // line of the current event
+  std::string_view raw;  // its line as read (for messages; valid for the event)
+  std::vector<std::string> words;  // the values of the current row
+  int last_bad = 0;      // line of the last bad line reported
+  int rows_left = 0;     // rows and items left out
 
   std::string frame_name;  // name given on the frame's "save_" line
   std::string frame_cat;   // category of the frame's first item
@@ -30,6 +62,13 @@ struct Reader {
   std::string item_value;  // its value (rest of the line, left-adjusted)
 
   std::set<std::string> skipped;  // names of the frames skipped (take, skip)
+  std::vector<std::string> unknown_tags;  // tags not read, in order, once each
+  std::map<std::string, int> left_ids;    // residue id -> entry of left
+  std::vector<LeftOut> left;
+  int left_out = -1;  // entry of left of the last reference that named one
+  // Stereo pairs (pair ids, iap1) named stereospecifically (by their
+  // numbers) and not (x, y, alternatives).
+  std::set<int> stereo_named, plain_named;
 
   bool stop = false;  // the reading ends (bad line in error mode, tensor failure)
   bool report = true;  // the final report follows the end of the reading
@@ -53,6 +92,7 @@ struct Reader {
   int linkers = 0;             // linker residues put into each chain break
   std::vector<std::string> seq_chain;    // chain code of each residue of the sequence loop
   std::vector<std::string> seq_linking;  // its linking word ("" when not given)
+  bool break_next = false;     // the next residue follows one left out: a new chain
   int breaks = 0;              // chain breaks bridged by linker residues
   int linkers_added = 0;       // linker residues put in
 
@@ -62,6 +102,7 @@ struct Reader {
   bool in_run = false;     // run_id holds the id of the rows before
   int run_id = 0;          // restraint id of the current run of rows
   int run_first = 0;       // first entry stored for the run (0: none yet)
+  bool run_dropped = false;  // the run's restraint is left out (a row of it could not be used)
   // Lower limit of the distance restraint of the run, given beside its
   // upper limit (0: none); stored as a restraint of its own when the run
   // ends.
@@ -77,6 +118,10 @@ struct Reader {
 
   // Spectrum frame.
   int peak_list = 0;  // list of the current spectrum frame (0: none yet)
+  bool in_peak = false;      // peak_run_id holds the peak_id of the rows before
+  int peak_run_id = 0;
+  int peak_run_first = 0;    // first entry of that peak (0: none yet)
+  bool peak_dropped = false; // the peak is left out
   int nef_dims = 0;   // dimensions of the current peak loop
   bool assigned = false;  // the peak loop has assignment columns
   int height_col = 0;     // column of the peak heights (0: none)
@@ -90,6 +135,14 @@ struct Reader {
   std::vector<NefTransfer> transfers;
   bool type_resolved = false;
   std::optional<NefDerivedType> derived;
+  // A library type whose dimensions the frame gives by isotope (1H, 13C)
+  // instead of by the type's dimension names: matched at the first peak.
+  bool isotope_axes = false;
+  bool type_named = false;  // an experiment_type that is no library type
+  // What the frame says of its dimensions and transfers, by NEF dimension,
+  // kept with the list (quarndata::nefspc) when the frame ends.
+  std::array<quarndata::NefDimension, 8> spec_dims;
+  std::vector<quarndata::NefTransferRow> spec_transfers;
 };
 
 // Column lookup in the current loop's tags: the tag equal to name, else the
@@ -98,10 +151,15 @@ int column(const Reader& r, std::string_view name);
 // Word of column c of the current row (empty when c is out of range).
 std::string_view word(const Reader& r, int c);
 // Reports the current line as bad by mode (0: error and stop, 1: warning,
-// 2: nothing).
+// 2: nothing); once per line.
 void bad_line(Reader& r);
+// The same by the mode for damage to the file's structure.
+void damaged_line(Reader& r);
 // The same for an earlier line of the frame (number and text as held).
 void bad_line_at(Reader& r, int line_no, const std::string& line);
+// The current line as messages show it (quotes and comments blanked,
+// left-adjusted).
+std::string held(const Reader& r);
 
 // Makes per-list slot s (at most one beyond those in use) exist in the
 // per-list arrays without changing the peak-list count.
@@ -111,6 +169,36 @@ void make_slot(Reader& r, int s);
 // numbers.
 bool int_word(std::string_view w, int& v);
 bool real_word(std::string_view w, double& v);
+
+// ---- Names (nef_names.cpp) ----------------------------------------------
+
+// True when the tag (without "_category.") is one of NEF's, or of this
+// program, for frames of frame_cat and, in a loop, loops of loop_cat.
+bool known_tag(std::string_view frame_cat, std::string_view loop_cat, std::string_view tag);
+// A tag not read, for the one line that names them.
+void unknown_tag(Reader& r, std::string_view tag);
+
+// What a row does with an atom reference.
+enum class Use { shift, distance, dihedral, rdc, peak, link };
+// What an atom reference gives: atoms (one, or the alternatives that
+// "A|B" names), no atom (".  .  ."), a residue left out (counted, no
+// message), or nothing usable (reported by mode as the lookups report).
+enum class Ref { atoms, none, left_out, bad };
+// (For Ref::left_out, r.left_out is the residue's entry; count_left counts
+// the row, or the restraint or peak, that it leaves out.)
+Ref reference(Reader& r, std::string_view chain, std::string_view seq, std::string_view name, Use use,
+              std::vector<int>& atoms);
+void count_left(Reader& r, Use use);
+// True when the residue of chain and sequence code was left out (r.left_out
+// set).
+bool left_residue(Reader& r, std::string_view chain, std::string_view seq);
+// A sequence row of residue id (chain and sequence code) and name that the
+// molecule cannot have: left out with what names it.
+void leave_out(Reader& r, const std::string& id, LeftOut::Kind kind, std::string_view name,
+               std::string_view shown = {});
+// Marks the pairs named stereospecifically (and never otherwise) as
+// assigned; reports the residues left out and the tags not read.
+void finish_names(Reader& r);
 
 // Restraint and spectrum frames (nef_restraints.cpp).
 void distance_item(Reader& r);
@@ -135,5 +223,8 @@ void end_run(Reader& r);
 // bound minus the limit.
 void add_lower_limit(Reader& r);
 void join(Reader& r, Array<int>& pointer, int k);
+// Leaves out the restraint of the run: its entries stored so far (count,
+// the store's count, goes back to before them) and its rows still to come.
+void drop_run(Reader& r, int& count);
 
 }  // namespace quarn::nef

@@ -1,15 +1,26 @@
 // NMR Exchange Format (NEF) files, format versions 0.91 to 1.1: a STAR
-// data block of save frames, read line by line in one pass.
-//
-// Syntax accepted: one "data_" block; save frames opened by "save_<name>"
-// and closed by "save_"; frame items "_category.tag value" on one line;
-// loops "loop_", tag lines, one line per data row, "stop_". Single quotes
-// group nothing: they are replaced by blanks. "#" starts a comment only at
-// the start of a line. Multi-line values (";" blocks) are not accepted.
+// data block of save frames, read in one pass through the STAR syntax layer
+// (io/star_syntax, NEF's options: each loop row begins a line, "#" begins a
+// comment only at the start of a line, a loop ends at "stop_"). Quoted
+// values of several words and text fields (";" lines) read wherever STAR
+// has them.
 // Frames read: nef_nmr_meta_data, nef_molecular_system,
 // nef_chemical_shift_list, and (nef_restraints.cpp) the distance,
 // dihedral and RDC restraint lists and nef_nmr_spectrum; other frames are
-// read and ignored. Program-specific tags carry the prefix "quarn_".
+// read and ignored. Program-specific tags carry the prefix "quarn_". Atom
+// names, tags and residues the molecule lacks: nef_names.cpp.
+//
+// What cannot be used, by the read command's unknown (mode):
+// - not given: rows and items that cannot be used, residues the library
+//   lacks, tags the reader does not know (NEF's rule) and frame codes that
+//   differ from their frame's name are left out, each with a warning
+//   (names of other programs' files); damage to the file's structure
+//   (frames, loops, text fields) is an error;
+// - error (strict): every one of them is an error, the reading ends;
+// - warning: all of them warnings; skip: silent, with one line that counts
+//   what was left out.
+// A row that cannot be used leaves out its whole restraint (all rows of its
+// restraint_id) or peak, so that no ambiguous restraint becomes stricter.
 //
 // Deliberate deviations and choices:
 // - A residue named CYS becomes the disulfide form CYSS only when the file
@@ -20,9 +31,9 @@
 //   "-HE2" to HISD, ASP "+HD2" to ASPH, GLU "+HE2" to GLUH.
 // - cis_peptide "true" and residue_variant "cispeptide" both mark a cis
 //   peptide bond; neither clears the other.
-// - Lines and words are not cut, and a data row of a loop that is read
-//   must have one word per tag; a row with more or fewer words (a quoted
-//   text with blanks, a value continued on the next line) is a bad line.
+// - A data row of a loop that is read must have one value per tag; a line
+//   whose values make up no whole row is a bad line (a row wrapped over
+//   lines reads when its lines make it up exactly).
 // - "." in a numeric column is no number (the row is bad), except in the
 //   columns where "." means "not given": value_uncertainty, weight,
 //   lower_limit next to an upper limit (and upper_limit next to a lower
@@ -71,6 +82,7 @@
 #include "io/residue_ids.h"
 #include "interpreter/options.h"
 #include "io/nef_frames.h"
+#include "io/star_syntax.h"
 #include "io/sequence_reader.h"
 #include "molecule/build.h"
 #include "molecule/descriptors.h"
@@ -91,22 +103,40 @@ namespace nef {
 
 namespace {
 
-constexpr std::size_t kMaxWord = 100;
-
 bool begins(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-void split_words(Reader& r) {
-  r.words.clear();
-  const std::string& s = r.line;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    if (i >= s.size()) break;
-    std::size_t j = i;
-    while (j < s.size() && s[j] != ' ') ++j;
-    r.words.emplace_back(s.substr(i, std::min(j - i, kMaxWord)));
-    i = j;
+// The line as messages show it: control characters and the quotes that
+// delimit values as blanks, a whole-line comment removed, left-adjusted.
+std::string held_line(std::string raw) {
+  bool quoted = false;
+  bool blank_before = true;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    char& ch = raw[i];
+    if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = ' ';
+    // A quote delimits a value only at its start or its end: the primes of
+    // nucleotide atom names (H1', H2'') stay part of the name.
+    const bool at_start = !quoted && (i == 0 || raw[i - 1] == ' ');
+    const bool at_end = quoted && (i + 1 == raw.size() || raw[i + 1] == ' ' || raw[i + 1] == '\t');
+    if (ch == '\'' && (at_start || at_end)) {
+      ch = ' ';
+      quoted = !quoted;
+    } else if (ch == '#' && !quoted && blank_before) {
+      raw.resize(i);
+      break;
+    }
+    if (ch != ' ') blank_before = false;
   }
+  return std::string(trim(raw));
+}
+
+// Category and tag of a tag "_category.tag"; false when either is empty.
+bool split_tag(std::string_view name, std::string& cat, std::string& tag) {
+  const std::size_t dot = name.find('.');
+  if (name.size() < 2 || name[0] != '_' || dot == std::string_view::npos || dot == 1 || dot + 1 == name.size())
+    return false;
+  cat = std::string(name.substr(1, dot - 1));
+  tag = std::string(name.substr(dot + 1));
+  return true;
 }
 
 // True when the comma-separated residue variant contains one of the parts.
@@ -183,29 +213,39 @@ std::string_view word(const Reader& r, int c) {
   return r.words[static_cast<std::size_t>(c - 1)];
 }
 
-void bad_line_at(Reader& r, int line_no, const std::string& line) {
-  const int keep_no = r.line_no;
-  std::string keep = std::move(r.line);
-  r.line_no = line_no;
-  r.line = line;
-  bad_line(r);
-  r.line_no = keep_no;
-  r.line = std::move(keep);
-}
+namespace {
 
-void bad_line(Reader& r) {
-  if (r.mode >= 2) return;
+void report_bad(Reader& r, int mode, int line_no, const std::string* text) {
+  // Once per line: a line may break more than one rule.
+  if (line_no == r.last_bad) return;
+  r.last_bad = line_no;
+  ++r.rows_left;
+  if (mode >= 2) return;
   // Values are registered only for a message that is printed.
-  const std::string text = "Cannot read line " + intp(r.line_no) + " in frame " + strq(r.frame_name) + ":@/" +
-                           strp(r.line);
-  if (r.mode == 0) {
-    errmsg(text);
+  const std::string message = "Cannot read line " + intp(line_no) + " in frame " + strq(r.frame_name) + ":@/" +
+                              strp(text != nullptr ? *text : held(r));
+  if (mode == 0) {
+    errmsg(message);
     r.stop = true;
     r.report = false;
   } else {
-    wrnmsg(text);
+    wrnmsg(message);
   }
 }
+
+}  // namespace
+
+std::string held(const Reader& r) { return held_line(std::string(r.raw)); }
+
+void bad_line_at(Reader& r, int line_no, const std::string& line) {
+  const int keep_bad = r.last_bad;
+  report_bad(r, r.mode, line_no, &line);
+  if (keep_bad != line_no && line_no != r.line_no) r.last_bad = keep_bad;
+}
+
+void bad_line(Reader& r) { report_bad(r, r.mode, r.line_no, nullptr); }
+
+void damaged_line(Reader& r) { report_bad(r, r.damage_mode, r.line_no, nullptr); }
 
 bool int_word(std::string_view w, int& v) {
   if (w.empty() || w == ".") return false;
@@ -229,12 +269,22 @@ void next_id(Reader& r, int id) {
   r.in_run = true;
   r.run_id = id;
   r.run_first = 0;
+  r.run_dropped = false;
 }
 
 void end_run(Reader& r) {
   add_lower_limit(r);
   r.in_run = false;
   r.run_first = 0;
+  r.run_dropped = false;
+  r.in_peak = false;
+}
+
+void drop_run(Reader& r, int& count) {
+  if (r.run_first > 0 && r.run_first <= count + 1) count = r.run_first - 1;
+  r.run_first = 0;
+  r.run_lower = 0.0;
+  r.run_dropped = true;
 }
 
 void join(Reader& r, Array<int>& pointer, int k) {
@@ -254,10 +304,16 @@ namespace {
 // Format versions read: 0.91, which the writer writes, and the current
 // 1.0 and 1.1, whose frames and tags read here are the same.
 void meta_item(Reader& r) {
-  if (r.item_tag != "format_version") return;
   const std::string& v = r.item_value;
+  if (r.item_tag == "program_name") r.quarn_file = v == "QUARN";
+  if (r.item_tag == "quarn_atom_names") r.quarn_names_marked = v == "nef";
+  if (r.item_tag != "format_version") return;
   if (v != "0.91" && v != "1.0" && v != "1.1") wrnmsg("Unsupported NEF format version " + strq(v) + ".");
 }
+
+// The files this program wrote before it wrote NEF's atom names name no
+// stereospecific assignment by numbers.
+void meta_end(Reader& r) { r.nef_names = !r.quarn_file || r.quarn_names_marked; }
 
 // ---- Molecular system --------------------------------------------------
 
@@ -317,15 +373,19 @@ void sequence_row(Reader& r) {
     const std::string protonated = protonation_variant(name, variant);
     if (residue_type(protonated) != 0) name = protonated;
   }
-  if (residue_type(name) == 0) return bad_line(r);
   std::string_view chain = word(r, r.col[0]);
   if (chain == ".") chain = {};
   const std::string number = resid_text(trimr(chain), trimr(word(r, r.col[1])));
-  if (number.size() > 10) return bad_line(r);
-  if (!resnum_ok(number)) {
-    const std::string text = "Illegal residue number " + strp(number) + ".";
-    if (r.mode == 0) errmsg(text);
-    else if (r.mode == 1) wrnmsg(text);
+  // A residue the library lacks (a ligand), or whose id is no residue
+  // number: left out with what names it (a strict reading refuses it).
+  if (residue_type(name) == 0) {
+    if (r.strict) return bad_line(r);
+    return leave_out(r, number, LeftOut::library, word(r, r.col[2]));
+  }
+  if (number.size() > 10 || !resnum_ok(number)) {
+    if (!r.strict) return leave_out(r, number, LeftOut::id, word(r, r.col[2]));
+    if (number.size() > 10) return bad_line(r);
+    errmsg("Illegal residue number " + strp(number) + ".");
     return bad_line(r);
   }
   if (numbered(number)) return bad_line(r);
@@ -333,6 +393,10 @@ void sequence_row(Reader& r) {
   r.seq_chain.emplace_back(trimr(chain));
   const std::string_view linking = r.col[6] != 0 ? word(r, r.col[6]) : std::string_view();
   r.seq_linking.emplace_back(linking == "." ? std::string_view() : linking);
+  // After a residue left out a new chain begins, so that its neighbours
+  // are not bonded across the gap.
+  if (r.break_next) r.seq_linking.back() = "start";
+  r.break_next = false;
 }
 
 // True when residue i (from 1) of the sequence loop begins a new chain.
@@ -422,7 +486,7 @@ bool build_molecule(Reader& r) {
   if (haverr()) {
     delseq();
     r.seq_built = false;
-    bad_line(r);
+    damaged_line(r);
     return false;
   }
   r.seq_built = true;
@@ -451,8 +515,12 @@ void links_row(Reader& r) {
   }
   r.links_read = true;
   if (q::nr <= 0 || q::na <= 0) return bad_line(r);
-  ianef(word(r, r.col[0]), word(r, r.col[1]), word(r, r.col[3]), r.mode);
-  if (haverr()) return bad_line(r);
+  std::vector<int> found;
+  // A link to a residue left out goes with it.
+  const Ref ref = reference(r, word(r, r.col[0]), word(r, r.col[1]), word(r, r.col[3]), Use::link, found);
+  if (ref == Ref::left_out || left_residue(r, word(r, r.col[4]), word(r, r.col[5])))
+    return count_left(r, Use::link);
+  if (ref != Ref::atoms || haverr()) return bad_line(r);
   int atoms[2] = {0, 0};
   int residues[2] = {0, 0};
   for (int p = 0; p < 2; ++p) {
@@ -514,7 +582,7 @@ void molecular_system_end(Reader& r) {
   r.seq_built = false;
   r.links_read = false;
   if (haverr()) {
-    bad_line(r);
+    damaged_line(r);
     return;
   }
   clear_slots(r);
@@ -546,8 +614,11 @@ void shift_row(Reader& r) {
     }
   }
   const int s = r.shift_list;
-  const int a = ianef(word(r, r.col[0]), word(r, r.col[1]), word(r, r.col[3]), r.mode);
-  if (a <= 0 || haverr()) return bad_line(r);
+  std::vector<int> atoms;
+  const Ref ref = reference(r, word(r, r.col[0]), word(r, r.col[1]), word(r, r.col[3]), Use::shift, atoms);
+  if (ref == Ref::left_out) return count_left(r, Use::shift);
+  if (ref != Ref::atoms || haverr()) return bad_line(r);
+  const int a = atoms.front();
   double v = 0.0;
   if (!real_word(word(r, r.col[4]), v)) return bad_line(r);
   q::shift(a, s) = v;
@@ -579,6 +650,13 @@ void shift_row(Reader& r) {
 }
 
 // ---- Dispatch ----------------------------------------------------------
+
+// True for the categories of the frames that are read.
+bool handled_frame(std::string_view c) {
+  return c == "nef_nmr_meta_data" || c == "nef_molecular_system" || c == "nef_chemical_shift_list" ||
+         c == "nef_distance_restraint_list" || c == "nef_dihedral_restraint_list" ||
+         c == "nef_rdc_restraint_list" || c == "nef_nmr_spectrum";
+}
 
 void frame_item(Reader& r) {
   const std::string& c = r.frame_cat;
@@ -637,7 +715,8 @@ void loop_end(Reader& r) {
 }
 
 void frame_end(Reader& r) {
-  if (r.frame_cat == "nef_molecular_system") molecular_system_end(r);
+  if (r.frame_cat == "nef_nmr_meta_data") meta_end(r);
+  else if (r.frame_cat == "nef_molecular_system") molecular_system_end(r);
   else if (r.frame_cat == "nef_nmr_spectrum") spectrum_end(r);
 }
 
@@ -659,9 +738,30 @@ void open_frame(Reader& r, std::string_view name) {
   r.transfers.clear();
   r.type_resolved = false;
   r.derived.reset();
+  r.isotope_axes = false;
+  r.type_named = false;
+  r.spec_dims = {};
+  r.spec_transfers.clear();
 }
 
 void report(const Reader& r, std::string_view file) {
+  // Without warnings (unknown=skip), what was left out in one line.
+  if (r.mode >= 2 && (r.rows_left > 0 || !r.left.empty() || !r.unknown_tags.empty())) {
+    std::vector<std::string> parts;
+    if (r.rows_left > 0) parts.push_back(plural(r.rows_left, "line") + " that could not be used");
+    int ids = 0, rows = 0;
+    for (const LeftOut& l : r.left) {
+      ids += static_cast<int>(l.numbers.size());
+      rows += l.shifts + l.distances + l.dihedrals + l.rdcs + l.peaks + l.links;
+    }
+    if (ids > 0) parts.push_back(plural(ids, "residue") + " not in the molecule (and " + plural(rows, "item") +
+                                 " that name them)");
+    if (!r.unknown_tags.empty()) parts.push_back(plural(static_cast<int>(r.unknown_tags.size()), "tag") + " not known");
+    std::string list;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    putlin(2, "Left out of NEF file " + strq(file) + ": " + list + ".");
+  }
   const bool details = inflev() > 2;
   putlin(2, "NEF file " + strq(file) + (details ? " read:" : " read."));
   putlin(3, "  Sequence              : " + plural(q::nr, "residue"));
@@ -681,9 +781,11 @@ void report(const Reader& r, std::string_view file) {
       if (q::dco(k) < 0.0) ++lower;
       else ++upper;
     }
+    // Restraints, not rows: the further atom pairs of a restraint are rows
+    // of their own.
     std::string kinds;
     if (lower > 0 && upper > 0) kinds = " (" + intp(upper) + " upper, " + intp(lower) + " lower limits)";
-    putlin(3, "  Distance restraints   : " + intp(q::ndco) + kinds);
+    putlin(3, "  Distance restraints   : " + intp(upper + lower) + kinds);
   }
   if (q::naco > 0) putlin(3, "  Angle restraints      : " + intp(q::naco));
   if (q::nrdc > 0) putlin(3, "  RDC restraints        : " + intp(q::nrdc));
@@ -711,22 +813,6 @@ void report(const Reader& r, std::string_view file) {
 
 }  // namespace nef
 
-int ianef(std::string_view chain, std::string_view seq, std::string_view atom, int mode) {
-  chain = trimr(chain);
-  seq = trimr(seq);
-  atom = trimr(atom);
-  std::string text;
-  if (chain == ".") {
-    if (seq == "." && atom == ".") return 0;
-    text = std::string(seq);
-  } else {
-    text = resid_text(chain, seq);
-  }
-  const int r = iresid(text, "*", mode);
-  if (r < 1 || haverr()) return 0;
-  return iatom(atom, r, mode);
-}
-
 namespace nef {
 namespace {
 
@@ -743,28 +829,17 @@ std::vector<std::string> tensor_residues(std::istream& in) {
   std::vector<std::string> found;
   const std::istream::pos_type start = in.tellg();
   if (start == std::istream::pos_type(-1)) return found;
-  constexpr std::string_view kChain = "_nef_rdc_restraint_list.tensor_chain_code";
-  constexpr std::string_view kSequence = "_nef_rdc_restraint_list.tensor_sequence_code";
-  auto value = [](std::string_view line, std::string_view tag) {
-    std::string v(trim(line.substr(tag.size())));
-    if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
-      v = v.substr(1, v.size() - 2);
-    return v;
-  };
   std::string chain;
-  std::string raw;
-  while (std::getline(in, raw)) {
-    for (char& ch : raw) {
-      if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = ' ';
-    }
-    const std::string_view line = trim(raw);
-    if (begins(line, "save_")) {
+  star::Parser p(in, star::Options::nef());
+  for (;;) {
+    const star::Item& e = p.next();
+    if (e.kind == star::Event::end) break;
+    if (e.kind == star::Event::frame_start || e.kind == star::Event::frame_end) {
       chain.clear();
-    } else if (begins(line, kChain) && (line.size() == kChain.size() || line[kChain.size()] == ' ')) {
-      chain = value(line, kChain);
-      if (chain == ".") chain.clear();
-    } else if (begins(line, kSequence) && (line.size() == kSequence.size() || line[kSequence.size()] == ' ')) {
-      const std::string seq = value(line, kSequence);
+    } else if (e.kind == star::Event::item && e.name == "_nef_rdc_restraint_list.tensor_chain_code") {
+      chain = e.value.text == "." ? std::string() : std::string(trimr(e.value.text));
+    } else if (e.kind == star::Event::item && e.name == "_nef_rdc_restraint_list.tensor_sequence_code") {
+      const std::string seq(trim(e.value.text));
       if (!seq.empty() && seq != ".") found.push_back(chain + seq);
     }
   }
@@ -784,7 +859,11 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
             int linkers) {
   using namespace nef;
   Reader r;
-  r.mode = mode;
+  // Not given: what cannot be used is left out with a warning, damage to
+  // the file's structure is an error.
+  r.mode = mode < 0 ? 1 : mode;
+  r.damage_mode = mode < 0 ? 0 : mode;
+  r.strict = mode == 0;
   r.linkers = linkers;
   if (!excluded("nef_molecular_system", trimr(take), trimr(skip)) &&
       !excluded("nef_rdc_restraint_list", trimr(take), trimr(skip)))
@@ -801,162 +880,179 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   const std::string_view skip_t = trimr(skip);
   bool in_data = false;
   bool skipping = false;
-  bool in_loop = false;
-  bool loop_data = false;
-  std::string raw;
-  while (!r.stop && std::getline(in, raw)) {
-    ++r.line_no;
-    // Control characters, quotes and whole-line comments.
-    bool quoted = false;
-    bool blank_before = true;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      char& ch = raw[i];
-      if (static_cast<unsigned char>(ch) < 32 || ch == 127) ch = ' ';
-      // A quote delimits a value only at its start or its end: the primes of
-      // nucleotide atom names (H1', H2'') stay part of the name.
-      const bool at_start = !quoted && (i == 0 || raw[i - 1] == ' ');
-      const bool at_end = quoted && (i + 1 == raw.size() || raw[i + 1] == ' ' || raw[i + 1] == '\t');
-      if (ch == '\'' && (at_start || at_end)) {
-        ch = ' ';
-        quoted = !quoted;
-      } else if (ch == '#' && !quoted && blank_before) {
-        raw.resize(i);
-        break;
-      }
-      if (ch != ' ') blank_before = false;
-    }
-    r.line = std::string(trim(raw));
-    if (r.line.empty()) continue;
-    if (skipping) {
-      if (begins(r.line, "save_")) {
-        skipping = false;
-        open_frame(r, "");
-      }
-      continue;
-    }
+  bool loop_open = false;     // a loop of the frame is read (its tags and rows)
+  bool loop_refused = false;  // a loop outside a frame: each of its lines is bad
+  star::Parser p(in, star::Options::nef());
+  while (!r.stop) {
+    star::Item& e = p.next();
+    if (e.kind == star::Event::end) break;
+    r.line_no = e.line;
+    r.raw = e.text;
+    // Lines before the data block are no part of the file's data.
     if (!in_data) {
-      if (begins(r.line, "data_")) in_data = true;
+      in_data = e.kind == star::Event::data_block;
       continue;
     }
-    split_words(r);
-    const std::string_view first = r.words.front();
-
-    if (begins(r.line, "save_")) {
-      if (in_loop) {
-        bad_line(r);
-        continue;
-      }
-      const std::string_view name = trim(std::string_view(r.line).substr(5));
-      if (!name.empty()) {
-        // A frame opened before the last one was closed: the line is bad,
-        // and the open frame ends here.
-        if (!r.frame_name.empty()) {
-          bad_line(r);
-          if (r.stop) continue;
-          frame_end(r);
+    // A frame left out by take or skip: everything up to its end.
+    if (skipping) {
+      // What the meta data say of the atom names counts all the same.
+      if (e.kind == star::Event::item && r.frame_cat == "nef_nmr_meta_data") {
+        std::string cat, tag;
+        r.item_value = e.value.text;
+        if (split_tag(e.name, cat, tag) && (tag == "program_name" || tag == "quarn_atom_names")) {
+          r.item_tag = tag;
+          meta_item(r);
         }
-        open_frame(r, name);
-      } else {
+      }
+      if (e.kind == star::Event::frame_end || e.kind == star::Event::frame_start) {
+        if (r.frame_cat == "nef_nmr_meta_data") meta_end(r);
+        skipping = false;
+        open_frame(r, e.kind == star::Event::frame_start ? e.name : std::string());
+      }
+      continue;
+    }
+    switch (e.kind) {
+      case star::Event::damage:
+        // A "save_" that ends no frame ends nothing; a value without its
+        // tag, or a tag without its value, leaves out only that item.
+        if (e.damage == star::Damage::frame_end_outside) break;
+        if (!r.frame_name.empty() && (e.damage == star::Damage::stray_value ||
+                                      e.damage == star::Damage::missing_value ||
+                                      e.damage == star::Damage::unclosed_quote))
+          bad_line(r);
+        else
+          damaged_line(r);
+        break;
+      case star::Event::data_block:
+      case star::Event::global_block:
+        damaged_line(r);
+        break;
+      case star::Event::frame_start:
+        open_frame(r, e.name);
+        break;
+      case star::Event::frame_end:
         frame_end(r);
         open_frame(r, "");
-      }
-      continue;
-    }
-    if (first == "loop_") {
-      // Loops do not nest: a "loop_" before the "stop_" of the loop open
-      // is damage (read on, the rows after it belong to the open loop).
-      if (r.frame_cat.empty() || in_loop) {
-        bad_line(r);
-        continue;
-      }
-      in_loop = true;
-      loop_data = false;
-      r.tags.clear();
-      r.loop_cat.clear();
-      r.first_row = true;
-      r.columns_ok = false;
-      end_run(r);
-      continue;
-    }
-    if (first == "stop_") {
-      if (r.frame_cat.empty() || !in_loop) {
-        bad_line(r);
-        continue;
-      }
-      in_loop = false;
-      loop_data = false;
-      end_run(r);
-      loop_end(r);
-      continue;
-    }
-    if (r.line[0] == '_') {
-      // Items belong to a frame: outside one (a frame whose "save_" line is
-      // damaged) they are bad lines, so that no frame is read without its
-      // end.
-      if (r.frame_name.empty()) {
-        bad_line(r);
-        continue;
-      }
-      if (loop_data) {
-        bad_line(r);
-        continue;
-      }
-      const std::size_t dot = r.line.find('.');
-      const std::size_t blank = r.line.find(' ');
-      if (dot == std::string::npos || dot == 1 || (blank != std::string::npos && blank < dot)) {
-        bad_line(r);
-        continue;
-      }
-      const std::string cat = r.line.substr(1, dot - 1);
-      const std::string tag =
-          r.line.substr(dot + 1, blank == std::string::npos ? std::string::npos : blank - dot - 1);
-      if (tag.empty()) {
-        bad_line(r);
-        continue;
-      }
-      if (in_loop) {
-        if (r.loop_cat.empty()) r.loop_cat = cat;
-        if (cat != r.loop_cat) {
-          bad_line(r);
-          continue;
+        break;
+      case star::Event::loop_start:
+        // Loops belong to a frame whose category is known.
+        if (r.frame_cat.empty()) {
+          loop_refused = true;
+          damaged_line(r);
+          break;
         }
-        r.tags.push_back(tag.substr(0, kMaxWord));
+        loop_open = true;
+        r.tags.clear();
+        r.loop_cat.clear();
         r.first_row = true;
         r.columns_ok = false;
-        continue;
+        end_run(r);
+        break;
+      case star::Event::loop_end:
+        if (!loop_open) {
+          if (loop_refused || r.frame_cat.empty()) damaged_line(r);
+          loop_refused = false;
+          break;
+        }
+        loop_open = false;
+        end_run(r);
+        loop_end(r);
+        break;
+      case star::Event::loop_tag: {
+        if (!loop_open) {
+          if (loop_refused) damaged_line(r);
+          break;
+        }
+        // A tag of another category than the loop's first (a misspelling),
+        // or one the reader does not know, is a column left out.
+        std::string cat, tag;
+        const bool split = split_tag(e.name, cat, tag);
+        if (split && r.loop_cat.empty()) r.loop_cat = cat;
+        if (!split || cat != r.loop_cat) {
+          if (r.strict) {
+            bad_line(r);
+            break;
+          }
+          tag.clear();
+        } else if (handled_frame(r.frame_cat) && !known_tag(r.frame_cat, r.loop_cat, tag)) {
+          tag.clear();
+        }
+        if (tag.empty()) {
+          if (handled_frame(r.frame_cat)) unknown_tag(r, e.name);
+          tag = "?" + e.name;  // no column lookup finds it
+        }
+        r.tags.push_back(tag);
+        r.first_row = true;
+        r.columns_ok = false;
+        break;
       }
-      if (r.frame_cat.empty()) r.frame_cat = cat;
-      if (cat != r.frame_cat) {
-        bad_line(r);
-        continue;
+      case star::Event::loop_row:
+        if (!loop_open) {
+          if (loop_refused) damaged_line(r);
+          break;
+        }
+        r.words.resize(e.values.size());
+        for (std::size_t i = 0; i < e.values.size(); ++i) r.words[i].swap(e.values[i].text);
+        data_row(r);
+        break;
+      case star::Event::item: {
+        // Items belong to a frame: outside one (a frame whose "save_" line
+        // is damaged) they are bad lines, so that no frame is read without
+        // its end.
+        if (r.frame_name.empty()) {
+          damaged_line(r);
+          break;
+        }
+        std::string cat, tag;
+        if (!split_tag(e.name, cat, tag)) {
+          if (r.strict) bad_line(r);
+          else if (handled_frame(r.frame_cat)) unknown_tag(r, e.name);
+          break;
+        }
+        r.item_tag = tag;
+        r.item_value = e.value.text;
+        // The frame's category is its first item's, or the value of its
+        // sf_category where the tag's category is misspelled.
+        if (r.frame_cat.empty()) {
+          r.frame_cat = cat;
+          if (tag == "sf_category" && !r.strict && r.item_value != cat && handled_frame(r.item_value))
+            r.frame_cat = r.item_value;
+        }
+        if (tag == "sf_category") {
+          skipping = excluded(r.frame_cat, take_t, skip_t);
+          if (skipping) r.skipped.insert(r.frame_name);
+          if (cat != r.frame_cat && !r.strict) unknown_tag(r, e.name);
+          if (r.item_value != r.frame_cat || (cat != r.frame_cat && r.strict)) bad_line(r);
+          break;
+        }
+        if (cat != r.frame_cat) {
+          if (r.strict) bad_line(r);
+          else if (handled_frame(r.frame_cat)) unknown_tag(r, e.name);
+          break;
+        }
+        if (tag == "sf_framecode" && r.item_value != r.frame_name) {
+          if (r.strict) {
+            bad_line(r);
+            break;
+          }
+          // The frame is read under its name, which other frames use.
+          if (r.mode < 2)
+            wrnmsg("Frame " + strq(r.frame_name) + " has the frame code " + strq(r.item_value) +
+                   ": it is read under its name.");
+          r.item_value = r.frame_name;
+        }
+        if (handled_frame(r.frame_cat) && !known_tag(r.frame_cat, "", tag)) {
+          unknown_tag(r, e.name);
+          break;
+        }
+        frame_item(r);
+        break;
       }
-      r.item_tag = tag;
-      r.item_value = blank == std::string::npos ? std::string() : std::string(trim(r.line.substr(blank)));
-      if (tag == "sf_category") {
-        skipping = excluded(cat, take_t, skip_t);
-        if (skipping) r.skipped.insert(r.frame_name);
-        if (r.item_value != cat) bad_line(r);
-        continue;
-      }
-      if (tag == "sf_framecode" && r.item_value != r.frame_name) {
-        bad_line(r);
-        continue;
-      }
-      frame_item(r);
-      continue;
+      case star::Event::end:
+        break;
     }
-    if (in_loop) {
-      // Values without tags belong to no column.
-      if (r.tags.empty()) {
-        bad_line(r);
-        continue;
-      }
-      loop_data = true;
-      data_row(r);
-      continue;
-    }
-    bad_line(r);
   }
+  const bool in_loop = loop_open;
   // A file without a data block is no NEF file (a file of another kind
   // read by mistake): it must not empty the lists in memory.
   if (!r.stop && !in_data) {
@@ -978,6 +1074,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
     q::nlink = 0;
     q::nlink0 = 0;
   }
+  if (!r.stop) finish_names(r);
   if (r.report) report(r, file);
 }
 

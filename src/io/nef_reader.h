@@ -24,9 +24,15 @@ inline constexpr int kNefMaxLinkers = 1000;
 void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
               const std::string& file, int mode);
 
+// The read command's mode when its option unknown is not given: what cannot
+// be used (rows, residues, tags) is left out with a warning, while damage to
+// the file's structure (frames, loops) is an error.
+inline constexpr int kNefUnknownNotGiven = -1;
+
 // Reads the NEF file open on in (named file, for the report). mode: names
-// not in the molecule and bad lines are 0 errors (the reading ends), 1
-// warnings (the line is skipped), 2 skipped silently. take (not blank):
+// not in the molecule and bad lines are 0 errors (the reading ends, the
+// strict reading), 1 warnings (the line is skipped), 2 skipped silently
+// (one line counts them); kNefUnknownNotGiven see above. take (not blank):
 // only frames whose category occurs in it are read; otherwise frames whose
 // category occurs in skip are skipped. Every restraint and peak list held
 // before is replaced; the molecule only when the file has a sequence.

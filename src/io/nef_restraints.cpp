@@ -22,14 +22,21 @@
 // '13C NOESY-HSQC'), or none with axis codes given, has the type taken from
 // the axis codes and the transfer loop (nef_spectrum_type.h) when the peak
 // loop starts, reported when the frame closes; a type that can be neither
-// found nor taken makes the experiment_type line (else the first dimension
-// row) a bad line. The element of each type dimension is set from the type.
+// found nor taken makes the experiment_type line a bad line (a frame
+// without experiment type is a list without type). The element of each type dimension is set from the type. This
+// program's own items name the type (quarn_spectrum_type) and each NEF
+// dimension's type dimension (quarn_dimension); a library type whose
+// dimensions the frame gives by isotope (1H, 13C) has them matched by the
+// transfers or, else, by element in order. What the frame says of its
+// dimensions and transfers is kept with the list (quarndata::nefspc) for
+// writing it again.
 //
 // Peak positions: the dimension loop gives each NEF dimension d the
 // spectrum-type dimension i whose name is its axis_code (iperm(d) = i);
 // stored column j takes the values of the NEF dimension d with
 // iperm(d) = j (for orders that exchange at most two dimensions this is
 // NEF dimension iperm(j)).
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
@@ -75,11 +82,10 @@ void atom_columns(std::vector<std::string>& names, const std::string& s) {
   for (const char* c : {"chain_code_", "sequence_code_", "residue_name_", "atom_name_"}) names.push_back(c + s);
 }
 
-// Atom of the reference whose four columns start at col[c]; 0 with or
-// without a message (mode) when it is not found.
-int atom_at(Reader& r, std::size_t c) {
-  const int a = ianef(word(r, r.col[c]), word(r, r.col[c + 1]), word(r, r.col[c + 3]), r.mode);
-  return haverr() ? 0 : a;
+// Atoms of the reference whose four columns start at col[c].
+Ref atoms_at(Reader& r, std::size_t c, Use use, std::vector<int>& atoms) {
+  const Ref ref = reference(r, word(r, r.col[c]), word(r, r.col[c + 1]), word(r, r.col[c + 3]), use, atoms);
+  return haverr() ? Ref::bad : ref;
 }
 
 // Reads the restraint id of the row (column col[0]) and follows the runs of
@@ -93,13 +99,23 @@ bool row_id(Reader& r, int& id) {
   return true;
 }
 
-// Reads the restraint id of the row and its atoms, one reference of four
-// columns after another from col[1] on; false when one does not read.
-bool row_atoms(Reader& r, int& id, std::span<int> atoms) {
-  if (!row_id(r, id)) return false;
+// The atoms of the references of a row, one reference of four columns
+// after another from col[1] on, one atom each (alternatives only where
+// use takes them); the restraint of the run is left out when one names a
+// residue left out (counted) or cannot be used (the row then is bad: false).
+bool row_atoms(Reader& r, Use use, int& count, std::span<std::vector<int>> atoms) {
   for (std::size_t i = 0; i < atoms.size(); ++i) {
-    atoms[i] = atom_at(r, 1 + 4 * i);
-    if (atoms[i] <= 0) return false;
+    const Ref ref = atoms_at(r, 1 + 4 * i, use, atoms[i]);
+    if (ref == Ref::left_out) {
+      if (!r.run_dropped) count_left(r, use);
+      drop_run(r, count);
+      atoms[0].clear();
+      return true;
+    }
+    if (ref != Ref::atoms || (use != Use::distance && atoms[i].size() != 1)) {
+      drop_run(r, count);
+      return false;
+    }
   }
   return true;
 }
@@ -148,58 +164,65 @@ void distance_row(Reader& r) {
   // takes the next entries.
   int id = 0;
   if (!row_id(r, id)) return bad_line(r);
-  const int k = q::ndco + 1;
-  alodco(k, 1000);
-  inidco(k);
-  const int a1 = atom_at(r, 1);
-  if (a1 <= 0) return bad_line(r);
-  const int a2 = atom_at(r, 5);
-  if (a2 <= 0) return bad_line(r);
-  double lower = 0.0, upper = 0.0;
+  // The rest of a restraint left out.
+  if (r.run_dropped) return;
+  std::vector<int> pair[2];
+  if (!row_atoms(r, Use::distance, q::ndco, pair)) return bad_line(r);
+  if (pair[0].empty()) return;  // a residue left out
+  double lower = 0.0, upper = 0.0, bound = 0.0, weight = 1.0;
+  int peak = 0;
+  bool bad = false;
   const bool has_lower = r.col[9] != 0 && real_word(word(r, r.col[9]), lower);
   // A negative limit is no distance (its sign would make an upper limit a
   // lower one).
-  if ((has_lower && lower < 0.0) || (r.col[10] != 0 && real_word(word(r, r.col[10]), upper) && upper < 0.0))
-    return bad_line(r);
-  if (r.col[10] == 0) {
-    if (!has_lower) return bad_line(r);
-    q::dco(k) = -lower;
+  if ((has_lower && lower < 0.0) || (r.col[10] != 0 && real_word(word(r, r.col[10]), upper) && upper < 0.0)) {
+    bad = true;
+  } else if (r.col[10] == 0) {
+    if (!has_lower) bad = true;
+    bound = -lower;
   } else if (real_word(word(r, r.col[10]), upper)) {
-    if (r.col[9] != 0 && !has_lower && word(r, r.col[9]) != ".") return bad_line(r);
-    q::dco(k) = upper;
+    if (r.col[9] != 0 && !has_lower && word(r, r.col[9]) != ".") bad = true;
+    bound = upper;
   } else if (word(r, r.col[10]) == "." && has_lower) {
-    q::dco(k) = -lower;  // a lower limit alone
+    bound = -lower;  // a lower limit alone
   } else {
-    return bad_line(r);
+    bad = true;
   }
   // A limit of 0 is no distance either: the bound 0 marks a further pair of
   // the restraint before, which the row would join when written and read back.
-  if (q::dco(k) == 0.0) return bad_line(r);
-  if (r.col[11] != 0 && word(r, r.col[11]) != ".") {
-    double w = 0.0;
-    if (!real_word(word(r, r.col[11]), w)) return bad_line(r);
-    q::weidco(k) = w;
+  if (bound == 0.0) bad = true;
+  if (!bad && r.col[11] != 0 && word(r, r.col[11]) != ".") bad = !real_word(word(r, r.col[11]), weight);
+  if (!bad && r.col[12] != 0 && word(r, r.col[12]) != ".") bad = !int_word(word(r, r.col[12]), peak);
+  if (bad) {
+    drop_run(r, q::ndco);
+    return bad_line(r);
   }
-  if (r.col[12] != 0 && word(r, r.col[12]) != ".") {
-    int p = 0;
-    if (!int_word(word(r, r.col[12]), p)) return bad_line(r);
-    q::idcpk(k) = p;
+  // Alternatives (A|B) give the restraint further atom pairs.
+  for (const int a1 : pair[0]) {
+    for (const int a2 : pair[1]) {
+      const int k = q::ndco + 1;
+      alodco(k, 1000);
+      inidco(k);
+      q::dco(k) = bound;
+      if (r.col[11] != 0 && word(r, r.col[11]) != ".") q::weidco(k) = weight;
+      if (r.col[12] != 0 && word(r, r.col[12]) != ".") q::idcpk(k) = peak;
+      q::idcoid(k) = id;
+      q::idcoa(1, k) = a1;
+      q::idcoa(2, k) = a2;
+      q::idcl(k) = r.dist_list;
+      q::ndco = k;
+      join(r, q::indco, k);
+      // The restraint's bound is that of its first row; a further row
+      // carries 0, as in the store (a bound there would start a restraint
+      // of its own whenever the pointers are rebuilt).
+      if (r.run_first != k) {
+        q::dco(k) = 0.0;
+        continue;
+      }
+      // A lower limit beside the upper one (a limit of 0 bounds nothing).
+      r.run_lower = r.col[10] != 0 && q::dco(k) > 0.0 && has_lower && lower > 0.0 ? lower : 0.0;
+    }
   }
-  q::idcoid(k) = id;
-  q::idcoa(1, k) = a1;
-  q::idcoa(2, k) = a2;
-  q::idcl(k) = r.dist_list;
-  q::ndco = k;
-  join(r, q::indco, k);
-  // The restraint's bound is that of its first row; a further row carries
-  // 0, as in the store (a bound there would start a restraint of its own
-  // whenever the pointers are rebuilt).
-  if (r.run_first != k) {
-    q::dco(k) = 0.0;
-    return;
-  }
-  // A lower limit beside the upper one (a limit of 0 bounds nothing).
-  r.run_lower = r.col[10] != 0 && q::dco(k) > 0.0 && has_lower && lower > 0.0 ? lower : 0.0;
 }
 
 void add_lower_limit(Reader& r) {
@@ -226,8 +249,12 @@ void dihedral_row(Reader& r) {
   }
   if (q::na <= 0) return bad_line(r);
   int id = 0;
-  int atoms[4];
-  if (!row_atoms(r, id, atoms)) return bad_line(r);
+  if (!row_id(r, id)) return bad_line(r);
+  if (r.run_dropped) return;
+  std::vector<int> refs[4];
+  if (!row_atoms(r, Use::dihedral, q::naco, refs)) return bad_line(r);
+  if (refs[0].empty()) return;  // a residue left out
+  const int atoms[4] = {refs[0][0], refs[1][0], refs[2][0], refs[3][0]};
   int angle = 0;
   for (int d = 1; d <= q::nd && angle == 0; ++d) {
     bool forward = true, backward = true;
@@ -237,15 +264,20 @@ void dihedral_row(Reader& r) {
     }
     if (forward || backward) angle = d;
   }
-  if (angle == 0) return bad_line(r);
+  // A row that cannot be used leaves its restraint (OR group) out.
+  auto bad = [&r] {
+    drop_run(r, q::naco);
+    bad_line(r);
+  };
+  if (angle == 0) return bad();
   double lo = 0.0, hi = 0.0;
-  if (!real_word(word(r, r.col[17]), lo) || !real_word(word(r, r.col[18]), hi)) return bad_line(r);
+  if (!real_word(word(r, r.col[17]), lo) || !real_word(word(r, r.col[18]), hi)) return bad();
   lo = wrap(lo);
   hi = wrap(hi);
   // Equal limits would leave no allowed interval to measure against.
-  if (lo == hi) return bad_line(r);
+  if (lo == hi) return bad();
   double weight = 1.0;
-  if (r.col[19] != 0 && word(r, r.col[19]) != "." && !real_word(word(r, r.col[19]), weight)) return bad_line(r);
+  if (r.col[19] != 0 && word(r, r.col[19]) != "." && !real_word(word(r, r.col[19]), weight)) return bad();
   const int k = q::naco + 1;
   aloaco(k, 500);
   q::iacoid(k) = id;
@@ -327,18 +359,26 @@ void rdc_row(Reader& r) {
   }
   if (q::na <= 0 || r.tensor == 0) return bad_line(r);
   int id = 0;
-  int pair[2];
-  if (!row_atoms(r, id, pair)) return bad_line(r);
-  const int a1 = pair[0], a2 = pair[1];
-  if (vardis(a1, a2)) return bad_line(r);
+  if (!row_id(r, id)) return bad_line(r);
+  if (r.run_dropped) return;
+  std::vector<int> pair[2];
+  if (!row_atoms(r, Use::rdc, q::nrdc, pair)) return bad_line(r);
+  if (pair[0].empty()) return;  // a residue left out
+  const int a1 = pair[0][0], a2 = pair[1][0];
+  // A row that cannot be used leaves its group out.
+  auto bad = [&r] {
+    drop_run(r, q::nrdc);
+    bad_line(r);
+  };
+  if (vardis(a1, a2)) return bad();
   double value = 0.0, tol = 0.0, weight = 1.0, scale = 0.0;
-  if (!real_word(word(r, r.col[10]), value) || !real_word(word(r, r.col[11]), tol)) return bad_line(r);
-  if (word(r, r.col[9]) != "." && !real_word(word(r, r.col[9]), weight)) return bad_line(r);
+  if (!real_word(word(r, r.col[10]), value) || !real_word(word(r, r.col[11]), tol)) return bad();
+  if (word(r, r.col[9]) != "." && !real_word(word(r, r.col[9]), weight)) return bad();
   if (word(r, r.col[12]) == ".") {
     scale = scardc(a1, a2, 0.0);
-    if (haverr()) return bad_line(r);
+    if (haverr()) return bad();
   } else if (!real_word(word(r, r.col[12]), scale)) {
-    return bad_line(r);
+    return bad();
   }
   const int k = q::nrdc + 1;
   alordc(k, 500);
@@ -370,6 +410,8 @@ void spectrum_item(Reader& r) {
     q::ndim(l) = 0;
     q::ipspec(l) = 0;
     q::specnam(l) = "";
+    q::nefspc(l) = {};
+    q::nefspc(l).list = trimr(q::pklnam(l).str());
     for (int k = 1; k <= 8; ++k) {
       q::iperm(k, l) = k;
       q::ipel(k, l) = 0;
@@ -388,8 +430,17 @@ void spectrum_item(Reader& r) {
     int n = 0;
     if (!int_word(v, n) || n < 2 || n > 8) return bad_line(r);
     q::ndim(l) = n;
+    q::nefspc(l).ndim = n;
   } else if (v == ".") {
     return;  // not given (no shift list or spectrum type was known)
+  } else if (tag == "experiment_classification") {
+    q::nefspc(l).classification = v;
+  } else if (tag == "quarn_spectrum_type") {
+    // This program's type of the list, whatever the experiment type says.
+    const int t = spectrum_index(v);
+    if (t == 0) return bad_line(r);
+    q::ipspec(l) = t;
+    r.type_line_no = 0;
   } else if (tag == "chemical_shift_list") {
     constexpr std::string_view prefix = "nef_chemical_shift_list_";
     bool known = false;
@@ -406,11 +457,13 @@ void spectrum_item(Reader& r) {
     }
     return bad_line(r);
   } else if (tag == "experiment_type") {
+    q::nefspc(l).experiment_type = v;
     const int t = spectrum_index(v);
     if (t == 0) {
+      r.type_named = true;
       // Taken from the dimensions when the peaks start.
       r.type_line_no = r.line_no;
-      r.type_line = r.line;
+      r.type_line = held(r);
       return;
     }
     q::ipspec(l) = t;
@@ -419,15 +472,38 @@ void spectrum_item(Reader& r) {
 
 namespace {
 
+// Element code of a NEF axis code (isotope): 1H 1, 13C 6, 15N 7, 31P 15;
+// 0 for others.
+int axis_element(std::string_view axis) {
+  if (axis == "1H") return 1;
+  if (axis == "13C") return 6;
+  if (axis == "15N") return 7;
+  if (axis == "31P") return 15;
+  return 0;
+}
+
 void dimension_row(Reader& r) {
   if (!r.columns_ok) {
-    if (!lookup(r, {"dimension_id", "axis_code"}, 2)) return bad_line(r);
+    if (!lookup(r, {"dimension_id", "axis_code", "axis_unit", "spectrometer_frequency", "spectral_width",
+                    "value_first_point", "folding", "absolute_peak_positions", "is_acquisition", "quarn_dimension"},
+                2))
+      return bad_line(r);
     r.columns_ok = true;
   }
   const int l = r.peak_list;
   if (l == 0) return bad_line(r);
   const std::string_view axis = word(r, r.col[1]);
   int d = 0;
+  // What the row says, kept for writing the list again.
+  if (int_word(word(r, r.col[0]), d) && d >= 1 && d <= std::min(q::ndim(l), 8)) {
+    auto text = [&r](std::size_t c) {
+      const std::string_view w = word(r, r.col[c]);
+      return r.col[c] == 0 || w == "." ? std::string() : std::string(w);
+    };
+    quarndata::NefDimension& k = r.spec_dims[static_cast<std::size_t>(d - 1)];
+    k = {text(1), text(2), text(3), text(4), text(5), text(6), text(7), text(8)};
+  }
+  d = 0;
   if (q::ipspec(l) < 1) {
     // Without spectrum type the axis code "." stands for "not given";
     // others are kept for taking the type from the dimensions.
@@ -437,18 +513,32 @@ void dimension_row(Reader& r) {
     r.axes[static_cast<std::size_t>(d - 1)] = std::string(axis);
     if (r.type_line_no == 0) {
       r.type_line_no = r.line_no;
-      r.type_line = r.line;
+      r.type_line = held(r);
     }
     return;
   }
   const spectradata::spectrum_type& t = spectradata::spec(q::ipspec(l));
   const int n = std::min(q::ndim(l), t.ndim);
+  // The type's dimension by this program's own column, else by the axis
+  // code when that is the dimension's name.
+  const std::string_view own = r.col[9] != 0 ? word(r, r.col[9]) : axis;
   int dim = 0;
   for (int i = 1; i <= n && dim == 0; ++i) {
-    if (txteq(t.dimnam(i), axis)) dim = i;
+    if (txteq(t.dimnam(i), own)) dim = i;
+  }
+  if (!int_word(word(r, r.col[0]), d) || d < 1 || d > q::ndim(l)) return bad_line(r);
+  if (dim == 0 && r.col[9] == 0 && axis_element(axis) != 0) {
+    // An isotope: matched with the type's dimensions at the first peak.
+    r.isotope_axes = true;
+    if (r.axes.size() < static_cast<std::size_t>(q::ndim(l))) r.axes.resize(static_cast<std::size_t>(q::ndim(l)));
+    r.axes[static_cast<std::size_t>(d - 1)] = std::string(axis);
+    if (r.type_line_no == 0) {
+      r.type_line_no = r.line_no;
+      r.type_line = held(r);
+    }
+    return;
   }
   if (dim == 0) return bad_line(r);
-  if (!int_word(word(r, r.col[0]), d) || d < 1 || d > q::ndim(l)) return bad_line(r);
   q::iperm(d, l) = dim;
   q::ipel(dim, l) = spectrum_dimension_element(q::ipspec(l), dim);
 }
@@ -463,6 +553,8 @@ void transfer_row(Reader& r) {
   NefTransfer t;
   if (!int_word(word(r, r.col[0]), t.dim1) || !int_word(word(r, r.col[1]), t.dim2)) return;
   t.type = std::string(word(r, r.col[2]));
+  const int indirect = column(r, "is_indirect");
+  r.spec_transfers.push_back({t.dim1, t.dim2, t.type, indirect != 0 ? std::string(word(r, indirect)) : "."});
   r.transfers.push_back(std::move(t));
 }
 
@@ -495,14 +587,49 @@ bool set_derived_type(int l, int t, const NefDerivedType& type) {
   return true;
 }
 
+// A library type whose dimensions the frame gives by isotope: the roles of
+// a NOESY when the transfers give them for this type, else each NEF
+// dimension the type's first unused dimension of its element. A dimension
+// left over makes the first dimension row bad.
+void match_isotopes(Reader& r, int l) {
+  const int t = q::ipspec(l);
+  std::vector<std::string> axes = r.axes;
+  axes.resize(static_cast<std::size_t>(std::max(q::ndim(l), 0)));
+  const std::optional<NefDerivedType> type = derive_nef_type(axes, r.transfers);
+  if (type && spectrum_index(type->name) == t) {
+    q::ipspec(l) = 0;
+    if (set_derived_type(l, t, *type)) return;
+    q::ipspec(l) = t;
+  }
+  // Dimensions given by the type's names keep theirs.
+  std::array<bool, 8> used{};
+  for (int d = 1; d <= q::ndim(l); ++d) {
+    if (axis_element(axes[static_cast<std::size_t>(d - 1)]) == 0 && q::iperm(d, l) >= 1 && q::iperm(d, l) <= 8)
+      used[static_cast<std::size_t>(q::iperm(d, l) - 1)] = true;
+  }
+  for (int d = 1; d <= q::ndim(l); ++d) {
+    const int el = axis_element(axes[static_cast<std::size_t>(d - 1)]);
+    if (el == 0) continue;
+    int dim = 0;
+    for (int i = 1; i <= std::min(q::ndim(l), spectradata::spec(t).ndim) && dim == 0; ++i) {
+      if (!used[static_cast<std::size_t>(i - 1)] && spectrum_dimension_element(t, i) == el) dim = i;
+    }
+    if (dim == 0) return bad_line_at(r, r.type_line_no, r.type_line);
+    used[static_cast<std::size_t>(dim - 1)] = true;
+    q::iperm(d, l) = dim;
+    q::ipel(dim, l) = el;
+  }
+}
+
 // The spectrum type of a frame without a library type, taken from its
 // dimensions once (at the first peak row, or at the end of a frame without
-// peaks). Neither found nor taken: the line that should have given it is
-// bad.
+// peaks). Neither found nor taken: the experiment_type line is bad (a frame
+// without experiment type has no type).
 void resolve_type(Reader& r) {
   if (r.type_resolved) return;
   r.type_resolved = true;
   const int l = r.peak_list;
+  if (l != 0 && q::ipspec(l) >= 1 && r.isotope_axes) return match_isotopes(r, l);
   if (l == 0 || q::ipspec(l) >= 1 || r.type_line_no == 0) return;
   std::vector<std::string> axes = r.axes;
   axes.resize(static_cast<std::size_t>(std::max(q::ndim(l), 0)));
@@ -511,7 +638,8 @@ void resolve_type(Reader& r) {
     r.derived = type;
     return;
   }
-  bad_line_at(r, r.type_line_no, r.type_line);
+  // A frame that names no experiment type reads as a list without type.
+  if (r.type_named) bad_line_at(r, r.type_line_no, r.type_line);
 }
 
 // NEF dimension whose values go to stored column j of list l.
@@ -553,40 +681,77 @@ void peak_row(Reader& r) {
     }
     r.columns_ok = true;
   }
-  const int e = q::npeaks + 1;
-  alopik(e, 5000);
-  inipik(e);
-  q::ipkl(e) = l;
   int id = 0;
   if (!int_word(word(r, r.col[0]), id)) return bad_line(r);
-  q::npk(e) = id;
+  // Rows with equal peak_id in a row are one peak; a row that cannot be
+  // used, or that names a residue left out, leaves the peak out.
+  if (!r.in_peak || id != r.peak_run_id) {
+    r.in_peak = true;
+    r.peak_run_id = id;
+    r.peak_run_first = 0;
+    r.peak_dropped = false;
+  }
+  if (r.peak_dropped) return;
+  auto drop = [&r] {
+    if (r.peak_run_first > 0) q::npeaks = r.peak_run_first - 1;
+    r.peak_run_first = 0;
+    r.peak_dropped = true;
+  };
   // A volume or height "." is not given: the volume stays 0 and is marked
   // so, the height keeps its marker.
-  double v = 0.0;
-  if (word(r, r.col[1]) == ".") q::novol(e) = true;
-  else if (!real_word(word(r, r.col[1]), v)) return bad_line(r);
-  q::vol(e) = v;
-  if (r.height_col != 0 && word(r, r.height_col) != ".") {
-    double h = 0.0;
-    if (!real_word(word(r, r.height_col), h)) return bad_line(r);
-    q::height(e) = h;
-  }
-  if (r.col[2] != 0 && word(r, r.col[2]) != ".") {
-    int c = 0;
-    if (!int_word(word(r, r.col[2]), c)) return bad_line(r);
-    q::icolor(e) = c;
-  }
-  for (int j = 1; j <= n; ++j) {
-    const std::size_t c = 3 + 5 * static_cast<std::size_t>(j - 1);
-    if (!real_word(word(r, r.col[c]), v)) return bad_line(r);
-    q::ppm(j, e) = v;
-    if (r.assigned) {
-      const int a = ianef(word(r, r.col[c + 1]), word(r, r.col[c + 2]), word(r, r.col[c + 4]), r.mode);
-      if (haverr()) return bad_line(r);
-      q::ipa(j, e) = a;
+  double volume = 0.0, height = q::no_height;
+  int colour = 0;
+  const bool no_volume = word(r, r.col[1]) == ".";
+  bool bad = !no_volume && !real_word(word(r, r.col[1]), volume);
+  if (!bad && r.height_col != 0 && word(r, r.height_col) != ".") bad = !real_word(word(r, r.height_col), height);
+  if (!bad && r.col[2] != 0 && word(r, r.col[2]) != ".") bad = !int_word(word(r, r.col[2]), colour);
+  std::array<double, 8> position{};
+  std::array<std::vector<int>, 8> assignment;
+  for (int j = 1; j <= n && !bad; ++j) {
+    const auto u = static_cast<std::size_t>(j - 1);
+    const std::size_t c = 3 + 5 * u;
+    bad = !real_word(word(r, r.col[c]), position[u]);
+    assignment[u].assign(1, 0);
+    if (bad || !r.assigned) continue;
+    // An atom not found leaves the dimension unassigned (an error in a
+    // strict reading); alternatives give the peak further assignments.
+    std::vector<int> atoms;
+    const Ref ref = reference(r, word(r, r.col[c + 1]), word(r, r.col[c + 2]), word(r, r.col[c + 4]), Use::peak, atoms);
+    if (ref == Ref::left_out) {
+      count_left(r, Use::peak);
+      return drop();
     }
+    bad = haverr();
+    if (ref == Ref::atoms) assignment[u] = atoms;
   }
-  q::npeaks = e;
+  if (bad) {
+    drop();
+    return bad_line(r);
+  }
+  // One entry for each combination of the dimensions' assignments.
+  std::array<std::size_t, 8> pick{};
+  for (;;) {
+    const int e = q::npeaks + 1;
+    alopik(e, 5000);
+    inipik(e);
+    q::ipkl(e) = l;
+    q::npk(e) = id;
+    q::novol(e) = no_volume;
+    q::vol(e) = volume;
+    if (height != q::no_height) q::height(e) = height;
+    if (r.col[2] != 0 && word(r, r.col[2]) != ".") q::icolor(e) = colour;
+    for (int j = 1; j <= n; ++j) {
+      const auto u = static_cast<std::size_t>(j - 1);
+      q::ppm(j, e) = position[u];
+      if (r.assigned) q::ipa(j, e) = assignment[u][pick[u]];
+    }
+    q::npeaks = e;
+    if (r.peak_run_first == 0) r.peak_run_first = e;
+    int j = 0;
+    while (j < n && ++pick[static_cast<std::size_t>(j)] == assignment[static_cast<std::size_t>(j)].size())
+      pick[static_cast<std::size_t>(j++)] = 0;
+    if (j == n) break;
+  }
 }
 
 }  // namespace
@@ -597,10 +762,29 @@ void spectrum_row(Reader& r) {
   else peak_row(r);
 }
 
-void spectrum_end(Reader& r) {
-  resolve_type(r);
-  const int l = r.peak_list;
-  if (r.stop || !r.derived || l == 0) return;
+namespace {
+
+// What the frame said of the list's dimensions and transfers, by the
+// list's columns, kept with the list.
+void keep_frame(const Reader& r, int l) {
+  quarndata::NefSpectrum& k = q::nefspc(l);
+  k.type = q::ipspec(l);
+  auto column = [l](int d) { return d >= 1 && d <= q::ndim(l) ? q::iperm(d, l) : 0; };
+  for (int d = 1; d <= q::ndim(l); ++d) {
+    const int j = column(d);
+    if (j >= 1 && j <= 8) k.dims[static_cast<std::size_t>(j - 1)] = r.spec_dims[static_cast<std::size_t>(d - 1)];
+  }
+  k.transfers.clear();
+  for (const quarndata::NefTransferRow& t : r.spec_transfers) {
+    if (column(t.column1) >= 1 && column(t.column2) >= 1)
+      k.transfers.push_back({column(t.column1), column(t.column2), t.type, t.indirect});
+  }
+}
+
+// A type taken from the dimensions: C13AROMNOESY when the 13C positions of
+// the peaks are aromatic; reported.
+void derived_end(Reader& r, int l) {
+  if (!r.derived) return;
   const NefDerivedType& type = *r.derived;
   std::vector<double> carbon;
   if (type.carbon) {
@@ -620,6 +804,17 @@ void spectrum_end(Reader& r) {
       axes += (d > 1 ? " " : "") + r.axes[static_cast<std::size_t>(d - 1)];
   }
   putlin(2, "Peak list " + strq(q::pklnam(l)) + ": type " + format + " taken from the dimensions " + axes + ".");
+}
+
+}  // namespace
+
+void spectrum_end(Reader& r) {
+  resolve_type(r);
+  const int l = r.peak_list;
+  if (!r.stop && l != 0) {
+    derived_end(r, l);
+    keep_frame(r, l);
+  }
 }
 
 }  // namespace quarn::nef

@@ -37,6 +37,18 @@
 //   tensor lines) get a list with "." for magnitude and rhombicity.
 // - A peak list without spectrum type or without written shift list gets
 //   "." for its experiment type, axis codes or shift-list reference.
+// - Atom names are NEF's (nefnam: HB%, HBx/HBy for pairs not assigned
+//   stereospecifically, HB2/HB3 where they are), whatever the naming mode
+//   of the other writers (pseudo); the meta data say so in the item
+//   quarn_atom_names ("nef"), by which the reader tells these files from
+//   those this program wrote before with its own names.
+// - A spectrum read from a NEF file keeps what its frame said (experiment
+//   classification and type, the columns of its dimension loop, its
+//   transfers: quarndata::nefspc) as long as the list keeps its name,
+//   dimensions and type; axis codes are isotopes (1H, 13C, 15N) also for
+//   lists read from other formats. This program's spectrum type and the
+//   type's dimension of each NEF dimension are items of its own
+//   (quarn_spectrum_type, quarn_dimension).
 // - The residue name is the first three characters of the program's name,
 //   cut at the first character that is not a letter or digit (ALA+ gives
 //   ALA, DA+ gives DA); the program's name is kept in the column
@@ -69,6 +81,8 @@
 #include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "data/spectradata.h"
+#include "data/spectrum_type.h"
+#include "molecule/descriptors.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/conversion.h"
@@ -119,6 +133,23 @@ class NefOut {
  private:
   std::ostream& out_;
 };
+
+// Rows of texts in columns as wide as their widest text (the first right-
+// aligned in 6 columns), a blank between, quoted where a text has blanks.
+void write_rows(NefOut& o, const std::vector<std::vector<std::string>>& rows) {
+  auto shown = [](const std::string& v) { return v.find(' ') != std::string::npos ? "'" + v + "'" : v; };
+  std::vector<std::size_t> width;
+  for (const auto& row : rows) {
+    if (width.size() < row.size()) width.resize(row.size(), 0);
+    for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], shown(row[c]).size());
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c)
+      line += c == 0 ? fmt_a(row[c], 6) : " " + pad(shown(row[c]), width[c]);
+    o.line(line);
+  }
+}
 
 // Parses the data option into kind flags; false after an error.
 bool data_kinds(std::string_view data, bool (&on)[kKinds]) {
@@ -174,8 +205,14 @@ std::string uuid_digits() {
 // Integer or real written without blanks.
 std::string bare(const std::string& s) { return std::string(trim(s)); }
 
-// Atom reference: residue identifier, a blank and the output name.
-std::string atom_ref(int a) { return nefrid(q::iar(a)) + " " + pad(trimr(q::anamo(a).str()), 5); }
+// The NEF names of the atoms, made once per file (putnef).
+std::vector<std::string> nef_names;
+
+// Atom reference: residue identifier, a blank and the NEF name.
+std::string atom_ref(int a) {
+  const std::string name = a >= 1 && static_cast<std::size_t>(a) < nef_names.size() ? nef_names[static_cast<std::size_t>(a)] : nefnam(a);
+  return nefrid(q::iar(a)) + " " + (name.size() < 5 ? pad(name, 5) : name);
+}
 
 // Frame-code suffix from a name: blanks, control characters and bytes
 // outside ASCII (which STAR readers refuse in a frame code) become "_", a
@@ -210,6 +247,9 @@ void meta_data(NefOut& o, std::string_view version) {
   o.tag45("_nef_nmr_meta_data.program_version", trim(version));
   o.tag45("_nef_nmr_meta_data.creation_date", date);
   o.tag45("_nef_nmr_meta_data.uuid", uuid);
+  // The atom names follow NEF's rules (the reader takes numbers for
+  // stereospecific assignments only in files that say so).
+  o.tag45("_nef_nmr_meta_data.quarn_atom_names", "nef");
   o.line("save_");
 }
 
@@ -558,6 +598,108 @@ void rdcs(NefOut& o) {
 
 // ---- Spectra and peaks -------------------------------------------------
 
+// NEF's axis code of an element: its isotope.
+std::string isotope(int element) {
+  switch (element) {
+    case 1: return "1H";
+    case 6: return "13C";
+    case 7: return "15N";
+    case 15: return "31P";
+    default: return ".";
+  }
+}
+
+// True for an isotope as NEF's axis codes give it: a mass number and an
+// element (1H, 13C, 15N, 19F).
+bool isotope_code(std::string_view code) {
+  std::size_t i = 0;
+  while (i < code.size() && code[i] >= '0' && code[i] <= '9') ++i;
+  return i > 0 && i < code.size() && std::isupper(static_cast<unsigned char>(code[i])) != 0 &&
+         std::all_of(code.begin() + static_cast<std::ptrdiff_t>(i) + 1, code.end(),
+                     [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; });
+}
+
+// NEF dimension k of list p holds column iperm(k, p).
+int column_of(int p, int k) { return q::iperm(k, p) >= 1 && q::iperm(k, p) <= 8 ? q::iperm(k, p) : k; }
+
+// The dimension loop: the columns that a NEF file gave (read), else the
+// isotope of each dimension's element; this program's dimension names of
+// the list's spectrum type.
+void dimensions(NefOut& o, int p, int d, const q::NefSpectrum* read) {
+  const int t = q::ipspec(p);
+  using Field = std::string q::NefDimension::*;
+  struct Column {
+    const char* tag;
+    Field field;
+  };
+  const Column optional[] = {{"spectrometer_frequency", &q::NefDimension::spectrometer_frequency},
+                             {"spectral_width", &q::NefDimension::spectral_width},
+                             {"value_first_point", &q::NefDimension::value_first_point},
+                             {"folding", &q::NefDimension::folding},
+                             {"absolute_peak_positions", &q::NefDimension::absolute_peak_positions},
+                             {"is_acquisition", &q::NefDimension::is_acquisition}};
+  // Rows of texts, one column after another.
+  std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(d));
+  std::vector<std::string> tags = {"dimension_id", "axis_unit", "axis_code"};
+  for (int k = 1; k <= d; ++k) {
+    const int j = column_of(p, k);
+    const q::NefDimension* given = read != nullptr ? &read->dims[static_cast<std::size_t>(j - 1)] : nullptr;
+    std::string unit = given != nullptr && !given->axis_unit.empty() ? given->axis_unit : "ppm";
+    // The isotope the file gave (an earlier file of this program gave the
+    // type's dimension names instead), else that of the dimension's element.
+    std::string axis = given != nullptr && isotope_code(given->axis_code) ? given->axis_code : ".";
+    if (axis == ".") {
+      const int el = t >= 1 && j <= spectradata::spec(t).ndim ? spectrum_dimension_element(t, j) : q::ipel(j, p);
+      axis = isotope(el);
+    }
+    rows[static_cast<std::size_t>(k - 1)] = {intstr(k), unit, axis};
+  }
+  for (const Column& c : optional) {
+    bool any = false;
+    for (int k = 1; k <= d && read != nullptr; ++k) any = any || !(read->dims[column_of(p, k) - 1].*c.field).empty();
+    if (!any) continue;
+    tags.emplace_back(c.tag);
+    for (int k = 1; k <= d; ++k) {
+      const std::string& v = read->dims[static_cast<std::size_t>(column_of(p, k) - 1)].*c.field;
+      rows[static_cast<std::size_t>(k - 1)].push_back(v.empty() ? "." : v);
+    }
+  }
+  if (t >= 1) {
+    tags.emplace_back("quarn_dimension");
+    for (int k = 1; k <= d; ++k) {
+      const int j = column_of(p, k);
+      const std::string n = j <= spectradata::spec(t).ndim ? std::string(trimr(spectradata::spec(t).dimnam(j).str())) : "";
+      rows[static_cast<std::size_t>(k - 1)].push_back(n.empty() ? "." : n);
+    }
+  }
+  o.loop_start();
+  for (const std::string& tag : tags) o.loop_tag("_nef_spectrum_dimension." + tag);
+  write_rows(o, rows);
+  o.loop_end();
+}
+
+// The transfer loop of a list read from a NEF file.
+void transfers(NefOut& o, int p, int d, const q::NefSpectrum& read) {
+  auto dimension = [p, d](int column) {
+    for (int k = 1; k <= d; ++k) {
+      if (column_of(p, k) == column) return k;
+    }
+    return 0;
+  };
+  std::vector<std::vector<std::string>> rows;
+  for (const q::NefTransferRow& t : read.transfers) {
+    const int k1 = dimension(t.column1), k2 = dimension(t.column2);
+    if (k1 < 1 || k2 < 1) continue;
+    rows.push_back({intstr(k1), intstr(k2), t.type.empty() ? "." : t.type, t.indirect.empty() ? "." : t.indirect});
+  }
+  if (rows.empty()) return;
+  o.loop_start();
+  for (const char* tag : {"dimension_1", "dimension_2", "transfer_type", "is_indirect"})
+    o.loop_tag(std::string("_nef_spectrum_dimension_transfer.") + tag);
+  write_rows(o, rows);
+  o.loop_end();
+}
+
 void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::string>& used) {
   bool any = false;
   for (int e = 1; e <= q::npeaks && !any; ++e) any = q::psel(e);
@@ -578,26 +720,23 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
     const int t = q::ipspec(p);
     const std::string name = unique_name(q::pklnam(p).str(), p, used);
     const std::string& ref = code[static_cast<std::size_t>(p)];
+    // What a NEF file said of the list, when it was read from one.
+    const q::NefSpectrum* read = nullptr;
+    if (q::nefspc.allocated() && q::nefspc.size() >= p && q::nefspc(p).ndim == d && q::nefspc(p).type == t &&
+        q::nefspc(p).list == trimr(q::pklnam(p).str()))
+      read = &q::nefspc(p);
+    const std::string type = t >= 1 ? std::string(trimr(spectradata::spec(t).name.str())) : ".";
     o.line("");
     o.frame_start("nef_nmr_spectrum", "_" + name, 55);
     o.tag55("_nef_nmr_spectrum.num_dimensions", intstr(d));
     o.tag55("_nef_nmr_spectrum.chemical_shift_list", ref.empty() ? "." : "nef_chemical_shift_list_" + ref);
-    o.tag55("_nef_nmr_spectrum.experiment_type", t >= 1 ? trimr(spectradata::spec(t).name.str()) : ".");
-
-    std::vector<std::string> axis(static_cast<std::size_t>(d) + 1, ".");
-    std::size_t w = 1;
-    for (int k = 1; k <= d; ++k) {
-      if (t >= 1 && q::iperm(k, p) >= 1 && q::iperm(k, p) <= spectradata::spec(t).ndim)
-        axis[static_cast<std::size_t>(k)] = std::string(trimr(spectradata::spec(t).dimnam(q::iperm(k, p)).str()));
-      if (axis[static_cast<std::size_t>(k)].empty()) axis[static_cast<std::size_t>(k)] = ".";
-      w = std::max(w, axis[static_cast<std::size_t>(k)].size());
-    }
-    o.loop_start();
-    o.loop_tag("_nef_spectrum_dimension.dimension_id");
-    o.loop_tag("_nef_spectrum_dimension.axis_unit");
-    o.loop_tag("_nef_spectrum_dimension.axis_code");
-    for (int k = 1; k <= d; ++k) o.line(fmt_i(k, 6) + " ppm " + pad(axis[static_cast<std::size_t>(k)], w));
-    o.loop_end();
+    if (read != nullptr && !read->classification.empty())
+      o.tag55("_nef_nmr_spectrum.experiment_classification", read->classification);
+    o.tag55("_nef_nmr_spectrum.experiment_type",
+            read != nullptr && !read->experiment_type.empty() ? read->experiment_type : type);
+    if (t >= 1) o.tag55("_nef_nmr_spectrum.quarn_spectrum_type", type);
+    dimensions(o, p, d, read);
+    if (read != nullptr && !read->transfers.empty()) transfers(o, p, d, *read);
 
     o.loop_start();
     for (const char* s : {"index_id", "peak_id", "volume", "height"}) o.loop_tag(std::string("_nef_peak.") + s);
@@ -668,6 +807,8 @@ void putnef(std::ostream& out, std::string_view data, std::string_view version, 
   bool on[kKinds];
   if (!data_kinds(data, on)) return;
   NefOut o(out);
+  nef_names.assign(1, std::string());
+  for (int a = 1; a <= q::na; ++a) nef_names.push_back(nefnam(a));
   meta_data(o, version);
   molecular_system(o);
   std::vector<std::string> code;
@@ -678,6 +819,7 @@ void putnef(std::ostream& out, std::string_view data, std::string_view version, 
   if (on[kAco]) dihedrals(o);
   if (on[kRdc]) rdcs(o);
   if (on[kPeaks]) spectra(o, code, spectrum_codes);
+  nef_names.clear();
   const std::string done = "NMR exchange format file " + strq(file) + " written.";
   if (report != nullptr) {
     *report = done;

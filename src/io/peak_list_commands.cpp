@@ -78,7 +78,6 @@ void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
   const int first = q::npeaks + 1;
   ++q::npkl;
   alopkl();
-  // The column-order search may append a list of its own behind this one.
   const int l = q::npkl;
   getpik(in, mode, filter, format, weight, option("integrated"), option("assigned"), option("intensity"),
          option("killed"));

@@ -234,7 +234,9 @@ constexpr CommandAction<Kind> kKinds[] = {
              [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f, int m) {
                qd::nfra = 0;
                qd::nfragroup = 0;
-               read_nef(a, n, in, k, f, m);
+               // Without unknown=, NEF files of other programs read with
+               // what cannot be used left out and named.
+               read_nef(a, n, in, k, f, havpar("unknown") ? m : kNefUnknownNotGiven);
                // Lower limits above their upper limits are told where they are read.
                if (!haverr()) check_limits(1);
              }}},

@@ -102,7 +102,7 @@ void keep_peaks(SavedState& s) {
   s.keep(npeaks, npkl, npk, ipkl, ppm, ipa, iparef, vol, height, novol, icolor, ipmap, qf, suppik, pupl, volcon, intmod, inpk,
          psel, istat, qabs, qrad, qcon, nvpeak);
   s.keep(ndim, iperm, ipel, tolpkl, aobs, acal, calcon, iprot, shift, dshift, iprotr, shiftr, pklnam, ipspec,
-         cslnam, specnam, sw, sf, lab, refcsl, ncu, cu, dcu, iacu);
+         cslnam, specnam, sw, sf, lab, nefspc, refcsl, ncu, cu, dcu, iacu);
   s.keep(spectradata::resgroup);
 }
 

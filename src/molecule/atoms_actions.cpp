@@ -73,9 +73,14 @@ void atoms_stereo(Array<Str<1000>>& params, int& nparam) {
                   " are stereospecifically assigned.");
     return;
   }
-  seliap(sel);
   const bool remove = option("delete");
-  const int s = remove ? 1 : -1;
+  const int n = stereo_mark(sel, !remove);
+  putlin(2, plural(n, "stereospecific assignment") + (remove ? " deleted." : " added."));
+}
+
+int stereo_mark(Array<bool>& sel, bool assign) {
+  seliap(sel);
+  const int s = assign ? -1 : 1;
   int n = 0;
   for (int k = 1; k <= q::na; ++k) {
     if (!sel(k) || s * q::iapg(k) >= 0) continue;
@@ -83,7 +88,7 @@ void atoms_stereo(Array<Str<1000>>& params, int& nparam) {
     q::iap(k) = s * std::abs(q::iap(k));
     q::iapg(k) = s * std::abs(q::iapg(k));
   }
-  putlin(2, plural(n, "stereospecific assignment") + (remove ? " deleted." : " added."));
+  return n;
 }
 
 void atoms_swap(Array<Str<1000>>& params, int& nparam) {

@@ -19,6 +19,10 @@ void atoms_set(Array<Str<1000>>& params, int& nparam);
 // the members of the selected diastereotopic pairs in the stored data.
 void atoms_stereo(Array<Str<1000>>& params, int& nparam);
 void atoms_swap(Array<Str<1000>>& params, int& nparam);
+// Completes the selection sel(1..na) to whole pairs and marks the pairs
+// selected as stereospecifically assigned (assign) or not; returns the
+// number of pairs whose mark changed.
+int stereo_mark(Array<bool>& sel, bool assign);
 
 // calibrate: the NOE calibration constant and the calibration factors;
 // observable: the observable atoms of peak lists and dimensions.

@@ -33,6 +33,16 @@ void pseutr(int a, Str<N>& name) {
   name = s;
 }
 
+// Name of atom a in NMR Exchange Format files, by NEF's convention: "%"
+// (digits) or "*" (any text) for all the atoms of a pseudo atom (HB%, HD%,
+// H5'*; alternatives "A|B" where no wildcard names exactly its atoms), x
+// and y in place of the number that tells the two of a stereo pair apart
+// while the pair is not assigned stereospecifically (HBx, HDx%, HGx1, CGx,
+// H5x, HD2x), the library's numbers where it is (HB2, HD1%) or where an
+// earlier pair of the residue has the same x and y names. as_assigned false:
+// the name as if no pair were assigned.
+std::string nefnam(int a, bool as_assigned = true);
+
 // Orders the atom pair i, j: the atom of the lower rigid unit first, and
 // within one unit the lower atom number.
 void sorta(int& i, int& j);

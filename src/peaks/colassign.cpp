@@ -143,7 +143,11 @@ void colassign(std::string_view name, int list) {
   tovrakdata::infos = 1;
   tovrakdata::infof = 1;
   Array<Str<1000>> none(1, 1);
-  expmak(none, 0, temp, st.name.str(), "", 0.0, 1.0, -1.0, 1, true, false);
+  // Without structures the NOESY peaks come from an extended chain: said
+  // below in one line of what the search did instead of the generator's
+  // warning.
+  const bool generic = st.hasnoe && q::nsstr < 1;
+  expmak(none, 0, temp, st.name.str(), "", 0.0, 1.0, -1.0, 1, true, false, false);
   const int u = q::npkl + 1;
   if (!haverr()) expcop(temp, temp, false);
   tovrakdata::infos = infos;
@@ -177,6 +181,11 @@ void colassign(std::string_view name, int list) {
   // The entries that stay are untouched, so their volume contributions (as
   // a file may have given them) stay too; only the pointers are rebuilt.
   pikpoi();
+  // Nor does the temporary list stay.
+  q::npkl = u - 1;
+  alopkl();
+  if (generic)
+    putlin(2, "Column order found against the expected peaks of an extended chain (no structures selected).");
 
   Array<int> perm(1, n);
   for (int j = 1; j <= n; ++j) perm(j) = best(q::iperm(j, r));

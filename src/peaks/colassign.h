@@ -12,8 +12,8 @@ namespace quarn::spectradata {
 // Finds the column order of peak list `list` (0: the list named `name`,
 // its name taken without extension) that fits the mean shifts of the
 // atoms of its spectrum type's expected peaks best, and reorders the list.
-// It leaves an empty peak list and an expected-peak list named after the
-// type with "-temp"; expected-peak lists made before are gone.
+// It leaves an expected-peak list named after the type with "-temp"
+// (expected-peak lists made before are gone), but no peak list of its own.
 void colassign(std::string_view name, int list);
 // n! (1 for n < 2), the number of column orders.
 int factorial(int n);

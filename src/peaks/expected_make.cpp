@@ -130,7 +130,7 @@ int makexplist(atom_paths& pkls, std::string_view base, bool same, int ndim, int
 
 void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::string_view type,
             std::string_view file, double probability, double distance, double maxdistance,
-            int structures, bool diagonal, bool append) {
+            int structures, bool diagonal, bool append, bool generic_warning) {
   // Spectrum type.
   int t = 0;
   if (!trimr(type).empty()) {
@@ -219,7 +219,7 @@ void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::strin
     putlin(3, "Expected peaks read from peak list " + strq(base) + ".");
   } else {
     const int nstruct = structures > 0 ? std::min(structures, q::nsstr) : q::nsstr;
-    if (st.hasnoe && nstruct == 0)
+    if (st.hasnoe && nstruct == 0 && generic_warning)
       wrnmsg("No structures selected for generating expected NOESY peaks. Generation will be "
              "based on expected contacts in a generic streched polypeptid chain.");
     for (int p = 1; p <= st.npath; ++p) {

@@ -55,9 +55,11 @@ void remove_doublepeaks(Array<expected_peak>& store, int list);
 // ---- Generation -------------------------------------------------------------------
 
 // Expected peaks of list `name` (see the peaks command's action expected).
+// Without structures, NOESY peaks come from a generic extended chain, which
+// a warning says unless the caller says it (generic_warning false).
 void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::string_view type,
             std::string_view file, double probability, double distance, double maxdistance,
-            int structures, bool diagonal, bool append);
+            int structures, bool diagonal, bool append, bool generic_warning = true);
 // Atom paths from the assignments of the entries of list `base`; returns
 // the count of entries found and sets npaths.
 int makexplist(atom_paths& pkls, std::string_view base, bool same, int ndim, int& npaths);

@@ -15,6 +15,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "molecule/lookup.h"
 #include "data/spectradata.h"
 #include "restraints/rdc_scale.h"
 #include "reader_fixture.h"
@@ -287,17 +288,29 @@ TEST_F(NefReader, BadLinesFollowTheMode) {
 }
 
 TEST_F(NefReader, StructureErrors) {
-  const std::string cases[] = {
-      "  loop_\n",                                   // loop_ outside a frame
-      "  stray text\n",                              // data outside a loop
-      "save_f\n _nef_x.sf_category nef_x\n _nef_y.tag 1\nsave_\n",  // mixed categories
-      "save_f\n _nef_x.sf_category nef_x\n _nef_x.item first\n  second\nsave_\n",  // continued value
-      "save_f\n _nef_x.sf_category nef_x\n _nef_x.sf_framecode other\nsave_\n",
+  struct Case {
+    std::string text;
+    const char* warning;  // with unknown=warning; a strict reading has a bad line
   };
-  for (const std::string& c : cases) {
-    read(header() + c, 1);
-    EXPECT_EQ(count("Cannot read line"), 1) << c << screen();
+  const Case cases[] = {
+      {"  loop_\n", "Cannot read line"},                                   // loop_ outside a frame
+      {"  stray text\n", "Cannot read line"},                              // data outside a loop
+      {"save_f\n _nef_x.item first\n  second\nsave_\n", "Cannot read line"},  // continued value
+      // A tag of another category than the frame's, a frame code that
+      // differs from the frame's name: NEF files of other programs have
+      // them; left out (read under the name) with a warning.
+      {"save_nef_molecular_system\n _nef_molecular_system.sf_category nef_molecular_system\n _nef_y.tag 1\nsave_\n",
+       "Tags not read (unknown to the NEF reader): \"_nef_y.tag\"."},
+      {"save_f\n _nef_x.sf_category nef_x\n _nef_x.sf_framecode other\nsave_\n",
+       "Frame \"f\" has the frame code \"other\": it is read under its name."},
+  };
+  for (const Case& c : cases) {
+    read(header() + c.text, 1);
+    EXPECT_EQ(count(c.warning), 1) << c.text << screen();
     EXPECT_FALSE(haverr());
+    read(header() + c.text, 0);
+    EXPECT_EQ(count("*** ERROR: Cannot read line"), 1) << c.text << screen();
+    tovrakdata::erflag = false;
   }
   // The versions read (the writer's 0.91, the current 1.0 and 1.1) without
   // a warning, others with one.
@@ -376,7 +389,8 @@ TEST_F(NefReader, DistanceRestraints) {
   EXPECT_EQ(q::idcoa(1, 4), atom(1, "QB"));
   EXPECT_EQ(q::idcpk(5), 0);
   EXPECT_DOUBLE_EQ(q::weidco(5), 2.5);
-  EXPECT_EQ(count("  Distance restraints   : 7 (2 upper, 3 lower limits)"), 1) << screen();
+  // Restraints, not rows: 7 entries, 5 restraints.
+  EXPECT_EQ(count("  Distance restraints   : 5 (2 upper, 3 lower limits)"), 1) << screen();
 }
 
 // Values that other files give a meaning of their own: a shift above 900
@@ -671,6 +685,33 @@ TEST_F(NefReader, Real2kpu) {
   EXPECT_EQ(count("  Chemical shift list 1 : 2kpu.mr (1163 shifts)"), 1) << screen();
 }
 
+// 1nk2 as its exporter wrote it: alternatives (HB2|HB3) and the x/y names
+// of the deoxyriboses' H2'/H2'' read; what cannot be used (the dihedral
+// rows H-N-CA-HA, which name no angle of the library, a few names of no
+// atom) left out with warnings.
+TEST_F(NefReader, Real1nk2) {
+  const std::string path = test_data::data_file("real/1nk2/1nk2.nef");
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "missing data file " << path;
+  lines_.clear();
+  getnef(in, path, kNefUnknownNotGiven, "", "");
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(count("HB2|HB3"), 0) << screen();
+  EXPECT_EQ(count("Chain breaks          : 2"), 1) << screen();
+  const int leu = iresid("C105", "*", 2), ade = iresid("A7", "*", 2), gua = iresid("A15", "*", 2);
+  ASSERT_GT(leu, 0);
+  ASSERT_GT(ade, 0);
+  ASSERT_GT(gua, 0);
+  // The protein's list is the third: HB2|HB3 1.58 is HB2, HB3|HB2 1.67 HB3.
+  EXPECT_DOUBLE_EQ(q::shift(atom(leu, "HB2"), 3), 1.58);
+  EXPECT_DOUBLE_EQ(q::shift(atom(leu, "HB3"), 3), 1.67);
+  // H2y of the sugars is H2'' (not the adenine's H2, nor the guanine's
+  // amino H22).
+  EXPECT_DOUBLE_EQ(q::shift(atom(ade, "H2''"), 1), 3.11);
+  EXPECT_DOUBLE_EQ(q::shift(atom(gua, "H2''"), 1), 2.74);
+  EXPECT_FALSE(q::iprot(atom(ade, "H2"), 1) > 0 && q::shift(atom(ade, "H2"), 1) == 3.11);
+}
+
 TEST_F(NefReader, Real2l9r) {
   const std::string path = test_data::data_file("real/2l9r/2l9r.nef");
   std::ifstream in(path);
@@ -717,6 +758,119 @@ TEST_F(NefReader, Real2l9r) {
   int shifts = 0;
   for (int a = 1; a <= q::na; ++a) shifts += q::iprot(a, 1) > 0 ? 1 : 0;
   EXPECT_EQ(shifts, sum(rows["nef_chemical_shift"]));
+}
+
+// Atom names as other programs write them: NEF 1.0's capital X and Y, x or
+// y inside a name, HN, the first of alternatives; an x or y name only for a
+// member of a pair.
+TEST_F(NefReader, NameFormsOfOtherPrograms) {
+  read(header() + system_frame());
+  ASSERT_FALSE(haverr()) << screen();
+  struct Case {
+    const char* seq;
+    const char* name;
+    int residue;
+    const char* atom;  // "" not found
+  };
+  const Case cases[] = {
+      {"1", "HN", 1, "H"},      {"3", "HAX", 3, "HA2"},   {"3", "HAY", 3, "HA3"},  {"3", "HAx", 3, "HA2"},
+      {"5", "HGx1", 5, "HG11"}, {"5", "HGy2", 5, "HG22"}, {"5", "HGX%", 5, "QG1"}, {"5", "CGY", 5, "CG2"},
+      {"6", "HBX", 6, "HB2"},   {"6", "HDY", 6, "HD3"},   {"1", "HX", 1, ""},      {"6", "HB3|HB2", 6, "HB3"},
+      {"5", "HGx3", 5, "HG13"}, {"2", "HN", 2, "H"},
+  };
+  for (const Case& c : cases) {
+    const int a = ianef("A", c.seq, c.name, 2);
+    EXPECT_EQ(a, *c.atom ? atom(c.residue, c.atom) : 0) << c.name;
+  }
+}
+
+// What the molecule lacks is left out with everything that names it, and
+// one warning per residue type counts it; a row that cannot be used leaves
+// its whole restraint out; a strict reading refuses the file.
+TEST_F(NefReader, LeftOutWithWhatNamesIt) {
+  const std::string seq =
+      "save_nef_molecular_system\n _nef_molecular_system.sf_category nef_molecular_system\n loop_\n"
+      "  _nef_sequence.chain_code\n  _nef_sequence.sequence_code\n  _nef_sequence.residue_name\n"
+      "  _nef_sequence.linking\n"
+      "  A 1 ALA start\n  A 2 GLY middle\n  A 3 ACD middle\n  A 4 VAL end\n  B 1 TNSR single\n"
+      " stop_\nsave_\n";
+  const std::vector<std::string> stags{"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                       "value_uncertainty"};
+  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift", stags,
+                                   "  A 1 ALA HA 4.1 .\n  A 3 ACD H1 2.0 .\n  B 1 TNSR C1 50.0 .\n"
+                                   "  @- @7 . H 8.0 .\n");
+  const std::vector<std::string> dtags = std::vector<std::string>{"restraint_id"} + atom_tags({"1", "2"}) +
+                                         std::vector<std::string>{"upper_limit"};
+  const std::string upl = frame("nef_distance_restraint_list", "d", "", "nef_distance_restraint", dtags,
+                                "  1 A 1 ALA HA A 2 GLY H 4.0\n"
+                                "  2 A 1 ALA HA A 4 VAL H 5.0\n"   // an ambiguous restraint whose
+                                "  2 A 3 ACD H1 A 4 VAL H 5.0\n"   // second pair names the ligand
+                                "  3 A 2 GLY H A 4 VAL QG1 6.0\n"  // and one whose second pair is
+                                "  3 A 2 GLY H A 4 VAL ZZ 6.0\n"   // no atom
+                                "  4 A 4 VAL H A 2 GLY HAx 3.0\n");
+  read(header() + seq + shifts + upl, kNefUnknownNotGiven);
+  ASSERT_FALSE(haverr()) << screen();
+  // The chain is broken where the residue was left out (linkers put in).
+  EXPECT_EQ(count("Chain breaks"), 1) << screen();
+  EXPECT_EQ(count("*** WARNING: Residue type \"ACD\" is not in the library: residue A3 left out, with the 1 shift "
+                  "and 1 distance restraint that name it."),
+            1)
+      << screen();
+  EXPECT_EQ(count("*** WARNING: Residue type \"TNSR\" is not in the library: residue B1 left out, with the 1 "
+                  "shift that names it."),
+            1)
+      << screen();
+  EXPECT_EQ(count("*** WARNING: Residue id @7 is not in the sequence: rows left out, with the 1 shift that names "
+                  "it."),
+            1)
+      << screen();
+  EXPECT_EQ(count("*** WARNING: Cannot read line"), 1) << screen();
+  // Restraints 1 and 4 whole; 2 and 3 left out with all their rows.
+  ASSERT_EQ(q::ndco, 2);
+  EXPECT_EQ(q::idcoid(1), 1);
+  EXPECT_EQ(q::idcoid(2), 4);
+  EXPECT_EQ(q::indco(1), 1);
+  EXPECT_EQ(q::indco(2), 1);
+  EXPECT_EQ(count("  Distance restraints   : 2"), 1) << screen();
+
+  // unknown=skip: no warning, one line; unknown=error: the first refuses.
+  read(header() + seq + shifts + upl, 2);
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(count("WARNING"), 0) << screen();
+  EXPECT_EQ(count("Left out of NEF file \"t.nef\": 1 line that could not be used and 3 residues not in the "
+                  "molecule (and 4 items that name them)."),
+            1)
+      << screen();
+  read(header() + seq + shifts + upl, 0);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(count("*** ERROR: Cannot read line"), 1) << screen();
+}
+
+// Tags that the reader does not know, in the frames and loops it reads, are
+// named once each in one line; a frame of another program's category is
+// read and ignored silently.
+TEST_F(NefReader, UnknownTagsInOneLine) {
+  const std::string text =
+      header() +
+      "save_nef_molecular_system\n _nef_molecular_sys.sf_category nef_molecular_system\n"
+      " _nef_molecular_sys.sf_framecode nef_molecular_system\n loop_\n"
+      "  _nef_sequence.chain_code\n  _nef_sequence.sequence_code\n  _nef_sequence.residue_name\n"
+      "  _nef_sequence.other_comment\n  A 1 ALA 'first residue'\n  A 2 GLY .\n stop_\nsave_\n"
+      "save_program_data\n _program_data.sf_category program_data\n _program_data.notes x\nsave_\n" +
+      frame("nef_chemical_shift_list", "s", "  _nef_chemical_shift_list.other_comment .\n", "nef_chemical_shift",
+            {"chain_code", "sequence_code", "residue_name", "atom_name", "value", "value_uncertainty", "element",
+             "isotope_number", "program_merit"},
+            "  A 1 ALA HA 4.1 . H 1 0.9\n");
+  read(text, kNefUnknownNotGiven);
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(q::nr, 2);
+  EXPECT_EQ(count("*** WARNING: Tags not read (unknown to the NEF reader): \"_nef_molecular_sys.sf_category\", "
+                  "\"_nef_molecular_sys.sf_framecode\", \"_nef_sequence.other_comment\", "
+                  "\"_nef_chemical_shift_list.other_comment\", \"_nef_chemical_shift.program_merit\"."),
+            1)
+      << screen();
+  EXPECT_EQ(count("WARNING"), 1) << screen();
+  EXPECT_EQ(count("(1 shift)"), 1) << screen();
 }
 
 }  // namespace

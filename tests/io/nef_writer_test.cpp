@@ -206,7 +206,8 @@ TEST_F(NefWriter, SpectraAndPeaksRoundTrip) {
   EXPECT_EQ(q::npk(2), 11);
   EXPECT_EQ(q::icolor(2), 3);
   EXPECT_NE(text.find(".    . .   ."), std::string::npos) << text;
-  EXPECT_NE(text.find("     1 ppm H2"), std::string::npos) << text;
+  // The axis code is the isotope, the type's dimension this program's own column.
+  EXPECT_NE(text.find("     1 ppm 1H H2"), std::string::npos) << text;
 
   // Without spectrum type: "." for experiment type and axis codes, and the
   // peaks still read back.

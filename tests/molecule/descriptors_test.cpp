@@ -9,6 +9,8 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_settings.h"
+#include "molecule/atoms_actions.h"
+#include "standard_molecule.h"
 
 namespace quarn {
 namespace {
@@ -110,6 +112,55 @@ TEST_F(PseutrTest, NamesPerMode) {
   // No room for the mark in a full 5-character name.
   qd::anam(3) = "QABCD";
   EXPECT_EQ(out(3), "HABCD");
+}
+
+// NEF names of the atoms of molecules of the standard library: "%" (or
+// "*", or alternatives) for a pseudo atom, x and y for the members of a
+// pair not assigned stereospecifically, the library's numbers otherwise.
+TEST(NefNames, ByNefsConvention) {
+  struct Case {
+    int r;
+    const char* atom;
+    const char* nef;
+  };
+  ASSERT_TRUE(testing_molecule::build_standard({"SER", "LEU", "VAL", "ASN", "PHE", "GLY", "ILE", "ARG", "ALA"},
+                                               {"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+  const Case protein[] = {
+      {1, "HB2", "HBx"},   {1, "HB3", "HBy"},   {1, "QB", "HB%"},    {1, "HA", "HA"},     {1, "HG", "HG"},
+      {2, "QD1", "HDx%"},  {2, "QD2", "HDy%"},  {2, "QQD", "HD%"},   {2, "HD11", "HDx1"}, {2, "HD23", "HDy3"},
+      {2, "CD1", "CDx"},   {2, "CD2", "CDy"},   {2, "HB3", "HBy"},   {3, "QG1", "HGx%"},  {3, "CG2", "CGy"},
+      {4, "HD21", "HD2x"}, {4, "HD22", "HD2y"}, {4, "QD2", "HD2%"},  {5, "HD1", "HD1"},   {5, "QD", "HD%"},
+      {5, "QR", "HZ|HD%|HE%"},                  {6, "HA2", "HAx"},   {6, "QA", "HA%"},    {7, "HG12", "HG1x"},
+      {7, "QG2", "HG2%"},  {7, "QD1", "HD1%"},  {7, "CG1", "CG1"},   {8, "HH11", "HH1x"}, {8, "QH1", "HH1%"},
+      {8, "QQH", "HH%"},   {9, "QB", "HB%"},    {9, "HB1", "HB1"},
+  };
+  for (const Case& c : protein) {
+    const int a = testing_molecule::atom_named(c.r, c.atom);
+    ASSERT_GT(a, 0) << c.atom;
+    EXPECT_EQ(nefnam(a), c.nef) << c.r << " " << c.atom;
+  }
+  // Assigned stereospecifically: the numbers, for the methyl groups, their
+  // protons and carbons alike; as_assigned false names them as if not.
+  Array<bool> sel(1, qd::na);
+  sel.fill(false);
+  sel(testing_molecule::atom_named(2, "QD1")) = true;
+  EXPECT_EQ(stereo_mark(sel, true), 1);
+  const Case assigned[] = {{2, "QD1", "HD1%"}, {2, "QD2", "HD2%"}, {2, "HD11", "HD11"}, {2, "CD2", "CD2"},
+                           {2, "HB2", "HBx"}};
+  for (const Case& c : assigned) EXPECT_EQ(nefnam(testing_molecule::atom_named(c.r, c.atom)), c.nef) << c.atom;
+  EXPECT_EQ(nefnam(testing_molecule::atom_named(2, "QD1"), false), "HDx%");
+
+  // Nucleotides: H5x/H5y, the group H5'*; in a guanine the amino pair,
+  // whose x and y would name the sugar's H2'/H2'', keeps its numbers.
+  ASSERT_TRUE(testing_molecule::build_standard({"DG", "DA"}, {"1", "2"}));
+  const Case dna[] = {{1, "H5'", "H5x"}, {1, "H5''", "H5y"}, {1, "Q5'", "H5'*"}, {1, "H2'", "H2x"},
+                      {1, "H2''", "H2y"}, {1, "Q2'", "H2'*"}, {1, "H21", "H21"},  {1, "H22", "H22"},
+                      {1, "H1'", "H1'"},  {2, "H61", "H6x"},  {2, "Q6", "H6%"},   {2, "H2", "H2"}};
+  for (const Case& c : dna) {
+    const int a = testing_molecule::atom_named(c.r, c.atom);
+    ASSERT_GT(a, 0) << c.atom;
+    EXPECT_EQ(nefnam(a), c.nef) << c.r << " " << c.atom;
+  }
 }
 
 TEST(Sorta, OrderByUnitThenNumber) {
