@@ -85,6 +85,16 @@ void redclo(int unit) {
   loopdata::rnames(unit) = "";
 }
 
+void redfin(int iunit, const Array<int>& levunit) {
+  for (int u = kFirstUnit; u <= kLastUnit; ++u) {
+    if (!outisopen(u)) continue;
+    bool used = std::abs(tovrakdata::iured) == u;
+    for (int lev = 10; lev <= iunit && !used; ++lev) used = std::abs(levunit(lev)) == u;
+    if (!used) redclo(u);
+  }
+  outsettle(40);
+}
+
 namespace {
 
 // The file of the redirection in parameter n ("" after reporting that it

@@ -126,6 +126,8 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
     // At a terminal Ctrl-C stops the running command (a run of one
     // process; with several MPI processes the launcher ends them all).
     if (parallel::size() == 1) interrupt::install();
+    // A signal that ends the program removes the files it was writing.
+    interrupt::install_ending();
     icrank = iproc;
     return;
   }
@@ -204,6 +206,7 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           redclose = false;
         }
         iured = std::abs(levred(iunit));
+        redfin(iunit, levred);
         if (erflag && iunit >= 11) {
           erflag = false;
           askpend = false;
