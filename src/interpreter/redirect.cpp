@@ -22,8 +22,11 @@ constexpr int kFirstUnit = 41;
 constexpr int kLastUnit = 59;
 
 // True when the file exists, is not empty and its last byte is not a
-// line end: output appended to it must first end that line.
+// line end: output appended to it must first end that line. A pipe or a
+// device is not looked at (opening a pipe to read would wait for a writer).
 bool lacks_final_newline(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   std::FILE* fp = std::fopen(name.c_str(), "rb");
   if (!fp) return false;
   bool lacks = false;

@@ -156,6 +156,8 @@ bool OutputPlace::open(const std::string& file, bool append, bool shared) {
     return false;
   }
   const std::string base = temporary_name(target_);
+  // Made and held in one step: a signal between the two would leave it.
+  interrupt::HeldSignals held;
   for (int k = 1; k <= 100; ++k) {
     temp_ = k == 1 ? base : base + "-" + std::to_string(k);
     const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -16,3 +16,5 @@ echo "old plot" > realplot.ps
 ln -s realplot.ps linkplot.ps
 mkfifo pipe.seq
 (timeout 20 cat pipe.seq > from-pipe.part; mv from-pipe.part from-pipe.txt) &
+mkfifo pipe.txt
+(timeout 20 cat pipe.txt > from-pipe2.part; mv from-pipe2.part from-pipe2.txt) &
