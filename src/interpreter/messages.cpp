@@ -43,6 +43,7 @@ struct OutFile {
   std::string name;
   bool failed = false;  // a write failed and was reported
   std::unique_ptr<OutputPlace> place;  // where the file goes when closed
+  bool append = false;                 // opened to add to the file
 };
 
 std::map<int, OutFile>& units() {
@@ -501,7 +502,7 @@ bool outopen(int unit, std::string_view name, bool append) {
   if (!fp) return false;
   static const bool at_end = (std::atexit(outend), true);
   (void)at_end;
-  units()[unit] = OutFile{fp, fn, false, std::move(place)};
+  units()[unit] = OutFile{fp, fn, false, std::move(place), append};
   return true;
 }
 
@@ -532,6 +533,11 @@ void outend() {
 }
 
 bool outisopen(int unit) { return units().count(unit) != 0; }
+
+bool outappending(int unit) {
+  auto it = units().find(unit);
+  return it != units().end() && it->second.append;
+}
 
 void outrearm(int unit) {
   auto it = units().find(unit);

@@ -118,6 +118,8 @@ void outsettle(int unit);
 void outend();
 // True when a file is open on the unit.
 bool outisopen(int unit);
+// True when the unit was opened with append.
+bool outappending(int unit);
 // A new redirection to the file open on the unit: its next failed write is
 // reported again.
 void outrearm(int unit);

@@ -93,7 +93,13 @@ void redfin(int iunit, const Array<int>& levunit) {
     if (!outisopen(u)) continue;
     bool used = std::abs(tovrakdata::iured) == u;
     for (int lev = 10; lev <= iunit && !used; ++lev) used = std::abs(levunit(lev)) == u;
-    if (!used) redclo(u);
+    if (used) continue;
+    // A file added to receives the command's lines and stays open for the
+    // next addition; a file written afresh is closed.
+    if (outappending(u))
+      outsettle(u);
+    else
+      redclo(u);
   }
   outsettle(40);
 }

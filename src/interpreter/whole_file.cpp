@@ -128,6 +128,7 @@ std::string temporary_name(const std::string& file) {
 bool OutputPlace::open(const std::string& file, bool append, bool shared) {
   discard();
   direct_ = false;
+  settled_ = 0;
   append_ = append;
   shared_ = shared;
   file_ = absolute(file);
@@ -236,6 +237,13 @@ bool OutputPlace::commit() {
       discard();
       return true;
     }
+    // Part of the temporary was added to a file that is gone since: the
+    // rest makes the file anew.
+    if (append_ && settled_ > 0) {
+      bool ok = in_place(true);
+      discard();
+      return ok;
+    }
     if (::chmod(temp_.c_str(), 0666 & ~process_umask()) != 0) {
       discard();
       return false;
@@ -257,10 +265,20 @@ bool OutputPlace::settle() {
   if (!open_ || direct_ || !append_ || owner_ != static_cast<pid_t>(igtpid())) return open_;
   struct stat st {};
   if (::stat(temp_.c_str(), &st) != 0) return false;
-  if (st.st_size == 0) return true;
-  if (shared_ && !parallel::leader()) return ::truncate(temp_.c_str(), 0) == 0;
-  if (!in_place(true)) return false;
-  return ::truncate(temp_.c_str(), 0) == 0;
+  if (st.st_size == settled_) return true;
+  if ((!shared_ || parallel::leader()) && !in_place(true)) return false;
+  // The part added is given back to the file system; the temporary is not
+  // emptied (emptying a file makes some file systems write it out at once,
+  // for every command).
+  const int fd = ::open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, settled_, st.st_size - settled_) != 0) {
+      // Space that stays taken until the file is closed.
+    }
+    ::close(fd);
+  }
+  settled_ = st.st_size;
+  return true;
 }
 
 // Writes the complete temporary into the target: over it from its start,
@@ -285,8 +303,11 @@ bool OutputPlace::in_place(bool append) {
   struct stat os {};
   bool ok = ::fstat(out, &os) == 0;
   const off_t start = append ? os.st_size : 0;
+  // An append adds what the temporary holds beyond what was added before.
+  const off_t from = append ? settled_ : 0;
   if (ok && !append && ts.st_size > os.st_size) ok = reserve(out, os.st_size, ts.st_size - os.st_size);
-  if (ok && append) ok = reserve(out, start, ts.st_size);
+  if (ok && append) ok = reserve(out, start, ts.st_size - from);
+  if (ok && ::lseek(in, from, SEEK_SET) != from) ok = false;
   if (ok && !append && ::lseek(out, 0, SEEK_SET) != 0) ok = false;
   if (ok) {
     ok = copy_into(in, out);

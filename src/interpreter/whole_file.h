@@ -71,8 +71,8 @@ class OutputPlace {
   // Puts the complete temporary in place and gives it up. False (errno
   // tells why) when that fails; the target is then as it was.
   bool commit();
-  // append: adds what the temporary holds so far at the end of the file
-  // and empties the temporary, which the writer goes on writing (opened
+  // append: adds what the temporary holds beyond what was added before at
+  // the end of the file; the writer goes on writing the temporary (opened
   // for appending). False (errno) when that fails.
   bool settle();
   // Removes the temporary; the target stays as it was.
@@ -85,6 +85,7 @@ class OutputPlace {
   bool append_ = false, shared_ = false, direct_ = false, open_ = false;
   pid_t owner_ = 0;
   int slot_ = -1;
+  off_t settled_ = 0;  // bytes of the temporary added to the file (settle)
 };
 
 // A writer that reports failures in words of its own passes report (called
