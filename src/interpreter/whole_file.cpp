@@ -131,6 +131,9 @@ bool OutputPlace::open(const std::string& file, bool append, bool shared) {
   settled_ = 0;
   append_ = append;
   shared_ = shared;
+  // Taken now: the file may be put in place after MPI has ended (a plot
+  // closed at the program's end).
+  leader_ = !shared_ || parallel::leader();
   file_ = absolute(file);
   target_ = file_;
   struct stat st {};
@@ -142,7 +145,7 @@ bool OutputPlace::open(const std::string& file, bool append, bool shared) {
     }
     if (::access(file_.c_str(), W_OK) != 0) return false;
     direct_ = true;
-    path_ = shared_ && !parallel::leader() ? std::string("/dev/null") : file_;
+    path_ = leader_ ? file_ : std::string("/dev/null");
     open_ = true;
     return true;
   }
@@ -201,7 +204,7 @@ bool OutputPlace::commit() {
   }
   // When every process writes the same file, a step in place is the
   // leader's: the others would add their part once more.
-  const bool leader = !shared_ || parallel::leader();
+  const bool leader = leader_;
   struct stat st {};
   const bool exists = ::lstat(target_.c_str(), &st) == 0;
   if (exists && S_ISREG(st.st_mode)) {
@@ -266,7 +269,7 @@ bool OutputPlace::settle() {
   struct stat st {};
   if (::stat(temp_.c_str(), &st) != 0) return false;
   if (st.st_size == settled_) return true;
-  if ((!shared_ || parallel::leader()) && !in_place(true)) return false;
+  if (leader_ && !in_place(true)) return false;
   // The part added is given back to the file system; the temporary is not
   // emptied (emptying a file makes some file systems write it out at once,
   // for every command).

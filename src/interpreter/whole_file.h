@@ -82,7 +82,7 @@ class OutputPlace {
   bool in_place(bool append);
 
   std::string file_, target_, temp_, path_;
-  bool append_ = false, shared_ = false, direct_ = false, open_ = false;
+  bool append_ = false, shared_ = false, leader_ = true, direct_ = false, open_ = false;
   pid_t owner_ = 0;
   int slot_ = -1;
   off_t settled_ = 0;  // bytes of the temporary added to the file (settle)
