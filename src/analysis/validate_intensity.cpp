@@ -47,6 +47,18 @@ bool open_debug(std::ofstream& out, const char* name) {
   return true;
 }
 
+// Closes a debug file of open_debug (on every process): a file that could
+// not be written is reported on every process.
+void close_debug(std::ofstream& out, const char* name) {
+  int ok = 1;
+  if (out.is_open()) {
+    out.close();
+    ok = out ? 1 : 0;
+  }
+  parallel::bcast(ok);
+  if (ok == 0) errmsg("Output file " + strq(name) + " cannot be written.");
+}
+
 // Widths of the axes of spectrum s in ppm.
 std::array<double, 4> widths_ppm(int s) {
   std::array<double, 4> w{};
@@ -161,10 +173,11 @@ void dist_from_intensity(int s, double exponent) {
   if (!su::debug_mode) return;
   std::ofstream out;
   if (!open_debug(out, "distances_spectrum.dbg")) return;
-  if (!parallel::leader()) return;
-  for (int k = 1; k <= set.n_measured; ++k)
-    out << fmt_i(k, 4) << ' ' << fmt_f(set.peak(k).corr_intensity, 13, 2) << ' '
-        << fmt_f(set.peak(k).intensity_distance, 6, 3) << '\n';
+  if (parallel::leader())
+    for (int k = 1; k <= set.n_measured; ++k)
+      out << fmt_i(k, 4) << ' ' << fmt_f(set.peak(k).corr_intensity, 13, 2) << ' '
+          << fmt_f(set.peak(k).intensity_distance, 6, 3) << '\n';
+  close_debug(out, "distances_spectrum.dbg");
 }
 
 void set_pupl(int s, int first_sim, const std::array<std::int32_t, 2>& picked, const Array<double>& values,
@@ -224,6 +237,7 @@ void calc_avrg_ops(Array<double>& values) {
     values(r) = c >= 1 ? sum[static_cast<std::size_t>(r)] / c : -1.0;
     if (su::debug_mode && parallel::leader()) out << fmt_i(r, 4) << ' ' << fmt_f(values(r), 6, 3) << '\n';
   }
+  if (su::debug_mode) close_debug(out, "OPs.dbg");
 }
 
 void calc_peak_weights(const Array<double>& ops, int s, std::string_view mode_text, double factor) {
@@ -266,6 +280,7 @@ void calc_peak_weights(const Array<double>& ops, int s, std::string_view mode_te
       if (dbg) out << fmt_i(o, 4) << ' ' << fmt_f(p.weight, 5, 2) << '\n';
     }
   }
+  if (su::debug_mode) close_debug(out, "weights.dbg");
 }
 
 }  // namespace quarn::spectrum_paraphernalia

@@ -23,7 +23,7 @@ inline std::int32_t population = 0;        // population slots (2 x gengap)
 inline std::int32_t localit = 0;           // local-improvement passes of localopt
 inline std::int32_t stage = 0;             // stage of the previous evolopt call
 inline std::int32_t j = 0;                 // running number of the next offspring
-inline Str<200> filenam;                   // base name of the output files
+inline Str<1000> filenam;                  // base name of the output files
 inline bool scoretable = false;            // option scoretable (kept only)
 inline std::int32_t starttime = 0;         // wall-clock seconds of the last init
 

@@ -18,6 +18,7 @@
 #include "assignment/asntools/string_class.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
 #include "support/fortran_format.h"
@@ -180,11 +181,9 @@ void asn_writepdb() {
   const char* const name = "test.pdb";
   chknam(name);
   if (!parallel::leader()) return;
-  std::ofstream out(name);
-  if (!out) {
-    errmsg("Output file " + strq(name) + " cannot be opened.");
-    return;
-  }
+  WholeFile whole(name);
+  if (!whole.is_open()) return;
+  std::ofstream& out = whole.stream();
   std::int32_t serial = 0;
   for (std::int32_t i = 1; i <= q::na; ++i) {
     if (q::iael(i) == 0 && q::ipseud == 0) continue;
@@ -206,6 +205,7 @@ void asn_writepdb() {
         << "    " << fmt_f(x, 8, 3) << fmt_f(y, 8, 3) << fmt_f(z, 8, 3) << fmt_f(1.0, 6, 2)
         << fmt_f(b, 6, 2) << '\n';
   }
+  whole.commit();
 }
 
 }  // namespace quarn::assigncs

@@ -273,16 +273,17 @@ void write_exppeaks(assigndata_class::assigndata& data) {
 void write_correct(const assigndata_class::assigndata& data, std::int32_t generation,
                    std::optional<std::string_view> part, std::optional<std::int32_t> seconds) {
   const std::string file =
-      part ? fit(std::string(trimr(*part)) + "_stat_corr.txt", 200) : std::string("correct.txt");
+      part ? std::string(trimr(*part)) + "_stat_corr.txt" : std::string("correct.txt");
   chknam(file);
   std::string l = fmt_i(generation, 4) + fmt_i(data.aux7, 6) + fmt_f(data.refagree, 7, 2) +
                   fmt_f(data.score, 8, 4);
   if (seconds) l += fmt_i(*seconds, 8);
   if (parallel::leader()) {
-    std::ofstream out(file, std::ios::out | std::ios::app);
-    out << l << '\n';
-    out.close();
-    if (!out) errmsg("Output file " + strq(file) + " cannot be written.");
+    WholeFile out(file, {}, WholeFileMode::append);
+    if (out.is_open()) {
+      out.stream() << l << '\n';
+      out.commit();
+    }
   }
   parallel::barrier();
 }

@@ -13,6 +13,7 @@
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
@@ -147,8 +148,10 @@ void eval_solinpop(allexppeaks& exps) {
       {"SelBad", &st.selbad}, {"Bad1", &st.bad1}};
   for (const auto& [label, c] : pairs)
     line += label + fmt_f(percentage(*c), 7, 3) + fmt_i(c->n, 8) + " ";
-  std::ofstream out("inpop.txt", std::ios::app);
-  if (out) out << line << '\n';
+  WholeFile out("inpop.txt", {}, WholeFileMode::append);
+  if (!out.is_open()) return;
+  out.stream() << line << '\n';
+  out.commit();
 }
 
 void turnoff_optional(allexppeaks& exps) {

@@ -15,6 +15,7 @@
 #include "assignment/asntools/parameter_class.h"
 #include "assignment/asntools/string_class.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
@@ -165,12 +166,10 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
   }
   chknam(file);
   if (!parallel::leader()) return;
-  std::ofstream out{std::string(file)};
-  if (!out) {
-    errmsg("Output file " + strq(file) + " cannot be opened.");
-    return;
-  }
-  for (const std::string& l : table) out << pad(l, kTableLine) << '\n';
+  WholeFile whole{std::string(file)};
+  if (!whole.is_open()) return;
+  for (const std::string& l : table) whole.stream() << pad(l, kTableLine) << '\n';
+  whole.commit();
 }
 
 void make_statisticspeakspath(const assigndata& data, std::int32_t s) {

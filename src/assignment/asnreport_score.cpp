@@ -12,6 +12,7 @@
 #include "assignment/asntools/output_class.h"
 #include "assignment/asnvalues.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
 #include "interpreter/ranges.h"
@@ -87,17 +88,15 @@ void write_plotdata(const assigndata& data) {
   if (!parallel::leader()) return;
   std::int32_t total = 0;
   for (const auto h : data.plothist) total += h;
-  std::ofstream out(name);
-  if (!out) {
-    errmsg("Output file " + strq(name) + " cannot be opened.");
-    return;
-  }
+  WholeFile whole(name);
+  if (!whole.is_open()) return;
   for (std::size_t i = 0; i < data.plothist.size(); ++i) {
     const std::int32_t h = data.plothist[i];
     // Without any count every share is 0.
     const auto p = static_cast<std::int32_t>(eval_class::percentage(h, total));
-    out << fmt_i(static_cast<std::int32_t>(i + 1), 5) << fmt_i(h, 5) << fmt_i(p, 5) << '\n';
+    whole.stream() << fmt_i(static_cast<std::int32_t>(i + 1), 5) << fmt_i(h, 5) << fmt_i(p, 5) << '\n';
   }
+  whole.commit();
 }
 
 void corr_score(double x, double y) {

@@ -222,7 +222,7 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   if (take("tau")) mr::tau = rparam("tau");
   if (take("angdev")) qd::ddev = rparam("angdev") / kDegree;
   if (take("vdwupdate")) qd::nvrep = iparam("vdwupdate");
-  if (take("trajectory")) mr::trajectory = fit(getpar("trajectory"), 200);
+  if (take("trajectory")) mr::trajectory = getpar("trajectory");
   if (!cont || option("exact")) mr::exact = option("exact");
 
   // Schedules.

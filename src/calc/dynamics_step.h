@@ -34,7 +34,7 @@ inline int nprint = 0;           // row and model interval (0: last step only)
 inline bool exact = false;       // velocity-dependent accelerations once more per step
 inline double last_target = 0.0;    // kinetic-energy target of the last step
 inline double last_accuracy = 0.0;  // accuracy of the last step
-inline Str<200> trajectory;      // trajectory file name (blank: none)
+inline Str<1000> trajectory;     // trajectory file name (blank: none)
 inline int model = 0;            // number of the last trajectory model written
 // The run that the state belongs to: valid after a complete start, for
 // this number of torsions and atoms.

@@ -163,7 +163,7 @@ bool parse(Params& params, int& nparam, const char* definition) {
 
 void diag(Params& params, int& nparam) {
   if (!parse(params, nparam, "opt=@i=1 plot=@f.grf=izeroPlot") || !ed::require_initialized()) return;
-  enoe_setup::enoediag(ed::idiag, ed::ndiag, iparam("opt"), getpar("plot").substr(0, 200));
+  enoe_setup::enoediag(ed::idiag, ed::ndiag, iparam("opt"), getpar("plot"));
 }
 
 void cross(Params&, int&) {
@@ -225,7 +225,7 @@ void plot_curves(Params& params, int& nparam, bool buildup) {
   Array<int> list;
   enoe_sharedfun::int_split(getpar("opt").substr(0, 500), list);
   if (haverr() || !(buildup ? ed::require_cross() : ed::require_diag())) return;
-  const std::string file = fit(getpar("plot"), 200);
+  const std::string file = getpar("plot");
   if (buildup)
     plotbuildup(list, file);
   else

@@ -165,10 +165,16 @@ void cmdrem(const Array<Str<1000>>& params, int nparam, int /*unit*/) {
   }
   for (int i = 1; i <= nparam; ++i) {
     const std::string name(trimr(params(i).str()));
-    if (name.empty() || !file_exists(name)) continue;
-    chknam(name);
+    if (name.empty()) continue;
+    // An open redirection file is put in place first (it may not be there
+    // before).
     for (int u = 41; u <= 59; ++u)
-      if (txteq(loopdata::rnames(u), name) && outisopen(u)) redclo(u);
+      if (txteq(loopdata::rnames(u), name) && outisopen(u)) {
+        chknam(name);
+        redclo(u);
+      }
+    if (!file_exists(name)) continue;
+    chknam(name);
     rlnfil(name, true);
     // A file that vanished meanwhile (another process of a parallel run
     // removed it) counts as removed.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
+#include "interpreter/whole_file.h"
 #include "support/conversion.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
@@ -39,6 +42,8 @@ struct OutFile {
   std::FILE* fp = nullptr;
   std::string name;
   bool failed = false;  // a write failed and was reported
+  std::unique_ptr<OutputPlace> place;  // where the file goes when closed
+  bool append = false;                 // opened to add to the file
 };
 
 std::map<int, OutFile>& units() {
@@ -489,22 +494,50 @@ void report_failure(OutFile& f) {
 bool outopen(int unit, std::string_view name, bool append) {
   outclose(unit);
   std::string fn(trimr(name));
-  std::FILE* fp = std::fopen(fn.c_str(), append ? "a" : "w");
+  auto place = std::make_unique<OutputPlace>();
+  if (!place->open(fn, append, false)) return false;
+  // A temporary opened for appending goes on at its end when settle has
+  // emptied it.
+  std::FILE* fp = std::fopen(place->path().c_str(), append ? "a" : "w");
   if (!fp) return false;
-  units()[unit] = OutFile{fp, fn};
+  static const bool at_end = (std::atexit(outend), true);
+  (void)at_end;
+  units()[unit] = OutFile{fp, fn, false, std::move(place), append};
   return true;
 }
 
 void outclose(int unit) {
   auto it = units().find(unit);
   if (it == units().end()) return;
-  OutFile f = it->second;
+  OutFile f = std::move(it->second);
   units().erase(it);
-  const bool bad = std::ferror(f.fp) != 0;
-  if (std::fclose(f.fp) != 0 || bad) report_failure(f);
+  bool bad = std::ferror(f.fp) != 0;
+  if (std::fclose(f.fp) != 0) bad = true;
+  // A file that lost lines keeps the earlier one.
+  if (bad || f.failed)
+    f.place->discard();
+  else if (!f.place->commit())
+    bad = true;
+  if (bad) report_failure(f);
+}
+
+void outsettle(int unit) {
+  auto it = units().find(unit);
+  if (it == units().end()) return;
+  OutFile& f = it->second;
+  if (std::fflush(f.fp) != 0 || std::ferror(f.fp) || !f.place->settle()) report_failure(f);
+}
+
+void outend() {
+  while (!units().empty()) outclose(units().begin()->first);
 }
 
 bool outisopen(int unit) { return units().count(unit) != 0; }
+
+bool outappending(int unit) {
+  auto it = units().find(unit);
+  return it != units().end() && it->second.append;
+}
 
 void outrearm(int unit) {
   auto it = units().find(unit);
@@ -514,14 +547,16 @@ void outrearm(int unit) {
 bool outrewind(int unit) {
   auto it = units().find(unit);
   if (it == units().end()) return false;
-  std::FILE* fp = std::freopen(it->second.name.c_str(), "w", it->second.fp);
-  if (!fp) {
-    units().erase(it);
-    return false;
+  // A pipe or a device goes on; a file starts afresh in a new temporary.
+  if (it->second.place->direct()) {
+    it->second.failed = false;
+    return true;
   }
-  it->second.fp = fp;
-  it->second.failed = false;
-  return true;
+  const std::string name = it->second.name;
+  std::fclose(it->second.fp);
+  it->second.place->discard();
+  units().erase(it);
+  return outopen(unit, name, false);
 }
 
 void outwrite(int unit, std::string_view line) {

@@ -103,12 +103,23 @@ ScreenSink set_screen_sink(ScreenSink sink);
 
 // Opens file `name` for writing on unit (closing what was open there);
 // with append the writing continues after the file's last line, else the
-// file is written from its start. False when the file cannot be opened.
+// file is written from its start. The lines go to a temporary that is put
+// in place when the unit is closed (interpreter/whole_file: links, pipes,
+// devices, modes and hard links as there); a program that ends by a
+// signal leaves the earlier file. False when the file cannot be opened.
 bool outopen(int unit, std::string_view name, bool append);
-// Closes the unit (nothing when it is not open).
+// Closes the unit (nothing when it is not open): its file is put in place,
+// or, when lines were lost, the earlier file is kept.
 void outclose(int unit);
+// A unit opened with append: the lines written so far are added to the
+// file now, and the unit stays open.
+void outsettle(int unit);
+// Closes every unit (the program's ends).
+void outend();
 // True when a file is open on the unit.
 bool outisopen(int unit);
+// True when the unit was opened with append.
+bool outappending(int unit);
 // A new redirection to the file open on the unit: its next failed write is
 // reported again.
 void outrearm(int unit);

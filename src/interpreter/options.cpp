@@ -127,8 +127,11 @@ bool convert(int l, bool& bad_format) {
       }
       ext = ext.substr(0, dollar) + pval(k).str();
     }
-    Str<1000> name(value);
-    appext(name, ext);
+    // A name that its extension would make longer than a parameter is
+    // refused, never cut.
+    std::string name = value;
+    appext(name, ext, 2 * Str<1000>::capacity);
+    if (lenstr(name) > Str<1000>::capacity) return false;
     pval(l) = name;
     return true;
   }

@@ -22,8 +22,11 @@ constexpr int kFirstUnit = 41;
 constexpr int kLastUnit = 59;
 
 // True when the file exists, is not empty and its last byte is not a
-// line end: output appended to it must first end that line.
+// line end: output appended to it must first end that line. A pipe or a
+// device is not looked at (opening a pipe to read would wait for a writer).
 bool lacks_final_newline(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   std::FILE* fp = std::fopen(name.c_str(), "rb");
   if (!fp) return false;
   bool lacks = false;
@@ -83,6 +86,22 @@ void redclo(int unit) {
   if (unit < kFirstUnit || unit > kLastUnit) return;
   outclose(unit);
   loopdata::rnames(unit) = "";
+}
+
+void redfin(int iunit, const Array<int>& levunit) {
+  for (int u = kFirstUnit; u <= kLastUnit; ++u) {
+    if (!outisopen(u)) continue;
+    bool used = std::abs(tovrakdata::iured) == u;
+    for (int lev = 10; lev <= iunit && !used; ++lev) used = std::abs(levunit(lev)) == u;
+    if (used) continue;
+    // A file added to receives the command's lines and stays open for the
+    // next addition; a file written afresh is closed.
+    if (outappending(u))
+      outsettle(u);
+    else
+      redclo(u);
+  }
+  outsettle(40);
 }
 
 namespace {

@@ -61,6 +61,15 @@ void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int i
 // loopdata::rnames. Nothing happens for a unit that is not open.
 void redclo(int unit);
 
+// Between two commands: the redirection files that no input level writes
+// to any more (levunit(10..iunit) and tovrakdata::iured) are in place,
+// whole, once their command has ended: one written afresh (">") is closed
+// (a later redirection to the same name starts it afresh again), one added
+// to (">>") receives the command's lines and stays open; the protocol file
+// receives the lines of the command that ended. Until then a redirection
+// file keeps its earlier contents.
+void redfin(int iunit, const Array<int>& levunit);
+
 // The history of terminal lines. line: the line as read; on a recall it is
 // replaced by the recalled line and length receives its length. The line
 // (recalled or not) is stored as the newest entry. Failures are reported

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "interpreter/loopdata.h"
+#include "interpreter/messages.h"
 #include "interpreter/passes.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
@@ -127,12 +128,17 @@ long long istamp(std::string_view filename) {
 void stopit(int code) {
   // What a parallel pass has printed so far comes out before the end.
   parflush();
+  // Redirection and protocol files are put in place.
+  outend();
   std::fflush(nullptr);
   // A subprocess that runs a pass ends as such (see uexit).
   if (loopdata::ipid == 0) uexit(code == 0 ? 0 : 1);
   if (code != 0) {
     // A failure ends every process and never reports success.
-    if (parallel::built_with_mpi()) parallel::abort(1);
+    if (parallel::built_with_mpi()) {
+      interrupt::remove_temporaries();
+      parallel::abort(1);
+    }
     std::exit(1);
   }
   parallel::finalize();  // waits for all processes, then shuts MPI down
@@ -150,8 +156,11 @@ void stopit(int code) {
 void uexit(int status) {
   // std::exit would also close the standard input, and the C library then
   // moves the shared file position back to what this process has consumed
-  // of its buffer: the parent would read those commands again.
+  // of its buffer: the parent would read those commands again. The files
+  // this process opened are put in place or removed first.
+  outend();
   std::fflush(nullptr);
+  interrupt::remove_temporaries();
   ::_exit(status);
 }
 

@@ -126,6 +126,8 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
     // At a terminal Ctrl-C stops the running command (a run of one
     // process; with several MPI processes the launcher ends them all).
     if (parallel::size() == 1) interrupt::install();
+    // A signal that ends the program removes the files it was writing.
+    interrupt::install_ending();
     icrank = iproc;
     return;
   }
@@ -168,6 +170,14 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
     switch (go) {
       // ---- Next line --------------------------------------------------------
       case Go::Next: {
+        // The output of the command that ended goes back to where it went
+        // before (an interrupt's warning does not go into its file).
+        if (iured >= 1 && redclose && iured != std::abs(levred(iunit))) {
+          redclo(iured);
+          redclose = false;
+        }
+        iured = std::abs(levred(iunit));
+        redfin(iunit, levred);
         // A parallel loop that ended with quit ends the program.
         if (parquit()) {
           word = "quit";
@@ -199,11 +209,6 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
         nalias = 0;
         infos = infos2;
         infof = infof2;
-        if (iured >= 1 && redclose && iured != std::abs(levred(iunit))) {
-          redclo(iured);
-          redclose = false;
-        }
-        iured = std::abs(levred(iunit));
         if (erflag && iunit >= 11) {
           erflag = false;
           askpend = false;

@@ -283,7 +283,7 @@ void readf(Array<Str<1000>>& args, int& nargs) {
   if (!has_ext) kind = getpar("action");
   const std::string k = kind.str();
   setcmd("read " + k);
-  std::string file = fit(getpar("file"), 200);
+  std::string file = getpar("file");
   if (has_ext) {
     const std::size_t d = file.rfind('.');
     if (d != std::string::npos && file.substr(d) == ".spectrum") file.resize(d);

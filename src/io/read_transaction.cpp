@@ -1,5 +1,6 @@
 #include "io/read_transaction.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -303,9 +304,12 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
     errmsg("Input file " + strq(file) + " is a directory.");
     return false;
   }
+  errno = 0;
   in.open(file, std::ios::in | std::ios::binary);
   if (!in) {
-    errmsg("Input file " + strq(file) + " cannot be opened.");
+    // A name the system cannot take is said to be one.
+    const bool too_long = errno == ENAMETOOLONG;
+    errmsg("Input file " + strq(file) + (too_long ? " cannot be opened: its name is too long." : " cannot be opened."));
     return false;
   }
   // The first block tells an empty or a binary file.

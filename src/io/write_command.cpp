@@ -240,7 +240,7 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     errmsg("No sequence present.");
     return;
   }
-  const std::string file = fit(getpar("file"), 200);
+  const std::string file = getpar("file");
   chknam(file);
   const bool append = option("append");
 

@@ -14,19 +14,13 @@
 #include "support/fortran_format.h"
 #include "support/random.h"
 #include "interpreter/ranges.h"
+#include "interpreter/whole_file.h"
 
 namespace quarn::spectradata {
 
 namespace q = quarndata;
 
 namespace {
-
-bool open_output(std::ofstream& out, std::string_view file) {
-  out.open(std::string(trimr(file)), std::ios::out | std::ios::trunc);
-  if (out) return true;
-  errmsg("Output file " + strq(trimr(file)) + " cannot be opened.");
-  return false;
-}
 
 // The line so far, a blank, then text (the line continues from the second
 // position after its current end).
@@ -39,8 +33,9 @@ void append_field(std::string& line, std::string_view text) {
 }  // namespace
 
 void expikf(std::string_view file, int list) {
-  std::ofstream out;
-  if (!open_output(out, file)) return;
+  WholeFile whole{std::string(trimr(file))};
+  if (!whole.is_open()) return;
+  std::ofstream& out = whole.stream();
   int count = 0;
   for (int k = 1; k <= nexp; ++k) {
     const expected_peak& e = expik(k);
@@ -59,13 +54,14 @@ void expikf(std::string_view file, int list) {
     out << trimr(line) << '\n';
     ++count;
   }
-  out.close();
+  if (!whole.commit()) return;
   putlin(2, plural(count, "expected peak") + " written to file " + strq(trimr(file)) + ".");
 }
 
 void expikfgar(std::string_view label, std::string_view file, int list) {
-  std::ofstream out;
-  if (!open_output(out, file)) return;
+  WholeFile whole{std::string(trimr(file))};
+  if (!whole.is_open()) return;
+  std::ofstream& out = whole.stream();
   for (int k = 1; k <= nexp; ++k) {
     const expected_peak& e = expik(k);
     if (e.list != list) continue;
@@ -80,6 +76,7 @@ void expikfgar(std::string_view label, std::string_view file, int list) {
             " nrEq=";
     out << trimr(line) << '\n';
   }
+  whole.commit();
 }
 
 bool ispseu(int atom, bool chemistry) {
@@ -112,8 +109,9 @@ void makprotls(Array<Str<1000>>& args, int nargs) {
     impi("seed", -s);
     putlin(2, "Makprotls... Random numbers generated withseed " + intp(s) + ".");
   }
-  std::ofstream out;
-  if (!open_output(out, file)) return;
+  WholeFile whole(file);
+  if (!whole.is_open()) return;
+  std::ofstream& out = whole.stream();
   for (int a = 1; a <= q::na; ++a) {
     if (q::iael(a) >= 8) continue;
     bool listed;
@@ -133,6 +131,7 @@ void makprotls(Array<Str<1000>>& args, int nargs) {
                              fmt_a(q::anam(a).str(), 5) + " " + fmt_i(q::iar(a), 3);
     out << trimr(line) << '\n';
   }
+  whole.commit();
 }
 
 }  // namespace quarn::spectradata

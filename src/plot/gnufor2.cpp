@@ -45,6 +45,8 @@ void write_file(const std::string& name, const std::vector<std::string>& lines,
     fatmsg(std::string("write_vector_data - fatal error! Could not open the terminal ") +
            (data ? "data file." : "command file."));
   for (const std::string& l : lines) out << l << '\n';
+  out.close();
+  if (!out) errmsg("Output file " + strq(name) + " cannot be written.");
 }
 
 constexpr const char* kDataPrefix = "write_vector_data - fatal error! ";

@@ -1,10 +1,13 @@
 #include "plot/psout.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "plot/coords.h"
 #include "plot/grafdata.h"
 #include "plot/settings.h"
@@ -16,10 +19,20 @@ namespace quarn {
 
 namespace {
 
-std::ofstream psfile;  // open on process 0 only
-std::string grfin;     // input plot file named by gfile
+// The output file, on the writing process only: a temporary that becomes
+// the file at close, so that the earlier file stays until the new one is
+// complete.
+std::unique_ptr<WholeFile> psfile;
+std::string psname;  // its name
+std::string grfin;   // input plot file named by gfile
 
 bool writer() { return parallel::leader(); }
+
+// Ends the last page, writes the trailer and puts the file in place: false
+// when the file could not be written.
+bool trailer();
+// At the program's end a plot still open is closed as by gclose.
+void finish_at_end();
 
 const char* const kProlog[] = {
     "%%BeginProlog",
@@ -75,8 +88,8 @@ bool psopen() {
 }
 
 void psput(std::string_view line) {
-  if (!writer() || !psfile.is_open()) return;
-  psfile << line << '\n';
+  if (!psfile) return;
+  psfile->stream() << line << '\n';
 }
 
 std::string_view grfname() { return grfin; }
@@ -103,14 +116,18 @@ void gopen(std::string_view file, std::string_view format, std::string_view orie
   chknam(name);
   int ok = 1;
   if (writer()) {
-    psfile.open(name, std::ios::out | std::ios::trunc);
-    ok = psfile.is_open() ? 1 : 0;
+    static const bool at_end = (std::atexit(finish_at_end), true);
+    (void)at_end;
+    psfile = std::make_unique<WholeFile>(name, [] {});
+    ok = psfile->is_open() ? 1 : 0;
+    if (ok == 0) psfile.reset();
   }
   parallel::bcast(ok);
   if (ok == 0) {
     errmsg("Cannot open output plot file " + strq(name) + ".");
     return;
   }
+  psname = name;
   grafdata::port = port;
   if (siz == "a4") {
     grafdata::xpaper = 595.0;
@@ -211,6 +228,14 @@ void gfile(std::string_view name) {
 
 void gclose() {
   if (!psopen()) return;
+  int ok = trailer() ? 1 : 0;
+  parallel::bcast(ok);
+  if (ok == 0) errmsg("Output file " + strq(psname) + " cannot be written.");
+}
+
+namespace {
+
+bool trailer() {
   endpage();
   gcomnt("");
   gcomnt("------ Trailer ------");
@@ -220,8 +245,17 @@ void gclose() {
   std::string fl = "%%DocumentFonts: ";
   for (int i = 1; i <= grafdata::nfonts; ++i) fl += grafdata::fonts(i).str() + " ";
   psput(fl);
-  if (psfile.is_open()) psfile.close();
   grafdata::closed = true;
+  if (!psfile) return true;
+  const bool ok = psfile->commit();
+  psfile.reset();
+  return ok;
 }
+
+void finish_at_end() {
+  if (psfile && !grafdata::closed) trailer();
+}
+
+}  // namespace
 
 }  // namespace quarn

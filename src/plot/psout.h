@@ -3,7 +3,9 @@
 // file of the plot-file reader.
 //
 // In the parallel build every process keeps the same plot state, but only
-// process 0 holds the file and writes to it.
+// process 0 holds the file and writes to it. The file is written whole
+// (interpreter/whole_file): the earlier file stays until the new one is
+// closed; a plot still open when the program ends is closed then.
 #pragma once
 
 #include <string_view>
@@ -34,7 +36,8 @@ void gwrite(std::string_view text);
 // Opens an input plot file for the plot-file reader.
 void gfile(std::string_view name);
 
-// Writes the trailer and closes the output file.
+// Writes the trailer and closes the output file; one that could not be
+// written is reported ("Output file <name> cannot be written.").
 void gclose();
 
 // For the drawing routines: false (and the error "No plot file open.")

@@ -165,7 +165,7 @@ bool contact_make_atoms(Array<Str<1000>>& args, int& nargs, Array<bool>& flags) 
 bool contact_write_path(Array<Str<1000>>& args, int& nargs, const std::string& fallback, std::string& path) {
   params(args, nargs, "path=*=" + fallback);
   if (haverr()) return false;
-  path = std::string(trimr(fit(getpar("path"), 400)));
+  path = std::string(trimr(getpar("path")));
   return !haverr();
 }
 

@@ -217,7 +217,7 @@ void fragment_cmd(Array<Str<1000>>& args, int& nargs) {
        [](Args& a, int& n) {
          params(a, n, "file=*=fragment.ang rnum=*= scale=@r=1.0 group=@i=1 name=*= append");
          if (haverr()) return;
-         readang_frompathandmatchstr(std::string(trimr(fit(getpar("file"), 200))), fit(getpar("rnum"), 20),
+         readang_frompathandmatchstr(std::string(trimr(getpar("file"))), fit(getpar("rnum"), 20),
                                      iparam("group"), rparam("scale"), option("append"), fit(getpar("name"), 20));
        }},
       {"show",
@@ -235,7 +235,7 @@ void fragment_cmd(Array<Str<1000>>& args, int& nargs) {
       {"write",
        [](Args& a, int& n) {
          params(a, n, "file=*=fragment.fra");
-         if (!haverr()) writeang_topath(std::string(trimr(fit(getpar("file"), 200))));
+         if (!haverr()) writeang_topath(std::string(trimr(getpar("file"))));
        }},
       {"select", select},
       {"markBad",

@@ -1,10 +1,10 @@
 // Contour line files.
 #include "spectra/contour_file.h"
 
-#include <fstream>
 #include <string>
 
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "support/parallel.h"
 #include "interpreter/ranges.h"
 
@@ -27,8 +27,6 @@ void write_contour_line(std::ostream& out, const ContourStore& store, const std:
 }
 
 namespace {
-// The file of show_contour, open from its first call to the end of the run.
-std::ofstream contour_txt;
 int show_calls = 0;
 }  // namespace
 
@@ -38,18 +36,13 @@ bool show_contour(const ContourStore& store, const std::array<double, 2>& scale,
   if (calls != nullptr) *calls = show_calls;
   chknam(name);
   if (!parallel::leader()) return true;
-  if (!contour_txt.is_open()) contour_txt.open(name, std::ios::out | std::ios::trunc);
-  if (contour_txt) {
-    write_contour_line(contour_txt, store, scale, colour);
-    contour_txt.flush();
-  }
-  if (!contour_txt) {
-    errmsg("Output file " + strq(name) + " cannot be written.");
-    contour_txt.close();
-    contour_txt.clear();
-    return false;
-  }
-  return true;
+  // The first call of the run starts the file afresh, each later one adds
+  // its records whole.
+  WholeFile file(name, [&] { errmsg("Output file " + strq(name) + " cannot be written."); },
+                 show_calls == 1 ? WholeFileMode::replace : WholeFileMode::append);
+  if (!file.is_open()) return false;
+  write_contour_line(file.stream(), store, scale, colour);
+  return file.commit();
 }
 
 }  // namespace quarn::pikpeak

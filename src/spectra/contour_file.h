@@ -18,7 +18,7 @@ void write_contour_line(std::ostream& out, const ContourStore& store, const std:
 
 // The same records into the file "contour.txt" of the working directory,
 // which the first call of a run creates (replacing a file of that name) and
-// later calls append to; the file stays open to the end of the run. On the
+// later calls append to, each call's records whole. On the
 // first process only (restricted-mode name check); a file that cannot be
 // written is reported as "Output file "contour.txt" cannot be written."
 // and false is returned. calls receives the number of calls so far.

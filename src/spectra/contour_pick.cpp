@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "data/spectrum_type.h"
 #include "data/pointers.h"
 #include "spectra/contour_file.h"
@@ -181,13 +183,13 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
   f.scale = o.scale;
   // Contour line file.
   const std::string file(trimr(o.contourfile));
-  std::ofstream out;
+  std::optional<WholeFile> lines;  // on the leader; in place once complete
   int opened = 0;
   if (!file.empty()) {
     chknam(file);
     if (parallel::leader()) {
-      out.open(file, std::ios::out | std::ios::trunc);
-      opened = out.is_open() ? 1 : 0;
+      lines.emplace(file, [] {});
+      opened = lines->is_open() ? 1 : 0;
     }
     parallel::bcast(opened);
     if (opened == 0)
@@ -244,7 +246,7 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
           trace_levels(f, p, I, levels, window_half(f, p, o.window), o.method, store, unresolved);
           const Acceptance a = accept_scan(f, store, p, o.autoscale, false);
           if (!a.found && o.resolve_ovlp) unresolved.push_back(p);
-          if (opened != 0 && parallel::leader()) write_contour_line(out, store, o.scale, a.found ? 1.0 : 0.0);
+          if (opened != 0 && lines) write_contour_line(lines->stream(), store, o.scale, a.found ? 1.0 : 0.0);
           if (!a.found) continue;
           if (o.autoscale) {
             if (store.stored[static_cast<std::size_t>(half)]) {
@@ -258,10 +260,15 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
   qd::ndim(1) = f.ndim;
   for (int d = 1; d <= f.ndim; ++d) qd::tolpkl(d, 1) = 0.0;
   if (opened != 0) {
-    if (parallel::leader()) out.close();
-    putlin(2, "Peak contours file " + strq(file) + " written.");
-    putlin(2, "You can use gnuplot command 'plot " + strq(file) + " with lines linecolor variable' to visualize the used "
-              "contours.");
+    int written = lines ? (lines->commit() ? 1 : 0) : 1;
+    parallel::bcast(written);
+    if (written == 0) {
+      errmsg("Output file " + strq(file) + " cannot be written.");
+    } else {
+      putlin(2, "Peak contours file " + strq(file) + " written.");
+      putlin(2, "You can use gnuplot command 'plot " + strq(file) +
+                    " with lines linecolor variable' to visualize the used contours.");
+    }
   }
   const int m = static_cast<int>(peaks.points.size());
   if (o.autoscale) {

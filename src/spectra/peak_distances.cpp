@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "spectra/spectrum_store.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
@@ -20,13 +22,14 @@ void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 
                             const Array<std::int32_t>& map) {
   // In debug mode process 0 writes the debug file; every process sees the
   // same outcome of opening it.
-  std::ofstream dbg;
+  const std::string debug_file = "distances_structure.dbg";
+  std::optional<WholeFile> dbg;
   const bool writer = debug_mode && parallel::leader();
   if (debug_mode) {
     int ok = 1;
     if (writer) {
-      dbg.open("distances_structure.dbg", std::ios::out | std::ios::trunc);
-      ok = dbg.is_open() ? 1 : 0;
+      dbg.emplace(debug_file, [] {});
+      ok = dbg->is_open() ? 1 : 0;
     }
     parallel::bcast(ok);
     if (ok == 0) {
@@ -34,7 +37,18 @@ void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 
       return;
     }
   }
-  if (qd::nsstr < 1) return;
+  // The debug file is complete: in place, or its failure reported on
+  // every process.
+  auto debug_done = [&] {
+    if (!debug_mode) return;
+    int ok = dbg ? (dbg->commit() ? 1 : 0) : 1;
+    parallel::bcast(ok);
+    if (ok == 0) errmsg("Output file " + strq(debug_file) + " cannot be written.");
+  };
+  if (qd::nsstr < 1) {
+    debug_done();
+    return;
+  }
   const Array<int> structures = qd::isstr;
   const int ns = qd::nsstr;
   PeakSet& set = public_spectra.all_peaks(n);
@@ -46,9 +60,10 @@ void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 
     dist(c) = d;
     set.peak(map(c)).distance = d;
     if (writer)
-      dbg << fmt_i(k, 4) << ' ' << fmt_i(qd::ipa(1, k), 4) << ' ' << fmt_i(qd::ipa(2, k), 4) << ' ' << fmt_f(d, 7, 4)
+      dbg->stream() << fmt_i(k, 4) << ' ' << fmt_i(qd::ipa(1, k), 4) << ' ' << fmt_i(qd::ipa(2, k), 4) << ' ' << fmt_f(d, 7, 4)
           << '\n';
   }
+  debug_done();
   for (int i = 1; i <= set.n_measured; ++i) {
     PeakRecord& p = set.peak(i);
     const int w = p.n_matches;

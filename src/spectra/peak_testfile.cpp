@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "spectra/spectrum_store.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
@@ -164,7 +165,7 @@ void read_flags(std::string_view line, PeakRecord& p) {
 
 std::string peak_testfile_name(int s, bool random) {
   return std::string(
-      trimr(fit(std::string(trimr(public_spectra.basis(s).name.str())) + (random ? ".random.test" : ".test"), 200)));
+      trimr(std::string(trimr(public_spectra.basis(s).name.str())) + (random ? ".random.test" : ".test")));
 }
 
 void write_all_peaks(std::ostream& out, int s) {
@@ -199,18 +200,23 @@ void write_peak_testfile(int s, bool random) {
   const std::string name = peak_testfile_name(s, random);
   chknam(name);
   // Process 0 writes; every process reports the same outcome.
-  std::ofstream out;
+  std::optional<WholeFile> out;
   int ok = 1;
   if (parallel::leader()) {
-    out.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
-    ok = out.is_open() ? 1 : 0;
+    out.emplace(name, [] {});
+    ok = out->is_open() ? 1 : 0;
   }
   parallel::bcast(ok);
   if (ok == 0) {
     errmsg("Could not open " + strp(name) + " for writing.");
     return;
   }
-  if (out.is_open()) write_all_peaks(out, s);
+  if (out) {
+    write_all_peaks(out->stream(), s);
+    ok = out->commit() ? 1 : 0;
+  }
+  parallel::bcast(ok);
+  if (ok == 0) errmsg("Output file " + strq(name) + " cannot be written.");
 }
 
 void read_peak_test_data(int s, bool& ok) {

@@ -330,7 +330,7 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
   g.search_area = iparam("search_area");
   g.factor = rparam("factor");
   g.basefactor = rparam("basefactor");
-  g.contourfile = fit(getpar("contourfile"), 200);
+  g.contourfile = getpar("contourfile");
   g.resolve_ovlp = option("resolve_ovlp");
   g.cells = option("cells");
   g.autoscale = option("autoscale");

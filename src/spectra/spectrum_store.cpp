@@ -179,7 +179,7 @@ void fill_water_data(std::string_view text, int n) {
 }
 
 int get_spectrum_number(std::string_view name) {
-  const std::string want = fit(name, 200);
+  const std::string want = fit(name, 1000);
   const Array<Basis>& b = public_spectra.basis;
   for (long s = 1; s <= b.size(); ++s)
     if (b(s).name.str() == want) return static_cast<int>(s);

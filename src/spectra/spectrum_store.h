@@ -52,7 +52,7 @@ struct Basis {
   Str<10> file_type;
   Str<7> lshape;
   Str<1> byte_order;
-  Str<200> name;
+  Str<1000> name;
   Str<200> format;
   bool not_same_side = false;
   bool is_noesy = false;

@@ -10,7 +10,8 @@
 #   status           the expected exit status (default 0)
 #   expected-files/  files the run must leave behind, compared one by one
 #                    with the file of the same relative path in the scratch
-#                    directory (PLATFORM as in expected)
+#                    directory (PLATFORM as in expected); no case may leave
+#                    a temporary (*.quarn-partial.*) behind
 #   lib/             a test library directory: QUARNLIB points to its copy
 #   env              extra environment, lines NAME=value (read by the shell
 #                    inside the scratch directory, so $PWD is that directory)
@@ -112,6 +113,13 @@ if [ -d "$case_dir/expected-files" ]; then
       failed=1
     fi
   done < <(cd "$case_dir/expected-files" && find . -type f | sort)
+fi
+
+# No temporary of a file being written outlives the program.
+leftover=$(cd "$work" && find . -name '*.quarn-partial.*' 2>/dev/null | head -5)
+if [ -n "$leftover" ]; then
+  echo "temporaries left behind:" $leftover
+  failed=1
 fi
 
 want_status=0

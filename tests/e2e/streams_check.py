@@ -13,6 +13,12 @@
 - Ctrl-C (SIGINT to the process group) of a run from a pipe while a shell
   command of the macro runs: the program ends by the signal, as without
   the shell command, and the macro does not go on.
+- SIGTERM, SIGHUP, SIGINT and a closed output pipe while a plot is open, a
+  macro writes into a redirection and the protocol file is on: the program
+  ends by the signal, the plot and the redirection file are the earlier
+  complete files, the protocol file holds its earlier lines and those of
+  every command that ended, and no temporary is left; a second run writes
+  all of them. SIGHUP ignored by the caller (nohup) stays ignored.
 
 usage: streams_check.py QUARN SOURCE_DIR
 """
@@ -42,6 +48,28 @@ quit
 """
 
 
+# The earlier files, then a run ended while it writes new ones.
+EARLIER_PLOT = """plot ps o.ps
+plot text 0 0 "earlier"
+plot close
+quit
+"""
+ENDED = """protocol := prot.txt
+print "before the plot"
+plot ps o.ps
+plot line 0 0 1 1
+print "STARTED"
+inner > r.txt
+plot close
+print "ENDED"
+quit
+"""
+INNER = """print "new redirected line"
+sleep $pause
+error "after the pause"
+"""
+
+
 SHELL = """print "the shell command starts"
 system sleep 30
 print "the macro went on"
@@ -66,6 +94,88 @@ def alive(pid):
             return f.read().split(") ")[-1][0] != "Z"
     except OSError:
         return False
+
+
+def ended_while_writing(quarn, env, work):
+    """The files of a run that a signal (or a closed output pipe) ends while
+    they are being written."""
+    failures = []
+    ignore_hup = lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)  # noqa: E731
+    for how in ("SIGTERM", "SIGHUP", "SIGINT", "pipe", "nohup"):
+        folder = os.path.join(work, "ended-" + how)
+        os.makedirs(folder)
+        with open(os.path.join(folder, "inner.qrn"), "w") as f:
+            f.write(INNER)
+        subprocess.run([quarn], input=EARLIER_PLOT, capture_output=True, text=True, env=env, cwd=folder)
+        with open(os.path.join(folder, "o.ps")) as f:
+            plot = f.read()
+        with open(os.path.join(folder, "r.txt"), "w") as f:
+            f.write("earlier redirection\n")
+        with open(os.path.join(folder, "prot.txt"), "w") as f:
+            f.write("earlier protocol\n")
+        # A closed pipe ends the run at its next write to the screen, after
+        # the pause: the files are then either the earlier or the new ones.
+        pause = 2 if how in ("nohup", "pipe") else 60
+        proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                env=env, cwd=folder, text=True,
+                                preexec_fn=ignore_hup if how == "nohup" else None)
+        proc.stdin.write(f"pause = {pause}\n" + ENDED)
+        proc.stdin.close()
+        line = proc.stdout.readline()
+        while line and "STARTED" not in line:
+            line = proc.stdout.readline()
+        # The macro has written its line into the redirection and sleeps.
+        time.sleep(1)
+        if how == "pipe":
+            proc.stdout.close()
+        else:
+            proc.send_signal(signal.SIGHUP if how == "nohup" else getattr(signal, how))
+        try:
+            status = proc.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            status = proc.wait()
+        if how != "pipe":
+            proc.stdout.read()
+            proc.stdout.close()
+        left = [f for f in os.listdir(folder) if ".quarn-partial." in f]
+        files = {}
+        for name in ("o.ps", "r.txt", "prot.txt"):
+            with open(os.path.join(folder, name)) as f:
+                files[name] = f.read()
+        what = f"{how} while files are written"
+        if how == "nohup":
+            if status != 1 or "new redirected line" not in files["r.txt"] or files["o.ps"] == plot:
+                failures.append(f"{what}: status {status} (1 expected: the macro's error), r.txt "
+                                f"{files['r.txt']!r}, the plot {'unchanged' if files['o.ps'] == plot else 'new'}")
+        else:
+            signum = signal.SIGPIPE if how == "pipe" else getattr(signal, how)
+            if status != -signum:
+                failures.append(f"{what}: status {status}, expected {-signum}")
+            new_plot = "%%Trailer" in files["o.ps"] and files["o.ps"] != plot
+            if files["o.ps"] != plot and not (how == "pipe" and new_plot):
+                failures.append(f"{what}: the earlier plot is gone ({len(files['o.ps'])} bytes)")
+            new_redirection = files["r.txt"] == "new redirected line\n*** ERROR: after the pause\n"
+            if files["r.txt"] != "earlier redirection\n" and not (how == "pipe" and new_redirection):
+                failures.append(f"{what}: the earlier redirection file is gone ({files['r.txt']!r})")
+            prot = files["prot.txt"]
+            if not prot.startswith("earlier protocol\n") or "STARTED" not in prot or \
+                    ("ENDED" in prot and how != "pipe") or not prot.endswith("\n"):
+                failures.append(f"{what}: protocol file {prot!r}")
+        if left:
+            failures.append(f"{what}: temporaries left: {left}")
+        # A second run writes them all.
+        if how != "nohup":
+            run = subprocess.run([quarn], input="pause = 0\n" + ENDED, capture_output=True, text=True, env=env,
+                                 cwd=folder)
+            with open(os.path.join(folder, "r.txt")) as f:
+                again = f.read()
+            with open(os.path.join(folder, "o.ps")) as f:
+                replot = f.read()
+            if run.returncode != 1 or not again.startswith("new redirected line\n") or "%%Trailer" not in replot \
+                    or replot == plot:
+                failures.append(f"{what}: the second run: status {run.returncode}, r.txt {again!r}")
+    return failures
 
 
 def main():
@@ -159,11 +269,12 @@ def main():
         status = proc.wait(timeout=30)
         if status != -signal.SIGINT or "went on" in rest or "after the macro" in rest:
             failures.append(f"SIGINT during a shell command: status {status}, then {rest!r}")
+        failures += ended_while_writing(quarn, env, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
         print("FAILED:", f)
-    print(f"{3 if mpi else 4} stream and signal checks, {len(failures)} failures"
+    print(f"{8 if mpi else 9} stream and signal checks, {len(failures)} failures"
           + (" (the parallel-loop check is one for the one-process build)" if mpi else ""))
     return 1 if failures else 0
 

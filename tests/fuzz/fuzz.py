@@ -29,6 +29,12 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import widths  # noqa: E402  (the family of column widths, a module of its own)
 import mpi_compare  # noqa: E402  (the MPI family's comparison with the one-process build)
+# Families in modules of their own (each module: FAMILY, CI_CASES, KINDS,
+# seeds(fz), run_case(fz, ...), with fz this module).
+import fuzz_filesystem
+import fuzz_signals
+
+MODULE_FAMILIES = {m.FAMILY: m for m in (fuzz_signals, fuzz_filesystem)}
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CASES = os.path.join(ROOT, "tests", "e2e", "cases")
@@ -48,6 +54,7 @@ CI_CASES.update({"nef": 25, "outside": 25})
 # data, three runs of a probe, or three runs under mpirun); measured in
 # README.md.
 CI_CASES.update({"stateful": 30, "roundtrip": 40, "macro": 40, "large": 7, "mpi": 12})
+CI_CASES.update({f: m.CI_CASES for f, m in MODULE_FAMILIES.items()})
 # The CPU limit of a case is --cpu times the family's factor. The command
 # input drives whole calculations, and a mutation can make one legitimately
 # larger: a tolerance that covers the whole shift range gives the
@@ -402,6 +409,7 @@ def outside_seeds():
 
 FAMILIES = list(FILE_FAMILIES) + ["spectra"] + list(CONTEXT_FAMILIES) + ["commands", "stateful", "roundtrip",
                                                                            "macro", "large"]
+FAMILIES += list(MODULE_FAMILIES)
 OPTIONAL = ["outside"]
 # Families for a build of their own (not in the default list): the MPI
 # family runs an MPI build under mpirun.
@@ -409,6 +417,8 @@ SEPARATE = ["mpi"]
 
 
 def seeds_of(family):
+    if family in MODULE_FAMILIES:
+        return MODULE_FAMILIES[family].seeds(sys.modules[__name__])
     if family == "stateful":
         return data_sets()
     if family == "roundtrip":
@@ -736,6 +746,9 @@ def keep_finding(dest, work, stdin, text, src):
 
 
 def run_case(quarn, family, seeds, seed, number, cpu_limit, keep, show):
+    if family in MODULE_FAMILIES:
+        return MODULE_FAMILIES[family].run_case(sys.modules[__name__], quarn, seeds, seed, number, cpu_limit, keep,
+                                                show)
     if family == MPI_FAMILY:
         return run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show)
     if family == "large":
@@ -1521,6 +1534,8 @@ SEQUENCE_JUDGES = {"stateful": lambda out, work, extra: judge_stateful(out, extr
 
 KINDS = ["sanitizer", "bounds", "crash", "hang", "fatal", "readback", "state", "count", "roundtrip", "value",
          "growth", "mpi", "status"]
+for _m in MODULE_FAMILIES.values():
+    KINDS += [k for k in _m.KINDS if k not in KINDS]
 
 # Column widths (widths.py): values at the edge of what the readers take,
 # through every writer and back.

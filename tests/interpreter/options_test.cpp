@@ -190,6 +190,14 @@ TEST_F(OptionsTest, ChoicesAndFiles) {
   EXPECT_EQ(getpar("file"), "out.upl");
   EXPECT_TRUE(option("append"));
   EXPECT_EQ(extras, (V{"more", "k=v"}));
+  // A file name is never cut: one that its extension would make longer
+  // than a parameter is refused; one that fits is taken whole.
+  const std::string fits(996, 'n'), too_long(997, 'n');
+  parse("plot=@f.grf=", {fits});
+  ASSERT_EQ(error(), "");
+  EXPECT_EQ(getpar("plot"), fits + ".grf");
+  parse("plot=@f.grf=", {too_long});
+  EXPECT_NE(error().find("Illegal value"), std::string::npos) << error();
 }
 
 TEST_F(OptionsTest, FlagsAndBareWords) {

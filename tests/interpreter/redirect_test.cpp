@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,12 +68,15 @@ class Base : public ::testing::Test {
     if (close) *close = c;
     return unit;
   }
-  // Prints the lines into the redirection unit, as a redirected command does.
+  // Prints the lines into the redirection unit, as a redirected command
+  // does, and ends the command as the command loop does (the file is then
+  // in place).
   void write(int unit, const std::vector<std::string>& lines) {
     tovrakdata::iured = unit;
     for (const auto& l : lines) putstr(2, strp(l));
     tovrakdata::iured = 0;
     outflush(unit);
+    redfin(10, levunit_);
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -151,6 +155,44 @@ TEST_F(RedirTest, BareSignReusesTheLevelsLastName) {
   EXPECT_TRUE(tovrakdata::erflag);
   ASSERT_FALSE(screen_.empty());
   EXPECT_EQ(screen_.back(), "*** ERROR: Missing name of output redirection file.");
+}
+
+// The file keeps its earlier contents until no input level writes to it
+// any more; then, between two commands, the new one is in place whole. The
+// protocol file receives each command's lines when the command has ended.
+TEST_F(RedirTest, FileIsInPlaceOnceNoLevelWritesToIt) {
+  const std::string f = path("o.txt"), p = path("protocol.txt");
+  std::ofstream(f) << "earlier\n";
+  std::ofstream(p) << "earlier protocol\n";
+  ASSERT_TRUE(outopen(40, p, true));
+  const int u = open(">" + f);
+  ASSERT_GE(u, 41);
+  levunit_(11) = u;  // a macro called with the redirection
+  tovrakdata::iured = u;
+  putstr(2, "first");
+  tovrakdata::iured = 0;
+  putlin(2, "to the screen and the protocol");
+  EXPECT_EQ(slurp(f), "earlier\n");
+  EXPECT_EQ(slurp(p), "earlier protocol\n");
+  redfin(11, levunit_);
+  EXPECT_TRUE(outisopen(u));
+  EXPECT_EQ(slurp(f), "earlier\n");
+  EXPECT_EQ(slurp(p), "earlier protocol\n    to the screen and the protocol\n");
+  tovrakdata::iured = u;
+  putstr(2, "second");
+  tovrakdata::iured = 0;
+  levunit_(11) = 0;
+  redfin(10, levunit_);
+  EXPECT_FALSE(outisopen(u));
+  EXPECT_EQ(slurp(f), "first\nsecond\n");
+  outclose(40);
+  EXPECT_EQ(slurp(p), "earlier protocol\n    to the screen and the protocol\n");
+  EXPECT_FALSE(tovrakdata::erflag);
+  // No temporary is left beside them.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"o.txt", "protocol.txt"}));
 }
 
 TEST_F(RedirTest, UnopenableFileIsAnError) {
