@@ -232,6 +232,128 @@ void pikbac(const Array<bool>& flags, double exponent) {
   putlin(2, "Volume of " + plural(c, "peak") + " backcalculated from upper limit.");
 }
 
+namespace {
+
+// Entries of the list within the window around each query entry: the
+// number of points r with |ppm(d, r) - ppm(d, i)| <= win(d) for d = 1..k,
+// the same comparison as made pair by pair, without comparing every pair.
+// The difference is monotone in ppm(d, r), so in each dimension the points
+// inside form one run of the points sorted by that dimension, found by
+// bisection; a dimension whose window holds the whole list (an open arm)
+// drops out. With one dimension left the count is the run's length, with
+// two it comes from a sweep over the first dimension with a Fenwick tree
+// over the ranks in the second, with more the points of the shortest run
+// are tested by their ranks. Lists with a position that is not finite are
+// counted pair by pair.
+void window_counts(const std::vector<int>& points, const std::vector<int>& queries, int k,
+                   const double* win, std::vector<int>& counts) {
+  const int np = static_cast<int>(points.size());
+  const int nq = static_cast<int>(queries.size());
+  counts.assign(nq, 0);
+  auto inside = [](double a, double b, double w) { return std::fabs(a - b) <= w; };
+  // Dimensions that select.
+  std::vector<int> dims;
+  bool finite = true;
+  for (int d = 1; d <= k; ++d) {
+    double lo = 0.0, hi = 0.0;
+    for (int t = 0; t < np; ++t) {
+      const double x = q::ppm(d, points[t]);
+      finite = finite && std::isfinite(x);
+      lo = t == 0 ? x : std::min(lo, x);
+      hi = t == 0 ? x : std::max(hi, x);
+    }
+    if (!(np == 0 || (std::isfinite(lo) && std::isfinite(hi) && hi - lo <= win[d - 1]))) dims.push_back(d);
+  }
+  if (!finite) {
+    for (int s = 0; s < nq; ++s) {
+      const int i = queries[s];
+      for (const int r : points) {
+        bool in = true;
+        for (int d = 1; d <= k && in; ++d) in = inside(q::ppm(d, r), q::ppm(d, i), win[d - 1]);
+        if (in) ++counts[s];
+      }
+    }
+    return;
+  }
+  const int nd = static_cast<int>(dims.size());
+  if (nd == 0) {
+    counts.assign(nq, np);
+    return;
+  }
+  // Per dimension: the points sorted by position, each point's rank, and
+  // each query's run [lo, hi) of ranks.
+  std::vector<std::vector<int>> order(nd), rank(nd), lo(nd), hi(nd);
+  for (int a = 0; a < nd; ++a) {
+    const int d = dims[a];
+    const double w = win[d - 1];
+    std::vector<int>& o = order[a];
+    o.resize(np);
+    for (int t = 0; t < np; ++t) o[t] = t;
+    std::stable_sort(o.begin(), o.end(),
+                     [&](int x, int y) { return q::ppm(d, points[x]) < q::ppm(d, points[y]); });
+    rank[a].resize(np);
+    for (int t = 0; t < np; ++t) rank[a][o[t]] = t;
+    lo[a].resize(nq);
+    hi[a].resize(nq);
+    for (int s = 0; s < nq; ++s) {
+      const double x = q::ppm(d, queries[s]);
+      lo[a][s] = static_cast<int>(std::partition_point(o.begin(), o.end(), [&](int t) {
+                                    return q::ppm(d, points[t]) - x < -w;
+                                  }) - o.begin());
+      hi[a][s] = static_cast<int>(std::partition_point(o.begin(), o.end(), [&](int t) {
+                                    return q::ppm(d, points[t]) - x <= w;
+                                  }) - o.begin());
+    }
+  }
+  if (nd == 1) {
+    for (int s = 0; s < nq; ++s) counts[s] = std::max(0, hi[0][s] - lo[0][s]);
+    return;
+  }
+  if (nd == 2) {
+    // count = F(hi1) - F(lo1), F(t) = points of rank1 < t with rank2 in
+    // [lo2, hi2): the queries' ends in rank order, the points added as the
+    // sweep passes them.
+    std::vector<std::pair<int, int>> ends;  // (rank1 end, query * 2 + upper)
+    ends.reserve(2 * static_cast<std::size_t>(nq));
+    for (int s = 0; s < nq; ++s) {
+      if (hi[0][s] <= lo[0][s] || hi[1][s] <= lo[1][s]) continue;
+      ends.emplace_back(lo[0][s], 2 * s);
+      ends.emplace_back(hi[0][s], 2 * s + 1);
+    }
+    std::sort(ends.begin(), ends.end());
+    std::vector<int> tree(np + 1, 0);
+    auto below = [&](int r) {  // points added with rank2 < r
+      int sum = 0;
+      for (; r > 0; r -= r & -r) sum += tree[r];
+      return sum;
+    };
+    int added = 0;
+    for (const auto& [end, code] : ends) {
+      for (; added < end; ++added)
+        for (int r = rank[1][order[0][added]] + 1; r <= np; r += r & -r) ++tree[r];
+      const int s = code / 2;
+      const int inside_runs = below(hi[1][s]) - below(lo[1][s]);
+      counts[s] += code % 2 == 1 ? inside_runs : -inside_runs;
+    }
+    return;
+  }
+  for (int s = 0; s < nq; ++s) {
+    int shortest = 0;
+    for (int a = 1; a < nd; ++a)
+      if (hi[a][s] - lo[a][s] < hi[shortest][s] - lo[shortest][s]) shortest = a;
+    int c = 0;
+    for (int t = lo[shortest][s]; t < hi[shortest][s]; ++t) {
+      const int x = order[shortest][t];
+      bool in = true;
+      for (int a = 0; a < nd && in; ++a) in = rank[a][x] >= lo[a][s] && rank[a][x] < hi[a][s];
+      if (in) ++c;
+    }
+    counts[s] = c;
+  }
+}
+
+}  // namespace
+
 void pikpur(const Array<bool>& flags, std::string_view window, int maxpeaks) {
   const std::string mode(trim(window));
   const bool star1 = mode == "star" || mode == "star1D";
@@ -248,14 +370,8 @@ void pikpur(const Array<bool>& flags, std::string_view window, int maxpeaks) {
   marked.fill(false);
   int largest = 0;
   const bool report = inflev() >= 4;
-  for (int i = 1; i <= n; ++i) {
-    if (q::inpk(i) < 1 || !flags(i)) continue;
-    const int l = q::ipkl(i);
-    const int k = q::ndim(l);
-    double base[8];
-    for (int d = 1; d <= k; ++d)
-      base[d - 1] = w[d - 1] < 0.0 ? std::max(q::tolpkl(d, l), q::tolppm(d)) : w[d - 1];
-    // Windows: (p, q) open dimensions, 0 for none.
+  // Windows of a list of k dimensions: (p, q) open dimensions, 0 for none.
+  auto windows_of = [&](int k) {
     std::vector<std::pair<int, int>> windows;
     if (star1) {
       for (int p = 1; p <= k; ++p) windows.emplace_back(p, 0);
@@ -265,17 +381,39 @@ void pikpur(const Array<bool>& flags, std::string_view window, int maxpeaks) {
     } else {
       windows.emplace_back(0, 0);
     }
-    for (const auto& [p, r] : windows) {
+    return windows;
+  };
+  // The counts, list by list: counts[e][w] for the selected first entries.
+  std::vector<std::vector<int>> members(q::npkl + 1), queries(q::npkl + 1);
+  for (int e = 1; e <= n; ++e) {
+    const int l = q::ipkl(e);
+    if (l < 1 || l > q::npkl) continue;
+    members[l].push_back(e);
+    if (q::inpk(e) >= 1 && flags(e)) queries[l].push_back(e);
+  }
+  std::vector<std::vector<int>> counts(n + 1);
+  std::vector<int> found;
+  for (int l = 1; l <= q::npkl; ++l) {
+    if (queries[l].empty()) continue;
+    const int k = q::ndim(l);
+    double base[8];
+    for (int d = 1; d <= k; ++d)
+      base[d - 1] = w[d - 1] < 0.0 ? std::max(q::tolpkl(d, l), q::tolppm(d)) : w[d - 1];
+    for (const auto& [p, r] : windows_of(k)) {
       double win[8];
       for (int d = 1; d <= k; ++d) win[d - 1] = (d == p || d == r) ? kUnbounded : base[d - 1];
-      int c = 0;
-      for (int e = 1; e <= n; ++e) {
-        if (q::ipkl(e) != l) continue;
-        bool inside = true;
-        for (int d = 1; d <= k && inside; ++d)
-          inside = std::fabs(q::ppm(d, e) - q::ppm(d, i)) <= win[d - 1];
-        if (inside) ++c;
-      }
+      window_counts(members[l], queries[l], k, win, found);
+      for (std::size_t s = 0; s < queries[l].size(); ++s) counts[queries[l][s]].push_back(found[s]);
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (q::inpk(i) < 1 || !flags(i)) continue;
+    const int l = q::ipkl(i);
+    if (l < 1 || l > q::npkl) continue;
+    const auto windows = windows_of(q::ndim(l));
+    for (std::size_t x = 0; x < windows.size(); ++x) {
+      const auto [p, r] = windows[x];
+      const int c = counts[i][x];
       largest = std::max(largest, c);
       if (c <= maxpeaks) continue;
       marked(i) = true;

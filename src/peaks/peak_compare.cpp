@@ -12,6 +12,7 @@
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"
 #include "support/hungar.h"
+#include "support/interrupt.h"
 #include "peaks/peak_link.h"
 
 namespace quarn {
@@ -125,6 +126,8 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
         cost(i, j) = 1.0 - std::exp(-0.5 * std::min(sqdist(a[i - 1], b[j - 1]), cut2));
     double total = 0.0;
     hungar(1, cost, na, nb, match, total);
+    // An interrupt stopped the solve: nothing is reported.
+    if (interrupt::pending()) return;
     for (int i = 1; i <= na; ++i)
       if (match(i) > 0) partner[a[i - 1]] = b[match(i) - 1];
   }

@@ -15,6 +15,7 @@
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/hungar.h"
+#include "support/interrupt.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
 #include "support/single_precision.h"
@@ -133,6 +134,8 @@ void plink(const Array<bool>& selection, std::ostream* plot, int mark) {
   }
   double total = 0.0;
   hungar(1, dist, n1, n2, match, total);
+  // An interrupt stopped the solve: nothing is reported.
+  if (interrupt::pending()) return;
 
   putlin(2, "Peak list 1: " + plural(n1, "peak"));
   putlin(2, "Peak list 2: " + plural(n2, "peak"));
@@ -218,7 +221,10 @@ void link_action(Array<Str<1000>>& params, int& nparam) {
   }
   chknam(file);
   if (haverr()) return;
-  write_whole_file(file, [&](std::ofstream& out) { plink(flags, &out, mark); });
+  write_whole_file(file, [&](std::ofstream& out) {
+    plink(flags, &out, mark);
+    return !interrupt::pending();
+  });
 }
 
 }  // namespace quarn
