@@ -4,13 +4,80 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
+#include <queue>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "support/interrupt.h"
 
 namespace quarn {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// State of the searches over the tasks.
+struct Search {
+  explicit Search(int nt) : shortest(nt, kInf), path(nt, -1), done(nt, 0) {}
+  std::vector<double> shortest;  // distance of each task reached (kInf: not reached)
+  std::vector<int> path;         // the agent from which each task was reached
+  std::vector<char> done;        // settled
+  std::vector<int> touched, reached_agents, reached_tasks;
+};
+
+// The free agents placed one after the other, lowest first, each along the
+// shortest path in reduced costs c - u - v to a free task; then the
+// potentials move so that the path is tight, and the pairs flip along it.
+// next(a, reach) relaxes the tasks of agent a reached at distance reach
+// (setting shortest, path and touched; a path is replaced only by a
+// shorter one) and returns the task to settle next (lowest distance, a
+// free task first among equal distances, then the lowest task), -1 when
+// none is left. An agent that reaches no free task stays free. An
+// interrupt stops before the next agent.
+template <class Next>
+void place(int na, std::vector<int>& task_of, std::vector<int>& agent_of, std::vector<double>& u,
+           std::vector<double>& v, Search& s, Next next) {
+  for (int start = 0; start < na; ++start) {
+    if (task_of[start] >= 0) continue;
+    if (interrupt::pending()) return;
+    s.reached_agents.clear();
+    s.reached_tasks.clear();
+    int a = start, sink = -1;
+    double reach = 0.0;
+    while (sink < 0) {
+      s.reached_agents.push_back(a);
+      const int best = next(a, reach);
+      if (best < 0) break;
+      reach = s.shortest[best];
+      s.done[best] = 1;
+      s.reached_tasks.push_back(best);
+      if (agent_of[best] < 0)
+        sink = best;
+      else
+        a = agent_of[best];
+    }
+    if (sink >= 0) {
+      u[start] += reach;
+      for (const int r : s.reached_agents)
+        if (r != start) u[r] += reach - s.shortest[task_of[r]];
+      for (const int t : s.reached_tasks) v[t] -= reach - s.shortest[t];
+      for (int t = sink;;) {
+        const int r = s.path[t];
+        agent_of[t] = r;
+        std::swap(task_of[r], t);
+        if (r == start) break;
+      }
+    }
+    for (const int t : s.reached_tasks) s.done[t] = 0;
+    for (const int t : s.touched) s.shortest[t] = kInf;
+    s.touched.clear();
+  }
+}
+
+}  // namespace
 
 void hungar(int mode, double* cost, int ld, int n, int m, int* match, double& total) {
   total = 0.0;
@@ -79,67 +146,39 @@ void hungar(int mode, double* cost, int ld, int n, int m, int* match, double& to
     auto row_of = [&](int a) -> const double* {
       return by_rows ? &rows[static_cast<std::size_t>(a) * nt] : &c(0, a);
     };
-    constexpr double kInf = std::numeric_limits<double>::infinity();
-    std::vector<double> u(na, 0.0), v(nt, 0.0), shortest(nt, kInf);
-    std::vector<int> path(nt, -1);
-    std::vector<char> done(nt, 0);
-    std::vector<int> reached_agents, reached_tasks;
-    for (int start = 0; start < na; ++start) {
-      if (task_of[start] >= 0) continue;
-      if (interrupt::pending()) break;
-      std::fill(shortest.begin(), shortest.end(), kInf);
-      reached_agents.clear();
-      reached_tasks.clear();
-      int a = start, sink = -1;
-      double reach = 0.0;
-      while (sink < 0) {
-        reached_agents.push_back(a);
-        const double* ca = row_of(a);
-        const double ua = u[a];
-        double lowest = kInf;
-        int best = -1;
-        for (int t = 0; t < nt; ++t) {
-          if (done[t]) continue;
-          const double r = reach + ca[t] - ua - v[t];
-          if (r < shortest[t]) {
-            shortest[t] = r;
-            path[t] = a;
-          }
-          const double s = shortest[t];
-          if (s < lowest || (s == lowest && best >= 0 && agent_of[t] < 0 && agent_of[best] >= 0)) {
-            lowest = s;
-            best = t;
-          }
+    std::vector<double> u(na, 0.0), v(nt, 0.0);
+    Search search(nt);
+    std::vector<double>& shortest = search.shortest;
+    place(na, task_of, agent_of, u, v, search, [&](int a, double reach) {
+      const double* ca = row_of(a);
+      const double ua = u[a];
+      double lowest = kInf;
+      int best = -1;
+      for (int t = 0; t < nt; ++t) {
+        if (search.done[t]) continue;
+        const double r = reach + ca[t] - ua - v[t];
+        if (r < shortest[t]) {
+          if (shortest[t] == kInf) search.touched.push_back(t);
+          shortest[t] = r;
+          search.path[t] = a;
         }
-        if (best < 0) {
-          // Costs outside the contract (not finite): the first task left.
-          best = 0;
-          while (done[best]) ++best;
-          path[best] = a;
-          shortest[best] = lowest = reach;
+        const double x = shortest[t];
+        if (x < lowest || (x == lowest && best >= 0 && agent_of[t] < 0 && agent_of[best] >= 0)) {
+          lowest = x;
+          best = t;
         }
-        reach = lowest;
-        done[best] = 1;
-        reached_tasks.push_back(best);
-        if (agent_of[best] < 0)
-          sink = best;
-        else
-          a = agent_of[best];
       }
-      u[start] += reach;
-      for (const int r : reached_agents)
-        if (r != start) u[r] += reach - shortest[task_of[r]];
-      for (const int t : reached_tasks) {
-        v[t] -= reach - shortest[t];
-        done[t] = 0;
+      if (best < 0) {
+        // Costs outside the contract (not finite): the first task left.
+        for (best = 0; best < nt && search.done[best]; ++best) {
+        }
+        if (best == nt) return -1;
+        if (shortest[best] == kInf) search.touched.push_back(best);
+        search.path[best] = a;
+        shortest[best] = reach;
       }
-      for (int t = sink;;) {
-        const int r = path[t];
-        agent_of[t] = r;
-        std::swap(task_of[r], t);
-        if (r == start) break;
-      }
-    }
+      return best;
+    });
     // What the pairs cost beyond the reductions, then the reduced costs of
     // the potentials (non-negative) in place of the matrix.
     for (int i = 0; i < n; ++i)
@@ -164,6 +203,55 @@ void hungar(int mode, double* cost, int ld, int n, int m, int* match, double& to
 
 void hungar(int mode, Array2<double>& cost, int n, int m, Array<int>& match, double& total) {
   hungar(mode, cost.data(), static_cast<int>(cost.extent(1)), n, m, match.data(), total);
+}
+
+void sparse_assignment(int na, int nt, const std::vector<std::size_t>& start, const std::vector<int>& task,
+                       const std::vector<double>& cost, std::vector<int>& task_of) {
+  task_of.assign(std::max(na, 0), -1);
+  if (na <= 0 || nt <= 0) return;
+  std::vector<int> agent_of(nt, -1);
+  std::vector<double> u(na, 0.0), v(nt, 0.0);
+  // As the reduction and the assignment on the zeros of the dense form:
+  // the agents in order take their lowest free task among their cheapest;
+  // an agent's potential is its cheapest cost.
+  for (int a = 0; a < na; ++a) {
+    if (start[a] == start[a + 1]) continue;
+    double cheapest = cost[start[a]];
+    for (std::size_t e = start[a] + 1; e < start[a + 1]; ++e) cheapest = std::min(cheapest, cost[e]);
+    u[a] = cheapest;
+    for (std::size_t e = start[a]; e < start[a + 1]; ++e) {
+      if (cost[e] == cheapest && agent_of[task[e]] < 0) {
+        task_of[a] = task[e];
+        agent_of[task[e]] = a;
+        break;
+      }
+    }
+  }
+  Search search(nt);
+  std::vector<double>& shortest = search.shortest;
+  using Entry = std::tuple<double, int, int>;  // distance, task assigned, task
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
+  place(na, task_of, agent_of, u, v, search, [&](int a, double reach) {
+    if (search.reached_agents.size() == 1) heap = {};  // a new search
+    const double ua = u[a];
+    for (std::size_t e = start[a]; e < start[a + 1]; ++e) {
+      const int t = task[e];
+      if (search.done[t]) continue;
+      const double r = reach + cost[e] - ua - v[t];
+      if (r < shortest[t]) {
+        if (shortest[t] == kInf) search.touched.push_back(t);
+        shortest[t] = r;
+        search.path[t] = a;
+        heap.emplace(r, agent_of[t] >= 0 ? 1 : 0, t);
+      }
+    }
+    while (!heap.empty()) {
+      const auto [d, assigned, t] = heap.top();
+      heap.pop();
+      if (!search.done[t] && d == shortest[t]) return t;
+    }
+    return -1;
+  });
 }
 
 }  // namespace quarn

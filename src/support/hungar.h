@@ -28,6 +28,9 @@
 // caller that sees interrupt::pending() after the call drops the result.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "support/offset_array.h"
 
 namespace quarn {
@@ -40,5 +43,16 @@ void hungar(int mode, double* cost, int ld, int n, int m, int* match, double& to
 // The same on offset arrays; ld is the first extent of cost, match must
 // hold max(n, m) entries.
 void hungar(int mode, Array2<double>& cost, int n, int m, Array<int>& match, double& total);
+
+// The same method on a sparse graph, for problems whose pairs are mostly
+// impossible or all of one cost: agents 0..na-1 and tasks 0..nt-1, the
+// pairs of agent a at entries start[a] .. start[a + 1] - 1 of task (in
+// increasing order) and cost (finite, non-negative). Every agent gets a
+// task (task_of[a], -1 when the graph offers it none) so that the sum of
+// the costs is smallest; the paths are searched with a heap over the tasks
+// reached, so that the work follows the pairs, not na * nt. Ties and the
+// interrupt as above.
+void sparse_assignment(int na, int nt, const std::vector<std::size_t>& start, const std::vector<int>& task,
+                       const std::vector<double>& cost, std::vector<int>& task_of);
 
 }  // namespace quarn

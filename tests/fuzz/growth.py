@@ -81,10 +81,11 @@ def linked_lines(n, rng):
     return "\n".join(first) + "\n", "\n".join(second) + "\n"
 
 
-def peak_lines(n, rng, assigned=False, duplicates=0.0, nres=200, dims=2):
+def peak_lines(n, rng, assigned=False, duplicates=0.0, nres=200, dims=2, spread=1.0):
     """A peak list of n peaks at random positions of a 9 ppm square (3D:
-    and 20 ppm of nitrogen); assigned ones name protons of a poly-alanine;
-    a share of duplicates repeats an earlier position."""
+    and 20 ppm of nitrogen), its sides spread times as long; assigned ones
+    name protons of a poly-alanine; a share of duplicates repeats an
+    earlier position."""
     kind = "NOESY H1 H2" if dims == 2 else "N15NOESY H1 H2 N2"
     out = [f"# Number of dimensions {dims}", f"#SPECTRUM {kind}"]
     positions = []
@@ -92,7 +93,8 @@ def peak_lines(n, rng, assigned=False, duplicates=0.0, nres=200, dims=2):
         if positions and rng.random() < duplicates:
             pos = rng.choice(positions)
         else:
-            pos = [rng.uniform(0.5, 9.5), rng.uniform(0.5, 9.5)] + ([rng.uniform(105.0, 125.0)] if dims == 3 else [])
+            pos = [rng.uniform(0.5, 0.5 + 9.0 * spread), rng.uniform(0.5, 0.5 + 9.0 * spread)] + (
+                [rng.uniform(105.0, 125.0)] if dims == 3 else [])
         positions.append(pos)
         if assigned:
             r1, r2 = rng.randrange(1, nres + 1), rng.randrange(1, nres + 1)
@@ -163,8 +165,11 @@ UPL = with_seq(200, **{"r.upl": lambda n, rng: upl_lines(n, 200, rng)})
 PEAKS = with_seq(200, **{"p.peaks": lambda n, rng: peak_lines(n, rng)})
 ASSIGNED = with_seq(200, **{"p.peaks": lambda n, rng: peak_lines(n, rng, assigned=True, duplicates=0.1)})
 PEAKS3D = with_seq(200, **{"p.peaks": lambda n, rng: peak_lines(n, rng, dims=3)})
-TWO_LISTS = with_seq(200, **{"a.peaks": lambda n, rng: peak_lines(n, rng),
-                             "b.peaks": lambda n, rng: peak_lines(n, rng)})
+# Two independent lists at the density of 3,000 peaks in 9 x 9 ppm: the
+# pairs closer than distcut, which the comparison must look at, grow
+# linearly (in a fixed square they grow with n^2).
+TWO_LISTS = with_seq(200, **{"a.peaks": lambda n, rng: peak_lines(n, rng, spread=(n / 3000) ** 0.5),
+                             "b.peaks": lambda n, rng: peak_lines(n, rng, spread=(n / 3000) ** 0.5)})
 
 
 def linked(n, rng):
@@ -205,7 +210,9 @@ PROBES = {
     "peaks-sort": Probe(12000, ASSIGNED, SEQ + ["read peaks p.peaks"], lambda n: ["peaks sort"]),
     "peaks-unique": Probe(12000, ASSIGNED, SEQ + ["read peaks p.peaks"], lambda n: ["peaks unique"]),
     "peaks-renumber": Probe(12000, ASSIGNED, SEQ + ["read peaks p.peaks"], lambda n: ["peaks renumber"]),
-    "peaks-calibrate": Probe(8000, ASSIGNED, SEQ + ["read peaks p.peaks"], lambda n: ["peaks calibrate"]),
+    "peaks-simplecal": Probe(12000, ASSIGNED, SEQ + ["read peaks p.peaks"], lambda n: ["peaks simplecal"]),
+    "peaks-calibrate": Probe(8000, ASSIGNED, SEQ + ["read peaks p.peaks", "peaks simplecal"],
+                             lambda n: ["peaks calibrate"]),
     "peaks-multiple": Probe(20000, ASSIGNED, SEQ + ["read peaks p.peaks"], lambda n: ["peaks multiple"]),
     "peaks-purge": Probe(20000, PEAKS3D, SEQ + ["read peaks p.peaks"], lambda n: ["peaks purge"]),
     "peaks-purge-window": Probe(20000, PEAKS, SEQ + ["read peaks p.peaks"],

@@ -286,6 +286,88 @@ TEST(Hungar, InterruptStopsBeforeThePaths) {
   EXPECT_EQ(std::count_if(whole.match.begin(), whole.match.end(), [](int x) { return x > 0; }), 6);
 }
 
+// The sparse form: agents with some of the tasks (the others forbidden)
+// and a task of their own at a fixed cost (no partner), against the
+// cheapest of all complete choices; and a complete graph against the
+// dense form.
+double cheapest_choice(const std::vector<std::vector<std::pair<int, double>>>& edges, std::size_t a,
+                       std::vector<char>& used) {
+  if (a == edges.size()) return 0.0;
+  double best = INFINITY;
+  for (const auto& [t, c] : edges[a]) {
+    if (used[t]) continue;
+    used[t] = 1;
+    best = std::min(best, c + cheapest_choice(edges, a + 1, used));
+    used[t] = 0;
+  }
+  return best;
+}
+
+TEST(SparseAssignment, TableAgainstAllChoices) {
+  const std::vector<std::pair<int, int>> sizes = {{1, 1}, {2, 1}, {1, 3}, {3, 3}, {4, 2}, {2, 5}, {5, 5}, {6, 4}};
+  std::mt19937 gen(31);
+  std::uniform_real_distribution<double> real(0.0, 1.0);
+  for (const auto& [na, nb] : sizes) {
+    for (int trial = 0; trial < 12; ++trial) {
+      const bool ties = trial % 3 == 0;
+      const double none = ties ? 1.0 : 0.9;
+      std::vector<std::vector<std::pair<int, double>>> edges(na);
+      std::vector<std::size_t> start(1, 0);
+      std::vector<int> task;
+      std::vector<double> cost;
+      for (int a = 0; a < na; ++a) {
+        for (int t = 0; t < nb; ++t)
+          if (gen() % 3 != 0) edges[a].emplace_back(t, ties ? 0.5 * (gen() % 3) : real(gen));
+        edges[a].emplace_back(nb + a, none);  // no partner
+        for (const auto& [t, c] : edges[a]) {
+          task.push_back(t);
+          cost.push_back(c);
+        }
+        start.push_back(task.size());
+      }
+      SCOPED_TRACE(testing::Message() << na << " x " << nb << " trial " << trial);
+      std::vector<int> placed;
+      sparse_assignment(na, nb + na, start, task, cost, placed);
+      std::vector<char> used(nb + na, 0);
+      double sum = 0.0;
+      for (int a = 0; a < na; ++a) {
+        ASSERT_GE(placed[a], 0);
+        EXPECT_EQ(used[placed[a]]++, 0);
+        bool edge = false;
+        for (const auto& [t, c] : edges[a]) {
+          if (t != placed[a]) continue;
+          edge = true;
+          sum += c;
+        }
+        EXPECT_TRUE(edge);
+      }
+      std::vector<char> free(nb + na, 0);
+      EXPECT_NEAR(sum, cheapest_choice(edges, 0, free), 1e-12);
+    }
+  }
+  // Complete graphs give the totals of the dense form.
+  for (int trial = 0; trial < 20; ++trial) {
+    const int na = 1 + trial % 6, nb = na + trial % 3;
+    std::vector<std::vector<double>> rows(na, std::vector<double>(nb));
+    std::vector<std::size_t> start(1, 0);
+    std::vector<int> task;
+    std::vector<double> cost;
+    for (int a = 0; a < na; ++a) {
+      for (int t = 0; t < nb; ++t) {
+        rows[a][t] = real(gen);
+        task.push_back(t);
+        cost.push_back(rows[a][t]);
+      }
+      start.push_back(task.size());
+    }
+    std::vector<int> placed;
+    sparse_assignment(na, nb, start, task, cost, placed);
+    double sum = 0.0;
+    for (int a = 0; a < na; ++a) sum += rows[a][placed[a]];
+    EXPECT_NEAR(sum, solve(1, rows, nb).total, 1e-12);
+  }
+}
+
 TEST(Hungar, OffsetArrayForm) {
   Array2<double> cost(4, 2);
   const double v[3][2] = {{1, 5}, {2, 9}, {3, 9}};
