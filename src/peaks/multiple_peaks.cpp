@@ -59,6 +59,14 @@ class PositionIndex {
         if (cell(a, d) != cell(b, d)) return cell(a, d) < cell(b, d);
       return a < b;
     });
+    // The cells once more in sorted order, so that the searches read one
+    // contiguous table.
+    sorted_.resize(order_.size() * kDims);
+    rank_.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+      rank_[static_cast<std::size_t>(order_[k])] = k;
+      for (int d = 0; d < kDims; ++d) sorted_[k * kDims + d] = cell(order_[k], d);
+    }
   }
 
   // The entries that coincide with entry i, in entry order.
@@ -70,39 +78,81 @@ class PositionIndex {
         return;
       }
     }
-    search(i, 0, order_.begin(), order_.end(), out);
+    // The run of the neighbouring cells of dimension 1 around i's own
+    // place, found by steps of doubling length from there (the entries
+    // are visited in entry order, far apart in the sorted table).
+    const std::int64_t own = cell(i, 0);
+    const std::size_t at = rank_[static_cast<std::size_t>(i)], size = order_.size();
+    std::size_t lo = at, step = 1;
+    while (lo > 0 && sorted_[(lo - 1) * kDims] >= own - 1) {
+      const std::size_t to = lo > step ? lo - step : 0;
+      if (sorted_[to * kDims] >= own - 1) {
+        lo = to;
+        step *= 2;
+      } else {
+        step = std::max<std::size_t>(1, step / 2);
+      }
+    }
+    std::size_t hi = at + 1;
+    step = 1;
+    while (hi < size && sorted_[hi * kDims] <= own + 1) {
+      const std::size_t to = std::min(size, hi + step);
+      if (sorted_[(to - 1) * kDims] <= own + 1) {
+        hi = to;
+        step *= 2;
+      } else {
+        step = std::max<std::size_t>(1, step / 2);
+      }
+    }
+    search(i, 0, lo, hi, out);
     std::sort(out.begin(), out.end());
   }
 
  private:
-  using It = std::vector<int>::iterator;
-
   std::int64_t& cell(int e, int d) { return cells_[static_cast<std::size_t>(e) * kDims + d]; }
 
-  // Entries in [lo, hi) agree with i's cells, or their neighbours, in the
-  // dimensions before d, and within each such run are sorted by dimension d.
-  void search(int i, int d, It lo, It hi, std::vector<int>& out) {
+  // Sorted positions [lo, hi) agree with i's cells, or their neighbours,
+  // in the dimensions before d, and within each such run are sorted by
+  // dimension d.
+  void search(int i, int d, std::size_t lo, std::size_t hi, std::vector<int>& out) {
     if (d == kDims) {
-      for (It it = lo; it != hi; ++it)
-        if (coincide(i, *it)) out.push_back(*it);
+      for (std::size_t k = lo; k < hi; ++k)
+        if (coincide(i, order_[k])) out.push_back(order_[k]);
       return;
     }
     const std::int64_t own = cell(i, d);
+    auto at = [&](std::size_t k) { return sorted_[k * kDims + d]; };
     for (std::int64_t c = own - 1; c <= own + 1; ++c) {
-      const auto run = std::equal_range(lo, hi, c, Less{this, d});
-      if (run.first != run.second) search(i, d + 1, run.first, run.second, out);
+      // [first, last): the run of cell c.
+      std::size_t first = lo, n = hi - lo;
+      while (n > 0) {
+        const std::size_t half = n / 2;
+        if (at(first + half) < c) {
+          first += half + 1;
+          n -= half + 1;
+        } else {
+          n = half;
+        }
+      }
+      std::size_t last = first;
+      n = hi - first;
+      while (n > 0) {
+        const std::size_t half = n / 2;
+        if (at(last + half) <= c) {
+          last += half + 1;
+          n -= half + 1;
+        } else {
+          n = half;
+        }
+      }
+      if (first < last) search(i, d + 1, first, last, out);
     }
   }
 
-  struct Less {
-    PositionIndex* index;
-    int d;
-    bool operator()(int e, std::int64_t c) const { return index->cell(e, d) < c; }
-    bool operator()(std::int64_t c, int e) const { return c < index->cell(e, d); }
-  };
-
   std::vector<std::int64_t> cells_;
   std::vector<int> order_;
+  std::vector<std::int64_t> sorted_;  // cells of order_[k] at k * kDims
+  std::vector<std::size_t> rank_;     // place of each entry in order_
 };
 
 }  // namespace

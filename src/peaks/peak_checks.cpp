@@ -281,28 +281,39 @@ void window_counts(const std::vector<int>& points, const std::vector<int>& queri
     return;
   }
   // Per dimension: the points sorted by position, each point's rank, and
-  // each query's run [lo, hi) of ranks.
+  // each query's run [lo, hi) of ranks, found by one sweep over the
+  // queries in the order of their positions (both ends only move up).
   std::vector<std::vector<int>> order(nd), rank(nd), lo(nd), hi(nd);
+  std::vector<double> value(np), at(nq);
+  std::vector<int> by_position(nq);
   for (int a = 0; a < nd; ++a) {
     const int d = dims[a];
     const double w = win[d - 1];
     std::vector<int>& o = order[a];
     o.resize(np);
-    for (int t = 0; t < np; ++t) o[t] = t;
-    std::stable_sort(o.begin(), o.end(),
-                     [&](int x, int y) { return q::ppm(d, points[x]) < q::ppm(d, points[y]); });
+    for (int t = 0; t < np; ++t) {
+      o[t] = t;
+      value[t] = q::ppm(d, points[t]);
+    }
+    std::stable_sort(o.begin(), o.end(), [&](int x, int y) { return value[x] < value[y]; });
     rank[a].resize(np);
     for (int t = 0; t < np; ++t) rank[a][o[t]] = t;
+    for (int t = 0; t < np; ++t) value[t] = q::ppm(d, points[o[t]]);  // now in rank order
+    for (int s = 0; s < nq; ++s) {
+      at[s] = q::ppm(d, queries[s]);
+      by_position[s] = s;
+    }
+    std::stable_sort(by_position.begin(), by_position.end(), [&](int x, int y) { return at[x] < at[y]; });
     lo[a].resize(nq);
     hi[a].resize(nq);
-    for (int s = 0; s < nq; ++s) {
-      const double x = q::ppm(d, queries[s]);
-      lo[a][s] = static_cast<int>(std::partition_point(o.begin(), o.end(), [&](int t) {
-                                    return q::ppm(d, points[t]) - x < -w;
-                                  }) - o.begin());
-      hi[a][s] = static_cast<int>(std::partition_point(o.begin(), o.end(), [&](int t) {
-                                    return q::ppm(d, points[t]) - x <= w;
-                                  }) - o.begin());
+    int first = 0, end = 0;
+    for (const int s : by_position) {
+      const double x = at[s];
+      while (first < np && value[first] - x < -w) ++first;
+      if (end < first) end = first;
+      while (end < np && value[end] - x <= w) ++end;
+      lo[a][s] = first;
+      hi[a][s] = end;
     }
   }
   if (nd == 1) {

@@ -12,10 +12,11 @@ GROWTH_FLOOR seconds (below that the measurement says nothing) and the
 smaller one is counted as at least SMALLEST_TIME. Linear and n log n work
 give about 2 per doubling, quadratic work 4.
 
-A probe whose work is quadratic by its definition (the link of two peak
-lists solves an assignment on the full matrix of their distances, the
-comparison of restraint lists compares every pair) says so with an order
-of its own: it is allowed GROWTH_FACTOR * 2^(order - 1) per doubling.
+A probe whose work is more than linear by its definition says so with an
+order of its own and is allowed GROWTH_FACTOR * 2^(order - 1) per
+doubling: the link of two peak lists solves an assignment on the full
+matrix of their distances (n^2), whose augmenting paths for the peaks
+without a partner add up to n^3 at worst (3).
 
 Case k runs probe k modulo the probes at the sizes base * (1 + k //
 probes), so a long run measures ever larger sizes; CI runs one round.
@@ -194,8 +195,7 @@ PROBES = {
     "distances-sort": Probe(12000, UPL, SEQ + ["read upl r.upl"], lambda n: ["distances sort"]),
     "distances-delete": Probe(12000, UPL, SEQ + ["read upl r.upl"],
                               lambda n: ['distances delete "*,* limit=..4.0"']),
-    "distances-compare": Probe(8000, UPL, SEQ + ["read upl r.upl"], lambda n: ["distances compare > c.txt"],
-                               order=2),
+    "distances-compare": Probe(8000, UPL, SEQ + ["read upl r.upl"], lambda n: ["distances compare > c.txt"]),
     "distances-make": Probe(60000, with_seq(200), SEQ,
                             lambda n: [f'distances make first="H* 1..{side(n)}" second="H* 1..{side(n)}" upl=5.0']),
     "read-aco": Probe(4000, ANGLES, SEQ, lambda n: ["read aco a.aco"]),
@@ -218,7 +218,7 @@ PROBES = {
     "peaks-purge-window": Probe(20000, PEAKS, SEQ + ["read peaks p.peaks"],
                                 lambda n: ["peaks purge window=0.05 maxpeaks=3"]),
     "peaks-compare": Probe(3000, TWO_LISTS, READ_TWO, lambda n: ["peaks compare"]),
-    "peaks-link": Probe(250, linked, READ_TWO, lambda n: ["peaks link"], order=2),
+    "peaks-link": Probe(250, linked, READ_TWO, lambda n: ["peaks link"], order=3),
     # shifts
     "read-prot": Probe(12000, SHIFTS, SEQ, lambda n: ["read prot a.prot"]),
     "write-prot": Probe(12000, SHIFTS, SEQ + ["read prot a.prot"], lambda n: ["write prot w.prot"]),
