@@ -171,8 +171,11 @@ void plink(const Array<bool>& selection, std::ostream* plot, int mark) {
   Array<double> tol(1, std::max(d, 1));
   for (int k = 1; k <= d; ++k) tol(k) = link_tolerance(k);
   Array2<double> dist(n1, n2);
-  for (int j = 1; j <= n2; ++j)
+  for (int j = 1; j <= n2; ++j) {
+    // An interrupt stops the link between the columns: nothing is reported.
+    if (interrupt::pending()) return;
     for (int i = 1; i <= n1; ++i) dist(i, j) = scaled_distance(a(i), b(j), tol);
+  }
   Array<int> ref(1, n1), nn(1, n1), match(1, std::max(n1, n2));
   for (int i = 1; i <= n1; ++i) {
     double best = 1.0e10, bestnn = 1.0e10;
