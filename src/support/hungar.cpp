@@ -121,13 +121,10 @@ void hungar(int mode, double* cost, int ld, int n, int m, int* match, double& to
   }
 
   // The items of the smaller side (the rows when n < m, else the columns)
-  // that are still free are placed one after the other, lowest first, each
-  // along the shortest path in reduced costs to a free item of the other
-  // side: Dijkstra over that side, lowest distance first, a free item first
-  // among equal distances, then the lowest item; a path is replaced only by
-  // a shorter one. Then the potentials move so that the path is tight, and
-  // the pairs flip along it. The agents' costs are scanned as contiguous
-  // rows: a column of the matrix is one already, the rows are copied.
+  // still free are placed along shortest augmenting paths (place), the
+  // tasks scanned in full at each step. The agents' costs are scanned as
+  // contiguous rows: a column of the matrix is one already, the rows are
+  // copied.
   const bool by_rows = n < m;
   const int na = by_rows ? n : m;
   const int nt = by_rows ? m : n;

@@ -223,6 +223,7 @@ PROBES = {
     "read-prot": Probe(12000, SHIFTS, SEQ, lambda n: ["read prot a.prot"]),
     "write-prot": Probe(12000, SHIFTS, SEQ + ["read prot a.prot"], lambda n: ["write prot w.prot"]),
     "shifts-missing": Probe(12000, SHIFTS, SEQ + ["read prot a.prot"], lambda n: ["shifts > s.txt"]),
+    "read-nef": Probe(12000, SHIFTS, SEQ + ["read prot a.prot", "write nef a.nef"], lambda n: ["read nef a.nef"]),
     # structures
     "read-pdb": Probe(10, BUNDLE_FILES, [], lambda n: READ_BUNDLE),
     "write-pdb": Probe(10, BUNDLE_FILES, READ_BUNDLE, lambda n: ["write pdb w.pdb"]),
