@@ -238,38 +238,115 @@ namespace {
 // number of points r with |ppm(d, r) - ppm(d, i)| <= win(d) for d = 1..k,
 // the same comparison as made pair by pair, without comparing every pair.
 // The difference is monotone in ppm(d, r), so in each dimension the points
-// inside form one run of the points sorted by that dimension, found by
-// bisection; a dimension whose window holds the whole list (an open arm)
-// drops out. With one dimension left the count is the run's length, with
+// inside form one run of the points sorted by that dimension, found by a
+// sweep over the queries sorted the same way (the sorting made once per
+// dimension for all windows of the list); a dimension whose window holds
+// the whole list (an open arm) drops out. With one dimension left the count is the run's length, with
 // two it comes from a sweep over the first dimension with a Fenwick tree
 // over the ranks in the second, with more the points of the shortest run
 // are tested by their ranks. Lists with a position that is not finite are
 // counted pair by pair.
-void window_counts(const std::vector<int>& points, const std::vector<int>& queries, int k,
-                   const double* win, std::vector<int>& counts) {
-  const int np = static_cast<int>(points.size());
-  const int nq = static_cast<int>(queries.size());
+class WindowCounter {
+ public:
+  WindowCounter(const std::vector<int>& points, const std::vector<int>& queries, int k)
+      : points_(points), queries_(queries), k_(k), dims_(static_cast<std::size_t>(k) + 1) {}
+
+  // counts[s]: the points within the window win(1..k) around queries[s].
+  void counts(const double* win, std::vector<int>& counts);
+
+ private:
+  // A dimension's points in the order of their positions, made once.
+  struct Dimension {
+    bool made = false;
+    bool finite = true;
+    double lo = 0.0, hi = 0.0;          // smallest and largest position
+    std::vector<int> order, rank;       // points by position, each point's place
+    std::vector<double> value;          // positions in that order
+    std::vector<int> by_position;       // queries by position
+    std::vector<double> at;             // each query's position
+    std::vector<std::pair<double, std::pair<std::vector<int>, std::vector<int>>>> runs;  // per width
+  };
+  Dimension& dimension(int d);
+  // The runs [lo, hi) of ranks of the queries for width w, found by one
+  // sweep over the queries in the order of their positions (both ends only
+  // move up).
+  const std::pair<std::vector<int>, std::vector<int>>& runs(int d, double w);
+
+  const std::vector<int>& points_;
+  const std::vector<int>& queries_;
+  int k_;
+  std::vector<Dimension> dims_;
+};
+
+WindowCounter::Dimension& WindowCounter::dimension(int d) {
+  Dimension& x = dims_[static_cast<std::size_t>(d)];
+  if (x.made) return x;
+  x.made = true;
+  const int np = static_cast<int>(points_.size()), nq = static_cast<int>(queries_.size());
+  std::vector<double> value(np);
+  for (int t = 0; t < np; ++t) {
+    value[t] = q::ppm(d, points_[t]);
+    x.finite = x.finite && std::isfinite(value[t]);
+    x.lo = t == 0 ? value[t] : std::min(x.lo, value[t]);
+    x.hi = t == 0 ? value[t] : std::max(x.hi, value[t]);
+  }
+  if (!x.finite) return x;
+  x.order.resize(np);
+  for (int t = 0; t < np; ++t) x.order[t] = t;
+  std::stable_sort(x.order.begin(), x.order.end(), [&](int a, int b) { return value[a] < value[b]; });
+  x.rank.resize(np);
+  x.value.resize(np);
+  for (int t = 0; t < np; ++t) {
+    x.rank[x.order[t]] = t;
+    x.value[t] = value[x.order[t]];
+  }
+  x.at.resize(nq);
+  x.by_position.resize(nq);
+  for (int s = 0; s < nq; ++s) {
+    x.at[s] = q::ppm(d, queries_[s]);
+    x.by_position[s] = s;
+  }
+  std::stable_sort(x.by_position.begin(), x.by_position.end(), [&](int a, int b) { return x.at[a] < x.at[b]; });
+  return x;
+}
+
+const std::pair<std::vector<int>, std::vector<int>>& WindowCounter::runs(int d, double w) {
+  Dimension& x = dimension(d);
+  for (const auto& [width, r] : x.runs)
+    if (width == w) return r;
+  const int np = static_cast<int>(x.value.size()), nq = static_cast<int>(x.at.size());
+  std::vector<int> lo(nq), hi(nq);
+  int first = 0, end = 0;
+  for (const int s : x.by_position) {
+    const double at = x.at[s];
+    while (first < np && x.value[first] - at < -w) ++first;
+    if (end < first) end = first;
+    while (end < np && x.value[end] - at <= w) ++end;
+    lo[s] = first;
+    hi[s] = end;
+  }
+  x.runs.emplace_back(w, std::pair(std::move(lo), std::move(hi)));
+  return x.runs.back().second;
+}
+
+void WindowCounter::counts(const double* win, std::vector<int>& counts) {
+  const int np = static_cast<int>(points_.size());
+  const int nq = static_cast<int>(queries_.size());
   counts.assign(nq, 0);
-  auto inside = [](double a, double b, double w) { return std::fabs(a - b) <= w; };
   // Dimensions that select.
   std::vector<int> dims;
   bool finite = true;
-  for (int d = 1; d <= k; ++d) {
-    double lo = 0.0, hi = 0.0;
-    for (int t = 0; t < np; ++t) {
-      const double x = q::ppm(d, points[t]);
-      finite = finite && std::isfinite(x);
-      lo = t == 0 ? x : std::min(lo, x);
-      hi = t == 0 ? x : std::max(hi, x);
-    }
-    if (!(np == 0 || (std::isfinite(lo) && std::isfinite(hi) && hi - lo <= win[d - 1]))) dims.push_back(d);
+  for (int d = 1; d <= k_; ++d) {
+    const Dimension& x = dimension(d);
+    finite = finite && x.finite;
+    if (!(np == 0 || (x.finite && x.hi - x.lo <= win[d - 1]))) dims.push_back(d);
   }
   if (!finite) {
     for (int s = 0; s < nq; ++s) {
-      const int i = queries[s];
-      for (const int r : points) {
+      const int i = queries_[s];
+      for (const int r : points_) {
         bool in = true;
-        for (int d = 1; d <= k && in; ++d) in = inside(q::ppm(d, r), q::ppm(d, i), win[d - 1]);
+        for (int d = 1; d <= k_ && in; ++d) in = std::fabs(q::ppm(d, r) - q::ppm(d, i)) <= win[d - 1];
         if (in) ++counts[s];
       }
     }
@@ -280,44 +357,16 @@ void window_counts(const std::vector<int>& points, const std::vector<int>& queri
     counts.assign(nq, np);
     return;
   }
-  // Per dimension: the points sorted by position, each point's rank, and
-  // each query's run [lo, hi) of ranks, found by one sweep over the
-  // queries in the order of their positions (both ends only move up).
-  std::vector<std::vector<int>> order(nd), rank(nd), lo(nd), hi(nd);
-  std::vector<double> value(np), at(nq);
-  std::vector<int> by_position(nq);
+  std::vector<const std::vector<int>*> lo(nd), hi(nd), rank(nd), order(nd);
   for (int a = 0; a < nd; ++a) {
-    const int d = dims[a];
-    const double w = win[d - 1];
-    std::vector<int>& o = order[a];
-    o.resize(np);
-    for (int t = 0; t < np; ++t) {
-      o[t] = t;
-      value[t] = q::ppm(d, points[t]);
-    }
-    std::stable_sort(o.begin(), o.end(), [&](int x, int y) { return value[x] < value[y]; });
-    rank[a].resize(np);
-    for (int t = 0; t < np; ++t) rank[a][o[t]] = t;
-    for (int t = 0; t < np; ++t) value[t] = q::ppm(d, points[o[t]]);  // now in rank order
-    for (int s = 0; s < nq; ++s) {
-      at[s] = q::ppm(d, queries[s]);
-      by_position[s] = s;
-    }
-    std::stable_sort(by_position.begin(), by_position.end(), [&](int x, int y) { return at[x] < at[y]; });
-    lo[a].resize(nq);
-    hi[a].resize(nq);
-    int first = 0, end = 0;
-    for (const int s : by_position) {
-      const double x = at[s];
-      while (first < np && value[first] - x < -w) ++first;
-      if (end < first) end = first;
-      while (end < np && value[end] - x <= w) ++end;
-      lo[a][s] = first;
-      hi[a][s] = end;
-    }
+    const auto& r = runs(dims[a], win[dims[a] - 1]);
+    lo[a] = &r.first;
+    hi[a] = &r.second;
+    rank[a] = &dimension(dims[a]).rank;
+    order[a] = &dimension(dims[a]).order;
   }
   if (nd == 1) {
-    for (int s = 0; s < nq; ++s) counts[s] = std::max(0, hi[0][s] - lo[0][s]);
+    for (int s = 0; s < nq; ++s) counts[s] = std::max(0, (*hi[0])[s] - (*lo[0])[s]);
     return;
   }
   if (nd == 2) {
@@ -327,11 +376,13 @@ void window_counts(const std::vector<int>& points, const std::vector<int>& queri
     std::vector<std::pair<int, int>> ends;  // (rank1 end, query * 2 + upper)
     ends.reserve(2 * static_cast<std::size_t>(nq));
     for (int s = 0; s < nq; ++s) {
-      if (hi[0][s] <= lo[0][s] || hi[1][s] <= lo[1][s]) continue;
-      ends.emplace_back(lo[0][s], 2 * s);
-      ends.emplace_back(hi[0][s], 2 * s + 1);
+      if ((*hi[0])[s] <= (*lo[0])[s] || (*hi[1])[s] <= (*lo[1])[s]) continue;
+      ends.emplace_back((*lo[0])[s], 2 * s);
+      ends.emplace_back((*hi[0])[s], 2 * s + 1);
     }
     std::sort(ends.begin(), ends.end());
+    std::vector<int> second(np);  // rank2 of the point of each rank1
+    for (int t = 0; t < np; ++t) second[t] = (*rank[1])[(*order[0])[t]];
     std::vector<int> tree(np + 1, 0);
     auto below = [&](int r) {  // points added with rank2 < r
       int sum = 0;
@@ -341,9 +392,9 @@ void window_counts(const std::vector<int>& points, const std::vector<int>& queri
     int added = 0;
     for (const auto& [end, code] : ends) {
       for (; added < end; ++added)
-        for (int r = rank[1][order[0][added]] + 1; r <= np; r += r & -r) ++tree[r];
+        for (int r = second[added] + 1; r <= np; r += r & -r) ++tree[r];
       const int s = code / 2;
-      const int inside_runs = below(hi[1][s]) - below(lo[1][s]);
+      const int inside_runs = below((*hi[1])[s]) - below((*lo[1])[s]);
       counts[s] += code % 2 == 1 ? inside_runs : -inside_runs;
     }
     return;
@@ -351,12 +402,12 @@ void window_counts(const std::vector<int>& points, const std::vector<int>& queri
   for (int s = 0; s < nq; ++s) {
     int shortest = 0;
     for (int a = 1; a < nd; ++a)
-      if (hi[a][s] - lo[a][s] < hi[shortest][s] - lo[shortest][s]) shortest = a;
+      if ((*hi[a])[s] - (*lo[a])[s] < (*hi[shortest])[s] - (*lo[shortest])[s]) shortest = a;
     int c = 0;
-    for (int t = lo[shortest][s]; t < hi[shortest][s]; ++t) {
-      const int x = order[shortest][t];
+    for (int t = (*lo[shortest])[s]; t < (*hi[shortest])[s]; ++t) {
+      const int x = (*order[shortest])[t];
       bool in = true;
-      for (int a = 0; a < nd && in; ++a) in = rank[a][x] >= lo[a][s] && rank[a][x] < hi[a][s];
+      for (int a = 0; a < nd && in; ++a) in = (*rank[a])[x] >= (*lo[a])[s] && (*rank[a])[x] < (*hi[a])[s];
       if (in) ++c;
     }
     counts[s] = c;
@@ -410,10 +461,11 @@ void pikpur(const Array<bool>& flags, std::string_view window, int maxpeaks) {
     double base[8];
     for (int d = 1; d <= k; ++d)
       base[d - 1] = w[d - 1] < 0.0 ? std::max(q::tolpkl(d, l), q::tolppm(d)) : w[d - 1];
+    WindowCounter counter(members[l], queries[l], k);
     for (const auto& [p, r] : windows_of(k)) {
       double win[8];
       for (int d = 1; d <= k; ++d) win[d - 1] = (d == p || d == r) ? kUnbounded : base[d - 1];
-      window_counts(members[l], queries[l], k, win, found);
+      counter.counts(win, found);
       for (std::size_t s = 0; s < queries[l].size(); ++s) counts[queries[l][s]].push_back(found[s]);
     }
   }
