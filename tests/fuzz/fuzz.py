@@ -1225,8 +1225,26 @@ def judge_macro(out, expect):
 
 def run_large(quarn, probe, scale, cpu_limit, env, keep_dir, rng):
     """Runs the probe at sizes n, 2n, 4n (n = base * scale); returns (kind,
-    what, cpu, text)."""
+    what, cpu, text). A growth is measured twice more before it counts,
+    the least time of each size taken (a loaded machine only adds time)."""
     ns = growth.sizes(probe, scale)
+    state = rng.getstate()
+    best, cpu_all = None, 0.0
+    for attempt in range(3):
+        rng.setstate(state)  # the same data each time
+        kind, what, cpu, text, times = measure_large(quarn, probe, ns, cpu_limit, env, keep_dir, rng)
+        cpu_all += cpu
+        if kind:
+            return kind, what, cpu_all, text
+        best = times if best is None else [min(a, b) for a, b in zip(best, times)]
+        kind, what = growth.judge(probe, ns, best)
+        if not kind:
+            break
+    return kind, what, cpu_all, text
+
+
+def measure_large(quarn, probe, ns, cpu_limit, env, keep_dir, rng):
+    """One run of the probe at each size; (kind, what, cpu, text, times)."""
     times, cpu_all, text = [], 0.0, ""
     for n in ns:
         work = tempfile.mkdtemp(prefix=f"quarn-fuzz-large-{probe}-")
@@ -1245,12 +1263,11 @@ def run_large(quarn, probe, scale, cpu_limit, env, keep_dir, rng):
                     shutil.copytree(work, keep_dir, ignore=shutil.ignore_patterns(".out"))
                     with open(os.path.join(keep_dir, "output.txt"), "w") as f:
                         f.write(text)
-                return kind, f"{probe} n={n}: {what}", cpu_all, text
+                return kind, f"{probe} n={n}: {what}", cpu_all, text, times
             times.append(float(m.group(1)))
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    kind, what = growth.judge(probe, ns, times)
-    return kind, what, cpu_all, text
+    return None, "", cpu_all, text, times
 
 
 # ---- MPI: parallel loops and the e2e inputs under mpirun ---------------

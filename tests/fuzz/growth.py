@@ -10,7 +10,9 @@ start-up, set-up and writing the files do not count. The finding
 times the time of the smaller size, where the larger run takes at least
 GROWTH_FLOOR seconds (below that the measurement says nothing) and the
 smaller one is counted as at least SMALLEST_TIME. Linear and n log n work
-give about 2 per doubling, quadratic work 4.
+give about 2 per doubling, quadratic work 4. A growth is measured twice
+more on the same data, and the least time of each size counts (a loaded
+machine only adds time).
 
 A probe whose work is more than linear by its definition says so with an
 order of its own and is allowed GROWTH_FACTOR * 2^(order - 1) per
