@@ -84,16 +84,18 @@ def linked_lines(n, rng):
     return "\n".join(first) + "\n", "\n".join(second) + "\n"
 
 
-def peak_lines(n, rng, assigned=False, duplicates=0.0, nres=200, dims=2, spread=1.0):
+def peak_lines(n, rng, assigned=False, duplicates=0.0, nres=200, dims=2, spread=1.0, crowd=0):
     """A peak list of n peaks at random positions of a 9 ppm square (3D:
     and 20 ppm of nitrogen), its sides spread times as long; assigned ones
     name protons of a poly-alanine; a share of duplicates repeats an
-    earlier position."""
+    earlier position; the first crowd peaks share one position."""
     kind = "NOESY H1 H2" if dims == 2 else "N15NOESY H1 H2 N2"
     out = [f"# Number of dimensions {dims}", f"#SPECTRUM {kind}"]
     positions = []
     for k in range(1, n + 1):
-        if positions and rng.random() < duplicates:
+        if 1 < k <= crowd:
+            pos = positions[0]
+        elif positions and rng.random() < duplicates:
             pos = rng.choice(positions)
         else:
             pos = [rng.uniform(0.5, 0.5 + 9.0 * spread), rng.uniform(0.5, 0.5 + 9.0 * spread)] + (
@@ -167,7 +169,13 @@ def side(n):
 UPL = with_seq(200, **{"r.upl": lambda n, rng: upl_lines(n, 200, rng)})
 PEAKS = with_seq(200, **{"p.peaks": lambda n, rng: peak_lines(n, rng)})
 ASSIGNED = with_seq(200, **{"p.peaks": lambda n, rng: peak_lines(n, rng, assigned=True, duplicates=0.1)})
-PEAKS3D = with_seq(200, **{"p.peaks": lambda n, rng: peak_lines(n, rng, dims=3)})
+# Lists for the purge at the density of 20,000 peaks in 9 x 9 ppm, the
+# first 30 peaks at one place: some peaks are purged at every size, so that
+# the survivors are copied at every size (the work of the copy would else
+# come in only once the list is crowded enough).
+PURGE2D = with_seq(200, **{"p.peaks": lambda n, rng: peak_lines(n, rng, spread=(n / 20000) ** 0.5, crowd=30)})
+PURGE3D = with_seq(200, **{"p.peaks": lambda n, rng: peak_lines(n, rng, dims=3, spread=(n / 20000) ** 0.5,
+                                                                crowd=30)})
 # Two independent lists at the density of 3,000 peaks in 9 x 9 ppm: the
 # pairs closer than distcut, which the comparison must look at, grow
 # linearly (in a fixed square they grow with n^2).
@@ -216,8 +224,8 @@ PROBES = {
     "peaks-calibrate": Probe(8000, ASSIGNED, SEQ + ["read peaks p.peaks", "peaks simplecal"],
                              lambda n: ["peaks calibrate"]),
     "peaks-multiple": Probe(20000, ASSIGNED, SEQ + ["read peaks p.peaks"], lambda n: ["peaks multiple"]),
-    "peaks-purge": Probe(20000, PEAKS3D, SEQ + ["read peaks p.peaks"], lambda n: ["peaks purge"]),
-    "peaks-purge-window": Probe(20000, PEAKS, SEQ + ["read peaks p.peaks"],
+    "peaks-purge": Probe(20000, PURGE3D, SEQ + ["read peaks p.peaks"], lambda n: ["peaks purge"]),
+    "peaks-purge-window": Probe(20000, PURGE2D, SEQ + ["read peaks p.peaks"],
                                 lambda n: ["peaks purge window=0.05 maxpeaks=3"]),
     "peaks-compare": Probe(3000, TWO_LISTS, READ_TWO, lambda n: ["peaks compare"]),
     "peaks-link": Probe(250, linked, READ_TWO, lambda n: ["peaks link"], order=3),
