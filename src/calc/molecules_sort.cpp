@@ -12,6 +12,7 @@
 #include "interpreter/options.h"
 #include "molecule/selection.h"
 #include "support/hungar.h"
+#include "support/interrupt.h"
 
 namespace quarn {
 
@@ -90,6 +91,8 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
       }
       double total = 0.0;
       hungar(1, d, nmol, nmol, match, total);
+      // An interrupt stopped the solve: the structures stay as they are.
+      if (interrupt::pending()) return;
       for (int i = 1; i <= nmol; ++i) p(i, t) = match(i);
       sum += total / nmol;
     }

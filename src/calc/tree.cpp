@@ -28,6 +28,37 @@ void permute(Array<T>& a, const std::vector<int>& old) {
   for (std::size_t n = 1; n < old.size(); ++n) a(static_cast<long>(n)) = save[n];
 }
 
+// Atoms 0..n-1 painted with the bodies that move them, a later body over
+// an earlier one: ranges painted with increasing values and the latest
+// value of an atom asked for, each in O(log n) (a segment tree whose nodes
+// hold the latest value painted over all of their atoms), so that a long
+// chain, where every body moves the atoms to its end, costs n log n and
+// not n^2.
+class Painting {
+ public:
+  explicit Painting(int n) {
+    while (size_ < n) size_ <<= 1;
+    node_.assign(2 * static_cast<std::size_t>(size_), -1);
+  }
+  // Atoms lo..hi get value (larger than every value painted before).
+  void paint(int lo, int hi, int value) {
+    for (lo += size_, hi += size_ + 1; lo < hi; lo >>= 1, hi >>= 1) {
+      if (lo & 1) node_[static_cast<std::size_t>(lo++)] = value;
+      if (hi & 1) node_[static_cast<std::size_t>(--hi)] = value;
+    }
+  }
+  // The latest value painted over atom x, -1 for none.
+  int at(int x) const {
+    int v = -1;
+    for (x += size_; x >= 1; x >>= 1) v = std::max(v, node_[static_cast<std::size_t>(x)]);
+    return v;
+  }
+
+ private:
+  int size_ = 1;
+  std::vector<int> node_;
+};
+
 }  // namespace
 
 void deltree() {
@@ -127,14 +158,17 @@ void tree(const Array<bool>& free) {
     aloerr("tree", __LINE__);
   }
 
-  // 5. Bodies and parents: a later body overwrites the atoms it moves.
-  qd::iaunit.fill(-1);
+  // 5. Bodies and parents: a later body overwrites the atoms it moves; the
+  // parent of a body is the body of its axis atom as the bodies before it
+  // left it.
   qd::iprev(-1) = -2;
+  Painting bodies(na + 1);
   for (int k = 0; k <= nfree; ++k) {
-    qd::iprev(k) = qd::iaunit(qd::ida(3, k));
-    int last = std::min(qd::lda(k), na);
-    for (int a = qd::ida(3, k) + 1; a <= last; ++a) qd::iaunit(a) = k;
+    qd::iprev(k) = bodies.at(qd::ida(3, k));
+    const int last = std::min(qd::lda(k), na);
+    if (qd::ida(3, k) + 1 <= last) bodies.paint(qd::ida(3, k) + 1, last, k);
   }
+  for (int a = 0; a <= na; ++a) qd::iaunit(a) = bodies.at(a);
 
   // 6. Depth below the backbone body and root of each body.
   Array2<int> key(2, nfree);

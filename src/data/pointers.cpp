@@ -144,16 +144,19 @@ bool dcoeq(int i, int j) {
   return same_pairs(a, b, n);
 }
 
-std::vector<std::vector<int>> dco_classes(const Array<bool>& use) {
-  // Key of a restraint: its number of rows and its sorted atom pairs, so
-  // that equal keys are exactly the restraints that dcoeq finds equal.
+namespace {
+
+// Classes of equal groups (first rows with use(first row) and a positive
+// pointer), as the equality tests pikeq and dcoeq see them: the key of a
+// group is its number of rows and its sorted atom pairs, so that equal keys
+// are exactly the groups the test finds equal.
+template <class Pointer, class D1, class D2>
+std::vector<std::vector<int>> equal_classes(int rows, Pointer pointer, D1 d1, D2 d2, const Array<bool>& use) {
   std::vector<int> starts;
-  std::vector<std::vector<int>> keys(static_cast<std::size_t>(std::max(q::ndco, 0)) + 1);
+  std::vector<std::vector<int>> keys(static_cast<std::size_t>(std::max(rows, 0)) + 1);
   Array2<int> pairs;
-  const auto d1 = [](int r) { return q::idcoa(1, r); };
-  const auto d2 = [](int r) { return q::idcoa(2, r); };
-  for (int e = 1; e <= q::ndco; ++e) {
-    const int n = q::indco(e);
+  for (int e = 1; e <= rows; ++e) {
+    const int n = pointer(e);
     if (n <= 0 || !use(e)) continue;
     sorted_pairs(e, n, d1, d2, pairs);
     auto& k = keys[static_cast<std::size_t>(e)];
@@ -178,6 +181,20 @@ std::vector<std::vector<int>> dco_classes(const Array<bool>& use) {
   }
   std::sort(classes.begin(), classes.end());
   return classes;
+}
+
+}  // namespace
+
+std::vector<std::vector<int>> dco_classes(const Array<bool>& use) {
+  return equal_classes(
+      q::ndco, [](int e) { return q::indco(e); }, [](int r) { return q::idcoa(1, r); },
+      [](int r) { return q::idcoa(2, r); }, use);
+}
+
+std::vector<std::vector<int>> pik_classes(const Array<bool>& use) {
+  return equal_classes(
+      q::npeaks, [](int e) { return q::inpk(e); }, [](int r) { return q::ipa(1, r); },
+      [](int r) { return q::ipa(2, r); }, use);
 }
 
 void dcopoi() {

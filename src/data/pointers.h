@@ -32,6 +32,9 @@ void pikvol();
 // True when rows i and j start two different peaks with the same multiset
 // of unordered atom pairs in their first two dimensions.
 bool pikeq(int i, int j);
+// The peaks (first rows) among those with use(first row) that are equal
+// by pikeq, in classes as dco_classes gives them.
+std::vector<std::vector<int>> pik_classes(const Array<bool>& use);
 
 // The same test for two restraints (bounds and attributes not compared).
 bool dcoeq(int i, int j);

@@ -13,6 +13,7 @@
 
 #include "data/quarndata_peaks.h"
 #include "io/nef_spectrum_type.h"
+#include "molecule/lookup.h"
 #include "support/offset_array.h"
 
 namespace quarn::nef {
@@ -84,6 +85,7 @@ struct Reader {
   int shift_list = 0;  // list the current shift frame writes (0 before its first row)
 
   // Molecular system.
+  std::optional<ResidueIndex> residues;  // lookups of the complete molecule (none while it changes)
   bool seq_pending = false;    // residues of a sequence loop wait for the build
   bool seq_built = false;      // the sequence loop of this frame built the molecule
   bool links_read = false;     // a covalent-links loop was read in this frame
@@ -93,6 +95,7 @@ struct Reader {
   std::vector<std::string> seq_chain;    // chain code of each residue of the sequence loop
   std::vector<std::string> seq_linking;  // its linking word ("" when not given)
   bool break_next = false;     // the next residue follows one left out: a new chain
+  std::set<std::string> seq_numbers;     // the residue numbers of the sequence loop so far
   int breaks = 0;              // chain breaks bridged by linker residues
   int linkers_added = 0;       // linker residues put in
 

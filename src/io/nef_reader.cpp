@@ -320,11 +320,13 @@ void meta_end(Reader& r) { r.nef_names = !r.quarn_file || r.quarn_names_marked; 
 // Clears the sequence at the start of a sequence loop; the residues read
 // from then on are a molecule still to be built.
 void start_sequence(Reader& r) {
+  r.residues.reset();
   q::nr = 0;
   q::nlink = 0;
   r.link_atoms.clear();
   r.seq_chain.clear();
   r.seq_linking.clear();
+  r.seq_numbers.clear();
   r.seq_pending = true;
 }
 
@@ -388,7 +390,8 @@ void sequence_row(Reader& r) {
     errmsg("Illegal residue number " + strp(number) + ".");
     return bad_line(r);
   }
-  if (numbered(number)) return bad_line(r);
+  // A number the loop gave before (the residues so far are the loop's).
+  if (!r.seq_numbers.insert(std::string(trimr(number))).second) return bad_line(r);
   append_residue(name, number, cis);
   r.seq_chain.emplace_back(trimr(chain));
   const std::string_view linking = r.col[6] != 0 ? word(r, r.col[6]) : std::string_view();
@@ -411,6 +414,7 @@ bool chain_break(const Reader& r, std::size_t i) {
 // Puts linker residues into the chain breaks of the sequence read, before
 // the molecule is built.
 void insert_linkers(Reader& r) {
+  r.residues.reset();
   if (static_cast<int>(r.seq_chain.size()) != q::nr) return;
   std::vector<bool> starts;
   std::vector<std::string> chains;
@@ -430,6 +434,7 @@ void insert_linkers(Reader& r) {
 // below it, so that the tensor can turn freely against the molecule. The
 // residues are appended in the order of their numbers.
 void add_tensor_residues(Reader& r) {
+  r.residues.reset();
   if (r.tensor_residues.empty() || residue_type("TEN") == 0 || q::nr <= 0) return;
   struct Tensor {
     std::string text;
@@ -478,6 +483,7 @@ void add_tensor_residues(Reader& r) {
 // Builds the molecule from the sequence read; false (molecule dropped)
 // when the build fails.
 bool build_molecule(Reader& r) {
+  r.residues.reset();
   salo(q::rnam, q::nr, 0);
   salo(q::rnum, q::nr, 0);
   lalo(q::cis, q::nr, 0);
@@ -555,6 +561,7 @@ void links_row(Reader& r) {
 // it again when residues changed form, enters the links read and runs
 // iniseq.
 void molecular_system_end(Reader& r) {
+  r.residues.reset();
   // A sequence loop that never ended (its "stop_" lost) was not built: its
   // residues, which have no atoms, go, so that no later frame looks them up.
   if (r.seq_pending) {
@@ -586,6 +593,9 @@ void molecular_system_end(Reader& r) {
     return;
   }
   clear_slots(r);
+  // The molecule is complete: the frames after it look its residues up
+  // through an index.
+  r.residues.emplace();
 }
 
 // ---- Chemical-shift lists ----------------------------------------------
@@ -1070,6 +1080,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   if (q::npeaks > 0) pikpoi();
   // A molecule read or built but not completed is dropped.
   if (r.seq_pending || r.seq_built) {
+    r.residues.reset();
     delseq();
     q::nlink = 0;
     q::nlink0 = 0;

@@ -207,6 +207,7 @@ ReadTransaction::ReadTransaction(std::string_view file, unsigned stores) : file_
   current = this;
   outer_hook_ = before_reset;
   if (all) before_reset = &ReadTransaction::reset_hook;
+  residues_ = std::make_unique<ResidueIndex>((stores & (rs::molecule | rs::library)) == 0);
 }
 
 ReadTransaction::~ReadTransaction() { finish(); }
@@ -283,6 +284,7 @@ bool ReadTransaction::finish() {
   done_ = true;
   current = outer_;
   before_reset = outer_hook_;
+  residues_.reset();
   const bool failed = haverr();
   if (!failed || stores_ == 0 || keep_) {
     ok_ = !failed || keep_;

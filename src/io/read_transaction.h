@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "molecule/lookup.h"
+
 namespace quarn {
 
 namespace read_store {
@@ -114,7 +116,10 @@ class SavedState {
 // copies those stores; finish() keeps what the reader stored when no error
 // was reported, and otherwise puts the copies back and adds the error
 // "Input file "name" not read; the data in memory are unchanged.". The
-// destructor finishes a transaction not finished yet.
+// destructor finishes a transaction not finished yet. A read that can
+// change neither the molecule nor the library (which drops the molecule)
+// looks residues up through a residue index until it finishes; the others
+// turn an outer read's index off.
 class ReadTransaction {
  public:
   ReadTransaction(std::string_view file, unsigned stores);
@@ -148,6 +153,7 @@ class ReadTransaction {
   ReadTransaction* outer_ = nullptr;
   void (*outer_hook_)() = nullptr;
   SavedState saved_;
+  std::unique_ptr<ResidueIndex> residues_;
 };
 
 // Opens a data file for reading. An error names the file and the reason

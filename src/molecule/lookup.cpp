@@ -33,6 +33,8 @@ void remember(std::string_view text, std::string_view name) {
   previous_name = fit(name, 10);
 }
 
+ResidueIndex* current_index = nullptr;
+
 // First residue whose number text equals text, or text without a leading
 // "A"; 0 when none.
 int find_residue(std::string_view text) {
@@ -41,6 +43,11 @@ int find_residue(std::string_view text) {
   const std::string_view t = trimr(text);
   const bool chain_a = !text.empty() && text[0] == 'A';
   const std::string_view t1 = chain_a ? trimr(text.substr(1)) : std::string_view();
+  if (current_index != nullptr && current_index->enabled()) {
+    const int i = current_index->first(t);
+    const int i1 = chain_a ? current_index->first(t1) : 0;
+    return i == 0 ? i1 : i1 == 0 ? i : std::min(i, i1);
+  }
   for (int i = 1; i <= q::nr; ++i) {
     const std::string_view n = trimr(q::rnum(i).str());
     if (n == t || (chain_a && n == t1)) return i;
@@ -317,6 +324,32 @@ int residue_type(std::string_view name) {
   const Str<5> wanted = fit(name, 5);
   for (int k = 1; k <= q::naa; ++k) {
     if (q::aanam(k) == wanted && txteq(q::aatyp(k), "RESID")) return k;
+  }
+  return 0;
+}
+
+ResidueIndex::ResidueIndex(bool enabled) : enabled_(enabled), outer_(current_index) { current_index = this; }
+
+ResidueIndex::~ResidueIndex() {
+  current_index = outer_;
+  if (!enabled_)
+    for (ResidueIndex* o = outer_; o != nullptr; o = o->outer_) o->stale_ = true;
+}
+
+void ResidueIndex::make() {
+  first_.clear();
+  for (int i = 1; i <= q::nr; ++i) first_.emplace(std::string(trimr(q::rnum(i).str())), i);
+  stale_ = false;
+}
+
+int ResidueIndex::first(std::string_view t) {
+  if (stale_) make();
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto it = first_.find(std::string(t));
+    if (it == first_.end()) return 0;
+    const int i = it->second;
+    if (i <= q::nr && trimr(q::rnum(i).str()) == t) return i;
+    make();
   }
   return 0;
 }

@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace quarn {
 
@@ -32,5 +34,32 @@ std::int32_t iaxp(std::string_view text, int mode);
 // The first library entry of kind "RESID" named name (5 characters count);
 // 0 when there is none.
 int residue_type(std::string_view name);
+// While an index lives, the residue lookups of iresid and iaxp find a
+// residue-number text through a table made from the residues when it was
+// made, instead of a scan of all residues (a reader's lines then cost the
+// same on a molecule of any size). For a stretch of work that does not
+// change the residue numbers: the reads that cannot change the molecule
+// make one (io/read_transaction). A hit whose residue no longer carries the
+// text remakes the table. Indices nest; an index made with enabled false
+// turns the table off for its lifetime (a read that may build a molecule
+// inside another read), and the outer index is remade after it.
+class ResidueIndex {
+ public:
+  explicit ResidueIndex(bool enabled = true);
+  ~ResidueIndex();
+  ResidueIndex(const ResidueIndex&) = delete;
+  ResidueIndex& operator=(const ResidueIndex&) = delete;
+  bool enabled() const { return enabled_; }
+  // First residue whose number text (without trailing blanks) is t, 0
+  // when none (of an enabled index).
+  int first(std::string_view t);
+
+ private:
+  void make();
+  bool enabled_;
+  bool stale_ = true;
+  std::unordered_map<std::string, int> first_;
+  ResidueIndex* outer_;
+};
 
 }  // namespace quarn

@@ -232,6 +232,190 @@ void pikbac(const Array<bool>& flags, double exponent) {
   putlin(2, "Volume of " + plural(c, "peak") + " backcalculated from upper limit.");
 }
 
+namespace {
+
+// Entries of the list within the window around each query entry: the
+// number of points r with |ppm(d, r) - ppm(d, i)| <= win(d) for d = 1..k,
+// the same comparison as made pair by pair, without comparing every pair.
+// The difference is monotone in ppm(d, r), so in each dimension the points
+// inside form one run of the points sorted by that dimension, found by a
+// sweep over the queries sorted the same way (the sorting made once per
+// dimension for all windows of the list); a dimension whose window holds
+// the whole list (an open arm) drops out. With one dimension left the count is the run's length, with
+// two it comes from a sweep over the first dimension with a Fenwick tree
+// over the ranks in the second, with more the points of the shortest run
+// are tested by their ranks. Lists with a position that is not finite are
+// counted pair by pair.
+class WindowCounter {
+ public:
+  WindowCounter(const std::vector<int>& points, const std::vector<int>& queries, int k)
+      : points_(points), queries_(queries), k_(k), dims_(static_cast<std::size_t>(k) + 1) {}
+
+  // counts[s]: the points within the window win(1..k) around queries[s].
+  void counts(const double* win, std::vector<int>& counts);
+
+ private:
+  // A dimension's points in the order of their positions, made once.
+  struct Dimension {
+    bool made = false;
+    bool finite = true;
+    double lo = 0.0, hi = 0.0;          // smallest and largest position
+    std::vector<int> order, rank;       // points by position, each point's place
+    std::vector<double> value;          // positions in that order
+    std::vector<int> by_position;       // queries by position
+    std::vector<double> at;             // each query's position
+    std::vector<std::pair<double, std::pair<std::vector<int>, std::vector<int>>>> runs;  // per width
+  };
+  Dimension& dimension(int d);
+  // The runs [lo, hi) of ranks of the queries for width w, found by one
+  // sweep over the queries in the order of their positions (both ends only
+  // move up).
+  const std::pair<std::vector<int>, std::vector<int>>& runs(int d, double w);
+
+  const std::vector<int>& points_;
+  const std::vector<int>& queries_;
+  int k_;
+  std::vector<Dimension> dims_;
+};
+
+WindowCounter::Dimension& WindowCounter::dimension(int d) {
+  Dimension& x = dims_[static_cast<std::size_t>(d)];
+  if (x.made) return x;
+  x.made = true;
+  const int np = static_cast<int>(points_.size()), nq = static_cast<int>(queries_.size());
+  std::vector<double> value(np);
+  for (int t = 0; t < np; ++t) {
+    value[t] = q::ppm(d, points_[t]);
+    x.finite = x.finite && std::isfinite(value[t]);
+    x.lo = t == 0 ? value[t] : std::min(x.lo, value[t]);
+    x.hi = t == 0 ? value[t] : std::max(x.hi, value[t]);
+  }
+  if (!x.finite) return x;
+  x.order.resize(np);
+  for (int t = 0; t < np; ++t) x.order[t] = t;
+  std::stable_sort(x.order.begin(), x.order.end(), [&](int a, int b) { return value[a] < value[b]; });
+  x.rank.resize(np);
+  x.value.resize(np);
+  for (int t = 0; t < np; ++t) {
+    x.rank[x.order[t]] = t;
+    x.value[t] = value[x.order[t]];
+  }
+  x.at.resize(nq);
+  x.by_position.resize(nq);
+  for (int s = 0; s < nq; ++s) {
+    x.at[s] = q::ppm(d, queries_[s]);
+    x.by_position[s] = s;
+  }
+  std::stable_sort(x.by_position.begin(), x.by_position.end(), [&](int a, int b) { return x.at[a] < x.at[b]; });
+  return x;
+}
+
+const std::pair<std::vector<int>, std::vector<int>>& WindowCounter::runs(int d, double w) {
+  Dimension& x = dimension(d);
+  for (const auto& [width, r] : x.runs)
+    if (width == w) return r;
+  const int np = static_cast<int>(x.value.size()), nq = static_cast<int>(x.at.size());
+  std::vector<int> lo(nq), hi(nq);
+  int first = 0, end = 0;
+  for (const int s : x.by_position) {
+    const double at = x.at[s];
+    while (first < np && x.value[first] - at < -w) ++first;
+    if (end < first) end = first;
+    while (end < np && x.value[end] - at <= w) ++end;
+    lo[s] = first;
+    hi[s] = end;
+  }
+  x.runs.emplace_back(w, std::pair(std::move(lo), std::move(hi)));
+  return x.runs.back().second;
+}
+
+void WindowCounter::counts(const double* win, std::vector<int>& counts) {
+  const int np = static_cast<int>(points_.size());
+  const int nq = static_cast<int>(queries_.size());
+  counts.assign(nq, 0);
+  // Dimensions that select.
+  std::vector<int> dims;
+  bool finite = true;
+  for (int d = 1; d <= k_; ++d) {
+    const Dimension& x = dimension(d);
+    finite = finite && x.finite;
+    if (!(np == 0 || (x.finite && x.hi - x.lo <= win[d - 1]))) dims.push_back(d);
+  }
+  if (!finite) {
+    for (int s = 0; s < nq; ++s) {
+      const int i = queries_[s];
+      for (const int r : points_) {
+        bool in = true;
+        for (int d = 1; d <= k_ && in; ++d) in = std::fabs(q::ppm(d, r) - q::ppm(d, i)) <= win[d - 1];
+        if (in) ++counts[s];
+      }
+    }
+    return;
+  }
+  const int nd = static_cast<int>(dims.size());
+  if (nd == 0) {
+    counts.assign(nq, np);
+    return;
+  }
+  std::vector<const std::vector<int>*> lo(nd), hi(nd), rank(nd), order(nd);
+  for (int a = 0; a < nd; ++a) {
+    const auto& r = runs(dims[a], win[dims[a] - 1]);
+    lo[a] = &r.first;
+    hi[a] = &r.second;
+    rank[a] = &dimension(dims[a]).rank;
+    order[a] = &dimension(dims[a]).order;
+  }
+  if (nd == 1) {
+    for (int s = 0; s < nq; ++s) counts[s] = std::max(0, (*hi[0])[s] - (*lo[0])[s]);
+    return;
+  }
+  if (nd == 2) {
+    // count = F(hi1) - F(lo1), F(t) = points of rank1 < t with rank2 in
+    // [lo2, hi2): the queries' ends in rank order, the points added as the
+    // sweep passes them.
+    std::vector<std::pair<int, int>> ends;  // (rank1 end, query * 2 + upper)
+    ends.reserve(2 * static_cast<std::size_t>(nq));
+    for (int s = 0; s < nq; ++s) {
+      if ((*hi[0])[s] <= (*lo[0])[s] || (*hi[1])[s] <= (*lo[1])[s]) continue;
+      ends.emplace_back((*lo[0])[s], 2 * s);
+      ends.emplace_back((*hi[0])[s], 2 * s + 1);
+    }
+    std::sort(ends.begin(), ends.end());
+    std::vector<int> second(np);  // rank2 of the point of each rank1
+    for (int t = 0; t < np; ++t) second[t] = (*rank[1])[(*order[0])[t]];
+    std::vector<int> tree(np + 1, 0);
+    auto below = [&](int r) {  // points added with rank2 < r
+      int sum = 0;
+      for (; r > 0; r -= r & -r) sum += tree[r];
+      return sum;
+    };
+    int added = 0;
+    for (const auto& [end, code] : ends) {
+      for (; added < end; ++added)
+        for (int r = second[added] + 1; r <= np; r += r & -r) ++tree[r];
+      const int s = code / 2;
+      const int inside_runs = below((*hi[1])[s]) - below((*lo[1])[s]);
+      counts[s] += code % 2 == 1 ? inside_runs : -inside_runs;
+    }
+    return;
+  }
+  for (int s = 0; s < nq; ++s) {
+    int shortest = 0;
+    for (int a = 1; a < nd; ++a)
+      if ((*hi[a])[s] - (*lo[a])[s] < (*hi[shortest])[s] - (*lo[shortest])[s]) shortest = a;
+    int c = 0;
+    for (int t = (*lo[shortest])[s]; t < (*hi[shortest])[s]; ++t) {
+      const int x = (*order[shortest])[t];
+      bool in = true;
+      for (int a = 0; a < nd && in; ++a) in = (*rank[a])[x] >= (*lo[a])[s] && (*rank[a])[x] < (*hi[a])[s];
+      if (in) ++c;
+    }
+    counts[s] = c;
+  }
+}
+
+}  // namespace
+
 void pikpur(const Array<bool>& flags, std::string_view window, int maxpeaks) {
   const std::string mode(trim(window));
   const bool star1 = mode == "star" || mode == "star1D";
@@ -248,14 +432,8 @@ void pikpur(const Array<bool>& flags, std::string_view window, int maxpeaks) {
   marked.fill(false);
   int largest = 0;
   const bool report = inflev() >= 4;
-  for (int i = 1; i <= n; ++i) {
-    if (q::inpk(i) < 1 || !flags(i)) continue;
-    const int l = q::ipkl(i);
-    const int k = q::ndim(l);
-    double base[8];
-    for (int d = 1; d <= k; ++d)
-      base[d - 1] = w[d - 1] < 0.0 ? std::max(q::tolpkl(d, l), q::tolppm(d)) : w[d - 1];
-    // Windows: (p, q) open dimensions, 0 for none.
+  // Windows of a list of k dimensions: (p, q) open dimensions, 0 for none.
+  auto windows_of = [&](int k) {
     std::vector<std::pair<int, int>> windows;
     if (star1) {
       for (int p = 1; p <= k; ++p) windows.emplace_back(p, 0);
@@ -265,17 +443,40 @@ void pikpur(const Array<bool>& flags, std::string_view window, int maxpeaks) {
     } else {
       windows.emplace_back(0, 0);
     }
-    for (const auto& [p, r] : windows) {
+    return windows;
+  };
+  // The counts, list by list: counts[e][w] for the selected first entries.
+  std::vector<std::vector<int>> members(q::npkl + 1), queries(q::npkl + 1);
+  for (int e = 1; e <= n; ++e) {
+    const int l = q::ipkl(e);
+    if (l < 1 || l > q::npkl) continue;
+    members[l].push_back(e);
+    if (q::inpk(e) >= 1 && flags(e)) queries[l].push_back(e);
+  }
+  std::vector<std::vector<int>> counts(n + 1);
+  std::vector<int> found;
+  for (int l = 1; l <= q::npkl; ++l) {
+    if (queries[l].empty()) continue;
+    const int k = q::ndim(l);
+    double base[8];
+    for (int d = 1; d <= k; ++d)
+      base[d - 1] = w[d - 1] < 0.0 ? std::max(q::tolpkl(d, l), q::tolppm(d)) : w[d - 1];
+    WindowCounter counter(members[l], queries[l], k);
+    for (const auto& [p, r] : windows_of(k)) {
       double win[8];
       for (int d = 1; d <= k; ++d) win[d - 1] = (d == p || d == r) ? kUnbounded : base[d - 1];
-      int c = 0;
-      for (int e = 1; e <= n; ++e) {
-        if (q::ipkl(e) != l) continue;
-        bool inside = true;
-        for (int d = 1; d <= k && inside; ++d)
-          inside = std::fabs(q::ppm(d, e) - q::ppm(d, i)) <= win[d - 1];
-        if (inside) ++c;
-      }
+      counter.counts(win, found);
+      for (std::size_t s = 0; s < queries[l].size(); ++s) counts[queries[l][s]].push_back(found[s]);
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (q::inpk(i) < 1 || !flags(i)) continue;
+    const int l = q::ipkl(i);
+    if (l < 1 || l > q::npkl) continue;
+    const auto windows = windows_of(q::ndim(l));
+    for (std::size_t x = 0; x < windows.size(); ++x) {
+      const auto [p, r] = windows[x];
+      const int c = counts[i][x];
       largest = std::max(largest, c);
       if (c <= maxpeaks) continue;
       marked(i) = true;

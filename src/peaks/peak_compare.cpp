@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/quarndata.h"
@@ -12,6 +13,7 @@
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"
 #include "support/hungar.h"
+#include "support/interrupt.h"
 #include "peaks/peak_link.h"
 
 namespace quarn {
@@ -66,6 +68,7 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
   // position of a member (sorted sweep along dimension 1 with the box test).
   std::vector<int> parent(ns);
   std::iota(parent.begin(), parent.end(), 0);
+  std::vector<std::pair<int, int>> near;  // (current, reference) closer than distcut
   std::vector<int> order(ns);
   std::iota(order.begin(), order.end(), 0);
   if (d >= 1)
@@ -80,6 +83,10 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
       if (!inside || !(sqdist(s, t) < cut2)) continue;
       const int rs = root(parent, s), rt = root(parent, t);
       if (rs != rt) parent[std::max(rs, rt)] = std::min(rs, rt);
+      // A current and a reference peak closer than distcut: a pair that
+      // costs less than any pair farther apart.
+      if (q::ipkl(sel[s]) == 1 && q::ipkl(sel[t]) == 2) near.emplace_back(s, t);
+      if (q::ipkl(sel[s]) == 2 && q::ipkl(sel[t]) == 1) near.emplace_back(t, s);
     }
   }
   // Cluster numbers in order of the smallest member with list 1 or 2 peaks.
@@ -90,12 +97,10 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
     if (q::ipkl(sel[s]) == 2) ++count2[r];
   }
   std::vector<int> cluster(ns, 0);
-  int nclus = 0, maxn1 = 0, maxn2 = 0, maxsize = 0;
+  int nclus = 0, maxsize = 0;
   for (int r = 0; r < ns; ++r) {
     if (root(parent, r) != r || count1[r] + count2[r] == 0) continue;
     cluster[r] = ++nclus;
-    maxn1 = std::max(maxn1, count1[r]);
-    maxn2 = std::max(maxn2, count2[r]);
     maxsize = std::max(maxsize, count1[r] + count2[r]);
   }
   putlin(4, "Peak clusters : " + intp(nclus) + " (maximal size " + plural(maxsize, "peak") + ")");
@@ -107,26 +112,86 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
     if (q::ipkl(sel[s]) == 2) members2[c].push_back(s);
   }
 
-  // Optimal pairing inside each cluster.
-  Array2<double> cost(std::max(maxn1, 1), std::max(maxn2, 1));
-  Array<int> match(1, std::max({maxn1, maxn2, 1}));
-  std::vector<int> partner(ns, -1);
-  for (int c = 1; c <= nclus; ++c) {
-    const std::vector<int>& a = members1[c];
-    const std::vector<int>& b = members2[c];
-    if (a.empty() || b.empty()) continue;
-    const int na = static_cast<int>(a.size()), nb = static_cast<int>(b.size());
-    if (na == 1 && nb == 1) {
-      partner[a[0]] = b[0];
-      continue;
+  // Optimal pairing inside each cluster. Every pair at distcut or farther
+  // costs the same, 1 - exp(-distcut^2 / 2), so the pairing is optimal
+  // when its closer pairs are: the assignment of every current peak either
+  // to a reference peak closer than distcut or, at that cost, to none (a
+  // task of its own), solved on those pairs alone. The peaks left over are
+  // then paired in entry order within their cluster, farther apart than
+  // distcut, so that every cluster pairs as many as its smaller side has.
+  const double far = 1.0 - std::exp(-0.5 * cut2);
+  std::vector<int> agent(ns, -1), reference(ns, -1), current_of, reference_of;
+  for (const auto& [a, b] : near) {
+    if (agent[a] < 0) {
+      agent[a] = 0;
+      current_of.push_back(a);
     }
-    for (int j = 1; j <= nb; ++j)
-      for (int i = 1; i <= na; ++i)
-        cost(i, j) = 1.0 - std::exp(-0.5 * std::min(sqdist(a[i - 1], b[j - 1]), cut2));
-    double total = 0.0;
-    hungar(1, cost, na, nb, match, total);
-    for (int i = 1; i <= na; ++i)
-      if (match(i) > 0) partner[a[i - 1]] = b[match(i) - 1];
+    if (reference[b] < 0) {
+      reference[b] = 0;
+      reference_of.push_back(b);
+    }
+  }
+  std::sort(current_of.begin(), current_of.end());
+  std::sort(reference_of.begin(), reference_of.end());
+  for (std::size_t k = 0; k < current_of.size(); ++k) agent[current_of[k]] = static_cast<int>(k);
+  for (std::size_t k = 0; k < reference_of.size(); ++k) reference[reference_of[k]] = static_cast<int>(k);
+  const int na = static_cast<int>(current_of.size()), nb = static_cast<int>(reference_of.size());
+  std::sort(near.begin(), near.end(),
+            [&](const auto& x, const auto& y) {
+              return std::pair(agent[x.first], reference[x.second]) < std::pair(agent[y.first], reference[y.second]);
+            });
+  std::vector<std::size_t> start(static_cast<std::size_t>(na) + 1, 0);
+  std::vector<int> task;
+  std::vector<double> cost;
+  task.reserve(near.size() + static_cast<std::size_t>(na));
+  cost.reserve(near.size() + static_cast<std::size_t>(na));
+  std::size_t e = 0;
+  for (int k = 0; k < na; ++k) {
+    for (; e < near.size() && agent[near[e].first] == k; ++e) {
+      task.push_back(reference[near[e].second]);
+      cost.push_back(1.0 - std::exp(-0.5 * std::min(sqdist(near[e].first, near[e].second), cut2)));
+    }
+    task.push_back(nb + k);  // no reference peak closer than distcut
+    cost.push_back(far);
+    start[static_cast<std::size_t>(k) + 1] = task.size();
+  }
+  std::vector<int> placed;
+  sparse_assignment(na, nb + na, start, task, cost, placed);
+  // An interrupt stopped the solve: nothing is reported.
+  if (interrupt::pending()) return;
+  std::vector<int> partner(ns, -1);
+  std::vector<char> taken(ns, 0);
+  for (int k = 0; k < na; ++k) {
+    if (placed[k] < 0 || placed[k] >= nb) continue;
+    partner[current_of[k]] = reference_of[placed[k]];
+    taken[reference_of[placed[k]]] = 1;
+  }
+  for (int c = 1; c <= nclus; ++c) {
+    auto next = members2[c].begin();
+    for (const int s : members1[c]) {
+      if (partner[s] >= 0) continue;
+      while (next != members2[c].end() && taken[*next]) ++next;
+      if (next == members2[c].end()) break;
+      partner[s] = *next;
+      taken[*next] = 1;
+    }
+  }
+
+  {
+    std::vector<int> first, second, entry_partner;
+    std::unordered_map<int, int> index;  // entry -> its index in sel
+    for (int s = 0; s < ns; ++s) {
+      index[sel[s]] = s;
+      if (q::ipkl(sel[s]) == 1) {
+        first.push_back(sel[s]);
+        entry_partner.push_back(partner[s] >= 0 ? sel[partner[s]] : 0);
+      } else if (q::ipkl(sel[s]) == 2) {
+        second.push_back(sel[s]);
+      }
+    }
+    order_tied_partners(first, second, entry_partner);
+    for (std::size_t i = 0; i < first.size(); ++i)
+      partner[index[first[i]]] = entry_partner[i] > 0 ? index[entry_partner[i]] : -1;
   }
 
   // Report and scores.

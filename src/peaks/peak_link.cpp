@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
@@ -15,6 +18,7 @@
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/hungar.h"
+#include "support/interrupt.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
 #include "support/single_precision.h"
@@ -43,7 +47,60 @@ double scaled_distance(int p, int r, const Array<double>& tol) {
 
 std::string sci(double v, int w) { return fmt_es(v, w, 2); }
 
+// Runs of entries at one position: the entries sorted by position (then
+// entry), each run of two or more passed to f.
+template <class F>
+void same_positions(std::vector<int> entries, F f) {
+  const int d = q::ndim(1);
+  auto less = [d](int x, int y) {
+    for (int k = 1; k <= d; ++k)
+      if (q::ppm(k, x) != q::ppm(k, y)) return q::ppm(k, x) < q::ppm(k, y);
+    return x < y;
+  };
+  auto same = [d](int x, int y) {
+    for (int k = 1; k <= d; ++k)
+      if (!(q::ppm(k, x) == q::ppm(k, y))) return false;
+    return true;
+  };
+  std::sort(entries.begin(), entries.end(), less);
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    while (j < entries.size() && same(entries[i], entries[j])) ++j;
+    if (j - i >= 2) f(std::vector<int>(entries.begin() + static_cast<long>(i), entries.begin() + static_cast<long>(j)));
+    i = j;
+  }
+}
+
 }  // namespace
+
+void order_tied_partners(const std::vector<int>& first, const std::vector<int>& second,
+                         std::vector<int>& partner) {
+  std::unordered_map<int, std::size_t> at;  // entry of list 1 -> index in first
+  std::unordered_map<int, int> owner;       // entry of list 2 -> entry of list 1
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    at[first[i]] = i;
+    if (partner[i] > 0) owner[partner[i]] = first[i];
+  }
+  constexpr int kNone = std::numeric_limits<int>::max();
+  same_positions(second, [&](const std::vector<int>& run) {  // in entry order
+    std::vector<int> owners;
+    for (const int e : run) {
+      const auto it = owner.find(e);
+      owners.push_back(it == owner.end() ? kNone : it->second);
+    }
+    std::sort(owners.begin(), owners.end());
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      if (owners[k] == kNone) continue;
+      partner[at[owners[k]]] = run[k];
+    }
+  });
+  same_positions(first, [&](const std::vector<int>& run) {
+    std::vector<int> partners;
+    for (const int e : run) partners.push_back(partner[at[e]] > 0 ? partner[at[e]] : kNone);
+    std::sort(partners.begin(), partners.end());
+    for (std::size_t k = 0; k < run.size(); ++k) partner[at[run[k]]] = partners[k] == kNone ? 0 : partners[k];
+  });
+}
 
 bool ppeq(int p, int r) {
   const int n = q::ndim(1);
@@ -114,8 +171,11 @@ void plink(const Array<bool>& selection, std::ostream* plot, int mark) {
   Array<double> tol(1, std::max(d, 1));
   for (int k = 1; k <= d; ++k) tol(k) = link_tolerance(k);
   Array2<double> dist(n1, n2);
-  for (int j = 1; j <= n2; ++j)
+  for (int j = 1; j <= n2; ++j) {
+    // An interrupt stops the link between the columns: nothing is reported.
+    if (interrupt::pending()) return;
     for (int i = 1; i <= n1; ++i) dist(i, j) = scaled_distance(a(i), b(j), tol);
+  }
   Array<int> ref(1, n1), nn(1, n1), match(1, std::max(n1, n2));
   for (int i = 1; i <= n1; ++i) {
     double best = 1.0e10, bestnn = 1.0e10;
@@ -133,6 +193,16 @@ void plink(const Array<bool>& selection, std::ostream* plot, int mark) {
   }
   double total = 0.0;
   hungar(1, dist, n1, n2, match, total);
+  // An interrupt stopped the solve: nothing is reported.
+  if (interrupt::pending()) return;
+  {
+    std::vector<int> first(a.begin(), a.begin() + n1), second(b.begin(), b.begin() + n2), partner(n1);
+    for (int i = 1; i <= n1; ++i) partner[i - 1] = match(i) > 0 ? b(match(i)) : 0;
+    order_tied_partners(first, second, partner);
+    std::unordered_map<int, int> index;  // entry of list 2 -> its index in b
+    for (int j = 1; j <= n2; ++j) index[b(j)] = j;
+    for (int i = 1; i <= n1; ++i) match(i) = partner[i - 1] > 0 ? index[partner[i - 1]] : 0;
+  }
 
   putlin(2, "Peak list 1: " + plural(n1, "peak"));
   putlin(2, "Peak list 2: " + plural(n2, "peak"));
@@ -218,7 +288,10 @@ void link_action(Array<Str<1000>>& params, int& nparam) {
   }
   chknam(file);
   if (haverr()) return;
-  write_whole_file(file, [&](std::ofstream& out) { plink(flags, &out, mark); });
+  write_whole_file(file, [&](std::ofstream& out) {
+    plink(flags, &out, mark);
+    return !interrupt::pending();
+  });
 }
 
 }  // namespace quarn

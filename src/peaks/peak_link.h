@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
@@ -32,6 +33,16 @@ double link_tolerance(int k);
 // entries of list 1 and 2 in entry order; false after an error.
 bool two_list_members(const Array<bool>& selection, Array<int>& first, int& n1, Array<int>& second,
                       int& n2);
+
+// Where entries share a position, several pairings are equally good; the
+// pairs are put in entry order there. first and second are the entries of
+// lists 1 and 2, partner (parallel to first) the entry of list 2 paired
+// with each (0: none). Of the entries of list 2 at one position, the one
+// earlier in the list goes to the partner earlier in list 1; then of the
+// entries of list 1 at one position, the earlier one takes the earlier
+// partner (none last). Positions compare in dimensions 1..ndim(1).
+void order_tied_partners(const std::vector<int>& first, const std::vector<int>& second,
+                         std::vector<int>& partner);
 
 // Text of the atoms of dimensions 1 and 2 of a fully assigned entry
 // (blank otherwise), 31 characters.

@@ -10,6 +10,7 @@
 #include "molecule/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/hungar.h"
+#include "support/interrupt.h"
 #include "peaks/peak_link.h"
 #include "support/clocks.h"
 #include "support/random.h"
@@ -98,6 +99,8 @@ bool normality_report(const Array<int>& ref, int p, const Array<int>& eval, int 
   double t0 = timnow();
   pnmat(mu, sd, p, sim, p, d, cost, assign, total, tpr);
   const double tr = timnow() - t0;
+  // An interrupt stopped a solve: nothing is reported.
+  if (interrupt::pending()) return true;
 
   Array2<double> points(std::max(d, 1), q);
   for (int j = 1; j <= q; ++j)
@@ -105,6 +108,7 @@ bool normality_report(const Array<int>& ref, int p, const Array<int>& eval, int 
   t0 = timnow();
   pnmat(mu, sd, p, points, q, d, cost, assign, total, tpe);
   const double te = timnow() - t0;
+  if (interrupt::pending()) return true;
 
   putlin(4, "Peak list 1: " + plural(p, "peak"));
   putlin(4, "Peak list 2: " + plural(q, "peak"));

@@ -242,11 +242,20 @@ void unique(Params& params, int& nparam) {
     return;
   const bool average = getpar("mode").rfind("average", 0) == 0;
   const int n = q::npeaks;
+  // The later peaks w that pikeq finds equal to v are the later members of
+  // v's class of equal selected peaks.
+  const std::vector<std::vector<int>> classes = pik_classes(flags);
+  std::vector<int> class_of(static_cast<std::size_t>(std::max(n, 0)) + 1, -1);
+  for (std::size_t c = 0; c < classes.size(); ++c)
+    for (const int e : classes[c]) class_of[static_cast<std::size_t>(e)] = static_cast<int>(c);
   for (int v = 1; v < n; ++v) {
     if (!flags(v) || q::inpk(v) < 1 || !fully_assigned(v)) continue;
     int m = q::vol(v) > 0.0 ? 1 : 0;
-    for (int w = v + 1; w <= n; ++w) {
-      if (!flags(w) || q::inpk(w) < 1 || !pikeq(v, w)) continue;
+    const int c = class_of[static_cast<std::size_t>(v)];
+    if (c < 0) continue;
+    const std::vector<int>& members = classes[static_cast<std::size_t>(c)];
+    for (auto it = std::upper_bound(members.begin(), members.end(), v); it != members.end(); ++it) {
+      const int w = *it;
       write_equivalent(q::npk(v), q::npk(w));
       q::npk(w) = -1;
       if (average) {

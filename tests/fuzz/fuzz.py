@@ -28,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import widths  # noqa: E402  (the family of column widths, a module of its own)
+import growth  # noqa: E402  (the large family's probes, beside this file)
 import mpi_compare  # noqa: E402  (the MPI family's comparison with the one-process build)
 # Families in modules of their own (each module: FAMILY, CI_CASES, KINDS,
 # seeds(fz), run_case(fz, ...), with fz this module).
@@ -53,7 +54,7 @@ CI_CASES.update({"nef": 25, "outside": 25})
 # The sequence families (their cases cost more: several commands over real
 # data, three runs of a probe, or three runs under mpirun); measured in
 # README.md.
-CI_CASES.update({"stateful": 30, "roundtrip": 40, "macro": 40, "large": 7, "mpi": 12})
+CI_CASES.update({"stateful": 30, "roundtrip": 40, "macro": 40, "large": len(growth.PROBES), "mpi": 12})
 CI_CASES.update({f: m.CI_CASES for f, m in MODULE_FAMILIES.items()})
 # The CPU limit of a case is --cpu times the family's factor. The command
 # input drives whole calculations, and a mutation can make one legitimately
@@ -426,7 +427,7 @@ def seeds_of(family):
     if family == "macro":
         return ["macro"]
     if family == "large":
-        return sorted(large_probes())
+        return sorted(growth.PROBES)
     if family == MPI_FAMILY:
         return mpi_seeds()
     if family == WIDTHS:
@@ -723,11 +724,13 @@ def quarn_env():
 
 def run_large_case(quarn, seeds, seed, number, cpu_limit, keep, show):
     """Case n of the large family: probe n modulo the probes, at sizes that
-    grow with each round through them (scale 1 + n // probes)."""
+    grow with each round through them (scale 1 + n // probes), on data of
+    the case's own generator."""
     probe = seeds[number % len(seeds)]
     scale = 1 + number // len(seeds)
     kind, what, cpu, text = run_large(quarn, probe, scale, cpu_limit * CPU_FACTOR.get("large", 1), quarn_env(),
-                                      os.path.join(keep, f"large-{seed}-{number}") if keep else "")
+                                      os.path.join(keep, f"large-{seed}-{number}") if keep else "",
+                                      growth.generator(seed, number))
     if show:
         print(f"==== large case {number}: {what}\n{text}", flush=True)
     return "large", number, kind, what, probe, cpu
@@ -1241,86 +1244,38 @@ def judge_macro(out, expect):
     return None, ""
 
 
-# ---- Large inputs: time and memory growth with size ---------------------
+# ---- Large inputs: time growth with size ---------------------------------
 
-# A probe runs at sizes n, 2n and 4n (CI: n = its base; the long run goes
-# further up) and is judged on the growth of the CPU time of its operation
-# (measured by the program itself with cputime, so that start-up and set-up
-# do not count) over the sizes: an exponent above LARGE_EXPONENT (linear or
-# n log n work gives about 1) from n to 4n is a finding, where the operation
-# takes at least LARGE_MIN_SECONDS at 4n (below that the measurement says
-# nothing).
-LARGE_EXPONENT = 1.6
-LARGE_MIN_SECONDS = 0.3
+# The probes, their data and the finding rule are in growth.py.
 
 
-def residues(n):
-    return "\n".join(["ALA"] * n) + "\n"
-
-
-def upl_lines(n, residues_count):
-    """n distinct upper limits between protons of a poly-alanine."""
-    atoms = ["H", "HA", "HB1", "HB2", "HB3"]
-    out = []
-    k = 0
-    for i in range(1, residues_count + 1):
-        for j in range(i + 1, residues_count + 1):
-            for a in atoms:
-                for b in atoms:
-                    out.append(f"{i:4d} ALA  {a:<4} {j:4d} ALA  {b:<4} {3.0 + (k % 20) * 0.1:6.2f}")
-                    k += 1
-                    if k == n:
-                        return "\n".join(out) + "\n"
-    return "\n".join(out) + "\n"
-
-
-def peak_lines(n):
-    out = ["# Number of dimensions 2", "#INAME 1 H1", "#INAME 2 H2"]
-    for k in range(1, n + 1):
-        out.append(f"{k:7d} {0.5 + (k % 997) * 0.009:8.3f} {0.6 + (k % 991) * 0.008:8.3f} 1 U   1.000E+03  0.000E+00 e 0 0 0")
-    return "\n".join(out) + "\n"
-
-
-def large_probes():
-    """name: (base size, files(n) -> {name: text}, set-up lines, operation
-    lines(n)); the restraint probes work on a poly-alanine of 200 residues."""
-    seq = {"a.seq": residues(200)}
-    upl = lambda n: dict(seq, **{"r.upl": upl_lines(n, 200)})
-    side = lambda n: min(200, max(2, int((n / 12.5) ** 0.5)))  # proton pairs of k residues: about 12.5 k^2
-    return {
-        "read-upl": (12000, upl, ["read seq a.seq"], lambda n: ["read upl r.upl"]),
-        "distances-unique": (12000, upl, ["read seq a.seq", "read upl r.upl"], lambda n: ["distances unique"]),
-        "distances-compare": (8000, upl, ["read seq a.seq", "read upl r.upl"],
-                              lambda n: ["distances compare > c.txt"]),
-        "distances-sort": (12000, upl, ["read seq a.seq", "read upl r.upl"], lambda n: ["distances sort"]),
-        "distances-make": (60000, lambda n: seq, ["read seq a.seq"],
-                           lambda n: [f'distances make first="H* 1..{side(n)}" second="H* 1..{side(n)}" upl=5.0']),
-        "read-peaks": (12000, lambda n: dict(seq, **{"p.peaks": peak_lines(n)}), ["read seq a.seq"],
-                       lambda n: ["read peaks p.peaks"]),
-        "macro-loop": (2500, lambda n: {"loop.qrn": f"s = 0\ndo i 1 {n}\n  s = mod($s+$i,1000)\nend do\n"}, [],
-                       lambda n: ["loop"]),
-    }
-
-
-def build_large(probe, n, work):
-    base, files, setup, op = large_probes()[probe]
-    for name, text in files(n).items():
-        with open(os.path.join(work, name), "w") as f:
-            f.write(text)
-    return script(setup + ["fuzz_t0 = cputime"] + op(n) + ["fuzz_dt = cputime-fuzz_t0", 'print "fuzz-time: $fuzz_dt"'])
-
-
-def run_large(quarn, probe, scale, cpu_limit, env, keep_dir):
+def run_large(quarn, probe, scale, cpu_limit, env, keep_dir, rng):
     """Runs the probe at sizes n, 2n, 4n (n = base * scale); returns (kind,
-    what, cpu, text)."""
-    import math
-    base = large_probes()[probe][0]
-    sizes = [base * scale, 2 * base * scale, 4 * base * scale]
+    what, cpu, text). A growth is measured twice more before it counts,
+    the least time of each size taken (a loaded machine only adds time)."""
+    ns = growth.sizes(probe, scale)
+    state = rng.getstate()
+    best, cpu_all = None, 0.0
+    for attempt in range(3):
+        rng.setstate(state)  # the same data each time
+        kind, what, cpu, text, times = measure_large(quarn, probe, ns, cpu_limit, env, keep_dir, rng)
+        cpu_all += cpu
+        if kind:
+            return kind, what, cpu_all, text
+        best = times if best is None else [min(a, b) for a, b in zip(best, times)]
+        kind, what = growth.judge(probe, ns, best)
+        if not kind:
+            break
+    return kind, what, cpu_all, text
+
+
+def measure_large(quarn, probe, ns, cpu_limit, env, keep_dir, rng):
+    """One run of the probe at each size; (kind, what, cpu, text, times)."""
     times, cpu_all, text = [], 0.0, ""
-    for n in sizes:
+    for n in ns:
         work = tempfile.mkdtemp(prefix=f"quarn-fuzz-large-{probe}-")
         try:
-            stdin = build_large(probe, n, work)
+            stdin = script(growth.build(probe, n, rng, work))
             rc, text, hung, cpu = run_quarn(quarn, stdin, work, env, cpu_limit)
             cpu_all += cpu
             kind, what = classify("large", rc, text, hung, [])
@@ -1334,18 +1289,11 @@ def run_large(quarn, probe, scale, cpu_limit, env, keep_dir):
                     shutil.copytree(work, keep_dir, ignore=shutil.ignore_patterns(".out"))
                     with open(os.path.join(keep_dir, "output.txt"), "w") as f:
                         f.write(text)
-                return kind, f"{probe} n={n}: {what}", cpu_all, text
+                return kind, f"{probe} n={n}: {what}", cpu_all, text, times
             times.append(float(m.group(1)))
         finally:
             shutil.rmtree(work, ignore_errors=True)
-    shown = "/".join(f"{t:.2f}" for t in times)
-    what = f"{probe}: CPU {shown} s for n = {sizes[0]}/{sizes[1]}/{sizes[2]}"
-    if times[2] >= LARGE_MIN_SECONDS:
-        e = math.log(times[2] / max(times[0], 1e-3)) / math.log(4.0)
-        what += f", exponent {e:.2f}"
-        if e > LARGE_EXPONENT:
-            return "growth", what, cpu_all, text
-    return None, what, cpu_all, text
+    return None, "", cpu_all, text, times
 
 
 # ---- MPI: parallel loops and the e2e inputs under mpirun ---------------

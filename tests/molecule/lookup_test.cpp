@@ -208,6 +208,37 @@ TEST_F(LookupTest, ResiduesAndTheirWarnings) {
   EXPECT_TRUE(haverr());
 }
 
+// A residue index gives what the scan of the residues gives; a residue
+// renumbered while it lives is noticed on a hit; an index turned off
+// leaves the scan, and the outer index is remade after it.
+TEST_F(LookupTest, ResidueIndexAgreesWithTheScan) {
+  const std::vector<std::string> texts = {"15", "16", "A16", "B16", "99", "16  ", "", "A", "1"};
+  const Str<10> saved = q::rnum(4);
+  q::rnum(4) = "16";  // a repeated number: the first residue wins
+  std::vector<int> scan;
+  for (const std::string& t : texts) scan.push_back(iresid(t, "*", 2));
+  EXPECT_EQ(scan, (std::vector<int>{1, 2, 2, 0, 0, 2, 0, 0, 0}));
+  {
+    ResidueIndex index;
+    std::vector<int> indexed;
+    for (const std::string& t : texts) indexed.push_back(iresid(t, "*", 2));
+    EXPECT_EQ(indexed, scan);
+    q::rnum(2) = "99";
+    EXPECT_EQ(iresid("16", "*", 2), 4);
+    EXPECT_EQ(iresid("99", "*", 2), 2);
+    {
+      ResidueIndex off(false);
+      q::rnum(2) = "16";
+      EXPECT_EQ(iresid("16", "*", 2), 2);
+    }
+    EXPECT_EQ(iresid("99", "*", 2), 0);
+    EXPECT_EQ(iresid("16", "*", 2), 2);
+  }
+  q::rnum(4) = saved;
+  EXPECT_EQ(iresid("18", "*", 2), 4);
+  EXPECT_FALSE(haverr());
+}
+
 TEST_F(LookupTest, XplorSelections) {
   struct Case {
     const char* text;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,57 @@ TEST_F(MultiplePeaks, MixedFormatsAreRefused) {
   EXPECT_EQ(lines_,
             std::vector<std::string>{"*** ERROR: All peak lists must have the same format."});
   EXPECT_EQ(q::npeaks, 2);
+}
+
+// Random lists with repeated positions, positions 1.0E-9 ppm and a little
+// less apart, at the edges of the index cells and far out, against the
+// rule pair by pair (every entry compared with every other in store
+// order).
+TEST_F(MultiplePeaks, SameGroupsAsComparingEveryPair) {
+  std::mt19937 gen(5);
+  const double tol = 9.999999717180685e-10;
+  const double near[] = {0.0, 0.5 * tol, 0.999 * tol, tol, 1.5 * tol, 1.0e-6, 2.0e-6};
+  for (int trial = 0; trial < 40; ++trial) {
+    const int n = 2 + static_cast<int>(gen() % 60);
+    alopik(n, 0);
+    for (int e = 1; e <= n; ++e) {
+      inipik(e);
+      q::npk(e) = e;
+      q::ipkl(e) = 1 + static_cast<int>(gen() % 2);
+      for (int d = 1; d <= 8; ++d) {
+        const bool copy = e > 1 && gen() % 3 != 0;
+        const int from = copy ? 1 + static_cast<int>(gen() % (e - 1)) : e;
+        const double base = trial % 5 == 0 ? 1.0e7 : 4.0 + 1.0e-6 * static_cast<double>(gen() % 4);
+        q::ppm(d, e) = copy ? q::ppm(d, from) + near[gen() % 7] * (gen() % 2 ? 1.0 : -1.0)
+                            : (d <= 2 ? base : 0.0);
+      }
+    }
+    q::npeaks = n;
+    pikpoi();
+    // The rule pair by pair.
+    std::vector<int> number(n + 1), group(n + 1);
+    for (int e = 1; e <= n; ++e) number[e] = q::npk(e), group[e] = e;
+    const int low = 1 + trial % 2, high = trial % 3 == 0 ? 2 : 10000000;
+    for (int i = 1; i <= n; ++i) {
+      if (group[i] != i) continue;
+      std::vector<int> members;
+      for (int j = 1; j <= n; ++j) {
+        bool same = true;
+        for (int d = 1; d <= 8; ++d) same = same && std::fabs(q::ppm(d, i) - q::ppm(d, j)) < tol;
+        if (!same) continue;
+        members.push_back(j);
+        group[j] = i;
+      }
+      for (std::size_t k = 1; k < members.size(); ++k) number[members[k]] = -1;
+      const int c = static_cast<int>(members.size());
+      if (c < low || c > high) number[members.front()] = -1;
+    }
+    std::vector<int> kept;
+    for (int e = 1; e <= n; ++e)
+      if (number[e] >= 0) kept.push_back(number[e]);
+    peakmul(low, high, false);
+    EXPECT_EQ(numbers(), kept) << "trial " << trial;
+  }
 }
 
 TEST(PushRun, StartOfLastRun) {
