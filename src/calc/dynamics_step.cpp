@@ -214,8 +214,11 @@ double part(int i, double len, double target, int depth, Array<double>& acc, Ste
   Saved* l = depth < kMaxSplit ? &work.saved[static_cast<std::size_t>(depth)] : nullptr;
   if (l != nullptr) save(*l, acc);
   // The whole step is judged by its energy as it stands; its parts by the
-  // integration alone, without what the momentum removal takes out.
-  const double eref = mr::epot + qd::ek - (depth > 0 && i % 10 == 0 ? overall_motion_energy() : 0.0);
+  // integration alone, without what the momentum removal takes out (the
+  // parts of the last level are not judged).
+  const bool judged = l != nullptr || rec != nullptr;
+  const double eref =
+      mr::epot + qd::ek - (judged && depth > 0 && i % 10 == 0 ? overall_motion_energy() : 0.0);
   kick_drift(i, len, acc);
   const double etot = qd::ek + mr::epot;
   const double err = std::max(std::fabs(etot - eref) / std::max(eref, widen(1e-20f)), widen(1e-20f));
