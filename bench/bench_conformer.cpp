@@ -53,7 +53,7 @@ void BM_Conformer(benchmark::State& state) {
     std::ofstream(dir / "conformer.qrn") << "read nef " << nef << " info=none\n"
                                          << "distances delete \"** lol\" info=none\n"
                                          << "anneal seed=" << seed << " steps=" << steps << "\n"
-                                         << "print \"tf=$tf_value\"\n";
+                                         << "print \"tf=$tf\"\n";
     const std::string command = "cd '" + dir.string() + "' && printf 'conformer\\nquit\\n' | QUARNLIB='" +
                                 QUARN_SOURCE_DIR + "/lib' '" + QUARN_BINARY + "' > out.txt 2>&1";
     const double cpu0 = children_cpu();

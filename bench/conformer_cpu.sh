@@ -29,7 +29,7 @@ total=0
 done_runs=0
 stopped=0
 for seed in "${seeds[@]}"; do
-  printf 'read nef %s info=none\nanneal seed=%s steps=%s\nprint "tf=$tf_value"\n' "$nef" "$seed" "$steps" \
+  printf 'read nef %s info=none\nanneal seed=%s steps=%s\nprint "tf=$tf"\n' "$nef" "$seed" "$steps" \
     > "$work/conformer.qrn"
   run=("$quarn")
   if [ "${QUARN_CALLGRIND:-0}" = 1 ]; then

@@ -1257,15 +1257,17 @@ def ring_closure(e):
 def ring_table(entries):
     """The lines of the closure-bound table of the macro naring: per
     nucleotide type k = 1..5 the bounds NR_type_k (lower) and NU_type_k
-    (upper), in the order of ring_closure."""
-    out = [NA_TABLE_BEGIN]
+    (upper), in the order of ring_closure, declared first as variables of
+    the macro (the table stands before its other statements)."""
+    rows = []
     for e in entries:
         if e.kind == "na" and e.name == e.parent:
             for k, (a, x, lo, hi) in enumerate(ring_closure(e), 1):
-                out.append("NR_%s_%d = %.3f" % (e.name, k, lo))
-                out.append("NU_%s_%d = %.3f" % (e.name, k, hi))
-    out.append(NA_TABLE_END)
-    return out
+                rows.append(("NR_%s_%d" % (e.name, k), lo))
+                rows.append(("NU_%s_%d" % (e.name, k), hi))
+    names = "var " + " ".join(n for n, _ in rows)
+    assert len(names) <= 1000, "the declaration of the closure table exceeds a macro line"
+    return [NA_TABLE_BEGIN, names] + ["%s = %.3f" % r for r in rows] + [NA_TABLE_END]
 
 
 def start_faults(text, entries):

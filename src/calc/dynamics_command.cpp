@@ -277,7 +277,7 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
     StepRecord rec;
     double t = 0.0, acc = 0.0;
     if (!target.at(i, t) || !accuracy.at(i, acc)) return;
-    const bool ok = mdstep(i, t, row, rec);
+    const bool ok = mdstep(i, t, acc, row, rec);
     ek.add(rec.ek);
     etot.add(rec.etot);
     if (!ok) return;

@@ -1,6 +1,7 @@
 #include "calc/dynamics_step.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -31,19 +32,42 @@ namespace {
 
 constexpr double kDegree = 57.29577951308232;
 
-// Work vectors of the step (-6..ndfree).
+// The energy test: a step, or part of one, whose total energy moved by
+// more than this fraction of its start value is done again as two halves.
+const double kEnergyTest = widen(0.1f);
+// Halvings of a step at most (parts of 1/64 of it); the parts of the last
+// level are kept untested.
+constexpr int kMaxSplit = 6;
+// The largest angle change per step that an adapted time step allows at
+// the current velocities (rad): light rotors (hydroxyl, ammonium,
+// carboxyl groups) spin fastest at high temperature, and the step
+// shortens before one of them turns by half the 90 degrees that end the
+// run.
+constexpr double kMaxTurn = 45.0 / kDegree;
+
+// The state at the start of a part of a step (-6..ndfree; g 1..ndfree).
+struct Saved {
+  Array<double> angles, va, vb, acc, g;
+  double epot = 0.0, ek = 0.0, dtprev = 0.0;
+  int ia = 1, ib = 2;
+};
+
+// Work vectors of the step (-6..ndfree), one saved state per level of
+// halving.
 struct Work {
   Array<double> acc;       // accelerations
-  Array<double> acc0;      // accelerations at the start of the step
   Array<double> start;     // angles at the start of the step
-  Array<double> saved_b;   // column b at the start of the step
   Array<double> drift;     // angles before the drift
-  Array<double> saved_g;   // gradient at the start of the step (1..ndfree)
+  Array<double> still;     // velocities without the overall motion
+  std::array<Saved, kMaxSplit> saved;
   void fit(int nfree) {
     if (acc.allocated() && acc.ubound() == nfree) return;
     try {
-      for (Array<double>* a : {&acc, &acc0, &start, &saved_b, &drift}) a->allocate(-6, nfree);
-      saved_g.allocate(1, nfree);
+      for (Array<double>* a : {&acc, &start, &drift, &still}) a->allocate(-6, nfree);
+      for (Saved& l : saved) {
+        for (Array<double>* a : {&l.angles, &l.va, &l.vb, &l.acc}) a->allocate(-6, nfree);
+        l.g.allocate(1, nfree);
+      }
     } catch (const std::bad_alloc&) {
       aloerr("moldyn", __LINE__);
     }
@@ -97,7 +121,7 @@ void kick_drift(int i, double dt, Array<double>& acc) {
     x0(k) = qd::dval(k);
     qd::dval(k) += 0.5 * dt * va(k);
   }
-  renorm(-i);
+  renorm(i);
   if (i % 10 == 0) nomom(va);
   for (int k = -6; k <= nfree; ++k) vb(k) = (1.0 + w) * va(k) - w * vb(k);
   for (int k = -6; k <= nfree; ++k) qd::dval(k) = x0(k) + dt * va(k);
@@ -112,6 +136,107 @@ void kick_drift(int i, double dt, Array<double>& acc) {
   grad(mr::g);
   veloc(col(mr::ia));
   qd::ek = ekin();
+}
+
+// The current velocities' largest rate of change of an angle: of a
+// torsion, or of the base body's orientation (rad per time unit).
+double fastest_turn() {
+  const Array<double>& va = col(mr::ia);
+  double rate = 0.0;
+  for (int k = 1; k <= qd::ndfree; ++k) rate = std::max(rate, std::fabs(va(k)));
+  const double w = std::sqrt(mddata::v(1, 0) * mddata::v(1, 0) + mddata::v(2, 0) * mddata::v(2, 0) +
+                             mddata::v(3, 0) * mddata::v(3, 0));
+  return std::max(rate, w);
+}
+
+void save(Saved& l, const Array<double>& acc) {
+  const int nfree = qd::ndfree;
+  const Array<double>& va = col(mr::ia);
+  const Array<double>& vb = col(mr::ib);
+  for (int k = -6; k <= nfree; ++k) {
+    l.angles(k) = qd::dval(k);
+    l.va(k) = va(k);
+    l.vb(k) = vb(k);
+    l.acc(k) = acc(k);
+  }
+  for (int k = 1; k <= nfree; ++k) l.g(k) = mr::g(k);
+  l.epot = mr::epot;
+  l.ek = qd::ek;
+  l.dtprev = mr::dtprev;
+  l.ia = mr::ia;
+  l.ib = mr::ib;
+}
+
+void restore(const Saved& l, Array<double>& acc) {
+  const int nfree = qd::ndfree;
+  mr::ia = l.ia;
+  mr::ib = l.ib;
+  Array<double>& va = col(mr::ia);
+  Array<double>& vb = col(mr::ib);
+  for (int k = -6; k <= nfree; ++k) {
+    qd::dval(k) = l.angles(k);
+    va(k) = l.va(k);
+    vb(k) = l.vb(k);
+    acc(k) = l.acc(k);
+  }
+  for (int k = 1; k <= nfree; ++k) mr::g(k) = l.g(k);
+  mr::epot = l.epot;
+  qd::ek = l.ek;
+  mr::dtprev = l.dtprev;
+  gener();
+}
+
+// The kinetic energy of the overall motion in the current velocities: what
+// the momentum removal of a tenth step takes out, which is no error of the
+// integration.
+double overall_motion_energy() {
+  const int nfree = qd::ndfree;
+  const Array<double>& va = col(mr::ia);
+  for (int k = -6; k <= nfree; ++k) work.still(k) = va(k);
+  // The removal generates the coordinates, renormalising the quaternion
+  // once more; the part starts from the orientation as it was.
+  std::array<double, 4> q;
+  for (int k = -3; k <= 0; ++k) q[static_cast<std::size_t>(k + 3)] = qd::dval(k);
+  nomom(work.still);
+  for (int k = -3; k <= 0; ++k) qd::dval(k) = q[static_cast<std::size_t>(k + 3)];
+  return qd::ek - ekin();
+}
+
+double halves(int i, double len, double target, int depth, Array<double>& acc);
+
+// Part of step i of length len from the current state, whose accelerations
+// are in acc (depth 0: the whole step). When its total energy moves by more
+// than the energy test allows, it is done again as two halves, each tested
+// the same way, down to kMaxSplit halvings. rec, when given, receives the
+// energies and the error of the first attempt. Returns the length of the
+// shortest part kept.
+double part(int i, double len, double target, int depth, Array<double>& acc, StepRecord* rec) {
+  Saved* l = depth < kMaxSplit ? &work.saved[static_cast<std::size_t>(depth)] : nullptr;
+  if (l != nullptr) save(*l, acc);
+  // The whole step is judged by its energy as it stands; its parts by the
+  // integration alone, without what the momentum removal takes out (the
+  // parts of the last level are not judged).
+  const bool judged = l != nullptr || rec != nullptr;
+  const double eref =
+      mr::epot + qd::ek - (judged && depth > 0 && i % 10 == 0 ? overall_motion_energy() : 0.0);
+  kick_drift(i, len, acc);
+  const double etot = qd::ek + mr::epot;
+  const double err = std::max(std::fabs(etot - eref) / std::max(eref, widen(1e-20f)), widen(1e-20f));
+  if (rec != nullptr) *rec = StepRecord{qd::ek, etot, err};
+  if (l == nullptr || !(err > kEnergyTest)) return len;
+  restore(*l, acc);
+  return halves(i, len, target, depth + 1, acc);
+}
+
+// The part of length len as two halves, the weak coupling applied again
+// between them.
+double halves(int i, double len, double target, int depth, Array<double>& acc) {
+  const double first = 0.5 * len;
+  const double a = part(i, first, target, depth, acc, nullptr);
+  couple(target);
+  accel(mr::g, col(mr::ia), acc);
+  const double b = part(i, len - first, target, depth, acc, nullptr);
+  return std::min(a, b);
 }
 
 }  // namespace
@@ -158,55 +283,30 @@ void mdstart(double estart, double tinit) {
   mr::run_na = qd::na;
 }
 
-bool mdstep(int i, double target, RowAccumulators& row, StepRecord& rec) {
+bool mdstep(int i, double target, double accuracy, RowAccumulators& row, StepRecord& rec) {
   const int nfree = qd::ndfree;
   work.fit(nfree);
+  const bool adapt = accuracy > 0.0;
 
   // 1. Weak coupling.
   couple(target);
 
-  // 2. Reference energy and the state to return to.
-  const double eref = mr::epot + qd::ek;
-  const double den = std::max(eref, widen(1e-20f));
-  for (int k = -6; k <= nfree; ++k) {
-    work.start(k) = qd::dval(k);
-    work.saved_b(k) = col(mr::ib)(k);
+  // 2. An adapted step no longer than the fastest angle may turn in it.
+  if (adapt) {
+    const double rate = fastest_turn();
+    if (rate * qd::dt > kMaxTurn) qd::dt = kMaxTurn / rate;
   }
-  for (int k = 1; k <= nfree; ++k) work.saved_g(k) = mr::g(k);
-  const double saved_epot = mr::epot;
-  const double saved_dtprev = mr::dtprev;
+  for (int k = -6; k <= nfree; ++k) work.start(k) = qd::dval(k);
 
   // 3. Accelerations at the current time.
   accel(mr::g, col(mr::ia), work.acc);
-  for (int k = -6; k <= nfree; ++k) work.acc0(k) = work.acc(k);
 
-  // 4. Full-length attempt.
-  kick_drift(i, qd::dt, work.acc);
-
-  // 5. Energy test; a bad step is done again as two half steps.
-  rec.ek = qd::ek;
-  rec.etot = qd::ek + mr::epot;
-  const double err = std::max(std::fabs(rec.etot - eref) / den, widen(1e-20f));
-  rec.err = err;
-  if (err > widen(0.1f)) {
-    std::swap(mr::ia, mr::ib);
-    for (int k = -6; k <= nfree; ++k) {
-      qd::dval(k) = work.start(k);
-      col(mr::ib)(k) = work.saved_b(k);
-      work.acc(k) = work.acc0(k);
-    }
-    for (int k = 1; k <= nfree; ++k) mr::g(k) = work.saved_g(k);
-    mr::epot = saved_epot;
-    mr::dtprev = saved_dtprev;
-    gener();
-    const double full = qd::dt;
-    const double first = 0.5 * full;
-    kick_drift(i, first, work.acc);
-    couple(target);
-    accel(mr::g, col(mr::ia), work.acc);
-    kick_drift(i, full - first, work.acc);
-    qd::dt = full;
-  }
+  // 4.-5. The step, tested; one that fails the energy test is done in
+  // halves. When a half failed too, an adapted step goes on from twice the
+  // shortest part kept.
+  const double full = qd::dt;
+  const double kept = part(i, full, target, 0, work.acc, &rec);
+  if (adapt) qd::dt = std::min(full, 2.0 * kept);
 
   // 6. Angle changes of the step.
   double sum = 0.0;
@@ -225,7 +325,7 @@ bool mdstep(int i, double target, RowAccumulators& row, StepRecord& rec) {
   row.rms_sum += rms;
   qd::stprms += rms;
   ++row.steps;
-  mr::time += qd::dt;
+  mr::time += full;
   return true;
 }
 

@@ -8,6 +8,22 @@
 // time-step adaptation and the swap test follow the step (after the
 // caller's output).
 //
+// Bounds that keep the integration stable for any number of steps:
+// - The halves of a redone step are tested too, for the error of the
+//   integration alone (the energy that the momentum removal takes out is
+//   no error), and a half that fails is done in halves again, down to
+//   1/64 of the step. Cold and without violated restraints, the molecule
+//   flies free and the accuracy lets the time step grow twenty times and
+//   more; the first van der Waals contact then heated it in untested
+//   halves, and the 2.5 % per step by which the adaptation shrinks the
+//   step could not catch up.
+// - With the adaptation on (accuracy > 0), the step is no longer than
+//   the fastest angle of the current velocities may turn by 45 degrees in
+//   it (light rotors spin through 60 to 85 degrees in a step at high
+//   temperature otherwise), and when a half of a redone step failed too,
+//   the next step starts from twice the shortest part kept.
+// A run whose steps pass the energy test at once is integrated as before.
+//
 // The run state lives in mdrun between commands, so that a later md with
 // the flag continue resumes the same trajectory.
 #pragma once
@@ -70,10 +86,11 @@ bool mdrun_usable();
 // the kinetic energy estart.
 void mdstart(double estart, double tinit);
 
-// Step i with the kinetic-energy target target (used when tau > 0).
-// Returns false after reporting an angle change above 90 degrees; the
-// angles of the failed step stay.
-bool mdstep(int i, double target, RowAccumulators& row, StepRecord& rec);
+// Step i with the kinetic-energy target target (used when tau > 0) and the
+// step's accuracy (above 0: the time step adapts). Returns false after
+// reporting an angle change above 90 degrees; the angles of the failed
+// step stay.
+bool mdstep(int i, double target, double accuracy, RowAccumulators& row, StepRecord& rec);
 
 // Time-step adaptation after step i toward the relative energy accuracy
 // (nothing when accuracy <= 0); err from the step's record.

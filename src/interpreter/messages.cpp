@@ -295,8 +295,14 @@ void putlin(int level, std::string_view text) {
   }
   if (level < -3) level = -3;
   // Every process sets the flag, printing or not: all processes run the
-  // same commands and must take the same road after an error.
-  if (level == -2) erflag = error_seen = true;
+  // same commands and must take the same road after an error. An error
+  // that the running macro's error action takes over is the macro's to
+  // report: it is shown as a warning and leaves the exit status alone.
+  const bool taken = level == -2 && error_taken_over();
+  if (level == -2) {
+    erflag = true;
+    if (!taken) error_seen = true;
+  }
   bool prints = infos > 4 || iploop != 0 || icrank == 0 || level == -3;
   if (!prints && level != -2) return;
 
@@ -322,7 +328,7 @@ void putlin(int level, std::string_view text) {
   }
   if (!prints) return;
   int l = level < 10 ? level : level - 10;
-  Prefixes pre = prefixes(level);
+  Prefixes pre = prefixes(taken ? -1 : level);
 
   // Cut at each "@/" of the message's own text; an "@/" that came in with
   // a substituted value stays in the line.

@@ -214,13 +214,10 @@ void tovrak(int& status, Str<1000>& word, Array<Str<1000>>& params, int& nparam,
           askpend = false;
           collect = false;
           pending(iunit) = "";
-          int k = ivar("erract", vardata::var, vardata::nvar);
-          std::string action = k > 0 ? vardata::vardef(k).str() : std::string("exit");
           // An error action that fails itself, or in a macro or subroutine
           // that it calls, leaves the macros (run again, it would fail again
           // until no macro level is left).
-          if (tovrakdata::inerract || (tovrakdata::erractlev > 0 && iunit >= tovrakdata::erractlev))
-            action = "exit";
+          const std::string action = tovrakdata::error_action();
           // A run whose macros an error has left does not end as a success.
           if (txteq(action, "exit")) macro_failed = true;
           if (!txteq(action, "NULL")) {

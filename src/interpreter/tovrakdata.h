@@ -48,6 +48,18 @@ inline Array<Str<1000>> runfil;
 inline int nrunfil = 0;            // their number (0: commands come from standard input)
 inline int irunfil = 0;            // the number of them opened so far
 
+// The command that the interpreter runs after an error at the current input
+// level: the value of the variable erract ("exit" when there is none), and
+// "exit" for an error in the error action itself or in a macro or
+// subroutine that it calls.
+std::string error_action();
+
+// True when an error at the current level is one that the running macro
+// takes over: its error action is a command of its own, neither "exit" nor
+// "NULL". Such an error is printed as a warning and does not make the run
+// end with a failure; the error action decides what follows.
+bool error_taken_over();
+
 // Newest block named `name` (trailing blanks ignored), searching from block
 // nsub down to 1; 0 when there is none. With nsub <= 0 it returns nsub.
 int isubr(std::string_view name);

@@ -31,6 +31,7 @@
 #include "app/reset.h"
 #include "data/restraint_store.h"
 #include "data/pointers.h"
+#include "molecule/descriptors.h"
 #include "plain_accelerations.h"
 #include "support/vector_units.h"
 
@@ -422,7 +423,7 @@ TEST_P(Dynamics, IntegratorConservesEnergy) {
     RowAccumulators row;
     for (int i = 1; i <= steps; ++i) {
       StepRecord rec;
-      EXPECT_TRUE(mdstep(i, 0.0, row, rec));
+      EXPECT_TRUE(mdstep(i, 0.0, 0.0, row, rec));
       worst = std::max(worst, std::fabs(mdrun::epot + q::ek - e0));
     }
     EXPECT_NEAR(mdrun::time, dt * steps, 1e-9);
@@ -448,7 +449,7 @@ TEST_F(Dynamics, BadStepIsRedoneInHalves) {
   int i = 1;
   for (; i <= 50; ++i) {
     const double t0 = mdrun::time;
-    ASSERT_TRUE(mdstep(i, 0.0, row, rec));
+    ASSERT_TRUE(mdstep(i, 0.0, 0.0, row, rec));
     EXPECT_NEAR(mdrun::time - t0, 0.4, 1e-15);
     EXPECT_EQ(q::dt, 0.4);
     if (rec.err > widen(0.1f)) break;
@@ -457,6 +458,120 @@ TEST_F(Dynamics, BadStepIsRedoneInHalves) {
   ASSERT_LE(i, 50) << "no step failed the energy test";
   EXPECT_EQ(mdrun::dtprev, 0.2);
   EXPECT_EQ(row.steps, i);
+}
+
+// A step far too long for the molecule: its halves fail the energy test
+// too and are split again, so that the step keeps the energy within a few
+// tests' worth where it missed it by more than its own size. The time
+// advances by the full step; without adaptation (accuracy 0) the next step
+// is as long, with it the next step starts from twice the shortest part.
+TEST_F(Dynamics, FailedHalvesAreSplitAgain) {
+  restraints();
+  for (double accuracy : {0.0, 0.01}) {
+    for (int k = -6; k <= q::ndfree; ++k) q::dval(k) = start_(k);
+    gener();
+    q::iseed = 3771;
+    mdrun::tau = 0.0;
+    q::dt = 0.8;
+    mdstart(2.0 * q::ndfree, 0.0);
+    RowAccumulators row;
+    bool split = false;
+    for (int i = 1; i <= 10 && !split; ++i) {
+      const double eref = mdrun::epot + q::ek;
+      const double t0 = mdrun::time;
+      StepRecord rec;
+      ASSERT_TRUE(mdstep(i, 0.0, accuracy, row, rec)) << accuracy << " " << i;
+      EXPECT_NEAR(mdrun::time - t0, 0.8, 1e-12);
+      split = mdrun::dtprev < 0.3;
+      if (!split) {
+        EXPECT_EQ(q::dt, 0.8);
+        continue;
+      }
+      EXPECT_GT(rec.err, 1.0);
+      EXPECT_LT(std::fabs(mdrun::epot + q::ek - eref) / eref, 0.2);
+      if (accuracy > 0.0) {
+        EXPECT_LE(q::dt, 2.0 * mdrun::dtprev);
+      } else {
+        EXPECT_EQ(q::dt, 0.8);
+      }
+    }
+    EXPECT_TRUE(split) << accuracy;
+  }
+}
+
+// A light rotor (the hydroxyl of the serine) spinning so fast that a step
+// of the given length turns it by 172 degrees: the energy test cannot see
+// it (a free rotation keeps the energy), so a fixed time step ends the run
+// on the angle change; an adapted one shortens the step so that the rotor
+// turns by 45 degrees.
+TEST_F(Dynamics, AdaptedStepBoundsTheFastestTurn) {
+  restraints();
+  int rotor = 0;
+  for (int k = 1; k <= q::ndfree; ++k)
+    if (ddescr(k).find("CHI2  SER    1") != std::string::npos) rotor = k;
+  ASSERT_GT(rotor, 0);
+  for (double accuracy : {0.0, 0.01}) {
+    for (int k = -6; k <= q::ndfree; ++k) q::dval(k) = start_(k);
+    gener();
+    q::iseed = 3771;
+    mdrun::tau = 0.0;
+    q::dt = 0.2;
+    mdstart(1.0 * q::ndfree, 0.0);
+    for (Array<double>& v : mdrun::vel) v(rotor) = 15.0;
+    veloc(mdrun::vel[static_cast<std::size_t>(mdrun::ia - 1)]);
+    q::ek = ekin();
+    const double before = q::dval(rotor);
+    RowAccumulators row;
+    StepRecord rec;
+    lines_.clear();
+    const bool ok = mdstep(1, 0.0, accuracy, row, rec);
+    const double turn = (q::dval(rotor) - before) * 57.29577951308232;
+    EXPECT_LT(rec.err, widen(0.1f));
+    if (accuracy > 0.0) {
+      EXPECT_TRUE(ok);
+      EXPECT_NEAR(turn, 45.0, 0.5);
+      EXPECT_NEAR(q::dt, 45.0 / 57.29577951308232 / 15.0, 1e-12);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_GT(turn, 90.0);
+      ASSERT_FALSE(lines_.empty());
+      EXPECT_NE(lines_.back().find("CHI2  SER    1 changed by"), std::string::npos) << lines_.back();
+      tovrakdata::erflag = false;
+    }
+  }
+}
+
+// The warning on a large quaternion correction names the step (the drift
+// of the half step and of the whole step alike).
+TEST_F(Dynamics, QuaternionWarningNamesTheStep) {
+  restraints();
+  q::iseed = 3771;
+  mdrun::tau = 0.0;
+  q::dt = 0.5;
+  mdstart(1.0 * q::ndfree, 0.0);
+  // A fast rotation of the whole molecule about its first axis.
+  const double q3 = q::dval(-3), q2 = q::dval(-2), q1 = q::dval(-1), q0 = q::dval(0);
+  const double w = 4.0;
+  for (Array<double>& v : mdrun::vel) {
+    v(-3) = 0.5 * w * q2;
+    v(-2) = -0.5 * w * q3;
+    v(-1) = 0.5 * w * q0;
+    v(0) = -0.5 * w * q1;
+  }
+  veloc(mdrun::vel[static_cast<std::size_t>(mdrun::ia - 1)]);
+  q::ek = ekin();
+  lines_.clear();
+  RowAccumulators row;
+  StepRecord rec;
+  mdstep(7, 0.0, 0.0, row, rec);
+  tovrakdata::erflag = false;
+  int warnings = 0;
+  for (const std::string& l : lines_) {
+    if (l.find("Large quaternion renormalization") == std::string::npos) continue;
+    ++warnings;
+    EXPECT_NE(l.find(" in step 7."), std::string::npos) << l;
+  }
+  EXPECT_GT(warnings, 0);
 }
 
 // Weak coupling brings the kinetic energy to the target.
@@ -472,7 +587,7 @@ TEST_F(Dynamics, CouplingReachesTarget) {
   double sum = 0.0;
   for (int i = 1; i <= 300; ++i) {
     StepRecord rec;
-    ASSERT_TRUE(mdstep(i, target, row, rec));
+    ASSERT_TRUE(mdstep(i, target, 0.0, row, rec));
     if (i > 250) sum += q::ek;
   }
   EXPECT_NEAR(sum / 50.0, target, 0.1 * target);
@@ -512,7 +627,7 @@ TEST_F(Dynamics, StepFactorsStayFinite) {
   RowAccumulators row;
   for (int i = 1; i <= 20; ++i) {
     StepRecord rec;
-    ASSERT_TRUE(mdstep(i, i < 10 ? 1.0 : 1e-3, row, rec));
+    ASSERT_TRUE(mdstep(i, i < 10 ? 1.0 : 1e-3, 0.01, row, rec));
     mdadapt(0.01, rec.err);
     ASSERT_TRUE(std::isfinite(q::ek) && std::isfinite(q::dt) && q::dt > 0.0) << i;
   }

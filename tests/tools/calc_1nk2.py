@@ -33,7 +33,10 @@ N1-N3 of the central 12 base pairs 2.7-3.1 A (or up to P), mean rise
 3.1-3.6 A and twist 30-40 degrees, no left-handed step, most sugar
 puckers of the central base pairs south, every sugar ring closed, no DNA
 upper limit violated by more than 0.5 A (or C) in more than K conformers
-(default 3); and the covalent geometry (covalent_check.py): every
+(default 3), where a nucleotide whose own limits ask for a sugar pucker
+that the library's fixed ring angles cannot close (na_pucker.py: the
+3'-terminal DT A16) is named and its limits judged against what the
+closable rings of each conformer's pucker reach; and the covalent geometry (covalent_check.py): every
 heavy-atom bond within 0.05 A and bond angle within 5 degrees of the
 standard (the sugar-ring closure angles within SUGAR_ANGLE), proline
 rings closed (with --complex); no conformer left out by calc.
@@ -170,7 +173,7 @@ def main():
             return 1
         m = re.search(r"Bundle of .*?(?=\n\S|\Z)", out, re.S)
         print(m.group(0) if m else "")
-        faults = check(bundle, copy, args.max_conformers, args.cutoff, args.max_pair)
+        faults = check(bundle, copy, args.max_conformers, args.cutoff, args.max_pair, lib=lib, chi_range=args.range)
         faults += [line.replace("*** WARNING: ", "") for line in left_out(out)]
         if not covalent_check(bundle, os.path.abspath(args.data), library=os.path.join(lib, "standard.lib"),
                               sugar_angle=SUGAR_ANGLE, label="covalent geometry"):

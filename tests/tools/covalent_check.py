@@ -300,6 +300,24 @@ def sugar_closure(names):
     return (a, b, c) in SUGAR_CLOSURE or (c, b, a) in SUGAR_CLOSURE
 
 
+# The PHI (degrees) at which the library's proline ring closes within the
+# windows of the ring-closure term, by pucker (calc/ring_closure.h).
+PRO_PHI = {"endo": (-82.0, -57.0), "exo": (-67.0, -42.0)}
+
+
+def pucker_note(state):
+    """The pucker of a proline ring, (CHI1, PHI) in degrees, as a note to an
+    outlier of the ring: endo (CHI1 above 0) or exo, and whether the
+    library closes that ring at the ring's PHI."""
+    if state is None:
+        return ""
+    chi1, phi = state
+    kind = "endo" if chi1 > 0.0 else "exo"
+    lo, hi = PRO_PHI[kind]
+    where = "" if lo <= phi <= hi else ", where the library closes the %s ring only at PHI %g to %g" % (kind, lo, hi)
+    return " (%s ring, CHI1 %.0f, at PHI %.0f%s)" % (kind, chi1, phi, where)
+
+
 def check(bundle, data, reference=None, library=None, max_bond=0.05, max_angle=5.0, sugar_angle=None,
           ring=(1.45, 1.60), phi=(-100.0, -40.0), phi_share=0.95, label="", out=print):
     """Checks a bundle (see the module text); prints the report through
@@ -315,7 +333,7 @@ def check(bundle, data, reference=None, library=None, max_bond=0.05, max_angle=5
     against_ref = {"bond": 0, "angle": 0}
     missing = 0
     worst = {"bond": 0.0, "angle": 0.0}
-    cgcd, phis = [], []
+    cgcd, phis, puckers = [], [], {}
     for m, model in enumerate(st, 1):
         for cid, residues in chains(model):
             for kind, where, ref, value in terms_of_chain(residues, std, nucs):
@@ -345,6 +363,9 @@ def check(bundle, data, reference=None, library=None, max_bond=0.05, max_angle=5
                     cgcd.append((float(np.linalg.norm(atoms["CG"] - atoms["CD"])), m, cid, num))
                 if i > 0 and residues[i - 1][0] == num - 1 and "C" in residues[i - 1][2]:
                     phis.append((dihedral(residues[i - 1][2]["C"], atoms["N"], atoms["CA"], atoms["C"]), m, cid, num))
+                    if "CG" in atoms:
+                        puckers[(m, cid, num)] = (dihedral(atoms["N"], atoms["CA"], atoms["CB"], atoms["CG"]),
+                                                  phis[-1][0])
     label = (label + ": ") if label else ""
     ok = True
     for kind, tol, unit in (("bond", max_bond, "A"), ("angle", max_angle, "degrees")):
@@ -354,7 +375,8 @@ def check(bundle, data, reference=None, library=None, max_bond=0.05, max_angle=5
         out("%s%d conformers, %d %ss (%d against the reference), %d more than %g%s %s off (%.2f %%), largest %.3f"
             % (label, len(st), n, kind, against_ref[kind], b, tol, extra, unit, share, worst[kind]))
         for d, m, cid, where, names, got, want in sorted(bad[kind], reverse=True)[:8]:
-            out("  conformer %d chain %s %s %s: %.3f, standard %.3f" % (m, cid, where[1], names, got, want))
+            out("  conformer %d chain %s %s %s: %.3f, standard %.3f%s"
+                % (m, cid, where[1], names, got, want, pucker_note(puckers.get((m, cid, where[0])))))
         ok = ok and b == 0 and n > 0
     if missing:
         out("%s%d terms with a missing atom left out" % (label, missing))

@@ -13,7 +13,11 @@ chain B (17-32): residue i with 33-i. Over the central 12 base pairs
   30-40 degrees (B-DNA 3.38 A, 36 degrees).
 The DNA upper distance limits of the NEF file (both atoms in residues 1-32)
 may be violated by more than 0.5 A (or C) in at most N conformers each
-(default 3).
+(default 3). check() with the library directory first finds the
+nucleotides whose own limits ask for a sugar pucker that the library
+cannot close (na_pucker.py), names them with the ring angles that pucker
+would need, and measures a violation of such a limit from the shortest
+distance that the closable rings of the conformer's pucker family reach.
 Every step of the central base pairs of every conformer must turn the
 right way (twist above 0: no stretch of left-handed duplex).
 Sugars: the pseudorotation phase P and amplitude of every ring (Altona &
@@ -41,6 +45,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from na_helix import bond_angle, dihedral  # noqa: E402
+from na_pucker import phase_ranges, reachable  # noqa: E402
 from nef_upl_violations import nef_upper_limits, violations  # noqa: E402
 
 PURINES = {"DA", "DG"}
@@ -98,9 +103,13 @@ def duplex(model):
     return [f[3] for f in frames], rises, twists
 
 
-def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdout):
+def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdout, lib=None, chi_range=None):
     """Faults of the duplex of the bundle (empty when all hold), with the
-    figures printed to out."""
+    figures printed to out. With the library directory lib, a nucleotide
+    whose own limits ask for a sugar pucker that the library cannot close
+    (na_pucker.py; CHI within naform's centre +- chi_range) is named, and
+    its limits are judged against the shortest distances that the closable
+    rings of each conformer's pucker family reach."""
     st = gemmi.read_structure(bundle)
     faults = []
     hbonds, rises, twists, left = [], [], [], 0
@@ -148,9 +157,12 @@ def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdou
         faults.append("open sugar rings")
     restraints = {k: v for k, v in nef_upper_limits(nef).items()
                   if all(p[0] <= 32 and p[2] <= 32 for p in v[1])}
+    beyond = library_floors(st, nef, lib, chi_range, out) if lib else {}
     counts, largest = {}, {}
-    for v in violations(restraints, st, all_chains=True):
+    for model, v in zip(st, violations(restraints, st, all_chains=True)):
         for key, x in v.items():
+            if key in beyond:
+                x -= beyond[key](model)
             largest[key] = max(largest.get(key, 0.0), x)
             if x > cutoff:
                 counts[key] = counts.get(key, 0) + 1
@@ -164,6 +176,41 @@ def check(bundle, nef, max_conformers=3, cutoff=0.5, max_pair=3.1, out=sys.stdou
     if worst > max_conformers:
         faults.append("a DNA upper limit violated by more than %.2f A in %d conformers" % (cutoff, worst))
     return faults
+
+
+def library_floors(st, nef, lib, chi_range, out):
+    """{restraint key: f(model)}, the amount by which the library's geometry
+    keeps the limit violated at least in the pucker family of its
+    nucleotide in the model, for the nucleotides whose own limits ask for a
+    pucker that the library cannot close; each named on out."""
+    chains = {c.name: [r for r in c] for c in st[0] if c.name in ("A", "B")}
+    residues = {(c, r.seqid.num): r.name for c, rs in chains.items() for r in rs}
+    found = reachable(lib, nef_upper_limits(nef, chains=True), residues, chi_range)
+    floors = {}
+    for (chain, num), (name, asked, phases, table, strain) in found.items():
+        numbers = [r.seqid.num for r in chains[chain] if r.name.rstrip("+-") in ("DA", "DC", "DG", "DT")]
+        end = " (3'-terminal)" if num == numbers[-1] else " (5'-terminal)" if num == numbers[0] else ""
+        raised = []
+        for key, (limit, fs, fn) in table.items():
+            if max(fs or 0.0, fn or 0.0) <= limit:
+                continue
+            pairs = nef_upper_limits(nef)[key][1]
+            raised.append("%s %s-%s %.2f A (south %s, north %s)" % (
+                key[1], pairs[0][1], pairs[0][3], limit, "-" if fs is None else "%.2f" % fs,
+                "-" if fn is None else "%.2f" % fn))
+
+            def excess(model, chain=chain, num=num, limit=limit, fs=fs, fn=fn):
+                res = next(r for r in model[chain] if r.seqid.num == num)
+                floor = fs if 90.0 <= sugar(res)[0] < 270.0 else fn
+                return max((floor or limit) - limit, 0.0)
+            floors[key] = excess
+        out.write("%s %s %d%s: its own upper limits ask for a sugar pucker of P %s, where the library's "
+                  "fixed ring angles close the ring only with %s, outside the bounds of naring (closable: "
+                  "P %s); judged against the shortest distances that the closable rings of each "
+                  "conformer's pucker (south or north) reach: %s\n"
+                  % (name, chain, num, end, phase_ranges(asked), " and ".join(strain), phase_ranges(phases),
+                     "; ".join(raised)))
+    return floors
 
 
 def main():
