@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Automated NOE assignment and structure calculation of a CASD-NMR target
-# (2l9r, 2lci or 2ln3 of data/real) at full size, measured against a
-# bundle calculated from the depositors' own restraints.
+# (2l9r, 2lci, 2ln3, 2lah, 2loj or 2ltl of data/real) at full size,
+# measured against a bundle calculated from the depositors' own restraints.
 #
 #   scripts/noecycles_real.sh quarn libdir workdir target [processes]
 #       [cycles] [structures] [keep] [steps] [seed]
@@ -29,17 +29,19 @@
 # the deposited distance list (tests/tools/noe_reference.py).
 #
 # Fails (exit 1) when a cycle is missing (the run did not complete), a
-# conformer was left out, the final RMSD exceeds 1.2 A, the precision lies
-# outside half to twice the reference's, more than 1 % of the restraints
-# are violated (closest conformer or mean over the bundle), or fewer than
-# 93 % of the cross peaks with a deposited compatible pair carry one at
-# the end. Environment:
+# conformer was left out, the bundle of some cycle is collapsed (its
+# precision below 0.3 times the reference's), the final RMSD exceeds
+# 1.2 A, the precision lies outside half to twice the reference's, more
+# than 1 % of the restraints are violated (closest conformer or mean over
+# the bundle), or fewer than 93 % of the cross peaks with a deposited
+# compatible pair carry one at the end. Environment:
 #   QUARN_REFERENCE   a reference bundle (PDB) to use instead of
 #                     calculating one (reference.pdb of an earlier run),
 #                     or "stored": data/real/T/T-reference.pdb, the
 #                     backbone of the full-size reference
-#   QUARN_LIMITS      "rmsd,low,high,violated,found[,lost]" instead of
-#                     "1.2,0.5,2.0,1.0,0.93,0" (the reduced CI check)
+#   QUARN_LIMITS      "rmsd,low,high,violated,found[,lost[,cycle]]"
+#                     instead of "1.2,0.5,2.0,1.0,0.93,0,0.3" (the
+#                     reduced CI checks)
 #   QUARN_NOECYCLES   further options of noecycles (experiments)
 #   QUARN_LAUNCHER    e.g. "mpirun -np 6" for an MPI build (processes is
 #                     then not used)
@@ -57,8 +59,9 @@ structures=${7:-20}
 keep=${8:-10}
 steps=${9:-10000}
 seed=${10:-1}
-IFS=, read -r lim_rmsd lim_low lim_high lim_viol lim_found lim_lost <<< "${QUARN_LIMITS:-1.2,0.5,2.0,1.0,0.93,0}"
+IFS=, read -r lim_rmsd lim_low lim_high lim_viol lim_found lim_lost lim_cycle <<< "${QUARN_LIMITS:-1.2,0.5,2.0,1.0,0.93}"
 lim_lost=${lim_lost:-0}
+lim_cycle=${lim_cycle:-0.3}
 launcher=${QUARN_LAUNCHER:-}
 tools=$(cd "$(dirname "$0")/../tests/tools" && pwd)
 nef=$("$tools/data_file.sh" "real/$target/$target.nef")
@@ -105,7 +108,7 @@ echo "wall time: reference $((middle - start)) s, automated $((end - middle)) s"
 status=0
 /usr/bin/python3 "$tools/noecycles_report.py" "$target.nef" reference.pdb cycle "$cycles" \
   --log auto.log --max-accuracy "$lim_rmsd" --precision-range "$lim_low,$lim_high" \
-  --max-violated "$lim_viol" --max-lost "$lim_lost" || status=1
+  --max-violated "$lim_viol" --max-lost "$lim_lost" --cycle-precision "$lim_cycle" || status=1
 if [ -f "cycle-$cycles-peaks.upl" ]; then
   # shellcheck disable=SC2086
   /usr/bin/python3 "$tools/noe_reference.py" "$target.nef" "$lib/standard.lib" "cycle-$cycles-peaks.upl" \

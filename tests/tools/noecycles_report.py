@@ -4,7 +4,7 @@ reference bundle, one row per cycle.
 
 Usage: noecycles_report.py NEF REFERENCE NAME CYCLES [--log LOG]
            [--skip TEXTS] [--max-accuracy A] [--precision-range LO,HI]
-           [--max-violated PCT]
+           [--max-violated PCT] [--max-lost N] [--cycle-precision LO]
 
 NAME-k.pdb (k = 1..CYCLES) are the cycles' bundles, REFERENCE the bundle
 calculated from the depositors' restraints. Per cycle (bundle_compare.py,
@@ -20,9 +20,11 @@ calc left out are counted from its warnings.
 
 Prints a markdown table. Exit status 1 when a cycle's bundle is missing
 (the run did not complete), when more conformers were left out than
---max-lost allows, or when the last cycle's figures are outside a limit
-given (--max-violated holds for the closest conformer and for the mean
-over the bundle); 0 otherwise.
+--max-lost allows, when the precision ratio of some cycle lies below
+--cycle-precision (a collapsed bundle: its conformers agree far more
+closely than those calculated from the depositors' restraints), or when
+the last cycle's figures are outside a limit given (--max-violated holds
+for the closest conformer and for the mean over the bundle); 0 otherwise.
 """
 import argparse
 import os
@@ -61,13 +63,15 @@ def main():
     ap.add_argument("--precision-range")
     ap.add_argument("--max-violated", type=float)
     ap.add_argument("--max-lost", type=int, help="conformers left out over all cycles")
+    ap.add_argument("--cycle-precision", type=float,
+                    help="lowest precision ratio (bundle over reference) allowed in any cycle")
     args = ap.parse_args()
     restraints = nef_upper_limits(args.nef, [t for t in args.skip.split(",") if t])
     lines, lost = summary_lines(args.log)
     print("| cycle | peaks assigned | upper limits | RMSD to reference | precision (ratio) "
           "| restraints violated > 0.5 A (mean over the bundle) |")
     print("|---|---|---|---|---|---|")
-    last, missing = None, []
+    last, missing, collapsed = None, [], []
     for k in range(1, args.cycles + 1):
         path = "%s-%d.pdb" % (args.name, k)
         if not os.path.isfile(path):
@@ -78,10 +82,12 @@ def main():
             print("fewer than three well-defined residues")
             return 1
         peaks, upls = lines.get(k, ("", ""))
+        ratio = r["precision"] / max(r["ref_precision"], 1e-9)
         print("| %d | %s | %s | %.2f A | %.2f A (%.2f) | %.2f %% (%d of %d) (%.2f %%) |"
-              % (k, peaks, upls, r["accuracy"], r["precision"],
-                 r["precision"] / max(r["ref_precision"], 1e-9), r["share"], r["violated"],
+              % (k, peaks, upls, r["accuracy"], r["precision"], ratio, r["share"], r["violated"],
                  r["restraints"], r["mean_share"]))
+        if args.cycle_precision is not None and ratio < args.cycle_precision:
+            collapsed.append("cycle %d: precision ratio %.2f below %.2f" % (k, ratio, args.cycle_precision))
         last = r
     if last is not None:
         print("reference: precision %.2f A over %d well-defined residues (%s)"
@@ -93,6 +99,7 @@ def main():
         bad.append("%d conformers left out (at most %d)" % (lost, args.max_lost))
     if missing:
         bad.append("no bundle of cycle %s" % ",".join(map(str, missing)))
+    bad += collapsed
     if last is not None and not missing:
         bad += failures(last, max_accuracy=args.max_accuracy,
                         precision_range=args.precision_range, max_violated=args.max_violated)
