@@ -124,70 +124,70 @@ void init_spec(spec& s, std::int32_t id, std::string_view name, const Array<std:
   s.name = name;
   const long d = std::max(ndim, 0);
   make([&] {
-    s.nucleus.allocate(1, d);
+    s.atomtype.allocate(1, d);
     s.element.allocate(1, d);
   });
   for (long k = 1; k <= d; ++k) {
-    s.nucleus(k) = nucleus(nucleus.lbound() + k - 1);
-    s.element(k) = parameter_class::element_index(s.nucleus(k));
+    s.atomtype(k) = nucleus(nucleus.lbound() + k - 1);
+    s.element(k) = parameter_class::element_index(s.atomtype(k));
   }
   s.ndim = ndim;
   s.npeaks = npeaks;
-  s.fillratio = 1.0;
+  s.pexistfrac = 1.0;
   const long m = std::max(npeaks, 0);
   make([&] {
-    s.pos.allocate(d, m);
-    s.peaknr.allocate(1, m);
-    s.listnr.allocate(1, m);
+    s.ppm.allocate(d, m);
+    s.peakrow.allocate(1, m);
+    s.npk.allocate(1, m);
     s.weight.allocate(1, m);
     s.upl.allocate(1, m);
-    s.pscore.allocate(1, m);
-    s.order.allocate(d, m);
+    s.scorefactor.allocate(1, m);
+    s.sortidx.allocate(d, m);
     s.nass.allocate(1, m);
-    s.asspeaks.allocate(1, m);
+    s.asslist.allocate(1, m);
   });
   s.upl.fill(0.0);
   s.nass.fill(0);
-  for (auto& list : s.asspeaks) peaklist_class::init_peaklist(list);
-  s.nextpeak = 1;
+  for (auto& list : s.asslist) peaklist_class::init_peaklist(list);
+  s.inspos = 1;
   make([&] {
-    s.pflag.allocate(1, m);
-    s.tol.allocate(1, d);
+    s.numdegpeaks.allocate(1, m);
     s.acc.allocate(1, d);
-    s.perm.allocate(1, d);
-    s.range.allocate(d, 2);
-    s.dimmark.allocate(1, d);
-    s.refexp.allocate(1, m);
-    s.linkgrp.allocate(m, d);
-    s.linkkind.allocate(m, d);
+    s.accdefault.allocate(1, d);
+    s.iperm.allocate(1, d);
+    s.minmaxfreq.allocate(d, 2);
+    s.ncoh.allocate(1, d);
+    s.refexppeak.allocate(1, m);
+    s.resclass.allocate(m, d);
+    s.classkind.allocate(m, d);
   });
-  s.dimmark.fill(0);
-  s.linkgrp.fill(0);
-  s.linkkind.fill(1);
-  s.refexp.fill(0);
-  for (long k = 1; k <= d; ++k) s.perm(k) = perm(perm.lbound() + k - 1);
+  s.ncoh.fill(0);
+  s.resclass.fill(0);
+  s.classkind.fill(1);
+  s.refexppeak.fill(0);
+  for (long k = 1; k <= d; ++k) s.iperm(k) = perm(perm.lbound() + k - 1);
   const double smallest = std::numeric_limits<double>::min();
   for (long k = 1; k <= d; ++k) {
     // Accuracies are ordered H, N, C, P; other nuclei have none.
     int a = 0;
-    switch (s.nucleus(k)) {
+    switch (s.atomtype(k)) {
       case 1: a = 1; break;
       case 7: a = 2; break;
       case 6: a = 3; break;
       case 15: a = 4; break;
       default: break;
     }
-    s.acc(k) = a != 0 && a <= acc.ubound() ? acc(a) : 0.0;
+    s.accdefault(k) = a != 0 && a <= acc.ubound() ? acc(a) : 0.0;
     const double given = tol(tol.lbound() + k - 1);
-    s.tol(k) = given > smallest ? given : s.acc(k);
+    s.acc(k) = given > smallest ? given : s.accdefault(k);
   }
-  s.group = 1;
-  s.used = true;
+  s.selmode = 1;
+  s.selflag = true;
 }
 
 void del_spec(spec& s) {
-  rangetree_class::del_rangetree(s.tree);
-  for (auto& list : s.asspeaks) peaklist_class::del_peaklist(list);
+  rangetree_class::del_rangetree(s.peaktree);
+  for (auto& list : s.asslist) peaklist_class::del_peaklist(list);
   s = spec();
 }
 

@@ -79,43 +79,43 @@ struct info {
 namespace spec_class {
 
 // One measured spectrum: a peak list of the program with its expected-peak
-// list. Its id is its position in specs (its expected-list number); the
-// program's peak-list number is kept in name only for messages.
+// list. Its id is its position in spec of the problem (its expected-list
+// number); the program's peak-list number is kept in name only for messages.
 struct spec {
   std::int32_t id = 0;
-  Str<200> name;                  // peak-list name
-  Array<std::int32_t> nucleus;    // (ndim) atomic number per dimension
-  Array<std::int32_t> element;    // (ndim) element index per dimension
+  Str<200> name;                      // peak-list name
+  Array<std::int32_t> atomtype;       // (ndim) atomic number per dimension
+  Array<std::int32_t> element;        // (ndim) element index per dimension
   std::int32_t ndim = 0;
-  std::int32_t npeaks = 0;        // measured peaks
-  std::int32_t nexp = 0;          // expected peaks of the spectrum
-  double pexistsum = 0.0;         // sum of their existence probabilities
-  double peakratio = 0.0;         // npeaks / pexistsum
-  double fillratio = 0.0;         // min(1, pexistsum / npeaks)
-  double prand = 0.0;             // probability of a random match
-  Array<std::int32_t> perm;       // (ndim) column order relative to the expected peaks
-  Array2<double> range;           // (ndim, 2) smallest and largest position
-  Array<std::int32_t> dimmark;    // (ndim) cohs occurring in each dimension
-  Array<double> tol;              // (ndim) matching tolerance
-  Array<double> acc;              // (ndim) accuracy of the dimension's nucleus
-  bool used = false;
-  std::int32_t group = 0;         // spectrum group
-  rangetree_class::rangetree tree;  // range tree over the measured peaks
-  std::int32_t nextpeak = 0;      // next slot to fill; wraps to 1
-  Array<std::int32_t> peaknr;     // (npeaks) index in the program's peak arrays
-  Array<std::int32_t> listnr;     // (npeaks) number of the peak in its list
-  Array2<double> pos;             // (ndim, npeaks) position per dimension
-  Array<double> weight;           // (npeaks) selection weight
-  Array<double> upl;              // (npeaks) upper distance limit (1.0E10 none)
-  Array<peaklist_class::peaklist> asspeaks;  // (npeaks) expected peaks assigned to it
-  Array<std::int32_t> nass;       // (npeaks) their number
-  Array2<std::int32_t> order;     // (ndim, npeaks) peak ids by ascending position
-  Array<double> pscore;           // (npeaks) crowding probability term
-  Array<std::int32_t> pflag;      // (npeaks) per-peak integer of the scoring
-  double degfrac = 0.0;           // fraction applied to neighs of shared expected peaks
-  Array<std::int32_t> refexp;     // (npeaks) expected peak at whose reference it lies
-  Array2<std::int32_t> linkgrp;   // (npeaks, ndim) residue link group, 0 none
-  Array2<std::int32_t> linkkind;  // (npeaks, ndim) 2: bound to a coh, else a residue
+  std::int32_t npeaks = 0;            // measured peaks
+  std::int32_t nexppeaks = 0;         // expected peaks of the spectrum
+  double pexistsum = 0.0;             // sum of their existence probabilities
+  double pexistratio = 0.0;           // npeaks / pexistsum
+  double pexistfrac = 0.0;            // min(1, pexistsum / npeaks)
+  double prand = 0.0;                 // probability of a random match
+  Array<std::int32_t> iperm;          // (ndim) column order relative to the expected peaks
+  Array2<double> minmaxfreq;          // (ndim, 2) smallest and largest position
+  Array<std::int32_t> ncoh;           // (ndim) cohs occurring in each dimension
+  Array<double> acc;                  // (ndim) matching tolerance: the list's, else accdefault
+  Array<double> accdefault;           // (ndim) accuracy of the dimension's nucleus
+  bool selflag = false;
+  std::int32_t selmode = 0;           // spectrum group
+  rangetree_class::rangetree peaktree;  // range tree over the measured peaks
+  std::int32_t inspos = 0;            // next slot to fill; wraps to 1
+  Array<std::int32_t> peakrow;        // (npeaks) index in the program's peak arrays
+  Array<std::int32_t> npk;            // (npeaks) number of the peak in its list
+  Array2<double> ppm;                 // (ndim, npeaks) position per dimension
+  Array<double> weight;               // (npeaks) selection weight
+  Array<double> upl;                  // (npeaks) upper distance limit (1.0E10 none)
+  Array<peaklist_class::peaklist> asslist;  // (npeaks) expected peaks assigned to it
+  Array<std::int32_t> nass;           // (npeaks) their number
+  Array2<std::int32_t> sortidx;       // (ndim, npeaks) peak ids by ascending position
+  Array<double> scorefactor;          // (npeaks) crowding probability term
+  Array<std::int32_t> numdegpeaks;    // (npeaks) peaks within the nucleus accuracies, itself included
+  double degfrac = 0.0;               // fraction applied to neighs of shared expected peaks
+  Array<std::int32_t> refexppeak;     // (npeaks) expected peak at whose reference it lies
+  Array2<std::int32_t> resclass;      // (npeaks, ndim) residue link group, 0 none
+  Array2<std::int32_t> classkind;     // (npeaks, ndim) 2: bound to a coh, else a residue
 };
 
 }  // namespace spec_class

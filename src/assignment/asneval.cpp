@@ -93,8 +93,8 @@ double check_peakerror(assigndata& data, std::int32_t& n) {
       continue;
     }
     const auto& s = data.specs(e.spec);
-    if (e.peak < 1 || !s.refexp.allocated() || e.peak > s.refexp.ubound()) continue;
-    const std::int32_t g = s.refexp(e.peak);
+    if (e.peak < 1 || !s.refexppeak.allocated() || e.peak > s.refexppeak.ubound()) continue;
+    const std::int32_t g = s.refexppeak(e.peak);
     if (g == 0) continue;
     const std::int32_t rg = data.exps.peaks(g).res;
     std::int32_t grade = 1;

@@ -36,7 +36,7 @@ bool in_window(const spec_class::spec& s, std::int32_t p, const peak_arrays& arr
                const Array<bool>* mask) {
   for (long d = 1; d <= s.ndim; ++d) {
     if (mask && !(*mask)(d)) continue;
-    const double x = s.pos(d, p);
+    const double x = s.ppm(d, p);
     if (x < arr.window(d, 1) || x > arr.window(d, 2)) return false;
   }
   return true;
@@ -46,7 +46,7 @@ bool in_window(const spec_class::spec& s, std::int32_t p, const peak_arrays& arr
 std::int32_t choose(const assign& a, const exppeak_class::exppeak& e, const candidates& c,
                     const Array<bool>& keep) {
   if (!c.freeids.empty()) return draw(c.freeids, c.freew);
-  if (c.takenids.empty() || !a.data->specs(e.spec).used) return 0;
+  if (c.takenids.empty() || !a.data->specs(e.spec).selflag) return 0;
   const double x = a.equivscale * math_class::random_double();
   bool allkeep = true;
   for (long d = 1; d <= e.ndim; ++d) allkeep = allkeep && keep(d);
@@ -68,7 +68,7 @@ std::int32_t counted(const assign& a, const exppeak_class::exppeak& e, std::int3
   if (p == 0 || a.data->algo != 1) return p;
   ++c.n;
   const auto& s = a.data->specs(e.spec);
-  if (s.refexp.allocated() && p <= s.refexp.ubound() && s.refexp(p) == e.id) ++c.good;
+  if (s.refexppeak.allocated() && p <= s.refexppeak.ubound() && s.refexppeak(p) == e.id) ++c.good;
   return p;
 }
 

@@ -189,16 +189,16 @@ void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t j, s
   std::vector<std::string> lines{"# Number of dimensions " + std::to_string(n), "#FORMAT xeasy",
                                  "#QUARNFORMAT " + edit};
   for (std::int32_t p = 1; p <= s.npeaks; ++p) {
-    std::string l = fmt_i(s.listnr(p), 6) + " ";
-    for (std::int32_t d = 1; d <= n; ++d) l += fmt_f(s.pos(d, p), 7, 3) + " ";
-    const std::int32_t entry = s.peaknr(p);
+    std::string l = fmt_i(s.npk(p), 6) + " ";
+    for (std::int32_t d = 1; d <= n; ++d) l += fmt_f(s.ppm(d, p), 7, 3) + " ";
+    const std::int32_t entry = s.peakrow(p);
     const double volume = entry >= 1 && entry <= quarndata::vol.ubound() ? quarndata::vol(entry) : 0.0;
     l += "1 U " + fmt_e(volume, 11, 3) + fmt_e(0.0, 11, 3) + " e 0";
     std::int32_t first = 0;
-    if (s.asspeaks.allocated() && s.nass(p) > 0) {
+    if (s.asslist.allocated() && s.nass(p) > 0) {
       Array<std::int32_t> ids;
-      detail::alo_guard("asndata", __LINE__, [&] { ids.allocate(peaklist_class::get_size2(s.asspeaks(p))); });
-      peaklist_class::copy(s.asspeaks(p), ids);
+      detail::alo_guard("asndata", __LINE__, [&] { ids.allocate(peaklist_class::get_size2(s.asslist(p))); });
+      peaklist_class::copy(s.asslist(p), ids);
       if (ids.size() > 0) first = ids(1);
     }
     for (std::int32_t d = 1; d <= n; ++d) {
@@ -242,8 +242,8 @@ void write_exppeaks(assigndata_class::assigndata& data) {
       for (std::int32_t d = 1; d <= e.ndim; ++d) {
         const auto& r = data.atoms.cohs(e.cohs(d)).reffreq;
         complete = complete && r.valset;
-        box(d, 1) = r.val - s.acc(d);
-        box(d, 2) = r.val + s.acc(d);
+        box(d, 1) = r.val - s.accdefault(d);
+        box(d, 2) = r.val + s.accdefault(d);
       }
       if (complete) {
         Array<std::int32_t> found;
@@ -259,7 +259,7 @@ void write_exppeaks(assigndata_class::assigndata& data) {
           l += "   =";
         } else {
           l += "   ! ";
-          const std::int32_t g = s.refexp.allocated() ? s.refexp(e.peak) : 0;
+          const std::int32_t g = s.refexppeak.allocated() ? s.refexppeak(e.peak) : 0;
           if (g != 0) l += exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms);
         }
       }

@@ -40,8 +40,8 @@ void find_candidates(const assigndata_class::assigndata& data, const exppeak_cla
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (!c.assfreq.valset) return;
     point(d) = c.assfreq.val;
-    box(d, 1) = point(d) - s.acc(d);
-    box(d, 2) = point(d) + s.acc(d);
+    box(d, 1) = point(d) - s.accdefault(d);
+    box(d, 2) = point(d) + s.accdefault(d);
   }
   Array<std::int32_t> found;
   spec_class::search_rangetree(s, box, found);
@@ -52,7 +52,7 @@ void find_candidates(const assigndata_class::assigndata& data, const exppeak_cla
     const std::int32_t p = found(k);
     double sum = 0.0;
     for (std::int32_t d = 1; d <= e.ndim; ++d) {
-      const double x = (point(d) - s.pos(d, p)) / s.tol(d);
+      const double x = (point(d) - s.ppm(d, p)) / s.acc(d);
       sum += x * x;
     }
     dist(k) = sum;
@@ -177,8 +177,8 @@ void find_allpeaks(assign& a, bool listing) {
       for (std::int32_t d = 1; d <= e.ndim; ++d) {
         const auto& c = data.atoms.cohs(e.cohs(d));
         if (c.assfreq.valset) {
-          box(d, 1) = c.assfreq.val - s.tol(d);
-          box(d, 2) = c.assfreq.val + s.tol(d);
+          box(d, 1) = c.assfreq.val - s.acc(d);
+          box(d, 2) = c.assfreq.val + s.acc(d);
         } else {
           box(d, 1) = c.expfreq.val - 3.0 * c.expfreq.dev;
           box(d, 2) = c.expfreq.val + 3.0 * c.expfreq.dev;
@@ -227,8 +227,8 @@ void find_allpeaks(assign& a, bool listing) {
     const auto& s = data.specs(j);
     const std::int32_t aj = assignable[static_cast<std::size_t>(j)];
     const std::int32_t rj = inbox[static_cast<std::size_t>(j)];
-    std::string row = fmt_a(s.name.str(), 12) + fmt_i(s.nexp, 6);
-    row += fmt_i(aj, 6) + "(" + fmt_f(percent(aj, s.nexp), 6, 2) + "%%)";
+    std::string row = fmt_a(s.name.str(), 12) + fmt_i(s.nexppeaks, 6);
+    row += fmt_i(aj, 6) + "(" + fmt_f(percent(aj, s.nexppeaks), 6, 2) + "%%)";
     const double ratio =
         static_cast<double>(static_cast<float>(aj) / static_cast<float>(std::max(rj, 1)));
     row += "  " + fmt_i(s.npeaks, 5) + "  " + fmt_i(rj, 5) + "(" +

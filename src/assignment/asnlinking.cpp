@@ -15,7 +15,7 @@ namespace {
 
 // Link group of dimension d of measured peak p, 0 none.
 std::int32_t link_group(const spec_class::spec& s, std::int32_t p, std::int32_t d) {
-  return s.linkgrp.allocated() ? s.linkgrp(p, d) : 0;
+  return s.resclass.allocated() ? s.resclass(p, d) : 0;
 }
 
 // Queues every expected peak of coh c in toassign.
@@ -33,15 +33,15 @@ void set_peakass(assign& a, exppeak_class::exppeak& e, std::int32_t p) {
   auto& s = data.specs(e.spec);
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     auto& c = data.atoms.cohs(e.cohs(d));
-    const double f = s.pos(d, p);
+    const double f = s.ppm(d, p);
     if (!e.free) {
-      if (e.givenpeak != 0) atom_class::check_freq(c, f, s.listnr(p), s.name.str());
+      if (e.givenpeak != 0) atom_class::check_freq(c, f, s.npk(p), s.name.str());
       c.fixedpeak = -1;
     }
     const std::int32_t g = link_group(s, p, d);
     if (g != 0) {
       ++data.linkcount(g);
-      data.linkcoh(g) = s.linkkind(p, d) == 2 ? c.id : c.res;
+      data.linkcoh(g) = s.classkind(p, d) == 2 ? c.id : c.res;
     }
     atom_class::add_freq(c, f, e.spec);
   }
@@ -53,7 +53,7 @@ void set_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e, 
   auto& s = data.specs(e.spec);
   e.peak = p;
   ++s.nass(p);
-  pl::add_peakend(s.asspeaks(p), e.id, e.peakpos);
+  pl::add_peakend(s.asslist(p), e.id, e.peakpos);
 }
 
 void reset_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e) {
@@ -64,7 +64,7 @@ void reset_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e
   e.peakpos = 0;
   --s.nass(p);
   std::int32_t moved = 0;
-  pl::del_peak(s.asspeaks(p), k, moved);
+  pl::del_peak(s.asslist(p), k, moved);
   if (moved != 0) data.exps.peaks(moved).peakpos = k;
 }
 
@@ -85,7 +85,7 @@ void reset_peakass(assign& a, exppeak_class::exppeak& e) {
         if (data.linkcount(g) == 1) data.linkcoh(g) = 0;
         --data.linkcount(g);
       }
-      atom_class::rem_freq(data.atoms.cohs(e.cohs(d)), s.pos(d, m), e.spec);
+      atom_class::rem_freq(data.atoms.cohs(e.cohs(d)), s.ppm(d, m), e.spec);
     }
     reset_asslink(data, e);
   }
@@ -107,7 +107,7 @@ bool is_inrange(const assigndata_class::assigndata& data, const exppeak_class::e
     double f = 0.0;
     double acc = 0.0;
     atom_class::get_measfreq2(c, s, d, f, acc);
-    if (acc < std::abs(f - s.pos(d, p))) return false;
+    if (acc < std::abs(f - s.ppm(d, p))) return false;
   }
   return true;
 }

@@ -37,8 +37,8 @@ bool in_conflict(const assigndata_class::assigndata& data, const exppeak_class::
   const std::int32_t k = s.nass(e.peak);
   if (k <= 1) return false;
   Array<std::int32_t> ids;
-  detail::alo_guard("asnalgo", 0, [&] { ids.allocate(pl::get_size2(s.asspeaks(e.peak))); });
-  pl::copy(s.asspeaks(e.peak), ids);
+  detail::alo_guard("asnalgo", 0, [&] { ids.allocate(pl::get_size2(s.asslist(e.peak))); });
+  pl::copy(s.asslist(e.peak), ids);
   return allexppeaks_class::get_nrdegen(data.exps, ids, e.id) != k - 1;
 }
 
@@ -129,7 +129,7 @@ void check_coh(const assigndata_class::assigndata& data, const exppeak_class::ex
     double f = 0.0;
     double tol = 0.0;
     atom_class::get_measfreq2(c, s, d, f, tol);
-    keep(d) = s.pos(d, p) >= f - tol && s.pos(d, p) <= f + tol;
+    keep(d) = s.ppm(d, p) >= f - tol && s.ppm(d, p) <= f + tol;
   }
 }
 

@@ -119,7 +119,7 @@ void find_connneigh(assigndata& data, std::int32_t coh, peaklist_class::peaklist
     if (a == 0) return;
     auto& s = data.specs(p.spec);
     if (s.nass(a) > 1) {
-      auto& shared = s.asspeaks(a);
+      auto& shared = s.asslist(a);
       bool tied = true;
       pl::tour(shared);
       for (std::int32_t e2 = 0;;) {

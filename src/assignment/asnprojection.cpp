@@ -76,7 +76,7 @@ void compare_listprojection(assigndata& data, const Array<Str<200>>& names,
                strq(trimr(sp.name.str())) + ".");
         return;
       }
-      sdims(i, d) = sp.perm(number);
+      sdims(i, d) = sp.iperm(number);
     }
   }
   if (n < 1 || k < 1) return;
@@ -93,7 +93,7 @@ void compare_projection(assigndata& data, const Array<std::int32_t>& spectra, do
   std::vector<double> tol(static_cast<std::size_t>(k + 1), 0.0);
   std::vector<std::int32_t> type(tol.size(), 0);
   for (std::int32_t d = 1; d <= k; ++d) {
-    tol[static_cast<std::size_t>(d)] = first.tol(dims(1, d));
+    tol[static_cast<std::size_t>(d)] = first.acc(dims(1, d));
     type[static_cast<std::size_t>(d)] = first.element(dims(1, d));
   }
   std::int32_t e = 0;

@@ -105,7 +105,7 @@ void print_atomassignment(assigndata& data) {
       const auto& s = data.specs(e.spec);
       std::string line = std::string(trimr(s.name.str())) + ": " +
                          exppeak_class::get_exppeakname(e, data.atoms);
-      if (e.peak != 0) line += " " + std::string(trim(fmt_i(s.listnr(e.peak), 10)));
+      if (e.peak != 0) line += " " + std::string(trim(fmt_i(s.npk(e.peak), 10)));
       print_outputmes(line, 1);
     }
   }

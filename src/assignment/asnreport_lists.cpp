@@ -130,10 +130,10 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
       if (e.resspan > 2) longrange.add(e);
     }
     const std::int32_t m = assigned_peaks(sp);
-    std::string line = fmt_a(pad(sp.name.str(), width), w) + fmt_i(sp.nexp, 6);
+    std::string line = fmt_a(pad(sp.name.str(), width), w) + fmt_i(sp.nexppeaks, 6);
     if (evalcols) append(line, refs.columns());
-    append(line, count_share(a(s, 1), sp.nexp));
-    if (matchcol) append(line, count_share(a(s, 2), sp.nexp));
+    append(line, count_share(a(s, 1), sp.nexppeaks));
+    if (matchcol) append(line, count_share(a(s, 2), sp.nexppeaks));
     append(line, fmt_i(sp.npeaks, 8) + fmt_i(m, 8) + " (" + fmt_f(percent(m, sp.npeaks), 6, 2) +
                      "%%)" + fmt_f(static_cast<double>(a(s, 1)) / std::max(1, m), 6, 1));
     table.push_back(line);
@@ -144,7 +144,7 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
       if (matchcol) append(lr, count_share(a(s, 4), longrange.total));
       table.push_back(lr);
     }
-    sumexp += sp.nexp;
+    sumexp += sp.nexppeaks;
     sum1 += a(s, 1);
     sum2 += a(s, 2);
     sumpeaks += sp.npeaks;
@@ -219,7 +219,7 @@ void calc_specdeviation(assigndata& data) {
     const auto& sp = data.specs(e.spec);
     ++count[static_cast<std::size_t>(e.spec)];
     for (std::int32_t d = 1; d <= e.ndim; ++d) {
-      const double x = (data.atoms.cohs(e.cohs(d)).assfreq.val - sp.pos(d, e.peak)) / sp.tol(d);
+      const double x = (data.atoms.cohs(e.cohs(d)).assfreq.val - sp.ppm(d, e.peak)) / sp.acc(d);
       sum[static_cast<std::size_t>(e.spec)] += x * x;
     }
   }
@@ -261,7 +261,7 @@ void calc_specdeviation(assigndata& data) {
       for (std::int32_t d = 1; d <= e.ndim; ++d) {
         if (e.cohs(d) != c.id) continue;
         if (known) ++m[k];
-        const double x = c.measfreq - sp.pos(d, e.peak);
+        const double x = c.measfreq - sp.ppm(d, e.peak);
         c.devsq += x * x;
       }
     }

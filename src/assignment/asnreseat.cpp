@@ -26,7 +26,7 @@ bool out_of_range(const assigndata_class::assigndata& data, const exppeak_class:
   const auto& s = data.specs(e.spec);
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
-    const double off = std::abs(c.measfreq - s.pos(d, e.peak));
+    const double off = std::abs(c.measfreq - s.ppm(d, e.peak));
     if (inclusive ? c.tol <= off : c.tol < off) return true;
   }
   return false;

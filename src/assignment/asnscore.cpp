@@ -146,10 +146,10 @@ void count_atomsperdim(assigndata& data) {
     make([&] {
       lo.allocate(1, s.ndim);
       hi.allocate(1, s.ndim);
-      s.dimmark.allocate(1, s.ndim);
+      s.ncoh.allocate(1, s.ndim);
     });
     spec_class::get_minmaxfreq(s, lo, hi);
-    s.dimmark.fill(0);
+    s.ncoh.fill(0);
     for (std::int32_t d = 1; d <= s.ndim; ++d) {
       for (auto& c : data.atoms.cohs) {
         bool occurs = false;
@@ -157,7 +157,7 @@ void count_atomsperdim(assigndata& data) {
           const auto& e = data.exps.peaks(id);
           if (e.spec == si && d <= e.ndim && e.cohs(d) == c.id) occurs = true;
         });
-        if (occurs) ++s.dimmark(d);
+        if (occurs) ++s.ncoh(d);
       }
     }
   }
@@ -174,8 +174,8 @@ void calc_cohexppeaksinspec(assigndata& data) {
   existence.fill(0.0);
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
     auto& s = data.specs(si);
-    if (data.specgroup.allocated()) s.group = data.specgroup(si);
-    if (s.group >= 1 && s.group <= ng) existence(s.group) += s.pexistsum;
+    if (data.specgroup.allocated()) s.selmode = data.specgroup(si);
+    if (s.selmode >= 1 && s.selmode <= ng) existence(s.selmode) += s.pexistsum;
   }
   double wsum = 0.0;
   for (std::int32_t g = 1; g <= ng; ++g) wsum += data.groupweight(g);
@@ -188,7 +188,7 @@ void calc_cohexppeaksinspec(assigndata& data) {
       const auto& e = data.exps.peaks(id);
       c.auxr1 += e.pexist;
       c.auxarr(e.spec) += e.pexist;
-      const std::int32_t g = data.specs(e.spec).group;
+      const std::int32_t g = data.specs(e.spec).selmode;
       if (g >= 1 && g <= ng) total += e.pexist * u(g);
     });
     if (c.grpweight.size() != ng) make([&] { c.grpweight.allocate(1, std::max(ng, 0)); });
@@ -199,21 +199,21 @@ void calc_cohexppeaksinspec(assigndata& data) {
 void calc_bestass(assigndata& data) {
   for (auto& s : data.specs) {
     const std::int32_t nd = s.ndim;
-    make([&] { s.pscore.allocate(1, s.npeaks); });
+    make([&] { s.scorefactor.allocate(1, s.npeaks); });
     const double single = 1.0 - 1.0 / std::pow(10.0, nd);
     for (std::int32_t j = 1; j <= s.npeaks; ++j) {
       Array2<double> box = make_box(nd);
       for (std::int32_t d = 1; d <= nd; ++d) {
-        box(d, 1) = s.pos(d, j) - 10.0 * s.tol(d);
-        box(d, 2) = s.pos(d, j) + 10.0 * s.tol(d);
+        box(d, 1) = s.ppm(d, j) - 10.0 * s.acc(d);
+        box(d, 2) = s.ppm(d, j) + 10.0 * s.acc(d);
       }
-      s.pscore(j) = 1.0 - std::pow(single, count_in_box(s, box));
+      s.scorefactor(j) = 1.0 - std::pow(single, count_in_box(s, box));
     }
     double vtol = 1.0;
     double vs = 1.0;
     for (std::int32_t d = 1; d <= nd; ++d) {
-      vtol *= s.tol(d);
-      vs *= s.range(d, 2) - s.range(d, 1);
+      vtol *= s.acc(d);
+      vs *= s.minmaxfreq(d, 2) - s.minmaxfreq(d, 1);
     }
     s.prand = 1.0 - std::pow(1.0 - ratio(vtol, vs), s.npeaks);
   }
@@ -231,7 +231,7 @@ void calc_bestass(assigndata& data) {
       const auto& f = data.atoms.cohs(e.cohs(d)).expfreq;
       box(d, 1) = f.val - 3.0 * f.dev;
       box(d, 2) = f.val + 3.0 * f.dev;
-      vtol *= s.tol(d);
+      vtol *= s.acc(d);
       vbox *= 6.0 * f.dev;
     }
     e.prand = 1.0 - std::pow(1.0 - ratio(vtol, vbox), count_in_box(s, box));
@@ -275,7 +275,7 @@ void update_cohscore(assigndata& data, std::int32_t id) {
     double sum = 0.0;
     for (std::int32_t k = 1; k <= s.ndim; ++k) {
       if (e.cohs(k) != id) continue;
-      const double t = tail_term(s.pos(k, m) - v, sigma, data.cpeak) / share;
+      const double t = tail_term(s.ppm(k, m) - v, sigma, data.cpeak) / share;
       sum += t;
       e.dimscore(k) = t;
       e.peaksum += t;
@@ -397,7 +397,7 @@ void update_localscore(assigndata& data, std::int32_t id) {
       if (e.peak == 0) return;
       const auto& s = data.specs(e.spec);
       const std::int32_t m = e.peak;
-      const double w = s.group >= 1 && s.group <= c.grpweight.size() ? c.grpweight(s.group) : 0.0;
+      const double w = s.selmode >= 1 && s.selmode <= c.grpweight.size() ? c.grpweight(s.selmode) : 0.0;
       // The share and the damping act once per expected peak.
       double h = e.pexist / s.nass(m);
       const double upl = s.upl.allocated() ? s.upl(m) : 0.0;
@@ -457,7 +457,7 @@ void make_clashlist(assigndata& data, std::int32_t c, pl::peaklist& list) {
       if (e.cohs(k) != c) pl::add_peak(list, e.cohs(k));
     auto& s = data.specs(e.spec);
     if (s.nass(e.peak) <= 1) return;
-    auto& others = s.asspeaks(e.peak);
+    auto& others = s.asslist(e.peak);
     pl::tour(others);
     std::int32_t o = 0;
     for (pl::see_next(others, o); o != 0; pl::see_next(others, o)) {

@@ -50,8 +50,8 @@ void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::v
     const std::int32_t c = e.cohs(d);
     const std::int32_t t = twins[static_cast<std::size_t>(c)];
     const auto& look = data.atoms.cohs(t != 0 ? t : c);
-    box(d, 1) = look.reffreq.val - s.acc(d);
-    box(d, 2) = look.reffreq.val + s.acc(d);
+    box(d, 1) = look.reffreq.val - s.accdefault(d);
+    box(d, 2) = look.reffreq.val + s.accdefault(d);
     if (!data.atoms.cohs(c).reffreq.valset) complete = false;
   }
   std::string flag = "?";
@@ -72,7 +72,7 @@ void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::v
       append(line, "   =");
     } else {
       if (complete) append(line, "   !");
-      const std::int32_t g = s.refexp(e.peak);
+      const std::int32_t g = s.refexppeak(e.peak);
       if (g != 0) append(line, exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms));
     }
   }
@@ -99,7 +99,7 @@ std::vector<int> twin_table(const assigndata& data) {
 void set_expformeas(assigndata& data) {
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
     auto& s = data.specs(si);
-    if (s.refexp.allocated()) s.refexp.fill(0);
+    if (s.refexppeak.allocated()) s.refexppeak.fill(0);
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, si, first, last);
@@ -121,13 +121,13 @@ void set_expformeas(assigndata& data) {
       for (std::int32_t d = 1; d <= e.ndim; ++d) {
         const auto& r = data.atoms.cohs(e.cohs(d)).reffreq;
         point(d) = r.val;
-        box(d, 1) = r.val - s.acc(d);
-        box(d, 2) = r.val + s.acc(d);
+        box(d, 1) = r.val - s.accdefault(d);
+        box(d, 2) = r.val + s.accdefault(d);
       }
       std::int32_t k = 0;
       spec_class::search_closesttree(s, box, point, k);
       if (k != 0) {
-        s.refexp(k) = e.id;
+        s.refexppeak(k) = e.id;
         e.refmeas = true;
       }
     }

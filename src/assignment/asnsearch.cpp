@@ -102,12 +102,12 @@ bool match_group(const assigndata_class::assigndata& data, std::int32_t grp, std
 
 bool link_ok(const assigndata_class::assigndata& data, const spec_class::spec& s,
              std::int32_t p, const exppeak_class::exppeak& e) {
-  if (!s.linkgrp.allocated()) return true;
+  if (!s.resclass.allocated()) return true;
   bool linked = false;
-  for (long j = 1; j <= s.ndim; ++j) linked = linked || s.linkgrp(p, j) != 0;
+  for (long j = 1; j <= s.ndim; ++j) linked = linked || s.resclass(p, j) != 0;
   if (!linked) return true;
   for (long j = 1; j <= s.ndim; ++j)
-    if (!match_group(data, s.linkgrp(p, j), s.linkkind(p, j), e.cohs(j))) return false;
+    if (!match_group(data, s.resclass(p, j), s.classkind(p, j), e.cohs(j))) return false;
   return true;
 }
 

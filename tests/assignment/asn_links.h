@@ -24,18 +24,18 @@ inline void expect_links_consistent(const assigndata_class::assigndata& d) {
     }
     EXPECT_EQ(e.state, 1) << "expected peak " << e.id;
     const auto& s = d.specs(e.spec);
-    EXPECT_EQ(peaklist_class::see_id(s.asspeaks(e.peak), e.peakpos), e.id);
+    EXPECT_EQ(peaklist_class::see_id(s.asslist(e.peak), e.peakpos), e.id);
     for (int k = 1; k <= e.ndim; ++k) {
-      if (s.linkgrp(e.peak, k) != 0) ++count[static_cast<std::size_t>(s.linkgrp(e.peak, k))];
+      if (s.resclass(e.peak, k) != 0) ++count[static_cast<std::size_t>(s.resclass(e.peak, k))];
       ++nfreq[static_cast<std::size_t>(e.cohs(k))];
-      sum[static_cast<std::size_t>(e.cohs(k))] += s.pos(k, e.peak);
+      sum[static_cast<std::size_t>(e.cohs(k))] += s.ppm(k, e.peak);
     }
   }
   for (const auto& s : d.specs)
     for (int p = 1; p <= s.npeaks; ++p) {
-      ASSERT_EQ(s.nass(p), peaklist_class::get_size2(s.asspeaks(p))) << "peak " << p;
+      ASSERT_EQ(s.nass(p), peaklist_class::get_size2(s.asslist(p))) << "peak " << p;
       for (int k = 1; k <= s.nass(p); ++k)
-        EXPECT_EQ(d.exps.peaks(peaklist_class::see_id(s.asspeaks(p), k)).peak, p);
+        EXPECT_EQ(d.exps.peaks(peaklist_class::see_id(s.asslist(p), k)).peak, p);
     }
   for (int g = 1; g <= d.nlinks; ++g) {
     EXPECT_EQ(d.linkcount(g), count[static_cast<std::size_t>(g)]) << "group " << g;

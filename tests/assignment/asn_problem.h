@@ -89,35 +89,35 @@ inline void measured(assigndata_class::assigndata& d, const std::vector<int>& np
     sp.id = s;
     sp.npeaks = npeaks[static_cast<std::size_t>(s - 1)];
     sp.ndim = 2;
-    sp.asspeaks.allocate(1, sp.npeaks);
+    sp.asslist.allocate(1, sp.npeaks);
     sp.nass.allocate(1, sp.npeaks);
     sp.nass.fill(0);
-    for (auto& l : sp.asspeaks) pl::init_peaklist(l);
+    for (auto& l : sp.asslist) pl::init_peaklist(l);
   }
   for (int e = 1; e <= d.exps.nexp; ++e) {
     auto& x = d.exps.peaks(e);
     if (x.peak == 0) continue;
     auto& sp = d.specs(x.spec);
-    pl::add_peak(sp.asspeaks(x.peak), e);
+    pl::add_peak(sp.asslist(x.peak), e);
     ++sp.nass(x.peak);
     x.state = 1;
   }
 }
 
-// The linking arrays of a spectrum: accuracy acc in both dimensions,
+// The linking arrays of a spectrum: nucleus accuracy acc in both dimensions,
 // positions allocated (the caller sets them), list numbers 1..npeaks, no
 // link groups, link kind 1.
 template <class Spectrum>
 inline void link_arrays(Spectrum& s, double acc) {
-  s.acc.allocate(1, 2);
-  s.acc.fill(acc);
-  s.pos.allocate(2, s.npeaks);
-  s.listnr.allocate(1, s.npeaks);
-  s.linkgrp.allocate(s.npeaks, 2);
-  s.linkgrp.fill(0);
-  s.linkkind.allocate(s.npeaks, 2);
-  s.linkkind.fill(1);
-  for (int p = 1; p <= s.npeaks; ++p) s.listnr(p) = p;
+  s.accdefault.allocate(1, 2);
+  s.accdefault.fill(acc);
+  s.ppm.allocate(2, s.npeaks);
+  s.npk.allocate(1, s.npeaks);
+  s.resclass.allocate(s.npeaks, 2);
+  s.resclass.fill(0);
+  s.classkind.allocate(s.npeaks, 2);
+  s.classkind.fill(1);
+  for (int p = 1; p <= s.npeaks; ++p) s.npk(p) = p;
 }
 
 // The live ids of a list, in order.

@@ -21,26 +21,26 @@ namespace quarn::testing_asn {
 inline void make_scorable(assigndata_class::assigndata& d, const std::vector<std::vector<double>>& pos,
                           double tol, double dev, std::int32_t ngroups = 1) {
   for (auto& s : d.specs) {
-    s.tol.allocate(1, 2);
-    s.tol.fill(tol);
     s.acc.allocate(1, 2);
     s.acc.fill(tol);
+    s.accdefault.allocate(1, 2);
+    s.accdefault.fill(tol);
     s.element.allocate(1, 2);
     s.element.fill(1);
-    s.group = 1;
-    s.pos.allocate(2, s.npeaks);
-    s.order.allocate(2, s.npeaks);
-    s.range.allocate(2, 2);
-    s.listnr.allocate(1, s.npeaks);
+    s.selmode = 1;
+    s.ppm.allocate(2, s.npeaks);
+    s.sortidx.allocate(2, s.npeaks);
+    s.minmaxfreq.allocate(2, 2);
+    s.npk.allocate(1, s.npeaks);
     s.upl.allocate(1, s.npeaks);
     s.upl.fill(0.0);
     s.weight.allocate(1, s.npeaks);
     s.weight.fill(1.0);
     for (int p = 1; p <= s.npeaks; ++p) {
-      s.listnr(p) = p;
+      s.npk(p) = p;
       for (int k = 1; k <= 2; ++k) {
-        s.pos(k, p) = pos[static_cast<std::size_t>(s.id - 1)][static_cast<std::size_t>(2 * p + k - 3)];
-        s.order(k, p) = p;
+        s.ppm(k, p) = pos[static_cast<std::size_t>(s.id - 1)][static_cast<std::size_t>(2 * p + k - 3)];
+        s.sortidx(k, p) = p;
       }
     }
     spec_class::sort_peaks(s);

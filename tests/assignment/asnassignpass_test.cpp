@@ -316,18 +316,18 @@ TEST(AsnFromFreq, SpectraOfDifferentDimensions) {
   d.specs(2).ndim = 3;
   const double where[] = {8.0, 120.0, 55.0};
   for (auto& s : d.specs) {
+    s.accdefault.allocate(1, s.ndim);
+    s.accdefault.fill(0.1);
     s.acc.allocate(1, s.ndim);
-    s.acc.fill(0.1);
-    s.tol.allocate(1, s.ndim);
-    s.tol.fill(0.05);
-    s.pos.allocate(s.ndim, s.npeaks);
-    s.listnr.allocate(1, s.npeaks);
+    s.acc.fill(0.05);
+    s.ppm.allocate(s.ndim, s.npeaks);
+    s.npk.allocate(1, s.npeaks);
     for (int p = 1; p <= s.npeaks; ++p) {
-      for (int k = 1; k <= s.ndim; ++k) s.pos(k, p) = where[k - 1] + 0.5 * (p - 1);
-      s.listnr(p) = p;
+      for (int k = 1; k <= s.ndim; ++k) s.ppm(k, p) = where[k - 1] + 0.5 * (p - 1);
+      s.npk(p) = p;
     }
-    s.linkgrp.allocate(s.npeaks, s.ndim);
-    s.linkgrp.fill(0);
+    s.resclass.allocate(s.npeaks, s.ndim);
+    s.resclass.fill(0);
     spec_class::build_rangetree(s);
   }
   for (auto& c : d.atoms.cohs) {

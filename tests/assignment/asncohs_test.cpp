@@ -69,8 +69,8 @@ TEST_F(AsncohsTest, WindowPushedAgainstFixedEdge) {
   auto c = hydrogen(1);
   spec_class::spec sp;
   sp.id = 1;
-  sp.acc.allocate(1, 1);
-  sp.acc(1) = 0.03;
+  sp.accdefault.allocate(1, 1);
+  sp.accdefault(1) = 0.03;
   atom_class::add_freq(c, 8.10, 1);
   value_class::init_value(c.fixfreq, 8.00, 0.05);
   double lo = 0.0;
@@ -453,9 +453,9 @@ TEST_F(AsncohsTest, FrequencyNameAndElementQueriesOfACoh) {
   auto c = hydrogen(1);
   spec_class::spec sp;
   sp.id = 2;
-  sp.acc.allocate(1, 2);
-  sp.acc(1) = 0.02;
-  sp.acc(2) = 0.4;
+  sp.accdefault.allocate(1, 2);
+  sp.accdefault(1) = 0.02;
+  sp.accdefault(2) = 0.4;
   double f = 0.0;
   double acc = 0.0;
   atom_class::get_measfreq2(c, sp, 2, f, acc);  // no frequency at all
@@ -695,7 +695,7 @@ TEST_F(AsncohsTest, OptionalPeaksByThreshold) {
     for (std::int32_t p = 1; p <= 3; ++p)
       EXPECT_EQ(data.exps.peaks(p).optional, k.optional[static_cast<std::size_t>(p - 1)])
           << k.threshold << " peak " << p;
-    EXPECT_EQ(data.specs(1).nexp, 3);
+    EXPECT_EQ(data.specs(1).nexppeaks, 3);
     assigndata_class::del_assigndata(data);
   }
 }

@@ -148,21 +148,21 @@ TEST_F(AsndataTest, SpectrumWithoutPeaks) {
   EXPECT_EQ(s.element(1), 1);
   EXPECT_EQ(s.element(2), 3);
   EXPECT_EQ(s.element(3), 2);
+  EXPECT_EQ(s.accdefault(1), 0.03);
+  EXPECT_EQ(s.accdefault(2), 0.4);
+  EXPECT_EQ(s.accdefault(3), 0.3);
   EXPECT_EQ(s.acc(1), 0.03);
-  EXPECT_EQ(s.acc(2), 0.4);
+  EXPECT_EQ(s.acc(2), 0.25);
   EXPECT_EQ(s.acc(3), 0.3);
-  EXPECT_EQ(s.tol(1), 0.03);
-  EXPECT_EQ(s.tol(2), 0.25);
-  EXPECT_EQ(s.tol(3), 0.3);
-  EXPECT_EQ(s.perm(1), 2);
+  EXPECT_EQ(s.iperm(1), 2);
   EXPECT_EQ(s.npeaks, 0);
-  EXPECT_EQ(s.nextpeak, 1);
-  EXPECT_EQ(s.fillratio, 1.0);
-  EXPECT_EQ(s.group, 1);
-  EXPECT_TRUE(s.used);
+  EXPECT_EQ(s.inspos, 1);
+  EXPECT_EQ(s.pexistfrac, 1.0);
+  EXPECT_EQ(s.selmode, 1);
+  EXPECT_TRUE(s.selflag);
   EXPECT_TRUE(s.weight.allocated());
   EXPECT_EQ(s.weight.size(), 0);
-  EXPECT_EQ(s.dimmark(3), 0);
+  EXPECT_EQ(s.ncoh(3), 0);
 }
 
 TEST_F(AsndataTest, SpectrumPeakArrays) {
@@ -175,15 +175,15 @@ TEST_F(AsndataTest, SpectrumPeakArrays) {
   tol.fill(0.0);
   spec_class::spec s;
   spec_class::init_spec(s, 1, "hp", nucleus, 2, perm, 5, accuracies(), tol);
-  EXPECT_EQ(s.tol(2), 0.5);
-  EXPECT_EQ(s.pos.extent(1), 2);
-  EXPECT_EQ(s.pos.extent(2), 5);
-  EXPECT_EQ(s.linkkind(5, 2), 1);
-  EXPECT_EQ(s.linkgrp(5, 2), 0);
-  EXPECT_EQ(s.refexp(5), 0);
+  EXPECT_EQ(s.acc(2), 0.5);
+  EXPECT_EQ(s.ppm.extent(1), 2);
+  EXPECT_EQ(s.ppm.extent(2), 5);
+  EXPECT_EQ(s.classkind(5, 2), 1);
+  EXPECT_EQ(s.resclass(5, 2), 0);
+  EXPECT_EQ(s.refexppeak(5), 0);
   EXPECT_EQ(s.nass(3), 0);
   EXPECT_EQ(s.upl(3), 0.0);
-  EXPECT_EQ(s.asspeaks.size(), 5);
+  EXPECT_EQ(s.asslist.size(), 5);
 }
 
 TEST_F(AsndataTest, AllSpectra) {

@@ -77,7 +77,7 @@ TEST(AsnEvol, TakenPeakInheritedOnlyBelowTheScale) {
   Parents t;
   t.e(1).poppeak(1) = 3;
   t.d.specs(1).nass(3) = 1;
-  t.d.specs(1).used = true;
+  t.d.specs(1).selflag = true;
   t.e(1).pexist0 = 1.0;
   t.a.temp = 0.0;
   t.a.equivscale = 1.0e-9;  // pexist0 above any draw
@@ -123,9 +123,9 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
     Parents t;
     t.d.algo = c.algo;
     auto& s = t.d.specs(1);
-    s.refexp.allocate(1, s.npeaks);
-    s.refexp.fill(0);
-    if (c.refhit != 0) s.refexp(c.refhit) = 1;
+    s.refexppeak.allocate(1, s.npeaks);
+    s.refexppeak.fill(0);
+    if (c.refhit != 0) s.refexppeak(c.refhit) = 1;
     auto& c1 = t.d.atoms.cohs(1);
     auto& c2 = t.d.atoms.cohs(2);
     value_class::init_value(c1.expfreq, 2.0, 0.5);

@@ -102,13 +102,13 @@ TEST_F(FilesTest, CorrectnessLogAppends) {
 TEST_F(FilesTest, ExpectedPeakReport) {
   auto& s = d.specs(1);
   s.name = file("hsqc");
-  s.acc.allocate(1, 2);
-  s.acc.fill(0.05);
-  s.pos.allocate(2, 2);
-  s.pos(1, 1) = 8.0;
-  s.pos(2, 1) = 118.0;
-  s.pos(1, 2) = 8.0;
-  s.pos(2, 2) = 120.0;
+  s.accdefault.allocate(1, 2);
+  s.accdefault.fill(0.05);
+  s.ppm.allocate(2, 2);
+  s.ppm(1, 1) = 8.0;
+  s.ppm(2, 1) = 118.0;
+  s.ppm(1, 2) = 8.0;
+  s.ppm(2, 2) = 120.0;
   spec_class::build_rangetree(s);
   const char* names[] = {"H", "N", "H", "N"};
   for (auto& c : d.atoms.cohs) {
@@ -198,16 +198,16 @@ TEST_F(FilesTest, WritersThatNoCommandCalls) {
   // The assigned peak list of spectrum 1: peak 1 carries expected peak 3,
   // peak 2 expected peak 1.
   auto& sp = d.specs(1);
-  sp.pos.allocate(2, 2);
-  sp.pos(1, 1) = 8.3;
-  sp.pos(2, 1) = 118.0;
-  sp.pos(1, 2) = 8.0;
-  sp.pos(2, 2) = 120.0;
-  sp.listnr.allocate(1, 2);
-  sp.listnr(1) = 11;
-  sp.listnr(2) = 12;
-  sp.peaknr.allocate(1, 2);
-  sp.peaknr.fill(0);
+  sp.ppm.allocate(2, 2);
+  sp.ppm(1, 1) = 8.3;
+  sp.ppm(2, 1) = 118.0;
+  sp.ppm(1, 2) = 8.0;
+  sp.ppm(2, 2) = 120.0;
+  sp.npk.allocate(1, 2);
+  sp.npk(1) = 11;
+  sp.npk(2) = 12;
+  sp.peakrow.allocate(1, 2);
+  sp.peakrow.fill(0);
   writefiles_class::write_asspeaks2(d, 1, file("hsqc"));
   const std::vector<std::string> ass = lines("hsqc_ass.peaks");
   ASSERT_EQ(ass.size(), 5u);

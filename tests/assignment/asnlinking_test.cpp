@@ -39,13 +39,13 @@ struct LinkProblem {
     for (auto& s : d.specs) {
       testing_asn::link_arrays(s, 0.05);
       for (int p = 1; p <= s.npeaks; ++p) {
-        s.pos(1, p) = 1.0 * p + 0.1 * s.id;
-        s.pos(2, p) = 2.0 * p - 0.3 * s.id;
+        s.ppm(1, p) = 1.0 * p + 0.1 * s.id;
+        s.ppm(2, p) = 2.0 * p - 0.3 * s.id;
       }
     }
-    d.specs(1).linkgrp(1, 1) = 1;
-    d.specs(2).linkgrp(2, 2) = 2;
-    d.specs(2).linkkind(2, 2) = 2;
+    d.specs(1).resclass(1, 1) = 1;
+    d.specs(2).resclass(2, 2) = 2;
+    d.specs(2).classkind(2, 2) = 2;
     d.nlinks = 2;
     d.linkcount.allocate(1, 2);
     d.linkcount.fill(0);
@@ -94,11 +94,11 @@ TEST(AsnLinking, UnlinkingFirstOfTwoMovesTheSecond) {
   ac::set_peakass(t.a, t.e(1), 1);
   ac::set_peakass(t.a, t.e(3), 1);
   EXPECT_EQ(t.d.specs(1).nass(1), 2);
-  EXPECT_EQ(testing_asn::ids(t.d.specs(1).asspeaks(1)), (std::vector<int>{1, 3}));
+  EXPECT_EQ(testing_asn::ids(t.d.specs(1).asslist(1)), (std::vector<int>{1, 3}));
   EXPECT_EQ(t.d.linkcount(1), 2);
   EXPECT_EQ(t.d.linkcoh(1), 1);  // residue of coh 1
   ac::reset_peakass(t.a, t.e(1));
-  EXPECT_EQ(testing_asn::ids(t.d.specs(1).asspeaks(1)), (std::vector<int>{3}));
+  EXPECT_EQ(testing_asn::ids(t.d.specs(1).asslist(1)), (std::vector<int>{3}));
   EXPECT_EQ(t.e(3).peakpos, 1);
   EXPECT_EQ(t.d.linkcoh(1), 1);
   ac::reset_peakass(t.a, t.e(3));
@@ -111,8 +111,8 @@ TEST(AsnLinking, CohBoundGroupAndFrequencies) {
   LinkProblem t;
   ac::set_peakass(t.a, t.e(4), 2);  // dimension 2 is coh 5, bound to the coh
   EXPECT_EQ(t.d.linkcoh(2), 5);
-  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfreq, t.d.specs(2).pos(2, 2));
-  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfspec(2), t.d.specs(2).pos(2, 2));
+  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfreq, t.d.specs(2).ppm(2, 2));
+  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfspec(2), t.d.specs(2).ppm(2, 2));
   EXPECT_EQ(t.d.atoms.cohs(5).measfspec(1), no_freq);
   EXPECT_EQ(t.e(4).state, 1);
 }
@@ -162,11 +162,11 @@ TEST(AsnLinking, InRangeIsInclusiveAndSkipsCohsWithoutFrequency) {
   // No coh has a frequency: every measured peak is in range.
   for (int p = 1; p <= 4; ++p) EXPECT_TRUE(ac::is_inrange(t.d, t.e(1), p));
   auto& s = t.d.specs(1);
-  s.acc.fill(0.0625);
-  s.pos(1, 2) = 2.0;
+  s.accdefault.fill(0.0625);
+  s.ppm(1, 2) = 2.0;
   ac::set_peakass(t.a, t.e(3), 2);  // coh 1 at 2.0; coh 2 still without frequency
-  s.pos(1, 1) = 2.0625;             // exactly the accuracy away
-  s.pos(1, 3) = 1.875;
+  s.ppm(1, 1) = 2.0625;             // exactly the accuracy away
+  s.ppm(1, 3) = 1.875;
   EXPECT_TRUE(ac::is_inrange(t.d, t.e(1), 1));
   EXPECT_FALSE(ac::is_inrange(t.d, t.e(1), 3));
 }

@@ -36,8 +36,8 @@ struct Problem {
     auto& s = d.specs(1);
     testing_asn::link_arrays(s, 0.25);
     for (int p = 1; p <= s.npeaks; ++p) {
-      s.pos(1, p) = 2.0 * p - 1.0;
-      s.pos(2, p) = 2.0 * p;
+      s.ppm(1, p) = 2.0 * p - 1.0;
+      s.ppm(2, p) = 2.0 * p;
     }
     ac::init_assign(a, d);
   }

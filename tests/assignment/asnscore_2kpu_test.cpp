@@ -63,34 +63,34 @@ void make_scored(Scored& p) {
     allexppeaks_class::get_specpos(d.exps, si, first, last);
     s.ndim = d.exps.peaks(first).ndim;
     s.npeaks = last - first + 1;
-    s.group = 1;
-    s.asspeaks.allocate(1, s.npeaks);
+    s.selmode = 1;
+    s.asslist.allocate(1, s.npeaks);
     s.nass.allocate(1, s.npeaks);
     s.nass.fill(0);
-    for (auto& l : s.asspeaks) peaklist_class::init_peaklist(l);
-    for (auto* x : {&s.tol, &s.acc}) x->allocate(1, s.ndim);
+    for (auto& l : s.asslist) peaklist_class::init_peaklist(l);
+    for (auto* x : {&s.acc, &s.accdefault}) x->allocate(1, s.ndim);
     s.element.allocate(1, s.ndim);
     s.element.fill(1);
-    s.pos.allocate(s.ndim, s.npeaks);
-    s.order.allocate(s.ndim, s.npeaks);
-    s.range.allocate(s.ndim, 2);
-    s.listnr.allocate(1, s.npeaks);
-    s.refexp.allocate(1, s.npeaks);
-    s.linkgrp.allocate(s.npeaks, s.ndim);
-    s.linkgrp.fill(0);
-    s.linkkind.allocate(s.npeaks, s.ndim);
-    s.linkkind.fill(1);
+    s.ppm.allocate(s.ndim, s.npeaks);
+    s.sortidx.allocate(s.ndim, s.npeaks);
+    s.minmaxfreq.allocate(s.ndim, 2);
+    s.npk.allocate(1, s.npeaks);
+    s.refexppeak.allocate(1, s.npeaks);
+    s.resclass.allocate(s.npeaks, s.ndim);
+    s.resclass.fill(0);
+    s.classkind.allocate(s.npeaks, s.ndim);
+    s.classkind.fill(1);
     for (int k = 1; k <= s.ndim; ++k) {
-      s.acc(k) = accuracy(d.atoms.cohs(d.exps.peaks(first).cohs(k)));
-      s.tol(k) = s.acc(k);
+      s.accdefault(k) = accuracy(d.atoms.cohs(d.exps.peaks(first).cohs(k)));
+      s.acc(k) = s.accdefault(k);
     }
     for (int j = 1; j <= s.npeaks; ++j) {
       const auto& e = d.exps.peaks(first + j - 1);
       p.truth[static_cast<std::size_t>(e.id)] = j;
-      s.listnr(j) = j;
+      s.npk(j) = j;
       for (int k = 1; k <= s.ndim; ++k) {
-        s.pos(k, j) = d.atoms.cohs(e.cohs(k)).reffreq.val + s.acc(k) * jitter(gen);
-        s.order(k, j) = j;
+        s.ppm(k, j) = d.atoms.cohs(e.cohs(k)).reffreq.val + s.accdefault(k) * jitter(gen);
+        s.sortidx(k, j) = j;
       }
     }
     spec_class::sort_peaks(s);
@@ -194,9 +194,9 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
         double sum = 0.0;
         bool inside = true;
         for (int k = 1; k <= s.ndim; ++k) {
-          const double dev = s.pos(k, j) - d.atoms.cohs(e.cohs(k)).reffreq.val;
-          inside = inside && std::abs(dev) <= s.acc(k);
-          sum += (dev / s.tol(k)) * (dev / s.tol(k));
+          const double dev = s.ppm(k, j) - d.atoms.cohs(e.cohs(k)).reffreq.val;
+          inside = inside && std::abs(dev) <= s.accdefault(k);
+          sum += (dev / s.acc(k)) * (dev / s.acc(k));
         }
         if (inside && (nearest == 0 || sum < best)) {
           nearest = j;
@@ -207,8 +207,8 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
       if (nearest != 0) refexp[static_cast<std::size_t>(nearest)] = id;
     }
     for (int j = 1; j <= s.npeaks; ++j) {
-      EXPECT_EQ(s.refexp(j), refexp[static_cast<std::size_t>(j)]) << "spectrum " << si;
-      if (s.refexp(j) != 0) ++marked;
+      EXPECT_EQ(s.refexppeak(j), refexp[static_cast<std::size_t>(j)]) << "spectrum " << si;
+      if (s.refexppeak(j) != 0) ++marked;
     }
   }
   EXPECT_GT(marked, 300);

@@ -35,15 +35,15 @@ class AsnReferenceTest : public testing_asn::AssignmentTest {
     testing_asn::measured(d, {3});
     auto& s = d.specs(1);
     s.name = "tocsy";
-    s.acc.allocate(1, 2);
-    s.acc.fill(0.04);
-    s.tol = s.acc;
-    s.pos.allocate(2, 3);
+    s.accdefault.allocate(1, 2);
+    s.accdefault.fill(0.04);
+    s.acc = s.accdefault;
+    s.ppm.allocate(2, 3);
     const double pos[] = {8.0, 4.0, 8.02, 4.0, 5.0, 5.0};
     for (int p = 1; p <= 3; ++p)
-      for (int k = 1; k <= 2; ++k) s.pos(k, p) = pos[2 * p + k - 3];
-    s.refexp.allocate(1, 3);
-    s.listnr.allocate(1, 3);
+      for (int k = 1; k <= 2; ++k) s.ppm(k, p) = pos[2 * p + k - 3];
+    s.refexppeak.allocate(1, 3);
+    s.npk.allocate(1, 3);
     spec_class::build_rangetree(s);
     const char* names[] = {"H", "HA", "HB"};
     for (auto& c : d.atoms.cohs) {
@@ -70,8 +70,8 @@ TEST_F(AsnReferenceTest, MarksAndListing) {
   EXPECT_TRUE(d.exps.peaks(1).refmeas);
   EXPECT_FALSE(d.exps.peaks(2).allref);
   EXPECT_FALSE(d.exps.peaks(2).refmeas);
-  EXPECT_EQ(d.specs(1).refexp(1), 1);  // the closer of the two peaks in the box
-  EXPECT_EQ(d.specs(1).refexp(2), 0);
+  EXPECT_EQ(d.specs(1).refexppeak(1), 1);  // the closer of the two peaks in the box
+  EXPECT_EQ(d.specs(1).refexppeak(2), 0);
   ac::set_peakass(a, d.exps.peaks(1), 1);
   Array<bool> selected(1, 30);
   selected.fill(false);

@@ -38,15 +38,15 @@ TEST(AsnScore, SetUpValues) {
   sc::init_score(t.d);
   const auto& s1 = t.d.specs(1);
   EXPECT_DOUBLE_EQ(s1.pexistsum, 1.2);
-  EXPECT_EQ(s1.dimmark(1), 2);  // cohs 1 and 3
-  EXPECT_EQ(s1.dimmark(2), 2);  // cohs 2 and 3
-  EXPECT_EQ(t.d.specs(2).dimmark(1), 1);
+  EXPECT_EQ(s1.ncoh(1), 2);  // cohs 1 and 3
+  EXPECT_EQ(s1.ncoh(2), 2);  // cohs 2 and 3
+  EXPECT_EQ(t.d.specs(2).ncoh(1), 1);
   // Alone within ten tolerances: 1 - 0.99; two peaks together: 1 - 0.99^2.
-  EXPECT_DOUBLE_EQ(s1.pscore(1), 1.0 - 0.99);
-  EXPECT_DOUBLE_EQ(s1.pscore(3), 1.0 - 0.99 * 0.99);
-  EXPECT_DOUBLE_EQ(s1.pscore(4), 1.0 - 0.99 * 0.99);
-  EXPECT_DOUBLE_EQ(s1.range(1, 1), 1.0);
-  EXPECT_DOUBLE_EQ(s1.range(1, 2), 8.0);
+  EXPECT_DOUBLE_EQ(s1.scorefactor(1), 1.0 - 0.99);
+  EXPECT_DOUBLE_EQ(s1.scorefactor(3), 1.0 - 0.99 * 0.99);
+  EXPECT_DOUBLE_EQ(s1.scorefactor(4), 1.0 - 0.99 * 0.99);
+  EXPECT_DOUBLE_EQ(s1.minmaxfreq(1, 1), 1.0);
+  EXPECT_DOUBLE_EQ(s1.minmaxfreq(1, 2), 8.0);
   EXPECT_DOUBLE_EQ(s1.prand, 1.0 - std::pow(1.0 - 0.04 * 0.04 / (7.0 * 3.0), 5));
   // Expected peak 4: box of 3 deviations (6.5..9.5, 2.5..5.5) holds (8,4) only.
   EXPECT_DOUBLE_EQ(t.d.exps.peaks(4).prand, 1.0 - (1.0 - 0.04 * 0.04 / 9.0));
@@ -136,8 +136,8 @@ TEST(AsnScore, DeviationOfOneWidthGivesZero) {
   ScoreProblem t;
   sc::init_score(t.d);
   // Coh 1 (tolerance 0.02, peak width 0.005) at 8.0 from 8.005 and 7.995.
-  t.d.specs(1).pos(1, 1) = 8.005;
-  t.d.specs(1).pos(1, 2) = 7.995;
+  t.d.specs(1).ppm(1, 1) = 8.005;
+  t.d.specs(1).ppm(1, 2) = 7.995;
   t.link(1, 1);
   t.link(2, 2);
   double score = 0.0;
@@ -145,7 +145,7 @@ TEST(AsnScore, DeviationOfOneWidthGivesZero) {
   EXPECT_NEAR(t.d.exps.peaks(1).dimscore(1), 0.0, 1e-9);
   EXPECT_NEAR(t.d.exps.peaks(2).dimscore(1), 0.0, 1e-9);
   // Far off: the floor of the tail probability.
-  t.d.specs(1).pos(1, 1) = 9.0;
+  t.d.specs(1).ppm(1, 1) = 9.0;
   sc::score_ass(t.d, score);
   EXPECT_NEAR(t.d.exps.peaks(1).dimscore(1), 1.0 + t.d.cpeak * std::log(1.0000000031710769e-30),
               1e-9);
@@ -205,7 +205,7 @@ TEST(AsnScore, ScoreAllStatisticsAndWarning) {
   // A very narrow peak width drives a score below -999: reported, and the
   // scoring goes on.
   t.d.cpeak = 100.0;
-  t.d.specs(1).pos(1, 1) = 9.0;
+  t.d.specs(1).ppm(1, 1) = 9.0;
   testing::internal::CaptureStdout();
   sc::score_all(t.d, score);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -220,7 +220,7 @@ TEST(AsnScore, ListScoreRescoresOnlyTheListedCohs) {
   t.perfect();
   double score = 0.0;
   sc::score_ass(t.d, score);
-  t.d.specs(1).pos(2, 1) = 4.01;  // moves coh 2 in spectrum 1
+  t.d.specs(1).ppm(2, 1) = 4.01;  // moves coh 2 in spectrum 1
   peaklist_class::peaklist list;
   peaklist_class::add_peak(list, 3);
   double partial = 0.0;

@@ -109,11 +109,11 @@ TEST(AsnSearch, LinkTestRejectsForeignGroups) {
   t.d.linkcoh.allocate(1);
   t.d.linkcount(1) = 1;
   t.d.linkcoh(1) = 99;  // another residue
-  t.d.specs(1).linkkind.allocate(4, 2);
-  t.d.specs(1).linkkind.fill(1);
-  t.d.specs(1).linkgrp(3, 1) = 1;
+  t.d.specs(1).classkind.allocate(4, 2);
+  t.d.specs(1).classkind.fill(1);
+  t.d.specs(1).resclass(3, 1) = 1;
   for (int k = 0; k < 10; ++k) EXPECT_EQ(ac::get_peak(t.a, t.e(1)), 2);
-  t.d.specs(1).linkgrp(2, 2) = 1;
+  t.d.specs(1).resclass(2, 2) = 1;
   EXPECT_EQ(ac::get_peak(t.a, t.e(1)), 0);
 }
 
