@@ -56,7 +56,7 @@ void init_peaklists(assign& a) {
 void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
                  const Array<bool>* keep) {
   auto& data = *a.data;
-  if (e.optional && data.algo != 5 && data.specs(e.spec).nass(p) > 0) {
+  if (e.optional && data.algo != 5 && data.spec(e.spec).nass(p) > 0) {
     if (e.state == 3) {
       pl::add_peak(a.toassign, e.id);
       e.state = 2;
@@ -265,7 +265,7 @@ void rebuild_assignment(assign& a) {
     auto& e = data.exps.peaks(id);
     // Already on its fixed peak from the queue set-up, or a repeated row.
     if (e.state == 1) continue;
-    if (p < 0 || p > data.specs(e.spec).npeaks) continue;
+    if (p < 0 || p > data.spec(e.spec).npeaks) continue;
     commit_peak(a, e, p);
   }
 }

@@ -97,7 +97,7 @@ bool set_groups(assigndata_class::assigndata& d, const Array<Str<5>>& groups,
 }
 
 bool problem_built(const assigndata_class::assigndata& d) {
-  return d.specs.allocated() || d.seq.irlib.allocated() || d.atoms.cohs.allocated() ||
+  return d.spec.allocated() || d.seq.irlib.allocated() || d.atoms.cohs.allocated() ||
          d.exps.peaks.allocated() || d.popscore.allocated();
 }
 

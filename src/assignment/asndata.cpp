@@ -198,25 +198,25 @@ namespace allspectra_class {
 void init_allspectra(assigndata_class::assigndata& data, std::int32_t nspec) {
   del_allspectra(data);
   make([&] {
-    data.specs.allocate(1, std::max(nspec, 0));
-    data.minfreq.allocate(1, 4);
-    data.maxfreq.allocate(1, 4);
+    data.spec.allocate(1, std::max(nspec, 0));
+    data.minf.allocate(1, 4);
+    data.maxf.allocate(1, 4);
   });
-  data.specit = 1;
+  data.firstspec = 1;
   data.nspec = nspec;
 }
 
 void del_allspectra(assigndata_class::assigndata& data) {
-  for (auto& s : data.specs) spec_class::del_spec(s);
-  data.specs.deallocate();
-  data.specit = 0;
+  for (auto& s : data.spec) spec_class::del_spec(s);
+  data.spec.deallocate();
+  data.firstspec = 0;
   data.nspec = 0;
-  data.npeakstot = 0;
-  data.nlinks = 0;
-  data.linkcount.deallocate();
-  data.linkcoh.deallocate();
-  data.minfreq.deallocate();
-  data.maxfreq.deallocate();
+  data.peaknr = 0;
+  data.maxgroup = 0;
+  data.groupcount.deallocate();
+  data.groupowner.deallocate();
+  data.minf.deallocate();
+  data.maxf.deallocate();
 }
 
 }  // namespace allspectra_class

@@ -333,15 +333,15 @@ namespace assigndata_class {
 // The whole assignment problem; the one instance is assigncs::data.
 struct assigndata {
   // Spectrum part.
-  Array<spec_class::spec> specs;  // (nspec)
-  std::int32_t specit = 0;
+  Array<spec_class::spec> spec;   // (nspec)
+  std::int32_t firstspec = 0;     // 1 once the spectra exist
   std::int32_t nspec = 0;
-  std::int32_t npeakstot = 0;
-  std::int32_t nlinks = 0;
-  Array<std::int32_t> linkcount;  // (nlinks)
-  Array<std::int32_t> linkcoh;    // (nlinks)
-  Array<double> minfreq;          // (4) per element index
-  Array<double> maxfreq;          // (4)
+  std::int32_t peaknr = 0;        // peak entries of the program when the spectra were built
+  std::int32_t maxgroup = 0;      // largest residue class over all spectra
+  Array<std::int32_t> groupcount;  // (maxgroup) assignments using each class
+  Array<std::int32_t> groupowner;  // (maxgroup) coh or residue each class is bound to
+  Array<double> minf;             // (4) per element index
+  Array<double> maxf;             // (4)
 
   reslib_class::reslib lib;
   sequence_class::sequence seq;

@@ -92,7 +92,7 @@ double check_peakerror(assigndata& data, std::int32_t& n) {
       ++correct;
       continue;
     }
-    const auto& s = data.specs(e.spec);
+    const auto& s = data.spec(e.spec);
     if (e.peak < 1 || !s.refexppeak.allocated() || e.peak > s.refexppeak.ubound()) continue;
     const std::int32_t g = s.refexppeak(e.peak);
     if (g == 0) continue;
@@ -255,7 +255,7 @@ void count_goodexppeaks(const assigndata& data, Array2<std::int32_t>& grades) {
     if (!in_sequence(data.seq, e.res)) continue;
     const int h = e.bbdist == 0 ? 1 : 2;
     ++total(h, e.res);
-    if (e.state == 1 && e.peak >= 1 && data.specs(e.spec).nass(e.peak) == 1) ++grades(h, e.res);
+    if (e.state == 1 && e.peak >= 1 && data.spec(e.spec).nass(e.peak) == 1) ++grades(h, e.res);
   }
   for (std::int32_t r = 1; r <= n; ++r)
     for (int h = 1; h <= 2; ++h) {

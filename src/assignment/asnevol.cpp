@@ -46,7 +46,7 @@ bool in_window(const spec_class::spec& s, std::int32_t p, const peak_arrays& arr
 std::int32_t choose(const assign& a, const exppeak_class::exppeak& e, const candidates& c,
                     const Array<bool>& keep) {
   if (!c.freeids.empty()) return draw(c.freeids, c.freew);
-  if (c.takenids.empty() || !a.data->specs(e.spec).selflag) return 0;
+  if (c.takenids.empty() || !a.data->spec(e.spec).selflag) return 0;
   const double x = a.equivscale * math_class::random_double();
   bool allkeep = true;
   for (long d = 1; d <= e.ndim; ++d) allkeep = allkeep && keep(d);
@@ -67,7 +67,7 @@ std::int32_t counted(const assign& a, const exppeak_class::exppeak& e, std::int3
                      allexppeaks_class::choice_count& c) {
   if (p == 0 || a.data->algo != 1) return p;
   ++c.n;
-  const auto& s = a.data->specs(e.spec);
+  const auto& s = a.data->spec(e.spec);
   if (s.refexppeak.allocated() && p <= s.refexppeak.ubound() && s.refexppeak(p) == e.id) ++c.good;
   return p;
 }
@@ -125,7 +125,7 @@ double calc_selprobres(const assigndata_class::assigndata& data, std::int32_t r,
 std::int32_t sel_evolpeak(assign& a, const exppeak_class::exppeak& e, const peak_arrays& arr,
                           const Array<bool>& winmask, const Array<bool>& keep) {
   const auto& data = *a.data;
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   candidates c;
   if (data.parents.allocated() && e.poppeak.allocated()) {
     for (const std::int32_t slot : data.parents) {
@@ -148,7 +148,7 @@ std::int32_t sel_evolpeak(assign& a, const exppeak_class::exppeak& e, const peak
 std::int32_t sel_equivpeak(assign& a, exppeak_class::exppeak& e, const peak_arrays& arr,
                            const Array<bool>& keep) {
   auto& data = *a.data;
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   auto& o = owner_of(e);
   if (!pl::exist_list(o.cand1)) {
     pl::init_peaklist(o.cand1);

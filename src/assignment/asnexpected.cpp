@@ -411,7 +411,7 @@ namespace assigndata_class {
 
 void calc_degfactor(assigndata& data) {
   for (std::int32_t k = 1; k <= data.nspec; ++k)
-    spec_class::set_exppeaknr(data.specs(k),
+    spec_class::set_exppeaknr(data.spec(k),
                               k <= data.exps.specpos.ubound()
                                   ? allexppeaks_class::get_nrspecpeaks(data.exps, k)
                                   : 0);

@@ -95,7 +95,7 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
     if (!id || !p) return;
     if (*id < 1 || *id > nexp) return;
     const auto& e = data.exps.peaks(*id);
-    if (*p < 0 || *p > data.specs(e.spec).npeaks) return;
+    if (*p < 0 || *p > data.spec(e.spec).npeaks) return;
     table(i, 1) = static_cast<std::int32_t>(*id);
     table(i, 2) = static_cast<std::int32_t>(*p);
   }
@@ -123,8 +123,8 @@ void write_pathstatistics(const assigndata_class::assigndata& data, const Array2
   const auto columns = [](const Array2<std::int32_t>& t) { return t.allocated() ? t.extent(2) : 0L; };
   const long rows = std::min(first.allocated() ? first.extent(1) : 0L, second.allocated() ? second.extent(1) : 0L);
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
-    lines.push_back(fmt_i(data.specs(j).id, 2));
-    lines.emplace_back(trimr(data.specs(j).name.str()));
+    lines.push_back(fmt_i(data.spec(j).id, 2));
+    lines.emplace_back(trimr(data.spec(j).name.str()));
     if (j > columns(first) || j > columns(second)) continue;
     for (long k = 1; k <= rows; ++k)
       lines.push_back(fmt_i(first(first.lbound(1) + k - 1, first.lbound(2) + j - 1), 4) +
@@ -182,7 +182,7 @@ void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t j, s
     errmsg("Spectrum " + intp(j) + " is not part of the assignment.");
     return;
   }
-  const auto& s = data.specs(j);
+  const auto& s = data.spec(j);
   const std::int32_t n = s.ndim;
   const std::string edit = "(I6,1X," + std::to_string(n) + "(F7.3,1X),I1,1X,A,1X,2E11.3,1X,A,1X,I1," +
                            std::to_string(n) + "(1X,A9))";
@@ -216,7 +216,7 @@ void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t j, s
 
 void write_exppeaks(assigndata_class::assigndata& data) {
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
-    const auto& s = data.specs(j);
+    const auto& s = data.spec(j);
     std::vector<std::string> lines;
     std::int32_t first = 0;
     std::int32_t last = 0;

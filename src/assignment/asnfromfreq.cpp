@@ -35,7 +35,7 @@ void clear_assignment(assign& a) {
 // accuracy of the given frequencies, nearest first.
 void find_candidates(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                      Array2<double>& box, Array<double>& point, pl::peaklist& cand) {
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (!c.assfreq.valset) return;
@@ -69,7 +69,7 @@ void assign_fromfreq(assign& a) {
   const long nexp = data.exps.nexp;
   std::int32_t maxpeaks = 0;
   std::int32_t maxdim = 0;
-  for (const auto& s : data.specs) {
+  for (const auto& s : data.spec) {
     maxpeaks = std::max(maxpeaks, s.npeaks);
     maxdim = std::max(maxdim, s.ndim);
   }
@@ -83,7 +83,7 @@ void assign_fromfreq(assign& a) {
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
     // The range tree reads one box row per dimension of the spectrum.
     Array2<double> box;
-    make([&] { box.allocate(std::max(data.specs(j).ndim, 1), 2); });
+    make([&] { box.allocate(std::max(data.spec(j).ndim, 1), 2); });
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, j, first, last);
@@ -164,7 +164,7 @@ void find_allpeaks(assign& a, bool listing) {
   std::vector<std::int32_t> assignable(static_cast<std::size_t>(data.nspec + 1), 0);
   std::vector<std::int32_t> inbox(static_cast<std::size_t>(data.nspec + 1), 0);
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
-    const auto& s = data.specs(j);
+    const auto& s = data.spec(j);
     std::vector<bool> marked(static_cast<std::size_t>(s.npeaks + 1), false);
     std::int32_t first = 0;
     std::int32_t last = 0;
@@ -224,7 +224,7 @@ void find_allpeaks(assign& a, bool listing) {
     return n > 0 ? static_cast<double>(100.0f * static_cast<float>(k) / static_cast<float>(n)) : 0.0;
   };
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
-    const auto& s = data.specs(j);
+    const auto& s = data.spec(j);
     const std::int32_t aj = assignable[static_cast<std::size_t>(j)];
     const std::int32_t rj = inbox[static_cast<std::size_t>(j)];
     std::string row = fmt_a(s.name.str(), 12) + fmt_i(s.nexppeaks, 6);

@@ -30,7 +30,7 @@ void queue_peaks(assign& a, atom_class::coh& c) {
 
 void set_peakass(assign& a, exppeak_class::exppeak& e, std::int32_t p) {
   auto& data = *a.data;
-  auto& s = data.specs(e.spec);
+  auto& s = data.spec(e.spec);
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     auto& c = data.atoms.cohs(e.cohs(d));
     const double f = s.ppm(d, p);
@@ -40,8 +40,8 @@ void set_peakass(assign& a, exppeak_class::exppeak& e, std::int32_t p) {
     }
     const std::int32_t g = link_group(s, p, d);
     if (g != 0) {
-      ++data.linkcount(g);
-      data.linkcoh(g) = s.classkind(p, d) == 2 ? c.id : c.res;
+      ++data.groupcount(g);
+      data.groupowner(g) = s.classkind(p, d) == 2 ? c.id : c.res;
     }
     atom_class::add_freq(c, f, e.spec);
   }
@@ -50,14 +50,14 @@ void set_peakass(assign& a, exppeak_class::exppeak& e, std::int32_t p) {
 }
 
 void set_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e, std::int32_t p) {
-  auto& s = data.specs(e.spec);
+  auto& s = data.spec(e.spec);
   e.peak = p;
   ++s.nass(p);
   pl::add_peakend(s.asslist(p), e.id, e.peakpos);
 }
 
 void reset_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e) {
-  auto& s = data.specs(e.spec);
+  auto& s = data.spec(e.spec);
   const std::int32_t p = e.peak;
   const std::int32_t k = e.peakpos;
   e.peak = 0;
@@ -77,13 +77,13 @@ void reject_peakass(assign& a, exppeak_class::exppeak& e) {
 void reset_peakass(assign& a, exppeak_class::exppeak& e) {
   if (e.state == 1 && e.peak != 0) {
     auto& data = *a.data;
-    auto& s = data.specs(e.spec);
+    auto& s = data.spec(e.spec);
     const std::int32_t m = e.peak;
     for (std::int32_t d = 1; d <= e.ndim; ++d) {
       const std::int32_t g = link_group(s, m, d);
       if (g != 0) {
-        if (data.linkcount(g) == 1) data.linkcoh(g) = 0;
-        --data.linkcount(g);
+        if (data.groupcount(g) == 1) data.groupowner(g) = 0;
+        --data.groupcount(g);
       }
       atom_class::rem_freq(data.atoms.cohs(e.cohs(d)), s.ppm(d, m), e.spec);
     }
@@ -100,7 +100,7 @@ void reset_allpeakass(assign& a) {
 
 bool is_inrange(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                 std::int32_t p) {
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (c.state != 1) continue;

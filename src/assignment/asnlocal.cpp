@@ -33,7 +33,7 @@ const double kSelDown = widen(0.999f);
 // Whether e is in conflict: its measured peak carries expected peaks other
 // than its degenerate partners.
 bool in_conflict(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e) {
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   const std::int32_t k = s.nass(e.peak);
   if (k <= 1) return false;
   Array<std::int32_t> ids;
@@ -120,7 +120,7 @@ void assign_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p, const Arr
 
 void check_coh(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                std::int32_t p, Array<bool>& keep) {
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   detail::alo_guard("asnalgo", 0, [&] { keep.allocate(e.ndim); });
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));

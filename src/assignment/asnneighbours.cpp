@@ -30,8 +30,8 @@ void each_peak(atom_class::coh& c, F&& f) {
 }
 
 double degfrac_of(const assigndata& data, std::int32_t s) {
-  if (!data.specs.allocated() || s < 1 || s > data.specs.ubound()) return 0.0;
-  return data.specs(s).degfrac;
+  if (!data.spec.allocated() || s < 1 || s > data.spec.ubound()) return 0.0;
+  return data.spec(s).degfrac;
 }
 
 // Adds the weight of expected peak e to the neighbours of coh i it holds.
@@ -117,7 +117,7 @@ void find_connneigh(assigndata& data, std::int32_t coh, peaklist_class::peaklist
     const auto& p = data.exps.peaks(e);
     const std::int32_t a = p.peak;
     if (a == 0) return;
-    auto& s = data.specs(p.spec);
+    auto& s = data.spec(p.spec);
     if (s.nass(a) > 1) {
       auto& shared = s.asslist(a);
       bool tied = true;

@@ -139,7 +139,7 @@ void get_closepeak(assign& a, const exppeak_class::exppeak& e, std::int32_t& p) 
     box(d, 1) = centre(d) - half;
     box(d, 2) = centre(d) + half;
   }
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   if (s.npeaks < 1) return;
   spec_class::search_closesttree(s, box, centre, p);
 }

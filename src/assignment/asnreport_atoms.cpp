@@ -102,7 +102,7 @@ void print_atomassignment(assigndata& data) {
       atom_class::get_nextpeak(c, id);
       if (id == 0) break;
       const auto& e = data.exps.peaks(id);
-      const auto& s = data.specs(e.spec);
+      const auto& s = data.spec(e.spec);
       std::string line = std::string(trimr(s.name.str())) + ": " +
                          exppeak_class::get_exppeakname(e, data.atoms);
       if (e.peak != 0) line += " " + std::string(trim(fmt_i(s.npk(e.peak), 10)));

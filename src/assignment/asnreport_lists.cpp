@@ -98,7 +98,7 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
   print_outputmes("", 1);
 
   std::size_t width = 12;
-  for (std::int32_t s = 1; s <= nspec; ++s) width = std::max(width, lenstr(data.specs(s).name.str()));
+  for (std::int32_t s = 1; s <= nspec; ++s) width = std::max(width, lenstr(data.spec(s).name.str()));
   const int w = static_cast<int>(width);
 
   std::vector<std::string> table;
@@ -117,7 +117,7 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
   RefCounts all;
   std::int32_t sumexp = 0, sum1 = 0, sum2 = 0, sumpeaks = 0, summ = 0;
   for (std::int32_t s = 1; s <= nspec; ++s) {
-    const auto& sp = data.specs(s);
+    const auto& sp = data.spec(s);
     RefCounts refs;
     RefCounts longrange;
     std::int32_t first = 0;
@@ -178,7 +178,7 @@ void make_statisticspeakspath(const assigndata& data, std::int32_t s) {
   std::int32_t first = 0;
   std::int32_t last = 0;
   allexppeaks_class::get_specpos(data.exps, s, first, last);
-  print_outputmes(data.specs(s).name.str(), 1);
+  print_outputmes(data.spec(s).name.str(), 1);
   print_outputmes("Paths     prob        expected peaks    per cent assigned", 1);
   std::int32_t paths = 0;
   for (std::int32_t id = first; id <= last; ++id) paths = std::max(paths, data.exps.peaks(id).kind);
@@ -216,7 +216,7 @@ void calc_specdeviation(assigndata& data) {
   std::vector<std::int32_t> count(sum.size(), 0);
   for (const auto& e : data.exps.peaks) {
     if (e.peak == 0) continue;
-    const auto& sp = data.specs(e.spec);
+    const auto& sp = data.spec(e.spec);
     ++count[static_cast<std::size_t>(e.spec)];
     for (std::int32_t d = 1; d <= e.ndim; ++d) {
       const double x = (data.atoms.cohs(e.cohs(d)).assfreq.val - sp.ppm(d, e.peak)) / sp.acc(d);
@@ -234,7 +234,7 @@ void calc_specdeviation(assigndata& data) {
   add_real2out1(rms(sall, nall));
   print_outputint(3);
   for (std::int32_t s = 1; s <= nspec; ++s) {
-    add_str2out1(data.specs(s).name.str());
+    add_str2out1(data.spec(s).name.str());
     add_real2out1(rms(sum[static_cast<std::size_t>(s)], count[static_cast<std::size_t>(s)]));
     print_outputint(3);
   }
@@ -257,7 +257,7 @@ void calc_specdeviation(assigndata& data) {
       if (id == 0) break;
       const auto& e = data.exps.peaks(id);
       if (e.peak == 0 || !e.free) continue;
-      const auto& sp = data.specs(e.spec);
+      const auto& sp = data.spec(e.spec);
       for (std::int32_t d = 1; d <= e.ndim; ++d) {
         if (e.cohs(d) != c.id) continue;
         if (known) ++m[k];

@@ -23,7 +23,7 @@ namespace {
 // dimension: by at least tol (inclusive) or by more than tol.
 bool out_of_range(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                   bool inclusive) {
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   for (std::int32_t d = 1; d <= e.ndim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     const double off = std::abs(c.measfreq - s.ppm(d, e.peak));

@@ -140,7 +140,7 @@ void init_score(assigndata& data) {
 
 void count_atomsperdim(assigndata& data) {
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
-    auto& s = data.specs(si);
+    auto& s = data.spec(si);
     Array<double> lo;
     Array<double> hi;
     make([&] {
@@ -173,7 +173,7 @@ void calc_cohexppeaksinspec(assigndata& data) {
   });
   existence.fill(0.0);
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
-    auto& s = data.specs(si);
+    auto& s = data.spec(si);
     if (data.specgroup.allocated()) s.selmode = data.specgroup(si);
     if (s.selmode >= 1 && s.selmode <= ng) existence(s.selmode) += s.pexistsum;
   }
@@ -188,7 +188,7 @@ void calc_cohexppeaksinspec(assigndata& data) {
       const auto& e = data.exps.peaks(id);
       c.auxr1 += e.pexist;
       c.auxarr(e.spec) += e.pexist;
-      const std::int32_t g = data.specs(e.spec).selmode;
+      const std::int32_t g = data.spec(e.spec).selmode;
       if (g >= 1 && g <= ng) total += e.pexist * u(g);
     });
     if (c.grpweight.size() != ng) make([&] { c.grpweight.allocate(1, std::max(ng, 0)); });
@@ -197,7 +197,7 @@ void calc_cohexppeaksinspec(assigndata& data) {
 }
 
 void calc_bestass(assigndata& data) {
-  for (auto& s : data.specs) {
+  for (auto& s : data.spec) {
     const std::int32_t nd = s.ndim;
     make([&] { s.scorefactor.allocate(1, s.npeaks); });
     const double single = 1.0 - 1.0 / std::pow(10.0, nd);
@@ -219,7 +219,7 @@ void calc_bestass(assigndata& data) {
   }
   for (auto& e : data.exps.peaks) {
     if (!e.free) continue;
-    const auto& s = data.specs(e.spec);
+    const auto& s = data.spec(e.spec);
     if (s.npeaks < 1) {  // nothing to match (its dimensions may not even be set)
       e.prand = 0.0;
       continue;
@@ -266,7 +266,7 @@ void update_cohscore(assigndata& data, std::int32_t id) {
   for_peaks(c, [&](std::int32_t eid) {
     auto& e = data.exps.peaks(eid);
     if (e.peak == 0) return;
-    const auto& s = data.specs(e.spec);
+    const auto& s = data.spec(e.spec);
     const std::int32_t m = e.peak;
     const std::int32_t share = s.nass(m);
     ++c.nasspeaks;
@@ -395,7 +395,7 @@ void update_localscore(assigndata& data, std::int32_t id) {
     for_peaks(c, [&](std::int32_t eid) {
       const auto& e = data.exps.peaks(eid);
       if (e.peak == 0) return;
-      const auto& s = data.specs(e.spec);
+      const auto& s = data.spec(e.spec);
       const std::int32_t m = e.peak;
       const double w = s.selmode >= 1 && s.selmode <= c.grpweight.size() ? c.grpweight(s.selmode) : 0.0;
       // The share and the damping act once per expected peak.
@@ -455,7 +455,7 @@ void make_clashlist(assigndata& data, std::int32_t c, pl::peaklist& list) {
     if (e.peak == 0) return;
     for (std::int32_t k = 1; k <= e.ndim; ++k)
       if (e.cohs(k) != c) pl::add_peak(list, e.cohs(k));
-    auto& s = data.specs(e.spec);
+    auto& s = data.spec(e.spec);
     if (s.nass(e.peak) <= 1) return;
     auto& others = s.asslist(e.peak);
     pl::tour(others);

@@ -42,7 +42,7 @@ int decile(double w) { return std::clamp(static_cast<int>(10.0 * w), 1, 10); }
 // probability); twins(c) is the twin through which coh c is looked up.
 void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::vector<int>& twins,
                  std::string& line) {
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   Array2<double> box;
   make([&] { box.allocate(std::max(e.ndim, 0), 2); });
   bool complete = true;
@@ -98,7 +98,7 @@ std::vector<int> twin_table(const assigndata& data) {
 
 void set_expformeas(assigndata& data) {
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
-    auto& s = data.specs(si);
+    auto& s = data.spec(si);
     if (s.refexppeak.allocated()) s.refexppeak.fill(0);
     std::int32_t first = 0;
     std::int32_t last = 0;
@@ -140,7 +140,7 @@ void print_exppeaks(assigndata& data, const Array<bool>& selected,
   print_outputmes("", 3);
   const std::vector<int> twins = twin_table(data);
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
-    const auto& s = data.specs(si);
+    const auto& s = data.spec(si);
     if (names && std::none_of(names->begin(), names->end(),
                               [&](const Str<200>& n) { return n.str() == s.name.str(); }))
       continue;
@@ -167,7 +167,7 @@ void print_exppeaks(assigndata& data, const Array<bool>& selected,
 }
 
 void set_exppeakinfo(assigndata& data, const exppeak_class::exppeak& e) {
-  if (data.specs(e.spec).npeaks < 1) return;
+  if (data.spec(e.spec).npeaks < 1) return;
   std::string line;
   append_info(data, e, twin_table(data), line);
   output_class::print_outputmes(line, 3);

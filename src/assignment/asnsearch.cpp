@@ -62,7 +62,7 @@ peak_arrays::~peak_arrays() {
 void fill_peak_arrays(assign& a, const exppeak_class::exppeak& e, peak_arrays& arr,
                       const Array<bool>* anchor) {
   auto& data = *a.data;
-  const auto& sp = data.specs(e.spec);
+  const auto& sp = data.spec(e.spec);
   const long n = e.ndim;
   detail::alo_guard("asnalgo", 0, [&] {
     ensure(arr.anchored, n);
@@ -95,9 +95,9 @@ std::int32_t get_peak(assign& a, exppeak_class::exppeak& e) {
 
 bool match_group(const assigndata_class::assigndata& data, std::int32_t grp, std::int32_t kind,
                  std::int32_t c) {
-  if (grp == 0 || data.linkcount(grp) <= 0) return true;
-  if (kind == 2) return data.linkcoh(grp) == c;
-  return data.linkcoh(grp) == data.atoms.cohs(c).res;
+  if (grp == 0 || data.groupcount(grp) <= 0) return true;
+  if (kind == 2) return data.groupowner(grp) == c;
+  return data.groupowner(grp) == data.atoms.cohs(c).res;
 }
 
 bool link_ok(const assigndata_class::assigndata& data, const spec_class::spec& s,
@@ -113,7 +113,7 @@ bool link_ok(const assigndata_class::assigndata& data, const spec_class::spec& s
 
 std::int32_t sel_peak(assign& a, const exppeak_class::exppeak& e, const peak_arrays& arr) {
   const auto& data = *a.data;
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.spec);
   const long n = s.ndim;
   long k = 0;
   for (long d = 1; d <= n; ++d) k += arr.anchored(d) ? 1 : 0;

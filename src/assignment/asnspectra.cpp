@@ -587,7 +587,7 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
 
   init_allspectra(data, sd::nplists);
   for (const auto& fl : lists) {
-    auto& s = data.specs(fl.exp);
+    auto& s = data.spec(fl.exp);
     const std::int32_t l = fl.list;
     const long nd = q::ndim(l);
     spec_class::init_spec(s, l, list_name(l), column(q::ipel, l, nd), q::ndim(l),
@@ -612,14 +612,14 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
                                  ? *std::max_element(s.resclass.data(),
                                                      s.resclass.data() + s.resclass.size())
                                  : 0;
-    if (top > data.nlinks) {
-      data.nlinks = top;
+    if (top > data.maxgroup) {
+      data.maxgroup = top;
       make([&] {
-        data.linkcount.allocate(1, top);
-        data.linkcoh.allocate(1, top);
+        data.groupcount.allocate(1, top);
+        data.groupowner.allocate(1, top);
       });
-      data.linkcount.fill(0);
-      data.linkcoh.fill(0);
+      data.groupcount.fill(0);
+      data.groupowner.fill(0);
     }
   }
   using namespace output_class;
@@ -627,7 +627,7 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
   add_int2out1(stop - 1);
   add_str2out1("peaks copied from peak lists");
   print_outputint(3);
-  for (auto& s : data.specs) {
+  for (auto& s : data.spec) {
     spec_class::sort_peaks(s);
     print_outputmes("build range tree for spec: " + std::string(trimr(s.name.str())), 4);
     spec_class::build_rangetree(s);
@@ -637,28 +637,28 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
   set_peaknr(data, q::npeaks);
 }
 
-void set_peaknr(assigndata_class::assigndata& data, std::int32_t n) { data.npeakstot = n; }
+void set_peaknr(assigndata_class::assigndata& data, std::int32_t n) { data.peaknr = n; }
 
 void calc_minmaxf(assigndata_class::assigndata& data) {
-  if (!data.minfreq.allocated()) make([&] {
-      data.minfreq.allocate(1, 4);
-      data.maxfreq.allocate(1, 4);
+  if (!data.minf.allocated()) make([&] {
+      data.minf.allocate(1, 4);
+      data.maxf.allocate(1, 4);
     });
-  data.minfreq.fill(no_freq);
-  data.maxfreq.fill(-no_freq);
-  for (auto& s : data.specs) {
+  data.minf.fill(no_freq);
+  data.maxf.fill(-no_freq);
+  for (auto& s : data.spec) {
     for (long d = 1; d <= s.ndim; ++d) {
       const std::int32_t e = s.element(d);
       if (e < 1 || e > 4) continue;  // no slot for other nuclei
-      data.minfreq(e) = std::min(data.minfreq(e), s.minmaxfreq(d, 1));
-      data.maxfreq(e) = std::max(data.maxfreq(e), s.minmaxfreq(d, 2));
+      data.minf(e) = std::min(data.minf(e), s.minmaxfreq(d, 1));
+      data.maxf(e) = std::max(data.maxf(e), s.minmaxfreq(d, 2));
     }
   }
 }
 
 void set_pexistsum(assigndata_class::assigndata& data, const Array<double>& sums) {
   for (long i = 1; i <= data.nspec; ++i) {
-    auto& s = data.specs(i);
+    auto& s = data.spec(i);
     const double n = static_cast<double>(s.npeaks);
     const double x = sums(sums.lbound() + i - 1);
     s.pexistsum = x;
@@ -669,11 +669,11 @@ void set_pexistsum(assigndata_class::assigndata& data, const Array<double>& sums
 
 void get_listspecnames(const assigndata_class::assigndata& data, Array<Str<200>>& names) {
   make([&] { names.allocate(1, data.nspec); });
-  for (long i = 1; i <= data.nspec; ++i) names(i) = data.specs(i).name;
+  for (long i = 1; i <= data.nspec; ++i) names(i) = data.spec(i).name;
 }
 
 void get_listdoubasspeaks(assigndata_class::assigndata& data, Array<std::int32_t>& flags) {
-  for (auto& s : data.specs) {
+  for (auto& s : data.spec) {
     for (std::int32_t p = 1; p <= s.npeaks; ++p) {
       if (s.nass(p) <= 1) continue;
       auto& list = s.asslist(p);

@@ -41,7 +41,7 @@ std::int32_t set_ipa(assigndata& data) {
   std::vector<bool> source(static_cast<std::size_t>(np) + 1, false);
   long nass = 0;
   for (long k = 1; k <= data.nspec; ++k) {
-    const auto& s = data.specs(k);
+    const auto& s = data.spec(k);
     for (std::int32_t m = 1; m <= s.npeaks; ++m) {
       if (!source_intact(s, m) || source[static_cast<std::size_t>(s.peakrow(m))]) {
         errmsg("Peak lists have changed since the assignment problem was built: "
@@ -59,7 +59,7 @@ std::int32_t set_ipa(assigndata& data) {
   for (int k = np; k >= 1; --k) copy_entry(k, top + k);
   int n = 0;
   for (long k = 1; k <= data.nspec; ++k) {
-    auto& s = data.specs(k);
+    auto& s = data.spec(k);
     std::int32_t first_exp = 0;
     std::int32_t last_exp = 0;
     allexppeaks_class::get_specpos(data.exps, static_cast<std::int32_t>(k), first_exp, last_exp);
@@ -94,7 +94,7 @@ std::int32_t set_ipa(assigndata& data) {
   // the problem's lists that no measured peak was made from, such as the
   // further entries of a previous transfer, are left out.)
   std::vector<std::int32_t> lists;
-  for (long k = 1; k <= data.nspec; ++k) lists.push_back(data.specs(k).id);
+  for (long k = 1; k <= data.nspec; ++k) lists.push_back(data.spec(k).id);
   for (int o = 1; o <= np; ++o) {
     const int list = q::ipkl(top + o);
     if (source[static_cast<std::size_t>(o)] ||

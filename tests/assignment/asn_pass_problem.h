@@ -29,7 +29,7 @@ struct PassProblem {
       c.res = c.id % 2 == 1 ? 1 : 2;
     }
     for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(1)).res;
-    auto& s = d.specs(1);
+    auto& s = d.spec(1);
     s.accdefault.allocate(1, 2);
     s.accdefault.fill(0.1);
     s.acc.allocate(1, 2);

@@ -83,9 +83,9 @@ inline void build(assigndata_class::assigndata& d, const std::vector<double>& fr
 inline void measured(assigndata_class::assigndata& d, const std::vector<int>& npeaks) {
   namespace pl = peaklist_class;
   d.nspec = static_cast<int>(npeaks.size());
-  d.specs.allocate(1, d.nspec);
+  d.spec.allocate(1, d.nspec);
   for (int s = 1; s <= d.nspec; ++s) {
-    auto& sp = d.specs(s);
+    auto& sp = d.spec(s);
     sp.id = s;
     sp.npeaks = npeaks[static_cast<std::size_t>(s - 1)];
     sp.ndim = 2;
@@ -97,7 +97,7 @@ inline void measured(assigndata_class::assigndata& d, const std::vector<int>& np
   for (int e = 1; e <= d.exps.nexp; ++e) {
     auto& x = d.exps.peaks(e);
     if (x.peak == 0) continue;
-    auto& sp = d.specs(x.spec);
+    auto& sp = d.spec(x.spec);
     pl::add_peak(sp.asslist(x.peak), e);
     ++sp.nass(x.peak);
     x.state = 1;

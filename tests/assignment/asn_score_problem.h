@@ -20,7 +20,7 @@ namespace quarn::testing_asn {
 // caller may change them) and residue 1 of a one-residue sequence.
 inline void make_scorable(assigndata_class::assigndata& d, const std::vector<std::vector<double>>& pos,
                           double tol, double dev, std::int32_t ngroups = 1) {
-  for (auto& s : d.specs) {
+  for (auto& s : d.spec) {
     s.acc.allocate(1, 2);
     s.acc.fill(tol);
     s.accdefault.allocate(1, 2);

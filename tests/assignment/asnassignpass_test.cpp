@@ -59,7 +59,7 @@ TEST(AsnAssignPass, OptionalPeakIsNotPutOnAnOccupiedPeak) {
     t.e(2).state = c.state;
     ac::commit_peak(t.a, t.e(2), 1);
     EXPECT_EQ(t.e(2).state, c.want_state) << "algo " << c.algo;
-    EXPECT_EQ(t.d.specs(1).nass(1), c.want_nass) << "algo " << c.algo;
+    EXPECT_EQ(t.d.spec(1).nass(1), c.want_nass) << "algo " << c.algo;
     testing_asn::expect_links_consistent(t.d);
   }
 }
@@ -141,7 +141,7 @@ TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
   EXPECT_EQ(t.e(2).state, 2);
   EXPECT_EQ(t.e(3).peak, 3);
   EXPECT_EQ(t.e(4).peak, 4);
-  EXPECT_EQ(t.d.specs(1).nass(4), 1);  // not twice
+  EXPECT_EQ(t.d.spec(1).nass(4), 1);  // not twice
   EXPECT_EQ(t.d.atoms.cohs(2).fixedpeak, -1);
   EXPECT_EQ(t.d.atoms.cohs(1).fixedpeak, 0);
   testing_asn::expect_links_consistent(t.d);
@@ -288,7 +288,7 @@ TEST(AsnFromFreq, FixedPeaksAndMissingFrequencies) {
   t.given(6, 12.0);
   ac::assign_fromfreq(t.a);
   EXPECT_EQ(t.e(1).peak, 3);
-  EXPECT_EQ(t.d.specs(1).nass(3), 1);
+  EXPECT_EQ(t.d.spec(1).nass(3), 1);
   EXPECT_EQ(t.e(2).state, 2);
   EXPECT_EQ(t.e(3).peak, 2);
   testing_asn::expect_links_consistent(t.d);
@@ -302,7 +302,7 @@ TEST(AsnFromFreq, SecondFixedPeakIsNotCommittedTwice) {
   t.given(2, 11.0);
   ac::assign_fromfreq(t.a);
   EXPECT_EQ(t.e(1).peak, 1);
-  EXPECT_EQ(t.d.specs(1).nass(1), 1);
+  EXPECT_EQ(t.d.spec(1).nass(1), 1);
   EXPECT_EQ(t.d.atoms.cohs(1).nfreq, 1);
   testing_asn::expect_links_consistent(t.d);
 }
@@ -313,9 +313,9 @@ TEST(AsnFromFreq, SpectraOfDifferentDimensions) {
   assigndata_class::assigndata d;
   testing_asn::build(d, {no_freq, no_freq, no_freq}, {{1, 0, {1, 2}}, {2, 0, {1, 2, 3}}});
   testing_asn::measured(d, {8, 8});
-  d.specs(2).ndim = 3;
+  d.spec(2).ndim = 3;
   const double where[] = {8.0, 120.0, 55.0};
-  for (auto& s : d.specs) {
+  for (auto& s : d.spec) {
     s.accdefault.allocate(1, s.ndim);
     s.accdefault.fill(0.1);
     s.acc.allocate(1, s.ndim);

@@ -688,14 +688,14 @@ TEST_F(AsncohsTest, OptionalPeaksByThreshold) {
       data.atoms.atomcoh(c) = c;
     }
     data.nspec = 1;
-    data.specs.allocate(1, 1);
+    data.spec.allocate(1, 1);
     bool ok = true;
     assigndata_class::load_exppeaks(data, k.threshold, false, ok);
     EXPECT_TRUE(ok);
     for (std::int32_t p = 1; p <= 3; ++p)
       EXPECT_EQ(data.exps.peaks(p).optional, k.optional[static_cast<std::size_t>(p - 1)])
           << k.threshold << " peak " << p;
-    EXPECT_EQ(data.specs(1).nexppeaks, 3);
+    EXPECT_EQ(data.spec(1).nexppeaks, 3);
     assigndata_class::del_assigndata(data);
   }
 }

@@ -31,7 +31,7 @@ class AsndataTest : public AssignmentTest {};
 TEST_F(AsndataTest, InitAssigndataSetsScalarsAndScoreConstants) {
   ad::assigndata d;
   d.seq.nres = 7;  // something built before
-  d.specs.allocate(1, 2);
+  d.spec.allocate(1, 2);
   ad::init_assigndata(d, accuracies(), 3, 2.5, 1.0, 2.0);
   ASSERT_EQ(d.acc.size(), 4);
   EXPECT_EQ(d.acc(3), 0.3);
@@ -50,7 +50,7 @@ TEST_F(AsndataTest, InitAssigndataSetsScalarsAndScoreConstants) {
   EXPECT_FALSE(d.parents.allocated());
   EXPECT_FALSE(d.bestpeaks.allocated());
   // The earlier problem is gone: every array absent, every count 0.
-  EXPECT_FALSE(d.specs.allocated());
+  EXPECT_FALSE(d.spec.allocated());
   EXPECT_EQ(d.seq.nres, 0);
   EXPECT_EQ(d.nspec, 0);
   EXPECT_EQ(d.atoms.ncoh, 0);
@@ -104,7 +104,7 @@ TEST_F(AsndataTest, BuiltDataFreedSettingsKept) {
   ad::del_builtdata(d);
   EXPECT_FALSE(d.seq.irlib.allocated());
   EXPECT_EQ(d.seq.nres, 0);
-  EXPECT_FALSE(d.specs.allocated());
+  EXPECT_FALSE(d.spec.allocated());
   EXPECT_EQ(d.nspec, 0);
   EXPECT_EQ(d.atoms.ncoh, 0);
   EXPECT_FALSE(d.popscore.allocated());
@@ -190,10 +190,10 @@ TEST_F(AsndataTest, AllSpectra) {
   ad::assigndata d;
   allspectra_class::init_allspectra(d, 3);
   EXPECT_EQ(d.nspec, 3);
-  EXPECT_EQ(d.specit, 1);
-  EXPECT_EQ(d.specs.size(), 3);
-  EXPECT_EQ(d.minfreq.size(), 4);
-  EXPECT_EQ(d.specs(2).ndim, 0);
+  EXPECT_EQ(d.firstspec, 1);
+  EXPECT_EQ(d.spec.size(), 3);
+  EXPECT_EQ(d.minf.size(), 4);
+  EXPECT_EQ(d.spec(2).ndim, 0);
 }
 
 TEST_F(AsndataTest, SequenceReportsAndStartValues) {

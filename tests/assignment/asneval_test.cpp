@@ -33,8 +33,8 @@ class AsnEvalTest : public testing_asn::AssignmentTest {
                        {{1, 1, {1, 2}}, {1, 2, {3, 4}}, {1, 3, {5, 6}}, {1, 4, {7, 8}},
                         {1, 5, {3, 2}}, {1, 6, {5, 4}}});
     testing_asn::measured(d, {6});
-    d.specs(1).refexppeak.allocate(1, 6);
-    d.specs(1).refexppeak.fill(0);
+    d.spec(1).refexppeak.allocate(1, 6);
+    d.spec(1).refexppeak.fill(0);
     sequence({"ALA", "GLY", "ALA", "ALA"});
     for (auto& c : d.atoms.cohs) {
       const double f = c.measfreq;
@@ -130,7 +130,7 @@ TEST_F(AsnEvalTest, WrongPeakGradedByTheReferencePeakOnIt) {
   };
   for (const Case& k : {Case{4, 4, "M"}, Case{1, 3, "F"}, Case{2, 1, "F"}}) {
     lines_.clear();
-    d.specs(1).refexppeak(4) = k.g;
+    d.spec(1).refexppeak(4) = k.g;
     ec::eval_assignment(d, nullptr, false, false);
     EXPECT_EQ(d.atoms.cohs(7).evalflag, k.grade) << k.g;
     EXPECT_EQ(d.atoms.cohs(8).evalflag, -2) << k.g;  // no reference overrides the grade
@@ -204,7 +204,7 @@ TEST_F(AsnEvalTest, RulerOverTwoBlocks) {
 TEST_F(AsnEvalTest, DegeneracyMap) {
   // Residue 1: its backbone peak alone on its measured peak; residue 2:
   // shares its peak with the sequential one; residue 3 unassigned.
-  d.specs(1).nass(2) = 2;
+  d.spec(1).nass(2) = 2;
   d.exps.peaks(3).state = 2;
   d.exps.peaks(3).peak = 0;
   for (auto& e : d.exps.peaks) e.bbdist = 0;

@@ -76,8 +76,8 @@ TEST(AsnEvol, InheritsTheParentsFreePeak) {
 TEST(AsnEvol, TakenPeakInheritedOnlyBelowTheScale) {
   Parents t;
   t.e(1).poppeak(1) = 3;
-  t.d.specs(1).nass(3) = 1;
-  t.d.specs(1).selflag = true;
+  t.d.spec(1).nass(3) = 1;
+  t.d.spec(1).selflag = true;
   t.e(1).pexist0 = 1.0;
   t.a.temp = 0.0;
   t.a.equivscale = 1.0e-9;  // pexist0 above any draw
@@ -122,7 +122,7 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
   for (const Case& c : cases) {
     Parents t;
     t.d.algo = c.algo;
-    auto& s = t.d.specs(1);
+    auto& s = t.d.spec(1);
     s.refexppeak.allocate(1, s.npeaks);
     s.refexppeak.fill(0);
     if (c.refhit != 0) s.refexppeak(c.refhit) = 1;

@@ -100,7 +100,7 @@ TEST_F(FilesTest, CorrectnessLogAppends) {
 }
 
 TEST_F(FilesTest, ExpectedPeakReport) {
-  auto& s = d.specs(1);
+  auto& s = d.spec(1);
   s.name = file("hsqc");
   s.accdefault.allocate(1, 2);
   s.accdefault.fill(0.05);
@@ -184,7 +184,7 @@ TEST_F(FilesTest, WritersThatNoCommandCalls) {
   ASSERT_EQ(path.size(), 3u);
   EXPECT_EQ(path[0], "    1 H(ALA 1) N(ALA 1)   p: 0.75   3");
   // Path statistics: spectra, then the rows of each spectrum's column.
-  d.specs(1).name = "hsqc";
+  d.spec(1).name = "hsqc";
   Array2<std::int32_t> first(2, 1), second(2, 1);
   first(1, 1) = 10;
   first(2, 1) = 20;
@@ -197,7 +197,7 @@ TEST_F(FilesTest, WritersThatNoCommandCalls) {
   EXPECT_EQ(lines("pathstat.txt"), (std::vector<std::string>{" 1", " 1", "hsqc", "  10    7", "  20   12"}));
   // The assigned peak list of spectrum 1: peak 1 carries expected peak 3,
   // peak 2 expected peak 1.
-  auto& sp = d.specs(1);
+  auto& sp = d.spec(1);
   sp.ppm.allocate(2, 2);
   sp.ppm(1, 1) = 8.3;
   sp.ppm(2, 1) = 118.0;

@@ -36,21 +36,21 @@ struct LinkProblem {
       c.res = c.id <= 2 ? 1 : 2;
     }
     for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(1)).res;
-    for (auto& s : d.specs) {
+    for (auto& s : d.spec) {
       testing_asn::link_arrays(s, 0.05);
       for (int p = 1; p <= s.npeaks; ++p) {
         s.ppm(1, p) = 1.0 * p + 0.1 * s.id;
         s.ppm(2, p) = 2.0 * p - 0.3 * s.id;
       }
     }
-    d.specs(1).resclass(1, 1) = 1;
-    d.specs(2).resclass(2, 2) = 2;
-    d.specs(2).classkind(2, 2) = 2;
-    d.nlinks = 2;
-    d.linkcount.allocate(1, 2);
-    d.linkcount.fill(0);
-    d.linkcoh.allocate(1, 2);
-    d.linkcoh.fill(0);
+    d.spec(1).resclass(1, 1) = 1;
+    d.spec(2).resclass(2, 2) = 2;
+    d.spec(2).classkind(2, 2) = 2;
+    d.maxgroup = 2;
+    d.groupcount.allocate(1, 2);
+    d.groupcount.fill(0);
+    d.groupowner.allocate(1, 2);
+    d.groupowner.fill(0);
     ac::init_assign(a, d);
   }
   ~LinkProblem() { ac::del_assign(a); }
@@ -93,26 +93,26 @@ TEST(AsnLinking, UnlinkingFirstOfTwoMovesTheSecond) {
   LinkProblem t;
   ac::set_peakass(t.a, t.e(1), 1);
   ac::set_peakass(t.a, t.e(3), 1);
-  EXPECT_EQ(t.d.specs(1).nass(1), 2);
-  EXPECT_EQ(testing_asn::ids(t.d.specs(1).asslist(1)), (std::vector<int>{1, 3}));
-  EXPECT_EQ(t.d.linkcount(1), 2);
-  EXPECT_EQ(t.d.linkcoh(1), 1);  // residue of coh 1
+  EXPECT_EQ(t.d.spec(1).nass(1), 2);
+  EXPECT_EQ(testing_asn::ids(t.d.spec(1).asslist(1)), (std::vector<int>{1, 3}));
+  EXPECT_EQ(t.d.groupcount(1), 2);
+  EXPECT_EQ(t.d.groupowner(1), 1);  // residue of coh 1
   ac::reset_peakass(t.a, t.e(1));
-  EXPECT_EQ(testing_asn::ids(t.d.specs(1).asslist(1)), (std::vector<int>{3}));
+  EXPECT_EQ(testing_asn::ids(t.d.spec(1).asslist(1)), (std::vector<int>{3}));
   EXPECT_EQ(t.e(3).peakpos, 1);
-  EXPECT_EQ(t.d.linkcoh(1), 1);
+  EXPECT_EQ(t.d.groupowner(1), 1);
   ac::reset_peakass(t.a, t.e(3));
-  EXPECT_EQ(t.d.specs(1).nass(1), 0);
-  EXPECT_EQ(t.d.linkcount(1), 0);
-  EXPECT_EQ(t.d.linkcoh(1), 0);
+  EXPECT_EQ(t.d.spec(1).nass(1), 0);
+  EXPECT_EQ(t.d.groupcount(1), 0);
+  EXPECT_EQ(t.d.groupowner(1), 0);
 }
 
 TEST(AsnLinking, CohBoundGroupAndFrequencies) {
   LinkProblem t;
   ac::set_peakass(t.a, t.e(4), 2);  // dimension 2 is coh 5, bound to the coh
-  EXPECT_EQ(t.d.linkcoh(2), 5);
-  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfreq, t.d.specs(2).ppm(2, 2));
-  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfspec(2), t.d.specs(2).ppm(2, 2));
+  EXPECT_EQ(t.d.groupowner(2), 5);
+  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfreq, t.d.spec(2).ppm(2, 2));
+  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfspec(2), t.d.spec(2).ppm(2, 2));
   EXPECT_EQ(t.d.atoms.cohs(5).measfspec(1), no_freq);
   EXPECT_EQ(t.e(4).state, 1);
 }
@@ -150,7 +150,7 @@ TEST(AsnLinking, RandomLinkAndUnlinkSteps) {
       ac::reset_peakass(t.a, e);
     else
       ac::set_peakass(t.a, e,
-                      std::uniform_int_distribution<int>(1, t.d.specs(e.spec).npeaks)(gen));
+                      std::uniform_int_distribution<int>(1, t.d.spec(e.spec).npeaks)(gen));
     if (step % 97 == 0) testing_asn::expect_links_consistent(t.d);
     if (::testing::Test::HasFailure()) return;
   }
@@ -161,7 +161,7 @@ TEST(AsnLinking, InRangeIsInclusiveAndSkipsCohsWithoutFrequency) {
   LinkProblem t;
   // No coh has a frequency: every measured peak is in range.
   for (int p = 1; p <= 4; ++p) EXPECT_TRUE(ac::is_inrange(t.d, t.e(1), p));
-  auto& s = t.d.specs(1);
+  auto& s = t.d.spec(1);
   s.accdefault.fill(0.0625);
   s.ppm(1, 2) = 2.0;
   ac::set_peakass(t.a, t.e(3), 2);  // coh 1 at 2.0; coh 2 still without frequency

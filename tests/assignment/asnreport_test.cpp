@@ -28,7 +28,7 @@ class AsnReportTest : public testing_asn::AssignmentTest {
   // tolerances 0.02 and 0.4, hydrogen then nitrogen.
   void spectra(const std::vector<std::string>& names) {
     for (int s = 1; s <= d.nspec; ++s) {
-      auto& sp = d.specs(s);
+      auto& sp = d.spec(s);
       sp.name = names[static_cast<std::size_t>(s - 1)];
       sp.acc.allocate(1, 2);
       sp.acc(1) = 0.02;
@@ -133,8 +133,8 @@ TEST_F(AsnReportTest, PeakListTable) {
                      {{1, 1, {1, 2}}, {1, 2, {3, 2}}, {1, 0, {3, 1}}, {2, 0, {1, 3}}});
   testing_asn::measured(d, {3, 0});
   spectra({"hsqc", "noesy"});
-  d.specs(1).nexppeaks = 3;
-  d.specs(2).nexppeaks = 1;
+  d.spec(1).nexppeaks = 3;
+  d.spec(2).nexppeaks = 1;
   ec::make_statisticsasspeaks(d);
   EXPECT_TRUE(printed("Lists    #Expected     Assigned       #Measured     Assigned   exp/meas Assigned"))
       << line_with("Lists");
@@ -244,7 +244,7 @@ TEST_F(AsnReportTest, ProjectionMatchesInPasses) {
   d.exps.specpos.fill(0);
   const double pos[2][2][2] = {{{1.0, 1.0}, {1.12, 1.0}}, {{1.04, 1.0}, {1.0, 1.09}}};
   for (int s = 1; s <= 2; ++s) {
-    auto& sp = d.specs(s);
+    auto& sp = d.spec(s);
     sp.acc.fill(0.1);
     sp.atomtype.allocate(1, 2);
     sp.atomtype(1) = 1;

@@ -33,7 +33,7 @@ struct Problem {
       c.tol = 0.25;
       c.res = 1;
     }
-    auto& s = d.specs(1);
+    auto& s = d.spec(1);
     testing_asn::link_arrays(s, 0.25);
     for (int p = 1; p <= s.npeaks; ++p) {
       s.ppm(1, p) = 2.0 * p - 1.0;
@@ -84,7 +84,7 @@ TEST(AsnReseat, PeaksOutOfRange) {
     const auto& e = t.d.exps.peaks(1);
     EXPECT_EQ(e.state, c.reset ? 2 : 1) << c.offset;
     EXPECT_EQ(e.peak, c.reset ? 0 : 1) << c.offset;
-    EXPECT_EQ(t.d.specs(1).nass(1), c.reset ? 0 : 1) << c.offset;
+    EXPECT_EQ(t.d.spec(1).nass(1), c.reset ? 0 : 1) << c.offset;
     // never queued
     EXPECT_EQ(pl::get_size2(t.a.toassign), 0);
     // the expected peak without a measured peak is left alone

@@ -57,7 +57,7 @@ void make_scored(Scored& p) {
     c.grpweight.allocate(1, 1);
   }
   for (int si = 1; si <= d.nspec; ++si) {
-    auto& s = d.specs(si);
+    auto& s = d.spec(si);
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(d.exps, si, first, last);
@@ -110,8 +110,8 @@ void make_scored(Scored& p) {
   d.ngroups = 1;
   d.groupweight.allocate(1, 1);
   d.groupweight.fill(1.0);
-  d.linkcount.allocate(1, 0);
-  d.linkcoh.allocate(1, 0);
+  d.groupcount.allocate(1, 0);
+  d.groupowner.allocate(1, 0);
   d.sw = 1.0;
   d.cfreq = -1.0 / std::log(2.0 * math_class::cdf(-1.0, 1.0));
   d.cpeak = d.cfreq;
@@ -138,7 +138,7 @@ TEST_F(AsnScore2kpuTest, TrueAssignmentOutscoresMovedLinks) {
     for (auto& e : d.exps.peaks) {
       int peak = p.truth[static_cast<std::size_t>(e.id)];
       if (u(gen) < 0.1)
-        peak = std::uniform_int_distribution<int>(1, d.specs(e.spec).npeaks)(gen);
+        peak = std::uniform_int_distribution<int>(1, d.spec(e.spec).npeaks)(gen);
       ac::set_peakass(p.a, e, peak);
     }
     double score = 0.0;
@@ -158,7 +158,7 @@ TEST_F(AsnScore2kpuTest, RandomLinkStepsKeepTheRecords) {
     if (e.state == 1)
       ac::reset_peakass(p.a, e);
     else
-      ac::set_peakass(p.a, e, std::uniform_int_distribution<int>(1, d.specs(e.spec).npeaks)(gen));
+      ac::set_peakass(p.a, e, std::uniform_int_distribution<int>(1, d.spec(e.spec).npeaks)(gen));
   }
   testing_asn::expect_links_consistent(d);
 }
@@ -173,7 +173,7 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
   int marked = 0;
   int noref = 0;
   for (int si = 1; si <= d.nspec; ++si) {
-    const auto& s = d.specs(si);
+    const auto& s = d.spec(si);
     std::vector<int> refexp(static_cast<std::size_t>(s.npeaks + 1), 0);
     std::int32_t first = 0;
     std::int32_t last = 0;

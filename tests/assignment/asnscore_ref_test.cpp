@@ -33,7 +33,7 @@ class AsnReferenceTest : public testing_asn::AssignmentTest {
     testing_asn::build(d, {8.0, 4.0, 1.0},
                        {{1, 0, {1, 2}, 0.6}, {1, 0, {1, 3}, 0.3}, {1, 0, {3, 2}, 0.3}});
     testing_asn::measured(d, {3});
-    auto& s = d.specs(1);
+    auto& s = d.spec(1);
     s.name = "tocsy";
     s.accdefault.allocate(1, 2);
     s.accdefault.fill(0.04);
@@ -70,8 +70,8 @@ TEST_F(AsnReferenceTest, MarksAndListing) {
   EXPECT_TRUE(d.exps.peaks(1).refmeas);
   EXPECT_FALSE(d.exps.peaks(2).allref);
   EXPECT_FALSE(d.exps.peaks(2).refmeas);
-  EXPECT_EQ(d.specs(1).refexppeak(1), 1);  // the closer of the two peaks in the box
-  EXPECT_EQ(d.specs(1).refexppeak(2), 0);
+  EXPECT_EQ(d.spec(1).refexppeak(1), 1);  // the closer of the two peaks in the box
+  EXPECT_EQ(d.spec(1).refexppeak(2), 0);
   ac::set_peakass(a, d.exps.peaks(1), 1);
   Array<bool> selected(1, 30);
   selected.fill(false);

@@ -485,15 +485,15 @@ TEST_F(BuildSpectraTest, PairsListsWithExpectedListsByName) {
   build();
   ASSERT_TRUE(ok);
   ASSERT_EQ(data.nspec, 2);
-  EXPECT_EQ(data.specs(2).name, "noe");
-  EXPECT_EQ(data.specs(2).id, 1);
-  EXPECT_EQ(data.specs(2).npeaks, 2);
-  EXPECT_EQ(data.specs(2).upl(1), 0.0);
-  EXPECT_EQ(data.specs(2).upl(2), 4.5);
-  EXPECT_EQ(data.specs(1).name, "tocsy");
-  EXPECT_EQ(data.specs(1).id, 2);
-  EXPECT_EQ(data.npeakstot, 3);
-  EXPECT_EQ(data.specs(1).numdegpeaks(1), 1);
+  EXPECT_EQ(data.spec(2).name, "noe");
+  EXPECT_EQ(data.spec(2).id, 1);
+  EXPECT_EQ(data.spec(2).npeaks, 2);
+  EXPECT_EQ(data.spec(2).upl(1), 0.0);
+  EXPECT_EQ(data.spec(2).upl(2), 4.5);
+  EXPECT_EQ(data.spec(1).name, "tocsy");
+  EXPECT_EQ(data.spec(1).id, 2);
+  EXPECT_EQ(data.peaknr, 3);
+  EXPECT_EQ(data.spec(1).numdegpeaks(1), 1);
   allspectra_class::calc_minmaxf(data);  // ranges not yet set: nothing read beyond them
 }
 
@@ -530,8 +530,8 @@ TEST_F(BuildSpectraTest, ListsBeyondTheExpectedListsEndTheCopying) {
   tovrakdata::infos = 5;
   build();
   ASSERT_TRUE(ok);
-  EXPECT_EQ(data.specs(1).npeaks, 2);
-  EXPECT_EQ(data.specs(2).npeaks, 1);
+  EXPECT_EQ(data.spec(1).npeaks, 2);
+  EXPECT_EQ(data.spec(2).npeaks, 1);
   std::string all;
   for (const auto& l : lines_) all += l + "\n";
   EXPECT_NE(all.find("3 peaks copied from peak lists"), std::string::npos) << all;

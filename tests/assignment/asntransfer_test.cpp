@@ -61,7 +61,7 @@ class AsnTransferTest : public AssignmentTest {
     measured(d, {3, 2});
     int row = 0;
     for (int s = 1; s <= 2; ++s) {
-      auto& sp = d.specs(s);
+      auto& sp = d.spec(s);
       sp.peakrow.allocate(1, sp.npeaks);
       sp.npk.allocate(1, sp.npeaks);
       sp.ppm.allocate(2, sp.npeaks);
