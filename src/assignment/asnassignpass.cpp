@@ -33,18 +33,18 @@ void init_peaklists(assign& a) {
   queue_length(a.rejected, exps.nexp);
   for (long i = 1; i <= exps.nexp; ++i) {
     auto& e = exps.peaks(i);
-    if (e.free) {
+    if (e.active) {
       if (e.state == 1) pl::add_peak(a.assigned, e.id);
       else if (e.state == 2) pl::add_peak(a.toassign, e.id);
       else if (e.state == 3) pl::add_peak(a.rejected, e.id);
     } else if (e.givenpeak != 0) {
       set_peakass(a, e, e.givenpeak);
-    } else if (e.given2 != 0) {
-      set_peakass(a, e, e.given2);
+    } else if (e.keptpeak != 0) {
+      set_peakass(a, e, e.keptpeak);
     }
-    if (e.hasequiv) {
-      pl::del_peaklist(e.cand1);
-      pl::del_peaklist(e.cand2);
+    if (e.equivowner) {
+      pl::del_peaklist(e.equivqueue1);
+      pl::del_peaklist(e.equivqueue2);
     }
   }
   pl::rand_peaksall(a.assigned);
@@ -56,7 +56,7 @@ void init_peaklists(assign& a) {
 void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
                  const Array<bool>* keep) {
   auto& data = *a.data;
-  if (e.optional && data.algo != 5 && data.spec(e.spec).nass(p) > 0) {
+  if (e.optional && data.algo != 5 && data.spec(e.specid).nass(p) > 0) {
     if (e.state == 3) {
       pl::add_peak(a.toassign, e.id);
       e.state = 2;
@@ -65,15 +65,15 @@ void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
     }
     return;
   }
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     if (keep && !(*keep)(d)) continue;
     auto& c = data.atoms.cohs(e.cohs(d));
-    if (c.measfspec(e.spec) != no_freq) continue;
+    if (c.measfspec(e.specid) != no_freq) continue;
     atom_class::start_peakit(c);
     std::int32_t id = 0;
     for (atom_class::get_nextpeak(c, id); id != 0; atom_class::get_nextpeak(c, id)) {
       auto& o = data.exps.peaks(id);
-      if (id == e.id || o.state != 3 || !o.free) continue;
+      if (id == e.id || o.state != 3 || !o.active) continue;
       pl::add_peak(a.toassign, id);
       o.state = 2;
     }
@@ -265,7 +265,7 @@ void rebuild_assignment(assign& a) {
     auto& e = data.exps.peaks(id);
     // Already on its fixed peak from the queue set-up, or a repeated row.
     if (e.state == 1) continue;
-    if (p < 0 || p > data.spec(e.spec).npeaks) continue;
+    if (p < 0 || p > data.spec(e.specid).npeaks) continue;
     commit_peak(a, e, p);
   }
 }
@@ -278,8 +278,8 @@ void reset_coh(assign& a, std::int32_t c, std::optional<std::string_view> mode) 
   std::int32_t id = 0;
   for (atom_class::get_nextpeak(coh, id); id != 0; atom_class::get_nextpeak(coh, id)) {
     auto& e = data.exps.peaks(id);
-    if (e.state == 2 || !e.free) continue;
-    if (strict && e.res != coh.res) continue;
+    if (e.state == 2 || !e.active) continue;
+    if (strict && e.firstres != coh.res) continue;
     reset_peakass(a, e);
     pl::add_peak(a.toassign, id);
   }

@@ -363,11 +363,11 @@ void init_populationep(allexppeaks& exps, std::int32_t npop) {
   while (exppeak_class::exppeak* p = get_next(exps)) {
     auto& e = *p;
     make([&] {
-      e.poppeak.allocate(1, n);
-      e.popscore.allocate(1, n);
+      e.popass.allocate(1, n);
+      e.popvalue.allocate(1, n);
     });
-    e.poppeak.fill(0);
-    e.popscore.fill(0.0);
+    e.popass.fill(0);
+    e.popvalue.fill(0.0);
   }
 }
 
@@ -376,7 +376,7 @@ void count_solinpopperres(allexppeaks& exps, Array<std::int32_t>& counts) {
   start_iteration(exps);
   while (const exppeak_class::exppeak* p = get_next(exps)) {
     const auto& e = *p;
-    if (e.inpop && e.res >= counts.lbound() && e.res <= counts.ubound()) ++counts(e.res);
+    if (e.inpop && e.firstres >= counts.lbound() && e.firstres <= counts.ubound()) ++counts(e.firstres);
   }
 }
 
@@ -480,21 +480,21 @@ void get_comass(assigndata& data, std::int32_t a, std::int32_t b, std::int32_t& 
   pl::init_peaklist(shared);
   for (const std::int32_t e1 : pa) {
     const auto& x = data.exps.peaks(e1);
-    if (x.peak != 0) ++na;
+    if (x.asspeak != 0) ++na;
     for (const std::int32_t e2 : pb) {
       const auto& y = data.exps.peaks(e2);
-      if (y.spec != x.spec || y.peak != x.peak || x.peak == 0) continue;
+      if (y.specid != x.specid || y.asspeak != x.asspeak || x.asspeak == 0) continue;
       pl::add_peak(shared, e1);
-      for (long d = 1; d <= x.ndim; ++d) {
+      for (long d = 1; d <= x.nrdim; ++d) {
         const std::int32_t c = x.cohs(d);
-        const bool same = d <= y.ndim && y.cohs(d) == c;
+        const bool same = d <= y.nrdim && y.cohs(d) == c;
         if (same || c == a) continue;
         if (pl::in_list(ca.neigh, c) && !pl::in_list(neighbours, c)) pl::add_peak(neighbours, c);
       }
     }
   }
   for (const std::int32_t e2 : pb)
-    if (data.exps.peaks(e2).peak != 0) ++nb;
+    if (data.exps.peaks(e2).asspeak != 0) ++nb;
   pl::remove_double(shared);
   nc = pl::get_size2(shared);
   pl::del_peaklist(shared);
@@ -508,7 +508,7 @@ std::vector<std::int32_t> peak_keys(const assigndata& data, const atom_class::co
   std::vector<std::int32_t> keys;
   for (const std::int32_t e : peaks_of(c)) {
     const auto& x = data.exps.peaks(e);
-    if (x.peak != 0) keys.push_back(x.peak * 1000 + x.spec);
+    if (x.asspeak != 0) keys.push_back(x.asspeak * 1000 + x.specid);
   }
   std::sort(keys.begin(), keys.end());
   return keys;
@@ -602,7 +602,7 @@ std::int32_t find_ambiguouscoh(assigndata& data) {
     c.auxmat.fill(0.0);
     for (const std::int32_t e : peaks_of(c)) {
       const auto& x = data.exps.peaks(e);
-      if (x.peak != 0 && x.spec >= 1 && x.spec <= nspec) c.auxmat(x.spec, 1) += 1.0;
+      if (x.asspeak != 0 && x.specid >= 1 && x.specid <= nspec) c.auxmat(x.specid, 1) += 1.0;
     }
     if (c.state == 1 && c.measfreq != no_freq) assigned.push_back(i);
   }
@@ -650,8 +650,8 @@ std::int32_t find_ambiguouscoh(assigndata& data) {
     auto& c = data.atoms.cohs(i);
     for (const std::int32_t e : peaks_of(c)) {
       const auto& x = data.exps.peaks(e);
-      if (x.peak == 0 || x.spec < 1 || x.spec > nspec) continue;
-      if (std::binary_search(sk.begin(), sk.end(), x.peak * 1000 + x.spec)) c.auxmat(x.spec, 2) += 1.0;
+      if (x.asspeak == 0 || x.specid < 1 || x.specid > nspec) continue;
+      if (std::binary_search(sk.begin(), sk.end(), x.asspeak * 1000 + x.specid)) c.auxmat(x.specid, 2) += 1.0;
     }
   }
   std::sort(lines.begin(), lines.end());

@@ -226,43 +226,43 @@ namespace exppeak_class {
 // One expected peak: a tuple of cohs expected to give one peak in one spectrum.
 struct exppeak {
   std::int32_t id = 0;
-  std::int32_t ndim = 0;
-  std::int32_t spec = 0;
-  double pexist = 0.0;
-  double pexist0 = 0.0;
-  double threshold = 0.0;
+  std::int32_t nrdim = 0;
+  std::int32_t specid = 0;         // spectrum (expected-peak list)
+  double pexist = 0.0;             // existence probability
+  double pexist0 = 0.0;            // the list's probability, as built
+  double threshold = 0.0;          // second real of the list record; optionalpeaks when given
   double pfactor = 1.0;
-  bool free = true;
-  std::int32_t peak = 0;      // assigned measured peak
-  std::int32_t peakpos = 0;   // its position in asspeaks of the measured peak
+  bool active = true;              // takes part in the search
+  std::int32_t asspeak = 0;        // assigned measured peak
+  std::int32_t asslink = 0;        // its position in asslist of the measured peak
   std::int32_t mark = -1;
   std::int32_t givenpeak = 0;
-  std::int32_t given2 = 0;
-  Array<std::int32_t> cohs;    // (ndim)
-  Array<std::int32_t> dupdim;  // (ndim)
-  Array<std::int32_t> equivs;  // ids of the equivalence class (owned by its first peak)
-  bool hasequiv = false;
-  exppeak* equiv = nullptr;    // peak it joined (the chain ends at the owner of equivs)
-  std::int32_t nequiv = 0;
-  peaklist_class::peaklist cand1;
-  peaklist_class::peaklist cand2;
-  Array<std::int32_t> poppeak;  // (npop)
-  Array<double> popscore;       // (npop)
-  double score = 0.0;
-  double peaksum = 0.0;
-  Array<double> dimscore;       // (ndim)
-  std::int32_t state = 2;       // 1 assigned, 2 to assign, 3 set aside
+  std::int32_t keptpeak = 0;       // assignment kept while the optional peaks are searched
+  Array<std::int32_t> cohs;        // (nrdim)
+  Array<bool> doublecoh;           // (nrdim) the dimension's coh also stands in another one
+  Array<std::int32_t> equivs;      // ids of the equivalence class (owned by its first peak)
+  bool equivowner = false;         // this peak owns equivs
+  exppeak* equivmaster = nullptr;  // peak it joined (the chain ends at the owner of equivs)
+  std::int32_t nrequivmax = 0;     // expected peaks of its list
+  peaklist_class::peaklist equivqueue1;
+  peaklist_class::peaklist equivqueue2;
+  Array<std::int32_t> popass;      // (popsize) asspeak per population slot
+  Array<double> popvalue;          // (popsize) peakvalue per population slot
+  double peakvalue = 0.0;
+  double peakscore = 0.0;          // accumulated score
+  Array<double> dimscore;          // (nrdim)
+  std::int32_t state = 2;          // 1 assigned, 2 to assign, 3 set aside
   double prand = 0.0;
   bool inpop = false;
-  bool inpop0 = false;
-  double selfactor = 1.0;
-  std::int32_t bbdist = 0;
-  bool interres = false;
+  bool inpopold = false;           // inpop before the last population reset
+  double pnew = 1.0;               // selection factor of the search
+  std::int32_t bbdistance = 0;     // largest backbone class of its cohs
+  bool multires = false;           // its cohs lie in different residues
   std::int32_t resspan = 1;
-  std::int32_t res = 0;
-  std::int32_t kind = 0;
+  std::int32_t firstres = 0;       // lowest residue of its cohs
+  std::int32_t pathnr = 0;         // transfer path of its spectrum type
   std::int32_t nsetaside = 0;
-  const allatoms_class::allatoms* cohsrc = nullptr;  // the cohs that cohs refers to
+  const allatoms_class::allatoms* cohpointer = nullptr;  // the cohs that cohs refers to
   bool refmeas = false;
   bool allref = false;
   bool optional = false;

@@ -88,22 +88,22 @@ double check_peakerror(assigndata& data, std::int32_t& n) {
   for (auto& e : data.exps.peaks) {
     ++n;
     if (e.state != 1) continue;
-    if (exppeak_class::cohs_match(e, data.atoms) == e.ndim) {
+    if (exppeak_class::cohs_match(e, data.atoms) == e.nrdim) {
       ++correct;
       continue;
     }
-    const auto& s = data.spec(e.spec);
-    if (e.peak < 1 || !s.refexppeak.allocated() || e.peak > s.refexppeak.ubound()) continue;
-    const std::int32_t g = s.refexppeak(e.peak);
+    const auto& s = data.spec(e.specid);
+    if (e.asspeak < 1 || !s.refexppeak.allocated() || e.asspeak > s.refexppeak.ubound()) continue;
+    const std::int32_t g = s.refexppeak(e.asspeak);
     if (g == 0) continue;
-    const std::int32_t rg = data.exps.peaks(g).res;
+    const std::int32_t rg = data.exps.peaks(g).firstres;
     std::int32_t grade = 1;
-    if (rg == e.res)
+    if (rg == e.firstres)
       grade = 4;
-    else if (in_sequence(data.seq, rg) && in_sequence(data.seq, e.res) &&
-             data.seq.resname(rg).str() == data.seq.resname(e.res).str())
+    else if (in_sequence(data.seq, rg) && in_sequence(data.seq, e.firstres) &&
+             data.seq.resname(rg).str() == data.seq.resname(e.firstres).str())
       grade = 3;
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
       auto& c = data.atoms.cohs(e.cohs(d));
       c.evalflag = std::max(c.evalflag, grade);
     }
@@ -252,10 +252,10 @@ void count_goodexppeaks(const assigndata& data, Array2<std::int32_t>& grades) {
   Array2<std::int32_t> total(2, std::max(n, 1));
   total.fill(0);
   for (const auto& e : data.exps.peaks) {
-    if (!in_sequence(data.seq, e.res)) continue;
-    const int h = e.bbdist == 0 ? 1 : 2;
-    ++total(h, e.res);
-    if (e.state == 1 && e.peak >= 1 && data.spec(e.spec).nass(e.peak) == 1) ++grades(h, e.res);
+    if (!in_sequence(data.seq, e.firstres)) continue;
+    const int h = e.bbdistance == 0 ? 1 : 2;
+    ++total(h, e.firstres);
+    if (e.state == 1 && e.asspeak >= 1 && data.spec(e.specid).nass(e.asspeak) == 1) ++grades(h, e.firstres);
   }
   for (std::int32_t r = 1; r <= n; ++r)
     for (int h = 1; h <= 2; ++h) {

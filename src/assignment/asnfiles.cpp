@@ -95,7 +95,7 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
     if (!id || !p) return;
     if (*id < 1 || *id > nexp) return;
     const auto& e = data.exps.peaks(*id);
-    if (*p < 0 || *p > data.spec(e.spec).npeaks) return;
+    if (*p < 0 || *p > data.spec(e.specid).npeaks) return;
     table(i, 1) = static_cast<std::int32_t>(*id);
     table(i, 2) = static_cast<std::int32_t>(*p);
   }
@@ -173,7 +173,7 @@ void write_exppeakspath(const assigndata_class::assigndata& data, std::string_vi
   std::vector<std::string> lines;
   for (const auto& e : data.exps.peaks)
     lines.push_back(fmt_i(e.id, 5) + " " + std::string(trimr(exppeak_class::get_exppeakname(e, data.atoms))) +
-                    "   p:" + fmt_f(e.pexist0, 5, 2) + "  " + fmt_i(e.kind, 2));
+                    "   p:" + fmt_f(e.pexist0, 5, 2) + "  " + fmt_i(e.pathnr, 2));
   write_lines(std::string(trimr(name)) + ".expeaks.path", lines);
 }
 
@@ -203,7 +203,7 @@ void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t j, s
     }
     for (std::int32_t d = 1; d <= n; ++d) {
       std::string atom = "-";
-      if (first >= 1 && first <= data.exps.nexp && d <= data.exps.peaks(first).ndim) {
+      if (first >= 1 && first <= data.exps.nexp && d <= data.exps.peaks(first).nrdim) {
         const auto& c = data.atoms.cohs(data.exps.peaks(first).cohs(d));
         atom = std::string(trimr(c.name.str())) + "." + std::string(trimr(c.resnum.str()));
       }
@@ -228,18 +228,18 @@ void write_exppeaks(assigndata_class::assigndata& data) {
       std::string l = fmt_i(e.id, 5) + " " + std::string(trimr(exppeak_class::get_exppeakname(e, data.atoms)));
       l += fmt_f(e.pexist, 5, 2);
       bool agree = true;
-      if (e.peak > 0) {
+      if (e.asspeak > 0) {
         l += " (";
-        for (std::int32_t d = 1; d <= e.ndim; ++d) {
+        for (std::int32_t d = 1; d <= e.nrdim; ++d) {
           const bool ok = atom_class::match_freqc(data.atoms.cohs(e.cohs(d)));
           agree = agree && ok;
           const double score = e.dimscore.allocated() ? e.dimscore(d) : 0.0;
           l += fmt_f(score, 7, 2) + (ok ? "=" : "!") + " ";
         }
-        l += ") " + fmt_f(e.peaksum, 8, 2);
+        l += ") " + fmt_f(e.peakscore, 8, 2);
       }
       bool complete = true;
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const auto& r = data.atoms.cohs(e.cohs(d)).reffreq;
         complete = complete && r.valset;
         box(d, 1) = r.val - s.accdefault(d);
@@ -253,13 +253,13 @@ void write_exppeaks(assigndata_class::assigndata& data) {
       } else {
         l += "   ?";
       }
-      if (e.peak > 0) {
-        l += "A" + fmt_i(std::min(s.nass(e.peak), 9), 1);
+      if (e.asspeak > 0) {
+        l += "A" + fmt_i(std::min(s.nass(e.asspeak), 9), 1);
         if (agree) {
           l += "   =";
         } else {
           l += "   ! ";
-          const std::int32_t g = s.refexppeak.allocated() ? s.refexppeak(e.peak) : 0;
+          const std::int32_t g = s.refexppeak.allocated() ? s.refexppeak(e.asspeak) : 0;
           if (g != 0) l += exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms);
         }
       }

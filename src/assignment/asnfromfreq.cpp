@@ -35,8 +35,8 @@ void clear_assignment(assign& a) {
 // accuracy of the given frequencies, nearest first.
 void find_candidates(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                      Array2<double>& box, Array<double>& point, pl::peaklist& cand) {
-  const auto& s = data.spec(e.spec);
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  const auto& s = data.spec(e.specid);
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (!c.assfreq.valset) return;
     point(d) = c.assfreq.val;
@@ -51,7 +51,7 @@ void find_candidates(const assigndata_class::assigndata& data, const exppeak_cla
   for (long k = 1; k <= found.size(); ++k) {
     const std::int32_t p = found(k);
     double sum = 0.0;
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
       const double x = (point(d) - s.ppm(d, p)) / s.acc(d);
       sum += x * x;
     }
@@ -73,7 +73,7 @@ void assign_fromfreq(assign& a) {
     maxpeaks = std::max(maxpeaks, s.npeaks);
     maxdim = std::max(maxdim, s.ndim);
   }
-  for (const auto& e : data.exps.peaks) maxdim = std::max(maxdim, e.ndim);
+  for (const auto& e : data.exps.peaks) maxdim = std::max(maxdim, e.nrdim);
   std::vector<pl::peaklist> cand(static_cast<std::size_t>(nexp + 1));
   std::vector<pl::peaklist> claim(static_cast<std::size_t>(maxpeaks + 1));
   std::vector<std::int32_t> count(static_cast<std::size_t>(nexp + 1), 0);
@@ -144,7 +144,7 @@ void assign_fromfreq(assign& a) {
       for (std::int32_t i = first; i <= last; ++i) {
         auto& e = data.exps.peaks(i);
         const std::int32_t p = nearest[static_cast<std::size_t>(i)];
-        if (e.peak == 0 && p != 0) commit_peak(a, e, p);
+        if (e.asspeak == 0 && p != 0) commit_peak(a, e, p);
       }
     }
   }
@@ -173,8 +173,8 @@ void find_allpeaks(assign& a, bool listing) {
       const auto& e = data.exps.peaks(i);
       if (e.givenpeak != 0) continue;
       Array2<double> box;
-      make([&] { box.allocate(std::max(e.ndim, 1), 2); });
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      make([&] { box.allocate(std::max(e.nrdim, 1), 2); });
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const auto& c = data.atoms.cohs(e.cohs(d));
         if (c.assfreq.valset) {
           box(d, 1) = c.assfreq.val - s.acc(d);
@@ -191,7 +191,7 @@ void find_allpeaks(assign& a, bool listing) {
         add_str2out1(s.name.str().substr(0, std::min<std::size_t>(12, s.name.str().size())));
         add_str2out1space(":", 0);
         add_str2out1(exppeak_class::get_exppeakname(e, data.atoms));
-        for (std::int32_t d = 1; d <= e.ndim; ++d) {
+        for (std::int32_t d = 1; d <= e.nrdim; ++d) {
           add_str2out1("[");
           add_real2out1(box(d, 1), 0);
           add_str2out1space("-", 0);

@@ -38,13 +38,13 @@ double degfrac_of(const assigndata& data, std::int32_t s) {
 void tie(const assigndata& data, atom_class::coh& c, std::int32_t i, std::int32_t e,
          peaklist_class::peaklist& list) {
   const auto& p = data.exps.peaks(e);
-  for (long d = 1; d <= p.ndim; ++d) {
+  for (long d = 1; d <= p.nrdim; ++d) {
     const std::int32_t n = p.cohs(d);
     if (n == i) continue;
     const std::int32_t k = pl::find_index(c.neigh, n);
     if (k == 0) continue;
     if (!pl::in_list(list, n)) pl::add_peak(list, n);
-    c.neighu(k) += p.pexist / p.ndim;
+    c.neighu(k) += p.pexist / p.nrdim;
   }
 }
 
@@ -59,7 +59,7 @@ void set_cohneighbours(assigndata& data) {
     pl::init_peaklist(c.neigh);
     each_peak(c, [&](std::int32_t e) {
       const auto& p = data.exps.peaks(e);
-      for (long d = 1; d <= p.ndim; ++d) {
+      for (long d = 1; d <= p.nrdim; ++d) {
         const std::int32_t n = p.cohs(d);
         if (n == i || n < 1) continue;
         if (!pl::in_list(c.allneigh, n)) pl::add_peak(c.allneigh, n);
@@ -88,14 +88,14 @@ void set_cohneighbours(assigndata& data) {
     std::vector<std::int32_t> seen(static_cast<std::size_t>(m + 1), 0);
     each_peak(c, [&](std::int32_t e) {
       const auto& p = data.exps.peaks(e);
-      for (long d = 1; d <= p.ndim; ++d) {
+      for (long d = 1; d <= p.nrdim; ++d) {
         const std::int32_t k = pl::find_index(c.neigh, p.cohs(d));
         if (p.cohs(d) == i || k == 0) continue;
-        c.neighw(k) += p.pexist / p.ndim;
+        c.neighw(k) += p.pexist / p.nrdim;
         if (seen[static_cast<std::size_t>(k)] == e) continue;
         seen[static_cast<std::size_t>(k)] = e;
         c.neighp(k) *= 1.0 - p.pexist;
-        c.neighs(k) *= 1.0 - degfrac_of(data, p.spec);
+        c.neighs(k) *= 1.0 - degfrac_of(data, p.specid);
       }
     });
     for (long k = 1; k <= m; ++k) c.neighp(k) = 1.0 - c.neighp(k);
@@ -115,9 +115,9 @@ void find_connneigh(assigndata& data, std::int32_t coh, peaklist_class::peaklist
   c.neighu.fill(0.0);
   each_peak(c, [&](std::int32_t e) {
     const auto& p = data.exps.peaks(e);
-    const std::int32_t a = p.peak;
+    const std::int32_t a = p.asspeak;
     if (a == 0) return;
-    auto& s = data.spec(p.spec);
+    auto& s = data.spec(p.specid);
     if (s.nass(a) > 1) {
       auto& shared = s.asslist(a);
       bool tied = true;
@@ -137,7 +137,7 @@ void find_connneigh3(assigndata& data, std::int32_t coh, peaklist_class::peaklis
   auto& c = data.atoms.cohs(coh);
   if (!c.neighu.allocated()) return;
   each_peak(c, [&](std::int32_t e) {
-    if (data.exps.peaks(e).peak != 0) tie(data, c, coh, e, list);
+    if (data.exps.peaks(e).asspeak != 0) tie(data, c, coh, e, list);
   });
 }
 

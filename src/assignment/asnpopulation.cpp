@@ -58,8 +58,8 @@ void save_allcohsass(allatoms& atoms, std::int32_t slot) {
 namespace exppeak_class {
 
 void save_exppeakass(exppeak& p, std::int32_t slot) {
-  p.poppeak(slot) = p.peak;
-  p.popscore(slot) = p.score;
+  p.popass(slot) = p.asspeak;
+  p.popvalue(slot) = p.peakvalue;
 }
 
 }  // namespace exppeak_class
@@ -76,8 +76,8 @@ void calc_avgcohmutinf(const allexppeaks& exps, const allatoms_class::allatoms& 
   for (long i = 1; i <= exps.nexp; ++i) {
     const auto& p = exps.peaks(i);
     values(i) = 0.0;
-    if (!p.free) continue;
-    for (long d = 1; d <= p.ndim; ++d)
+    if (!p.active) continue;
+    for (long d = 1; d <= p.nrdim; ++d)
       if (p.cohs(d) >= 1) values(i) += atoms.cohs(p.cohs(d)).score;
   }
 }
@@ -90,9 +90,9 @@ void count_asspeaks(allexppeaks& exps, std::int32_t& nall, std::int32_t& nass,
   for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
     const auto& p = exps.peaks(exps.peakit);
     ++nall;
-    if (p.peak == 0) continue;
+    if (p.asspeak == 0) continue;
     ++nass;
-    if (p.peaksum > 0.0) ++nscored;
+    if (p.peakscore > 0.0) ++nscored;
   }
 }
 
@@ -102,9 +102,9 @@ void check_peakassspec(allexppeaks& exps, Array2<std::int32_t>& counts) {
     const auto& p = exps.peaks(exps.peakit);
     if (p.state != 1) continue;
     const std::int32_t m = exppeak_class::cohs_match2(p);
-    const long s = p.spec;
+    const long s = p.specid;
     ++counts(s, 1);
-    if (m == p.ndim) {
+    if (m == p.nrdim) {
       ++counts(s, 2);
       if (p.resspan > 2) ++counts(s, 4);
     }
@@ -118,7 +118,7 @@ void reset_solinpop(allexppeaks& exps) {
   exps.popstat.pcorrect = pcorrect;
   for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
     auto& p = exps.peaks(exps.peakit);
-    p.inpop0 = p.inpop;
+    p.inpopold = p.inpop;
     p.inpop = false;
   }
 }
@@ -154,10 +154,10 @@ void eval_solinpop(allexppeaks& exps) {
 void turnoff_optional(allexppeaks& exps) {
   for (auto& p : exps.peaks) {
     if (p.optional) {
-      p.free = false;
+      p.active = false;
     } else {
-      p.free = true;
-      p.given2 = 0;
+      p.active = true;
+      p.keptpeak = 0;
     }
   }
 }
@@ -165,10 +165,10 @@ void turnoff_optional(allexppeaks& exps) {
 void activate_optional(allexppeaks& exps) {
   for (auto& p : exps.peaks) {
     if (!p.optional) {
-      p.free = false;
-      p.given2 = p.peak;
+      p.active = false;
+      p.keptpeak = p.asspeak;
     } else {
-      p.free = true;
+      p.active = true;
     }
   }
 }
@@ -275,7 +275,7 @@ void save_best(assigndata& data) {
   make([&] { data.bestpeaks.allocate(nexp, 2); });
   for (long i = 1; i <= nexp; ++i) {
     data.bestpeaks(i, 1) = static_cast<std::int32_t>(i);
-    data.bestpeaks(i, 2) = data.exps.peaks(i).peak;
+    data.bestpeaks(i, 2) = data.exps.peaks(i).asspeak;
   }
 }
 

@@ -26,7 +26,7 @@ void save_allcohsass(allatoms& atoms, std::int32_t slot);
 }  // namespace allatoms_class
 
 namespace exppeak_class {
-// poppeak(s) := peak, popscore(s) := score.
+// popass(s) := asspeak, popvalue(s) := peakvalue.
 void save_exppeakass(exppeak& p, std::int32_t slot);
 }  // namespace exppeak_class
 
@@ -38,14 +38,14 @@ void save_allexppeaksass(allexppeaks& exps, std::int32_t slot);
 void calc_avgcohmutinf(const allexppeaks& exps, const allatoms_class::allatoms& atoms,
                        Array<double>& values);
 // nall expected peaks, nass of them with a measured peak, nscored of those
-// with a positive peaksum.
+// with a positive peakscore.
 void count_asspeaks(allexppeaks& exps, std::int32_t& nall, std::int32_t& nass,
                     std::int32_t& nscored);
 // Per spectrum (rows) of the assigned expected peaks (state 1): column 1
 // all, 2 those whose cohs all match their references, 3 those spanning
 // more than two residues, 4 those of column 3 that match completely.
 void check_peakassspec(allexppeaks& exps, Array2<std::int32_t>& counts);
-// Starts a block: clears the counters and sums, inpop moves to inpop0.
+// Starts a block: clears the counters and sums, inpop moves to inpopold.
 void reset_solinpop(allexppeaks& exps);
 // Reports the block just finished (three lines at level 1) and appends one
 // line to "inpop.txt" (by the first process only). A percentage without
@@ -54,7 +54,7 @@ void eval_solinpop(allexppeaks& exps);
 // First pass over the optional expected peaks: they are switched off, every
 // other one is switched on without a kept peak.
 void turnoff_optional(allexppeaks& exps);
-// Second pass: the others keep their measured peak in given2 and are
+// Second pass: the others keep their measured peak in keptpeak and are
 // switched off, the optional ones are switched on.
 void activate_optional(allexppeaks& exps);
 // counts(j, i), j < i: the number of projected expected peaks (the cohs of

@@ -102,10 +102,10 @@ void print_atomassignment(assigndata& data) {
       atom_class::get_nextpeak(c, id);
       if (id == 0) break;
       const auto& e = data.exps.peaks(id);
-      const auto& s = data.spec(e.spec);
+      const auto& s = data.spec(e.specid);
       std::string line = std::string(trimr(s.name.str())) + ": " +
                          exppeak_class::get_exppeakname(e, data.atoms);
-      if (e.peak != 0) line += " " + std::string(trim(fmt_i(s.npk(e.peak), 10)));
+      if (e.asspeak != 0) line += " " + std::string(trim(fmt_i(s.npk(e.asspeak), 10)));
       print_outputmes(line, 1);
     }
   }

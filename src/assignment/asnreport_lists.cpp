@@ -181,7 +181,7 @@ void make_statisticspeakspath(const assigndata& data, std::int32_t s) {
   print_outputmes(data.spec(s).name.str(), 1);
   print_outputmes("Paths     prob        expected peaks    per cent assigned", 1);
   std::int32_t paths = 0;
-  for (std::int32_t id = first; id <= last; ++id) paths = std::max(paths, data.exps.peaks(id).kind);
+  for (std::int32_t id = first; id <= last; ++id) paths = std::max(paths, data.exps.peaks(id).pathnr);
   if (paths > 0) print_outputmes("", 1);
   for (std::int32_t t = 1; t <= paths; ++t) {
     std::int32_t k = 0;
@@ -189,10 +189,10 @@ void make_statisticspeakspath(const assigndata& data, std::int32_t s) {
     double p = 0.0;
     for (std::int32_t id = first; id <= last; ++id) {
       const auto& e = data.exps.peaks(id);
-      if (e.kind != t) continue;
+      if (e.pathnr != t) continue;
       if (k == 0) p = e.pexist;
       ++k;
-      if (e.peak != 0) ++n;
+      if (e.asspeak != 0) ++n;
     }
     print_outputmes("Path " + fmt_i(t, 3) + " (" + fmt_f(p, 4, 2) + "):" + std::string(10, ' ') +
                         fmt_i(k, 5) + std::string(10, ' ') +
@@ -215,12 +215,12 @@ void calc_specdeviation(assigndata& data) {
   std::vector<double> sum(static_cast<std::size_t>(nspec + 1), 0.0);
   std::vector<std::int32_t> count(sum.size(), 0);
   for (const auto& e : data.exps.peaks) {
-    if (e.peak == 0) continue;
-    const auto& sp = data.spec(e.spec);
-    ++count[static_cast<std::size_t>(e.spec)];
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
-      const double x = (data.atoms.cohs(e.cohs(d)).assfreq.val - sp.ppm(d, e.peak)) / sp.acc(d);
-      sum[static_cast<std::size_t>(e.spec)] += x * x;
+    if (e.asspeak == 0) continue;
+    const auto& sp = data.spec(e.specid);
+    ++count[static_cast<std::size_t>(e.specid)];
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
+      const double x = (data.atoms.cohs(e.cohs(d)).assfreq.val - sp.ppm(d, e.asspeak)) / sp.acc(d);
+      sum[static_cast<std::size_t>(e.specid)] += x * x;
     }
   }
   double sall = 0.0;
@@ -256,12 +256,12 @@ void calc_specdeviation(assigndata& data) {
       atom_class::get_nextpeak(c, id);
       if (id == 0) break;
       const auto& e = data.exps.peaks(id);
-      if (e.peak == 0 || !e.free) continue;
-      const auto& sp = data.spec(e.spec);
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      if (e.asspeak == 0 || !e.active) continue;
+      const auto& sp = data.spec(e.specid);
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         if (e.cohs(d) != c.id) continue;
         if (known) ++m[k];
-        const double x = c.measfreq - sp.ppm(d, e.peak);
+        const double x = c.measfreq - sp.ppm(d, e.asspeak);
         c.devsq += x * x;
       }
     }

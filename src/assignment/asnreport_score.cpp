@@ -54,8 +54,8 @@ void print_scoreperres(const assigndata& data) {
     if (atom_class::match_freqc(c)) match[r] += 1.0;
   }
   for (const auto& e : data.exps.peaks) {
-    if (e.res < 1 || e.res > n) continue;
-    (e.interres ? connect : inner)[static_cast<std::size_t>(e.res)] += e.peaksum;
+    if (e.firstres < 1 || e.firstres > n) continue;
+    (e.multires ? connect : inner)[static_cast<std::size_t>(e.firstres)] += e.peakscore;
   }
   std::ostringstream out;
   out << " allAtoms,  BB atoms,  peakinnerRes,  connectingPeak\n";

@@ -114,7 +114,7 @@ double count_probs(const allexppeaks& exps, Array<double>& sums) {
   sums.fill(0.0);
   double total = 0.0;
   for (const auto& e : exps.peaks) {
-    sums(e.spec) += e.pexist;
+    sums(e.specid) += e.pexist;
     total += e.pexist;
   }
   return total;
@@ -155,7 +155,7 @@ void count_atomsperdim(assigndata& data) {
         bool occurs = false;
         for_peaks(c, [&](std::int32_t id) {
           const auto& e = data.exps.peaks(id);
-          if (e.spec == si && d <= e.ndim && e.cohs(d) == c.id) occurs = true;
+          if (e.specid == si && d <= e.nrdim && e.cohs(d) == c.id) occurs = true;
         });
         if (occurs) ++s.ncoh(d);
       }
@@ -187,8 +187,8 @@ void calc_cohexppeaksinspec(assigndata& data) {
     for_peaks(c, [&](std::int32_t id) {
       const auto& e = data.exps.peaks(id);
       c.auxr1 += e.pexist;
-      c.auxarr(e.spec) += e.pexist;
-      const std::int32_t g = data.spec(e.spec).selmode;
+      c.auxarr(e.specid) += e.pexist;
+      const std::int32_t g = data.spec(e.specid).selmode;
       if (g >= 1 && g <= ng) total += e.pexist * u(g);
     });
     if (c.grpweight.size() != ng) make([&] { c.grpweight.allocate(1, std::max(ng, 0)); });
@@ -218,16 +218,16 @@ void calc_bestass(assigndata& data) {
     s.prand = 1.0 - std::pow(1.0 - ratio(vtol, vs), s.npeaks);
   }
   for (auto& e : data.exps.peaks) {
-    if (!e.free) continue;
-    const auto& s = data.spec(e.spec);
+    if (!e.active) continue;
+    const auto& s = data.spec(e.specid);
     if (s.npeaks < 1) {  // nothing to match (its dimensions may not even be set)
       e.prand = 0.0;
       continue;
     }
-    Array2<double> box = make_box(e.ndim);
+    Array2<double> box = make_box(e.nrdim);
     double vtol = 1.0;
     double vbox = 1.0;
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
       const auto& f = data.atoms.cohs(e.cohs(d)).expfreq;
       box(d, 1) = f.val - 3.0 * f.dev;
       box(d, 2) = f.val + 3.0 * f.dev;
@@ -244,8 +244,8 @@ void calc_bestass(assigndata& data) {
     best += data.sw;
     for_peaks(c, [&](std::int32_t id) {
       const auto& e = data.exps.peaks(id);
-      if (!e.free) return;
-      for (std::int32_t d = 1; d <= e.ndim; ++d)
+      if (!e.active) return;
+      for (std::int32_t d = 1; d <= e.nrdim; ++d)
         if (e.cohs(d) == c.id) best += 1.0;
     });
   }
@@ -265,20 +265,20 @@ void update_cohscore(assigndata& data, std::int32_t id) {
   const double sigma = 0.25 * c.tol;
   for_peaks(c, [&](std::int32_t eid) {
     auto& e = data.exps.peaks(eid);
-    if (e.peak == 0) return;
-    const auto& s = data.spec(e.spec);
-    const std::int32_t m = e.peak;
+    if (e.asspeak == 0) return;
+    const auto& s = data.spec(e.specid);
+    const std::int32_t m = e.asspeak;
     const std::int32_t share = s.nass(m);
     ++c.nasspeaks;
     if (share > 1) ++c.ndegen;
-    const double v = atom_class::get_measfreq1(c, e.spec);
+    const double v = atom_class::get_measfreq1(c, e.specid);
     double sum = 0.0;
     for (std::int32_t k = 1; k <= s.ndim; ++k) {
       if (e.cohs(k) != id) continue;
       const double t = tail_term(s.ppm(k, m) - v, sigma, data.cpeak) / share;
       sum += t;
       e.dimscore(k) = t;
-      e.peaksum += t;
+      e.peakscore += t;
     }
     c.dterm += sum;
   });
@@ -301,7 +301,7 @@ void update_cohscore(assigndata& data, std::int32_t id) {
 void update_cohscoreweightsglobal(assigndata& data, std::int32_t c) { update_cohscore(data, c); }
 
 void score_all(assigndata& data, double& score) {
-  for (auto& e : data.exps.peaks) e.peaksum = 0.0;
+  for (auto& e : data.exps.peaks) e.peakscore = 0.0;
   const double keep = widen(0.99f);
   const double sum_weight = 0.009999990463256836;
   double sum = 0.0;
@@ -336,7 +336,7 @@ void score_all(assigndata& data, double& score) {
 
 void score_ass(assigndata& data, double& score) {
   for (auto& e : data.exps.peaks) {
-    e.peaksum = 0.0;
+    e.peakscore = 0.0;
     if (e.dimscore.allocated()) e.dimscore.fill(0.0);
   }
   for (auto& c : data.atoms.cohs) {
@@ -346,7 +346,7 @@ void score_ass(assigndata& data, double& score) {
   }
   double connpeaks = 0.0;
   for (const auto& e : data.exps.peaks)
-    if (e.free && e.interres) connpeaks += e.peaksum;
+    if (e.active && e.multires) connpeaks += e.peakscore;
   double sum = 0.0;
   store_averages(data, connpeaks, sum);
   score = normalised(data, sum);
@@ -394,9 +394,9 @@ void update_localscore(assigndata& data, std::int32_t id) {
   if (c.measfreq != no_freq) {
     for_peaks(c, [&](std::int32_t eid) {
       const auto& e = data.exps.peaks(eid);
-      if (e.peak == 0) return;
-      const auto& s = data.spec(e.spec);
-      const std::int32_t m = e.peak;
+      if (e.asspeak == 0) return;
+      const auto& s = data.spec(e.specid);
+      const std::int32_t m = e.asspeak;
       const double w = s.selmode >= 1 && s.selmode <= c.grpweight.size() ? c.grpweight(s.selmode) : 0.0;
       // The share and the damping act once per expected peak.
       double h = e.pexist / s.nass(m);
@@ -407,10 +407,10 @@ void update_localscore(assigndata& data, std::int32_t id) {
       }
       std::int32_t ndup = 0;
       for (std::int32_t k = 1; k <= s.ndim; ++k)
-        if (e.dupdim.allocated() && e.dupdim(k) != 0) ++ndup;
+        if (e.doublecoh.allocated() && e.doublecoh(k)) ++ndup;
       for (std::int32_t k = 1; k <= s.ndim; ++k) {
         if (e.cohs(k) != id) continue;
-        const bool dup = e.dupdim.allocated() && e.dupdim(k) != 0;
+        const bool dup = e.doublecoh.allocated() && e.doublecoh(k);
         local += (dup ? h / ndup : h) * w;
       }
     });
@@ -439,7 +439,7 @@ void score_population(assigndata& data, std::int32_t first, std::int32_t last) {
     }
   }
   for (std::int32_t i = 1; i <= data.exps.nexp; ++i) {
-    if (!data.exps.peaks(i).free) continue;
+    if (!data.exps.peaks(i).active) continue;
     data.expmin(i) = big;
     data.expmax(i) = -big;
     for (std::int32_t k = first; k <= last; ++k) {
@@ -452,18 +452,18 @@ void score_population(assigndata& data, std::int32_t first, std::int32_t last) {
 void make_clashlist(assigndata& data, std::int32_t c, pl::peaklist& list) {
   for_peaks(data.atoms.cohs(c), [&](std::int32_t eid) {
     const auto& e = data.exps.peaks(eid);
-    if (e.peak == 0) return;
-    for (std::int32_t k = 1; k <= e.ndim; ++k)
+    if (e.asspeak == 0) return;
+    for (std::int32_t k = 1; k <= e.nrdim; ++k)
       if (e.cohs(k) != c) pl::add_peak(list, e.cohs(k));
-    auto& s = data.spec(e.spec);
-    if (s.nass(e.peak) <= 1) return;
-    auto& others = s.asslist(e.peak);
+    auto& s = data.spec(e.specid);
+    if (s.nass(e.asspeak) <= 1) return;
+    auto& others = s.asslist(e.asspeak);
     pl::tour(others);
     std::int32_t o = 0;
     for (pl::see_next(others, o); o != 0; pl::see_next(others, o)) {
       if (o == eid) continue;
       const auto& x = data.exps.peaks(o);
-      for (std::int32_t k = 1; k <= x.ndim; ++k) pl::add_peak(list, x.cohs(k));
+      for (std::int32_t k = 1; k <= x.nrdim; ++k) pl::add_peak(list, x.cohs(k));
     }
   });
 }

@@ -42,11 +42,11 @@ int decile(double w) { return std::clamp(static_cast<int>(10.0 * w), 1, 10); }
 // probability); twins(c) is the twin through which coh c is looked up.
 void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::vector<int>& twins,
                  std::string& line) {
-  const auto& s = data.spec(e.spec);
+  const auto& s = data.spec(e.specid);
   Array2<double> box;
-  make([&] { box.allocate(std::max(e.ndim, 0), 2); });
+  make([&] { box.allocate(std::max(e.nrdim, 0), 2); });
   bool complete = true;
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const std::int32_t c = e.cohs(d);
     const std::int32_t t = twins[static_cast<std::size_t>(c)];
     const auto& look = data.atoms.cohs(t != 0 ? t : c);
@@ -63,16 +63,16 @@ void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::v
     flag = inside > 0 ? "E" : "M";
   }
   const std::int32_t right = exppeak_class::cohs_match(e, data.atoms);
-  if (e.peak != 0) append(line, fmt_f(e.peaksum, 8, 2));
+  if (e.asspeak != 0) append(line, fmt_f(e.peakscore, 8, 2));
   append(line, "   " + flag);
   if (flag == "E") append(line, digit(inside));
-  if (e.peak != 0) {
-    append(line, "A" + digit(std::min(s.nass(e.peak), 9)));
-    if (right == e.ndim) {
+  if (e.asspeak != 0) {
+    append(line, "A" + digit(std::min(s.nass(e.asspeak), 9)));
+    if (right == e.nrdim) {
       append(line, "   =");
     } else {
       if (complete) append(line, "   !");
-      const std::int32_t g = s.refexppeak(e.peak);
+      const std::int32_t g = s.refexppeak(e.asspeak);
       if (g != 0) append(line, exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms));
     }
   }
@@ -108,17 +108,17 @@ void set_expformeas(assigndata& data) {
       Array2<double> box;
       Array<double> point;
       make([&] {
-        box.allocate(std::max(e.ndim, 0), 2);
-        point.allocate(1, std::max(e.ndim, 0));
+        box.allocate(std::max(e.nrdim, 0), 2);
+        point.allocate(1, std::max(e.nrdim, 0));
       });
       bool allref = true;
-      for (std::int32_t d = 1; d <= e.ndim; ++d)
+      for (std::int32_t d = 1; d <= e.nrdim; ++d)
         allref = allref && data.atoms.cohs(e.cohs(d)).reffreq.valset;
       e.allref = allref;
       e.refmeas = false;
       // A spectrum without measured peaks has no dimensions to search.
       if (!allref || s.npeaks < 1) continue;
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const auto& r = data.atoms.cohs(e.cohs(d)).reffreq;
         point(d) = r.val;
         box(d, 1) = r.val - s.accdefault(d);
@@ -151,7 +151,7 @@ void print_exppeaks(assigndata& data, const Array<bool>& selected,
     for (std::int32_t id = first; id <= last; ++id) {
       const auto& e = data.exps.peaks(id);
       bool listed = false;
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const std::int32_t atom = data.atoms.cohs(e.cohs(d)).atom;
         if (atom >= selected.lbound() && atom < selected.lbound() + selected.size() &&
             selected(atom))
@@ -167,7 +167,7 @@ void print_exppeaks(assigndata& data, const Array<bool>& selected,
 }
 
 void set_exppeakinfo(assigndata& data, const exppeak_class::exppeak& e) {
-  if (data.spec(e.spec).npeaks < 1) return;
+  if (data.spec(e.specid).npeaks < 1) return;
   std::string line;
   append_info(data, e, twin_table(data), line);
   output_class::print_outputmes(line, 3);
@@ -179,19 +179,19 @@ void test_newpexist(assigndata& data) {
   std::vector<double> sum(static_cast<std::size_t>(std::max(nres, 0) + 1), 0.0);
   std::vector<int> count(sum.size(), 0);
   for (auto& e : data.exps.peaks) {
-    const int i = decile(e.selfactor);
+    const int i = decile(e.pnew);
     if (!e.refmeas) ++table[0][static_cast<std::size_t>(i)];
     if (e.state == 1) {
-      const bool right = exppeak_class::cohs_match(e, data.atoms) == e.ndim;
+      const bool right = exppeak_class::cohs_match(e, data.atoms) == e.nrdim;
       ++table[right ? 2 : 1][static_cast<std::size_t>(i)];
     }
     if (i == 1) {
-      e.free = false;
+      e.active = false;
       e.state = 2;
     }
-    if (e.res >= 1 && e.res <= nres) {
-      ++count[static_cast<std::size_t>(e.res)];
-      sum[static_cast<std::size_t>(e.res)] += e.selfactor;
+    if (e.firstres >= 1 && e.firstres <= nres) {
+      ++count[static_cast<std::size_t>(e.firstres)];
+      sum[static_cast<std::size_t>(e.firstres)] += e.pnew;
     }
   }
   std::ostringstream os;

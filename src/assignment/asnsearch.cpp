@@ -62,8 +62,8 @@ peak_arrays::~peak_arrays() {
 void fill_peak_arrays(assign& a, const exppeak_class::exppeak& e, peak_arrays& arr,
                       const Array<bool>* anchor) {
   auto& data = *a.data;
-  const auto& sp = data.spec(e.spec);
-  const long n = e.ndim;
+  const auto& sp = data.spec(e.specid);
+  const long n = e.nrdim;
   detail::alo_guard("asnalgo", 0, [&] {
     ensure(arr.anchored, n);
     if (!arr.window.allocated() || arr.window.extent(1) != n) arr.window.allocate(n, 2);
@@ -86,10 +86,10 @@ std::int32_t get_peak(assign& a, exppeak_class::exppeak& e) {
   peak_arrays arr;
   fill_peak_arrays(a, e, arr);
   bool any = false;
-  for (long d = 1; d <= e.ndim; ++d) any = any || arr.anchored(d);
+  for (long d = 1; d <= e.nrdim; ++d) any = any || arr.anchored(d);
   if (!any && e.optional && a.data->algo != 5) return 0;
-  for (long d = 1; d <= e.ndim; ++d)
-    if (!arr.anchored(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
+  for (long d = 1; d <= e.nrdim; ++d)
+    if (!arr.anchored(d) && e.doublecoh.allocated() && e.doublecoh(d)) return 0;
   return sel_peak(a, e, arr);
 }
 
@@ -113,7 +113,7 @@ bool link_ok(const assigndata_class::assigndata& data, const spec_class::spec& s
 
 std::int32_t sel_peak(assign& a, const exppeak_class::exppeak& e, const peak_arrays& arr) {
   const auto& data = *a.data;
-  const auto& s = data.spec(e.spec);
+  const auto& s = data.spec(e.specid);
   const long n = s.ndim;
   long k = 0;
   for (long d = 1; d <= n; ++d) k += arr.anchored(d) ? 1 : 0;

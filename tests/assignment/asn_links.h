@@ -17,25 +17,25 @@ inline void expect_links_consistent(const assigndata_class::assigndata& d) {
   std::vector<int> nfreq(static_cast<std::size_t>(d.atoms.ncoh + 1), 0);
   std::vector<double> sum(static_cast<std::size_t>(d.atoms.ncoh + 1), 0.0);
   for (const auto& e : d.exps.peaks) {
-    if (e.peak == 0) {
-      EXPECT_EQ(e.peakpos, 0) << "expected peak " << e.id;
+    if (e.asspeak == 0) {
+      EXPECT_EQ(e.asslink, 0) << "expected peak " << e.id;
       EXPECT_NE(e.state, 1) << "expected peak " << e.id;
       continue;
     }
     EXPECT_EQ(e.state, 1) << "expected peak " << e.id;
-    const auto& s = d.spec(e.spec);
-    EXPECT_EQ(peaklist_class::see_id(s.asslist(e.peak), e.peakpos), e.id);
-    for (int k = 1; k <= e.ndim; ++k) {
-      if (s.resclass(e.peak, k) != 0) ++count[static_cast<std::size_t>(s.resclass(e.peak, k))];
+    const auto& s = d.spec(e.specid);
+    EXPECT_EQ(peaklist_class::see_id(s.asslist(e.asspeak), e.asslink), e.id);
+    for (int k = 1; k <= e.nrdim; ++k) {
+      if (s.resclass(e.asspeak, k) != 0) ++count[static_cast<std::size_t>(s.resclass(e.asspeak, k))];
       ++nfreq[static_cast<std::size_t>(e.cohs(k))];
-      sum[static_cast<std::size_t>(e.cohs(k))] += s.ppm(k, e.peak);
+      sum[static_cast<std::size_t>(e.cohs(k))] += s.ppm(k, e.asspeak);
     }
   }
   for (const auto& s : d.spec)
     for (int p = 1; p <= s.npeaks; ++p) {
       ASSERT_EQ(s.nass(p), peaklist_class::get_size2(s.asslist(p))) << "peak " << p;
       for (int k = 1; k <= s.nass(p); ++k)
-        EXPECT_EQ(d.exps.peaks(peaklist_class::see_id(s.asslist(p), k)).peak, p);
+        EXPECT_EQ(d.exps.peaks(peaklist_class::see_id(s.asslist(p), k)).asspeak, p);
     }
   for (int g = 1; g <= d.maxgroup; ++g) {
     EXPECT_EQ(d.groupcount(g), count[static_cast<std::size_t>(g)]) << "group " << g;

@@ -28,7 +28,7 @@ struct PassProblem {
       c.measfreq = no_freq;
       c.res = c.id % 2 == 1 ? 1 : 2;
     }
-    for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(1)).res;
+    for (auto& e : d.exps.peaks) e.firstres = d.atoms.cohs(e.cohs(1)).res;
     auto& s = d.spec(1);
     s.accdefault.allocate(1, 2);
     s.accdefault.fill(0.1);

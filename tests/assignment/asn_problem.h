@@ -48,14 +48,14 @@ inline void build(assigndata_class::assigndata& d, const std::vector<double>& fr
     const Peak& p = peaks[static_cast<std::size_t>(e - 1)];
     auto& x = d.exps.peaks(e);
     x.id = e;
-    x.spec = p.spec;
-    x.peak = p.peak;
+    x.specid = p.spec;
+    x.asspeak = p.peak;
     x.pexist = p.pexist;
-    x.cohsrc = &d.atoms;
-    x.ndim = static_cast<int>(p.cohs.size());
-    x.cohs.allocate(1, x.ndim);
+    x.cohpointer = &d.atoms;
+    x.nrdim = static_cast<int>(p.cohs.size());
+    x.cohs.allocate(1, x.nrdim);
     d.exps.specpos(p.spec) = e;
-    for (int k = 1; k <= x.ndim; ++k) {
+    for (int k = 1; k <= x.nrdim; ++k) {
       const int c = p.cohs[static_cast<std::size_t>(k - 1)];
       x.cohs(k) = c;
       auto& coh = d.atoms.cohs(c);
@@ -96,10 +96,10 @@ inline void measured(assigndata_class::assigndata& d, const std::vector<int>& np
   }
   for (int e = 1; e <= d.exps.nexp; ++e) {
     auto& x = d.exps.peaks(e);
-    if (x.peak == 0) continue;
-    auto& sp = d.spec(x.spec);
-    pl::add_peak(sp.asslist(x.peak), e);
-    ++sp.nass(x.peak);
+    if (x.asspeak == 0) continue;
+    auto& sp = d.spec(x.specid);
+    pl::add_peak(sp.asslist(x.asspeak), e);
+    ++sp.nass(x.asspeak);
     x.state = 1;
   }
 }

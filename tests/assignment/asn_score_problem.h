@@ -53,10 +53,10 @@ inline void make_scorable(assigndata_class::assigndata& d, const std::vector<std
     c.grpweight.allocate(1, ngroups);
   }
   for (auto& e : d.exps.peaks) {
-    e.dimscore.allocate(1, e.ndim);
+    e.dimscore.allocate(1, e.nrdim);
     e.dimscore.fill(0.0);
-    e.dupdim.allocate(1, e.ndim);
-    e.dupdim.fill(0);
+    e.doublecoh.allocate(1, e.nrdim);
+    e.doublecoh.fill(false);
   }
   d.seq.nres = 1;
   for (auto* x : {&d.seq.resscore, &d.seq.resconnect, &d.seq.resema, &d.seq.resvar, &d.seq.resavg}) {

@@ -69,8 +69,8 @@ TEST(AsnAssignPass, PassAssignsOrSetsAside) {
   ac::init_peaklists(t.a);
   // Expected peak 2 finds nothing; the others take the peak of their id.
   ac::assign_peaks(t.a, [](ac::assign&, exppeak_class::exppeak& e) { return e.id == 2 ? 0 : e.id; });
-  EXPECT_EQ(t.e(1).peak, 1);
-  EXPECT_EQ(t.e(3).peak, 3);
+  EXPECT_EQ(t.e(1).asspeak, 1);
+  EXPECT_EQ(t.e(3).asspeak, 3);
   EXPECT_EQ(t.e(2).state, 3);
   EXPECT_EQ(t.e(2).nsetaside, 1);
   EXPECT_EQ(testing_asn::ids(t.a.rejected), std::vector<int>{2});
@@ -126,7 +126,7 @@ TEST(AsnAssignPass, ReadmissionDropsPeaksNoLongerSetAside) {
 
 TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
   PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}, {1, 0, {1, 4}}, {1, 0, {2, 3}}}, 4, 4);
-  t.e(4).free = false;
+  t.e(4).active = false;
   t.e(4).givenpeak = 4;
   ac::init_peaklists(t.a);
   ac::commit_peak(t.a, t.e(1), 2);
@@ -136,11 +136,11 @@ TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
   for (auto& e : t.d.exps.peaks) ac::reset_peakass(t.a, e);
   ac::commit_peak(t.a, t.e(2), 1);  // a different current assignment
   ac::rebuild_assignment(t.a);
-  EXPECT_EQ(t.e(1).peak, 2);
-  EXPECT_EQ(t.e(2).peak, 0);
+  EXPECT_EQ(t.e(1).asspeak, 2);
+  EXPECT_EQ(t.e(2).asspeak, 0);
   EXPECT_EQ(t.e(2).state, 2);
-  EXPECT_EQ(t.e(3).peak, 3);
-  EXPECT_EQ(t.e(4).peak, 4);
+  EXPECT_EQ(t.e(3).asspeak, 3);
+  EXPECT_EQ(t.e(4).asspeak, 4);
   EXPECT_EQ(t.d.spec(1).nass(4), 1);  // not twice
   EXPECT_EQ(t.d.atoms.cohs(2).fixedpeak, -1);
   EXPECT_EQ(t.d.atoms.cohs(1).fixedpeak, 0);
@@ -268,7 +268,7 @@ TEST(AsnFromFreq, GreedyMatching) {
     }
     ac::assign_fromfreq(t.a);
     for (std::size_t k = 0; k < c.want.size(); ++k) {
-      EXPECT_EQ(t.e(static_cast<int>(k + 1)).peak, c.want[k]) << c.what << ", expected peak " << k + 1;
+      EXPECT_EQ(t.e(static_cast<int>(k + 1)).asspeak, c.want[k]) << c.what << ", expected peak " << k + 1;
       EXPECT_EQ(t.e(static_cast<int>(k + 1)).state, c.want[k] != 0 ? 1 : 2) << c.what;
     }
     testing_asn::expect_links_consistent(t.d);
@@ -279,7 +279,7 @@ TEST(AsnFromFreq, FixedPeaksAndMissingFrequencies) {
   PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}, {1, 0, {5, 6}}}, 6, 3);
   // Expected peak 1 on its fixed peak 3 (not searched, not doubled);
   // expected peak 2 lacks the frequency of coh 4; 3 finds peak 2.
-  t.e(1).free = false;
+  t.e(1).active = false;
   t.e(1).givenpeak = 3;
   t.given(1, 1.0);
   t.given(2, 11.0);
@@ -287,21 +287,21 @@ TEST(AsnFromFreq, FixedPeaksAndMissingFrequencies) {
   t.given(5, 2.0);
   t.given(6, 12.0);
   ac::assign_fromfreq(t.a);
-  EXPECT_EQ(t.e(1).peak, 3);
+  EXPECT_EQ(t.e(1).asspeak, 3);
   EXPECT_EQ(t.d.spec(1).nass(3), 1);
   EXPECT_EQ(t.e(2).state, 2);
-  EXPECT_EQ(t.e(3).peak, 2);
+  EXPECT_EQ(t.e(3).asspeak, 2);
   testing_asn::expect_links_consistent(t.d);
 }
 
 TEST(AsnFromFreq, SecondFixedPeakIsNotCommittedTwice) {
   PassProblem t({{1, 0, {1, 2}}}, 2, 1);
-  t.e(1).free = false;
-  t.e(1).given2 = 1;
+  t.e(1).active = false;
+  t.e(1).keptpeak = 1;
   t.given(1, 1.0);
   t.given(2, 11.0);
   ac::assign_fromfreq(t.a);
-  EXPECT_EQ(t.e(1).peak, 1);
+  EXPECT_EQ(t.e(1).asspeak, 1);
   EXPECT_EQ(t.d.spec(1).nass(1), 1);
   EXPECT_EQ(t.d.atoms.cohs(1).nfreq, 1);
   testing_asn::expect_links_consistent(t.d);
@@ -339,8 +339,8 @@ TEST(AsnFromFreq, SpectraOfDifferentDimensions) {
   ac::init_assign(a, d);
   ac::assign_fromfreq(a);
   ac::del_assign(a);
-  EXPECT_EQ(d.exps.peaks(1).peak, 1);
-  EXPECT_EQ(d.exps.peaks(2).peak, 1);
+  EXPECT_EQ(d.exps.peaks(1).asspeak, 1);
+  EXPECT_EQ(d.exps.peaks(2).asspeak, 1);
 }
 
 }  // namespace

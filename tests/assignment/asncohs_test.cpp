@@ -200,7 +200,7 @@ TEST_F(AsncohsTest, EquivalenceLists) {
   EXPECT_EQ(p(1).equivs(1), 4);
   EXPECT_EQ(p(1).equivs(2), 1);
   EXPECT_EQ(p(1).equivs(3), 2);
-  EXPECT_EQ(p(2).equiv, &p(1));
+  EXPECT_EQ(p(2).equivmaster, &p(1));
   exppeak_class::add_equiv(p(1), p(3));
   EXPECT_EQ(p(1).equivs(1), 5);
   EXPECT_EQ(p(1).equivs(4), 3);
@@ -208,7 +208,7 @@ TEST_F(AsncohsTest, EquivalenceLists) {
   exppeak_class::add_equiv(p(4), p(2));
   EXPECT_TRUE(printed("problem with equivalent peaks"));
   EXPECT_EQ(p(1).equivs(1), 5);
-  EXPECT_EQ(p(2).equiv, &p(1));
+  EXPECT_EQ(p(2).equivmaster, &p(1));
   EXPECT_FALSE(p(4).equivs.allocated());
 }
 
@@ -266,12 +266,12 @@ TEST_F(AsncohsTest, EquivalenceClassesAsFromAllPairs) {
         c.spintype = spin[i];
       }
       for (auto& e : d.exps.peaks) {
-        e.free = !fixed[static_cast<std::size_t>(e.id - 1)];
-        e.dupdim.allocate(1, e.ndim);
-        e.dupdim.fill(0);
-        for (int a = 1; a <= e.ndim; ++a)
+        e.active = !fixed[static_cast<std::size_t>(e.id - 1)];
+        e.doublecoh.allocate(1, e.nrdim);
+        e.doublecoh.fill(false);
+        for (int a = 1; a <= e.nrdim; ++a)
           for (int b = 1; b < a; ++b)
-            if (e.cohs(a) == e.cohs(b)) e.dupdim(a) = e.dupdim(b) = 1;
+            if (e.cohs(a) == e.cohs(b)) e.doublecoh(a) = e.doublecoh(b) = true;
         exppeak_class::init_equivs(e, d.exps.nexp);
       }
     };
@@ -281,13 +281,13 @@ TEST_F(AsncohsTest, EquivalenceClassesAsFromAllPairs) {
     allexppeaks_class::make_equivpeaks(fast.exps, fast.atoms);
     auto& x = all.exps.peaks;
     for (int i = 1; i < all.exps.nexp; ++i) {
-      for (int j = i + 1; j <= all.exps.nexp && x(i).free; ++j) {
-        if (!x(j).free || (x(i).hasequiv && x(j).hasequiv) || x(i).spec != x(j).spec) continue;
-        bool same = x(i).ndim == x(j).ndim &&
+      for (int j = i + 1; j <= all.exps.nexp && x(i).active; ++j) {
+        if (!x(j).active || (x(i).equivowner && x(j).equivowner) || x(i).specid != x(j).specid) continue;
+        bool same = x(i).nrdim == x(j).nrdim &&
                     allatoms_class::get_seqrange(all.atoms, x(i).cohs) ==
                         allatoms_class::get_seqrange(all.atoms, x(j).cohs);
-        for (int d = 1; d <= x(i).ndim && same; ++d)
-          same = x(i).dupdim(d) == x(j).dupdim(d) &&
+        for (int d = 1; d <= x(i).nrdim && same; ++d)
+          same = x(i).doublecoh(d) == x(j).doublecoh(d) &&
                  allatoms_class::test_equivcoh(all.atoms, x(i).cohs(d), x(j).cohs(d));
         if (same) exppeak_class::add_equiv(x(i), x(j));
       }
@@ -296,9 +296,9 @@ TEST_F(AsncohsTest, EquivalenceClassesAsFromAllPairs) {
     for (int i = 1; i <= all.exps.nexp; ++i) {
       const auto& a = fast.exps.peaks(i);
       const auto& b = x(i);
-      ASSERT_EQ(a.hasequiv, b.hasequiv) << "seed " << seed << " peak " << i;
+      ASSERT_EQ(a.equivowner, b.equivowner) << "seed " << seed << " peak " << i;
       ASSERT_EQ(a.equivs.allocated(), b.equivs.allocated()) << "seed " << seed << " peak " << i;
-      if (a.hasequiv) ++joined;
+      if (a.equivowner) ++joined;
       if (!a.equivs.allocated()) continue;
       ASSERT_EQ(a.equivs(1), b.equivs(1)) << "seed " << seed << " owner " << i;
       for (int k = 2; k < a.equivs(1); ++k) EXPECT_EQ(a.equivs(k), b.equivs(k)) << "seed " << seed << " owner " << i;
@@ -344,7 +344,7 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   EXPECT_TRUE(printed("1 expected Peaks for list noesy"));
   // The diagonal peak lists its coh once.
   EXPECT_EQ(atoms.cohs(3).npeaks, 1);
-  EXPECT_EQ(exps.peaks(3).dupdim(1), 1);
+  EXPECT_TRUE(exps.peaks(3).doublecoh(1));
   EXPECT_EQ(atoms.cohs(1).npeaks, 2);
   EXPECT_EQ(atoms.cohs(1).nreset, 1);
   // Peaks 1 (1,1) and 2 (2,1) share coh 1; peak 3 (3,3) stands alone.
@@ -369,7 +369,7 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   allexppeaks_class::build_exppeaks(exps, atoms, true, ok);
   EXPECT_EQ(exps.peaks(1).state, 2);
   EXPECT_EQ(exps.peaks(3).state, 4);
-  EXPECT_FALSE(exps.peaks(3).free);
+  EXPECT_FALSE(exps.peaks(3).active);
   EXPECT_EQ(allexppeaks_class::get_nrspecpeaks(exps, 3), 0);
 }
 
@@ -402,7 +402,7 @@ TEST_F(AsncohsTest, SecureNeighboursFollowOnlyScoredDimensions) {
   bool ok = true;
   allexppeaks_class::build_exppeaks(exps, atoms, false, ok);
   ASSERT_TRUE(ok);
-  ASSERT_FALSE(exps.peaks(4).free);
+  ASSERT_FALSE(exps.peaks(4).active);
 
   const auto neighbours = [&](bool secure, std::int32_t already = 0) {
     peaklist_class::peaklist list;
@@ -588,7 +588,7 @@ TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
   classes(2) = 5;
   classes(3) = 0;
   exppeak_class::set_bbdistance(p, classes);
-  EXPECT_EQ(p.bbdist, 5);
+  EXPECT_EQ(p.bbdistance, 5);
 
   // cohs_match2 is cohs_match through the peak's own collection.
   atoms.cohs(3).measfreq = 8.1;

@@ -76,8 +76,8 @@ TEST_F(AsndataTest, PopulationArrays) {
   EXPECT_EQ(d.expmax.size(), 2);
   EXPECT_FALSE(d.parentcount.allocated());  // never read, never made
   for (double v : d.popscore) EXPECT_EQ(v, 0.0);
-  EXPECT_EQ(d.exps.peaks(2).poppeak.size(), 4);
-  EXPECT_EQ(d.exps.peaks(2).poppeak(4), 0);
+  EXPECT_EQ(d.exps.peaks(2).popass.size(), 4);
+  EXPECT_EQ(d.exps.peaks(2).popass(4), 0);
   EXPECT_EQ(d.exps.peakit, 3);
   EXPECT_EQ(d.atoms.cohs(1).popfreq.size(), 4);
   EXPECT_FALSE(d.atoms.cohs(2).popfreq.allocated());
@@ -335,9 +335,9 @@ TEST_F(AsndataTest, PerResidueCounts) {
 
   d.exps.nexp = 3;
   d.exps.peaks.allocate(1, 3);
-  d.exps.peaks(1).res = 2;
-  d.exps.peaks(2).res = 2;
-  d.exps.peaks(3).res = 3;
+  d.exps.peaks(1).firstres = 2;
+  d.exps.peaks(2).firstres = 2;
+  d.exps.peaks(3).firstres = 3;
   allexppeaks_class::count_solinpopperres(d.exps, d.seq.solinpop);
   EXPECT_EQ(d.seq.solinpop(2), 0);
   d.exps.peaks(1).inpop = d.exps.peaks(2).inpop = true;

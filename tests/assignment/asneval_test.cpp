@@ -45,7 +45,7 @@ class AsnEvalTest : public testing_asn::AssignmentTest {
       if (c.id <= 6) atom_class::set_reffreq(c, c.measfreq);
     }
     atom_class::set_reffreq(d.atoms.cohs(7), 9.0);
-    for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(2)).res;
+    for (auto& e : d.exps.peaks) e.firstres = d.atoms.cohs(e.cohs(2)).res;
     d.haveref = true;
     d.seq.seqint2.allocate(1, 4);
     for (int r = 1; r <= 4; ++r) d.seq.seqint2(r) = r < 4 ? 2 : 1;
@@ -206,8 +206,8 @@ TEST_F(AsnEvalTest, DegeneracyMap) {
   // shares its peak with the sequential one; residue 3 unassigned.
   d.spec(1).nass(2) = 2;
   d.exps.peaks(3).state = 2;
-  d.exps.peaks(3).peak = 0;
-  for (auto& e : d.exps.peaks) e.bbdist = 0;
+  d.exps.peaks(3).asspeak = 0;
+  for (auto& e : d.exps.peaks) e.bbdistance = 0;
   Array2<std::int32_t> grades;
   ec::count_goodexppeaks(d, grades);
   // Residue 2 owns expected peaks 2 (shared) and 6 (alone): 5 tenths.

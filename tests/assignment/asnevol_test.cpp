@@ -55,8 +55,8 @@ struct Parents : PassProblem {
     d.resmax.allocate(2);
     d.resmax.fill(0.0);
     for (auto& e : d.exps.peaks) {
-      e.poppeak.allocate(2);
-      e.poppeak.fill(0);
+      e.popass.allocate(2);
+      e.popass.fill(0);
     }
     a.mode = 2;
   }
@@ -64,18 +64,18 @@ struct Parents : PassProblem {
 
 TEST(AsnEvol, InheritsTheParentsFreePeak) {
   Parents t;
-  t.e(1).poppeak(1) = 3;
-  t.e(1).poppeak(2) = 3;
+  t.e(1).popass(1) = 3;
+  t.e(1).popass(2) = 3;
   for (int k = 0; k < 10; ++k) EXPECT_EQ(ac::get_evolpeak(t.a, t.e(1)), 3);
   // A parent's peak outside the window of the anchored coh is not taken.
-  t.e(1).poppeak.fill(1);
+  t.e(1).popass.fill(1);
   t.a.temp = 0.0;
   EXPECT_EQ(ac::get_evolpeak(t.a, t.e(1)), 0);
 }
 
 TEST(AsnEvol, TakenPeakInheritedOnlyBelowTheScale) {
   Parents t;
-  t.e(1).poppeak(1) = 3;
+  t.e(1).popass(1) = 3;
   t.d.spec(1).nass(3) = 1;
   t.d.spec(1).selflag = true;
   t.e(1).pexist0 = 1.0;
@@ -138,10 +138,10 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
       c2.measfreq = 12.0;
       c2.fixedpeak = -1;  // held: only coh 1 may switch
     }
-    t.e(1).poppeak(1) = c.parentpeak;
+    t.e(1).popass(1) = c.parentpeak;
     if (c.memberpeak != 0) {
       exppeak_class::add_equiv(t.e(1), t.e(2));
-      t.e(2).poppeak(1) = c.memberpeak;
+      t.e(2).popass(1) = c.memberpeak;
     }
     t.a.temp = c.temp;
     t.d.switchlevel = 1.0e6;  // a coh with a position falls behind and may switch

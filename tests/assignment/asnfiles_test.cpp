@@ -37,7 +37,7 @@ class FilesTest : public testing_asn::AssignmentTest {
     d.bestpeaks.allocate(3, 2);
     for (int i = 1; i <= 3; ++i) {
       d.bestpeaks(i, 1) = i;
-      d.bestpeaks(i, 2) = d.exps.peaks(i).peak;
+      d.bestpeaks(i, 2) = d.exps.peaks(i).asspeak;
     }
   }
   void TearDown() override {
@@ -126,7 +126,7 @@ TEST_F(FilesTest, ExpectedPeakReport) {
     e.pexist = 0.5;
     e.dimscore.allocate(1, 2);
     e.dimscore.fill(1.0);
-    e.peaksum = 2.0;
+    e.peakscore = 2.0;
   }
   writefiles_class::write_exppeaks(d);
   EXPECT_EQ(lines("hsqc.expeaks.asn"),
@@ -178,7 +178,7 @@ TEST_F(FilesTest, WritersThatNoCommandCalls) {
   EXPECT_EQ(all[4].back(), '!');
   // Paths: the label, "p:", pexist0 and the kind.
   d.exps.peaks(1).pexist0 = 0.75;
-  d.exps.peaks(1).kind = 3;
+  d.exps.peaks(1).pathnr = 3;
   writefiles_class::write_exppeakspath(d, file("hsqc"));
   const std::vector<std::string> path = lines("hsqc.expeaks.path");
   ASSERT_EQ(path.size(), 3u);

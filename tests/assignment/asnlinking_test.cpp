@@ -35,7 +35,7 @@ struct LinkProblem {
       atom_class::init_measfspec(c, d.nspec);
       c.res = c.id <= 2 ? 1 : 2;
     }
-    for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(1)).res;
+    for (auto& e : d.exps.peaks) e.firstres = d.atoms.cohs(e.cohs(1)).res;
     for (auto& s : d.spec) {
       testing_asn::link_arrays(s, 0.05);
       for (int p = 1; p <= s.npeaks; ++p) {
@@ -99,7 +99,7 @@ TEST(AsnLinking, UnlinkingFirstOfTwoMovesTheSecond) {
   EXPECT_EQ(t.d.groupowner(1), 1);  // residue of coh 1
   ac::reset_peakass(t.a, t.e(1));
   EXPECT_EQ(testing_asn::ids(t.d.spec(1).asslist(1)), (std::vector<int>{3}));
-  EXPECT_EQ(t.e(3).peakpos, 1);
+  EXPECT_EQ(t.e(3).asslink, 1);
   EXPECT_EQ(t.d.groupowner(1), 1);
   ac::reset_peakass(t.a, t.e(3));
   EXPECT_EQ(t.d.spec(1).nass(1), 0);
@@ -130,7 +130,7 @@ TEST(AsnLinking, ResetOfSetAsideOnlyChangesState) {
 
 TEST(AsnLinking, ResetAllClearsFixedPeaks) {
   LinkProblem t;
-  t.e(1).free = false;
+  t.e(1).active = false;
   ac::set_peakass(t.a, t.e(1), 3);
   EXPECT_EQ(t.d.atoms.cohs(1).fixedpeak, -1);
   ac::reject_peakass(t.a, t.e(2));
@@ -150,7 +150,7 @@ TEST(AsnLinking, RandomLinkAndUnlinkSteps) {
       ac::reset_peakass(t.a, e);
     else
       ac::set_peakass(t.a, e,
-                      std::uniform_int_distribution<int>(1, t.d.spec(e.spec).npeaks)(gen));
+                      std::uniform_int_distribution<int>(1, t.d.spec(e.specid).npeaks)(gen));
     if (step % 97 == 0) testing_asn::expect_links_consistent(t.d);
     if (::testing::Test::HasFailure()) return;
   }
@@ -178,12 +178,12 @@ TEST(AsnLinking, SeedingFromSlotsAndFrequencies) {
     c.popfreq.fill(no_freq);
   }
   for (auto& e : t.d.exps.peaks) {
-    e.poppeak.allocate(1, 2);
-    e.poppeak.fill(0);
+    e.popass.allocate(1, 2);
+    e.popass.fill(0);
   }
-  t.e(1).poppeak(1) = 2;  // coh 1 is in residue 1, as are expected peaks 1 and 3
+  t.e(1).popass(1) = 2;  // coh 1 is in residue 1, as are expected peaks 1 and 3
   ac::set_cohasspop(t.a, 1, 1);
-  EXPECT_EQ(t.e(1).peak, 2);
+  EXPECT_EQ(t.e(1).asspeak, 2);
   EXPECT_EQ(testing_asn::ids(t.a.toassign), (std::vector<int>{3, 6}));
   testing_asn::expect_links_consistent(t.d);
 

@@ -105,7 +105,7 @@ TEST(AsnLocal, PlainRunKeepsListsAndCountsConsistent) {
     testing_asn::expect_links_consistent(t.d);
     for (const auto& e : t.d.exps.peaks) {
       if (e.state == 1)
-        EXPECT_NE(e.peak, 0) << e.id;
+        EXPECT_NE(e.asspeak, 0) << e.id;
       else
         EXPECT_EQ(e.state, 3) << e.id;
     }
@@ -174,8 +174,8 @@ struct Chain : PassProblem {
     d.popresavg.allocate(1, 2);
     d.popresavg.fill(0.0);
     for (auto& e : d.exps.peaks) {
-      e.poppeak.allocate(1);
-      e.poppeak(1) = e.id;
+      e.popass.allocate(1);
+      e.popass(1) = e.id;
     }
     a.mode = 2;
     a.temp = 0.0;
@@ -209,7 +209,7 @@ TEST(AsnLocal, SeedingGrowsBreadthFirstFromTheSeeds) {
       ASSERT_EQ(order.size(), static_cast<std::size_t>(c.n + c.n2)) << what;
       for (const auto& e : t.d.exps.peaks) {
         EXPECT_EQ(e.state, 1) << what;
-        EXPECT_EQ(e.peak, e.id) << what;
+        EXPECT_EQ(e.asspeak, e.id) << what;
       }
       EXPECT_EQ(pl::get_size2(t.a.front), 0) << what;
       EXPECT_EQ(t.a.equivscale, 3.0) << what;
@@ -236,10 +236,10 @@ TEST(AsnLocal, SeedingGrowsBreadthFirstFromTheSeeds) {
   }
 }
 
-// Whether every free expected peak is queued in the list of its state.
+// Whether every active expected peak is queued in the list of its state.
 void expect_lists_consistent(const PassProblem& t, const std::string& when) {
   for (const auto& e : t.d.exps.peaks) {
-    if (!e.free) continue;
+    if (!e.active) continue;
     const auto& list = e.state == 1 ? t.a.assigned : e.state == 2 ? t.a.toassign : t.a.rejected;
     EXPECT_TRUE(pl::in_list(list, e.id)) << when << ": expected peak " << e.id << " state " << e.state;
   }
@@ -276,8 +276,8 @@ TEST(AsnLocal, ListsAndCountsConsistentAfterEveryPass) {
       t.d.parents.allocate(1);
       t.d.parents(1) = 1;
       for (auto& e : t.d.exps.peaks) {
-        e.poppeak.allocate(1);
-        e.poppeak(1) = e.peak;
+        e.popass.allocate(1);
+        e.popass(1) = e.asspeak;
       }
       for (auto* x : {&t.d.resmin, &t.d.resmax}) {
         x->allocate(2);
@@ -373,7 +373,7 @@ TEST_F(AsnLocalProgress, Algorithm4EvaluatesEvery500Iterations) {
 // The peaks of every expected peak and its state.
 std::vector<std::pair<int, int>> outcome(const PassProblem& t) {
   std::vector<std::pair<int, int>> v;
-  for (const auto& e : t.d.exps.peaks) v.emplace_back(e.peak, e.state);
+  for (const auto& e : t.d.exps.peaks) v.emplace_back(e.asspeak, e.state);
   return v;
 }
 
@@ -409,7 +409,7 @@ TEST(AsnLocal, SeedingAndAssignmentPassAsProcedures) {
   // The chain grows from its seed onto the peaks of its own links.
   for (const auto& e : t.d.exps.peaks) {
     EXPECT_EQ(e.state, 1) << e.id;
-    EXPECT_EQ(e.peak, e.id) << e.id;
+    EXPECT_EQ(e.asspeak, e.id) << e.id;
   }
   EXPECT_EQ(pl::get_size2(t.a.front), 0);
   // The assignment pass of the record's mode leaves nothing to assign.
@@ -436,7 +436,7 @@ TEST(AsnLocal, ResetPeaksReleasesTheMaskedDimensions) {
     mask(2) = !first;
     ac::reset_peaks(t.a, t.e(3), mask);
     EXPECT_EQ(t.e(3).state, 2);
-    EXPECT_EQ(t.e(3).peak, 0);
+    EXPECT_EQ(t.e(3).asspeak, 0);
     EXPECT_FALSE(pl::in_list(t.a.toassign, 3));
     const int released = first ? 2 : 4, kept = first ? 4 : 2;
     EXPECT_EQ(t.e(released).state, 2) << first;
@@ -462,7 +462,7 @@ TEST(AsnLocal, RunDoesNothingOutsidePlainMode) {
   t.a.mode = 3;
   ac::run(t.a, 10);
   EXPECT_EQ(t.e(1).state, 2);
-  EXPECT_EQ(t.e(1).peak, 0);
+  EXPECT_EQ(t.e(1).asspeak, 0);
 }
 
 }  // namespace

@@ -118,9 +118,9 @@ TEST(AsnPermute, LeucineFindsTheExchangedPairs) {
   EXPECT_EQ(tail, (std::vector<std::string>{" max in  2 1 3", " *** Inf correct", " *** freq correct",
                                             " *** ass correct"}));
   // The residue keeps the frequencies it had: CG/HG on the CD1/QD1 peak.
-  EXPECT_EQ(t.d.exps.peaks(1).peak, 2);
-  EXPECT_EQ(t.d.exps.peaks(2).peak, 1);
-  EXPECT_EQ(t.d.exps.peaks(3).peak, 3);
+  EXPECT_EQ(t.d.exps.peaks(1).asspeak, 2);
+  EXPECT_EQ(t.d.exps.peaks(2).asspeak, 1);
+  EXPECT_EQ(t.d.exps.peaks(3).asspeak, 3);
   EXPECT_NEAR(t.d.atoms.cohs(1).measfreq, 24.7, 1e-9);
   EXPECT_NEAR(t.d.atoms.cohs(2).measfreq, 26.8, 1e-9);
 }
@@ -135,7 +135,7 @@ TEST(AsnPermute, LeucineTestSkipsOtherAndIncompleteResidues) {
     Leucine t;
     ac::reset_peakass(t.a, t.d.exps.peaks(3));
     EXPECT_EQ(t.run(), "");
-    EXPECT_EQ(t.d.exps.peaks(1).peak, 2);
+    EXPECT_EQ(t.d.exps.peaks(1).asspeak, 2);
     EXPECT_EQ(t.d.atoms.cohs(6).measfreq, no_freq);
   }
 }
@@ -153,8 +153,8 @@ TEST(AsnPermute, GivenFrequencyTakesPartInThePermutation) {
   names(1) = "CG";
   names(2) = "CD1";
   ac::permute_atoms(t.a, 11, names, 1);
-  EXPECT_EQ(t.d.exps.peaks(1).peak, 1);
-  EXPECT_EQ(t.d.exps.peaks(2).peak, 2);
+  EXPECT_EQ(t.d.exps.peaks(1).asspeak, 1);
+  EXPECT_EQ(t.d.exps.peaks(2).asspeak, 2);
   EXPECT_NEAR(t.d.atoms.cohs(2).assfreq.val, 24.7, 1e-9);
   EXPECT_NEAR(t.d.atoms.cohs(5).assfreq.val, 0.90, 1e-9);
 }

@@ -45,8 +45,8 @@ TEST_F(AsnPopulationTest, SaveAssignmentFillsTheSlotAndAveragesOverAllSlots) {
   ad::assigndata d;
   problem(d, 4);
   for (int i = 1; i <= 4; ++i) d.atoms.cohs(i).score = i;  // coh scores 1..4
-  d.exps.peaks(2).free = false;
-  d.exps.peaks(1).score = 0.5;
+  d.exps.peaks(2).active = false;
+  d.exps.peaks(1).peakvalue = 0.5;
   d.seq.resscore(2) = 3.0;
   d.seq.resavg(1) = 1.5;
   d.seq.resconnect(2) = 0.25;
@@ -59,9 +59,9 @@ TEST_F(AsnPopulationTest, SaveAssignmentFillsTheSlotAndAveragesOverAllSlots) {
   EXPECT_EQ(d.avgscore, 2.5);
   EXPECT_EQ(d.atoms.cohs(3).popfreq(2), 7.9);
   EXPECT_EQ(d.atoms.cohs(3).popscore(2), 3.0);
-  EXPECT_EQ(d.exps.peaks(1).poppeak(2), 5);
-  EXPECT_EQ(d.exps.peaks(1).popscore(2), 0.5);
-  EXPECT_EQ(d.exps.peaks(3).poppeak(2), 0);
+  EXPECT_EQ(d.exps.peaks(1).popass(2), 5);
+  EXPECT_EQ(d.exps.peaks(1).popvalue(2), 0.5);
+  EXPECT_EQ(d.exps.peaks(3).popass(2), 0);
   EXPECT_EQ(d.exps.peakit, 4);  // the walk leaves the iterator past the end
   EXPECT_EQ(d.poprescore(2, 2), 3.0);
   EXPECT_EQ(d.popresavg(2, 1), 1.5);
@@ -72,13 +72,13 @@ TEST_F(AsnPopulationTest, SaveAssignmentFillsTheSlotAndAveragesOverAllSlots) {
 
   // A second save into the same slot overwrites it completely.
   d.score = 2.0;
-  d.exps.peaks(1).peak = 0;
+  d.exps.peaks(1).asspeak = 0;
   d.seq.resscore(2) = 0.0;
   d.atoms.cohs(3).measfreq = no_freq;
   ad::save_assignment(d, 2, score, average);
   ad::save_assignment(d, 4, score, average);
   EXPECT_EQ(average, 1.0);
-  EXPECT_EQ(d.exps.peaks(1).poppeak(2), 0);
+  EXPECT_EQ(d.exps.peaks(1).popass(2), 0);
   EXPECT_EQ(d.poprescore(2, 2), 0.0);
   EXPECT_EQ(d.atoms.cohs(3).popfreq(2), no_freq);
 }
@@ -92,7 +92,7 @@ TEST_F(AsnPopulationTest, SaveBestKeepsTheMeasuredPeakOfEveryExpectedPeak) {
   EXPECT_EQ(d.bestpeaks(1, 2), 5);
   EXPECT_EQ(d.bestpeaks(2, 2), 6);
   EXPECT_EQ(d.bestpeaks(3, 2), 0);
-  d.exps.peaks(2).peak = 9;
+  d.exps.peaks(2).asspeak = 9;
   ad::save_best(d);
   EXPECT_EQ(d.bestpeaks(2, 2), 9);
 
@@ -162,27 +162,27 @@ TEST_F(AsnPopulationTest, OptionalPassesSwitchAndKeepPeaks) {
   ad::assigndata d;
   problem(d, 1);
   d.exps.peaks(2).optional = true;
-  d.exps.peaks(3).free = false;  // e.g. a peak with a given measured peak
-  d.exps.peaks(3).given2 = 4;
+  d.exps.peaks(3).active = false;  // e.g. a peak with a given measured peak
+  d.exps.peaks(3).keptpeak = 4;
   ae::turnoff_optional(d.exps);
-  EXPECT_TRUE(d.exps.peaks(1).free);
-  EXPECT_FALSE(d.exps.peaks(2).free);
-  EXPECT_TRUE(d.exps.peaks(3).free);
-  EXPECT_EQ(d.exps.peaks(3).given2, 0);
-  d.exps.peaks(3).peak = 7;  // assigned in the first pass
+  EXPECT_TRUE(d.exps.peaks(1).active);
+  EXPECT_FALSE(d.exps.peaks(2).active);
+  EXPECT_TRUE(d.exps.peaks(3).active);
+  EXPECT_EQ(d.exps.peaks(3).keptpeak, 0);
+  d.exps.peaks(3).asspeak = 7;  // assigned in the first pass
   ae::activate_optional(d.exps);
-  EXPECT_FALSE(d.exps.peaks(1).free);
-  EXPECT_EQ(d.exps.peaks(1).given2, 5);
-  EXPECT_TRUE(d.exps.peaks(2).free);
-  EXPECT_FALSE(d.exps.peaks(3).free);
-  EXPECT_EQ(d.exps.peaks(3).given2, 7);
+  EXPECT_FALSE(d.exps.peaks(1).active);
+  EXPECT_EQ(d.exps.peaks(1).keptpeak, 5);
+  EXPECT_TRUE(d.exps.peaks(2).active);
+  EXPECT_FALSE(d.exps.peaks(3).active);
+  EXPECT_EQ(d.exps.peaks(3).keptpeak, 7);
 }
 
 TEST_F(AsnPopulationTest, CountsOfAssignedExpectedPeaks) {
   ad::assigndata d;
   problem(d, 1);
-  d.exps.peaks(1).peaksum = 0.0;  // assigned, not scored
-  d.exps.peaks(2).peaksum = 1.5;
+  d.exps.peaks(1).peakscore = 0.0;  // assigned, not scored
+  d.exps.peaks(2).peakscore = 1.5;
   std::int32_t nall = 0;
   std::int32_t nass = 0;
   std::int32_t nscored = 0;
@@ -275,7 +275,7 @@ TEST_F(AsnPopulationTest, BlockStatisticsPrintDefinedValuesAndAppendOneLine) {
   ae::reset_solinpop(d.exps);
   EXPECT_EQ(st.equ.n, 0);
   EXPECT_EQ(st.evol.good, 0);
-  EXPECT_TRUE(d.exps.peaks(2).inpop0);
+  EXPECT_TRUE(d.exps.peaks(2).inpopold);
   EXPECT_FALSE(d.exps.peaks(2).inpop);
   ae::eval_solinpop(d.exps);
   std::ifstream in("inpop.txt");

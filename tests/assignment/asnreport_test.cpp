@@ -169,7 +169,7 @@ TEST_F(AsnReportTest, PeakPaths) {
   testing_asn::build(d, {8.0, 120.0}, peaks);
   testing_asn::measured(d, {9});
   spectra({"hnca"});
-  for (auto& e : d.exps.peaks) e.kind = 2;
+  for (auto& e : d.exps.peaks) e.pathnr = 2;
   ec::print_peakpaths(d);
   EXPECT_TRUE(printed("Path   1 (0.00):              0            0.00"));
   EXPECT_TRUE(printed("Path   2 (0.95):             12           75.00"));

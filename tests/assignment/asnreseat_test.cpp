@@ -83,7 +83,7 @@ TEST(AsnReseat, PeaksOutOfRange) {
     ac::reset_peaksoutofrange(t.d);
     const auto& e = t.d.exps.peaks(1);
     EXPECT_EQ(e.state, c.reset ? 2 : 1) << c.offset;
-    EXPECT_EQ(e.peak, c.reset ? 0 : 1) << c.offset;
+    EXPECT_EQ(e.asspeak, c.reset ? 0 : 1) << c.offset;
     EXPECT_EQ(t.d.spec(1).nass(1), c.reset ? 0 : 1) << c.offset;
     // never queued
     EXPECT_EQ(pl::get_size2(t.a.toassign), 0);

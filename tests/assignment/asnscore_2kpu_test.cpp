@@ -61,7 +61,7 @@ void make_scored(Scored& p) {
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(d.exps, si, first, last);
-    s.ndim = d.exps.peaks(first).ndim;
+    s.ndim = d.exps.peaks(first).nrdim;
     s.npeaks = last - first + 1;
     s.selmode = 1;
     s.asslist.allocate(1, s.npeaks);
@@ -97,9 +97,9 @@ void make_scored(Scored& p) {
     spec_class::build_rangetree(s);
   }
   for (auto& e : d.exps.peaks) {
-    e.dimscore.allocate(1, e.ndim);
-    e.dupdim.allocate(1, e.ndim);
-    e.dupdim.fill(0);
+    e.dimscore.allocate(1, e.nrdim);
+    e.doublecoh.allocate(1, e.nrdim);
+    e.doublecoh.fill(false);
   }
   const int nres = d.seq.nres;
   for (auto* x : {&d.seq.resscore, &d.seq.resconnect, &d.seq.resema, &d.seq.resvar,
@@ -138,7 +138,7 @@ TEST_F(AsnScore2kpuTest, TrueAssignmentOutscoresMovedLinks) {
     for (auto& e : d.exps.peaks) {
       int peak = p.truth[static_cast<std::size_t>(e.id)];
       if (u(gen) < 0.1)
-        peak = std::uniform_int_distribution<int>(1, d.spec(e.spec).npeaks)(gen);
+        peak = std::uniform_int_distribution<int>(1, d.spec(e.specid).npeaks)(gen);
       ac::set_peakass(p.a, e, peak);
     }
     double score = 0.0;
@@ -158,7 +158,7 @@ TEST_F(AsnScore2kpuTest, RandomLinkStepsKeepTheRecords) {
     if (e.state == 1)
       ac::reset_peakass(p.a, e);
     else
-      ac::set_peakass(p.a, e, std::uniform_int_distribution<int>(1, d.spec(e.spec).npeaks)(gen));
+      ac::set_peakass(p.a, e, std::uniform_int_distribution<int>(1, d.spec(e.specid).npeaks)(gen));
   }
   testing_asn::expect_links_consistent(d);
 }
@@ -181,7 +181,7 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
     for (int id = first; id <= last; ++id) {
       const auto& e = d.exps.peaks(id);
       bool allref = true;
-      for (int k = 1; k <= e.ndim; ++k) allref = allref && d.atoms.cohs(e.cohs(k)).reffreq.valset;
+      for (int k = 1; k <= e.nrdim; ++k) allref = allref && d.atoms.cohs(e.cohs(k)).reffreq.valset;
       ASSERT_EQ(e.allref, allref) << "expected peak " << id;
       if (!allref) {
         ++noref;

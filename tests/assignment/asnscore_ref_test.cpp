@@ -54,7 +54,7 @@ class AsnReferenceTest : public testing_asn::AssignmentTest {
       if (c.id <= 2) atom_class::set_reffreq(c, c.measfreq);
       atom_class::init_measfspec(c, 1);
     }
-    for (auto& e : d.exps.peaks) e.res = 1;
+    for (auto& e : d.exps.peaks) e.firstres = 1;
     d.seq.nres = 2;
     ac::init_assign(a, d);
   }
@@ -91,14 +91,14 @@ TEST_F(AsnReferenceTest, MarksAndListing) {
 TEST_F(AsnReferenceTest, SelectionFactorTest) {
   ec::set_expformeas(d);
   ac::set_peakass(a, d.exps.peaks(1), 1);
-  d.exps.peaks(1).selfactor = 0.2;   // decile 2: stays
-  d.exps.peaks(2).selfactor = 0.19;  // decile 1: leaves the search
-  d.exps.peaks(3).selfactor = 1.0;
+  d.exps.peaks(1).pnew = 0.2;   // decile 2: stays
+  d.exps.peaks(2).pnew = 0.19;  // decile 1: leaves the search
+  d.exps.peaks(3).pnew = 1.0;
   testing::internal::CaptureStdout();
   ec::test_newpexist(d);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(d.exps.peaks(1).free);
-  EXPECT_FALSE(d.exps.peaks(2).free);
+  EXPECT_TRUE(d.exps.peaks(1).active);
+  EXPECT_FALSE(d.exps.peaks(2).active);
   EXPECT_EQ(d.exps.peaks(2).state, 2);
   EXPECT_NE(out.find(" 1 1 0 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" 2 0 0 1\n"), std::string::npos) << out;

@@ -105,14 +105,14 @@ TEST(AsnScore, PerfectAssignmentScoresOne) {
   EXPECT_NEAR(t.coh(1).dterm, 3.0, kFit);
   EXPECT_NEAR(t.coh(1).fterm, 1.0, kFit);
   EXPECT_EQ(t.coh(1).nasspeaks, 3);
-  EXPECT_NEAR(t.d.exps.peaks(1).peaksum, 2.0, kFit);
+  EXPECT_NEAR(t.d.exps.peaks(1).peakscore, 2.0, kFit);
   EXPECT_NEAR(t.d.avgdev, 8.0 / 3.0, kFit);
   double again = 0.0;
   sc::score_ass(t.d, again);
   EXPECT_EQ(again, score);
   // A given peak adds its terms to the sum but not to the best score.
   ScoreProblem g;
-  g.d.exps.peaks(4).free = false;
+  g.d.exps.peaks(4).active = false;
   sc::init_score(g.d);
   EXPECT_DOUBLE_EQ(g.d.best, 9.0);
   g.perfect();
@@ -284,7 +284,7 @@ TEST(AsnLocalScore, CohInTwoDimensions) {
   ScoreProblem t;
   auto& e = t.d.exps.peaks(3);
   e.cohs(1) = 2;  // coh 2 in both dimensions
-  e.dupdim.fill(1);
+  e.doublecoh.fill(true);
   t.coh(2).grpweight(1) = 1.0;
   t.link(3, 1);
   sc::update_localscore(t.d, 2);
@@ -304,7 +304,7 @@ TEST(AsnPopulationBounds, BlocksOfOneSlotAndEmpty) {
     x->allocate(1, 4);
     x->fill(-1.0);
   }
-  t.d.exps.peaks(4).free = false;
+  t.d.exps.peaks(4).active = false;
   sc::score_population(t.d, 2, 2);
   EXPECT_EQ(t.d.blockfirst, 2);
   EXPECT_EQ(t.d.resmin(1), 0.2);

@@ -131,8 +131,8 @@ TEST(AsnSearch, NoPeakCases) {
   {
     PassProblem t({{1, 0, {1, 1}}}, 1, 1, {{1.0, 1.0}});
     value_class::init_value(t.d.atoms.cohs(1).expfreq, 1.0, 0.5);
-    t.e(1).dupdim.allocate(2);
-    t.e(1).dupdim.fill(1);
+    t.e(1).doublecoh.allocate(2);
+    t.e(1).doublecoh.fill(true);
     EXPECT_EQ(ac::get_peak(t.a, t.e(1)), 0);
   }
 }
