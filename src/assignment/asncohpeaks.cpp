@@ -38,7 +38,7 @@ Table table_of(assigndata& data, std::int32_t coh, const Array<std::int32_t>* sp
   std::int32_t e = 0;
   atom_class::get_nextpeak(c, e, true);
   for (; e != 0; atom_class::get_nextpeak(c, e)) {
-    const auto& p = data.exps.peaks(e);
+    const auto& p = data.exps.exppeaks(e);
     if (!listed(spectra, p.specid)) continue;
     Row r{};
     r[0] = p.specid;
@@ -56,7 +56,7 @@ void get_peaksofcoh(assigndata& data, atom_class::coh& c, peaklist_class::peakli
   std::int32_t e = 0;
   atom_class::get_nextpeak(c, e, true);
   for (; e != 0; atom_class::get_nextpeak(c, e)) {
-    const auto& p = data.exps.peaks(e);
+    const auto& p = data.exps.exppeaks(e);
     if (!p.active || !listed(spectra, p.specid)) continue;
     if (sameres.value_or(false) && p.firstres != c.res) continue;
     append(list, e);

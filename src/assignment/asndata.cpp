@@ -417,7 +417,7 @@ void init_populationdata(assigndata& data, std::int32_t npop) {
   data.npop = npop;
   const long n = std::max(npop, 0);
   const long nres = std::max(data.seq.nres, 0);
-  const long nexp = std::max(data.exps.nexp, 0);
+  const long nexp = std::max(data.exps.npeaks, 0);
   // parentcount (nres x npop x npop) is never read, so it is not made.
   make([&] {
     data.popscore.allocate(1, n);
@@ -479,10 +479,10 @@ void get_comass(assigndata& data, std::int32_t a, std::int32_t b, std::int32_t& 
   pl::peaklist shared;
   pl::init_peaklist(shared);
   for (const std::int32_t e1 : pa) {
-    const auto& x = data.exps.peaks(e1);
+    const auto& x = data.exps.exppeaks(e1);
     if (x.asspeak != 0) ++na;
     for (const std::int32_t e2 : pb) {
-      const auto& y = data.exps.peaks(e2);
+      const auto& y = data.exps.exppeaks(e2);
       if (y.specid != x.specid || y.asspeak != x.asspeak || x.asspeak == 0) continue;
       pl::add_peak(shared, e1);
       for (long d = 1; d <= x.nrdim; ++d) {
@@ -494,7 +494,7 @@ void get_comass(assigndata& data, std::int32_t a, std::int32_t b, std::int32_t& 
     }
   }
   for (const std::int32_t e2 : pb)
-    if (data.exps.peaks(e2).asspeak != 0) ++nb;
+    if (data.exps.exppeaks(e2).asspeak != 0) ++nb;
   pl::remove_double(shared);
   nc = pl::get_size2(shared);
   pl::del_peaklist(shared);
@@ -507,7 +507,7 @@ namespace {
 std::vector<std::int32_t> peak_keys(const assigndata& data, const atom_class::coh& c) {
   std::vector<std::int32_t> keys;
   for (const std::int32_t e : peaks_of(c)) {
-    const auto& x = data.exps.peaks(e);
+    const auto& x = data.exps.exppeaks(e);
     if (x.asspeak != 0) keys.push_back(x.asspeak * 1000 + x.specid);
   }
   std::sort(keys.begin(), keys.end());
@@ -601,7 +601,7 @@ std::int32_t find_ambiguouscoh(assigndata& data) {
     make([&] { c.auxmat.allocate(nspec, 2); });
     c.auxmat.fill(0.0);
     for (const std::int32_t e : peaks_of(c)) {
-      const auto& x = data.exps.peaks(e);
+      const auto& x = data.exps.exppeaks(e);
       if (x.asspeak != 0 && x.specid >= 1 && x.specid <= nspec) c.auxmat(x.specid, 1) += 1.0;
     }
     if (c.state == 1 && c.measfreq != no_freq) assigned.push_back(i);
@@ -649,7 +649,7 @@ std::int32_t find_ambiguouscoh(assigndata& data) {
     sk.erase(std::unique(sk.begin(), sk.end()), sk.end());
     auto& c = data.atoms.cohs(i);
     for (const std::int32_t e : peaks_of(c)) {
-      const auto& x = data.exps.peaks(e);
+      const auto& x = data.exps.exppeaks(e);
       if (x.asspeak == 0 || x.specid < 1 || x.specid > nspec) continue;
       if (std::binary_search(sk.begin(), sk.end(), x.asspeak * 1000 + x.specid)) c.auxmat(x.specid, 2) += 1.0;
     }

@@ -279,23 +279,20 @@ struct choice_count {
   std::int32_t good = 0;
 };
 
-// Population statistics of the expected peaks (reset per block).
-struct popstat_counts {
-  choice_count evol, evolbad, other, sel1, selbad, bad1, equ, equ1, equbad;
-  double matchsum = 0.0;      // summed population checks
-  double mutsum = 0.0;
-  std::int32_t nrchecks = 0;  // number of checks summed
-  double pcorrect = 0.0;      // percentage of correct expected peaks
-};
-
-// All expected peaks, stored in blocks by spectrum.
+// All expected peaks, stored in blocks by spectrum, with the population
+// statistics of the search (the counters and sums are reset per block).
 struct allexppeaks {
-  Array<exppeak_class::exppeak> peaks;  // (nexp)
-  std::int32_t nexp = 0;
-  std::int32_t peakit = 0;  // the collection's iterator; 0 before the first peak
-  Array<std::int32_t> specpos;   // (nspec) last expected peak of each spectrum
-  Array<Str<200>> specnames;     // (nspec) expected-peak list names
-  popstat_counts popstat;
+  Array<exppeak_class::exppeak> exppeaks;  // (npeaks)
+  std::int32_t npeaks = 0;
+  std::int32_t itpos = 0;          // the collection's iterator; 0 before the first peak
+  Array<std::int32_t> specpos;     // (nspec) last expected peak of each spectrum
+  Array<Str<200>> listnames;       // (nspec) expected-peak list names
+  choice_count evolcnt, evolbadcnt, othercnt, sel1cnt, selbadcnt, bad1cnt, equcnt, equ1cnt, equbadcnt;
+  double matchsum = 0.0;           // summed population checks
+  double mutsum = 0.0;
+  double pthreshold = 0.0;         // probability below which expected peaks are optional; 0 none
+  std::int32_t nrchecks = 0;       // number of checks summed
+  double pcorrect = 0.0;           // percentage of correct expected peaks
 };
 
 }  // namespace allexppeaks_class

@@ -85,7 +85,7 @@ void print_resblocks(const sequence_class::sequence& seq, const std::vector<std:
 double check_peakerror(assigndata& data, std::int32_t& n) {
   n = 0;
   std::int32_t correct = 0;
-  for (auto& e : data.exps.peaks) {
+  for (auto& e : data.exps.exppeaks) {
     ++n;
     if (e.state != 1) continue;
     if (exppeak_class::cohs_match(e, data.atoms) == e.nrdim) {
@@ -96,7 +96,7 @@ double check_peakerror(assigndata& data, std::int32_t& n) {
     if (e.asspeak < 1 || !s.refexppeak.allocated() || e.asspeak > s.refexppeak.ubound()) continue;
     const std::int32_t g = s.refexppeak(e.asspeak);
     if (g == 0) continue;
-    const std::int32_t rg = data.exps.peaks(g).firstres;
+    const std::int32_t rg = data.exps.exppeaks(g).firstres;
     std::int32_t grade = 1;
     if (rg == e.firstres)
       grade = 4;
@@ -110,7 +110,7 @@ double check_peakerror(assigndata& data, std::int32_t& n) {
   }
   // Without expected peaks nothing is correct.
   const double pct = percentage(correct, n);
-  data.exps.popstat.pcorrect = pct;
+  data.exps.pcorrect = pct;
   return pct;
 }
 
@@ -251,7 +251,7 @@ void count_goodexppeaks(const assigndata& data, Array2<std::int32_t>& grades) {
   grades.fill(0);
   Array2<std::int32_t> total(2, std::max(n, 1));
   total.fill(0);
-  for (const auto& e : data.exps.peaks) {
+  for (const auto& e : data.exps.exppeaks) {
     if (!in_sequence(data.seq, e.firstres)) continue;
     const int h = e.bbdistance == 0 ? 1 : 2;
     ++total(h, e.firstres);

@@ -82,13 +82,13 @@ struct chain_counts {
 };
 
 chain_counts pass_counts(assign& a) {
-  auto& st = a.data->exps.popstat;
-  return {&st.evol, &st.equ, &st.equ1, &st.sel1};
+  auto& st = a.data->exps;
+  return {&st.evolcnt, &st.equcnt, &st.equ1cnt, &st.sel1cnt};
 }
 
 chain_counts improvement_counts(assign& a) {
-  auto& st = a.data->exps.popstat;
-  return {&st.evolbad, &st.equbad, &st.bad1, &st.selbad};
+  auto& st = a.data->exps;
+  return {&st.evolbadcnt, &st.equbadcnt, &st.bad1cnt, &st.selbadcnt};
 }
 
 // The chooser chain after the parents offered nothing: class members,
@@ -155,7 +155,7 @@ std::int32_t sel_equivpeak(assign& a, exppeak_class::exppeak& e, const peak_arra
     pl::init_peaklist(o.equivqueue2);
     if (o.equivs.allocated() && data.parents.allocated()) {
       for (std::int32_t k = 2; k < o.equivs(1); ++k) {
-        const auto& m = data.exps.peaks(o.equivs(k));
+        const auto& m = data.exps.exppeaks(o.equivs(k));
         if (!m.popass.allocated()) continue;
         for (const std::int32_t slot : data.parents) {
           if (slot < 1 || slot > m.popass.ubound()) continue;
@@ -192,10 +192,10 @@ std::int32_t get_evolpeak(assign& a, exppeak_class::exppeak& e) {
     all = all && arr.anchored(d);
   }
   if (!any && e.optional && a.data->algo != 5) return 0;
-  auto& st = a.data->exps.popstat;
-  if (all) return counted(a, e, sel_peak(a, e, arr), st.other);
+  auto& st = a.data->exps;
+  if (all) return counted(a, e, sel_peak(a, e, arr), st.othercnt);
   const std::int32_t p = sel_evolpeak(a, e, arr, arr.anchored, arr.anchored);
-  if (p != 0) return counted(a, e, p, st.evol);
+  if (p != 0) return counted(a, e, p, st.evolcnt);
   return fall_back(a, e, arr, arr.anchored, pass_counts(a));
 }
 
@@ -211,7 +211,7 @@ std::int32_t get_evolbadpeak(assign& a, exppeak_class::exppeak& e) {
   }
   if (!any && e.optional && a.data->algo != 5) return 0;
   const std::int32_t p = sel_evolpeak(a, e, arr, assigned, mask);
-  if (p != 0) return counted(a, e, p, a.data->exps.popstat.evolbad);
+  if (p != 0) return counted(a, e, p, a.data->exps.evolbadcnt);
   arr.anchored = mask;
   return fall_back(a, e, arr, mask, improvement_counts(a));
 }

@@ -189,38 +189,38 @@ namespace allexppeaks_class {
 
 void init_allexppeaks(allexppeaks& exps, std::int32_t nexp, std::int32_t nspec) {
   exps = allexppeaks();
-  exps.peaks.allocate(1, std::max<std::int32_t>(nexp, 0));
-  exps.peakit = 0;
-  exps.nexp = nexp;
+  exps.exppeaks.allocate(1, std::max<std::int32_t>(nexp, 0));
+  exps.itpos = 0;
+  exps.npeaks = nexp;
   exps.specpos.allocate(1, std::max<std::int32_t>(nspec, 0));
   exps.specpos.fill(0);
-  exps.specnames.allocate(1, std::max<std::int32_t>(nspec, 0));
+  exps.listnames.allocate(1, std::max<std::int32_t>(nspec, 0));
   if (nspec >= 1) exps.specpos(nspec) = nexp;
 }
 
-void start_iteration(allexppeaks& exps) { exps.peakit = 0; }
+void start_iteration(allexppeaks& exps) { exps.itpos = 0; }
 
 exppeak_class::exppeak* get_next(allexppeaks& exps) {
-  ++exps.peakit;
-  return exps.peakit >= 1 && exps.peakit <= exps.nexp ? &exps.peaks(exps.peakit) : nullptr;
+  ++exps.itpos;
+  return exps.itpos >= 1 && exps.itpos <= exps.npeaks ? &exps.exppeaks(exps.itpos) : nullptr;
 }
 
 exppeak_class::exppeak* get_next(allexppeaks& exps, std::int32_t& counter) {
   const std::int32_t i = counter++;
-  return i >= 1 && i <= exps.nexp ? &exps.peaks(i) : nullptr;
+  return i >= 1 && i <= exps.npeaks ? &exps.exppeaks(i) : nullptr;
 }
 
-exppeak_class::exppeak& get_peak(allexppeaks& exps, std::int32_t i) { return exps.peaks(i); }
+exppeak_class::exppeak& get_peak(allexppeaks& exps, std::int32_t i) { return exps.exppeaks(i); }
 
 void set_specpos(allexppeaks& exps, std::int32_t s, std::int32_t last) { exps.specpos(s) = last; }
 
 void del_allexppeaks(allexppeaks& exps) {
-  for (std::int32_t i = 1; i <= exps.nexp && i <= exps.peaks.ubound(); ++i)
-    exppeak_class::del_exppeak(exps.peaks(i));
-  exps.peaks.deallocate();
+  for (std::int32_t i = 1; i <= exps.npeaks && i <= exps.exppeaks.ubound(); ++i)
+    exppeak_class::del_exppeak(exps.exppeaks(i));
+  exps.exppeaks.deallocate();
   exps.specpos.deallocate();
-  exps.specnames.deallocate();
-  exps.nexp = 0;
+  exps.listnames.deallocate();
+  exps.npeaks = 0;
 }
 
 void get_specpos(const allexppeaks& exps, std::int32_t s, std::int32_t& first, std::int32_t& last) {
@@ -233,7 +233,7 @@ std::int32_t get_nrspecpeaks(const allexppeaks& exps, std::int32_t s) {
   std::int32_t last = 0;
   get_specpos(exps, s, first, last);
   std::int32_t n = 0;
-  for (std::int32_t i = first; i <= last; ++i) n += exps.peaks(i).active ? 1 : 0;
+  for (std::int32_t i = first; i <= last; ++i) n += exps.exppeaks(i).active ? 1 : 0;
   return n;
 }
 
@@ -263,8 +263,8 @@ void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fix
     output_class::add_str2out1(name);
     output_class::print_outputint(2);
     set_specpos(exps, list, a - 1);
-    for (std::int32_t i = a - k; i <= a - 1; ++i) exppeak_class::init_equivs(exps.peaks(i), k);
-    exps.specnames(list) = name;
+    for (std::int32_t i = a - k; i <= a - 1; ++i) exppeak_class::init_equivs(exps.exppeaks(i), k);
+    exps.listnames(list) = name;
     k = 0;
     for (std::int32_t s = previous + 1; s < list; ++s)
       exps.specpos(s) = previous == 0 ? 0 : exps.specpos(previous);
@@ -275,7 +275,7 @@ void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fix
     if (list != 0 && rec.list != list) close(a);
     list = rec.list;
     ++k;
-    auto& p = exps.peaks(a);
+    auto& p = exps.exppeaks(a);
     exppeak_class::init_exppeak(p, a, rec.list, rec.prob, 0.0, rec.ndim, rec.ipath, rec.ipeak);
     exppeak_class::set_cohpointer(p, atoms);
     for (std::int32_t d = 1; d <= rec.ndim; ++d) {
@@ -316,9 +316,9 @@ void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fix
 
 std::int32_t get_nrdegen(const allexppeaks& exps, const Array<std::int32_t>& ids, std::int32_t c) {
   std::int32_t n = 0;
-  const auto& pc = exps.peaks(c);
+  const auto& pc = exps.exppeaks(c);
   for (const auto t : ids)
-    if (t != c && exppeak_class::count_commoncoh(pc, exps.peaks(t)) == pc.nrdim - 1) ++n;
+    if (t != c && exppeak_class::count_commoncoh(pc, exps.exppeaks(t)) == pc.nrdim - 1) ++n;
   return n;
 }
 
@@ -328,14 +328,14 @@ namespace {
 // dimensions whose coh and dimension score are both above 0.
 void append_neighbours(const allexppeaks& exps, allatoms_class::allatoms& atoms, std::int32_t a,
                        peaklist_class::peaklist& list, bool secure) {
-  const auto& pa = exps.peaks(a);
+  const auto& pa = exps.exppeaks(a);
   for (std::int32_t d = 1; d <= pa.nrdim; ++d) {
     if (pa.cohs(d) < 1) continue;
     auto& c = atoms.cohs(pa.cohs(d));
     if (secure && !(c.score > 0.0 && pa.dimscore.allocated() && pa.dimscore(d) > 0.0)) continue;
     std::int32_t b = 0;
     for (atom_class::get_nextpeak(c, b, true); b != 0; atom_class::get_nextpeak(c, b)) {
-      if (b == a || !exps.peaks(b).active || peaklist_class::in_list(list, b)) continue;
+      if (b == a || !exps.exppeaks(b).active || peaklist_class::in_list(list, b)) continue;
       peaklist_class::add_peak(list, b);
     }
   }
@@ -359,8 +359,8 @@ void make_equivpeaks(allexppeaks& exps, const allatoms_class::allatoms& atoms) {
   // order inside each bucket, so that the pair test stays within buckets.
   using Key = std::tuple<std::int32_t, std::vector<std::int32_t>, std::int32_t>;
   std::map<Key, std::vector<std::int32_t>> buckets;
-  for (std::int32_t i = 1; i <= exps.nexp; ++i) {
-    const auto& p = exps.peaks(i);
+  for (std::int32_t i = 1; i <= exps.npeaks; ++i) {
+    const auto& p = exps.exppeaks(i);
     std::vector<std::int32_t> pattern(p.doublecoh.begin(), p.doublecoh.end());
     buckets[Key{p.specid, std::move(pattern), allatoms_class::get_seqrange(atoms, p.cohs)}]
         .push_back(i);
@@ -375,7 +375,7 @@ void make_equivpeaks(allexppeaks& exps, const allatoms_class::allatoms& atoms) {
   for (const auto& bucket : buckets) {
     std::map<Classes, std::vector<std::int32_t>> groups;
     for (const std::int32_t i : bucket.second) {
-      const auto& p = exps.peaks(i);
+      const auto& p = exps.exppeaks(i);
       Classes k;
       bool usable = true;
       for (std::int32_t d = 1; d <= p.nrdim && usable; ++d) {
@@ -389,9 +389,9 @@ void make_equivpeaks(allexppeaks& exps, const allatoms_class::allatoms& atoms) {
     for (const auto& group : groups) {
       const auto& ids = group.second;
       for (std::size_t x = 0; x + 1 < ids.size(); ++x) {
-        auto& pi = exps.peaks(ids[x]);
+        auto& pi = exps.exppeaks(ids[x]);
         for (std::size_t y = x + 1; y < ids.size() && pi.active; ++y) {
-          auto& pj = exps.peaks(ids[y]);
+          auto& pj = exps.exppeaks(ids[y]);
           if (!pj.active) continue;
           if (pi.equivowner && pj.equivowner) continue;
           if (pi.nrdim != pj.nrdim) continue;
@@ -419,20 +419,21 @@ void calc_degfactor(assigndata& data) {
 
 void load_exppeaks(assigndata& data, double threshold, bool fixedonly, bool& ok) {
   allexppeaks_class::build_exppeaks(data.exps, data.atoms, fixedonly, ok);
-  if (!data.exps.peaks.allocated()) return;
+  if (!data.exps.exppeaks.allocated()) return;
   if (data.exps.specpos.size() > data.nspec) {
     errmsg("Number of expected peak types and peak lists do not match");
     ok = false;
     return;
   }
   if (threshold > widen(1.0e-30f)) {
-    for (auto& p : data.exps.peaks) {
+    data.exps.pthreshold = threshold;
+    for (auto& p : data.exps.exppeaks) {
       p.threshold = threshold;
       if (p.pexist < threshold) p.optional = true;
     }
   }
   calc_degfactor(data);
-  for (auto& p : data.exps.peaks) exppeak_class::set_connectres(p, data.atoms);
+  for (auto& p : data.exps.exppeaks) exppeak_class::set_connectres(p, data.atoms);
 }
 
 }  // namespace assigndata_class

@@ -59,7 +59,7 @@ exppeak_class::exppeak& get_peak(allexppeaks& exps, std::int32_t i);
 // specpos(s) := last, the last peak of list s.
 void set_specpos(allexppeaks& exps, std::int32_t s, std::int32_t last);
 // del_exppeak on every peak in order, then frees the peaks, specpos and
-// the list names; nexp := 0.
+// the list names; npeaks := 0.
 void del_allexppeaks(allexppeaks& exps);
 void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fixedonly, bool& ok);
 void get_specpos(const allexppeaks& exps, std::int32_t s, std::int32_t& first, std::int32_t& last);

@@ -82,7 +82,7 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
   // An empty, binary or cut-off file is refused with its reason.
   std::ifstream in;
   if (!open_input_file(file, in)) return;
-  const long nexp = data.exps.nexp;
+  const long nexp = data.exps.npeaks;
   Array2<std::int32_t> table;
   table.allocate(std::max<long>(nexp, 1), 2);
   table.fill(0);
@@ -94,7 +94,7 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
     const auto p = read_i(sub(line, 9, 14));
     if (!id || !p) return;
     if (*id < 1 || *id > nexp) return;
-    const auto& e = data.exps.peaks(*id);
+    const auto& e = data.exps.exppeaks(*id);
     if (*p < 0 || *p > data.spec(e.specid).npeaks) return;
     table(i, 1) = static_cast<std::int32_t>(*id);
     table(i, 2) = static_cast<std::int32_t>(*p);
@@ -171,7 +171,7 @@ void write_cohinfoall(const assigndata_class::assigndata& data, std::string_view
 
 void write_exppeakspath(const assigndata_class::assigndata& data, std::string_view name) {
   std::vector<std::string> lines;
-  for (const auto& e : data.exps.peaks)
+  for (const auto& e : data.exps.exppeaks)
     lines.push_back(fmt_i(e.id, 5) + " " + std::string(trimr(exppeak_class::get_exppeakname(e, data.atoms))) +
                     "   p:" + fmt_f(e.pexist0, 5, 2) + "  " + fmt_i(e.pathnr, 2));
   write_lines(std::string(trimr(name)) + ".expeaks.path", lines);
@@ -203,8 +203,8 @@ void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t j, s
     }
     for (std::int32_t d = 1; d <= n; ++d) {
       std::string atom = "-";
-      if (first >= 1 && first <= data.exps.nexp && d <= data.exps.peaks(first).nrdim) {
-        const auto& c = data.atoms.cohs(data.exps.peaks(first).cohs(d));
+      if (first >= 1 && first <= data.exps.npeaks && d <= data.exps.exppeaks(first).nrdim) {
+        const auto& c = data.atoms.cohs(data.exps.exppeaks(first).cohs(d));
         atom = std::string(trimr(c.name.str())) + "." + std::string(trimr(c.resnum.str()));
       }
       l += " " + fmt_a(atom, 9);
@@ -224,7 +224,7 @@ void write_exppeaks(assigndata_class::assigndata& data) {
     Array2<double> box;
     box.allocate(std::max(s.ndim, 1), 2);
     for (std::int32_t i = first; i <= last; ++i) {
-      const auto& e = data.exps.peaks(i);
+      const auto& e = data.exps.exppeaks(i);
       std::string l = fmt_i(e.id, 5) + " " + std::string(trimr(exppeak_class::get_exppeakname(e, data.atoms)));
       l += fmt_f(e.pexist, 5, 2);
       bool agree = true;
@@ -260,7 +260,7 @@ void write_exppeaks(assigndata_class::assigndata& data) {
         } else {
           l += "   ! ";
           const std::int32_t g = s.refexppeak.allocated() ? s.refexppeak(e.asspeak) : 0;
-          if (g != 0) l += exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms);
+          if (g != 0) l += exppeak_class::get_exppeakname(data.exps.exppeaks(g), data.atoms);
         }
       }
       lines.push_back(l);

@@ -66,14 +66,14 @@ void find_candidates(const assigndata_class::assigndata& data, const exppeak_cla
 void assign_fromfreq(assign& a) {
   auto& data = *a.data;
   clear_assignment(a);
-  const long nexp = data.exps.nexp;
+  const long nexp = data.exps.npeaks;
   std::int32_t maxpeaks = 0;
   std::int32_t maxdim = 0;
   for (const auto& s : data.spec) {
     maxpeaks = std::max(maxpeaks, s.npeaks);
     maxdim = std::max(maxdim, s.ndim);
   }
-  for (const auto& e : data.exps.peaks) maxdim = std::max(maxdim, e.nrdim);
+  for (const auto& e : data.exps.exppeaks) maxdim = std::max(maxdim, e.nrdim);
   std::vector<pl::peaklist> cand(static_cast<std::size_t>(nexp + 1));
   std::vector<pl::peaklist> claim(static_cast<std::size_t>(maxpeaks + 1));
   std::vector<std::int32_t> count(static_cast<std::size_t>(nexp + 1), 0);
@@ -93,7 +93,7 @@ void assign_fromfreq(assign& a) {
     std::fill(nearest.begin(), nearest.end(), 0);
     std::int32_t m = 0;
     for (std::int32_t i = first; i <= last; ++i) {
-      const auto& e = data.exps.peaks(i);
+      const auto& e = data.exps.exppeaks(i);
       // An expected peak already placed by the queue set-up (on its fixed
       // peak or its second fixed peak) keeps that place.
       if (e.givenpeak != 0 || e.state == 1) continue;
@@ -125,7 +125,7 @@ void assign_fromfreq(assign& a) {
         std::int32_t p = 0;
         pl::dequeue(list, p);
         if (p == 0) continue;
-        commit_peak(a, data.exps.peaks(e), p);
+        commit_peak(a, data.exps.exppeaks(e), p);
         pl::del_peaklist(list);
         count[static_cast<std::size_t>(e)] = 0;
         auto& claimants = claim[static_cast<std::size_t>(p)];
@@ -142,7 +142,7 @@ void assign_fromfreq(assign& a) {
         }
       }
       for (std::int32_t i = first; i <= last; ++i) {
-        auto& e = data.exps.peaks(i);
+        auto& e = data.exps.exppeaks(i);
         const std::int32_t p = nearest[static_cast<std::size_t>(i)];
         if (e.asspeak == 0 && p != 0) commit_peak(a, e, p);
       }
@@ -170,7 +170,7 @@ void find_allpeaks(assign& a, bool listing) {
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, j, first, last);
     for (std::int32_t i = first; i <= last; ++i) {
-      const auto& e = data.exps.peaks(i);
+      const auto& e = data.exps.exppeaks(i);
       if (e.givenpeak != 0) continue;
       Array2<double> box;
       make([&] { box.allocate(std::max(e.nrdim, 1), 2); });

@@ -65,7 +65,7 @@ void reset_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e
   --s.nass(p);
   std::int32_t moved = 0;
   pl::del_peak(s.asslist(p), k, moved);
-  if (moved != 0) data.exps.peaks(moved).asslink = k;
+  if (moved != 0) data.exps.exppeaks(moved).asslink = k;
 }
 
 void reject_peakass(assign& a, exppeak_class::exppeak& e) {
@@ -95,7 +95,7 @@ void reset_peakass(assign& a, exppeak_class::exppeak& e) {
 void reset_allpeakass(assign& a) {
   auto& data = *a.data;
   for (auto& c : data.atoms.cohs) c.fixedpeak = 0;
-  for (auto& e : data.exps.peaks) reset_peakass(a, e);
+  for (auto& e : data.exps.exppeaks) reset_peakass(a, e);
 }
 
 bool is_inrange(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
@@ -117,7 +117,7 @@ void set_cohasspop(assign& a, std::int32_t c, std::int32_t slot) {
   atom_class::start_peakit(coh);
   std::int32_t id = 0;
   for (atom_class::get_nextpeak(coh, id); id != 0; atom_class::get_nextpeak(coh, id)) {
-    auto& e = a.data->exps.peaks(id);
+    auto& e = a.data->exps.exppeaks(id);
     if (e.firstres != coh.res || e.asspeak != 0) continue;
     const std::int32_t q = e.popass(slot);
     if (q == 0)

@@ -58,7 +58,7 @@ std::int32_t get_degexppeak(assign& a) {
       if (i > 10) data.conflevel *= kConfDown;
       return 0;
     }
-    const auto& e = data.exps.peaks(id);
+    const auto& e = data.exps.exppeaks(id);
     if (e.state != 1) continue;
     if (in_conflict(data, e) && e.pexist0 >= t) {
       if (i > 10) data.conflevel *= kConfDown;
@@ -142,7 +142,7 @@ void release_coh_peaks(assign& a, std::int32_t c) {
   atom_class::start_peakit(coh);
   std::int32_t o = 0;
   for (atom_class::get_nextpeak(coh, o); o != 0; atom_class::get_nextpeak(coh, o)) {
-    auto& x = a.data->exps.peaks(o);
+    auto& x = a.data->exps.exppeaks(o);
     if (x.state == 2 || !x.active) continue;
     reset_peakass(a, x);
     pl::add_peak(a.toassign, o);
@@ -164,7 +164,7 @@ void improve_assign(assign& a) {
   if (w > math_class::random_double() * (1.0 / w + w)) id = get_degexppeak(a);
   if (id == 0) id = get_rejexppeak(a);
   if (id == 0) return;
-  auto& e = data.exps.peaks(id);
+  auto& e = data.exps.exppeaks(id);
   const bool evol = a.mode == 2 && data.algo == 3 && a.temp < 1.5;
   const std::int32_t p = a.mode == 2 ? get_evolbadpeak(a, e) : get_badpeak(a, e);
   if (p != 0) {
@@ -208,7 +208,7 @@ void report_progress(assign& a, std::int32_t l) {
 void readmit_all(assign& a) {
   for (std::int32_t id = get_rejexppeak(a); id != 0; id = get_rejexppeak(a)) {
     pl::add_peak(a.toassign, id);
-    a.data->exps.peaks(id).state = 2;
+    a.data->exps.exppeaks(id).state = 2;
   }
 }
 
@@ -216,8 +216,8 @@ void readmit_all(assign& a) {
 // breadth first in random order.
 void seed_assignment(assign& a) {
   auto& exps = a.data->exps;
-  std::vector<char> mark(static_cast<std::size_t>(exps.nexp) + 1, 0);
-  detail::alo_guard("asnalgo", 0, [&] { pl::init_peaklistlength(a.front, exps.nexp); });
+  std::vector<char> mark(static_cast<std::size_t>(exps.npeaks) + 1, 0);
+  detail::alo_guard("asnalgo", 0, [&] { pl::init_peaklistlength(a.front, exps.npeaks); });
   // A pass takes at least one seed, or the queue would never empty.
   const std::int32_t nseed = std::max(a.nseed, 1);
   while (pl::get_size2(a.toassign) > 0) {
@@ -231,7 +231,7 @@ void seed_assignment(assign& a) {
     }
     std::int32_t id = 0;
     for (pl::dequeue(a.front, id); id != 0; pl::dequeue(a.front, id)) {
-      auto& e = exps.peaks(id);
+      auto& e = exps.exppeaks(id);
       if (e.state != 2) continue;
       const std::int32_t p = get_evolpeak(a, e);
       if (p == 0) {
@@ -245,7 +245,7 @@ void seed_assignment(assign& a) {
         atom_class::start_peakit(c);
         std::int32_t o = 0;
         for (atom_class::get_nextpeak(c, o); o != 0; atom_class::get_nextpeak(c, o)) {
-          auto& x = exps.peaks(o);
+          auto& x = exps.exppeaks(o);
           if (x.state != 2 || !x.active || mark[static_cast<std::size_t>(o)]) continue;
           mark[static_cast<std::size_t>(o)] = 1;
           pl::add_peak(a.front, o);

@@ -37,7 +37,7 @@ double degfrac_of(const assigndata& data, std::int32_t s) {
 // Adds the weight of expected peak e to the neighbours of coh i it holds.
 void tie(const assigndata& data, atom_class::coh& c, std::int32_t i, std::int32_t e,
          peaklist_class::peaklist& list) {
-  const auto& p = data.exps.peaks(e);
+  const auto& p = data.exps.exppeaks(e);
   for (long d = 1; d <= p.nrdim; ++d) {
     const std::int32_t n = p.cohs(d);
     if (n == i) continue;
@@ -58,7 +58,7 @@ void set_cohneighbours(assigndata& data) {
     if (!c.haspeaks) continue;
     pl::init_peaklist(c.neigh);
     each_peak(c, [&](std::int32_t e) {
-      const auto& p = data.exps.peaks(e);
+      const auto& p = data.exps.exppeaks(e);
       for (long d = 1; d <= p.nrdim; ++d) {
         const std::int32_t n = p.cohs(d);
         if (n == i || n < 1) continue;
@@ -87,7 +87,7 @@ void set_cohneighbours(assigndata& data) {
     // neighbour in two dimensions of one peak counts once in the products.
     std::vector<std::int32_t> seen(static_cast<std::size_t>(m + 1), 0);
     each_peak(c, [&](std::int32_t e) {
-      const auto& p = data.exps.peaks(e);
+      const auto& p = data.exps.exppeaks(e);
       for (long d = 1; d <= p.nrdim; ++d) {
         const std::int32_t k = pl::find_index(c.neigh, p.cohs(d));
         if (p.cohs(d) == i || k == 0) continue;
@@ -114,7 +114,7 @@ void find_connneigh(assigndata& data, std::int32_t coh, peaklist_class::peaklist
   if (!c.neighu.allocated()) return;
   c.neighu.fill(0.0);
   each_peak(c, [&](std::int32_t e) {
-    const auto& p = data.exps.peaks(e);
+    const auto& p = data.exps.exppeaks(e);
     const std::int32_t a = p.asspeak;
     if (a == 0) return;
     auto& s = data.spec(p.specid);
@@ -125,7 +125,7 @@ void find_connneigh(assigndata& data, std::int32_t coh, peaklist_class::peaklist
       for (std::int32_t e2 = 0;;) {
         pl::see_next(shared, e2);
         if (e2 == 0) break;
-        if (e2 != e && !exppeak_class::twin_peaks(p, data.exps.peaks(e2))) tied = false;
+        if (e2 != e && !exppeak_class::twin_peaks(p, data.exps.exppeaks(e2))) tied = false;
       }
       if (!tied) return;
     }
@@ -137,7 +137,7 @@ void find_connneigh3(assigndata& data, std::int32_t coh, peaklist_class::peaklis
   auto& c = data.atoms.cohs(coh);
   if (!c.neighu.allocated()) return;
   each_peak(c, [&](std::int32_t e) {
-    if (data.exps.peaks(e).asspeak != 0) tie(data, c, coh, e, list);
+    if (data.exps.exppeaks(e).asspeak != 0) tie(data, c, coh, e, list);
   });
 }
 

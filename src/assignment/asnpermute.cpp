@@ -116,7 +116,7 @@ Result score_permutation(assigndata_class::assigndata& data, std::int32_t r,
   }
   std::int32_t id = 0;
   for (pl::tour(watched), pl::see_next(watched, id); id != 0; pl::see_next(watched, id))
-    if (data.exps.peaks(id).asspeak != 0) res.nwatched += 1.0;
+    if (data.exps.exppeaks(id).asspeak != 0) res.nwatched += 1.0;
   return res;
 }
 
@@ -150,7 +150,7 @@ void fill_ass(assign& a) {
     std::int32_t id = 0;
     pl::dequeue(a.toassign, id);
     if (id == 0) break;
-    auto& e = data.exps.peaks(id);
+    auto& e = data.exps.exppeaks(id);
     if (e.state != 2) continue;
     std::int32_t p = 0;
     get_closepeak(a, e, p);
@@ -326,7 +326,7 @@ void permute_leu(assign& a, std::ostream& out) {
       for (const auto* list : {&watched, &watched2}) {
         for (std::int32_t k = 1; k <= pl::get_size2(*list); ++k) {
           const std::int32_t id = pl::see_id(*list, k);
-          const auto& e = data.exps.peaks(id);
+          const auto& e = data.exps.exppeaks(id);
           const bool agree = e.state == 1 && exppeak_class::cohs_match(e, data.atoms) == e.nrdim;
           if (agree) ++nagree;
           out << ' ' << id << ' ' << (agree ? 'T' : 'F') << '\n';

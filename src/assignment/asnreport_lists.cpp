@@ -124,7 +124,7 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, s, first, last);
     for (std::int32_t id = first; id <= last; ++id) {
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       refs.add(e);
       all.add(e);
       if (e.resspan > 2) longrange.add(e);
@@ -181,14 +181,14 @@ void make_statisticspeakspath(const assigndata& data, std::int32_t s) {
   print_outputmes(data.spec(s).name.str(), 1);
   print_outputmes("Paths     prob        expected peaks    per cent assigned", 1);
   std::int32_t paths = 0;
-  for (std::int32_t id = first; id <= last; ++id) paths = std::max(paths, data.exps.peaks(id).pathnr);
+  for (std::int32_t id = first; id <= last; ++id) paths = std::max(paths, data.exps.exppeaks(id).pathnr);
   if (paths > 0) print_outputmes("", 1);
   for (std::int32_t t = 1; t <= paths; ++t) {
     std::int32_t k = 0;
     std::int32_t n = 0;
     double p = 0.0;
     for (std::int32_t id = first; id <= last; ++id) {
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       if (e.pathnr != t) continue;
       if (k == 0) p = e.pexist;
       ++k;
@@ -214,7 +214,7 @@ void calc_specdeviation(assigndata& data) {
   const std::int32_t nspec = std::max(data.nspec, 0);
   std::vector<double> sum(static_cast<std::size_t>(nspec + 1), 0.0);
   std::vector<std::int32_t> count(sum.size(), 0);
-  for (const auto& e : data.exps.peaks) {
+  for (const auto& e : data.exps.exppeaks) {
     if (e.asspeak == 0) continue;
     const auto& sp = data.spec(e.specid);
     ++count[static_cast<std::size_t>(e.specid)];
@@ -255,7 +255,7 @@ void calc_specdeviation(assigndata& data) {
     for (std::int32_t id = 0;;) {
       atom_class::get_nextpeak(c, id);
       if (id == 0) break;
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       if (e.asspeak == 0 || !e.active) continue;
       const auto& sp = data.spec(e.specid);
       for (std::int32_t d = 1; d <= e.nrdim; ++d) {

@@ -53,7 +53,7 @@ void print_scoreperres(const assigndata& data) {
     bb[r] += c.score;
     if (atom_class::match_freqc(c)) match[r] += 1.0;
   }
-  for (const auto& e : data.exps.peaks) {
+  for (const auto& e : data.exps.exppeaks) {
     if (e.firstres < 1 || e.firstres > n) continue;
     (e.multires ? connect : inner)[static_cast<std::size_t>(e.firstres)] += e.peakscore;
   }

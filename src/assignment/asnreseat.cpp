@@ -109,7 +109,7 @@ void show_peaksoutofrange(const assigndata_class::assigndata& data, std::int32_t
                           std::ostream& out) {
   const auto& coh = data.atoms.cohs(c);
   for (const linearlist_class::linearlist* l = coh.peaks.get(); l != nullptr; l = l->next.get()) {
-    const auto& e = data.exps.peaks(l->id);
+    const auto& e = data.exps.exppeaks(l->id);
     exppeak_class::print_peak2(e, out);
     out << ' ' << e.id << ' ' << e.asspeak << '\n';
     if (e.asspeak != 0 && out_of_range(data, e, true)) out << " peak out of range\n";
@@ -119,7 +119,7 @@ void show_peaksoutofrange(const assigndata_class::assigndata& data, std::int32_t
 void reset_peaksoutofrange(assigndata_class::assigndata& data) {
   assign a;
   a.data = &data;
-  for (auto& e : data.exps.peaks) {
+  for (auto& e : data.exps.exppeaks) {
     if (e.asspeak == 0 || !out_of_range(data, e, false)) continue;
     reset_peakass(a, e);
   }

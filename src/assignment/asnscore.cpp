@@ -113,7 +113,7 @@ namespace allexppeaks_class {
 double count_probs(const allexppeaks& exps, Array<double>& sums) {
   sums.fill(0.0);
   double total = 0.0;
-  for (const auto& e : exps.peaks) {
+  for (const auto& e : exps.exppeaks) {
     sums(e.specid) += e.pexist;
     total += e.pexist;
   }
@@ -154,7 +154,7 @@ void count_atomsperdim(assigndata& data) {
       for (auto& c : data.atoms.cohs) {
         bool occurs = false;
         for_peaks(c, [&](std::int32_t id) {
-          const auto& e = data.exps.peaks(id);
+          const auto& e = data.exps.exppeaks(id);
           if (e.specid == si && d <= e.nrdim && e.cohs(d) == c.id) occurs = true;
         });
         if (occurs) ++s.ncoh(d);
@@ -185,7 +185,7 @@ void calc_cohexppeaksinspec(assigndata& data) {
       u(g) = weighted ? ratio(ratio(data.groupweight(g), wsum), existence(g)) : 1.0;
     double total = 0.0;
     for_peaks(c, [&](std::int32_t id) {
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       c.auxr1 += e.pexist;
       c.auxarr(e.specid) += e.pexist;
       const std::int32_t g = data.spec(e.specid).selmode;
@@ -217,7 +217,7 @@ void calc_bestass(assigndata& data) {
     }
     s.prand = 1.0 - std::pow(1.0 - ratio(vtol, vs), s.npeaks);
   }
-  for (auto& e : data.exps.peaks) {
+  for (auto& e : data.exps.exppeaks) {
     if (!e.active) continue;
     const auto& s = data.spec(e.specid);
     if (s.npeaks < 1) {  // nothing to match (its dimensions may not even be set)
@@ -243,7 +243,7 @@ void calc_bestass(assigndata& data) {
     c.emadiff = widen(0.2f);
     best += data.sw;
     for_peaks(c, [&](std::int32_t id) {
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       if (!e.active) return;
       for (std::int32_t d = 1; d <= e.nrdim; ++d)
         if (e.cohs(d) == c.id) best += 1.0;
@@ -264,7 +264,7 @@ void update_cohscore(assigndata& data, std::int32_t id) {
   c.ndegen = 0;
   const double sigma = 0.25 * c.tol;
   for_peaks(c, [&](std::int32_t eid) {
-    auto& e = data.exps.peaks(eid);
+    auto& e = data.exps.exppeaks(eid);
     if (e.asspeak == 0) return;
     const auto& s = data.spec(e.specid);
     const std::int32_t m = e.asspeak;
@@ -301,7 +301,7 @@ void update_cohscore(assigndata& data, std::int32_t id) {
 void update_cohscoreweightsglobal(assigndata& data, std::int32_t c) { update_cohscore(data, c); }
 
 void score_all(assigndata& data, double& score) {
-  for (auto& e : data.exps.peaks) e.peakscore = 0.0;
+  for (auto& e : data.exps.exppeaks) e.peakscore = 0.0;
   const double keep = widen(0.99f);
   const double sum_weight = 0.009999990463256836;
   double sum = 0.0;
@@ -335,7 +335,7 @@ void score_all(assigndata& data, double& score) {
 }
 
 void score_ass(assigndata& data, double& score) {
-  for (auto& e : data.exps.peaks) {
+  for (auto& e : data.exps.exppeaks) {
     e.peakscore = 0.0;
     if (e.dimscore.allocated()) e.dimscore.fill(0.0);
   }
@@ -345,7 +345,7 @@ void score_ass(assigndata& data, double& score) {
     update_cohscore(data, c.id);
   }
   double connpeaks = 0.0;
-  for (const auto& e : data.exps.peaks)
+  for (const auto& e : data.exps.exppeaks)
     if (e.active && e.multires) connpeaks += e.peakscore;
   double sum = 0.0;
   store_averages(data, connpeaks, sum);
@@ -393,7 +393,7 @@ void update_localscore(assigndata& data, std::int32_t id) {
   double local = 0.0;
   if (c.measfreq != no_freq) {
     for_peaks(c, [&](std::int32_t eid) {
-      const auto& e = data.exps.peaks(eid);
+      const auto& e = data.exps.exppeaks(eid);
       if (e.asspeak == 0) return;
       const auto& s = data.spec(e.specid);
       const std::int32_t m = e.asspeak;
@@ -438,8 +438,8 @@ void score_population(assigndata& data, std::int32_t first, std::int32_t last) {
       data.resmax(r) = std::max(data.resmax(r), data.popresavg(k, r));
     }
   }
-  for (std::int32_t i = 1; i <= data.exps.nexp; ++i) {
-    if (!data.exps.peaks(i).active) continue;
+  for (std::int32_t i = 1; i <= data.exps.npeaks; ++i) {
+    if (!data.exps.exppeaks(i).active) continue;
     data.expmin(i) = big;
     data.expmax(i) = -big;
     for (std::int32_t k = first; k <= last; ++k) {
@@ -451,7 +451,7 @@ void score_population(assigndata& data, std::int32_t first, std::int32_t last) {
 
 void make_clashlist(assigndata& data, std::int32_t c, pl::peaklist& list) {
   for_peaks(data.atoms.cohs(c), [&](std::int32_t eid) {
-    const auto& e = data.exps.peaks(eid);
+    const auto& e = data.exps.exppeaks(eid);
     if (e.asspeak == 0) return;
     for (std::int32_t k = 1; k <= e.nrdim; ++k)
       if (e.cohs(k) != c) pl::add_peak(list, e.cohs(k));
@@ -462,7 +462,7 @@ void make_clashlist(assigndata& data, std::int32_t c, pl::peaklist& list) {
     std::int32_t o = 0;
     for (pl::see_next(others, o); o != 0; pl::see_next(others, o)) {
       if (o == eid) continue;
-      const auto& x = data.exps.peaks(o);
+      const auto& x = data.exps.exppeaks(o);
       for (std::int32_t k = 1; k <= x.nrdim; ++k) pl::add_peak(list, x.cohs(k));
     }
   });

@@ -73,7 +73,7 @@ void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::v
     } else {
       if (complete) append(line, "   !");
       const std::int32_t g = s.refexppeak(e.asspeak);
-      if (g != 0) append(line, exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms));
+      if (g != 0) append(line, exppeak_class::get_exppeakname(data.exps.exppeaks(g), data.atoms));
     }
   }
 }
@@ -104,7 +104,7 @@ void set_expformeas(assigndata& data) {
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, si, first, last);
     for (std::int32_t id = first; id <= last; ++id) {
-      auto& e = data.exps.peaks(id);
+      auto& e = data.exps.exppeaks(id);
       Array2<double> box;
       Array<double> point;
       make([&] {
@@ -149,7 +149,7 @@ void print_exppeaks(assigndata& data, const Array<bool>& selected,
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, si, first, last);
     for (std::int32_t id = first; id <= last; ++id) {
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       bool listed = false;
       for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const std::int32_t atom = data.atoms.cohs(e.cohs(d)).atom;
@@ -178,7 +178,7 @@ void test_newpexist(assigndata& data) {
   const std::int32_t nres = data.seq.nres;
   std::vector<double> sum(static_cast<std::size_t>(std::max(nres, 0) + 1), 0.0);
   std::vector<int> count(sum.size(), 0);
-  for (auto& e : data.exps.peaks) {
+  for (auto& e : data.exps.exppeaks) {
     const int i = decile(e.pnew);
     if (!e.refmeas) ++table[0][static_cast<std::size_t>(i)];
     if (e.state == 1) {

@@ -80,7 +80,7 @@ std::int32_t set_ipa(assigndata& data) {
         }
         std::int32_t e = 0;
         peaklist_class::see_next(list, e);
-        const auto& p = data.exps.peaks(e);
+        const auto& p = data.exps.exppeaks(e);
         for (long d = 1; d <= p.nrdim; ++d)
           if (p.cohs(d) >= 1) q::ipa(d, n) = data.atoms.cohs(p.cohs(d)).atom;
         q::ipmap(n) = e - first_exp + 1;

@@ -16,7 +16,7 @@ inline void expect_links_consistent(const assigndata_class::assigndata& d) {
   std::vector<int> count(static_cast<std::size_t>(d.maxgroup + 1), 0);
   std::vector<int> nfreq(static_cast<std::size_t>(d.atoms.ncoh + 1), 0);
   std::vector<double> sum(static_cast<std::size_t>(d.atoms.ncoh + 1), 0.0);
-  for (const auto& e : d.exps.peaks) {
+  for (const auto& e : d.exps.exppeaks) {
     if (e.asspeak == 0) {
       EXPECT_EQ(e.asslink, 0) << "expected peak " << e.id;
       EXPECT_NE(e.state, 1) << "expected peak " << e.id;
@@ -35,7 +35,7 @@ inline void expect_links_consistent(const assigndata_class::assigndata& d) {
     for (int p = 1; p <= s.npeaks; ++p) {
       ASSERT_EQ(s.nass(p), peaklist_class::get_size2(s.asslist(p))) << "peak " << p;
       for (int k = 1; k <= s.nass(p); ++k)
-        EXPECT_EQ(d.exps.peaks(peaklist_class::see_id(s.asslist(p), k)).asspeak, p);
+        EXPECT_EQ(d.exps.exppeaks(peaklist_class::see_id(s.asslist(p), k)).asspeak, p);
     }
   for (int g = 1; g <= d.maxgroup; ++g) {
     EXPECT_EQ(d.groupcount(g), count[static_cast<std::size_t>(g)]) << "group " << g;

@@ -28,7 +28,7 @@ struct PassProblem {
       c.measfreq = no_freq;
       c.res = c.id % 2 == 1 ? 1 : 2;
     }
-    for (auto& e : d.exps.peaks) e.firstres = d.atoms.cohs(e.cohs(1)).res;
+    for (auto& e : d.exps.exppeaks) e.firstres = d.atoms.cohs(e.cohs(1)).res;
     auto& s = d.spec(1);
     s.accdefault.allocate(1, 2);
     s.accdefault.fill(0.1);
@@ -46,14 +46,14 @@ struct PassProblem {
       s.ppm(1, p) = given ? pos[static_cast<std::size_t>(p - 1)].first : p;
       s.ppm(2, p) = given ? pos[static_cast<std::size_t>(p - 1)].second : 10.0 + p;
     }
-    s.nexppeaks = d.exps.nexp;
+    s.nexppeaks = d.exps.npeaks;
     spec_class::build_rangetree(s);
-    for (auto& e : d.exps.peaks) e.state = 2;
+    for (auto& e : d.exps.exppeaks) e.state = 2;
     math_class::set_randseed(7);
     assign_class::init_assign(a, d);
   }
   ~PassProblem() { assign_class::del_assign(a); }
-  exppeak_class::exppeak& e(int id) { return d.exps.peaks(id); }
+  exppeak_class::exppeak& e(int id) { return d.exps.exppeaks(id); }
   void given(int c, double f) { value_class::init_value(d.atoms.cohs(c).assfreq, f, 0.02); }
 };
 

@@ -37,16 +37,16 @@ inline void build(assigndata_class::assigndata& d, const std::vector<double>& fr
     c.measfreq = freqs[static_cast<std::size_t>(i - 1)];
     pl::init_peaklist(c.neigh);
   }
-  d.exps.nexp = static_cast<int>(peaks.size());
-  d.exps.peaks.allocate(1, d.exps.nexp);
+  d.exps.npeaks = static_cast<int>(peaks.size());
+  d.exps.exppeaks.allocate(1, d.exps.npeaks);
   int nspec = 0;
   for (const Peak& p : peaks) nspec = std::max(nspec, p.spec);
   d.exps.specpos.allocate(1, nspec);
   d.exps.specpos.fill(0);
   std::vector<linearlist_class::linearlist*> tail(static_cast<std::size_t>(n + 1), nullptr);
-  for (int e = 1; e <= d.exps.nexp; ++e) {
+  for (int e = 1; e <= d.exps.npeaks; ++e) {
     const Peak& p = peaks[static_cast<std::size_t>(e - 1)];
-    auto& x = d.exps.peaks(e);
+    auto& x = d.exps.exppeaks(e);
     x.id = e;
     x.specid = p.spec;
     x.asspeak = p.peak;
@@ -94,8 +94,8 @@ inline void measured(assigndata_class::assigndata& d, const std::vector<int>& np
     sp.nass.fill(0);
     for (auto& l : sp.asslist) pl::init_peaklist(l);
   }
-  for (int e = 1; e <= d.exps.nexp; ++e) {
-    auto& x = d.exps.peaks(e);
+  for (int e = 1; e <= d.exps.npeaks; ++e) {
+    auto& x = d.exps.exppeaks(e);
     if (x.asspeak == 0) continue;
     auto& sp = d.spec(x.specid);
     pl::add_peak(sp.asslist(x.asspeak), e);

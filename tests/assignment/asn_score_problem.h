@@ -52,7 +52,7 @@ inline void make_scorable(assigndata_class::assigndata& d, const std::vector<std
     atom_class::init_measfspec(c, d.nspec);
     c.grpweight.allocate(1, ngroups);
   }
-  for (auto& e : d.exps.peaks) {
+  for (auto& e : d.exps.exppeaks) {
     e.dimscore.allocate(1, e.nrdim);
     e.dimscore.fill(0.0);
     e.doublecoh.allocate(1, e.nrdim);
@@ -91,7 +91,7 @@ struct ScoreProblem {
     assign_class::init_assign(a, d);
   }
   ~ScoreProblem() { assign_class::del_assign(a); }
-  void link(int e, int p) { assign_class::set_peakass(a, d.exps.peaks(e), p); }
+  void link(int e, int p) { assign_class::set_peakass(a, d.exps.exppeaks(e), p); }
   atom_class::coh& coh(int c) { return d.atoms.cohs(c); }
   // The assignment in which every expected peak sits at its cohs' frequencies.
   void perfect() {

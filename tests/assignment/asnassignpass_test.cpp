@@ -133,7 +133,7 @@ TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
   ac::commit_peak(t.a, t.e(3), 3);
   assigndata_class::save_best(t.d);
   ac::reset_allpeakass(t.a);
-  for (auto& e : t.d.exps.peaks) ac::reset_peakass(t.a, e);
+  for (auto& e : t.d.exps.exppeaks) ac::reset_peakass(t.a, e);
   ac::commit_peak(t.a, t.e(2), 1);  // a different current assignment
   ac::rebuild_assignment(t.a);
   EXPECT_EQ(t.e(1).asspeak, 2);
@@ -339,8 +339,8 @@ TEST(AsnFromFreq, SpectraOfDifferentDimensions) {
   ac::init_assign(a, d);
   ac::assign_fromfreq(a);
   ac::del_assign(a);
-  EXPECT_EQ(d.exps.peaks(1).asspeak, 1);
-  EXPECT_EQ(d.exps.peaks(2).asspeak, 1);
+  EXPECT_EQ(d.exps.exppeaks(1).asspeak, 1);
+  EXPECT_EQ(d.exps.exppeaks(2).asspeak, 1);
 }
 
 }  // namespace

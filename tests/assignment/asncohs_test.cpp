@@ -265,23 +265,23 @@ TEST_F(AsncohsTest, EquivalenceClassesAsFromAllPairs) {
         c.res = res[i];
         c.spintype = spin[i];
       }
-      for (auto& e : d.exps.peaks) {
+      for (auto& e : d.exps.exppeaks) {
         e.active = !fixed[static_cast<std::size_t>(e.id - 1)];
         e.doublecoh.allocate(1, e.nrdim);
         e.doublecoh.fill(false);
         for (int a = 1; a <= e.nrdim; ++a)
           for (int b = 1; b < a; ++b)
             if (e.cohs(a) == e.cohs(b)) e.doublecoh(a) = e.doublecoh(b) = true;
-        exppeak_class::init_equivs(e, d.exps.nexp);
+        exppeak_class::init_equivs(e, d.exps.npeaks);
       }
     };
     assigndata_class::assigndata fast, all;
     make(fast);
     make(all);
     allexppeaks_class::make_equivpeaks(fast.exps, fast.atoms);
-    auto& x = all.exps.peaks;
-    for (int i = 1; i < all.exps.nexp; ++i) {
-      for (int j = i + 1; j <= all.exps.nexp && x(i).active; ++j) {
+    auto& x = all.exps.exppeaks;
+    for (int i = 1; i < all.exps.npeaks; ++i) {
+      for (int j = i + 1; j <= all.exps.npeaks && x(i).active; ++j) {
         if (!x(j).active || (x(i).equivowner && x(j).equivowner) || x(i).specid != x(j).specid) continue;
         bool same = x(i).nrdim == x(j).nrdim &&
                     allatoms_class::get_seqrange(all.atoms, x(i).cohs) ==
@@ -293,8 +293,8 @@ TEST_F(AsncohsTest, EquivalenceClassesAsFromAllPairs) {
       }
     }
     int joined = 0;
-    for (int i = 1; i <= all.exps.nexp; ++i) {
-      const auto& a = fast.exps.peaks(i);
+    for (int i = 1; i <= all.exps.npeaks; ++i) {
+      const auto& a = fast.exps.exppeaks(i);
       const auto& b = x(i);
       ASSERT_EQ(a.equivowner, b.equivowner) << "seed " << seed << " peak " << i;
       ASSERT_EQ(a.equivs.allocated(), b.equivs.allocated()) << "seed " << seed << " peak " << i;
@@ -344,7 +344,7 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   EXPECT_TRUE(printed("1 expected Peaks for list noesy"));
   // The diagonal peak lists its coh once.
   EXPECT_EQ(atoms.cohs(3).npeaks, 1);
-  EXPECT_TRUE(exps.peaks(3).doublecoh(1));
+  EXPECT_TRUE(exps.exppeaks(3).doublecoh(1));
   EXPECT_EQ(atoms.cohs(1).npeaks, 2);
   EXPECT_EQ(atoms.cohs(1).nreset, 1);
   // Peaks 1 (1,1) and 2 (2,1) share coh 1; peak 3 (3,3) stands alone.
@@ -359,7 +359,7 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   ids(2) = 2;
   ids(3) = 3;
   EXPECT_EQ(allexppeaks_class::get_nrdegen(exps, ids, 1), 1);
-  EXPECT_EQ(exppeak_class::count_commoncoh(exps.peaks(1), exps.peaks(1)), 2);
+  EXPECT_EQ(exppeak_class::count_commoncoh(exps.exppeaks(1), exps.exppeaks(1)), 2);
 
   // With fixed frequencies only, a peak with a coh lacking a shift-list
   // frequency is excluded.
@@ -367,9 +367,9 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   atoms.cohs(2).givenshift = true;
   for (std::int32_t k = 1; k <= 3; ++k) linearlist_class::del_linearlist(atoms.cohs(k).peaks);
   allexppeaks_class::build_exppeaks(exps, atoms, true, ok);
-  EXPECT_EQ(exps.peaks(1).state, 2);
-  EXPECT_EQ(exps.peaks(3).state, 4);
-  EXPECT_FALSE(exps.peaks(3).active);
+  EXPECT_EQ(exps.exppeaks(1).state, 2);
+  EXPECT_EQ(exps.exppeaks(3).state, 4);
+  EXPECT_FALSE(exps.exppeaks(3).active);
   EXPECT_EQ(allexppeaks_class::get_nrspecpeaks(exps, 3), 0);
 }
 
@@ -402,7 +402,7 @@ TEST_F(AsncohsTest, SecureNeighboursFollowOnlyScoredDimensions) {
   bool ok = true;
   allexppeaks_class::build_exppeaks(exps, atoms, false, ok);
   ASSERT_TRUE(ok);
-  ASSERT_FALSE(exps.peaks(4).active);
+  ASSERT_FALSE(exps.exppeaks(4).active);
 
   const auto neighbours = [&](bool secure, std::int32_t already = 0) {
     peaklist_class::peaklist list;
@@ -436,13 +436,13 @@ TEST_F(AsncohsTest, SecureNeighboursFollowOnlyScoredDimensions) {
   for (const auto& c : cases) {
     atoms.cohs(1).score = c.coh1;
     atoms.cohs(2).score = c.coh2;
-    exps.peaks(1).dimscore(1) = c.dim1;
-    exps.peaks(1).dimscore(2) = c.dim2;
+    exps.exppeaks(1).dimscore(1) = c.dim1;
+    exps.exppeaks(1).dimscore(2) = c.dim2;
     EXPECT_EQ(neighbours(true), c.ids) << c.coh1 << " " << c.coh2 << " " << c.dim1 << " " << c.dim2;
   }
   // The list is not emptied first, and an id already in it is not repeated.
   atoms.cohs(1).score = atoms.cohs(2).score = 1.0;
-  exps.peaks(1).dimscore(1) = exps.peaks(1).dimscore(2) = 1.0;
+  exps.exppeaks(1).dimscore(1) = exps.exppeaks(1).dimscore(2) = 1.0;
   EXPECT_EQ(neighbours(true, 3), (V{3, 2}));
   EXPECT_EQ(neighbours(true, 9), (V{9, 2, 3}));
   EXPECT_EQ(neighbours(false), (V{2, 3}));
@@ -554,17 +554,17 @@ TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
   // The iterator: before the first peak after start_iteration, null past
   // the end; with a counter, peak counter and the counter moved on.
   allexppeaks_class::start_iteration(exps);
-  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(1));
-  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(2));
-  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(3));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.exppeaks(1));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.exppeaks(2));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.exppeaks(3));
   EXPECT_EQ(allexppeaks_class::get_next(exps), nullptr);
   std::int32_t counter = 1;
-  EXPECT_EQ(allexppeaks_class::get_next(exps, counter), &exps.peaks(1));
+  EXPECT_EQ(allexppeaks_class::get_next(exps, counter), &exps.exppeaks(1));
   EXPECT_EQ(counter, 2);
   counter = 4;
   EXPECT_EQ(allexppeaks_class::get_next(exps, counter), nullptr);
-  EXPECT_EQ(exps.peakit, 4);  // the counter form leaves the iterator alone
-  EXPECT_EQ(&allexppeaks_class::get_peak(exps, 2), &exps.peaks(2));
+  EXPECT_EQ(exps.itpos, 4);  // the counter form leaves the iterator alone
+  EXPECT_EQ(&allexppeaks_class::get_peak(exps, 2), &exps.exppeaks(2));
   allexppeaks_class::set_specpos(exps, 1, 2);
   std::int32_t first = 0;
   std::int32_t last = 0;
@@ -573,7 +573,7 @@ TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
   EXPECT_EQ(last, 2);
   allexppeaks_class::set_specpos(exps, 1, 3);
 
-  auto& p = exps.peaks(2);
+  auto& p = exps.exppeaks(2);
   EXPECT_EQ(exppeak_class::get_coh(p, 1), 3);
   EXPECT_EQ(exppeak_class::get_coh(p, 2), 2);
   std::ostringstream line;
@@ -601,8 +601,8 @@ TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
   EXPECT_EQ(exppeak_class::cohs_match2(alone), 0);
 
   allexppeaks_class::del_allexppeaks(exps);
-  EXPECT_EQ(exps.nexp, 0);
-  EXPECT_FALSE(exps.peaks.allocated());
+  EXPECT_EQ(exps.npeaks, 0);
+  EXPECT_FALSE(exps.exppeaks.allocated());
   EXPECT_FALSE(exps.specpos.allocated());
   allexppeaks_class::start_iteration(exps);
   EXPECT_EQ(allexppeaks_class::get_next(exps), nullptr);
@@ -693,9 +693,10 @@ TEST_F(AsncohsTest, OptionalPeaksByThreshold) {
     assigndata_class::load_exppeaks(data, k.threshold, false, ok);
     EXPECT_TRUE(ok);
     for (std::int32_t p = 1; p <= 3; ++p)
-      EXPECT_EQ(data.exps.peaks(p).optional, k.optional[static_cast<std::size_t>(p - 1)])
+      EXPECT_EQ(data.exps.exppeaks(p).optional, k.optional[static_cast<std::size_t>(p - 1)])
           << k.threshold << " peak " << p;
     EXPECT_EQ(data.spec(1).nexppeaks, 3);
+    EXPECT_EQ(data.exps.pthreshold, k.threshold > 1e-30 ? k.threshold : 0.0) << k.threshold;
     assigndata_class::del_assigndata(data);
   }
 }

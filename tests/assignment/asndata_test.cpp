@@ -54,15 +54,15 @@ TEST_F(AsndataTest, InitAssigndataSetsScalarsAndScoreConstants) {
   EXPECT_EQ(d.seq.nres, 0);
   EXPECT_EQ(d.nspec, 0);
   EXPECT_EQ(d.atoms.ncoh, 0);
-  EXPECT_EQ(d.exps.nexp, 0);
+  EXPECT_EQ(d.exps.npeaks, 0);
 }
 
 TEST_F(AsndataTest, PopulationArrays) {
   ad::assigndata d;
   ad::init_assigndata(d, accuracies(), 1, 1.0, 1.0, 1.0);
   d.seq.nres = 3;
-  d.exps.nexp = 2;
-  d.exps.peaks.allocate(1, 2);
+  d.exps.npeaks = 2;
+  d.exps.exppeaks.allocate(1, 2);
   d.atoms.ncoh = 2;
   d.atoms.cohs.allocate(1, 2);
   d.atoms.cohs(1).measfspec.allocate(1, 1);  // only this coh has per-spectrum arrays
@@ -76,9 +76,9 @@ TEST_F(AsndataTest, PopulationArrays) {
   EXPECT_EQ(d.expmax.size(), 2);
   EXPECT_FALSE(d.parentcount.allocated());  // never read, never made
   for (double v : d.popscore) EXPECT_EQ(v, 0.0);
-  EXPECT_EQ(d.exps.peaks(2).popass.size(), 4);
-  EXPECT_EQ(d.exps.peaks(2).popass(4), 0);
-  EXPECT_EQ(d.exps.peakit, 3);
+  EXPECT_EQ(d.exps.exppeaks(2).popass.size(), 4);
+  EXPECT_EQ(d.exps.exppeaks(2).popass(4), 0);
+  EXPECT_EQ(d.exps.itpos, 3);
   EXPECT_EQ(d.atoms.cohs(1).popfreq.size(), 4);
   EXPECT_FALSE(d.atoms.cohs(2).popfreq.allocated());
   ad::del_assigndata(d);
@@ -333,18 +333,18 @@ TEST_F(AsndataTest, PerResidueCounts) {
   EXPECT_EQ(d.seq.seqint2(2), 0);  // no expected peaks
   EXPECT_EQ(d.seq.seqint2(3), 0);  // no reference
 
-  d.exps.nexp = 3;
-  d.exps.peaks.allocate(1, 3);
-  d.exps.peaks(1).firstres = 2;
-  d.exps.peaks(2).firstres = 2;
-  d.exps.peaks(3).firstres = 3;
+  d.exps.npeaks = 3;
+  d.exps.exppeaks.allocate(1, 3);
+  d.exps.exppeaks(1).firstres = 2;
+  d.exps.exppeaks(2).firstres = 2;
+  d.exps.exppeaks(3).firstres = 3;
   allexppeaks_class::count_solinpopperres(d.exps, d.seq.solinpop);
   EXPECT_EQ(d.seq.solinpop(2), 0);
-  d.exps.peaks(1).inpop = d.exps.peaks(2).inpop = true;
+  d.exps.exppeaks(1).inpop = d.exps.exppeaks(2).inpop = true;
   allexppeaks_class::count_solinpopperres(d.exps, d.seq.solinpop);
   EXPECT_EQ(d.seq.solinpop(2), 2);
   EXPECT_EQ(d.seq.solinpop(3), 0);
-  EXPECT_EQ(d.exps.peakit, 4);
+  EXPECT_EQ(d.exps.itpos, 4);
 }
 
 }  // namespace

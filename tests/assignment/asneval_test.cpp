@@ -45,7 +45,7 @@ class AsnEvalTest : public testing_asn::AssignmentTest {
       if (c.id <= 6) atom_class::set_reffreq(c, c.measfreq);
     }
     atom_class::set_reffreq(d.atoms.cohs(7), 9.0);
-    for (auto& e : d.exps.peaks) e.firstres = d.atoms.cohs(e.cohs(2)).res;
+    for (auto& e : d.exps.exppeaks) e.firstres = d.atoms.cohs(e.cohs(2)).res;
     d.haveref = true;
     d.seq.seqint2.allocate(1, 4);
     for (int r = 1; r <= 4; ++r) d.seq.seqint2(r) = r < 4 ? 2 : 1;
@@ -88,7 +88,7 @@ TEST_F(AsnEvalTest, SummaryMarksAndAgreementMap) {
   EXPECT_EQ(d.aux7, 6);
   EXPECT_NEAR(d.refagree, 85.714, 1e-3);
   // Five of the six expected peaks are right.
-  EXPECT_NEAR(d.exps.popstat.pcorrect, 83.333, 1e-3);
+  EXPECT_NEAR(d.exps.pcorrect, 83.333, 1e-3);
   for (int c = 1; c <= 6; ++c) EXPECT_EQ(d.atoms.cohs(c).evalletter.str(), "T") << c;
   EXPECT_EQ(d.atoms.cohs(7).evalletter.str(), "F");
   EXPECT_EQ(d.atoms.cohs(8).evalletter.str(), "N");
@@ -205,9 +205,9 @@ TEST_F(AsnEvalTest, DegeneracyMap) {
   // Residue 1: its backbone peak alone on its measured peak; residue 2:
   // shares its peak with the sequential one; residue 3 unassigned.
   d.spec(1).nass(2) = 2;
-  d.exps.peaks(3).state = 2;
-  d.exps.peaks(3).asspeak = 0;
-  for (auto& e : d.exps.peaks) e.bbdistance = 0;
+  d.exps.exppeaks(3).state = 2;
+  d.exps.exppeaks(3).asspeak = 0;
+  for (auto& e : d.exps.exppeaks) e.bbdistance = 0;
   Array2<std::int32_t> grades;
   ec::count_goodexppeaks(d, grades);
   // Residue 2 owns expected peaks 2 (shared) and 6 (alone): 5 tenths.

@@ -54,7 +54,7 @@ struct Parents : PassProblem {
     d.resmin.fill(0.0);
     d.resmax.allocate(2);
     d.resmax.fill(0.0);
-    for (auto& e : d.exps.peaks) {
+    for (auto& e : d.exps.exppeaks) {
       e.popass.allocate(2);
       e.popass.fill(0);
     }
@@ -91,7 +91,7 @@ TEST(AsnEvol, TakenPeakInheritedOnlyBelowTheScale) {
 // at the reference position of the expected peak.
 TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
   using allexppeaks_class::choice_count;
-  using allexppeaks_class::popstat_counts;
+  using allexppeaks_class::allexppeaks;
   struct Case {
     const char* what;
     int algo;
@@ -102,22 +102,22 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
     int memberpeak;     // peak of the class member e(2), 0 no class
     double temp;
     int refhit;         // measured peak at e(1)'s reference position
-    choice_count popstat_counts::*counter;  // the one counter expected to move, null none
+    choice_count allexppeaks::*counter;  // the one counter expected to move, null none
     int want;           // the peak chosen; -1 any, 0 whatever comes
   };
   const std::vector<Case> cases = {
-      {"parent", 1, false, false, true, 3, 0, 0.0, 3, &popstat_counts::evol, 3},
-      {"parent, other peak at the reference", 1, false, false, true, 3, 0, 0.0, 2, &popstat_counts::evol, 3},
+      {"parent", 1, false, false, true, 3, 0, 0.0, 3, &allexppeaks::evolcnt, 3},
+      {"parent, other peak at the reference", 1, false, false, true, 3, 0, 0.0, 2, &allexppeaks::evolcnt, 3},
       {"parent, algorithm 0", 0, false, false, true, 3, 0, 0.0, 3, nullptr, 3},
-      {"every dimension anchored", 1, false, true, true, 0, 0, 0.0, 3, &popstat_counts::other, 3},
-      {"class member, one open", 1, false, false, true, 0, 3, 50.0, 3, &popstat_counts::equ1, 3},
-      {"class member, two open", 1, false, false, false, 0, 3, 50.0, 3, &popstat_counts::equ, 3},
-      {"window, one open", 1, false, false, true, 0, 0, 50.0, 0, &popstat_counts::sel1, -1},
+      {"every dimension anchored", 1, false, true, true, 0, 0, 0.0, 3, &allexppeaks::othercnt, 3},
+      {"class member, one open", 1, false, false, true, 0, 3, 50.0, 3, &allexppeaks::equ1cnt, 3},
+      {"class member, two open", 1, false, false, false, 0, 3, 50.0, 3, &allexppeaks::equcnt, 3},
+      {"window, one open", 1, false, false, true, 0, 0, 50.0, 0, &allexppeaks::sel1cnt, -1},
       {"window, two open: not counted", 1, false, false, false, 0, 0, 50.0, 0, nullptr, 0},
-      {"improvement: parent", 1, true, true, true, 3, 0, 0.0, 3, &popstat_counts::evolbad, 3},
-      {"improvement: class member, one open", 1, true, true, true, 0, 3, 50.0, 3, &popstat_counts::bad1, 3},
-      {"improvement: class member, two open", 1, true, false, true, 0, 3, 50.0, 3, &popstat_counts::equbad, 3},
-      {"improvement: window, one open", 1, true, true, true, 0, 0, 50.0, 3, &popstat_counts::selbad, 3},
+      {"improvement: parent", 1, true, true, true, 3, 0, 0.0, 3, &allexppeaks::evolbadcnt, 3},
+      {"improvement: class member, one open", 1, true, true, true, 0, 3, 50.0, 3, &allexppeaks::bad1cnt, 3},
+      {"improvement: class member, two open", 1, true, false, true, 0, 3, 50.0, 3, &allexppeaks::equbadcnt, 3},
+      {"improvement: window, one open", 1, true, true, true, 0, 0, 50.0, 3, &allexppeaks::selbadcnt, 3},
   };
   for (const Case& c : cases) {
     Parents t;
@@ -151,12 +151,12 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
     } else if (c.want < 0) {
       EXPECT_NE(p, 0) << c.what;
     }
-    popstat_counts want;
+    allexppeaks want;
     if (c.counter != nullptr) want.*c.counter = {1, p == c.refhit ? 1 : 0};
-    const auto& st = t.d.exps.popstat;
-    for (const auto m : {&popstat_counts::evol, &popstat_counts::evolbad, &popstat_counts::other,
-                         &popstat_counts::sel1, &popstat_counts::selbad, &popstat_counts::bad1,
-                         &popstat_counts::equ, &popstat_counts::equ1, &popstat_counts::equbad}) {
+    const auto& st = t.d.exps;
+    for (const auto m : {&allexppeaks::evolcnt, &allexppeaks::evolbadcnt, &allexppeaks::othercnt,
+                         &allexppeaks::sel1cnt, &allexppeaks::selbadcnt, &allexppeaks::bad1cnt,
+                         &allexppeaks::equcnt, &allexppeaks::equ1cnt, &allexppeaks::equbadcnt}) {
       EXPECT_EQ((st.*m).n, (want.*m).n) << c.what;
       EXPECT_EQ((st.*m).good, (want.*m).good) << c.what;
     }

@@ -37,7 +37,7 @@ class FilesTest : public testing_asn::AssignmentTest {
     d.bestpeaks.allocate(3, 2);
     for (int i = 1; i <= 3; ++i) {
       d.bestpeaks(i, 1) = i;
-      d.bestpeaks(i, 2) = d.exps.peaks(i).asspeak;
+      d.bestpeaks(i, 2) = d.exps.exppeaks(i).asspeak;
     }
   }
   void TearDown() override {
@@ -122,7 +122,7 @@ TEST_F(FilesTest, ExpectedPeakReport) {
   value_class::init_value(d.atoms.cohs(1).reffreq, 8.0, 0.05);
   value_class::init_value(d.atoms.cohs(2).reffreq, 120.0, 0.05);
   value_class::init_value(d.atoms.cohs(4).reffreq, 117.0, 0.05);
-  for (auto& e : d.exps.peaks) {
+  for (auto& e : d.exps.exppeaks) {
     e.pexist = 0.5;
     e.dimscore.allocate(1, 2);
     e.dimscore.fill(1.0);
@@ -177,8 +177,8 @@ TEST_F(FilesTest, WritersThatNoCommandCalls) {
   EXPECT_EQ(all[1].back(), '=');
   EXPECT_EQ(all[4].back(), '!');
   // Paths: the label, "p:", pexist0 and the kind.
-  d.exps.peaks(1).pexist0 = 0.75;
-  d.exps.peaks(1).pathnr = 3;
+  d.exps.exppeaks(1).pexist0 = 0.75;
+  d.exps.exppeaks(1).pathnr = 3;
   writefiles_class::write_exppeakspath(d, file("hsqc"));
   const std::vector<std::string> path = lines("hsqc.expeaks.path");
   ASSERT_EQ(path.size(), 3u);

@@ -35,7 +35,7 @@ struct LinkProblem {
       atom_class::init_measfspec(c, d.nspec);
       c.res = c.id <= 2 ? 1 : 2;
     }
-    for (auto& e : d.exps.peaks) e.firstres = d.atoms.cohs(e.cohs(1)).res;
+    for (auto& e : d.exps.exppeaks) e.firstres = d.atoms.cohs(e.cohs(1)).res;
     for (auto& s : d.spec) {
       testing_asn::link_arrays(s, 0.05);
       for (int p = 1; p <= s.npeaks; ++p) {
@@ -54,7 +54,7 @@ struct LinkProblem {
     ac::init_assign(a, d);
   }
   ~LinkProblem() { ac::del_assign(a); }
-  exppeak_class::exppeak& e(int id) { return d.exps.peaks(id); }
+  exppeak_class::exppeak& e(int id) { return d.exps.exppeaks(id); }
 };
 
 // A step: link expected peak e to measured peak p, or unlink it (p = 0).
@@ -85,7 +85,7 @@ TEST(AsnLinking, SequencesKeepEveryCountConsistent) {
     }
     ac::reset_allpeakass(t.a);
     testing_asn::expect_links_consistent(t.d);
-    for (const auto& e : t.d.exps.peaks) EXPECT_EQ(e.state, 2);
+    for (const auto& e : t.d.exps.exppeaks) EXPECT_EQ(e.state, 2);
   }
 }
 
@@ -136,7 +136,7 @@ TEST(AsnLinking, ResetAllClearsFixedPeaks) {
   ac::reject_peakass(t.a, t.e(2));
   ac::reset_allpeakass(t.a);
   for (const auto& c : t.d.atoms.cohs) EXPECT_EQ(c.fixedpeak, 0);
-  for (const auto& e : t.d.exps.peaks) EXPECT_EQ(e.state, 2);
+  for (const auto& e : t.d.exps.exppeaks) EXPECT_EQ(e.state, 2);
   testing_asn::expect_links_consistent(t.d);
 }
 
@@ -144,7 +144,7 @@ TEST(AsnLinking, RandomLinkAndUnlinkSteps) {
   LinkProblem t;
   std::mt19937 gen(47);
   for (int step = 0; step < 20000; ++step) {
-    const int id = std::uniform_int_distribution<int>(1, t.d.exps.nexp)(gen);
+    const int id = std::uniform_int_distribution<int>(1, t.d.exps.npeaks)(gen);
     auto& e = t.e(id);
     if (e.state == 1)
       ac::reset_peakass(t.a, e);
@@ -177,7 +177,7 @@ TEST(AsnLinking, SeedingFromSlotsAndFrequencies) {
     c.popfreq.allocate(1, 2);
     c.popfreq.fill(no_freq);
   }
-  for (auto& e : t.d.exps.peaks) {
+  for (auto& e : t.d.exps.exppeaks) {
     e.popass.allocate(1, 2);
     e.popass.fill(0);
   }

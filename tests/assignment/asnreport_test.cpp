@@ -154,7 +154,7 @@ TEST_F(AsnReportTest, PeakListTable) {
     lines_.clear();
     d.evalmode = d.haveref = true;
     d.useshifts = k.useshifts;
-    d.exps.peaks(1).resspan = 3;  // one assigned long-range peak
+    d.exps.exppeaks(1).resspan = 3;  // one assigned long-range peak
     ec::make_statisticsasspeaks(d);
     EXPECT_TRUE(printed("noRef: Number of expected peaks")) << k.useshifts;
     EXPECT_EQ(printed("Match: Number of assigned peaks"), k.match) << k.useshifts;
@@ -169,7 +169,7 @@ TEST_F(AsnReportTest, PeakPaths) {
   testing_asn::build(d, {8.0, 120.0}, peaks);
   testing_asn::measured(d, {9});
   spectra({"hnca"});
-  for (auto& e : d.exps.peaks) e.pathnr = 2;
+  for (auto& e : d.exps.exppeaks) e.pathnr = 2;
   ec::print_peakpaths(d);
   EXPECT_TRUE(printed("Path   1 (0.00):              0            0.00"));
   EXPECT_TRUE(printed("Path   2 (0.95):             12           75.00"));

@@ -48,7 +48,7 @@ void make_scored(Scored& p) {
   auto& d = p.d;
   std::mt19937 gen(2);
   std::uniform_real_distribution<double> jitter(-0.25, 0.25);
-  p.truth.assign(static_cast<std::size_t>(d.exps.nexp + 1), 0);
+  p.truth.assign(static_cast<std::size_t>(d.exps.npeaks + 1), 0);
   for (auto& c : d.atoms.cohs) {
     c.tol = accuracy(c);
     const double f = c.measfreq;
@@ -61,7 +61,7 @@ void make_scored(Scored& p) {
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(d.exps, si, first, last);
-    s.ndim = d.exps.peaks(first).nrdim;
+    s.ndim = d.exps.exppeaks(first).nrdim;
     s.npeaks = last - first + 1;
     s.selmode = 1;
     s.asslist.allocate(1, s.npeaks);
@@ -81,11 +81,11 @@ void make_scored(Scored& p) {
     s.classkind.allocate(s.npeaks, s.ndim);
     s.classkind.fill(1);
     for (int k = 1; k <= s.ndim; ++k) {
-      s.accdefault(k) = accuracy(d.atoms.cohs(d.exps.peaks(first).cohs(k)));
+      s.accdefault(k) = accuracy(d.atoms.cohs(d.exps.exppeaks(first).cohs(k)));
       s.acc(k) = s.accdefault(k);
     }
     for (int j = 1; j <= s.npeaks; ++j) {
-      const auto& e = d.exps.peaks(first + j - 1);
+      const auto& e = d.exps.exppeaks(first + j - 1);
       p.truth[static_cast<std::size_t>(e.id)] = j;
       s.npk(j) = j;
       for (int k = 1; k <= s.ndim; ++k) {
@@ -96,7 +96,7 @@ void make_scored(Scored& p) {
     spec_class::sort_peaks(s);
     spec_class::build_rangetree(s);
   }
-  for (auto& e : d.exps.peaks) {
+  for (auto& e : d.exps.exppeaks) {
     e.dimscore.allocate(1, e.nrdim);
     e.doublecoh.allocate(1, e.nrdim);
     e.doublecoh.fill(false);
@@ -126,8 +126,8 @@ TEST_F(AsnScore2kpuTest, TrueAssignmentOutscoresMovedLinks) {
   make_scored(p);
   ASSERT_FALSE(HasFatalFailure());
   auto& d = p.d;
-  ASSERT_GT(d.exps.nexp, 400);
-  for (auto& e : d.exps.peaks) ac::set_peakass(p.a, e, p.truth[static_cast<std::size_t>(e.id)]);
+  ASSERT_GT(d.exps.npeaks, 400);
+  for (auto& e : d.exps.exppeaks) ac::set_peakass(p.a, e, p.truth[static_cast<std::size_t>(e.id)]);
   double truth = 0.0;
   sc::score_ass(d, truth);
   EXPECT_GT(truth, 0.5);
@@ -135,7 +135,7 @@ TEST_F(AsnScore2kpuTest, TrueAssignmentOutscoresMovedLinks) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   for (int trial = 0; trial < 100; ++trial) {
     ac::reset_allpeakass(p.a);
-    for (auto& e : d.exps.peaks) {
+    for (auto& e : d.exps.exppeaks) {
       int peak = p.truth[static_cast<std::size_t>(e.id)];
       if (u(gen) < 0.1)
         peak = std::uniform_int_distribution<int>(1, d.spec(e.specid).npeaks)(gen);
@@ -154,7 +154,7 @@ TEST_F(AsnScore2kpuTest, RandomLinkStepsKeepTheRecords) {
   auto& d = p.d;
   std::mt19937 gen(5);
   for (int step = 0; step < 100000; ++step) {
-    auto& e = d.exps.peaks(std::uniform_int_distribution<int>(1, d.exps.nexp)(gen));
+    auto& e = d.exps.exppeaks(std::uniform_int_distribution<int>(1, d.exps.npeaks)(gen));
     if (e.state == 1)
       ac::reset_peakass(p.a, e);
     else
@@ -168,7 +168,7 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
   make_scored(p);
   ASSERT_FALSE(HasFatalFailure());
   auto& d = p.d;
-  d.atoms.cohs(d.exps.peaks(1).cohs(1)).reffreq.valset = false;  // a coh without reference
+  d.atoms.cohs(d.exps.exppeaks(1).cohs(1)).reffreq.valset = false;  // a coh without reference
   eval_class::set_expformeas(d);
   int marked = 0;
   int noref = 0;
@@ -179,7 +179,7 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(d.exps, si, first, last);
     for (int id = first; id <= last; ++id) {
-      const auto& e = d.exps.peaks(id);
+      const auto& e = d.exps.exppeaks(id);
       bool allref = true;
       for (int k = 1; k <= e.nrdim; ++k) allref = allref && d.atoms.cohs(e.cohs(k)).reffreq.valset;
       ASSERT_EQ(e.allref, allref) << "expected peak " << id;

@@ -54,7 +54,7 @@ class AsnReferenceTest : public testing_asn::AssignmentTest {
       if (c.id <= 2) atom_class::set_reffreq(c, c.measfreq);
       atom_class::init_measfspec(c, 1);
     }
-    for (auto& e : d.exps.peaks) e.firstres = 1;
+    for (auto& e : d.exps.exppeaks) e.firstres = 1;
     d.seq.nres = 2;
     ac::init_assign(a, d);
   }
@@ -66,13 +66,13 @@ class AsnReferenceTest : public testing_asn::AssignmentTest {
 
 TEST_F(AsnReferenceTest, MarksAndListing) {
   ec::set_expformeas(d);
-  EXPECT_TRUE(d.exps.peaks(1).allref);
-  EXPECT_TRUE(d.exps.peaks(1).refmeas);
-  EXPECT_FALSE(d.exps.peaks(2).allref);
-  EXPECT_FALSE(d.exps.peaks(2).refmeas);
+  EXPECT_TRUE(d.exps.exppeaks(1).allref);
+  EXPECT_TRUE(d.exps.exppeaks(1).refmeas);
+  EXPECT_FALSE(d.exps.exppeaks(2).allref);
+  EXPECT_FALSE(d.exps.exppeaks(2).refmeas);
   EXPECT_EQ(d.spec(1).refexppeak(1), 1);  // the closer of the two peaks in the box
   EXPECT_EQ(d.spec(1).refexppeak(2), 0);
-  ac::set_peakass(a, d.exps.peaks(1), 1);
+  ac::set_peakass(a, d.exps.exppeaks(1), 1);
   Array<bool> selected(1, 30);
   selected.fill(false);
   selected(10) = true;  // coh H: expected peaks 1 and 2
@@ -90,16 +90,16 @@ TEST_F(AsnReferenceTest, MarksAndListing) {
 
 TEST_F(AsnReferenceTest, SelectionFactorTest) {
   ec::set_expformeas(d);
-  ac::set_peakass(a, d.exps.peaks(1), 1);
-  d.exps.peaks(1).pnew = 0.2;   // decile 2: stays
-  d.exps.peaks(2).pnew = 0.19;  // decile 1: leaves the search
-  d.exps.peaks(3).pnew = 1.0;
+  ac::set_peakass(a, d.exps.exppeaks(1), 1);
+  d.exps.exppeaks(1).pnew = 0.2;   // decile 2: stays
+  d.exps.exppeaks(2).pnew = 0.19;  // decile 1: leaves the search
+  d.exps.exppeaks(3).pnew = 1.0;
   testing::internal::CaptureStdout();
   ec::test_newpexist(d);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(d.exps.peaks(1).active);
-  EXPECT_FALSE(d.exps.peaks(2).active);
-  EXPECT_EQ(d.exps.peaks(2).state, 2);
+  EXPECT_TRUE(d.exps.exppeaks(1).active);
+  EXPECT_FALSE(d.exps.exppeaks(2).active);
+  EXPECT_EQ(d.exps.exppeaks(2).state, 2);
   EXPECT_NE(out.find(" 1 1 0 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" 2 0 0 1\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" 10 1 0 0\n"), std::string::npos) << out;

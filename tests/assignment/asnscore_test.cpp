@@ -49,7 +49,7 @@ TEST(AsnScore, SetUpValues) {
   EXPECT_DOUBLE_EQ(s1.minmaxfreq(1, 2), 8.0);
   EXPECT_DOUBLE_EQ(s1.prand, 1.0 - std::pow(1.0 - 0.04 * 0.04 / (7.0 * 3.0), 5));
   // Expected peak 4: box of 3 deviations (6.5..9.5, 2.5..5.5) holds (8,4) only.
-  EXPECT_DOUBLE_EQ(t.d.exps.peaks(4).prand, 1.0 - (1.0 - 0.04 * 0.04 / 9.0));
+  EXPECT_DOUBLE_EQ(t.d.exps.exppeaks(4).prand, 1.0 - (1.0 - 0.04 * 0.04 / 9.0));
   EXPECT_DOUBLE_EQ(t.d.minf(1), 1.0);
   EXPECT_DOUBLE_EQ(t.d.maxf(1), 8.0);
   EXPECT_DOUBLE_EQ(t.d.atoms.atomarr1(1), 1.0);
@@ -105,14 +105,14 @@ TEST(AsnScore, PerfectAssignmentScoresOne) {
   EXPECT_NEAR(t.coh(1).dterm, 3.0, kFit);
   EXPECT_NEAR(t.coh(1).fterm, 1.0, kFit);
   EXPECT_EQ(t.coh(1).nasspeaks, 3);
-  EXPECT_NEAR(t.d.exps.peaks(1).peakscore, 2.0, kFit);
+  EXPECT_NEAR(t.d.exps.exppeaks(1).peakscore, 2.0, kFit);
   EXPECT_NEAR(t.d.avgdev, 8.0 / 3.0, kFit);
   double again = 0.0;
   sc::score_ass(t.d, again);
   EXPECT_EQ(again, score);
   // A given peak adds its terms to the sum but not to the best score.
   ScoreProblem g;
-  g.d.exps.peaks(4).active = false;
+  g.d.exps.exppeaks(4).active = false;
   sc::init_score(g.d);
   EXPECT_DOUBLE_EQ(g.d.best, 9.0);
   g.perfect();
@@ -127,7 +127,7 @@ TEST(AsnScore, SharedPeakHalvesItsTerm) {
   t.link(2, 1);  // coh 3 then sits at 4.0, coh 1 at 8.0 in both
   double score = 0.0;
   sc::score_ass(t.d, score);
-  EXPECT_NEAR(t.d.exps.peaks(1).dimscore(1), 0.5, kFit);
+  EXPECT_NEAR(t.d.exps.exppeaks(1).dimscore(1), 0.5, kFit);
   EXPECT_NEAR(t.coh(1).dterm, 1.0, kFit);
   EXPECT_EQ(t.coh(1).ndegen, 2);
 }
@@ -142,12 +142,12 @@ TEST(AsnScore, DeviationOfOneWidthGivesZero) {
   t.link(2, 2);
   double score = 0.0;
   sc::score_ass(t.d, score);
-  EXPECT_NEAR(t.d.exps.peaks(1).dimscore(1), 0.0, 1e-9);
-  EXPECT_NEAR(t.d.exps.peaks(2).dimscore(1), 0.0, 1e-9);
+  EXPECT_NEAR(t.d.exps.exppeaks(1).dimscore(1), 0.0, 1e-9);
+  EXPECT_NEAR(t.d.exps.exppeaks(2).dimscore(1), 0.0, 1e-9);
   // Far off: the floor of the tail probability.
   t.d.spec(1).ppm(1, 1) = 9.0;
   sc::score_ass(t.d, score);
-  EXPECT_NEAR(t.d.exps.peaks(1).dimscore(1), 1.0 + t.d.cpeak * std::log(1.0000000031710769e-30),
+  EXPECT_NEAR(t.d.exps.exppeaks(1).dimscore(1), 1.0 + t.d.cpeak * std::log(1.0000000031710769e-30),
               1e-9);
 }
 
@@ -245,7 +245,7 @@ TEST(AsnLocalScore, SharesDampingAndUpdates) {
   EXPECT_NEAR(t.coh(3).locscore, 1.0, 1e-12);
   EXPECT_TRUE(t.coh(3).locset);
   // No damping at upl 0 or at or above the threshold; damping below.
-  auto& e2 = t.d.exps.peaks(2);
+  auto& e2 = t.d.exps.exppeaks(2);
   e2.threshold = 5.0;
   for (double upl : {0.0, 5.0, 6.0}) {
     t.d.spec(1).upl(2) = upl;
@@ -282,7 +282,7 @@ TEST(AsnLocalScore, SharesDampingAndUpdates) {
 
 TEST(AsnLocalScore, CohInTwoDimensions) {
   ScoreProblem t;
-  auto& e = t.d.exps.peaks(3);
+  auto& e = t.d.exps.exppeaks(3);
   e.cohs(1) = 2;  // coh 2 in both dimensions
   e.doublecoh.fill(true);
   t.coh(2).grpweight(1) = 1.0;
@@ -304,7 +304,7 @@ TEST(AsnPopulationBounds, BlocksOfOneSlotAndEmpty) {
     x->allocate(1, 4);
     x->fill(-1.0);
   }
-  t.d.exps.peaks(4).active = false;
+  t.d.exps.exppeaks(4).active = false;
   sc::score_population(t.d, 2, 2);
   EXPECT_EQ(t.d.blockfirst, 2);
   EXPECT_EQ(t.d.resmin(1), 0.2);
