@@ -256,11 +256,11 @@ void rebuild_assignment(assign& a) {
   auto& data = *a.data;
   reset_allpeakass(a);
   init_peaklists(a);
-  if (!data.bestpeaks.allocated()) return;
-  const long rows = std::min<long>(data.exps.npeaks, data.bestpeaks.extent(1));
+  if (!data.bestass.allocated()) return;
+  const long rows = std::min<long>(data.exps.npeaks, data.bestass.extent(1));
   for (long i = 1; i <= rows; ++i) {
-    const std::int32_t id = data.bestpeaks(i, 1);
-    const std::int32_t p = data.bestpeaks(i, 2);
+    const std::int32_t id = data.bestass(i, 1);
+    const std::int32_t p = data.bestass(i, 2);
     if (p == 0 || id < 1 || id > data.exps.npeaks) continue;
     auto& e = data.exps.exppeaks(id);
     // Already on its fixed peak from the queue set-up, or a repeated row.

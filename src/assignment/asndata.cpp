@@ -296,9 +296,9 @@ void read_info(info& table, std::string_view file) { init_info(table, file); }
 
 namespace atom_class {
 
-void init_asspopc(coh& c, std::int32_t npop) {
+void init_asspopc(coh& c, std::int32_t popsize) {
   if (!c.measfspec.allocated()) return;
-  const long n = std::max(npop, 0);
+  const long n = std::max(popsize, 0);
   make([&] {
     c.popfreq.allocate(1, n);
     c.popscore.allocate(1, n);
@@ -309,8 +309,8 @@ void init_asspopc(coh& c, std::int32_t npop) {
 
 namespace allatoms_class {
 
-void init_populationc(allatoms& atoms, std::int32_t npop) {
-  for (auto& c : atoms.cohs) atom_class::init_asspopc(c, npop);
+void init_populationc(allatoms& atoms, std::int32_t popsize) {
+  for (auto& c : atoms.cohs) atom_class::init_asspopc(c, popsize);
 }
 
 void reset_asnfreq(allatoms& atoms) {
@@ -357,8 +357,8 @@ void copy_shiftstoppm(const allatoms& atoms) {
 
 namespace allexppeaks_class {
 
-void init_populationep(allexppeaks& exps, std::int32_t npop) {
-  const long n = std::max(npop, 0);
+void init_populationep(allexppeaks& exps, std::int32_t popsize) {
+  const long n = std::max(popsize, 0);
   start_iteration(exps);
   while (exppeak_class::exppeak* p = get_next(exps)) {
     auto& e = *p;
@@ -413,18 +413,18 @@ void init_assigndata(assigndata& data, const Array<double>& acc, std::int32_t al
   data.bonus = 0.0;
 }
 
-void init_populationdata(assigndata& data, std::int32_t npop) {
-  data.npop = npop;
-  const long n = std::max(npop, 0);
+void init_populationdata(assigndata& data, std::int32_t popsize) {
+  data.popsize = popsize;
+  const long n = std::max(popsize, 0);
   const long nres = std::max(data.seq.nres, 0);
   const long nexp = std::max(data.exps.npeaks, 0);
-  // parentcount (nres x npop x npop) is never read, so it is not made.
+  // parentcount (nres x popsize x popsize) is never read, so it is not made.
   make([&] {
     data.popscore.allocate(1, n);
     data.popbest.allocate(1, n);
-    data.popresavg.allocate(n, nres);
-    data.poprescore.allocate(n, nres);
-    data.popexpscore.allocate(n, nexp);
+    data.popressmooth.allocate(n, nres);
+    data.popresscore.allocate(n, nres);
+    data.poppeakscore.allocate(n, nexp);
     data.resmin.allocate(1, nres);
     data.resmax.allocate(1, nres);
     data.expmin.allocate(1, nexp);
@@ -434,13 +434,13 @@ void init_populationdata(assigndata& data, std::int32_t npop) {
   });
   data.popscore.fill(0.0);
   data.avgscore = 0.0;
-  data.popresavg.fill(0.0);
-  data.poprescore.fill(0.0);
+  data.popressmooth.fill(0.0);
+  data.popresscore.fill(0.0);
   data.popresconn.fill(0.0);
-  data.popexpscore.fill(0.0);
+  data.poppeakscore.fill(0.0);
   data.popbest.fill(0.0);
-  allexppeaks_class::init_populationep(data.exps, npop);
-  allatoms_class::init_populationc(data.atoms, npop);
+  allexppeaks_class::init_populationep(data.exps, popsize);
+  allatoms_class::init_populationc(data.atoms, popsize);
 }
 
 void del_assigndata(assigndata& data) {

@@ -79,8 +79,9 @@ struct info {
 namespace spec_class {
 
 // One measured spectrum: a peak list of the program with its expected-peak
-// list. Its id is its position in spec of the problem (its expected-list
-// number); the program's peak-list number is kept in name only for messages.
+// list. Its id is the program's peak-list number (printed as "Internal
+// nr"); the lists pair with the expected-peak lists in order, so it is also
+// its position in spec of the problem.
 struct spec {
   std::int32_t id = 0;
   Str<200> name;                      // peak-list name
@@ -163,8 +164,8 @@ struct coh {
   std::int32_t restype = 0;
   Str<5> resname;
   std::int32_t spintype = 0;  // spin-group id of the residue type
-  Array<double> popfreq;      // (npop) measfreq per population slot
-  Array<double> popscore;     // (npop) score per population slot
+  Array<double> popfreq;      // (popsize) measfreq per population slot
+  Array<double> popscore;     // (popsize) score per population slot
   double score = 0.0;
   double locscore = 0.0;
   double auxscore = 0.0;
@@ -345,7 +346,7 @@ struct assigndata {
   allatoms_class::allatoms atoms;
   allexppeaks_class::allexppeaks exps;
   Array<double> acc;              // (4) accH, accN, accC, accP
-  double score = 0.0;
+  double totalscore = 0.0;        // total score of the current assignment
   double avgdev = 0.0;
   double avgfreq = 0.0;
   double avgass = 0.0;
@@ -358,21 +359,21 @@ struct assigndata {
   double best = 0.0;
   double pshare = 0.5;
   std::int32_t aux6 = 0;
-  Array<double> popscore;         // (npop)
+  Array<double> popscore;         // (popsize)
   double avgscore = 0.0;          // mean of popscore over all slots at the last save
-  Array2<double> poprescore;      // (npop, nres)
-  Array2<double> popresavg;       // (npop, nres)
-  Array2<double> popexpscore;     // (npop, nexp)
-  Array<double> expmax;           // (nexp)
-  Array<double> expmin;           // (nexp)
+  Array2<double> popresscore;     // (popsize, nres) residue scores per slot
+  Array2<double> popressmooth;    // (popsize, nres) smoothed residue scores per slot
+  Array2<double> poppeakscore;    // (popsize, npeaks) expected-peak scores per slot
+  Array<double> expmax;           // (npeaks)
+  Array<double> expmin;           // (npeaks)
   Array<double> resmax;           // (nres)
   Array<double> resmin;           // (nres)
-  // (nres, npop, npop): never read, so never created (it would hold nres*npop^2 ints).
+  // (nres, popsize, popsize): never read, so never created (it would hold nres*popsize^2 ints).
   Array3<std::int32_t> parentcount;
-  Array<double> popbest;          // (npop)
-  Array2<std::int32_t> popresint;  // (npop, nres)
-  Array2<double> popresconn;      // (npop, nres)
-  std::int32_t npop = 0;
+  Array<double> popbest;          // (popsize)
+  Array2<std::int32_t> popresint;  // (popsize, nres)
+  Array2<double> popresconn;      // (popsize, nres)
+  std::int32_t popsize = 0;       // population slots
   double switchrate = 0.0;
   double switchlevel = 0.0;
   double conflevel = 1.0;
@@ -380,7 +381,7 @@ struct assigndata {
   Array<std::int32_t> parents;
   std::int32_t blockfirst = 0;
   std::int32_t blocklast = 0;
-  Array2<std::int32_t> bestpeaks;  // (nexp, 2) expected peak, measured peak
+  Array2<std::int32_t> bestass;   // (npeaks, 2) expected peak, measured peak
   bool haveshifts = false;
   bool evalmode = false;
   bool haveref = false;

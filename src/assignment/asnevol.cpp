@@ -115,7 +115,7 @@ std::int32_t fall_back(assign& a, exppeak_class::exppeak& e, const peak_arrays& 
 }  // namespace
 
 double calc_selprobres(const assigndata_class::assigndata& data, std::int32_t r, std::int32_t s) {
-  const double v = data.popresavg(s, r);
+  const double v = data.popressmooth(s, r);
   const double lo = data.resmin(r);
   const double hi = data.resmax(r);
   const double q = hi == lo ? 1.0 : (v - lo) / std::abs(hi - lo);

@@ -64,9 +64,9 @@ constexpr const char* kKinds[] = {"N ", "C ", "CA", "CB", "CG", "CD", "CE", "ND"
 
 void write_assignment(const assigndata_class::assigndata& data, std::string_view name) {
   std::vector<std::string> lines;
-  if (data.bestpeaks.allocated())
-    for (long i = 1; i <= data.bestpeaks.extent(1); ++i)
-      lines.push_back(fmt_i(static_cast<long long>(i), 6) + "  " + fmt_i(data.bestpeaks(i, 2), 6));
+  if (data.bestass.allocated())
+    for (long i = 1; i <= data.bestass.extent(1); ++i)
+      lines.push_back(fmt_i(static_cast<long long>(i), 6) + "  " + fmt_i(data.bestass(i, 2), 6));
   write_lines(file_or(name, "ass.txt"), lines);
 }
 
@@ -100,7 +100,7 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
     table(i, 2) = static_cast<std::int32_t>(*p);
   }
   if (std::getline(in, line)) return;
-  data.bestpeaks = std::move(table);
+  data.bestass = std::move(table);
   ok = true;
 }
 
@@ -276,7 +276,7 @@ void write_correct(const assigndata_class::assigndata& data, std::int32_t genera
       part ? fit(std::string(trimr(*part)) + "_stat_corr.txt", 200) : std::string("correct.txt");
   chknam(file);
   std::string l = fmt_i(generation, 4) + fmt_i(data.aux7, 6) + fmt_f(data.refagree, 7, 2) +
-                  fmt_f(data.score, 8, 4);
+                  fmt_f(data.totalscore, 8, 4);
   if (seconds) l += fmt_i(*seconds, 8);
   if (parallel::leader()) {
     std::ofstream out(file, std::ios::out | std::ios::app);

@@ -230,23 +230,23 @@ void get_intersectionprojection(const allexppeaks& exps, const Array<std::int32_
 namespace assigndata_class {
 
 void save_assignment(assigndata& data, std::int32_t slot, double& score, double& average) {
-  data.popscore(slot) = data.score;
+  data.popscore(slot) = data.totalscore;
   allatoms_class::save_allcohsass(data.atoms, slot);
   allexppeaks_class::save_allexppeaksass(data.exps, slot);
   double sum = 0.0;
-  for (long s = 1; s <= data.npop; ++s) sum += data.popscore(s);
-  data.avgscore = data.npop > 0 ? sum / data.npop : 0.0;
+  for (long s = 1; s <= data.popsize; ++s) sum += data.popscore(s);
+  data.avgscore = data.popsize > 0 ? sum / data.popsize : 0.0;
   average = data.avgscore;
   for (long r = 1; r <= data.seq.nres; ++r) {
-    data.popresavg(slot, r) = data.seq.resavg(r);
-    data.poprescore(slot, r) = data.seq.resscore(r);
+    data.popressmooth(slot, r) = data.seq.resavg(r);
+    data.popresscore(slot, r) = data.seq.resscore(r);
     data.popresconn(slot, r) = data.seq.resconnect(r);
   }
   if (data.exps.npeaks > 0) {
     Array<double> values;
     make([&] { values.allocate(1, data.exps.npeaks); });
     allexppeaks_class::calc_avgcohmutinf(data.exps, data.atoms, values);
-    for (long i = 1; i <= data.exps.npeaks; ++i) data.popexpscore(slot, i) = values(i);
+    for (long i = 1; i <= data.exps.npeaks; ++i) data.poppeakscore(slot, i) = values(i);
   }
   score = data.popscore(slot);
 }
@@ -275,10 +275,10 @@ std::int32_t parent_position(double r, double power, std::int32_t count) {
 
 void save_best(assigndata& data) {
   const long nexp = std::max(data.exps.npeaks, 0);
-  make([&] { data.bestpeaks.allocate(nexp, 2); });
+  make([&] { data.bestass.allocate(nexp, 2); });
   for (long i = 1; i <= nexp; ++i) {
-    data.bestpeaks(i, 1) = static_cast<std::int32_t>(i);
-    data.bestpeaks(i, 2) = data.exps.exppeaks(i).asspeak;
+    data.bestass(i, 1) = static_cast<std::int32_t>(i);
+    data.bestass(i, 2) = data.exps.exppeaks(i).asspeak;
   }
 }
 

@@ -5,7 +5,7 @@
 // the block statistics with "inpop.txt", the two passes over optional
 // expected peaks, intersections of projected expected peaks).
 //
-// Slots are numbered 1..npop; a block is a run first..last of slots.
+// Slots are numbered 1..popsize; a block is a run first..last of slots.
 #pragma once
 
 #include <cstdint>
@@ -69,7 +69,7 @@ void get_intersectionprojection(const allexppeaks& exps, const Array<std::int32_
 
 namespace assigndata_class {
 // Saves the current assignment and its score into the slot; score gets the
-// slot's score, average the mean of popscore over all npop slots.
+// slot's score, average the mean of popscore over all popsize slots.
 void save_assignment(assigndata& data, std::int32_t slot, double& score, double& average);
 // parents := nrparents slots of the block first..last, drawn by the power
 // rule over the slots sorted by score (the best slot for the smallest
@@ -80,7 +80,7 @@ void select_activeasn(assigndata& data, std::int32_t nrparents, std::int32_t fir
 // number r in [0, 1) selects: count for r = 0, else
 // count + 1 - (floor(r^power count) + 1).
 std::int32_t parent_position(double r, double power, std::int32_t count);
-// bestpeaks := (expected peak, its measured peak) for every expected peak.
+// bestass := (expected peak, its measured peak) for every expected peak.
 void save_best(assigndata& data);
 }  // namespace assigndata_class
 

@@ -434,8 +434,8 @@ void score_population(assigndata& data, std::int32_t first, std::int32_t last) {
     data.resmin(r) = big;
     data.resmax(r) = -big;
     for (std::int32_t k = first; k <= last; ++k) {
-      data.resmin(r) = std::min(data.resmin(r), data.popresavg(k, r));
-      data.resmax(r) = std::max(data.resmax(r), data.popresavg(k, r));
+      data.resmin(r) = std::min(data.resmin(r), data.popressmooth(k, r));
+      data.resmax(r) = std::max(data.resmax(r), data.popressmooth(k, r));
     }
   }
   for (std::int32_t i = 1; i <= data.exps.npeaks; ++i) {
@@ -443,8 +443,8 @@ void score_population(assigndata& data, std::int32_t first, std::int32_t last) {
     data.expmin(i) = big;
     data.expmax(i) = -big;
     for (std::int32_t k = first; k <= last; ++k) {
-      data.expmin(i) = std::min(data.expmin(i), data.popexpscore(k, i));
-      data.expmax(i) = std::max(data.expmax(i), data.popexpscore(k, i));
+      data.expmin(i) = std::min(data.expmin(i), data.poppeakscore(k, i));
+      data.expmax(i) = std::max(data.expmax(i), data.poppeakscore(k, i));
     }
   }
 }

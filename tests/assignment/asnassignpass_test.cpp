@@ -149,11 +149,11 @@ TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
 
 TEST(AsnAssignPass, RebuildIgnoresRowsOutOfRange) {
   PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}}, 4, 2);
-  t.d.bestpeaks.allocate(2, 2);
-  t.d.bestpeaks(1, 1) = 1;
-  t.d.bestpeaks(1, 2) = 9;
-  t.d.bestpeaks(2, 1) = 7;
-  t.d.bestpeaks(2, 2) = 1;
+  t.d.bestass.allocate(2, 2);
+  t.d.bestass(1, 1) = 1;
+  t.d.bestass(1, 2) = 9;
+  t.d.bestass(2, 1) = 7;
+  t.d.bestass(2, 2) = 1;
   ac::rebuild_assignment(t.a);
   EXPECT_EQ(t.e(1).state, 2);
   EXPECT_EQ(t.e(2).state, 2);

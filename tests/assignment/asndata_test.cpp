@@ -48,7 +48,7 @@ TEST_F(AsndataTest, InitAssigndataSetsScalarsAndScoreConstants) {
   EXPECT_EQ(d.readmit, 1.0);
   EXPECT_FALSE(d.haveshifts || d.evalmode || d.haveref || d.useshifts);
   EXPECT_FALSE(d.parents.allocated());
-  EXPECT_FALSE(d.bestpeaks.allocated());
+  EXPECT_FALSE(d.bestass.allocated());
   // The earlier problem is gone: every array absent, every count 0.
   EXPECT_FALSE(d.spec.allocated());
   EXPECT_EQ(d.seq.nres, 0);
@@ -67,11 +67,11 @@ TEST_F(AsndataTest, PopulationArrays) {
   d.atoms.cohs.allocate(1, 2);
   d.atoms.cohs(1).measfspec.allocate(1, 1);  // only this coh has per-spectrum arrays
   ad::init_populationdata(d, 4);
-  EXPECT_EQ(d.npop, 4);
+  EXPECT_EQ(d.popsize, 4);
   EXPECT_EQ(d.popscore.size(), 4);
-  EXPECT_EQ(d.popresavg.extent(1), 4);
-  EXPECT_EQ(d.popresavg.extent(2), 3);
-  EXPECT_EQ(d.popexpscore.extent(2), 2);
+  EXPECT_EQ(d.popressmooth.extent(1), 4);
+  EXPECT_EQ(d.popressmooth.extent(2), 3);
+  EXPECT_EQ(d.poppeakscore.extent(2), 2);
   EXPECT_EQ(d.resmin.size(), 3);
   EXPECT_EQ(d.expmax.size(), 2);
   EXPECT_FALSE(d.parentcount.allocated());  // never read, never made
@@ -108,7 +108,7 @@ TEST_F(AsndataTest, BuiltDataFreedSettingsKept) {
   EXPECT_EQ(d.nspec, 0);
   EXPECT_EQ(d.atoms.ncoh, 0);
   EXPECT_FALSE(d.popscore.allocated());
-  EXPECT_EQ(d.npop, 0);
+  EXPECT_EQ(d.popsize, 0);
   EXPECT_EQ(d.acc(2), 0.4);
   EXPECT_EQ(d.algo, 5);
   EXPECT_EQ(d.sw, 2.0);

@@ -18,7 +18,7 @@ using testing_asn::PassProblem;
 
 TEST(AsnEvol, ResidueWeight) {
   assigndata_class::assigndata d;
-  d.popresavg.allocate(4, 1);
+  d.popressmooth.allocate(4, 1);
   d.resmin.allocate(1);
   d.resmax.allocate(1);
   struct Case {
@@ -31,7 +31,7 @@ TEST(AsnEvol, ResidueWeight) {
                                          {0.2, 0.6, 0.4, std::pow(0.5, 10)}}) {
     d.resmin(1) = c.lo;
     d.resmax(1) = c.hi;
-    d.popresavg(3, 1) = c.v;
+    d.popressmooth(3, 1) = c.v;
     EXPECT_NEAR(ac::calc_selprobres(d, 1, 3), c.want, 1e-12) << c.lo << " " << c.hi << " " << c.v;
   }
 }
@@ -48,8 +48,8 @@ struct Parents : PassProblem {
     d.parents.allocate(2);
     d.parents(1) = 1;
     d.parents(2) = 2;
-    d.popresavg.allocate(2, 2);
-    d.popresavg.fill(0.0);
+    d.popressmooth.allocate(2, 2);
+    d.popressmooth.fill(0.0);
     d.resmin.allocate(2);
     d.resmin.fill(0.0);
     d.resmax.allocate(2);

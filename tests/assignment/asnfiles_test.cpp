@@ -34,10 +34,10 @@ class FilesTest : public testing_asn::AssignmentTest {
     // Three expected peaks on two measured peaks; 1 on peak 2, 3 on peak 1.
     testing_asn::build(d, {8.0, 120.0, 8.3, 118.0}, {{1, 2, {1, 2}}, {1, 0, {3, 4}}, {1, 1, {1, 4}}});
     testing_asn::measured(d, {2});
-    d.bestpeaks.allocate(3, 2);
+    d.bestass.allocate(3, 2);
     for (int i = 1; i <= 3; ++i) {
-      d.bestpeaks(i, 1) = i;
-      d.bestpeaks(i, 2) = d.exps.exppeaks(i).asspeak;
+      d.bestass(i, 1) = i;
+      d.bestass(i, 2) = d.exps.exppeaks(i).asspeak;
     }
   }
   void TearDown() override {
@@ -57,13 +57,13 @@ class FilesTest : public testing_asn::AssignmentTest {
 TEST_F(FilesTest, AssignmentFileRoundTrip) {
   writefiles_class::write_assignment(d, file("a.txt"));
   EXPECT_EQ(lines("a.txt"), (std::vector<std::string>{"     1       2", "     2       0", "     3       1"}));
-  d.bestpeaks.fill(0);
+  d.bestass.fill(0);
   bool ok = false;
   writefiles_class::read_ass(d, file("a.txt"), ok);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(d.bestpeaks(1, 2), 2);
-  EXPECT_EQ(d.bestpeaks(3, 1), 3);
-  EXPECT_EQ(d.bestpeaks(3, 2), 1);
+  EXPECT_EQ(d.bestass(1, 2), 2);
+  EXPECT_EQ(d.bestass(3, 1), 3);
+  EXPECT_EQ(d.bestass(3, 2), 1);
 }
 
 TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
@@ -80,8 +80,8 @@ TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
     bool ok = true;
     writefiles_class::read_ass(d, file("bad.txt"), ok);
     EXPECT_FALSE(ok) << what;
-    EXPECT_EQ(d.bestpeaks(1, 2), 2) << what;
-    EXPECT_EQ(d.bestpeaks(3, 2), 1) << what;
+    EXPECT_EQ(d.bestass(1, 2), 2) << what;
+    EXPECT_EQ(d.bestass(3, 2), 1) << what;
   }
   bool ok = true;
   writefiles_class::read_ass(d, file("missing.txt"), ok);
@@ -92,7 +92,7 @@ TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
 TEST_F(FilesTest, CorrectnessLogAppends) {
   d.aux7 = 12;
   d.refagree = 87.5;
-  d.score = 0.25;
+  d.totalscore = 0.25;
   writefiles_class::write_correct(d, 3, file("x"));
   writefiles_class::write_correct(d, 4, file("x"), 61);
   EXPECT_EQ(lines("x_stat_corr.txt"),

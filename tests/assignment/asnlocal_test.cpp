@@ -171,8 +171,8 @@ struct Chain : PassProblem {
       x->allocate(2);
       x->fill(0.0);
     }
-    d.popresavg.allocate(1, 2);
-    d.popresavg.fill(0.0);
+    d.popressmooth.allocate(1, 2);
+    d.popressmooth.fill(0.0);
     for (auto& e : d.exps.exppeaks) {
       e.popass.allocate(1);
       e.popass(1) = e.id;
@@ -283,8 +283,8 @@ TEST(AsnLocal, ListsAndCountsConsistentAfterEveryPass) {
         x->allocate(2);
         x->fill(0.0);
       }
-      t.d.popresavg.allocate(1, 2);
-      t.d.popresavg.fill(0.0);
+      t.d.popressmooth.allocate(1, 2);
+      t.d.popressmooth.fill(0.0);
       ac::reset_allpeakass(t.a);
       t.a.mode = 2;
       t.a.temp = 1.0;

@@ -50,7 +50,7 @@ TEST_F(AsnPopulationTest, SaveAssignmentFillsTheSlotAndAveragesOverAllSlots) {
   d.seq.resscore(2) = 3.0;
   d.seq.resavg(1) = 1.5;
   d.seq.resconnect(2) = 0.25;
-  d.score = 10.0;
+  d.totalscore = 10.0;
   double score = 0.0;
   double average = 0.0;
   ad::save_assignment(d, 2, score, average);
@@ -63,15 +63,15 @@ TEST_F(AsnPopulationTest, SaveAssignmentFillsTheSlotAndAveragesOverAllSlots) {
   EXPECT_EQ(d.exps.exppeaks(1).popvalue(2), 0.5);
   EXPECT_EQ(d.exps.exppeaks(3).popass(2), 0);
   EXPECT_EQ(d.exps.itpos, 4);  // the walk leaves the iterator past the end
-  EXPECT_EQ(d.poprescore(2, 2), 3.0);
-  EXPECT_EQ(d.popresavg(2, 1), 1.5);
+  EXPECT_EQ(d.popresscore(2, 2), 3.0);
+  EXPECT_EQ(d.popressmooth(2, 1), 1.5);
   EXPECT_EQ(d.popresconn(2, 2), 0.25);
-  EXPECT_EQ(d.popexpscore(2, 1), 3.0);  // cohs 1 + 2
-  EXPECT_EQ(d.popexpscore(2, 2), 0.0);  // inactive
-  EXPECT_EQ(d.popexpscore(2, 3), 2.0);  // coh 1 in both dimensions
+  EXPECT_EQ(d.poppeakscore(2, 1), 3.0);  // cohs 1 + 2
+  EXPECT_EQ(d.poppeakscore(2, 2), 0.0);  // inactive
+  EXPECT_EQ(d.poppeakscore(2, 3), 2.0);  // coh 1 in both dimensions
 
   // A second save into the same slot overwrites it completely.
-  d.score = 2.0;
+  d.totalscore = 2.0;
   d.exps.exppeaks(1).asspeak = 0;
   d.seq.resscore(2) = 0.0;
   d.atoms.cohs(3).measfreq = no_freq;
@@ -79,7 +79,7 @@ TEST_F(AsnPopulationTest, SaveAssignmentFillsTheSlotAndAveragesOverAllSlots) {
   ad::save_assignment(d, 4, score, average);
   EXPECT_EQ(average, 1.0);
   EXPECT_EQ(d.exps.exppeaks(1).popass(2), 0);
-  EXPECT_EQ(d.poprescore(2, 2), 0.0);
+  EXPECT_EQ(d.popresscore(2, 2), 0.0);
   EXPECT_EQ(d.atoms.cohs(3).popfreq(2), no_freq);
 }
 
@@ -87,19 +87,19 @@ TEST_F(AsnPopulationTest, SaveBestKeepsTheMeasuredPeakOfEveryExpectedPeak) {
   ad::assigndata d;
   problem(d, 2);
   ad::save_best(d);
-  ASSERT_EQ(d.bestpeaks.extent(1), 3);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.bestpeaks(i, 1), i);
-  EXPECT_EQ(d.bestpeaks(1, 2), 5);
-  EXPECT_EQ(d.bestpeaks(2, 2), 6);
-  EXPECT_EQ(d.bestpeaks(3, 2), 0);
+  ASSERT_EQ(d.bestass.extent(1), 3);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.bestass(i, 1), i);
+  EXPECT_EQ(d.bestass(1, 2), 5);
+  EXPECT_EQ(d.bestass(2, 2), 6);
+  EXPECT_EQ(d.bestass(3, 2), 0);
   d.exps.exppeaks(2).asspeak = 9;
   ad::save_best(d);
-  EXPECT_EQ(d.bestpeaks(2, 2), 9);
+  EXPECT_EQ(d.bestass(2, 2), 9);
 
   ad::assigndata empty;
   ad::save_best(empty);
-  EXPECT_TRUE(empty.bestpeaks.allocated());
-  EXPECT_EQ(empty.bestpeaks.extent(1), 0);
+  EXPECT_TRUE(empty.bestass.allocated());
+  EXPECT_EQ(empty.bestass.extent(1), 0);
 }
 
 TEST_F(AsnPopulationTest, ParentPositionFollowsThePowerRule) {

@@ -293,11 +293,11 @@ TEST(AsnLocalScore, CohInTwoDimensions) {
 
 TEST(AsnPopulationBounds, BlocksOfOneSlotAndEmpty) {
   ScoreProblem t;
-  t.d.popresavg.allocate(3, 1);
-  t.d.popexpscore.allocate(3, 4);
+  t.d.popressmooth.allocate(3, 1);
+  t.d.poppeakscore.allocate(3, 4);
   for (int k = 1; k <= 3; ++k) {
-    t.d.popresavg(k, 1) = 0.1 * k;
-    for (int i = 1; i <= 4; ++i) t.d.popexpscore(k, i) = k + 10.0 * i;
+    t.d.popressmooth(k, 1) = 0.1 * k;
+    for (int i = 1; i <= 4; ++i) t.d.poppeakscore(k, i) = k + 10.0 * i;
   }
   for (auto* x : {&t.d.resmin, &t.d.resmax}) x->allocate(1, 1);
   for (auto* x : {&t.d.expmin, &t.d.expmax}) {
