@@ -28,35 +28,35 @@ void queue_length(pl::peaklist& list, std::int32_t n) {
 
 void init_peaklists(assign& a) {
   auto& exps = a.data->exps;
-  queue_length(a.assigned, exps.nexp);
-  queue_length(a.toassign, exps.nexp);
-  queue_length(a.rejected, exps.nexp);
-  for (long i = 1; i <= exps.nexp; ++i) {
-    auto& e = exps.peaks(i);
-    if (e.free) {
+  queue_length(a.assigned, exps.npeaks);
+  queue_length(a.toassign, exps.npeaks);
+  queue_length(a.rejected, exps.npeaks);
+  for (long i = 1; i <= exps.npeaks; ++i) {
+    auto& e = exps.exppeaks(i);
+    if (e.active) {
       if (e.state == 1) pl::add_peak(a.assigned, e.id);
       else if (e.state == 2) pl::add_peak(a.toassign, e.id);
       else if (e.state == 3) pl::add_peak(a.rejected, e.id);
     } else if (e.givenpeak != 0) {
       set_peakass(a, e, e.givenpeak);
-    } else if (e.given2 != 0) {
-      set_peakass(a, e, e.given2);
+    } else if (e.keptpeak != 0) {
+      set_peakass(a, e, e.keptpeak);
     }
-    if (e.hasequiv) {
-      pl::del_peaklist(e.cand1);
-      pl::del_peaklist(e.cand2);
+    if (e.equivowner) {
+      pl::del_peaklist(e.equivqueue1);
+      pl::del_peaklist(e.equivqueue2);
     }
   }
   pl::rand_peaksall(a.assigned);
   pl::rand_peaksall(a.toassign);
   pl::rand_peaksall(a.rejected);
-  for (auto& e : exps.peaks) e.nsetaside = 0;
+  for (auto& e : exps.exppeaks) e.nsetaside = 0;
 }
 
 void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
                  const Array<bool>* keep) {
   auto& data = *a.data;
-  if (e.optional && data.algo != 5 && data.specs(e.spec).nass(p) > 0) {
+  if (e.optional && data.algo != 5 && data.spec(e.specid).nass(p) > 0) {
     if (e.state == 3) {
       pl::add_peak(a.toassign, e.id);
       e.state = 2;
@@ -65,15 +65,15 @@ void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
     }
     return;
   }
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     if (keep && !(*keep)(d)) continue;
     auto& c = data.atoms.cohs(e.cohs(d));
-    if (c.measfspec(e.spec) != no_freq) continue;
+    if (c.measfspec(e.specid) != no_freq) continue;
     atom_class::start_peakit(c);
     std::int32_t id = 0;
     for (atom_class::get_nextpeak(c, id); id != 0; atom_class::get_nextpeak(c, id)) {
-      auto& o = data.exps.peaks(id);
-      if (id == e.id || o.state != 3 || !o.free) continue;
+      auto& o = data.exps.exppeaks(id);
+      if (id == e.id || o.state != 3 || !o.active) continue;
       pl::add_peak(a.toassign, id);
       o.state = 2;
     }
@@ -86,7 +86,7 @@ void assign_peaks(assign& a, const PeakChooser& choose) {
   auto& exps = a.data->exps;
   std::int32_t id = 0;
   for (pl::dequeue(a.toassign, id); id != 0; pl::dequeue(a.toassign, id)) {
-    auto& e = exps.peaks(id);
+    auto& e = exps.exppeaks(id);
     if (e.state != 2) continue;
     const std::int32_t p = choose(a, e);
     if (p != 0)
@@ -132,7 +132,7 @@ std::int32_t select_rejected(assign& a, Source from, std::int32_t many, std::int
       if (i > many) data.readmit *= kDown;
       return 0;
     }
-    const auto& e = data.exps.peaks(id);
+    const auto& e = data.exps.exppeaks(id);
     if (e.state != 3) continue;
     if (accept(e, t)) {
       if (i > many) data.readmit *= kDown;
@@ -151,7 +151,7 @@ bool by_weight(const exppeak_class::exppeak& e, double t) { return e.pexist0 >= 
 std::int32_t first_rejected(assign& a, pl::peaklist& list, Source from,
                             bool (*accept)(const exppeak_class::exppeak&) = nullptr) {
   for (std::int32_t id = take(list, from); id != 0; id = take(list, from)) {
-    const auto& e = a.data->exps.peaks(id);
+    const auto& e = a.data->exps.exppeaks(id);
     if (e.state == 3 && (accept == nullptr || accept(e))) return id;
   }
   return 0;
@@ -160,7 +160,7 @@ std::int32_t first_rejected(assign& a, pl::peaklist& list, Source from,
 // Fills an empty reserve with every expected peak in state 3, shuffled.
 void fill_reserve(assign& a) {
   if (pl::get_size2(a.reserve) > 0) return;
-  for (const auto& e : a.data->exps.peaks)
+  for (const auto& e : a.data->exps.exppeaks)
     if (e.state == 3) pl::add_peak(a.reserve, e.id);
   pl::rand_peaksall(a.reserve);
 }
@@ -196,7 +196,7 @@ std::int32_t get_rejexppeak8(assign& a) {
 
 std::int32_t get_rejexppeak9(assign& a) {
   for (std::int32_t id = take(a.rejected, Source::head); id != 0; id = take(a.rejected, Source::head)) {
-    auto& e = a.data->exps.peaks(id);
+    auto& e = a.data->exps.exppeaks(id);
     const std::int32_t before = e.nsetaside;
     --e.nsetaside;
     if (e.state == 3 && before == 1) {
@@ -219,7 +219,7 @@ std::int32_t get_rejexppeak11(assign& a) {
   std::int32_t i = 0;
   std::int32_t id = 0;
   for (pl::dequeue(a.reserve, id); id != 0; pl::dequeue(a.reserve, id)) {
-    const auto& e = data.exps.peaks(id);
+    const auto& e = data.exps.exppeaks(id);
     if (e.state != 3) continue;
     if (e.pexist0 >= t) break;
     pl::add_peak(a.reserve, id);
@@ -256,16 +256,16 @@ void rebuild_assignment(assign& a) {
   auto& data = *a.data;
   reset_allpeakass(a);
   init_peaklists(a);
-  if (!data.bestpeaks.allocated()) return;
-  const long rows = std::min<long>(data.exps.nexp, data.bestpeaks.extent(1));
+  if (!data.bestass.allocated()) return;
+  const long rows = std::min<long>(data.exps.npeaks, data.bestass.extent(1));
   for (long i = 1; i <= rows; ++i) {
-    const std::int32_t id = data.bestpeaks(i, 1);
-    const std::int32_t p = data.bestpeaks(i, 2);
-    if (p == 0 || id < 1 || id > data.exps.nexp) continue;
-    auto& e = data.exps.peaks(id);
+    const std::int32_t id = data.bestass(i, 1);
+    const std::int32_t p = data.bestass(i, 2);
+    if (p == 0 || id < 1 || id > data.exps.npeaks) continue;
+    auto& e = data.exps.exppeaks(id);
     // Already on its fixed peak from the queue set-up, or a repeated row.
     if (e.state == 1) continue;
-    if (p < 0 || p > data.specs(e.spec).npeaks) continue;
+    if (p < 0 || p > data.spec(e.specid).npeaks) continue;
     commit_peak(a, e, p);
   }
 }
@@ -277,9 +277,9 @@ void reset_coh(assign& a, std::int32_t c, std::optional<std::string_view> mode) 
   atom_class::start_peakit(coh);
   std::int32_t id = 0;
   for (atom_class::get_nextpeak(coh, id); id != 0; atom_class::get_nextpeak(coh, id)) {
-    auto& e = data.exps.peaks(id);
-    if (e.state == 2 || !e.free) continue;
-    if (strict && e.res != coh.res) continue;
+    auto& e = data.exps.exppeaks(id);
+    if (e.state == 2 || !e.active) continue;
+    if (strict && e.firstres != coh.res) continue;
     reset_peakass(a, e);
     pl::add_peak(a.toassign, id);
   }

@@ -18,15 +18,15 @@ namespace quarn::assign_class {
 // Chooses a measured peak for an expected peak in state 2; 0 none.
 using PeakChooser = std::function<std::int32_t(assign&, exppeak_class::exppeak&)>;
 
-// Queues every free expected peak by its state, sets the others onto their
-// fixed peak (givenpeak, else given2), releases the candidate lists of the
+// Queues every active expected peak by its state, sets the others onto their
+// fixed peak (givenpeak, else keptpeak), releases the candidate lists of the
 // owners of equivalence classes, shuffles the queues, nsetaside := 0.
 void init_peaklists(assign& a);
 
 // Commits measured peak p to expected peak e (an optional expected peak
 // is not put on a peak of its spectrum that already carries one, unless
 // the algorithm selector is 5). A coh that gets its first frequency in the
-// spectrum queues its other set-aside free expected peaks again; with a
+// spectrum queues its other set-aside active expected peaks again; with a
 // keep mask only the cohs of the dimensions whose entry is true do.
 void commit_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p,
                  const Array<bool>* keep = nullptr);
@@ -68,7 +68,7 @@ void recall_mutinf(assign& a, const peaklist_class::peaklist& cohs);
 // committed a second time; rows with ids out of range are ignored.
 void rebuild_assignment(assign& a);
 
-// Unassigns the free expected peaks of coh c (in mode "STRICT" only those
+// Unassigns the active expected peaks of coh c (in mode "STRICT" only those
 // of its own residue) that are not in state 2 and queues them; clears the
 // coh's given frequency.
 void reset_coh(assign& a, std::int32_t c, std::optional<std::string_view> mode = std::nullopt);

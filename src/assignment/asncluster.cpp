@@ -31,7 +31,7 @@ double stage_weight(std::int32_t stage) {
 }  // namespace
 
 void cluster_freqass(assigndata_class::assigndata& data, std::int32_t stage) {
-  const std::int32_t n = data.npop / 2;
+  const std::int32_t n = data.popsize / 2;
   const std::int32_t g = data.blockfirst;
   const std::int32_t h = data.blocklast;
   const std::int32_t m = std::max(h - g + 1, 0);
@@ -65,7 +65,7 @@ void cluster_freqass(assigndata_class::assigndata& data, std::int32_t stage) {
 }
 
 void cluster_popfreq(assigndata_class::assigndata& data) {
-  const std::int32_t n = data.npop / 2;
+  const std::int32_t n = data.popsize / 2;
   const std::int32_t g = data.blockfirst;
   if (n < 1) return;
   constexpr double none = no_freq;
@@ -136,9 +136,9 @@ namespace quarn::assigncs {
 void asn_freqfromcluster() {
   // Slot 0 is no population slot: blockfirst is set when a block is scored.
   const auto& cohs = data.atoms.cohs;
-  const bool scored = data.blockfirst >= 1 && data.npop >= 2 && data.atoms.ncoh > 0 &&
+  const bool scored = data.blockfirst >= 1 && data.popsize >= 2 && data.atoms.ncoh > 0 &&
                       cohs(1).popfreq.allocated() &&
-                      data.blockfirst + data.npop / 2 - 1 <= cohs(1).popfreq.ubound();
+                      data.blockfirst + data.popsize / 2 - 1 <= cohs(1).popfreq.ubound();
   if (!scored) {
     errmsg("No population block has been scored.");
     return;

@@ -17,7 +17,7 @@ namespace quarn::eval_class {
 void cluster_freqass(assigndata_class::assigndata& data, std::int32_t stage);
 
 // Per coh: measfreq becomes the mean of the largest cluster of the first
-// npop / 2 slots from blockfirst, merged closest pair first while the
+// popsize / 2 slots from blockfirst, merged closest pair first while the
 // spread stays within tol; 999.0 slots never merge.
 void cluster_popfreq(assigndata_class::assigndata& data);
 

@@ -38,11 +38,11 @@ Table table_of(assigndata& data, std::int32_t coh, const Array<std::int32_t>* sp
   std::int32_t e = 0;
   atom_class::get_nextpeak(c, e, true);
   for (; e != 0; atom_class::get_nextpeak(c, e)) {
-    const auto& p = data.exps.peaks(e);
-    if (!listed(spectra, p.spec)) continue;
+    const auto& p = data.exps.exppeaks(e);
+    if (!listed(spectra, p.specid)) continue;
     Row r{};
-    r[0] = p.spec;
-    for (long d = 1; d <= p.ndim && d <= 8; ++d) r[static_cast<std::size_t>(d)] = p.cohs(d);
+    r[0] = p.specid;
+    for (long d = 1; d <= p.nrdim && d <= 8; ++d) r[static_cast<std::size_t>(d)] = p.cohs(d);
     t.rows.push_back(r);
     t.peaks.push_back(e);
   }
@@ -56,9 +56,9 @@ void get_peaksofcoh(assigndata& data, atom_class::coh& c, peaklist_class::peakli
   std::int32_t e = 0;
   atom_class::get_nextpeak(c, e, true);
   for (; e != 0; atom_class::get_nextpeak(c, e)) {
-    const auto& p = data.exps.peaks(e);
-    if (!p.free || !listed(spectra, p.spec)) continue;
-    if (sameres.value_or(false) && p.res != c.res) continue;
+    const auto& p = data.exps.exppeaks(e);
+    if (!p.active || !listed(spectra, p.specid)) continue;
+    if (sameres.value_or(false) && p.firstres != c.res) continue;
     append(list, e);
   }
 }

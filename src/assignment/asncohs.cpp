@@ -173,7 +173,7 @@ void rem_freq(coh& c, double f, std::int32_t s) {
 
 void get_freqrange(coh& c, const spec_class::spec& sp, std::int32_t dim, double& low,
                    double& high, double factor, int use_measured) {
-  const double e = sp.acc(dim);
+  const double e = sp.accdefault(dim);
   const bool measured = use_measured < 0 ? c.state == 1 : use_measured != 0;
   const auto& fx = c.fixfreq;
   if (measured) {
@@ -220,7 +220,7 @@ double get_measfreq1(const coh& c, std::int32_t s) {
 void get_measfreq2(const coh& c, const spec_class::spec& sp, std::int32_t dim, double& freq,
                    double& acc) {
   freq = get_measfreq1(c, sp.id);
-  acc = freq == no_freq ? 0.0 : sp.acc(dim);
+  acc = freq == no_freq ? 0.0 : sp.accdefault(dim);
 }
 
 double get_measfreq3(const coh& c) { return c.measfreq; }

@@ -97,8 +97,8 @@ bool set_groups(assigndata_class::assigndata& d, const Array<Str<5>>& groups,
 }
 
 bool problem_built(const assigndata_class::assigndata& d) {
-  return d.specs.allocated() || d.seq.irlib.allocated() || d.atoms.cohs.allocated() ||
-         d.exps.peaks.allocated() || d.popscore.allocated();
+  return d.spec.allocated() || d.seq.irlib.allocated() || d.atoms.cohs.allocated() ||
+         d.exps.exppeaks.allocated() || d.popscore.allocated();
 }
 
 // The score widths: at or below zero the score constants would be

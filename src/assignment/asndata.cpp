@@ -124,70 +124,70 @@ void init_spec(spec& s, std::int32_t id, std::string_view name, const Array<std:
   s.name = name;
   const long d = std::max(ndim, 0);
   make([&] {
-    s.nucleus.allocate(1, d);
+    s.atomtype.allocate(1, d);
     s.element.allocate(1, d);
   });
   for (long k = 1; k <= d; ++k) {
-    s.nucleus(k) = nucleus(nucleus.lbound() + k - 1);
-    s.element(k) = parameter_class::element_index(s.nucleus(k));
+    s.atomtype(k) = nucleus(nucleus.lbound() + k - 1);
+    s.element(k) = parameter_class::element_index(s.atomtype(k));
   }
   s.ndim = ndim;
   s.npeaks = npeaks;
-  s.fillratio = 1.0;
+  s.pexistfrac = 1.0;
   const long m = std::max(npeaks, 0);
   make([&] {
-    s.pos.allocate(d, m);
-    s.peaknr.allocate(1, m);
-    s.listnr.allocate(1, m);
+    s.ppm.allocate(d, m);
+    s.peakrow.allocate(1, m);
+    s.npk.allocate(1, m);
     s.weight.allocate(1, m);
     s.upl.allocate(1, m);
-    s.pscore.allocate(1, m);
-    s.order.allocate(d, m);
+    s.scorefactor.allocate(1, m);
+    s.sortidx.allocate(d, m);
     s.nass.allocate(1, m);
-    s.asspeaks.allocate(1, m);
+    s.asslist.allocate(1, m);
   });
   s.upl.fill(0.0);
   s.nass.fill(0);
-  for (auto& list : s.asspeaks) peaklist_class::init_peaklist(list);
-  s.nextpeak = 1;
+  for (auto& list : s.asslist) peaklist_class::init_peaklist(list);
+  s.inspos = 1;
   make([&] {
-    s.pflag.allocate(1, m);
-    s.tol.allocate(1, d);
+    s.numdegpeaks.allocate(1, m);
     s.acc.allocate(1, d);
-    s.perm.allocate(1, d);
-    s.range.allocate(d, 2);
-    s.dimmark.allocate(1, d);
-    s.refexp.allocate(1, m);
-    s.linkgrp.allocate(m, d);
-    s.linkkind.allocate(m, d);
+    s.accdefault.allocate(1, d);
+    s.iperm.allocate(1, d);
+    s.minmaxfreq.allocate(d, 2);
+    s.ncoh.allocate(1, d);
+    s.refexppeak.allocate(1, m);
+    s.resclass.allocate(m, d);
+    s.classkind.allocate(m, d);
   });
-  s.dimmark.fill(0);
-  s.linkgrp.fill(0);
-  s.linkkind.fill(1);
-  s.refexp.fill(0);
-  for (long k = 1; k <= d; ++k) s.perm(k) = perm(perm.lbound() + k - 1);
+  s.ncoh.fill(0);
+  s.resclass.fill(0);
+  s.classkind.fill(1);
+  s.refexppeak.fill(0);
+  for (long k = 1; k <= d; ++k) s.iperm(k) = perm(perm.lbound() + k - 1);
   const double smallest = std::numeric_limits<double>::min();
   for (long k = 1; k <= d; ++k) {
     // Accuracies are ordered H, N, C, P; other nuclei have none.
     int a = 0;
-    switch (s.nucleus(k)) {
+    switch (s.atomtype(k)) {
       case 1: a = 1; break;
       case 7: a = 2; break;
       case 6: a = 3; break;
       case 15: a = 4; break;
       default: break;
     }
-    s.acc(k) = a != 0 && a <= acc.ubound() ? acc(a) : 0.0;
+    s.accdefault(k) = a != 0 && a <= acc.ubound() ? acc(a) : 0.0;
     const double given = tol(tol.lbound() + k - 1);
-    s.tol(k) = given > smallest ? given : s.acc(k);
+    s.acc(k) = given > smallest ? given : s.accdefault(k);
   }
-  s.group = 1;
-  s.used = true;
+  s.selmode = 1;
+  s.selflag = true;
 }
 
 void del_spec(spec& s) {
-  rangetree_class::del_rangetree(s.tree);
-  for (auto& list : s.asspeaks) peaklist_class::del_peaklist(list);
+  rangetree_class::del_rangetree(s.peaktree);
+  for (auto& list : s.asslist) peaklist_class::del_peaklist(list);
   s = spec();
 }
 
@@ -198,25 +198,25 @@ namespace allspectra_class {
 void init_allspectra(assigndata_class::assigndata& data, std::int32_t nspec) {
   del_allspectra(data);
   make([&] {
-    data.specs.allocate(1, std::max(nspec, 0));
-    data.minfreq.allocate(1, 4);
-    data.maxfreq.allocate(1, 4);
+    data.spec.allocate(1, std::max(nspec, 0));
+    data.minf.allocate(1, 4);
+    data.maxf.allocate(1, 4);
   });
-  data.specit = 1;
+  data.firstspec = 1;
   data.nspec = nspec;
 }
 
 void del_allspectra(assigndata_class::assigndata& data) {
-  for (auto& s : data.specs) spec_class::del_spec(s);
-  data.specs.deallocate();
-  data.specit = 0;
+  for (auto& s : data.spec) spec_class::del_spec(s);
+  data.spec.deallocate();
+  data.firstspec = 0;
   data.nspec = 0;
-  data.npeakstot = 0;
-  data.nlinks = 0;
-  data.linkcount.deallocate();
-  data.linkcoh.deallocate();
-  data.minfreq.deallocate();
-  data.maxfreq.deallocate();
+  data.peaknr = 0;
+  data.maxgroup = 0;
+  data.groupcount.deallocate();
+  data.groupowner.deallocate();
+  data.minf.deallocate();
+  data.maxf.deallocate();
 }
 
 }  // namespace allspectra_class
@@ -296,9 +296,9 @@ void read_info(info& table, std::string_view file) { init_info(table, file); }
 
 namespace atom_class {
 
-void init_asspopc(coh& c, std::int32_t npop) {
+void init_asspopc(coh& c, std::int32_t popsize) {
   if (!c.measfspec.allocated()) return;
-  const long n = std::max(npop, 0);
+  const long n = std::max(popsize, 0);
   make([&] {
     c.popfreq.allocate(1, n);
     c.popscore.allocate(1, n);
@@ -309,8 +309,8 @@ void init_asspopc(coh& c, std::int32_t npop) {
 
 namespace allatoms_class {
 
-void init_populationc(allatoms& atoms, std::int32_t npop) {
-  for (auto& c : atoms.cohs) atom_class::init_asspopc(c, npop);
+void init_populationc(allatoms& atoms, std::int32_t popsize) {
+  for (auto& c : atoms.cohs) atom_class::init_asspopc(c, popsize);
 }
 
 void reset_asnfreq(allatoms& atoms) {
@@ -357,17 +357,17 @@ void copy_shiftstoppm(const allatoms& atoms) {
 
 namespace allexppeaks_class {
 
-void init_populationep(allexppeaks& exps, std::int32_t npop) {
-  const long n = std::max(npop, 0);
+void init_populationep(allexppeaks& exps, std::int32_t popsize) {
+  const long n = std::max(popsize, 0);
   start_iteration(exps);
   while (exppeak_class::exppeak* p = get_next(exps)) {
     auto& e = *p;
     make([&] {
-      e.poppeak.allocate(1, n);
-      e.popscore.allocate(1, n);
+      e.popass.allocate(1, n);
+      e.popvalue.allocate(1, n);
     });
-    e.poppeak.fill(0);
-    e.popscore.fill(0.0);
+    e.popass.fill(0);
+    e.popvalue.fill(0.0);
   }
 }
 
@@ -376,7 +376,7 @@ void count_solinpopperres(allexppeaks& exps, Array<std::int32_t>& counts) {
   start_iteration(exps);
   while (const exppeak_class::exppeak* p = get_next(exps)) {
     const auto& e = *p;
-    if (e.inpop && e.res >= counts.lbound() && e.res <= counts.ubound()) ++counts(e.res);
+    if (e.inpop && e.firstres >= counts.lbound() && e.firstres <= counts.ubound()) ++counts(e.firstres);
   }
 }
 
@@ -413,18 +413,18 @@ void init_assigndata(assigndata& data, const Array<double>& acc, std::int32_t al
   data.bonus = 0.0;
 }
 
-void init_populationdata(assigndata& data, std::int32_t npop) {
-  data.npop = npop;
-  const long n = std::max(npop, 0);
+void init_populationdata(assigndata& data, std::int32_t popsize) {
+  data.popsize = popsize;
+  const long n = std::max(popsize, 0);
   const long nres = std::max(data.seq.nres, 0);
-  const long nexp = std::max(data.exps.nexp, 0);
-  // parentcount (nres x npop x npop) is never read, so it is not made.
+  const long nexp = std::max(data.exps.npeaks, 0);
+  // parentcount (nres x popsize x popsize) is never read, so it is not made.
   make([&] {
     data.popscore.allocate(1, n);
     data.popbest.allocate(1, n);
-    data.popresavg.allocate(n, nres);
-    data.poprescore.allocate(n, nres);
-    data.popexpscore.allocate(n, nexp);
+    data.popressmooth.allocate(n, nres);
+    data.popresscore.allocate(n, nres);
+    data.poppeakscore.allocate(n, nexp);
     data.resmin.allocate(1, nres);
     data.resmax.allocate(1, nres);
     data.expmin.allocate(1, nexp);
@@ -434,13 +434,13 @@ void init_populationdata(assigndata& data, std::int32_t npop) {
   });
   data.popscore.fill(0.0);
   data.avgscore = 0.0;
-  data.popresavg.fill(0.0);
-  data.poprescore.fill(0.0);
+  data.popressmooth.fill(0.0);
+  data.popresscore.fill(0.0);
   data.popresconn.fill(0.0);
-  data.popexpscore.fill(0.0);
+  data.poppeakscore.fill(0.0);
   data.popbest.fill(0.0);
-  allexppeaks_class::init_populationep(data.exps, npop);
-  allatoms_class::init_populationc(data.atoms, npop);
+  allexppeaks_class::init_populationep(data.exps, popsize);
+  allatoms_class::init_populationc(data.atoms, popsize);
 }
 
 void del_assigndata(assigndata& data) {
@@ -479,22 +479,22 @@ void get_comass(assigndata& data, std::int32_t a, std::int32_t b, std::int32_t& 
   pl::peaklist shared;
   pl::init_peaklist(shared);
   for (const std::int32_t e1 : pa) {
-    const auto& x = data.exps.peaks(e1);
-    if (x.peak != 0) ++na;
+    const auto& x = data.exps.exppeaks(e1);
+    if (x.asspeak != 0) ++na;
     for (const std::int32_t e2 : pb) {
-      const auto& y = data.exps.peaks(e2);
-      if (y.spec != x.spec || y.peak != x.peak || x.peak == 0) continue;
+      const auto& y = data.exps.exppeaks(e2);
+      if (y.specid != x.specid || y.asspeak != x.asspeak || x.asspeak == 0) continue;
       pl::add_peak(shared, e1);
-      for (long d = 1; d <= x.ndim; ++d) {
+      for (long d = 1; d <= x.nrdim; ++d) {
         const std::int32_t c = x.cohs(d);
-        const bool same = d <= y.ndim && y.cohs(d) == c;
+        const bool same = d <= y.nrdim && y.cohs(d) == c;
         if (same || c == a) continue;
         if (pl::in_list(ca.neigh, c) && !pl::in_list(neighbours, c)) pl::add_peak(neighbours, c);
       }
     }
   }
   for (const std::int32_t e2 : pb)
-    if (data.exps.peaks(e2).peak != 0) ++nb;
+    if (data.exps.exppeaks(e2).asspeak != 0) ++nb;
   pl::remove_double(shared);
   nc = pl::get_size2(shared);
   pl::del_peaklist(shared);
@@ -507,8 +507,8 @@ namespace {
 std::vector<std::int32_t> peak_keys(const assigndata& data, const atom_class::coh& c) {
   std::vector<std::int32_t> keys;
   for (const std::int32_t e : peaks_of(c)) {
-    const auto& x = data.exps.peaks(e);
-    if (x.peak != 0) keys.push_back(x.peak * 1000 + x.spec);
+    const auto& x = data.exps.exppeaks(e);
+    if (x.asspeak != 0) keys.push_back(x.asspeak * 1000 + x.specid);
   }
   std::sort(keys.begin(), keys.end());
   return keys;
@@ -601,8 +601,8 @@ std::int32_t find_ambiguouscoh(assigndata& data) {
     make([&] { c.auxmat.allocate(nspec, 2); });
     c.auxmat.fill(0.0);
     for (const std::int32_t e : peaks_of(c)) {
-      const auto& x = data.exps.peaks(e);
-      if (x.peak != 0 && x.spec >= 1 && x.spec <= nspec) c.auxmat(x.spec, 1) += 1.0;
+      const auto& x = data.exps.exppeaks(e);
+      if (x.asspeak != 0 && x.specid >= 1 && x.specid <= nspec) c.auxmat(x.specid, 1) += 1.0;
     }
     if (c.state == 1 && c.measfreq != no_freq) assigned.push_back(i);
   }
@@ -649,9 +649,9 @@ std::int32_t find_ambiguouscoh(assigndata& data) {
     sk.erase(std::unique(sk.begin(), sk.end()), sk.end());
     auto& c = data.atoms.cohs(i);
     for (const std::int32_t e : peaks_of(c)) {
-      const auto& x = data.exps.peaks(e);
-      if (x.peak == 0 || x.spec < 1 || x.spec > nspec) continue;
-      if (std::binary_search(sk.begin(), sk.end(), x.peak * 1000 + x.spec)) c.auxmat(x.spec, 2) += 1.0;
+      const auto& x = data.exps.exppeaks(e);
+      if (x.asspeak == 0 || x.specid < 1 || x.specid > nspec) continue;
+      if (std::binary_search(sk.begin(), sk.end(), x.asspeak * 1000 + x.specid)) c.auxmat(x.specid, 2) += 1.0;
     }
   }
   std::sort(lines.begin(), lines.end());

@@ -60,11 +60,11 @@ std::int32_t nrlines(std::string_view filename);
 
 namespace atom_class {
 // Population arrays of a coh whose per-spectrum arrays exist.
-void init_asspopc(coh& c, std::int32_t npop);
+void init_asspopc(coh& c, std::int32_t popsize);
 }  // namespace atom_class
 
 namespace allatoms_class {
-void init_populationc(allatoms& atoms, std::int32_t npop);
+void init_populationc(allatoms& atoms, std::int32_t popsize);
 // Clears the given frequency of every coh whose given frequency came from
 // the program's shift list; given reference values stay.
 void reset_asnfreq(allatoms& atoms);
@@ -80,7 +80,7 @@ std::int32_t set_avgscore(allatoms& atoms, const readfiles_class::info& table);
 }  // namespace allatoms_class
 
 namespace allexppeaks_class {
-void init_populationep(allexppeaks& exps, std::int32_t npop);
+void init_populationep(allexppeaks& exps, std::int32_t popsize);
 // counts(r) = number of expected peaks of residue r with inpop set.
 void count_solinpopperres(allexppeaks& exps, Array<std::int32_t>& counts);
 }  // namespace allexppeaks_class
@@ -89,8 +89,8 @@ namespace assigndata_class {
 // Empties the problem and sets its scalars, accuracies and score constants.
 void init_assigndata(assigndata& data, const Array<double>& acc, std::int32_t algo, double sw,
                      double swf, double swp);
-// Population storage of npop slots, once the problem is built.
-void init_populationdata(assigndata& data, std::int32_t npop);
+// Population storage of popsize slots, once the problem is built.
+void init_populationdata(assigndata& data, std::int32_t popsize);
 // Releases every array, list, tree and sub-record; safe on an empty record.
 void del_assigndata(assigndata& data);
 // Releases what initdata built (spectra, sequence, cohs, expected peaks,

@@ -79,43 +79,44 @@ struct info {
 namespace spec_class {
 
 // One measured spectrum: a peak list of the program with its expected-peak
-// list. Its id is its position in specs (its expected-list number); the
-// program's peak-list number is kept in name only for messages.
+// list. Its id is the program's peak-list number (printed as "Internal
+// nr"); the lists pair with the expected-peak lists in order, so it is also
+// its position in spec of the problem.
 struct spec {
   std::int32_t id = 0;
-  Str<200> name;                  // peak-list name
-  Array<std::int32_t> nucleus;    // (ndim) atomic number per dimension
-  Array<std::int32_t> element;    // (ndim) element index per dimension
+  Str<200> name;                      // peak-list name
+  Array<std::int32_t> atomtype;       // (ndim) atomic number per dimension
+  Array<std::int32_t> element;        // (ndim) element index per dimension
   std::int32_t ndim = 0;
-  std::int32_t npeaks = 0;        // measured peaks
-  std::int32_t nexp = 0;          // expected peaks of the spectrum
-  double pexistsum = 0.0;         // sum of their existence probabilities
-  double peakratio = 0.0;         // npeaks / pexistsum
-  double fillratio = 0.0;         // min(1, pexistsum / npeaks)
-  double prand = 0.0;             // probability of a random match
-  Array<std::int32_t> perm;       // (ndim) column order relative to the expected peaks
-  Array2<double> range;           // (ndim, 2) smallest and largest position
-  Array<std::int32_t> dimmark;    // (ndim) cohs occurring in each dimension
-  Array<double> tol;              // (ndim) matching tolerance
-  Array<double> acc;              // (ndim) accuracy of the dimension's nucleus
-  bool used = false;
-  std::int32_t group = 0;         // spectrum group
-  rangetree_class::rangetree tree;  // range tree over the measured peaks
-  std::int32_t nextpeak = 0;      // next slot to fill; wraps to 1
-  Array<std::int32_t> peaknr;     // (npeaks) index in the program's peak arrays
-  Array<std::int32_t> listnr;     // (npeaks) number of the peak in its list
-  Array2<double> pos;             // (ndim, npeaks) position per dimension
-  Array<double> weight;           // (npeaks) selection weight
-  Array<double> upl;              // (npeaks) upper distance limit (1.0E10 none)
-  Array<peaklist_class::peaklist> asspeaks;  // (npeaks) expected peaks assigned to it
-  Array<std::int32_t> nass;       // (npeaks) their number
-  Array2<std::int32_t> order;     // (ndim, npeaks) peak ids by ascending position
-  Array<double> pscore;           // (npeaks) crowding probability term
-  Array<std::int32_t> pflag;      // (npeaks) per-peak integer of the scoring
-  double degfrac = 0.0;           // fraction applied to neighs of shared expected peaks
-  Array<std::int32_t> refexp;     // (npeaks) expected peak at whose reference it lies
-  Array2<std::int32_t> linkgrp;   // (npeaks, ndim) residue link group, 0 none
-  Array2<std::int32_t> linkkind;  // (npeaks, ndim) 2: bound to a coh, else a residue
+  std::int32_t npeaks = 0;            // measured peaks
+  std::int32_t nexppeaks = 0;         // expected peaks of the spectrum
+  double pexistsum = 0.0;             // sum of their existence probabilities
+  double pexistratio = 0.0;           // npeaks / pexistsum
+  double pexistfrac = 0.0;            // min(1, pexistsum / npeaks)
+  double prand = 0.0;                 // probability of a random match
+  Array<std::int32_t> iperm;          // (ndim) column order relative to the expected peaks
+  Array2<double> minmaxfreq;          // (ndim, 2) smallest and largest position
+  Array<std::int32_t> ncoh;           // (ndim) cohs occurring in each dimension
+  Array<double> acc;                  // (ndim) matching tolerance: the list's, else accdefault
+  Array<double> accdefault;           // (ndim) accuracy of the dimension's nucleus
+  bool selflag = false;
+  std::int32_t selmode = 0;           // spectrum group
+  rangetree_class::rangetree peaktree;  // range tree over the measured peaks
+  std::int32_t inspos = 0;            // next slot to fill; wraps to 1
+  Array<std::int32_t> peakrow;        // (npeaks) index in the program's peak arrays
+  Array<std::int32_t> npk;            // (npeaks) number of the peak in its list
+  Array2<double> ppm;                 // (ndim, npeaks) position per dimension
+  Array<double> weight;               // (npeaks) selection weight
+  Array<double> upl;                  // (npeaks) upper distance limit (1.0E10 none)
+  Array<peaklist_class::peaklist> asslist;  // (npeaks) expected peaks assigned to it
+  Array<std::int32_t> nass;           // (npeaks) their number
+  Array2<std::int32_t> sortidx;       // (ndim, npeaks) peak ids by ascending position
+  Array<double> scorefactor;          // (npeaks) crowding probability term
+  Array<std::int32_t> numdegpeaks;    // (npeaks) peaks within the nucleus accuracies, itself included
+  double degfrac = 0.0;               // fraction applied to neighs of shared expected peaks
+  Array<std::int32_t> refexppeak;     // (npeaks) expected peak at whose reference it lies
+  Array2<std::int32_t> resclass;      // (npeaks, ndim) residue link group, 0 none
+  Array2<std::int32_t> classkind;     // (npeaks, ndim) 2: bound to a coh, else a residue
 };
 
 }  // namespace spec_class
@@ -163,8 +164,8 @@ struct coh {
   std::int32_t restype = 0;
   Str<5> resname;
   std::int32_t spintype = 0;  // spin-group id of the residue type
-  Array<double> popfreq;      // (npop) measfreq per population slot
-  Array<double> popscore;     // (npop) score per population slot
+  Array<double> popfreq;      // (popsize) measfreq per population slot
+  Array<double> popscore;     // (popsize) score per population slot
   double score = 0.0;
   double locscore = 0.0;
   double auxscore = 0.0;
@@ -226,43 +227,43 @@ namespace exppeak_class {
 // One expected peak: a tuple of cohs expected to give one peak in one spectrum.
 struct exppeak {
   std::int32_t id = 0;
-  std::int32_t ndim = 0;
-  std::int32_t spec = 0;
-  double pexist = 0.0;
-  double pexist0 = 0.0;
-  double threshold = 0.0;
+  std::int32_t nrdim = 0;
+  std::int32_t specid = 0;         // spectrum (expected-peak list)
+  double pexist = 0.0;             // existence probability
+  double pexist0 = 0.0;            // the list's probability, as built
+  double threshold = 0.0;          // second real of the list record; optionalpeaks when given
   double pfactor = 1.0;
-  bool free = true;
-  std::int32_t peak = 0;      // assigned measured peak
-  std::int32_t peakpos = 0;   // its position in asspeaks of the measured peak
+  bool active = true;              // takes part in the search
+  std::int32_t asspeak = 0;        // assigned measured peak
+  std::int32_t asslink = 0;        // its position in asslist of the measured peak
   std::int32_t mark = -1;
   std::int32_t givenpeak = 0;
-  std::int32_t given2 = 0;
-  Array<std::int32_t> cohs;    // (ndim)
-  Array<std::int32_t> dupdim;  // (ndim)
-  Array<std::int32_t> equivs;  // ids of the equivalence class (owned by its first peak)
-  bool hasequiv = false;
-  exppeak* equiv = nullptr;    // peak it joined (the chain ends at the owner of equivs)
-  std::int32_t nequiv = 0;
-  peaklist_class::peaklist cand1;
-  peaklist_class::peaklist cand2;
-  Array<std::int32_t> poppeak;  // (npop)
-  Array<double> popscore;       // (npop)
-  double score = 0.0;
-  double peaksum = 0.0;
-  Array<double> dimscore;       // (ndim)
-  std::int32_t state = 2;       // 1 assigned, 2 to assign, 3 set aside
+  std::int32_t keptpeak = 0;       // assignment kept while the optional peaks are searched
+  Array<std::int32_t> cohs;        // (nrdim)
+  Array<bool> doublecoh;           // (nrdim) the dimension's coh also stands in another one
+  Array<std::int32_t> equivs;      // ids of the equivalence class (owned by its first peak)
+  bool equivowner = false;         // this peak owns equivs
+  exppeak* equivmaster = nullptr;  // peak it joined (the chain ends at the owner of equivs)
+  std::int32_t nrequivmax = 0;     // expected peaks of its list
+  peaklist_class::peaklist equivqueue1;
+  peaklist_class::peaklist equivqueue2;
+  Array<std::int32_t> popass;      // (popsize) asspeak per population slot
+  Array<double> popvalue;          // (popsize) peakvalue per population slot
+  double peakvalue = 0.0;
+  double peakscore = 0.0;          // accumulated score
+  Array<double> dimscore;          // (nrdim)
+  std::int32_t state = 2;          // 1 assigned, 2 to assign, 3 set aside
   double prand = 0.0;
   bool inpop = false;
-  bool inpop0 = false;
-  double selfactor = 1.0;
-  std::int32_t bbdist = 0;
-  bool interres = false;
+  bool inpopold = false;           // inpop before the last population reset
+  double pnew = 1.0;               // selection factor of the search
+  std::int32_t bbdistance = 0;     // largest backbone class of its cohs
+  bool multires = false;           // its cohs lie in different residues
   std::int32_t resspan = 1;
-  std::int32_t res = 0;
-  std::int32_t kind = 0;
+  std::int32_t firstres = 0;       // lowest residue of its cohs
+  std::int32_t pathnr = 0;         // transfer path of its spectrum type
   std::int32_t nsetaside = 0;
-  const allatoms_class::allatoms* cohsrc = nullptr;  // the cohs that cohs refers to
+  const allatoms_class::allatoms* cohpointer = nullptr;  // the cohs that cohs refers to
   bool refmeas = false;
   bool allref = false;
   bool optional = false;
@@ -279,23 +280,20 @@ struct choice_count {
   std::int32_t good = 0;
 };
 
-// Population statistics of the expected peaks (reset per block).
-struct popstat_counts {
-  choice_count evol, evolbad, other, sel1, selbad, bad1, equ, equ1, equbad;
-  double matchsum = 0.0;      // summed population checks
-  double mutsum = 0.0;
-  std::int32_t nrchecks = 0;  // number of checks summed
-  double pcorrect = 0.0;      // percentage of correct expected peaks
-};
-
-// All expected peaks, stored in blocks by spectrum.
+// All expected peaks, stored in blocks by spectrum, with the population
+// statistics of the search (the counters and sums are reset per block).
 struct allexppeaks {
-  Array<exppeak_class::exppeak> peaks;  // (nexp)
-  std::int32_t nexp = 0;
-  std::int32_t peakit = 0;  // the collection's iterator; 0 before the first peak
-  Array<std::int32_t> specpos;   // (nspec) last expected peak of each spectrum
-  Array<Str<200>> specnames;     // (nspec) expected-peak list names
-  popstat_counts popstat;
+  Array<exppeak_class::exppeak> exppeaks;  // (npeaks)
+  std::int32_t npeaks = 0;
+  std::int32_t itpos = 0;          // the collection's iterator; 0 before the first peak
+  Array<std::int32_t> specpos;     // (nspec) last expected peak of each spectrum
+  Array<Str<200>> listnames;       // (nspec) expected-peak list names
+  choice_count evolcnt, evolbadcnt, othercnt, sel1cnt, selbadcnt, bad1cnt, equcnt, equ1cnt, equbadcnt;
+  double matchsum = 0.0;           // summed population checks
+  double mutsum = 0.0;
+  double pthreshold = 0.0;         // probability below which expected peaks are optional; 0 none
+  std::int32_t nrchecks = 0;       // number of checks summed
+  double pcorrect = 0.0;           // percentage of correct expected peaks
 };
 
 }  // namespace allexppeaks_class
@@ -333,22 +331,22 @@ namespace assigndata_class {
 // The whole assignment problem; the one instance is assigncs::data.
 struct assigndata {
   // Spectrum part.
-  Array<spec_class::spec> specs;  // (nspec)
-  std::int32_t specit = 0;
+  Array<spec_class::spec> spec;   // (nspec)
+  std::int32_t firstspec = 0;     // 1 once the spectra exist
   std::int32_t nspec = 0;
-  std::int32_t npeakstot = 0;
-  std::int32_t nlinks = 0;
-  Array<std::int32_t> linkcount;  // (nlinks)
-  Array<std::int32_t> linkcoh;    // (nlinks)
-  Array<double> minfreq;          // (4) per element index
-  Array<double> maxfreq;          // (4)
+  std::int32_t peaknr = 0;        // peak entries of the program when the spectra were built
+  std::int32_t maxgroup = 0;      // largest residue class over all spectra
+  Array<std::int32_t> groupcount;  // (maxgroup) assignments using each class
+  Array<std::int32_t> groupowner;  // (maxgroup) coh or residue each class is bound to
+  Array<double> minf;             // (4) per element index
+  Array<double> maxf;             // (4)
 
   reslib_class::reslib lib;
   sequence_class::sequence seq;
   allatoms_class::allatoms atoms;
   allexppeaks_class::allexppeaks exps;
   Array<double> acc;              // (4) accH, accN, accC, accP
-  double score = 0.0;
+  double totalscore = 0.0;        // total score of the current assignment
   double avgdev = 0.0;
   double avgfreq = 0.0;
   double avgass = 0.0;
@@ -361,21 +359,21 @@ struct assigndata {
   double best = 0.0;
   double pshare = 0.5;
   std::int32_t aux6 = 0;
-  Array<double> popscore;         // (npop)
+  Array<double> popscore;         // (popsize)
   double avgscore = 0.0;          // mean of popscore over all slots at the last save
-  Array2<double> poprescore;      // (npop, nres)
-  Array2<double> popresavg;       // (npop, nres)
-  Array2<double> popexpscore;     // (npop, nexp)
-  Array<double> expmax;           // (nexp)
-  Array<double> expmin;           // (nexp)
+  Array2<double> popresscore;     // (popsize, nres) residue scores per slot
+  Array2<double> popressmooth;    // (popsize, nres) smoothed residue scores per slot
+  Array2<double> poppeakscore;    // (popsize, npeaks) expected-peak scores per slot
+  Array<double> expmax;           // (npeaks)
+  Array<double> expmin;           // (npeaks)
   Array<double> resmax;           // (nres)
   Array<double> resmin;           // (nres)
-  // (nres, npop, npop): never read, so never created (it would hold nres*npop^2 ints).
+  // (nres, popsize, popsize): never read, so never created (it would hold nres*popsize^2 ints).
   Array3<std::int32_t> parentcount;
-  Array<double> popbest;          // (npop)
-  Array2<std::int32_t> popresint;  // (npop, nres)
-  Array2<double> popresconn;      // (npop, nres)
-  std::int32_t npop = 0;
+  Array<double> popbest;          // (popsize)
+  Array2<std::int32_t> popresint;  // (popsize, nres)
+  Array2<double> popresconn;      // (popsize, nres)
+  std::int32_t popsize = 0;       // population slots
   double switchrate = 0.0;
   double switchlevel = 0.0;
   double conflevel = 1.0;
@@ -383,7 +381,7 @@ struct assigndata {
   Array<std::int32_t> parents;
   std::int32_t blockfirst = 0;
   std::int32_t blocklast = 0;
-  Array2<std::int32_t> bestpeaks;  // (nexp, 2) expected peak, measured peak
+  Array2<std::int32_t> bestass;   // (npeaks, 2) expected peak, measured peak
   bool haveshifts = false;
   bool evalmode = false;
   bool haveref = false;

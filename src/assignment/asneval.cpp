@@ -85,32 +85,32 @@ void print_resblocks(const sequence_class::sequence& seq, const std::vector<std:
 double check_peakerror(assigndata& data, std::int32_t& n) {
   n = 0;
   std::int32_t correct = 0;
-  for (auto& e : data.exps.peaks) {
+  for (auto& e : data.exps.exppeaks) {
     ++n;
     if (e.state != 1) continue;
-    if (exppeak_class::cohs_match(e, data.atoms) == e.ndim) {
+    if (exppeak_class::cohs_match(e, data.atoms) == e.nrdim) {
       ++correct;
       continue;
     }
-    const auto& s = data.specs(e.spec);
-    if (e.peak < 1 || !s.refexp.allocated() || e.peak > s.refexp.ubound()) continue;
-    const std::int32_t g = s.refexp(e.peak);
+    const auto& s = data.spec(e.specid);
+    if (e.asspeak < 1 || !s.refexppeak.allocated() || e.asspeak > s.refexppeak.ubound()) continue;
+    const std::int32_t g = s.refexppeak(e.asspeak);
     if (g == 0) continue;
-    const std::int32_t rg = data.exps.peaks(g).res;
+    const std::int32_t rg = data.exps.exppeaks(g).firstres;
     std::int32_t grade = 1;
-    if (rg == e.res)
+    if (rg == e.firstres)
       grade = 4;
-    else if (in_sequence(data.seq, rg) && in_sequence(data.seq, e.res) &&
-             data.seq.resname(rg).str() == data.seq.resname(e.res).str())
+    else if (in_sequence(data.seq, rg) && in_sequence(data.seq, e.firstres) &&
+             data.seq.resname(rg).str() == data.seq.resname(e.firstres).str())
       grade = 3;
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
       auto& c = data.atoms.cohs(e.cohs(d));
       c.evalflag = std::max(c.evalflag, grade);
     }
   }
   // Without expected peaks nothing is correct.
   const double pct = percentage(correct, n);
-  data.exps.popstat.pcorrect = pct;
+  data.exps.pcorrect = pct;
   return pct;
 }
 
@@ -251,11 +251,11 @@ void count_goodexppeaks(const assigndata& data, Array2<std::int32_t>& grades) {
   grades.fill(0);
   Array2<std::int32_t> total(2, std::max(n, 1));
   total.fill(0);
-  for (const auto& e : data.exps.peaks) {
-    if (!in_sequence(data.seq, e.res)) continue;
-    const int h = e.bbdist == 0 ? 1 : 2;
-    ++total(h, e.res);
-    if (e.state == 1 && e.peak >= 1 && data.specs(e.spec).nass(e.peak) == 1) ++grades(h, e.res);
+  for (const auto& e : data.exps.exppeaks) {
+    if (!in_sequence(data.seq, e.firstres)) continue;
+    const int h = e.bbdistance == 0 ? 1 : 2;
+    ++total(h, e.firstres);
+    if (e.state == 1 && e.asspeak >= 1 && data.spec(e.specid).nass(e.asspeak) == 1) ++grades(h, e.firstres);
   }
   for (std::int32_t r = 1; r <= n; ++r)
     for (int h = 1; h <= 2; ++h) {

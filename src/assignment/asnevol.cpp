@@ -36,7 +36,7 @@ bool in_window(const spec_class::spec& s, std::int32_t p, const peak_arrays& arr
                const Array<bool>* mask) {
   for (long d = 1; d <= s.ndim; ++d) {
     if (mask && !(*mask)(d)) continue;
-    const double x = s.pos(d, p);
+    const double x = s.ppm(d, p);
     if (x < arr.window(d, 1) || x > arr.window(d, 2)) return false;
   }
   return true;
@@ -46,17 +46,17 @@ bool in_window(const spec_class::spec& s, std::int32_t p, const peak_arrays& arr
 std::int32_t choose(const assign& a, const exppeak_class::exppeak& e, const candidates& c,
                     const Array<bool>& keep) {
   if (!c.freeids.empty()) return draw(c.freeids, c.freew);
-  if (c.takenids.empty() || !a.data->specs(e.spec).used) return 0;
+  if (c.takenids.empty() || !a.data->spec(e.specid).selflag) return 0;
   const double x = a.equivscale * math_class::random_double();
   bool allkeep = true;
-  for (long d = 1; d <= e.ndim; ++d) allkeep = allkeep && keep(d);
+  for (long d = 1; d <= e.nrdim; ++d) allkeep = allkeep && keep(d);
   if ((e.pexist0 > x && !a.equivflag) || allkeep) return draw(c.takenids, c.takenw);
   return 0;
 }
 
 exppeak_class::exppeak& owner_of(exppeak_class::exppeak& e) {
   exppeak_class::exppeak* o = &e;
-  while (o->equiv != nullptr && o->equiv != o) o = o->equiv;
+  while (o->equivmaster != nullptr && o->equivmaster != o) o = o->equivmaster;
   return *o;
 }
 
@@ -67,8 +67,8 @@ std::int32_t counted(const assign& a, const exppeak_class::exppeak& e, std::int3
                      allexppeaks_class::choice_count& c) {
   if (p == 0 || a.data->algo != 1) return p;
   ++c.n;
-  const auto& s = a.data->specs(e.spec);
-  if (s.refexp.allocated() && p <= s.refexp.ubound() && s.refexp(p) == e.id) ++c.good;
+  const auto& s = a.data->spec(e.specid);
+  if (s.refexppeak.allocated() && p <= s.refexppeak.ubound() && s.refexppeak(p) == e.id) ++c.good;
   return p;
 }
 
@@ -82,13 +82,13 @@ struct chain_counts {
 };
 
 chain_counts pass_counts(assign& a) {
-  auto& st = a.data->exps.popstat;
-  return {&st.evol, &st.equ, &st.equ1, &st.sel1};
+  auto& st = a.data->exps;
+  return {&st.evolcnt, &st.equcnt, &st.equ1cnt, &st.sel1cnt};
 }
 
 chain_counts improvement_counts(assign& a) {
-  auto& st = a.data->exps.popstat;
-  return {&st.evolbad, &st.equbad, &st.bad1, &st.selbad};
+  auto& st = a.data->exps;
+  return {&st.evolbadcnt, &st.equbadcnt, &st.bad1cnt, &st.selbadcnt};
 }
 
 // The chooser chain after the parents offered nothing: class members,
@@ -99,14 +99,14 @@ std::int32_t fall_back(assign& a, exppeak_class::exppeak& e, const peak_arrays& 
   const double x = std::pow(math_class::random_double(), a.temp);
   if (x > 0.5) return 0;
   std::int32_t open = 0;
-  for (long d = 1; d <= e.ndim; ++d)
+  for (long d = 1; d <= e.nrdim; ++d)
     if (!arr.anchored(d)) ++open;
-  if (e.hasequiv) {
+  if (e.equivowner) {
     const std::int32_t p = sel_equivpeak(a, e, arr, keep);
     if (p != 0) return counted(a, e, p, open == 1 ? *cnt.equiv1 : *cnt.equiv);
   }
-  for (long d = 1; d <= e.ndim; ++d)
-    if (!arr.anchored(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
+  for (long d = 1; d <= e.nrdim; ++d)
+    if (!arr.anchored(d) && e.doublecoh.allocated() && e.doublecoh(d)) return 0;
   if (x > kLastResort) return 0;
   const std::int32_t p = sel_peak(a, e, arr);
   return open == 1 ? counted(a, e, p, *cnt.window1) : p;
@@ -115,7 +115,7 @@ std::int32_t fall_back(assign& a, exppeak_class::exppeak& e, const peak_arrays& 
 }  // namespace
 
 double calc_selprobres(const assigndata_class::assigndata& data, std::int32_t r, std::int32_t s) {
-  const double v = data.popresavg(s, r);
+  const double v = data.popressmooth(s, r);
   const double lo = data.resmin(r);
   const double hi = data.resmax(r);
   const double q = hi == lo ? 1.0 : (v - lo) / std::abs(hi - lo);
@@ -125,14 +125,14 @@ double calc_selprobres(const assigndata_class::assigndata& data, std::int32_t r,
 std::int32_t sel_evolpeak(assign& a, const exppeak_class::exppeak& e, const peak_arrays& arr,
                           const Array<bool>& winmask, const Array<bool>& keep) {
   const auto& data = *a.data;
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.specid);
   candidates c;
-  if (data.parents.allocated() && e.poppeak.allocated()) {
+  if (data.parents.allocated() && e.popass.allocated()) {
     for (const std::int32_t slot : data.parents) {
-      if (slot < 1 || slot > e.poppeak.ubound()) continue;
-      const std::int32_t p = e.poppeak(slot);
+      if (slot < 1 || slot > e.popass.ubound()) continue;
+      const std::int32_t p = e.popass(slot);
       if (p == 0 || !in_window(s, p, arr, &winmask) || !link_ok(data, s, p, e)) continue;
-      const double w = calc_selprobres(data, e.res, slot);
+      const double w = calc_selprobres(data, e.firstres, slot);
       if (s.nass(p) == 0) {
         c.freeids.push_back(p);
         c.freew.push_back(w);
@@ -148,29 +148,29 @@ std::int32_t sel_evolpeak(assign& a, const exppeak_class::exppeak& e, const peak
 std::int32_t sel_equivpeak(assign& a, exppeak_class::exppeak& e, const peak_arrays& arr,
                            const Array<bool>& keep) {
   auto& data = *a.data;
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.specid);
   auto& o = owner_of(e);
-  if (!pl::exist_list(o.cand1)) {
-    pl::init_peaklist(o.cand1);
-    pl::init_peaklist(o.cand2);
+  if (!pl::exist_list(o.equivqueue1)) {
+    pl::init_peaklist(o.equivqueue1);
+    pl::init_peaklist(o.equivqueue2);
     if (o.equivs.allocated() && data.parents.allocated()) {
       for (std::int32_t k = 2; k < o.equivs(1); ++k) {
-        const auto& m = data.exps.peaks(o.equivs(k));
-        if (!m.poppeak.allocated()) continue;
+        const auto& m = data.exps.exppeaks(o.equivs(k));
+        if (!m.popass.allocated()) continue;
         for (const std::int32_t slot : data.parents) {
-          if (slot < 1 || slot > m.poppeak.ubound()) continue;
-          if (m.poppeak(slot) != 0) pl::add_peak(o.cand1, m.poppeak(slot));
+          if (slot < 1 || slot > m.popass.ubound()) continue;
+          if (m.popass(slot) != 0) pl::add_peak(o.equivqueue1, m.popass(slot));
         }
       }
     }
-    pl::count_repeated(o.cand1, o.cand2);
+    pl::count_repeated(o.equivqueue1, o.equivqueue2);
   }
   candidates c;
-  const std::int32_t n = pl::get_size2(o.cand1);
+  const std::int32_t n = pl::get_size2(o.equivqueue1);
   for (std::int32_t k = 1; k <= n; ++k) {
-    const std::int32_t p = pl::see_id(o.cand1, k);
+    const std::int32_t p = pl::see_id(o.equivqueue1, k);
     if (!in_window(s, p, arr, nullptr) || !link_ok(data, s, p, e)) continue;
-    const double w = widen(static_cast<float>(pl::see_id(o.cand2, k)));
+    const double w = widen(static_cast<float>(pl::see_id(o.equivqueue2, k)));
     if (s.nass(p) == 0) {
       if (c.freeids.size() == kMaxCand) break;
       c.freeids.push_back(p);
@@ -187,15 +187,15 @@ std::int32_t get_evolpeak(assign& a, exppeak_class::exppeak& e) {
   peak_arrays arr;
   fill_peak_arrays(a, e, arr);
   bool any = false, all = true;
-  for (long d = 1; d <= e.ndim; ++d) {
+  for (long d = 1; d <= e.nrdim; ++d) {
     any = any || arr.anchored(d);
     all = all && arr.anchored(d);
   }
   if (!any && e.optional && a.data->algo != 5) return 0;
-  auto& st = a.data->exps.popstat;
-  if (all) return counted(a, e, sel_peak(a, e, arr), st.other);
+  auto& st = a.data->exps;
+  if (all) return counted(a, e, sel_peak(a, e, arr), st.othercnt);
   const std::int32_t p = sel_evolpeak(a, e, arr, arr.anchored, arr.anchored);
-  if (p != 0) return counted(a, e, p, st.evol);
+  if (p != 0) return counted(a, e, p, st.evolcnt);
   return fall_back(a, e, arr, arr.anchored, pass_counts(a));
 }
 
@@ -203,15 +203,15 @@ std::int32_t get_evolbadpeak(assign& a, exppeak_class::exppeak& e) {
   Array<bool> mask;
   peak_arrays arr;
   if (!bad_peak_candidates(a, e, mask, arr)) return 0;
-  Array<bool> assigned(e.ndim);
+  Array<bool> assigned(e.nrdim);
   bool any = false;
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     assigned(d) = a.data->atoms.cohs(e.cohs(d)).state == 1;
     any = any || assigned(d);
   }
   if (!any && e.optional && a.data->algo != 5) return 0;
   const std::int32_t p = sel_evolpeak(a, e, arr, assigned, mask);
-  if (p != 0) return counted(a, e, p, a.data->exps.popstat.evolbad);
+  if (p != 0) return counted(a, e, p, a.data->exps.evolbadcnt);
   arr.anchored = mask;
   return fall_back(a, e, arr, mask, improvement_counts(a));
 }

@@ -30,7 +30,7 @@ std::int32_t cohs_match2(const exppeak& p);
 void set_cohpointer(exppeak& p, const allatoms_class::allatoms& atoms);
 // The coh of dimension d.
 std::int32_t get_coh(const exppeak& p, std::int32_t d);
-// bbdist := the largest of the backbone classes v.
+// bbdistance := the largest of the backbone classes v.
 void set_bbdistance(exppeak& p, const Array<std::int32_t>& v);
 // The coh labels of the dimensions (atom_class::print_name2), then the line
 // end unless keep_open.
@@ -39,7 +39,7 @@ void print_peak2(const exppeak& p, std::ostream& out, bool keep_open = false);
 // candidate queues; the owner of an equivalence list frees it, a member
 // only drops its reference.
 void del_exppeak(exppeak& p);
-// In every dimension of p, b has p's coh or its stereo twin (through cohsrc).
+// In every dimension of p, b has p's coh or its stereo twin (through cohpointer).
 bool twin_peaks(const exppeak& p, const exppeak& b);
 // "HA(ALA 12) N(ALA 12)": the coh labels (16 characters at most each),
 // one blank apart, at most 100 characters.
@@ -59,7 +59,7 @@ exppeak_class::exppeak& get_peak(allexppeaks& exps, std::int32_t i);
 // specpos(s) := last, the last peak of list s.
 void set_specpos(allexppeaks& exps, std::int32_t s, std::int32_t last);
 // del_exppeak on every peak in order, then frees the peaks, specpos and
-// the list names; nexp := 0.
+// the list names; npeaks := 0.
 void del_allexppeaks(allexppeaks& exps);
 void build_exppeaks(allexppeaks& exps, allatoms_class::allatoms& atoms, bool fixedonly, bool& ok);
 void get_specpos(const allexppeaks& exps, std::int32_t s, std::int32_t& first, std::int32_t& last);

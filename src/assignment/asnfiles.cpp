@@ -64,9 +64,9 @@ constexpr const char* kKinds[] = {"N ", "C ", "CA", "CB", "CG", "CD", "CE", "ND"
 
 void write_assignment(const assigndata_class::assigndata& data, std::string_view name) {
   std::vector<std::string> lines;
-  if (data.bestpeaks.allocated())
-    for (long i = 1; i <= data.bestpeaks.extent(1); ++i)
-      lines.push_back(fmt_i(static_cast<long long>(i), 6) + "  " + fmt_i(data.bestpeaks(i, 2), 6));
+  if (data.bestass.allocated())
+    for (long i = 1; i <= data.bestass.extent(1); ++i)
+      lines.push_back(fmt_i(static_cast<long long>(i), 6) + "  " + fmt_i(data.bestass(i, 2), 6));
   write_lines(file_or(name, "ass.txt"), lines);
 }
 
@@ -82,7 +82,7 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
   // An empty, binary or cut-off file is refused with its reason.
   std::ifstream in;
   if (!open_input_file(file, in)) return;
-  const long nexp = data.exps.nexp;
+  const long nexp = data.exps.npeaks;
   Array2<std::int32_t> table;
   table.allocate(std::max<long>(nexp, 1), 2);
   table.fill(0);
@@ -94,13 +94,13 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
     const auto p = read_i(sub(line, 9, 14));
     if (!id || !p) return;
     if (*id < 1 || *id > nexp) return;
-    const auto& e = data.exps.peaks(*id);
-    if (*p < 0 || *p > data.specs(e.spec).npeaks) return;
+    const auto& e = data.exps.exppeaks(*id);
+    if (*p < 0 || *p > data.spec(e.specid).npeaks) return;
     table(i, 1) = static_cast<std::int32_t>(*id);
     table(i, 2) = static_cast<std::int32_t>(*p);
   }
   if (std::getline(in, line)) return;
-  data.bestpeaks = std::move(table);
+  data.bestass = std::move(table);
   ok = true;
 }
 
@@ -123,8 +123,8 @@ void write_pathstatistics(const assigndata_class::assigndata& data, const Array2
   const auto columns = [](const Array2<std::int32_t>& t) { return t.allocated() ? t.extent(2) : 0L; };
   const long rows = std::min(first.allocated() ? first.extent(1) : 0L, second.allocated() ? second.extent(1) : 0L);
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
-    lines.push_back(fmt_i(data.specs(j).id, 2));
-    lines.emplace_back(trimr(data.specs(j).name.str()));
+    lines.push_back(fmt_i(data.spec(j).id, 2));
+    lines.emplace_back(trimr(data.spec(j).name.str()));
     if (j > columns(first) || j > columns(second)) continue;
     for (long k = 1; k <= rows; ++k)
       lines.push_back(fmt_i(first(first.lbound(1) + k - 1, first.lbound(2) + j - 1), 4) +
@@ -171,9 +171,9 @@ void write_cohinfoall(const assigndata_class::assigndata& data, std::string_view
 
 void write_exppeakspath(const assigndata_class::assigndata& data, std::string_view name) {
   std::vector<std::string> lines;
-  for (const auto& e : data.exps.peaks)
+  for (const auto& e : data.exps.exppeaks)
     lines.push_back(fmt_i(e.id, 5) + " " + std::string(trimr(exppeak_class::get_exppeakname(e, data.atoms))) +
-                    "   p:" + fmt_f(e.pexist0, 5, 2) + "  " + fmt_i(e.kind, 2));
+                    "   p:" + fmt_f(e.pexist0, 5, 2) + "  " + fmt_i(e.pathnr, 2));
   write_lines(std::string(trimr(name)) + ".expeaks.path", lines);
 }
 
@@ -182,29 +182,29 @@ void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t j, s
     errmsg("Spectrum " + intp(j) + " is not part of the assignment.");
     return;
   }
-  const auto& s = data.specs(j);
+  const auto& s = data.spec(j);
   const std::int32_t n = s.ndim;
   const std::string edit = "(I6,1X," + std::to_string(n) + "(F7.3,1X),I1,1X,A,1X,2E11.3,1X,A,1X,I1," +
                            std::to_string(n) + "(1X,A9))";
   std::vector<std::string> lines{"# Number of dimensions " + std::to_string(n), "#FORMAT xeasy",
                                  "#QUARNFORMAT " + edit};
   for (std::int32_t p = 1; p <= s.npeaks; ++p) {
-    std::string l = fmt_i(s.listnr(p), 6) + " ";
-    for (std::int32_t d = 1; d <= n; ++d) l += fmt_f(s.pos(d, p), 7, 3) + " ";
-    const std::int32_t entry = s.peaknr(p);
+    std::string l = fmt_i(s.npk(p), 6) + " ";
+    for (std::int32_t d = 1; d <= n; ++d) l += fmt_f(s.ppm(d, p), 7, 3) + " ";
+    const std::int32_t entry = s.peakrow(p);
     const double volume = entry >= 1 && entry <= quarndata::vol.ubound() ? quarndata::vol(entry) : 0.0;
     l += "1 U " + fmt_e(volume, 11, 3) + fmt_e(0.0, 11, 3) + " e 0";
     std::int32_t first = 0;
-    if (s.asspeaks.allocated() && s.nass(p) > 0) {
+    if (s.asslist.allocated() && s.nass(p) > 0) {
       Array<std::int32_t> ids;
-      detail::alo_guard("asndata", __LINE__, [&] { ids.allocate(peaklist_class::get_size2(s.asspeaks(p))); });
-      peaklist_class::copy(s.asspeaks(p), ids);
+      detail::alo_guard("asndata", __LINE__, [&] { ids.allocate(peaklist_class::get_size2(s.asslist(p))); });
+      peaklist_class::copy(s.asslist(p), ids);
       if (ids.size() > 0) first = ids(1);
     }
     for (std::int32_t d = 1; d <= n; ++d) {
       std::string atom = "-";
-      if (first >= 1 && first <= data.exps.nexp && d <= data.exps.peaks(first).ndim) {
-        const auto& c = data.atoms.cohs(data.exps.peaks(first).cohs(d));
+      if (first >= 1 && first <= data.exps.npeaks && d <= data.exps.exppeaks(first).nrdim) {
+        const auto& c = data.atoms.cohs(data.exps.exppeaks(first).cohs(d));
         atom = std::string(trimr(c.name.str())) + "." + std::string(trimr(c.resnum.str()));
       }
       l += " " + fmt_a(atom, 9);
@@ -216,7 +216,7 @@ void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t j, s
 
 void write_exppeaks(assigndata_class::assigndata& data) {
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
-    const auto& s = data.specs(j);
+    const auto& s = data.spec(j);
     std::vector<std::string> lines;
     std::int32_t first = 0;
     std::int32_t last = 0;
@@ -224,26 +224,26 @@ void write_exppeaks(assigndata_class::assigndata& data) {
     Array2<double> box;
     box.allocate(std::max(s.ndim, 1), 2);
     for (std::int32_t i = first; i <= last; ++i) {
-      const auto& e = data.exps.peaks(i);
+      const auto& e = data.exps.exppeaks(i);
       std::string l = fmt_i(e.id, 5) + " " + std::string(trimr(exppeak_class::get_exppeakname(e, data.atoms)));
       l += fmt_f(e.pexist, 5, 2);
       bool agree = true;
-      if (e.peak > 0) {
+      if (e.asspeak > 0) {
         l += " (";
-        for (std::int32_t d = 1; d <= e.ndim; ++d) {
+        for (std::int32_t d = 1; d <= e.nrdim; ++d) {
           const bool ok = atom_class::match_freqc(data.atoms.cohs(e.cohs(d)));
           agree = agree && ok;
           const double score = e.dimscore.allocated() ? e.dimscore(d) : 0.0;
           l += fmt_f(score, 7, 2) + (ok ? "=" : "!") + " ";
         }
-        l += ") " + fmt_f(e.peaksum, 8, 2);
+        l += ") " + fmt_f(e.peakscore, 8, 2);
       }
       bool complete = true;
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const auto& r = data.atoms.cohs(e.cohs(d)).reffreq;
         complete = complete && r.valset;
-        box(d, 1) = r.val - s.acc(d);
-        box(d, 2) = r.val + s.acc(d);
+        box(d, 1) = r.val - s.accdefault(d);
+        box(d, 2) = r.val + s.accdefault(d);
       }
       if (complete) {
         Array<std::int32_t> found;
@@ -253,14 +253,14 @@ void write_exppeaks(assigndata_class::assigndata& data) {
       } else {
         l += "   ?";
       }
-      if (e.peak > 0) {
-        l += "A" + fmt_i(std::min(s.nass(e.peak), 9), 1);
+      if (e.asspeak > 0) {
+        l += "A" + fmt_i(std::min(s.nass(e.asspeak), 9), 1);
         if (agree) {
           l += "   =";
         } else {
           l += "   ! ";
-          const std::int32_t g = s.refexp.allocated() ? s.refexp(e.peak) : 0;
-          if (g != 0) l += exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms);
+          const std::int32_t g = s.refexppeak.allocated() ? s.refexppeak(e.asspeak) : 0;
+          if (g != 0) l += exppeak_class::get_exppeakname(data.exps.exppeaks(g), data.atoms);
         }
       }
       lines.push_back(l);
@@ -276,7 +276,7 @@ void write_correct(const assigndata_class::assigndata& data, std::int32_t genera
       part ? std::string(trimr(*part)) + "_stat_corr.txt" : std::string("correct.txt");
   chknam(file);
   std::string l = fmt_i(generation, 4) + fmt_i(data.aux7, 6) + fmt_f(data.refagree, 7, 2) +
-                  fmt_f(data.score, 8, 4);
+                  fmt_f(data.totalscore, 8, 4);
   if (seconds) l += fmt_i(*seconds, 8);
   if (parallel::leader()) {
     WholeFile out(file, {}, WholeFileMode::append);

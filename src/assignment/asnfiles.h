@@ -21,7 +21,7 @@ void write_assignment(const assigndata_class::assigndata& data, std::string_view
 // Reads an assignment file into the best-assignment table. ok is false
 // (and the table unchanged) when the file is missing ("File not found",
 // error), has not exactly one readable line per expected peak, or names
-// an expected peak outside 1..nexp or a measured peak outside 0..npeaks of
+// an expected peak outside 1..exps.npeaks or a measured peak outside 0..npeaks of
 // that expected peak's spectrum.
 void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& ok);
 

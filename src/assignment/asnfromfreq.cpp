@@ -35,13 +35,13 @@ void clear_assignment(assign& a) {
 // accuracy of the given frequencies, nearest first.
 void find_candidates(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                      Array2<double>& box, Array<double>& point, pl::peaklist& cand) {
-  const auto& s = data.specs(e.spec);
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  const auto& s = data.spec(e.specid);
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (!c.assfreq.valset) return;
     point(d) = c.assfreq.val;
-    box(d, 1) = point(d) - s.acc(d);
-    box(d, 2) = point(d) + s.acc(d);
+    box(d, 1) = point(d) - s.accdefault(d);
+    box(d, 2) = point(d) + s.accdefault(d);
   }
   Array<std::int32_t> found;
   spec_class::search_rangetree(s, box, found);
@@ -51,8 +51,8 @@ void find_candidates(const assigndata_class::assigndata& data, const exppeak_cla
   for (long k = 1; k <= found.size(); ++k) {
     const std::int32_t p = found(k);
     double sum = 0.0;
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
-      const double x = (point(d) - s.pos(d, p)) / s.tol(d);
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
+      const double x = (point(d) - s.ppm(d, p)) / s.acc(d);
       sum += x * x;
     }
     dist(k) = sum;
@@ -66,14 +66,14 @@ void find_candidates(const assigndata_class::assigndata& data, const exppeak_cla
 void assign_fromfreq(assign& a) {
   auto& data = *a.data;
   clear_assignment(a);
-  const long nexp = data.exps.nexp;
+  const long nexp = data.exps.npeaks;
   std::int32_t maxpeaks = 0;
   std::int32_t maxdim = 0;
-  for (const auto& s : data.specs) {
+  for (const auto& s : data.spec) {
     maxpeaks = std::max(maxpeaks, s.npeaks);
     maxdim = std::max(maxdim, s.ndim);
   }
-  for (const auto& e : data.exps.peaks) maxdim = std::max(maxdim, e.ndim);
+  for (const auto& e : data.exps.exppeaks) maxdim = std::max(maxdim, e.nrdim);
   std::vector<pl::peaklist> cand(static_cast<std::size_t>(nexp + 1));
   std::vector<pl::peaklist> claim(static_cast<std::size_t>(maxpeaks + 1));
   std::vector<std::int32_t> count(static_cast<std::size_t>(nexp + 1), 0);
@@ -83,7 +83,7 @@ void assign_fromfreq(assign& a) {
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
     // The range tree reads one box row per dimension of the spectrum.
     Array2<double> box;
-    make([&] { box.allocate(std::max(data.specs(j).ndim, 1), 2); });
+    make([&] { box.allocate(std::max(data.spec(j).ndim, 1), 2); });
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, j, first, last);
@@ -93,7 +93,7 @@ void assign_fromfreq(assign& a) {
     std::fill(nearest.begin(), nearest.end(), 0);
     std::int32_t m = 0;
     for (std::int32_t i = first; i <= last; ++i) {
-      const auto& e = data.exps.peaks(i);
+      const auto& e = data.exps.exppeaks(i);
       // An expected peak already placed by the queue set-up (on its fixed
       // peak or its second fixed peak) keeps that place.
       if (e.givenpeak != 0 || e.state == 1) continue;
@@ -125,7 +125,7 @@ void assign_fromfreq(assign& a) {
         std::int32_t p = 0;
         pl::dequeue(list, p);
         if (p == 0) continue;
-        commit_peak(a, data.exps.peaks(e), p);
+        commit_peak(a, data.exps.exppeaks(e), p);
         pl::del_peaklist(list);
         count[static_cast<std::size_t>(e)] = 0;
         auto& claimants = claim[static_cast<std::size_t>(p)];
@@ -142,9 +142,9 @@ void assign_fromfreq(assign& a) {
         }
       }
       for (std::int32_t i = first; i <= last; ++i) {
-        auto& e = data.exps.peaks(i);
+        auto& e = data.exps.exppeaks(i);
         const std::int32_t p = nearest[static_cast<std::size_t>(i)];
-        if (e.peak == 0 && p != 0) commit_peak(a, e, p);
+        if (e.asspeak == 0 && p != 0) commit_peak(a, e, p);
       }
     }
   }
@@ -164,21 +164,21 @@ void find_allpeaks(assign& a, bool listing) {
   std::vector<std::int32_t> assignable(static_cast<std::size_t>(data.nspec + 1), 0);
   std::vector<std::int32_t> inbox(static_cast<std::size_t>(data.nspec + 1), 0);
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
-    const auto& s = data.specs(j);
+    const auto& s = data.spec(j);
     std::vector<bool> marked(static_cast<std::size_t>(s.npeaks + 1), false);
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, j, first, last);
     for (std::int32_t i = first; i <= last; ++i) {
-      const auto& e = data.exps.peaks(i);
+      const auto& e = data.exps.exppeaks(i);
       if (e.givenpeak != 0) continue;
       Array2<double> box;
-      make([&] { box.allocate(std::max(e.ndim, 1), 2); });
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      make([&] { box.allocate(std::max(e.nrdim, 1), 2); });
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const auto& c = data.atoms.cohs(e.cohs(d));
         if (c.assfreq.valset) {
-          box(d, 1) = c.assfreq.val - s.tol(d);
-          box(d, 2) = c.assfreq.val + s.tol(d);
+          box(d, 1) = c.assfreq.val - s.acc(d);
+          box(d, 2) = c.assfreq.val + s.acc(d);
         } else {
           box(d, 1) = c.expfreq.val - 3.0 * c.expfreq.dev;
           box(d, 2) = c.expfreq.val + 3.0 * c.expfreq.dev;
@@ -191,7 +191,7 @@ void find_allpeaks(assign& a, bool listing) {
         add_str2out1(s.name.str().substr(0, std::min<std::size_t>(12, s.name.str().size())));
         add_str2out1space(":", 0);
         add_str2out1(exppeak_class::get_exppeakname(e, data.atoms));
-        for (std::int32_t d = 1; d <= e.ndim; ++d) {
+        for (std::int32_t d = 1; d <= e.nrdim; ++d) {
           add_str2out1("[");
           add_real2out1(box(d, 1), 0);
           add_str2out1space("-", 0);
@@ -224,11 +224,11 @@ void find_allpeaks(assign& a, bool listing) {
     return n > 0 ? static_cast<double>(100.0f * static_cast<float>(k) / static_cast<float>(n)) : 0.0;
   };
   for (std::int32_t j = 1; j <= data.nspec; ++j) {
-    const auto& s = data.specs(j);
+    const auto& s = data.spec(j);
     const std::int32_t aj = assignable[static_cast<std::size_t>(j)];
     const std::int32_t rj = inbox[static_cast<std::size_t>(j)];
-    std::string row = fmt_a(s.name.str(), 12) + fmt_i(s.nexp, 6);
-    row += fmt_i(aj, 6) + "(" + fmt_f(percent(aj, s.nexp), 6, 2) + "%%)";
+    std::string row = fmt_a(s.name.str(), 12) + fmt_i(s.nexppeaks, 6);
+    row += fmt_i(aj, 6) + "(" + fmt_f(percent(aj, s.nexppeaks), 6, 2) + "%%)";
     const double ratio =
         static_cast<double>(static_cast<float>(aj) / static_cast<float>(std::max(rj, 1)));
     row += "  " + fmt_i(s.npeaks, 5) + "  " + fmt_i(rj, 5) + "(" +

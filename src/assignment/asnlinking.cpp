@@ -15,7 +15,7 @@ namespace {
 
 // Link group of dimension d of measured peak p, 0 none.
 std::int32_t link_group(const spec_class::spec& s, std::int32_t p, std::int32_t d) {
-  return s.linkgrp.allocated() ? s.linkgrp(p, d) : 0;
+  return s.resclass.allocated() ? s.resclass(p, d) : 0;
 }
 
 // Queues every expected peak of coh c in toassign.
@@ -30,42 +30,42 @@ void queue_peaks(assign& a, atom_class::coh& c) {
 
 void set_peakass(assign& a, exppeak_class::exppeak& e, std::int32_t p) {
   auto& data = *a.data;
-  auto& s = data.specs(e.spec);
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  auto& s = data.spec(e.specid);
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     auto& c = data.atoms.cohs(e.cohs(d));
-    const double f = s.pos(d, p);
-    if (!e.free) {
-      if (e.givenpeak != 0) atom_class::check_freq(c, f, s.listnr(p), s.name.str());
+    const double f = s.ppm(d, p);
+    if (!e.active) {
+      if (e.givenpeak != 0) atom_class::check_freq(c, f, s.npk(p), s.name.str());
       c.fixedpeak = -1;
     }
     const std::int32_t g = link_group(s, p, d);
     if (g != 0) {
-      ++data.linkcount(g);
-      data.linkcoh(g) = s.linkkind(p, d) == 2 ? c.id : c.res;
+      ++data.groupcount(g);
+      data.groupowner(g) = s.classkind(p, d) == 2 ? c.id : c.res;
     }
-    atom_class::add_freq(c, f, e.spec);
+    atom_class::add_freq(c, f, e.specid);
   }
   set_asslink(data, e, p);
   e.state = 1;
 }
 
 void set_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e, std::int32_t p) {
-  auto& s = data.specs(e.spec);
-  e.peak = p;
+  auto& s = data.spec(e.specid);
+  e.asspeak = p;
   ++s.nass(p);
-  pl::add_peakend(s.asspeaks(p), e.id, e.peakpos);
+  pl::add_peakend(s.asslist(p), e.id, e.asslink);
 }
 
 void reset_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e) {
-  auto& s = data.specs(e.spec);
-  const std::int32_t p = e.peak;
-  const std::int32_t k = e.peakpos;
-  e.peak = 0;
-  e.peakpos = 0;
+  auto& s = data.spec(e.specid);
+  const std::int32_t p = e.asspeak;
+  const std::int32_t k = e.asslink;
+  e.asspeak = 0;
+  e.asslink = 0;
   --s.nass(p);
   std::int32_t moved = 0;
-  pl::del_peak(s.asspeaks(p), k, moved);
-  if (moved != 0) data.exps.peaks(moved).peakpos = k;
+  pl::del_peak(s.asslist(p), k, moved);
+  if (moved != 0) data.exps.exppeaks(moved).asslink = k;
 }
 
 void reject_peakass(assign& a, exppeak_class::exppeak& e) {
@@ -75,17 +75,17 @@ void reject_peakass(assign& a, exppeak_class::exppeak& e) {
 }
 
 void reset_peakass(assign& a, exppeak_class::exppeak& e) {
-  if (e.state == 1 && e.peak != 0) {
+  if (e.state == 1 && e.asspeak != 0) {
     auto& data = *a.data;
-    auto& s = data.specs(e.spec);
-    const std::int32_t m = e.peak;
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    auto& s = data.spec(e.specid);
+    const std::int32_t m = e.asspeak;
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
       const std::int32_t g = link_group(s, m, d);
       if (g != 0) {
-        if (data.linkcount(g) == 1) data.linkcoh(g) = 0;
-        --data.linkcount(g);
+        if (data.groupcount(g) == 1) data.groupowner(g) = 0;
+        --data.groupcount(g);
       }
-      atom_class::rem_freq(data.atoms.cohs(e.cohs(d)), s.pos(d, m), e.spec);
+      atom_class::rem_freq(data.atoms.cohs(e.cohs(d)), s.ppm(d, m), e.specid);
     }
     reset_asslink(data, e);
   }
@@ -95,19 +95,19 @@ void reset_peakass(assign& a, exppeak_class::exppeak& e) {
 void reset_allpeakass(assign& a) {
   auto& data = *a.data;
   for (auto& c : data.atoms.cohs) c.fixedpeak = 0;
-  for (auto& e : data.exps.peaks) reset_peakass(a, e);
+  for (auto& e : data.exps.exppeaks) reset_peakass(a, e);
 }
 
 bool is_inrange(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                 std::int32_t p) {
-  const auto& s = data.specs(e.spec);
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  const auto& s = data.spec(e.specid);
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (c.state != 1) continue;
     double f = 0.0;
     double acc = 0.0;
     atom_class::get_measfreq2(c, s, d, f, acc);
-    if (acc < std::abs(f - s.pos(d, p))) return false;
+    if (acc < std::abs(f - s.ppm(d, p))) return false;
   }
   return true;
 }
@@ -117,9 +117,9 @@ void set_cohasspop(assign& a, std::int32_t c, std::int32_t slot) {
   atom_class::start_peakit(coh);
   std::int32_t id = 0;
   for (atom_class::get_nextpeak(coh, id); id != 0; atom_class::get_nextpeak(coh, id)) {
-    auto& e = a.data->exps.peaks(id);
-    if (e.res != coh.res || e.peak != 0) continue;
-    const std::int32_t q = e.poppeak(slot);
+    auto& e = a.data->exps.exppeaks(id);
+    if (e.firstres != coh.res || e.asspeak != 0) continue;
+    const std::int32_t q = e.popass(slot);
     if (q == 0)
       pl::add_peak(a.toassign, id);
     else if (is_inrange(*a.data, e, q))

@@ -7,8 +7,8 @@
 // peak against the current coh frequencies and the seeding of a run from a
 // population slot or a given frequency.
 //
-// Kept by every operation: an expected peak with peak p != 0 stands at
-// position peakpos of asspeaks(p), and nass(p) is the size of asspeaks(p).
+// Kept by every operation: an expected peak with asspeak p != 0 stands at
+// position asslink of asslist(p), and nass(p) is the size of asslist(p).
 // None of these operations touches the run's lists unless it says so.
 #pragma once
 
@@ -22,7 +22,7 @@ namespace quarn::assign_class {
 // Assigns measured peak p to expected peak e: coh frequencies, link groups,
 // link, state 1.
 void set_peakass(assign& a, exppeak_class::exppeak& e, std::int32_t p);
-// Link only: peak, nass, asspeaks, peakpos.
+// Link only: asspeak, nass, asslist, asslink.
 void set_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e, std::int32_t p);
 // Unlink only (the inverse of set_asslink).
 void reset_asslink(assigndata_class::assigndata& data, exppeak_class::exppeak& e);

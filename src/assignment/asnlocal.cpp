@@ -33,12 +33,12 @@ const double kSelDown = widen(0.999f);
 // Whether e is in conflict: its measured peak carries expected peaks other
 // than its degenerate partners.
 bool in_conflict(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e) {
-  const auto& s = data.specs(e.spec);
-  const std::int32_t k = s.nass(e.peak);
+  const auto& s = data.spec(e.specid);
+  const std::int32_t k = s.nass(e.asspeak);
   if (k <= 1) return false;
   Array<std::int32_t> ids;
-  detail::alo_guard("asnalgo", 0, [&] { ids.allocate(pl::get_size2(s.asspeaks(e.peak))); });
-  pl::copy(s.asspeaks(e.peak), ids);
+  detail::alo_guard("asnalgo", 0, [&] { ids.allocate(pl::get_size2(s.asslist(e.asspeak))); });
+  pl::copy(s.asslist(e.asspeak), ids);
   return allexppeaks_class::get_nrdegen(data.exps, ids, e.id) != k - 1;
 }
 
@@ -58,7 +58,7 @@ std::int32_t get_degexppeak(assign& a) {
       if (i > 10) data.conflevel *= kConfDown;
       return 0;
     }
-    const auto& e = data.exps.peaks(id);
+    const auto& e = data.exps.exppeaks(id);
     if (e.state != 1) continue;
     if (in_conflict(data, e) && e.pexist0 >= t) {
       if (i > 10) data.conflevel *= kConfDown;
@@ -73,10 +73,10 @@ std::int32_t get_degexppeak(assign& a) {
 
 std::int32_t switch_coh(assign& a, const exppeak_class::exppeak& e, Array<bool>& mask) {
   auto& data = *a.data;
-  detail::alo_guard("asnalgo", 0, [&] { mask.allocate(e.ndim); });
+  detail::alo_guard("asnalgo", 0, [&] { mask.allocate(e.nrdim); });
   const double rate = a.switchquant * kSwitchRate;
   std::int32_t n = 0;
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const std::int32_t id = e.cohs(d);
     score_class::update_localscore(data, id);
     const auto& c = data.atoms.cohs(id);
@@ -97,8 +97,8 @@ std::int32_t switch_coh(assign& a, const exppeak_class::exppeak& e, Array<bool>&
 
 bool bad_peak_candidates(assign& a, const exppeak_class::exppeak& e, Array<bool>& mask, peak_arrays& arr) {
   if (switch_coh(a, e, mask) == 0) return false;
-  for (std::int32_t d = 1; d <= e.ndim; ++d)
-    if (!mask(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return false;
+  for (std::int32_t d = 1; d <= e.nrdim; ++d)
+    if (!mask(d) && e.doublecoh.allocated() && e.doublecoh(d)) return false;
   fill_peak_arrays(a, e, arr, &mask);
   return true;
 }
@@ -108,7 +108,7 @@ std::int32_t get_badpeak(assign& a, exppeak_class::exppeak& e) {
   peak_arrays arr;
   if (!bad_peak_candidates(a, e, mask, arr)) return 0;
   bool any = false;
-  for (std::int32_t d = 1; d <= e.ndim; ++d) any = any || a.data->atoms.cohs(e.cohs(d)).state == 1;
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) any = any || a.data->atoms.cohs(e.cohs(d)).state == 1;
   if (e.optional && !any && a.data->algo != 5) return 0;
   arr.anchored = mask;
   return sel_peak(a, e, arr);
@@ -120,30 +120,30 @@ void assign_peak(assign& a, exppeak_class::exppeak& e, std::int32_t p, const Arr
 
 void check_coh(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                std::int32_t p, Array<bool>& keep) {
-  const auto& s = data.specs(e.spec);
-  detail::alo_guard("asnalgo", 0, [&] { keep.allocate(e.ndim); });
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  const auto& s = data.spec(e.specid);
+  detail::alo_guard("asnalgo", 0, [&] { keep.allocate(e.nrdim); });
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     keep(d) = true;
     if (c.state != 1) continue;
     double f = 0.0;
     double tol = 0.0;
     atom_class::get_measfreq2(c, s, d, f, tol);
-    keep(d) = s.pos(d, p) >= f - tol && s.pos(d, p) <= f + tol;
+    keep(d) = s.ppm(d, p) >= f - tol && s.ppm(d, p) <= f + tol;
   }
 }
 
 namespace {
 
-// Unassigns the free expected peaks of coh c that are not in state 2 and
+// Unassigns the active expected peaks of coh c that are not in state 2 and
 // queues them.
 void release_coh_peaks(assign& a, std::int32_t c) {
   auto& coh = a.data->atoms.cohs(c);
   atom_class::start_peakit(coh);
   std::int32_t o = 0;
   for (atom_class::get_nextpeak(coh, o); o != 0; atom_class::get_nextpeak(coh, o)) {
-    auto& x = a.data->exps.peaks(o);
-    if (x.state == 2 || !x.free) continue;
+    auto& x = a.data->exps.exppeaks(o);
+    if (x.state == 2 || !x.active) continue;
     reset_peakass(a, x);
     pl::add_peak(a.toassign, o);
   }
@@ -153,7 +153,7 @@ void release_coh_peaks(assign& a, std::int32_t c) {
 
 void reset_peaks(assign& a, exppeak_class::exppeak& e, const Array<bool>& mask) {
   reset_peakass(a, e);
-  for (std::int32_t d = 1; d <= e.ndim; ++d)
+  for (std::int32_t d = 1; d <= e.nrdim; ++d)
     if (mask.allocated() && d <= mask.ubound() && mask(d)) release_coh_peaks(a, e.cohs(d));
 }
 
@@ -164,20 +164,20 @@ void improve_assign(assign& a) {
   if (w > math_class::random_double() * (1.0 / w + w)) id = get_degexppeak(a);
   if (id == 0) id = get_rejexppeak(a);
   if (id == 0) return;
-  auto& e = data.exps.peaks(id);
+  auto& e = data.exps.exppeaks(id);
   const bool evol = a.mode == 2 && data.algo == 3 && a.temp < 1.5;
   const std::int32_t p = a.mode == 2 ? get_evolbadpeak(a, e) : get_badpeak(a, e);
   if (p != 0) {
     Array<bool> keep;
     check_coh(data, e, p, keep);
     reset_peakass(a, e);
-    for (std::int32_t d = 1; d <= e.ndim; ++d)
+    for (std::int32_t d = 1; d <= e.nrdim; ++d)
       if (!keep(d)) release_coh_peaks(a, e.cohs(d));
     assign_peak(a, e, p, &keep);
-    if (evol) e.selfactor = std::min(e.selfactor * kSelUp, 1.0);
+    if (evol) e.pnew = std::min(e.pnew * kSelUp, 1.0);
     return;
   }
-  if (evol) e.selfactor *= kSelDown;
+  if (evol) e.pnew *= kSelDown;
   if (e.state == 3) {
     pl::add_peak(a.toassign, id);
     e.state = 2;
@@ -208,7 +208,7 @@ void report_progress(assign& a, std::int32_t l) {
 void readmit_all(assign& a) {
   for (std::int32_t id = get_rejexppeak(a); id != 0; id = get_rejexppeak(a)) {
     pl::add_peak(a.toassign, id);
-    a.data->exps.peaks(id).state = 2;
+    a.data->exps.exppeaks(id).state = 2;
   }
 }
 
@@ -216,8 +216,8 @@ void readmit_all(assign& a) {
 // breadth first in random order.
 void seed_assignment(assign& a) {
   auto& exps = a.data->exps;
-  std::vector<char> mark(static_cast<std::size_t>(exps.nexp) + 1, 0);
-  detail::alo_guard("asnalgo", 0, [&] { pl::init_peaklistlength(a.front, exps.nexp); });
+  std::vector<char> mark(static_cast<std::size_t>(exps.npeaks) + 1, 0);
+  detail::alo_guard("asnalgo", 0, [&] { pl::init_peaklistlength(a.front, exps.npeaks); });
   // A pass takes at least one seed, or the queue would never empty.
   const std::int32_t nseed = std::max(a.nseed, 1);
   while (pl::get_size2(a.toassign) > 0) {
@@ -231,7 +231,7 @@ void seed_assignment(assign& a) {
     }
     std::int32_t id = 0;
     for (pl::dequeue(a.front, id); id != 0; pl::dequeue(a.front, id)) {
-      auto& e = exps.peaks(id);
+      auto& e = exps.exppeaks(id);
       if (e.state != 2) continue;
       const std::int32_t p = get_evolpeak(a, e);
       if (p == 0) {
@@ -240,13 +240,13 @@ void seed_assignment(assign& a) {
       }
       commit_peak(a, e, p);
       std::int32_t added = 0;
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         auto& c = a.data->atoms.cohs(e.cohs(d));
         atom_class::start_peakit(c);
         std::int32_t o = 0;
         for (atom_class::get_nextpeak(c, o); o != 0; atom_class::get_nextpeak(c, o)) {
-          auto& x = exps.peaks(o);
-          if (x.state != 2 || !x.free || mark[static_cast<std::size_t>(o)]) continue;
+          auto& x = exps.exppeaks(o);
+          if (x.state != 2 || !x.active || mark[static_cast<std::size_t>(o)]) continue;
           mark[static_cast<std::size_t>(o)] = 1;
           pl::add_peak(a.front, o);
           ++added;

@@ -44,7 +44,7 @@ void check_coh(const assigndata_class::assigndata& data, const exppeak_class::ex
 std::int32_t get_degexppeak(assign& a);
 
 // Unassigns e (state 2), then, for every dimension whose mask entry is
-// true, the free expected peaks of that dimension's coh that are not in
+// true, the active expected peaks of that dimension's coh that are not in
 // state 2, which are queued in toassign (e itself is not queued).
 void reset_peaks(assign& a, exppeak_class::exppeak& e, const Array<bool>& mask);
 

@@ -24,9 +24,9 @@ double run_localopt(std::int32_t iterations, double range) {
   assign_class::reset_allpeakass(a);
   if (data.algo == 5) allexppeaks_class::turnoff_optional(data.exps);
   assign_class::run(a, iterations);
-  score_class::score_all(data, data.score);
+  score_class::score_all(data, data.totalscore);
   assign_class::del_assign(a);
-  return data.score;
+  return data.totalscore;
 }
 
 void asn_localopt(double range) {
@@ -70,9 +70,9 @@ double run_evolopt(std::int32_t iterations, double temp, double range) {
     assign_class::reset_allpeakass(a);
     assign_class::run(a, iterations);
   }
-  score_class::score_all(data, data.score);
+  score_class::score_all(data, data.totalscore);
   assign_class::del_assign(a);
-  return data.score;
+  return data.totalscore;
 }
 
 void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,

@@ -30,21 +30,21 @@ void each_peak(atom_class::coh& c, F&& f) {
 }
 
 double degfrac_of(const assigndata& data, std::int32_t s) {
-  if (!data.specs.allocated() || s < 1 || s > data.specs.ubound()) return 0.0;
-  return data.specs(s).degfrac;
+  if (!data.spec.allocated() || s < 1 || s > data.spec.ubound()) return 0.0;
+  return data.spec(s).degfrac;
 }
 
 // Adds the weight of expected peak e to the neighbours of coh i it holds.
 void tie(const assigndata& data, atom_class::coh& c, std::int32_t i, std::int32_t e,
          peaklist_class::peaklist& list) {
-  const auto& p = data.exps.peaks(e);
-  for (long d = 1; d <= p.ndim; ++d) {
+  const auto& p = data.exps.exppeaks(e);
+  for (long d = 1; d <= p.nrdim; ++d) {
     const std::int32_t n = p.cohs(d);
     if (n == i) continue;
     const std::int32_t k = pl::find_index(c.neigh, n);
     if (k == 0) continue;
     if (!pl::in_list(list, n)) pl::add_peak(list, n);
-    c.neighu(k) += p.pexist / p.ndim;
+    c.neighu(k) += p.pexist / p.nrdim;
   }
 }
 
@@ -58,8 +58,8 @@ void set_cohneighbours(assigndata& data) {
     if (!c.haspeaks) continue;
     pl::init_peaklist(c.neigh);
     each_peak(c, [&](std::int32_t e) {
-      const auto& p = data.exps.peaks(e);
-      for (long d = 1; d <= p.ndim; ++d) {
+      const auto& p = data.exps.exppeaks(e);
+      for (long d = 1; d <= p.nrdim; ++d) {
         const std::int32_t n = p.cohs(d);
         if (n == i || n < 1) continue;
         if (!pl::in_list(c.allneigh, n)) pl::add_peak(c.allneigh, n);
@@ -87,15 +87,15 @@ void set_cohneighbours(assigndata& data) {
     // neighbour in two dimensions of one peak counts once in the products.
     std::vector<std::int32_t> seen(static_cast<std::size_t>(m + 1), 0);
     each_peak(c, [&](std::int32_t e) {
-      const auto& p = data.exps.peaks(e);
-      for (long d = 1; d <= p.ndim; ++d) {
+      const auto& p = data.exps.exppeaks(e);
+      for (long d = 1; d <= p.nrdim; ++d) {
         const std::int32_t k = pl::find_index(c.neigh, p.cohs(d));
         if (p.cohs(d) == i || k == 0) continue;
-        c.neighw(k) += p.pexist / p.ndim;
+        c.neighw(k) += p.pexist / p.nrdim;
         if (seen[static_cast<std::size_t>(k)] == e) continue;
         seen[static_cast<std::size_t>(k)] = e;
         c.neighp(k) *= 1.0 - p.pexist;
-        c.neighs(k) *= 1.0 - degfrac_of(data, p.spec);
+        c.neighs(k) *= 1.0 - degfrac_of(data, p.specid);
       }
     });
     for (long k = 1; k <= m; ++k) c.neighp(k) = 1.0 - c.neighp(k);
@@ -114,18 +114,18 @@ void find_connneigh(assigndata& data, std::int32_t coh, peaklist_class::peaklist
   if (!c.neighu.allocated()) return;
   c.neighu.fill(0.0);
   each_peak(c, [&](std::int32_t e) {
-    const auto& p = data.exps.peaks(e);
-    const std::int32_t a = p.peak;
+    const auto& p = data.exps.exppeaks(e);
+    const std::int32_t a = p.asspeak;
     if (a == 0) return;
-    auto& s = data.specs(p.spec);
+    auto& s = data.spec(p.specid);
     if (s.nass(a) > 1) {
-      auto& shared = s.asspeaks(a);
+      auto& shared = s.asslist(a);
       bool tied = true;
       pl::tour(shared);
       for (std::int32_t e2 = 0;;) {
         pl::see_next(shared, e2);
         if (e2 == 0) break;
-        if (e2 != e && !exppeak_class::twin_peaks(p, data.exps.peaks(e2))) tied = false;
+        if (e2 != e && !exppeak_class::twin_peaks(p, data.exps.exppeaks(e2))) tied = false;
       }
       if (!tied) return;
     }
@@ -137,7 +137,7 @@ void find_connneigh3(assigndata& data, std::int32_t coh, peaklist_class::peaklis
   auto& c = data.atoms.cohs(coh);
   if (!c.neighu.allocated()) return;
   each_peak(c, [&](std::int32_t e) {
-    if (data.exps.peaks(e).peak != 0) tie(data, c, coh, e, list);
+    if (data.exps.exppeaks(e).asspeak != 0) tie(data, c, coh, e, list);
   });
 }
 

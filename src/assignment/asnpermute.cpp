@@ -43,7 +43,7 @@ struct Result {
   std::int32_t nagree = 0;  // cohs that agree with their reference
 };
 
-// Puts the free expected peaks of the non-zero cohs of row j into the
+// Puts the active expected peaks of the non-zero cohs of row j into the
 // watched list: those of the watched spectrum for every coh, all of them
 // for the last coh of the row.
 void watch_row(assigndata_class::assigndata& data, const Array2<std::int32_t>& cohs, long j,
@@ -116,7 +116,7 @@ Result score_permutation(assigndata_class::assigndata& data, std::int32_t r,
   }
   std::int32_t id = 0;
   for (pl::tour(watched), pl::see_next(watched, id); id != 0; pl::see_next(watched, id))
-    if (data.exps.peaks(id).peak != 0) res.nwatched += 1.0;
+    if (data.exps.exppeaks(id).asspeak != 0) res.nwatched += 1.0;
   return res;
 }
 
@@ -125,13 +125,13 @@ Result score_permutation(assigndata_class::assigndata& data, std::int32_t r,
 void get_closepeak(assign& a, const exppeak_class::exppeak& e, std::int32_t& p) {
   p = 0;
   auto& data = *a.data;
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     if (c.state != 1 && !value_class::isset(c.assfreq)) return;
   }
-  Array2<double> box(std::max(e.ndim, 0), 2);
-  Array<double> centre(1, std::max(e.ndim, 0));
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  Array2<double> box(std::max(e.nrdim, 0), 2);
+  Array<double> centre(1, std::max(e.nrdim, 0));
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
     const bool given = value_class::isset(c.assfreq);
     centre(d) = given ? c.assfreq.val : c.measfreq;
@@ -139,7 +139,7 @@ void get_closepeak(assign& a, const exppeak_class::exppeak& e, std::int32_t& p) 
     box(d, 1) = centre(d) - half;
     box(d, 2) = centre(d) + half;
   }
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.specid);
   if (s.npeaks < 1) return;
   spec_class::search_closesttree(s, box, centre, p);
 }
@@ -150,7 +150,7 @@ void fill_ass(assign& a) {
     std::int32_t id = 0;
     pl::dequeue(a.toassign, id);
     if (id == 0) break;
-    auto& e = data.exps.peaks(id);
+    auto& e = data.exps.exppeaks(id);
     if (e.state != 2) continue;
     std::int32_t p = 0;
     get_closepeak(a, e, p);
@@ -326,8 +326,8 @@ void permute_leu(assign& a, std::ostream& out) {
       for (const auto* list : {&watched, &watched2}) {
         for (std::int32_t k = 1; k <= pl::get_size2(*list); ++k) {
           const std::int32_t id = pl::see_id(*list, k);
-          const auto& e = data.exps.peaks(id);
-          const bool agree = e.state == 1 && exppeak_class::cohs_match(e, data.atoms) == e.ndim;
+          const auto& e = data.exps.exppeaks(id);
+          const bool agree = e.state == 1 && exppeak_class::cohs_match(e, data.atoms) == e.nrdim;
           if (agree) ++nagree;
           out << ' ' << id << ' ' << (agree ? 'T' : 'F') << '\n';
         }

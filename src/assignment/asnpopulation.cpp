@@ -59,8 +59,8 @@ void save_allcohsass(allatoms& atoms, std::int32_t slot) {
 namespace exppeak_class {
 
 void save_exppeakass(exppeak& p, std::int32_t slot) {
-  p.poppeak(slot) = p.peak;
-  p.popscore(slot) = p.score;
+  p.popass(slot) = p.asspeak;
+  p.popvalue(slot) = p.peakvalue;
 }
 
 }  // namespace exppeak_class
@@ -68,17 +68,17 @@ void save_exppeakass(exppeak& p, std::int32_t slot) {
 namespace allexppeaks_class {
 
 void save_allexppeaksass(allexppeaks& exps, std::int32_t slot) {
-  for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit)
-    exppeak_class::save_exppeakass(exps.peaks(exps.peakit), slot);
+  for (exps.itpos = 1; exps.itpos <= exps.npeaks; ++exps.itpos)
+    exppeak_class::save_exppeakass(exps.exppeaks(exps.itpos), slot);
 }
 
 void calc_avgcohmutinf(const allexppeaks& exps, const allatoms_class::allatoms& atoms,
                        Array<double>& values) {
-  for (long i = 1; i <= exps.nexp; ++i) {
-    const auto& p = exps.peaks(i);
+  for (long i = 1; i <= exps.npeaks; ++i) {
+    const auto& p = exps.exppeaks(i);
     values(i) = 0.0;
-    if (!p.free) continue;
-    for (long d = 1; d <= p.ndim; ++d)
+    if (!p.active) continue;
+    for (long d = 1; d <= p.nrdim; ++d)
       if (p.cohs(d) >= 1) values(i) += atoms.cohs(p.cohs(d)).score;
   }
 }
@@ -88,24 +88,24 @@ void count_asspeaks(allexppeaks& exps, std::int32_t& nall, std::int32_t& nass,
   nall = 0;
   nass = 0;
   nscored = 0;
-  for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
-    const auto& p = exps.peaks(exps.peakit);
+  for (exps.itpos = 1; exps.itpos <= exps.npeaks; ++exps.itpos) {
+    const auto& p = exps.exppeaks(exps.itpos);
     ++nall;
-    if (p.peak == 0) continue;
+    if (p.asspeak == 0) continue;
     ++nass;
-    if (p.peaksum > 0.0) ++nscored;
+    if (p.peakscore > 0.0) ++nscored;
   }
 }
 
 void check_peakassspec(allexppeaks& exps, Array2<std::int32_t>& counts) {
   counts.fill(0);
-  for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
-    const auto& p = exps.peaks(exps.peakit);
+  for (exps.itpos = 1; exps.itpos <= exps.npeaks; ++exps.itpos) {
+    const auto& p = exps.exppeaks(exps.itpos);
     if (p.state != 1) continue;
     const std::int32_t m = exppeak_class::cohs_match2(p);
-    const long s = p.spec;
+    const long s = p.specid;
     ++counts(s, 1);
-    if (m == p.ndim) {
+    if (m == p.nrdim) {
       ++counts(s, 2);
       if (p.resspan > 2) ++counts(s, 4);
     }
@@ -114,20 +114,23 @@ void check_peakassspec(allexppeaks& exps, Array2<std::int32_t>& counts) {
 }
 
 void reset_solinpop(allexppeaks& exps) {
-  const double pcorrect = exps.popstat.pcorrect;
-  exps.popstat = popstat_counts();
-  exps.popstat.pcorrect = pcorrect;
-  for (exps.peakit = 1; exps.peakit <= exps.nexp; ++exps.peakit) {
-    auto& p = exps.peaks(exps.peakit);
-    p.inpop0 = p.inpop;
+  for (choice_count* c : {&exps.evolcnt, &exps.evolbadcnt, &exps.othercnt, &exps.sel1cnt, &exps.selbadcnt,
+                          &exps.bad1cnt, &exps.equcnt, &exps.equ1cnt, &exps.equbadcnt})
+    *c = choice_count();
+  exps.matchsum = 0.0;
+  exps.mutsum = 0.0;
+  exps.nrchecks = 0;
+  for (exps.itpos = 1; exps.itpos <= exps.npeaks; ++exps.itpos) {
+    auto& p = exps.exppeaks(exps.itpos);
+    p.inpopold = p.inpop;
     p.inpop = false;
   }
 }
 
 void eval_solinpop(allexppeaks& exps) {
-  auto& st = exps.popstat;
-  const std::int32_t n = exps.nexp;
-  exps.peakit = n + 1;
+  auto& st = exps;
+  const std::int32_t n = exps.npeaks;
+  exps.itpos = n + 1;
   // Without checks the sums give no average: 0 is reported.
   if (st.nrchecks != 0 && n != 0) {
     st.matchsum = st.matchsum / st.nrchecks / n * 100.0;
@@ -138,14 +141,14 @@ void eval_solinpop(allexppeaks& exps) {
   }
   putlin(1, "Avg perc of match" + fmt_f(st.matchsum, 8, 3));
   putlin(1, "Avg perc of mutation" + fmt_f(st.mutsum, 8, 3));
-  putlin(1, fmt_f(percentage(st.equ), 8, 3) + fmt_i(st.equ.n, 6) +
-                fmt_f(percentage(st.other), 8, 3) + fmt_i(st.other.n, 6));
+  putlin(1, fmt_f(percentage(st.equcnt), 8, 3) + fmt_i(st.equcnt.n, 6) +
+                fmt_f(percentage(st.othercnt), 8, 3) + fmt_i(st.othercnt.n, 6));
   if (!parallel::leader()) return;
   std::string line = "match" + fmt_f(st.matchsum, 7, 3) + " ";
   const std::pair<const char*, const choice_count*> pairs[] = {
-      {"Evol", &st.evol}, {"EvolBad", &st.evolbad}, {"Equ", &st.equ},
-      {"Equ1", &st.equ1}, {"EquBad", &st.equbad},   {"Sel1", &st.sel1},
-      {"SelBad", &st.selbad}, {"Bad1", &st.bad1}};
+      {"Evol", &st.evolcnt}, {"EvolBad", &st.evolbadcnt}, {"Equ", &st.equcnt},
+      {"Equ1", &st.equ1cnt}, {"EquBad", &st.equbadcnt},   {"Sel1", &st.sel1cnt},
+      {"SelBad", &st.selbadcnt}, {"Bad1", &st.bad1cnt}};
   for (const auto& [label, c] : pairs)
     line += label + fmt_f(percentage(*c), 7, 3) + fmt_i(c->n, 8) + " ";
   WholeFile out("inpop.txt", {}, WholeFileMode::append);
@@ -155,23 +158,23 @@ void eval_solinpop(allexppeaks& exps) {
 }
 
 void turnoff_optional(allexppeaks& exps) {
-  for (auto& p : exps.peaks) {
+  for (auto& p : exps.exppeaks) {
     if (p.optional) {
-      p.free = false;
+      p.active = false;
     } else {
-      p.free = true;
-      p.given2 = 0;
+      p.active = true;
+      p.keptpeak = 0;
     }
   }
 }
 
 void activate_optional(allexppeaks& exps) {
-  for (auto& p : exps.peaks) {
+  for (auto& p : exps.exppeaks) {
     if (!p.optional) {
-      p.free = false;
-      p.given2 = p.peak;
+      p.active = false;
+      p.keptpeak = p.asspeak;
     } else {
-      p.free = true;
+      p.active = true;
     }
   }
 }
@@ -200,7 +203,7 @@ void get_intersectionprojection(const allexppeaks& exps, const Array<std::int32_
     get_specpos(exps, spectra(j), first, last);
     auto& set = keys[static_cast<std::size_t>(j - 1)];
     for (std::int32_t e = first; e <= last; ++e) {
-      const auto& p = exps.peaks(e);
+      const auto& p = exps.exppeaks(e);
       std::int64_t key = 1;
       for (long l = 1; l <= k; ++l) key = key * mult + p.cohs(dims(j, l));
       set.push_back(key);
@@ -230,23 +233,23 @@ void get_intersectionprojection(const allexppeaks& exps, const Array<std::int32_
 namespace assigndata_class {
 
 void save_assignment(assigndata& data, std::int32_t slot, double& score, double& average) {
-  data.popscore(slot) = data.score;
+  data.popscore(slot) = data.totalscore;
   allatoms_class::save_allcohsass(data.atoms, slot);
   allexppeaks_class::save_allexppeaksass(data.exps, slot);
   double sum = 0.0;
-  for (long s = 1; s <= data.npop; ++s) sum += data.popscore(s);
-  data.avgscore = data.npop > 0 ? sum / data.npop : 0.0;
+  for (long s = 1; s <= data.popsize; ++s) sum += data.popscore(s);
+  data.avgscore = data.popsize > 0 ? sum / data.popsize : 0.0;
   average = data.avgscore;
   for (long r = 1; r <= data.seq.nres; ++r) {
-    data.popresavg(slot, r) = data.seq.resavg(r);
-    data.poprescore(slot, r) = data.seq.resscore(r);
+    data.popressmooth(slot, r) = data.seq.resavg(r);
+    data.popresscore(slot, r) = data.seq.resscore(r);
     data.popresconn(slot, r) = data.seq.resconnect(r);
   }
-  if (data.exps.nexp > 0) {
+  if (data.exps.npeaks > 0) {
     Array<double> values;
-    make([&] { values.allocate(1, data.exps.nexp); });
+    make([&] { values.allocate(1, data.exps.npeaks); });
     allexppeaks_class::calc_avgcohmutinf(data.exps, data.atoms, values);
-    for (long i = 1; i <= data.exps.nexp; ++i) data.popexpscore(slot, i) = values(i);
+    for (long i = 1; i <= data.exps.npeaks; ++i) data.poppeakscore(slot, i) = values(i);
   }
   score = data.popscore(slot);
 }
@@ -274,11 +277,11 @@ std::int32_t parent_position(double r, double power, std::int32_t count) {
 }
 
 void save_best(assigndata& data) {
-  const long nexp = std::max(data.exps.nexp, 0);
-  make([&] { data.bestpeaks.allocate(nexp, 2); });
+  const long nexp = std::max(data.exps.npeaks, 0);
+  make([&] { data.bestass.allocate(nexp, 2); });
   for (long i = 1; i <= nexp; ++i) {
-    data.bestpeaks(i, 1) = static_cast<std::int32_t>(i);
-    data.bestpeaks(i, 2) = data.exps.peaks(i).peak;
+    data.bestass(i, 1) = static_cast<std::int32_t>(i);
+    data.bestass(i, 2) = data.exps.exppeaks(i).asspeak;
   }
 }
 

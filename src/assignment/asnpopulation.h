@@ -5,7 +5,7 @@
 // the block statistics with "inpop.txt", the two passes over optional
 // expected peaks, intersections of projected expected peaks).
 //
-// Slots are numbered 1..npop; a block is a run first..last of slots.
+// Slots are numbered 1..popsize; a block is a run first..last of slots.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ void save_allcohsass(allatoms& atoms, std::int32_t slot);
 }  // namespace allatoms_class
 
 namespace exppeak_class {
-// poppeak(s) := peak, popscore(s) := score.
+// popass(s) := asspeak, popvalue(s) := peakvalue.
 void save_exppeakass(exppeak& p, std::int32_t slot);
 }  // namespace exppeak_class
 
@@ -38,14 +38,14 @@ void save_allexppeaksass(allexppeaks& exps, std::int32_t slot);
 void calc_avgcohmutinf(const allexppeaks& exps, const allatoms_class::allatoms& atoms,
                        Array<double>& values);
 // nall expected peaks, nass of them with a measured peak, nscored of those
-// with a positive peaksum.
+// with a positive peakscore.
 void count_asspeaks(allexppeaks& exps, std::int32_t& nall, std::int32_t& nass,
                     std::int32_t& nscored);
 // Per spectrum (rows) of the assigned expected peaks (state 1): column 1
 // all, 2 those whose cohs all match their references, 3 those spanning
 // more than two residues, 4 those of column 3 that match completely.
 void check_peakassspec(allexppeaks& exps, Array2<std::int32_t>& counts);
-// Starts a block: clears the counters and sums, inpop moves to inpop0.
+// Starts a block: clears the counters and sums, inpop moves to inpopold.
 void reset_solinpop(allexppeaks& exps);
 // Reports the block just finished (three lines at level 1) and appends one
 // line to "inpop.txt" (by the first process only). A percentage without
@@ -54,7 +54,7 @@ void eval_solinpop(allexppeaks& exps);
 // First pass over the optional expected peaks: they are switched off, every
 // other one is switched on without a kept peak.
 void turnoff_optional(allexppeaks& exps);
-// Second pass: the others keep their measured peak in given2 and are
+// Second pass: the others keep their measured peak in keptpeak and are
 // switched off, the optional ones are switched on.
 void activate_optional(allexppeaks& exps);
 // counts(j, i), j < i: the number of projected expected peaks (the cohs of
@@ -69,7 +69,7 @@ void get_intersectionprojection(const allexppeaks& exps, const Array<std::int32_
 
 namespace assigndata_class {
 // Saves the current assignment and its score into the slot; score gets the
-// slot's score, average the mean of popscore over all npop slots.
+// slot's score, average the mean of popscore over all popsize slots.
 void save_assignment(assigndata& data, std::int32_t slot, double& score, double& average);
 // parents := nrparents slots of the block first..last, drawn by the power
 // rule over the slots sorted by score (the best slot for the smallest
@@ -80,7 +80,7 @@ void select_activeasn(assigndata& data, std::int32_t nrparents, std::int32_t fir
 // number r in [0, 1) selects: count for r = 0, else
 // count + 1 - (floor(r^power count) + 1).
 std::int32_t parent_position(double r, double power, std::int32_t count);
-// bestpeaks := (expected peak, its measured peak) for every expected peak.
+// bestass := (expected peak, its measured peak) for every expected peak.
 void save_best(assigndata& data);
 }  // namespace assigndata_class
 

@@ -57,7 +57,7 @@ void compare_listprojection(assigndata& data, const Array<Str<200>>& names,
   }
   std::vector<std::int32_t> found;
   for (std::int32_t s = 1; s <= data.nspec; ++s)
-    if (string_class::find_index(names, data.specs(s).name.str()) != 0) found.push_back(s);
+    if (string_class::find_index(names, data.spec(s).name.str()) != 0) found.push_back(s);
   const auto n = static_cast<long>(found.size());
   Array<std::int32_t> spectra;
   Array2<std::int32_t> sdims;
@@ -66,7 +66,7 @@ void compare_listprojection(assigndata& data, const Array<Str<200>>& names,
     sdims.allocate(std::max(n, 1L), std::max(k, 1L));
   });
   for (long i = 1; i <= n; ++i) {
-    const auto& sp = data.specs(found[static_cast<std::size_t>(i - 1)]);
+    const auto& sp = data.spec(found[static_cast<std::size_t>(i - 1)]);
     spectra(i) = sp.id;
     const int j = string_class::find_index(names, sp.name.str());
     for (long d = 1; d <= k; ++d) {
@@ -76,7 +76,7 @@ void compare_listprojection(assigndata& data, const Array<Str<200>>& names,
                strq(trimr(sp.name.str())) + ".");
         return;
       }
-      sdims(i, d) = sp.perm(number);
+      sdims(i, d) = sp.iperm(number);
     }
   }
   if (n < 1 || k < 1) return;
@@ -89,15 +89,15 @@ void compare_projection(assigndata& data, const Array<std::int32_t>& spectra, do
   const auto n = static_cast<std::int32_t>(spectra.size());
   print_outputmes("", 1);
   print_outputmes("PROJECTION", 1);
-  const auto& first = data.specs(spectra(1));
+  const auto& first = data.spec(spectra(1));
   std::vector<double> tol(static_cast<std::size_t>(k + 1), 0.0);
   std::vector<std::int32_t> type(tol.size(), 0);
   for (std::int32_t d = 1; d <= k; ++d) {
-    tol[static_cast<std::size_t>(d)] = first.tol(dims(1, d));
+    tol[static_cast<std::size_t>(d)] = first.acc(dims(1, d));
     type[static_cast<std::size_t>(d)] = first.element(dims(1, d));
   }
   std::int32_t e = 0;
-  for (std::int32_t i = 1; i <= n; ++i) e = std::max(e, data.specs(spectra(i)).npeaks);
+  for (std::int32_t i = 1; i <= n; ++i) e = std::max(e, data.spec(spectra(i)).npeaks);
   Array2<std::int32_t> expected;
   make([&] { expected.allocate(n, n); });
   expected.fill(0);
@@ -105,7 +105,7 @@ void compare_projection(assigndata& data, const Array<std::int32_t>& spectra, do
 
   std::vector<Projection> proj(static_cast<std::size_t>(n + 1));
   for (std::int32_t i = 1; i <= n; ++i) {
-    const auto& sp = data.specs(spectra(i));
+    const auto& sp = data.spec(spectra(i));
     Array<std::int32_t> row;
     make([&] { row.allocate(1, k); });
     for (std::int32_t d = 1; d <= k; ++d) {
@@ -197,8 +197,8 @@ void compare_projection(assigndata& data, const Array<std::int32_t>& spectra, do
       for (auto& c : cand) pl::del_peaklist(c);
 
       Str<250> line;
-      const auto& nf = data.specs(spectra(f)).name.str();
-      const auto& ng = data.specs(spectra(g)).name.str();
+      const auto& nf = data.spec(spectra(f)).name.str();
+      const auto& ng = data.spec(spectra(g)).name.str();
       add_str2str1space(line, nf.substr(0, std::min<std::size_t>(10, nf.size())), 0);
       add_str2str1(line, " - " + ng.substr(0, std::min<std::size_t>(10, ng.size())));
       std::string text = pad(line.str(), 23) + ":";

@@ -101,11 +101,11 @@ void print_atomassignment(assigndata& data) {
     for (std::int32_t id = 0;;) {
       atom_class::get_nextpeak(c, id);
       if (id == 0) break;
-      const auto& e = data.exps.peaks(id);
-      const auto& s = data.specs(e.spec);
+      const auto& e = data.exps.exppeaks(id);
+      const auto& s = data.spec(e.specid);
       std::string line = std::string(trimr(s.name.str())) + ": " +
                          exppeak_class::get_exppeakname(e, data.atoms);
-      if (e.peak != 0) line += " " + std::string(trim(fmt_i(s.listnr(e.peak), 10)));
+      if (e.asspeak != 0) line += " " + std::string(trim(fmt_i(s.npk(e.asspeak), 10)));
       print_outputmes(line, 1);
     }
   }
@@ -122,7 +122,7 @@ void eval_asspeaks(assigndata& data) {
   add_str2out1("PEAKS: ASS");
   add_real2out1(percentage(assigned, total));
   add_str2out1("MATCH");
-  add_real2out1(data.exps.popstat.pcorrect);
+  add_real2out1(data.exps.pcorrect);
   print_outputint(3);
   print_outputmes("", 1);
 }

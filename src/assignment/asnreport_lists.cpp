@@ -99,7 +99,7 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
   print_outputmes("", 1);
 
   std::size_t width = 12;
-  for (std::int32_t s = 1; s <= nspec; ++s) width = std::max(width, lenstr(data.specs(s).name.str()));
+  for (std::int32_t s = 1; s <= nspec; ++s) width = std::max(width, lenstr(data.spec(s).name.str()));
   const int w = static_cast<int>(width);
 
   std::vector<std::string> table;
@@ -118,23 +118,23 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
   RefCounts all;
   std::int32_t sumexp = 0, sum1 = 0, sum2 = 0, sumpeaks = 0, summ = 0;
   for (std::int32_t s = 1; s <= nspec; ++s) {
-    const auto& sp = data.specs(s);
+    const auto& sp = data.spec(s);
     RefCounts refs;
     RefCounts longrange;
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, s, first, last);
     for (std::int32_t id = first; id <= last; ++id) {
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       refs.add(e);
       all.add(e);
       if (e.resspan > 2) longrange.add(e);
     }
     const std::int32_t m = assigned_peaks(sp);
-    std::string line = fmt_a(pad(sp.name.str(), width), w) + fmt_i(sp.nexp, 6);
+    std::string line = fmt_a(pad(sp.name.str(), width), w) + fmt_i(sp.nexppeaks, 6);
     if (evalcols) append(line, refs.columns());
-    append(line, count_share(a(s, 1), sp.nexp));
-    if (matchcol) append(line, count_share(a(s, 2), sp.nexp));
+    append(line, count_share(a(s, 1), sp.nexppeaks));
+    if (matchcol) append(line, count_share(a(s, 2), sp.nexppeaks));
     append(line, fmt_i(sp.npeaks, 8) + fmt_i(m, 8) + " (" + fmt_f(percent(m, sp.npeaks), 6, 2) +
                      "%%)" + fmt_f(static_cast<double>(a(s, 1)) / std::max(1, m), 6, 1));
     table.push_back(line);
@@ -145,7 +145,7 @@ void make_statisticsasspeaks(assigndata& data, std::string_view file) {
       if (matchcol) append(lr, count_share(a(s, 4), longrange.total));
       table.push_back(lr);
     }
-    sumexp += sp.nexp;
+    sumexp += sp.nexppeaks;
     sum1 += a(s, 1);
     sum2 += a(s, 2);
     sumpeaks += sp.npeaks;
@@ -177,21 +177,21 @@ void make_statisticspeakspath(const assigndata& data, std::int32_t s) {
   std::int32_t first = 0;
   std::int32_t last = 0;
   allexppeaks_class::get_specpos(data.exps, s, first, last);
-  print_outputmes(data.specs(s).name.str(), 1);
+  print_outputmes(data.spec(s).name.str(), 1);
   print_outputmes("Paths     prob        expected peaks    per cent assigned", 1);
   std::int32_t paths = 0;
-  for (std::int32_t id = first; id <= last; ++id) paths = std::max(paths, data.exps.peaks(id).kind);
+  for (std::int32_t id = first; id <= last; ++id) paths = std::max(paths, data.exps.exppeaks(id).pathnr);
   if (paths > 0) print_outputmes("", 1);
   for (std::int32_t t = 1; t <= paths; ++t) {
     std::int32_t k = 0;
     std::int32_t n = 0;
     double p = 0.0;
     for (std::int32_t id = first; id <= last; ++id) {
-      const auto& e = data.exps.peaks(id);
-      if (e.kind != t) continue;
+      const auto& e = data.exps.exppeaks(id);
+      if (e.pathnr != t) continue;
       if (k == 0) p = e.pexist;
       ++k;
-      if (e.peak != 0) ++n;
+      if (e.asspeak != 0) ++n;
     }
     print_outputmes("Path " + fmt_i(t, 3) + " (" + fmt_f(p, 4, 2) + "):" + std::string(10, ' ') +
                         fmt_i(k, 5) + std::string(10, ' ') +
@@ -213,13 +213,13 @@ void calc_specdeviation(assigndata& data) {
   const std::int32_t nspec = std::max(data.nspec, 0);
   std::vector<double> sum(static_cast<std::size_t>(nspec + 1), 0.0);
   std::vector<std::int32_t> count(sum.size(), 0);
-  for (const auto& e : data.exps.peaks) {
-    if (e.peak == 0) continue;
-    const auto& sp = data.specs(e.spec);
-    ++count[static_cast<std::size_t>(e.spec)];
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
-      const double x = (data.atoms.cohs(e.cohs(d)).assfreq.val - sp.pos(d, e.peak)) / sp.tol(d);
-      sum[static_cast<std::size_t>(e.spec)] += x * x;
+  for (const auto& e : data.exps.exppeaks) {
+    if (e.asspeak == 0) continue;
+    const auto& sp = data.spec(e.specid);
+    ++count[static_cast<std::size_t>(e.specid)];
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
+      const double x = (data.atoms.cohs(e.cohs(d)).assfreq.val - sp.ppm(d, e.asspeak)) / sp.acc(d);
+      sum[static_cast<std::size_t>(e.specid)] += x * x;
     }
   }
   double sall = 0.0;
@@ -233,7 +233,7 @@ void calc_specdeviation(assigndata& data) {
   add_real2out1(rms(sall, nall));
   print_outputint(3);
   for (std::int32_t s = 1; s <= nspec; ++s) {
-    add_str2out1(data.specs(s).name.str());
+    add_str2out1(data.spec(s).name.str());
     add_real2out1(rms(sum[static_cast<std::size_t>(s)], count[static_cast<std::size_t>(s)]));
     print_outputint(3);
   }
@@ -254,13 +254,13 @@ void calc_specdeviation(assigndata& data) {
     for (std::int32_t id = 0;;) {
       atom_class::get_nextpeak(c, id);
       if (id == 0) break;
-      const auto& e = data.exps.peaks(id);
-      if (e.peak == 0 || !e.free) continue;
-      const auto& sp = data.specs(e.spec);
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      const auto& e = data.exps.exppeaks(id);
+      if (e.asspeak == 0 || !e.active) continue;
+      const auto& sp = data.spec(e.specid);
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         if (e.cohs(d) != c.id) continue;
         if (known) ++m[k];
-        const double x = c.measfreq - sp.pos(d, e.peak);
+        const double x = c.measfreq - sp.ppm(d, e.asspeak);
         c.devsq += x * x;
       }
     }

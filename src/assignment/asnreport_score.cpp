@@ -54,9 +54,9 @@ void print_scoreperres(const assigndata& data) {
     bb[r] += c.score;
     if (atom_class::match_freqc(c)) match[r] += 1.0;
   }
-  for (const auto& e : data.exps.peaks) {
-    if (e.res < 1 || e.res > n) continue;
-    (e.interres ? connect : inner)[static_cast<std::size_t>(e.res)] += e.peaksum;
+  for (const auto& e : data.exps.exppeaks) {
+    if (e.firstres < 1 || e.firstres > n) continue;
+    (e.multires ? connect : inner)[static_cast<std::size_t>(e.firstres)] += e.peakscore;
   }
   std::ostringstream out;
   out << " allAtoms,  BB atoms,  peakinnerRes,  connectingPeak\n";

@@ -23,10 +23,10 @@ namespace {
 // dimension: by at least tol (inclusive) or by more than tol.
 bool out_of_range(const assigndata_class::assigndata& data, const exppeak_class::exppeak& e,
                   bool inclusive) {
-  const auto& s = data.specs(e.spec);
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  const auto& s = data.spec(e.specid);
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const auto& c = data.atoms.cohs(e.cohs(d));
-    const double off = std::abs(c.measfreq - s.pos(d, e.peak));
+    const double off = std::abs(c.measfreq - s.ppm(d, e.asspeak));
     if (inclusive ? c.tol <= off : c.tol < off) return true;
   }
   return false;
@@ -109,18 +109,18 @@ void show_peaksoutofrange(const assigndata_class::assigndata& data, std::int32_t
                           std::ostream& out) {
   const auto& coh = data.atoms.cohs(c);
   for (const linearlist_class::linearlist* l = coh.peaks.get(); l != nullptr; l = l->next.get()) {
-    const auto& e = data.exps.peaks(l->id);
+    const auto& e = data.exps.exppeaks(l->id);
     exppeak_class::print_peak2(e, out);
-    out << ' ' << e.id << ' ' << e.peak << '\n';
-    if (e.peak != 0 && out_of_range(data, e, true)) out << " peak out of range\n";
+    out << ' ' << e.id << ' ' << e.asspeak << '\n';
+    if (e.asspeak != 0 && out_of_range(data, e, true)) out << " peak out of range\n";
   }
 }
 
 void reset_peaksoutofrange(assigndata_class::assigndata& data) {
   assign a;
   a.data = &data;
-  for (auto& e : data.exps.peaks) {
-    if (e.peak == 0 || !out_of_range(data, e, false)) continue;
+  for (auto& e : data.exps.exppeaks) {
+    if (e.asspeak == 0 || !out_of_range(data, e, false)) continue;
     reset_peakass(a, e);
   }
 }

@@ -51,7 +51,7 @@ void asn_write(bool prot, bool ass, bool info, std::string_view name) {
 void asn_save() { assigndata_class::save_best(data); }
 
 void asn_load() {
-  if (!data.bestpeaks.allocated()) {
+  if (!data.bestass.allocated()) {
     errmsg("no assignment loaded");
     return;
   }

@@ -113,8 +113,8 @@ namespace allexppeaks_class {
 double count_probs(const allexppeaks& exps, Array<double>& sums) {
   sums.fill(0.0);
   double total = 0.0;
-  for (const auto& e : exps.peaks) {
-    sums(e.spec) += e.pexist;
+  for (const auto& e : exps.exppeaks) {
+    sums(e.specid) += e.pexist;
     total += e.pexist;
   }
   return total;
@@ -140,24 +140,24 @@ void init_score(assigndata& data) {
 
 void count_atomsperdim(assigndata& data) {
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
-    auto& s = data.specs(si);
+    auto& s = data.spec(si);
     Array<double> lo;
     Array<double> hi;
     make([&] {
       lo.allocate(1, s.ndim);
       hi.allocate(1, s.ndim);
-      s.dimmark.allocate(1, s.ndim);
+      s.ncoh.allocate(1, s.ndim);
     });
     spec_class::get_minmaxfreq(s, lo, hi);
-    s.dimmark.fill(0);
+    s.ncoh.fill(0);
     for (std::int32_t d = 1; d <= s.ndim; ++d) {
       for (auto& c : data.atoms.cohs) {
         bool occurs = false;
         for_peaks(c, [&](std::int32_t id) {
-          const auto& e = data.exps.peaks(id);
-          if (e.spec == si && d <= e.ndim && e.cohs(d) == c.id) occurs = true;
+          const auto& e = data.exps.exppeaks(id);
+          if (e.specid == si && d <= e.nrdim && e.cohs(d) == c.id) occurs = true;
         });
-        if (occurs) ++s.dimmark(d);
+        if (occurs) ++s.ncoh(d);
       }
     }
   }
@@ -173,9 +173,9 @@ void calc_cohexppeaksinspec(assigndata& data) {
   });
   existence.fill(0.0);
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
-    auto& s = data.specs(si);
-    if (data.specgroup.allocated()) s.group = data.specgroup(si);
-    if (s.group >= 1 && s.group <= ng) existence(s.group) += s.pexistsum;
+    auto& s = data.spec(si);
+    if (data.specgroup.allocated()) s.selmode = data.specgroup(si);
+    if (s.selmode >= 1 && s.selmode <= ng) existence(s.selmode) += s.pexistsum;
   }
   double wsum = 0.0;
   for (std::int32_t g = 1; g <= ng; ++g) wsum += data.groupweight(g);
@@ -185,10 +185,10 @@ void calc_cohexppeaksinspec(assigndata& data) {
       u(g) = weighted ? ratio(ratio(data.groupweight(g), wsum), existence(g)) : 1.0;
     double total = 0.0;
     for_peaks(c, [&](std::int32_t id) {
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       c.auxr1 += e.pexist;
-      c.auxarr(e.spec) += e.pexist;
-      const std::int32_t g = data.specs(e.spec).group;
+      c.auxarr(e.specid) += e.pexist;
+      const std::int32_t g = data.spec(e.specid).selmode;
       if (g >= 1 && g <= ng) total += e.pexist * u(g);
     });
     if (c.grpweight.size() != ng) make([&] { c.grpweight.allocate(1, std::max(ng, 0)); });
@@ -197,41 +197,41 @@ void calc_cohexppeaksinspec(assigndata& data) {
 }
 
 void calc_bestass(assigndata& data) {
-  for (auto& s : data.specs) {
+  for (auto& s : data.spec) {
     const std::int32_t nd = s.ndim;
-    make([&] { s.pscore.allocate(1, s.npeaks); });
+    make([&] { s.scorefactor.allocate(1, s.npeaks); });
     const double single = 1.0 - 1.0 / std::pow(10.0, nd);
     for (std::int32_t j = 1; j <= s.npeaks; ++j) {
       Array2<double> box = make_box(nd);
       for (std::int32_t d = 1; d <= nd; ++d) {
-        box(d, 1) = s.pos(d, j) - 10.0 * s.tol(d);
-        box(d, 2) = s.pos(d, j) + 10.0 * s.tol(d);
+        box(d, 1) = s.ppm(d, j) - 10.0 * s.acc(d);
+        box(d, 2) = s.ppm(d, j) + 10.0 * s.acc(d);
       }
-      s.pscore(j) = 1.0 - std::pow(single, count_in_box(s, box));
+      s.scorefactor(j) = 1.0 - std::pow(single, count_in_box(s, box));
     }
     double vtol = 1.0;
     double vs = 1.0;
     for (std::int32_t d = 1; d <= nd; ++d) {
-      vtol *= s.tol(d);
-      vs *= s.range(d, 2) - s.range(d, 1);
+      vtol *= s.acc(d);
+      vs *= s.minmaxfreq(d, 2) - s.minmaxfreq(d, 1);
     }
     s.prand = 1.0 - std::pow(1.0 - ratio(vtol, vs), s.npeaks);
   }
-  for (auto& e : data.exps.peaks) {
-    if (!e.free) continue;
-    const auto& s = data.specs(e.spec);
+  for (auto& e : data.exps.exppeaks) {
+    if (!e.active) continue;
+    const auto& s = data.spec(e.specid);
     if (s.npeaks < 1) {  // nothing to match (its dimensions may not even be set)
       e.prand = 0.0;
       continue;
     }
-    Array2<double> box = make_box(e.ndim);
+    Array2<double> box = make_box(e.nrdim);
     double vtol = 1.0;
     double vbox = 1.0;
-    for (std::int32_t d = 1; d <= e.ndim; ++d) {
+    for (std::int32_t d = 1; d <= e.nrdim; ++d) {
       const auto& f = data.atoms.cohs(e.cohs(d)).expfreq;
       box(d, 1) = f.val - 3.0 * f.dev;
       box(d, 2) = f.val + 3.0 * f.dev;
-      vtol *= s.tol(d);
+      vtol *= s.acc(d);
       vbox *= 6.0 * f.dev;
     }
     e.prand = 1.0 - std::pow(1.0 - ratio(vtol, vbox), count_in_box(s, box));
@@ -243,9 +243,9 @@ void calc_bestass(assigndata& data) {
     c.emadiff = widen(0.2f);
     best += data.sw;
     for_peaks(c, [&](std::int32_t id) {
-      const auto& e = data.exps.peaks(id);
-      if (!e.free) return;
-      for (std::int32_t d = 1; d <= e.ndim; ++d)
+      const auto& e = data.exps.exppeaks(id);
+      if (!e.active) return;
+      for (std::int32_t d = 1; d <= e.nrdim; ++d)
         if (e.cohs(d) == c.id) best += 1.0;
     });
   }
@@ -264,21 +264,21 @@ void update_cohscore(assigndata& data, std::int32_t id) {
   c.ndegen = 0;
   const double sigma = 0.25 * c.tol;
   for_peaks(c, [&](std::int32_t eid) {
-    auto& e = data.exps.peaks(eid);
-    if (e.peak == 0) return;
-    const auto& s = data.specs(e.spec);
-    const std::int32_t m = e.peak;
+    auto& e = data.exps.exppeaks(eid);
+    if (e.asspeak == 0) return;
+    const auto& s = data.spec(e.specid);
+    const std::int32_t m = e.asspeak;
     const std::int32_t share = s.nass(m);
     ++c.nasspeaks;
     if (share > 1) ++c.ndegen;
-    const double v = atom_class::get_measfreq1(c, e.spec);
+    const double v = atom_class::get_measfreq1(c, e.specid);
     double sum = 0.0;
     for (std::int32_t k = 1; k <= s.ndim; ++k) {
       if (e.cohs(k) != id) continue;
-      const double t = tail_term(s.pos(k, m) - v, sigma, data.cpeak) / share;
+      const double t = tail_term(s.ppm(k, m) - v, sigma, data.cpeak) / share;
       sum += t;
       e.dimscore(k) = t;
-      e.peaksum += t;
+      e.peakscore += t;
     }
     c.dterm += sum;
   });
@@ -301,7 +301,7 @@ void update_cohscore(assigndata& data, std::int32_t id) {
 void update_cohscoreweightsglobal(assigndata& data, std::int32_t c) { update_cohscore(data, c); }
 
 void score_all(assigndata& data, double& score) {
-  for (auto& e : data.exps.peaks) e.peaksum = 0.0;
+  for (auto& e : data.exps.exppeaks) e.peakscore = 0.0;
   const double keep = widen(0.99f);
   const double sum_weight = 0.009999990463256836;
   double sum = 0.0;
@@ -335,8 +335,8 @@ void score_all(assigndata& data, double& score) {
 }
 
 void score_ass(assigndata& data, double& score) {
-  for (auto& e : data.exps.peaks) {
-    e.peaksum = 0.0;
+  for (auto& e : data.exps.exppeaks) {
+    e.peakscore = 0.0;
     if (e.dimscore.allocated()) e.dimscore.fill(0.0);
   }
   for (auto& c : data.atoms.cohs) {
@@ -345,8 +345,8 @@ void score_ass(assigndata& data, double& score) {
     update_cohscore(data, c.id);
   }
   double connpeaks = 0.0;
-  for (const auto& e : data.exps.peaks)
-    if (e.free && e.interres) connpeaks += e.peaksum;
+  for (const auto& e : data.exps.exppeaks)
+    if (e.active && e.multires) connpeaks += e.peakscore;
   double sum = 0.0;
   store_averages(data, connpeaks, sum);
   score = normalised(data, sum);
@@ -393,11 +393,11 @@ void update_localscore(assigndata& data, std::int32_t id) {
   double local = 0.0;
   if (c.measfreq != no_freq) {
     for_peaks(c, [&](std::int32_t eid) {
-      const auto& e = data.exps.peaks(eid);
-      if (e.peak == 0) return;
-      const auto& s = data.specs(e.spec);
-      const std::int32_t m = e.peak;
-      const double w = s.group >= 1 && s.group <= c.grpweight.size() ? c.grpweight(s.group) : 0.0;
+      const auto& e = data.exps.exppeaks(eid);
+      if (e.asspeak == 0) return;
+      const auto& s = data.spec(e.specid);
+      const std::int32_t m = e.asspeak;
+      const double w = s.selmode >= 1 && s.selmode <= c.grpweight.size() ? c.grpweight(s.selmode) : 0.0;
       // The share and the damping act once per expected peak.
       double h = e.pexist / s.nass(m);
       const double upl = s.upl.allocated() ? s.upl(m) : 0.0;
@@ -407,10 +407,10 @@ void update_localscore(assigndata& data, std::int32_t id) {
       }
       std::int32_t ndup = 0;
       for (std::int32_t k = 1; k <= s.ndim; ++k)
-        if (e.dupdim.allocated() && e.dupdim(k) != 0) ++ndup;
+        if (e.doublecoh.allocated() && e.doublecoh(k)) ++ndup;
       for (std::int32_t k = 1; k <= s.ndim; ++k) {
         if (e.cohs(k) != id) continue;
-        const bool dup = e.dupdim.allocated() && e.dupdim(k) != 0;
+        const bool dup = e.doublecoh.allocated() && e.doublecoh(k);
         local += (dup ? h / ndup : h) * w;
       }
     });
@@ -434,36 +434,36 @@ void score_population(assigndata& data, std::int32_t first, std::int32_t last) {
     data.resmin(r) = big;
     data.resmax(r) = -big;
     for (std::int32_t k = first; k <= last; ++k) {
-      data.resmin(r) = std::min(data.resmin(r), data.popresavg(k, r));
-      data.resmax(r) = std::max(data.resmax(r), data.popresavg(k, r));
+      data.resmin(r) = std::min(data.resmin(r), data.popressmooth(k, r));
+      data.resmax(r) = std::max(data.resmax(r), data.popressmooth(k, r));
     }
   }
-  for (std::int32_t i = 1; i <= data.exps.nexp; ++i) {
-    if (!data.exps.peaks(i).free) continue;
+  for (std::int32_t i = 1; i <= data.exps.npeaks; ++i) {
+    if (!data.exps.exppeaks(i).active) continue;
     data.expmin(i) = big;
     data.expmax(i) = -big;
     for (std::int32_t k = first; k <= last; ++k) {
-      data.expmin(i) = std::min(data.expmin(i), data.popexpscore(k, i));
-      data.expmax(i) = std::max(data.expmax(i), data.popexpscore(k, i));
+      data.expmin(i) = std::min(data.expmin(i), data.poppeakscore(k, i));
+      data.expmax(i) = std::max(data.expmax(i), data.poppeakscore(k, i));
     }
   }
 }
 
 void make_clashlist(assigndata& data, std::int32_t c, pl::peaklist& list) {
   for_peaks(data.atoms.cohs(c), [&](std::int32_t eid) {
-    const auto& e = data.exps.peaks(eid);
-    if (e.peak == 0) return;
-    for (std::int32_t k = 1; k <= e.ndim; ++k)
+    const auto& e = data.exps.exppeaks(eid);
+    if (e.asspeak == 0) return;
+    for (std::int32_t k = 1; k <= e.nrdim; ++k)
       if (e.cohs(k) != c) pl::add_peak(list, e.cohs(k));
-    auto& s = data.specs(e.spec);
-    if (s.nass(e.peak) <= 1) return;
-    auto& others = s.asspeaks(e.peak);
+    auto& s = data.spec(e.specid);
+    if (s.nass(e.asspeak) <= 1) return;
+    auto& others = s.asslist(e.asspeak);
     pl::tour(others);
     std::int32_t o = 0;
     for (pl::see_next(others, o); o != 0; pl::see_next(others, o)) {
       if (o == eid) continue;
-      const auto& x = data.exps.peaks(o);
-      for (std::int32_t k = 1; k <= x.ndim; ++k) pl::add_peak(list, x.cohs(k));
+      const auto& x = data.exps.exppeaks(o);
+      for (std::int32_t k = 1; k <= x.nrdim; ++k) pl::add_peak(list, x.cohs(k));
     }
   });
 }

@@ -33,7 +33,7 @@ namespace score_class {
 
 // ---- Set-up (once per built problem) ------------------------------------------
 void init_score(assigndata_class::assigndata& data);
-// dimmark of every spectrum (and its range).
+// ncoh of every spectrum (and its minmaxfreq).
 void count_atomsperdim(assigndata_class::assigndata& data);
 // auxr1, auxarr and the group weights of every coh.
 void calc_cohexppeaksinspec(assigndata_class::assigndata& data);

@@ -42,16 +42,16 @@ int decile(double w) { return std::clamp(static_cast<int>(10.0 * w), 1, 10); }
 // probability); twins(c) is the twin through which coh c is looked up.
 void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::vector<int>& twins,
                  std::string& line) {
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.specid);
   Array2<double> box;
-  make([&] { box.allocate(std::max(e.ndim, 0), 2); });
+  make([&] { box.allocate(std::max(e.nrdim, 0), 2); });
   bool complete = true;
-  for (std::int32_t d = 1; d <= e.ndim; ++d) {
+  for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const std::int32_t c = e.cohs(d);
     const std::int32_t t = twins[static_cast<std::size_t>(c)];
     const auto& look = data.atoms.cohs(t != 0 ? t : c);
-    box(d, 1) = look.reffreq.val - s.acc(d);
-    box(d, 2) = look.reffreq.val + s.acc(d);
+    box(d, 1) = look.reffreq.val - s.accdefault(d);
+    box(d, 2) = look.reffreq.val + s.accdefault(d);
     if (!data.atoms.cohs(c).reffreq.valset) complete = false;
   }
   std::string flag = "?";
@@ -63,17 +63,17 @@ void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::v
     flag = inside > 0 ? "E" : "M";
   }
   const std::int32_t right = exppeak_class::cohs_match(e, data.atoms);
-  if (e.peak != 0) append(line, fmt_f(e.peaksum, 8, 2));
+  if (e.asspeak != 0) append(line, fmt_f(e.peakscore, 8, 2));
   append(line, "   " + flag);
   if (flag == "E") append(line, digit(inside));
-  if (e.peak != 0) {
-    append(line, "A" + digit(std::min(s.nass(e.peak), 9)));
-    if (right == e.ndim) {
+  if (e.asspeak != 0) {
+    append(line, "A" + digit(std::min(s.nass(e.asspeak), 9)));
+    if (right == e.nrdim) {
       append(line, "   =");
     } else {
       if (complete) append(line, "   !");
-      const std::int32_t g = s.refexp(e.peak);
-      if (g != 0) append(line, exppeak_class::get_exppeakname(data.exps.peaks(g), data.atoms));
+      const std::int32_t g = s.refexppeak(e.asspeak);
+      if (g != 0) append(line, exppeak_class::get_exppeakname(data.exps.exppeaks(g), data.atoms));
     }
   }
 }
@@ -98,36 +98,36 @@ std::vector<int> twin_table(const assigndata& data) {
 
 void set_expformeas(assigndata& data) {
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
-    auto& s = data.specs(si);
-    if (s.refexp.allocated()) s.refexp.fill(0);
+    auto& s = data.spec(si);
+    if (s.refexppeak.allocated()) s.refexppeak.fill(0);
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, si, first, last);
     for (std::int32_t id = first; id <= last; ++id) {
-      auto& e = data.exps.peaks(id);
+      auto& e = data.exps.exppeaks(id);
       Array2<double> box;
       Array<double> point;
       make([&] {
-        box.allocate(std::max(e.ndim, 0), 2);
-        point.allocate(1, std::max(e.ndim, 0));
+        box.allocate(std::max(e.nrdim, 0), 2);
+        point.allocate(1, std::max(e.nrdim, 0));
       });
       bool allref = true;
-      for (std::int32_t d = 1; d <= e.ndim; ++d)
+      for (std::int32_t d = 1; d <= e.nrdim; ++d)
         allref = allref && data.atoms.cohs(e.cohs(d)).reffreq.valset;
       e.allref = allref;
       e.refmeas = false;
       // A spectrum without measured peaks has no dimensions to search.
       if (!allref || s.npeaks < 1) continue;
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const auto& r = data.atoms.cohs(e.cohs(d)).reffreq;
         point(d) = r.val;
-        box(d, 1) = r.val - s.acc(d);
-        box(d, 2) = r.val + s.acc(d);
+        box(d, 1) = r.val - s.accdefault(d);
+        box(d, 2) = r.val + s.accdefault(d);
       }
       std::int32_t k = 0;
       spec_class::search_closesttree(s, box, point, k);
       if (k != 0) {
-        s.refexp(k) = e.id;
+        s.refexppeak(k) = e.id;
         e.refmeas = true;
       }
     }
@@ -140,7 +140,7 @@ void print_exppeaks(assigndata& data, const Array<bool>& selected,
   print_outputmes("", 3);
   const std::vector<int> twins = twin_table(data);
   for (std::int32_t si = 1; si <= data.nspec; ++si) {
-    const auto& s = data.specs(si);
+    const auto& s = data.spec(si);
     if (names && std::none_of(names->begin(), names->end(),
                               [&](const Str<200>& n) { return n.str() == s.name.str(); }))
       continue;
@@ -149,9 +149,9 @@ void print_exppeaks(assigndata& data, const Array<bool>& selected,
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(data.exps, si, first, last);
     for (std::int32_t id = first; id <= last; ++id) {
-      const auto& e = data.exps.peaks(id);
+      const auto& e = data.exps.exppeaks(id);
       bool listed = false;
-      for (std::int32_t d = 1; d <= e.ndim; ++d) {
+      for (std::int32_t d = 1; d <= e.nrdim; ++d) {
         const std::int32_t atom = data.atoms.cohs(e.cohs(d)).atom;
         if (atom >= selected.lbound() && atom < selected.lbound() + selected.size() &&
             selected(atom))
@@ -167,7 +167,7 @@ void print_exppeaks(assigndata& data, const Array<bool>& selected,
 }
 
 void set_exppeakinfo(assigndata& data, const exppeak_class::exppeak& e) {
-  if (data.specs(e.spec).npeaks < 1) return;
+  if (data.spec(e.specid).npeaks < 1) return;
   std::string line;
   append_info(data, e, twin_table(data), line);
   output_class::print_outputmes(line, 3);
@@ -178,20 +178,20 @@ void test_newpexist(assigndata& data) {
   const std::int32_t nres = data.seq.nres;
   std::vector<double> sum(static_cast<std::size_t>(std::max(nres, 0) + 1), 0.0);
   std::vector<int> count(sum.size(), 0);
-  for (auto& e : data.exps.peaks) {
-    const int i = decile(e.selfactor);
+  for (auto& e : data.exps.exppeaks) {
+    const int i = decile(e.pnew);
     if (!e.refmeas) ++table[0][static_cast<std::size_t>(i)];
     if (e.state == 1) {
-      const bool right = exppeak_class::cohs_match(e, data.atoms) == e.ndim;
+      const bool right = exppeak_class::cohs_match(e, data.atoms) == e.nrdim;
       ++table[right ? 2 : 1][static_cast<std::size_t>(i)];
     }
     if (i == 1) {
-      e.free = false;
+      e.active = false;
       e.state = 2;
     }
-    if (e.res >= 1 && e.res <= nres) {
-      ++count[static_cast<std::size_t>(e.res)];
-      sum[static_cast<std::size_t>(e.res)] += e.selfactor;
+    if (e.firstres >= 1 && e.firstres <= nres) {
+      ++count[static_cast<std::size_t>(e.firstres)];
+      sum[static_cast<std::size_t>(e.firstres)] += e.pnew;
     }
   }
   std::ostringstream os;

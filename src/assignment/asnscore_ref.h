@@ -14,7 +14,7 @@
 
 namespace quarn::eval_class {
 
-// allref and refmeas of every expected peak and refexp of every measured peak.
+// allref and refmeas of every expected peak and refexppeak of every measured peak.
 void set_expformeas(assigndata_class::assigndata& data);
 // One line per expected peak with a selected atom (selected is indexed by
 // the program's atoms); only the spectra named in names when given.

@@ -62,8 +62,8 @@ peak_arrays::~peak_arrays() {
 void fill_peak_arrays(assign& a, const exppeak_class::exppeak& e, peak_arrays& arr,
                       const Array<bool>* anchor) {
   auto& data = *a.data;
-  const auto& sp = data.specs(e.spec);
-  const long n = e.ndim;
+  const auto& sp = data.spec(e.specid);
+  const long n = e.nrdim;
   detail::alo_guard("asnalgo", 0, [&] {
     ensure(arr.anchored, n);
     if (!arr.window.allocated() || arr.window.extent(1) != n) arr.window.allocate(n, 2);
@@ -86,34 +86,34 @@ std::int32_t get_peak(assign& a, exppeak_class::exppeak& e) {
   peak_arrays arr;
   fill_peak_arrays(a, e, arr);
   bool any = false;
-  for (long d = 1; d <= e.ndim; ++d) any = any || arr.anchored(d);
+  for (long d = 1; d <= e.nrdim; ++d) any = any || arr.anchored(d);
   if (!any && e.optional && a.data->algo != 5) return 0;
-  for (long d = 1; d <= e.ndim; ++d)
-    if (!arr.anchored(d) && e.dupdim.allocated() && e.dupdim(d) != 0) return 0;
+  for (long d = 1; d <= e.nrdim; ++d)
+    if (!arr.anchored(d) && e.doublecoh.allocated() && e.doublecoh(d)) return 0;
   return sel_peak(a, e, arr);
 }
 
 bool match_group(const assigndata_class::assigndata& data, std::int32_t grp, std::int32_t kind,
                  std::int32_t c) {
-  if (grp == 0 || data.linkcount(grp) <= 0) return true;
-  if (kind == 2) return data.linkcoh(grp) == c;
-  return data.linkcoh(grp) == data.atoms.cohs(c).res;
+  if (grp == 0 || data.groupcount(grp) <= 0) return true;
+  if (kind == 2) return data.groupowner(grp) == c;
+  return data.groupowner(grp) == data.atoms.cohs(c).res;
 }
 
 bool link_ok(const assigndata_class::assigndata& data, const spec_class::spec& s,
              std::int32_t p, const exppeak_class::exppeak& e) {
-  if (!s.linkgrp.allocated()) return true;
+  if (!s.resclass.allocated()) return true;
   bool linked = false;
-  for (long j = 1; j <= s.ndim; ++j) linked = linked || s.linkgrp(p, j) != 0;
+  for (long j = 1; j <= s.ndim; ++j) linked = linked || s.resclass(p, j) != 0;
   if (!linked) return true;
   for (long j = 1; j <= s.ndim; ++j)
-    if (!match_group(data, s.linkgrp(p, j), s.linkkind(p, j), e.cohs(j))) return false;
+    if (!match_group(data, s.resclass(p, j), s.classkind(p, j), e.cohs(j))) return false;
   return true;
 }
 
 std::int32_t sel_peak(assign& a, const exppeak_class::exppeak& e, const peak_arrays& arr) {
   const auto& data = *a.data;
-  const auto& s = data.specs(e.spec);
+  const auto& s = data.spec(e.specid);
   const long n = s.ndim;
   long k = 0;
   for (long d = 1; d <= n; ++d) k += arr.anchored(d) ? 1 : 0;

@@ -63,23 +63,23 @@ namespace spec_class {
 
 void add_specpeak(spec& s, const double* positions, std::int32_t row, std::int32_t number,
                   std::optional<double> upper) {
-  const std::int32_t b = s.nextpeak;
+  const std::int32_t b = s.inspos;
   for (long d = 1; d <= s.ndim; ++d) {
-    s.order(d, b) = b;
-    s.pos(d, b) = positions[d - 1];
+    s.sortidx(d, b) = b;
+    s.ppm(d, b) = positions[d - 1];
   }
-  s.peaknr(b) = row;
-  s.listnr(b) = number;
+  s.peakrow(b) = row;
+  s.npk(b) = number;
   if (upper) s.upl(b) = *upper;
-  s.nextpeak = b + 1 > s.npeaks ? 1 : b + 1;
+  s.inspos = b + 1 > s.npeaks ? 1 : b + 1;
   s.weight(b) = 1.0;
 }
 
 void set_group(spec& s, const std::int32_t* classes) {
-  for (long d = 1; d <= s.ndim; ++d) s.linkgrp(s.nextpeak, d) = classes[d - 1];
+  for (long d = 1; d <= s.ndim; ++d) s.resclass(s.inspos, d) = classes[d - 1];
 }
 
-void set_exppeaknr(spec& s, std::int32_t n) { s.nexp = n; }
+void set_exppeaknr(spec& s, std::int32_t n) { s.nexppeaks = n; }
 
 void quicksort2(const double* values, std::int32_t* perm, std::int32_t first, std::int32_t last) {
   // values and perm are indexed from 1 as the callers' arrays are.
@@ -106,11 +106,11 @@ void sort_peaks(spec& s) {
     std::vector<double> row(static_cast<std::size_t>(s.npeaks));
     std::vector<std::int32_t> perm(static_cast<std::size_t>(s.npeaks));
     for (std::int32_t p = 1; p <= s.npeaks; ++p) {
-      row[static_cast<std::size_t>(p - 1)] = s.pos(d, p);
-      perm[static_cast<std::size_t>(p - 1)] = s.order(d, p);
+      row[static_cast<std::size_t>(p - 1)] = s.ppm(d, p);
+      perm[static_cast<std::size_t>(p - 1)] = s.sortidx(d, p);
     }
     quicksort2(row.data(), perm.data(), 1, s.npeaks);
-    for (std::int32_t p = 1; p <= s.npeaks; ++p) s.order(d, p) = perm[static_cast<std::size_t>(p - 1)];
+    for (std::int32_t p = 1; p <= s.npeaks; ++p) s.sortidx(d, p) = perm[static_cast<std::size_t>(p - 1)];
   }
 }
 
@@ -119,10 +119,10 @@ void get_minmaxfreq(spec& s, Array<double>& lo, Array<double>& hi) {
   hi.allocate(1, s.ndim);
   if (s.npeaks < 1) return;
   for (long d = 1; d <= s.ndim; ++d) {
-    lo(d) = s.pos(d, s.order(d, 1));
-    hi(d) = s.pos(d, s.order(d, s.npeaks));
-    s.range(d, 1) = lo(d);
-    s.range(d, 2) = hi(d);
+    lo(d) = s.ppm(d, s.sortidx(d, 1));
+    hi(d) = s.ppm(d, s.sortidx(d, s.npeaks));
+    s.minmaxfreq(d, 1) = lo(d);
+    s.minmaxfreq(d, 2) = hi(d);
   }
 }
 
@@ -136,7 +136,7 @@ void print_spec(const spec& s) {
   print_outputint(2);
   clean_out();
   add_str2out1("Atom types:");
-  for (long d = 1; d <= s.ndim; ++d) add_str2out1(element_letter(s.nucleus(d)));
+  for (long d = 1; d <= s.ndim; ++d) add_str2out1(element_letter(s.atomtype(d)));
   print_outputint(2);
   clean_out();
   add_str2out1("Number Peaks:");
@@ -144,10 +144,10 @@ void print_spec(const spec& s) {
   print_outputint(2);
   clean_out();
   add_str2out1("Accuracy:");
-  for (long d = 1; d <= s.ndim; ++d) add_real2out1(s.tol(d));
+  for (long d = 1; d <= s.ndim; ++d) add_real2out1(s.acc(d));
   print_outputint(2);
-  const auto classes = s.linkgrp.allocated()
-                           ? std::count_if(s.linkgrp.data(), s.linkgrp.data() + s.linkgrp.size(),
+  const auto classes = s.resclass.allocated()
+                           ? std::count_if(s.resclass.data(), s.resclass.data() + s.resclass.size(),
                                            [](std::int32_t c) { return c != 0; })
                            : 0;
   if (classes > 0) {
@@ -162,7 +162,7 @@ void print_spec(const spec& s) {
 // ---- Peak search -----------------------------------------------------------------
 
 void build_rangetree(spec& s) {
-  rangetree_class::del_rangetree(s.tree);
+  rangetree_class::del_rangetree(s.peaktree);
   if (s.ndim < 1 || s.npeaks < 1) return;
   Array2<double> points;
   Array<std::int32_t> ids;
@@ -170,9 +170,9 @@ void build_rangetree(spec& s) {
     points.allocate(s.ndim, s.npeaks);
     ids.allocate(1, s.npeaks);
   });
-  std::copy(s.pos.data(), s.pos.data() + s.pos.size(), points.data());
+  std::copy(s.ppm.data(), s.ppm.data() + s.ppm.size(), points.data());
   for (std::int32_t p = 1; p <= s.npeaks; ++p) ids(p) = p;
-  rangetree_class::init_knot(s.tree, points, ids, s.ndim);
+  rangetree_class::init_knot(s.peaktree, points, ids, s.ndim);
 }
 
 namespace {
@@ -201,12 +201,12 @@ void free_hits(const spec& s, PeakHits hits, std::vector<std::int32_t>& free) {
 }  // namespace
 
 PeakHits query_rangetree(const spec& s, const Array2<double>& box) {
-  if (s.npeaks < 1 || s.tree.count == 0) return {};
+  if (s.npeaks < 1 || s.peaktree.count == 0) return {};
   Array<std::int32_t>& buffer = work().buffer;
   if (!buffer.allocated() || buffer.size() < static_cast<long>(s.npeaks) + 1)
     make([&] { buffer.allocate(1, static_cast<long>(s.npeaks) + 1); });
   buffer(1) = 2;
-  rangetree_class::get_range(s.tree, box, 1, buffer);
+  rangetree_class::get_range(s.peaktree, box, 1, buffer);
   return {buffer.data() + 1, static_cast<std::size_t>(buffer(1) - 2)};
 }
 
@@ -274,7 +274,7 @@ void search_closesttree(const spec& s, const Array2<double>& box, const Array<do
     if (anyfree && s.nass(p) != 0) continue;
     double sum = 0.0;
     for (long d = 1; d <= s.ndim; ++d) {
-      const double x = (position(position.lbound() + d - 1) - s.pos(d, p)) / s.tol(d);
+      const double x = (position(position.lbound() + d - 1) - s.ppm(d, p)) / s.acc(d);
       sum += x * x;
     }
     const double dist = std::sqrt(sum);
@@ -290,7 +290,7 @@ void calc_selprob(const spec& s, std::int32_t p, const Array<double>& fixed,
                   double& prob) {
   double pr = 1.0;
   for (long d = 1; d <= s.ndim; ++d) {
-    const double f = s.pos(d, p);
+    const double f = s.ppm(d, p);
     const double fx = fixed(fixed.lbound() + d - 1);
     const auto& e = expected(expected.lbound() + d - 1);
     double factor = 0.0;
@@ -312,10 +312,10 @@ void set_numdegpeaks(spec& s) {
   Array2<double> box(s.ndim, 2);
   for (std::int32_t p = 1; p <= s.npeaks; ++p) {
     for (long d = 1; d <= s.ndim; ++d) {
-      box(d, 1) = s.pos(d, p) - s.acc(d);
-      box(d, 2) = s.pos(d, p) + s.acc(d);
+      box(d, 1) = s.ppm(d, p) - s.accdefault(d);
+      box(d, 2) = s.ppm(d, p) + s.accdefault(d);
     }
-    s.pflag(p) = static_cast<std::int32_t>(query_rangetree(s, box).size());
+    s.numdegpeaks(p) = static_cast<std::int32_t>(query_rangetree(s, box).size());
   }
 }
 
@@ -399,7 +399,7 @@ void make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
   const std::int32_t n = s.npeaks;
   const auto dim = [&](long k) { return dims(dims.lbound() + k - 1); };
   std::vector<double> a(static_cast<std::size_t>(m) + 1, 0.0);
-  for (long k = 1; k <= m; ++k) a[static_cast<std::size_t>(k)] = s.tol(dim(k)) * scale.value_or(1.0);
+  for (long k = 1; k <= m; ++k) a[static_cast<std::size_t>(k)] = s.acc(dim(k)) * scale.value_or(1.0);
   clean_out();
   add_str2out1(std::string(trimr(s.name.str())) + ":");
   if (m < s.ndim) {
@@ -413,7 +413,7 @@ void make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
       sum.allocate(std::max(m, 1), std::max(n, 1));
     });
     for (std::int32_t p = 1; p <= n; ++p)
-      for (long k = 1; k <= m; ++k) lo(k, p) = hi(k, p) = sum(k, p) = s.pos(dim(k), p);
+      for (long k = 1; k <= m; ++k) lo(k, p) = hi(k, p) = sum(k, p) = s.ppm(dim(k), p);
     const auto dist = [&](const auto& x, const auto& y) {
       double q = 0.0;
       for (long k = 1; k <= m; ++k) {
@@ -425,16 +425,16 @@ void make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
     const auto centroid = [&](std::int32_t c) {
       return [&, c](long k) { return sum(k, c) / size[static_cast<std::size_t>(c)]; };
     };
-    const auto at = [&](std::int32_t p) { return [&, p](long k) { return s.pos(dim(k), p); }; };
+    const auto at = [&](std::int32_t p) { return [&, p](long k) { return s.ppm(dim(k), p); }; };
     // The pairs within one accuracy in every dimension, found along the
     // dimension in which the peaks spread over the most accuracies.
     long sweep = 1;
     double widest = -1.0;
     for (long k = 1; k <= m && n > 0; ++k) {
-      double lo_k = s.pos(dim(k), 1), hi_k = lo_k;
+      double lo_k = s.ppm(dim(k), 1), hi_k = lo_k;
       for (std::int32_t p = 2; p <= n; ++p) {
-        lo_k = std::min(lo_k, s.pos(dim(k), p));
-        hi_k = std::max(hi_k, s.pos(dim(k), p));
+        lo_k = std::min(lo_k, s.ppm(dim(k), p));
+        hi_k = std::max(hi_k, s.ppm(dim(k), p));
       }
       const double w = (hi_k - lo_k) / a[static_cast<std::size_t>(k)];
       if (w > widest) widest = w, sweep = k;
@@ -443,7 +443,7 @@ void make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
     for (std::int32_t p = 1; p <= n; ++p) order[static_cast<std::size_t>(p - 1)] = p;
     if (m >= 1)
       std::stable_sort(order.begin(), order.end(),
-                       [&](std::int32_t x, std::int32_t y) { return s.pos(dim(sweep), x) < s.pos(dim(sweep), y); });
+                       [&](std::int32_t x, std::int32_t y) { return s.ppm(dim(sweep), x) < s.ppm(dim(sweep), y); });
     ProjectionPairs pairs(n);
     const double threshold = widen(std::sqrt(static_cast<float>(m)));
     std::vector<double> nlo(static_cast<std::size_t>(m) + 1), nhi(nlo);
@@ -453,10 +453,10 @@ void make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
         const std::int32_t p = order[u];
         for (std::size_t v = u + 1; v < order.size(); ++v) {
           const std::int32_t q = order[v];
-          if (s.pos(dim(sweep), q) - s.pos(dim(sweep), p) > a[static_cast<std::size_t>(sweep)]) break;
+          if (s.ppm(dim(sweep), q) - s.ppm(dim(sweep), p) > a[static_cast<std::size_t>(sweep)]) break;
           bool near = true;
           for (long k = 1; k <= m && near; ++k)
-            near = std::fabs(s.pos(dim(k), p) - s.pos(dim(k), q)) <= a[static_cast<std::size_t>(k)];
+            near = std::fabs(s.ppm(dim(k), p) - s.ppm(dim(k), q)) <= a[static_cast<std::size_t>(k)];
           if (near) pairs.add(std::min(p, q), std::max(p, q), dist(at(p), at(q)));
         }
       }
@@ -502,13 +502,13 @@ void make_projection(const spec& s, const Array<std::int32_t>& dims, Array2<doub
   } else {
     make([&] { proj.allocate(m, n); });
     for (std::int32_t i = 1; i <= n; ++i)
-      for (long k = 1; k <= m; ++k) proj(k, i) = s.pos(dim(k), s.order(dim(1), i));
+      for (long k = 1; k <= m; ++k) proj(k, i) = s.ppm(dim(k), s.sortidx(dim(1), i));
     add_str2out1("no projection,");
     add_int2out1(n);
   }
   add_str2out1("peaks");
   add_str2out1("(");
-  for (long k = 1; k <= m; ++k) add_str2out1(element_letter(s.nucleus(dim(k))));
+  for (long k = 1; k <= m; ++k) add_str2out1(element_letter(s.atomtype(dim(k))));
   add_str2out1(")");
   print_outputint(1);
 }
@@ -587,7 +587,7 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
 
   init_allspectra(data, sd::nplists);
   for (const auto& fl : lists) {
-    auto& s = data.specs(fl.exp);
+    auto& s = data.spec(fl.exp);
     const std::int32_t l = fl.list;
     const long nd = q::ndim(l);
     spec_class::init_spec(s, l, list_name(l), column(q::ipel, l, nd), q::ndim(l),
@@ -608,18 +608,18 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
                                q::pupl(g) < no_freq ? std::optional<double>(q::pupl(g))
                                                     : std::nullopt);
     }
-    const std::int32_t top = s.linkgrp.size() > 0
-                                 ? *std::max_element(s.linkgrp.data(),
-                                                     s.linkgrp.data() + s.linkgrp.size())
+    const std::int32_t top = s.resclass.size() > 0
+                                 ? *std::max_element(s.resclass.data(),
+                                                     s.resclass.data() + s.resclass.size())
                                  : 0;
-    if (top > data.nlinks) {
-      data.nlinks = top;
+    if (top > data.maxgroup) {
+      data.maxgroup = top;
       make([&] {
-        data.linkcount.allocate(1, top);
-        data.linkcoh.allocate(1, top);
+        data.groupcount.allocate(1, top);
+        data.groupowner.allocate(1, top);
       });
-      data.linkcount.fill(0);
-      data.linkcoh.fill(0);
+      data.groupcount.fill(0);
+      data.groupowner.fill(0);
     }
   }
   using namespace output_class;
@@ -627,7 +627,7 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
   add_int2out1(stop - 1);
   add_str2out1("peaks copied from peak lists");
   print_outputint(3);
-  for (auto& s : data.specs) {
+  for (auto& s : data.spec) {
     spec_class::sort_peaks(s);
     print_outputmes("build range tree for spec: " + std::string(trimr(s.name.str())), 4);
     spec_class::build_rangetree(s);
@@ -637,46 +637,46 @@ void build_spectra(assigndata_class::assigndata& data, const Array<double>& acc,
   set_peaknr(data, q::npeaks);
 }
 
-void set_peaknr(assigndata_class::assigndata& data, std::int32_t n) { data.npeakstot = n; }
+void set_peaknr(assigndata_class::assigndata& data, std::int32_t n) { data.peaknr = n; }
 
 void calc_minmaxf(assigndata_class::assigndata& data) {
-  if (!data.minfreq.allocated()) make([&] {
-      data.minfreq.allocate(1, 4);
-      data.maxfreq.allocate(1, 4);
+  if (!data.minf.allocated()) make([&] {
+      data.minf.allocate(1, 4);
+      data.maxf.allocate(1, 4);
     });
-  data.minfreq.fill(no_freq);
-  data.maxfreq.fill(-no_freq);
-  for (auto& s : data.specs) {
+  data.minf.fill(no_freq);
+  data.maxf.fill(-no_freq);
+  for (auto& s : data.spec) {
     for (long d = 1; d <= s.ndim; ++d) {
       const std::int32_t e = s.element(d);
       if (e < 1 || e > 4) continue;  // no slot for other nuclei
-      data.minfreq(e) = std::min(data.minfreq(e), s.range(d, 1));
-      data.maxfreq(e) = std::max(data.maxfreq(e), s.range(d, 2));
+      data.minf(e) = std::min(data.minf(e), s.minmaxfreq(d, 1));
+      data.maxf(e) = std::max(data.maxf(e), s.minmaxfreq(d, 2));
     }
   }
 }
 
 void set_pexistsum(assigndata_class::assigndata& data, const Array<double>& sums) {
   for (long i = 1; i <= data.nspec; ++i) {
-    auto& s = data.specs(i);
+    auto& s = data.spec(i);
     const double n = static_cast<double>(s.npeaks);
     const double x = sums(sums.lbound() + i - 1);
     s.pexistsum = x;
-    s.peakratio = n / x;
-    s.fillratio = std::min(x / n, 1.0);
+    s.pexistratio = n / x;
+    s.pexistfrac = std::min(x / n, 1.0);
   }
 }
 
 void get_listspecnames(const assigndata_class::assigndata& data, Array<Str<200>>& names) {
   make([&] { names.allocate(1, data.nspec); });
-  for (long i = 1; i <= data.nspec; ++i) names(i) = data.specs(i).name;
+  for (long i = 1; i <= data.nspec; ++i) names(i) = data.spec(i).name;
 }
 
 void get_listdoubasspeaks(assigndata_class::assigndata& data, Array<std::int32_t>& flags) {
-  for (auto& s : data.specs) {
+  for (auto& s : data.spec) {
     for (std::int32_t p = 1; p <= s.npeaks; ++p) {
       if (s.nass(p) <= 1) continue;
-      auto& list = s.asspeaks(p);
+      auto& list = s.asslist(p);
       peaklist_class::tour(list);
       std::int32_t id = 0;
       for (peaklist_class::see_next(list, id); id != 0; peaklist_class::see_next(list, id))

@@ -4,7 +4,7 @@
 // and on all spectra of the problem (pairing the program's peak lists with
 // their expected-peak lists, frequency bounds, existence sums).
 //
-// Peaks are numbered 1..npeaks by their column in pos; a box is a (ndim, 2)
+// Peaks are numbered 1..npeaks by their column in ppm; a box is a (ndim, 2)
 // array of lower (column 1) and upper (column 2) frequencies, both bounds
 // inclusive. A peak is free while its nass is 0.
 #pragma once
@@ -23,7 +23,7 @@ namespace spec_class {
 
 // ---- Filling and sorting ---------------------------------------------------
 
-// Stores one peak at nextpeak (which then advances, wrapping to 1 after
+// Stores one peak at inspos (which then advances, wrapping to 1 after
 // npeaks); its weight becomes 1.0 and its upper limit the given one (else
 // it stays 0.0).
 void add_specpeak(spec& s, const double* positions, std::int32_t row, std::int32_t number,
@@ -33,10 +33,10 @@ void set_group(spec& s, const std::int32_t* classes);
 void set_exppeaknr(spec& s, std::int32_t n);
 // Reorders perm(first..last) so that values(perm(k)) ascends (not stable).
 void quicksort2(const double* values, std::int32_t* perm, std::int32_t first, std::int32_t last);
-// Sorts each row of order by the positions of that dimension.
+// Sorts each row of sortidx by the positions of that dimension.
 void sort_peaks(spec& s);
 // Lowest and highest position of each dimension (needs sorted peaks); also
-// kept in range.
+// kept in minmaxfreq.
 void get_minmaxfreq(spec& s, Array<double>& lo, Array<double>& hi);
 // The summary: name, internal number, atom types, peaks, accuracies and,
 // when there are any, the number of residue classes (level 2).

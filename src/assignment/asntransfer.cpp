@@ -17,11 +17,11 @@ namespace {
 // Whether measured peak m of s still has its source entry: in the store,
 // of the spectrum's list, with its peak number and position.
 bool source_intact(const spec_class::spec& s, std::int32_t m) {
-  const std::int32_t o = s.peaknr(m);
+  const std::int32_t o = s.peakrow(m);
   if (o < 1 || o > q::npeaks) return false;
-  if (q::ipkl(o) != s.id || q::npk(o) != s.listnr(m)) return false;
+  if (q::ipkl(o) != s.id || q::npk(o) != s.npk(m)) return false;
   for (long d = 1; d <= s.ndim; ++d)
-    if (q::ppm(d, o) != s.pos(d, m)) return false;
+    if (q::ppm(d, o) != s.ppm(d, m)) return false;
   return true;
 }
 
@@ -41,15 +41,15 @@ std::int32_t set_ipa(assigndata& data) {
   std::vector<bool> source(static_cast<std::size_t>(np) + 1, false);
   long nass = 0;
   for (long k = 1; k <= data.nspec; ++k) {
-    const auto& s = data.specs(k);
+    const auto& s = data.spec(k);
     for (std::int32_t m = 1; m <= s.npeaks; ++m) {
-      if (!source_intact(s, m) || source[static_cast<std::size_t>(s.peaknr(m))]) {
+      if (!source_intact(s, m) || source[static_cast<std::size_t>(s.peakrow(m))]) {
         errmsg("Peak lists have changed since the assignment problem was built: "
                "run initdata again.");
         return np;
       }
-      source[static_cast<std::size_t>(s.peaknr(m))] = true;
-      nass += peaklist_class::get_size2(s.asspeaks(m));
+      source[static_cast<std::size_t>(s.peakrow(m))] = true;
+      nass += peaklist_class::get_size2(s.asslist(m));
     }
   }
   // Room for every new entry below the old ones, which move to the top.
@@ -59,13 +59,13 @@ std::int32_t set_ipa(assigndata& data) {
   for (int k = np; k >= 1; --k) copy_entry(k, top + k);
   int n = 0;
   for (long k = 1; k <= data.nspec; ++k) {
-    auto& s = data.specs(k);
+    auto& s = data.spec(k);
     std::int32_t first_exp = 0;
     std::int32_t last_exp = 0;
     allexppeaks_class::get_specpos(data.exps, static_cast<std::int32_t>(k), first_exp, last_exp);
     for (std::int32_t m = 1; m <= s.npeaks; ++m) {
-      const int o = s.peaknr(m);
-      auto& list = s.asspeaks(m);
+      const int o = s.peakrow(m);
+      auto& list = s.asslist(m);
       peaklist_class::tour(list);
       const std::int32_t t = peaklist_class::get_size2(list);
       const int f = n + 1;
@@ -80,21 +80,21 @@ std::int32_t set_ipa(assigndata& data) {
         }
         std::int32_t e = 0;
         peaklist_class::see_next(list, e);
-        const auto& p = data.exps.peaks(e);
-        for (long d = 1; d <= p.ndim; ++d)
+        const auto& p = data.exps.exppeaks(e);
+        for (long d = 1; d <= p.nrdim; ++d)
           if (p.cohs(d) >= 1) q::ipa(d, n) = data.atoms.cohs(p.cohs(d)).atom;
         q::ipmap(n) = e - first_exp + 1;
         q::inpk(n) = n == f ? t : f - n;
         if (n - f + 1 == t) break;
       }
-      s.peaknr(m) = f;
+      s.peakrow(m) = f;
     }
   }
   // Entries of peak lists outside the problem, in their order. (Entries of
   // the problem's lists that no measured peak was made from, such as the
   // further entries of a previous transfer, are left out.)
   std::vector<std::int32_t> lists;
-  for (long k = 1; k <= data.nspec; ++k) lists.push_back(data.specs(k).id);
+  for (long k = 1; k <= data.nspec; ++k) lists.push_back(data.spec(k).id);
   for (int o = 1; o <= np; ++o) {
     const int list = q::ipkl(top + o);
     if (source[static_cast<std::size_t>(o)] ||

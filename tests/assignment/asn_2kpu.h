@@ -81,7 +81,7 @@ inline void make_2kpu(Problem& p) {
   }
   testing_asn::build(p.d, freqs, p.peaks);
   testing_asn::measured(p.d, {0, 0, 0, 0});
-  for (int s = 1; s <= 4; ++s) p.d.specs(s).degfrac = 0.1 * s;
+  for (int s = 1; s <= 4; ++s) p.d.spec(s).degfrac = 0.1 * s;
   const int nres = static_cast<int>(resno.size());
   p.d.seq.nres = nres;
   p.d.seq.seqint2.allocate(1, nres);

@@ -28,32 +28,32 @@ struct PassProblem {
       c.measfreq = no_freq;
       c.res = c.id % 2 == 1 ? 1 : 2;
     }
-    for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(1)).res;
-    auto& s = d.specs(1);
+    for (auto& e : d.exps.exppeaks) e.firstres = d.atoms.cohs(e.cohs(1)).res;
+    auto& s = d.spec(1);
+    s.accdefault.allocate(1, 2);
+    s.accdefault.fill(0.1);
     s.acc.allocate(1, 2);
-    s.acc.fill(0.1);
-    s.tol.allocate(1, 2);
-    s.tol.fill(0.05);
-    s.pos.allocate(2, npeaks);
-    s.listnr.allocate(1, npeaks);
-    s.linkgrp.allocate(npeaks, 2);
-    s.linkgrp.fill(0);
+    s.acc.fill(0.05);
+    s.ppm.allocate(2, npeaks);
+    s.npk.allocate(1, npeaks);
+    s.resclass.allocate(npeaks, 2);
+    s.resclass.fill(0);
     s.weight.allocate(1, npeaks);
     s.weight.fill(1.0);
     for (int p = 1; p <= npeaks; ++p) {
-      s.listnr(p) = p;
+      s.npk(p) = p;
       const bool given = static_cast<std::size_t>(p) <= pos.size();
-      s.pos(1, p) = given ? pos[static_cast<std::size_t>(p - 1)].first : p;
-      s.pos(2, p) = given ? pos[static_cast<std::size_t>(p - 1)].second : 10.0 + p;
+      s.ppm(1, p) = given ? pos[static_cast<std::size_t>(p - 1)].first : p;
+      s.ppm(2, p) = given ? pos[static_cast<std::size_t>(p - 1)].second : 10.0 + p;
     }
-    s.nexp = d.exps.nexp;
+    s.nexppeaks = d.exps.npeaks;
     spec_class::build_rangetree(s);
-    for (auto& e : d.exps.peaks) e.state = 2;
+    for (auto& e : d.exps.exppeaks) e.state = 2;
     math_class::set_randseed(7);
     assign_class::init_assign(a, d);
   }
   ~PassProblem() { assign_class::del_assign(a); }
-  exppeak_class::exppeak& e(int id) { return d.exps.peaks(id); }
+  exppeak_class::exppeak& e(int id) { return d.exps.exppeaks(id); }
   void given(int c, double f) { value_class::init_value(d.atoms.cohs(c).assfreq, f, 0.02); }
 };
 

@@ -37,25 +37,25 @@ inline void build(assigndata_class::assigndata& d, const std::vector<double>& fr
     c.measfreq = freqs[static_cast<std::size_t>(i - 1)];
     pl::init_peaklist(c.neigh);
   }
-  d.exps.nexp = static_cast<int>(peaks.size());
-  d.exps.peaks.allocate(1, d.exps.nexp);
+  d.exps.npeaks = static_cast<int>(peaks.size());
+  d.exps.exppeaks.allocate(1, d.exps.npeaks);
   int nspec = 0;
   for (const Peak& p : peaks) nspec = std::max(nspec, p.spec);
   d.exps.specpos.allocate(1, nspec);
   d.exps.specpos.fill(0);
   std::vector<linearlist_class::linearlist*> tail(static_cast<std::size_t>(n + 1), nullptr);
-  for (int e = 1; e <= d.exps.nexp; ++e) {
+  for (int e = 1; e <= d.exps.npeaks; ++e) {
     const Peak& p = peaks[static_cast<std::size_t>(e - 1)];
-    auto& x = d.exps.peaks(e);
+    auto& x = d.exps.exppeaks(e);
     x.id = e;
-    x.spec = p.spec;
-    x.peak = p.peak;
+    x.specid = p.spec;
+    x.asspeak = p.peak;
     x.pexist = p.pexist;
-    x.cohsrc = &d.atoms;
-    x.ndim = static_cast<int>(p.cohs.size());
-    x.cohs.allocate(1, x.ndim);
+    x.cohpointer = &d.atoms;
+    x.nrdim = static_cast<int>(p.cohs.size());
+    x.cohs.allocate(1, x.nrdim);
     d.exps.specpos(p.spec) = e;
-    for (int k = 1; k <= x.ndim; ++k) {
+    for (int k = 1; k <= x.nrdim; ++k) {
       const int c = p.cohs[static_cast<std::size_t>(k - 1)];
       x.cohs(k) = c;
       auto& coh = d.atoms.cohs(c);
@@ -83,41 +83,41 @@ inline void build(assigndata_class::assigndata& d, const std::vector<double>& fr
 inline void measured(assigndata_class::assigndata& d, const std::vector<int>& npeaks) {
   namespace pl = peaklist_class;
   d.nspec = static_cast<int>(npeaks.size());
-  d.specs.allocate(1, d.nspec);
+  d.spec.allocate(1, d.nspec);
   for (int s = 1; s <= d.nspec; ++s) {
-    auto& sp = d.specs(s);
+    auto& sp = d.spec(s);
     sp.id = s;
     sp.npeaks = npeaks[static_cast<std::size_t>(s - 1)];
     sp.ndim = 2;
-    sp.asspeaks.allocate(1, sp.npeaks);
+    sp.asslist.allocate(1, sp.npeaks);
     sp.nass.allocate(1, sp.npeaks);
     sp.nass.fill(0);
-    for (auto& l : sp.asspeaks) pl::init_peaklist(l);
+    for (auto& l : sp.asslist) pl::init_peaklist(l);
   }
-  for (int e = 1; e <= d.exps.nexp; ++e) {
-    auto& x = d.exps.peaks(e);
-    if (x.peak == 0) continue;
-    auto& sp = d.specs(x.spec);
-    pl::add_peak(sp.asspeaks(x.peak), e);
-    ++sp.nass(x.peak);
+  for (int e = 1; e <= d.exps.npeaks; ++e) {
+    auto& x = d.exps.exppeaks(e);
+    if (x.asspeak == 0) continue;
+    auto& sp = d.spec(x.specid);
+    pl::add_peak(sp.asslist(x.asspeak), e);
+    ++sp.nass(x.asspeak);
     x.state = 1;
   }
 }
 
-// The linking arrays of a spectrum: accuracy acc in both dimensions,
+// The linking arrays of a spectrum: nucleus accuracy acc in both dimensions,
 // positions allocated (the caller sets them), list numbers 1..npeaks, no
 // link groups, link kind 1.
 template <class Spectrum>
 inline void link_arrays(Spectrum& s, double acc) {
-  s.acc.allocate(1, 2);
-  s.acc.fill(acc);
-  s.pos.allocate(2, s.npeaks);
-  s.listnr.allocate(1, s.npeaks);
-  s.linkgrp.allocate(s.npeaks, 2);
-  s.linkgrp.fill(0);
-  s.linkkind.allocate(s.npeaks, 2);
-  s.linkkind.fill(1);
-  for (int p = 1; p <= s.npeaks; ++p) s.listnr(p) = p;
+  s.accdefault.allocate(1, 2);
+  s.accdefault.fill(acc);
+  s.ppm.allocate(2, s.npeaks);
+  s.npk.allocate(1, s.npeaks);
+  s.resclass.allocate(s.npeaks, 2);
+  s.resclass.fill(0);
+  s.classkind.allocate(s.npeaks, 2);
+  s.classkind.fill(1);
+  for (int p = 1; p <= s.npeaks; ++p) s.npk(p) = p;
 }
 
 // The live ids of a list, in order.

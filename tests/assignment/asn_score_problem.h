@@ -20,27 +20,27 @@ namespace quarn::testing_asn {
 // caller may change them) and residue 1 of a one-residue sequence.
 inline void make_scorable(assigndata_class::assigndata& d, const std::vector<std::vector<double>>& pos,
                           double tol, double dev, std::int32_t ngroups = 1) {
-  for (auto& s : d.specs) {
-    s.tol.allocate(1, 2);
-    s.tol.fill(tol);
+  for (auto& s : d.spec) {
     s.acc.allocate(1, 2);
     s.acc.fill(tol);
+    s.accdefault.allocate(1, 2);
+    s.accdefault.fill(tol);
     s.element.allocate(1, 2);
     s.element.fill(1);
-    s.group = 1;
-    s.pos.allocate(2, s.npeaks);
-    s.order.allocate(2, s.npeaks);
-    s.range.allocate(2, 2);
-    s.listnr.allocate(1, s.npeaks);
+    s.selmode = 1;
+    s.ppm.allocate(2, s.npeaks);
+    s.sortidx.allocate(2, s.npeaks);
+    s.minmaxfreq.allocate(2, 2);
+    s.npk.allocate(1, s.npeaks);
     s.upl.allocate(1, s.npeaks);
     s.upl.fill(0.0);
     s.weight.allocate(1, s.npeaks);
     s.weight.fill(1.0);
     for (int p = 1; p <= s.npeaks; ++p) {
-      s.listnr(p) = p;
+      s.npk(p) = p;
       for (int k = 1; k <= 2; ++k) {
-        s.pos(k, p) = pos[static_cast<std::size_t>(s.id - 1)][static_cast<std::size_t>(2 * p + k - 3)];
-        s.order(k, p) = p;
+        s.ppm(k, p) = pos[static_cast<std::size_t>(s.id - 1)][static_cast<std::size_t>(2 * p + k - 3)];
+        s.sortidx(k, p) = p;
       }
     }
     spec_class::sort_peaks(s);
@@ -52,11 +52,11 @@ inline void make_scorable(assigndata_class::assigndata& d, const std::vector<std
     atom_class::init_measfspec(c, d.nspec);
     c.grpweight.allocate(1, ngroups);
   }
-  for (auto& e : d.exps.peaks) {
-    e.dimscore.allocate(1, e.ndim);
+  for (auto& e : d.exps.exppeaks) {
+    e.dimscore.allocate(1, e.nrdim);
     e.dimscore.fill(0.0);
-    e.dupdim.allocate(1, e.ndim);
-    e.dupdim.fill(0);
+    e.doublecoh.allocate(1, e.nrdim);
+    e.doublecoh.fill(false);
   }
   d.seq.nres = 1;
   for (auto* x : {&d.seq.resscore, &d.seq.resconnect, &d.seq.resema, &d.seq.resvar, &d.seq.resavg}) {
@@ -91,7 +91,7 @@ struct ScoreProblem {
     assign_class::init_assign(a, d);
   }
   ~ScoreProblem() { assign_class::del_assign(a); }
-  void link(int e, int p) { assign_class::set_peakass(a, d.exps.peaks(e), p); }
+  void link(int e, int p) { assign_class::set_peakass(a, d.exps.exppeaks(e), p); }
   atom_class::coh& coh(int c) { return d.atoms.cohs(c); }
   // The assignment in which every expected peak sits at its cohs' frequencies.
   void perfect() {

@@ -59,7 +59,7 @@ TEST(AsnAssignPass, OptionalPeakIsNotPutOnAnOccupiedPeak) {
     t.e(2).state = c.state;
     ac::commit_peak(t.a, t.e(2), 1);
     EXPECT_EQ(t.e(2).state, c.want_state) << "algo " << c.algo;
-    EXPECT_EQ(t.d.specs(1).nass(1), c.want_nass) << "algo " << c.algo;
+    EXPECT_EQ(t.d.spec(1).nass(1), c.want_nass) << "algo " << c.algo;
     testing_asn::expect_links_consistent(t.d);
   }
 }
@@ -69,8 +69,8 @@ TEST(AsnAssignPass, PassAssignsOrSetsAside) {
   ac::init_peaklists(t.a);
   // Expected peak 2 finds nothing; the others take the peak of their id.
   ac::assign_peaks(t.a, [](ac::assign&, exppeak_class::exppeak& e) { return e.id == 2 ? 0 : e.id; });
-  EXPECT_EQ(t.e(1).peak, 1);
-  EXPECT_EQ(t.e(3).peak, 3);
+  EXPECT_EQ(t.e(1).asspeak, 1);
+  EXPECT_EQ(t.e(3).asspeak, 3);
   EXPECT_EQ(t.e(2).state, 3);
   EXPECT_EQ(t.e(2).nsetaside, 1);
   EXPECT_EQ(testing_asn::ids(t.a.rejected), std::vector<int>{2});
@@ -126,22 +126,22 @@ TEST(AsnAssignPass, ReadmissionDropsPeaksNoLongerSetAside) {
 
 TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
   PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}, {1, 0, {1, 4}}, {1, 0, {2, 3}}}, 4, 4);
-  t.e(4).free = false;
+  t.e(4).active = false;
   t.e(4).givenpeak = 4;
   ac::init_peaklists(t.a);
   ac::commit_peak(t.a, t.e(1), 2);
   ac::commit_peak(t.a, t.e(3), 3);
   assigndata_class::save_best(t.d);
   ac::reset_allpeakass(t.a);
-  for (auto& e : t.d.exps.peaks) ac::reset_peakass(t.a, e);
+  for (auto& e : t.d.exps.exppeaks) ac::reset_peakass(t.a, e);
   ac::commit_peak(t.a, t.e(2), 1);  // a different current assignment
   ac::rebuild_assignment(t.a);
-  EXPECT_EQ(t.e(1).peak, 2);
-  EXPECT_EQ(t.e(2).peak, 0);
+  EXPECT_EQ(t.e(1).asspeak, 2);
+  EXPECT_EQ(t.e(2).asspeak, 0);
   EXPECT_EQ(t.e(2).state, 2);
-  EXPECT_EQ(t.e(3).peak, 3);
-  EXPECT_EQ(t.e(4).peak, 4);
-  EXPECT_EQ(t.d.specs(1).nass(4), 1);  // not twice
+  EXPECT_EQ(t.e(3).asspeak, 3);
+  EXPECT_EQ(t.e(4).asspeak, 4);
+  EXPECT_EQ(t.d.spec(1).nass(4), 1);  // not twice
   EXPECT_EQ(t.d.atoms.cohs(2).fixedpeak, -1);
   EXPECT_EQ(t.d.atoms.cohs(1).fixedpeak, 0);
   testing_asn::expect_links_consistent(t.d);
@@ -149,11 +149,11 @@ TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
 
 TEST(AsnAssignPass, RebuildIgnoresRowsOutOfRange) {
   PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}}, 4, 2);
-  t.d.bestpeaks.allocate(2, 2);
-  t.d.bestpeaks(1, 1) = 1;
-  t.d.bestpeaks(1, 2) = 9;
-  t.d.bestpeaks(2, 1) = 7;
-  t.d.bestpeaks(2, 2) = 1;
+  t.d.bestass.allocate(2, 2);
+  t.d.bestass(1, 1) = 1;
+  t.d.bestass(1, 2) = 9;
+  t.d.bestass(2, 1) = 7;
+  t.d.bestass(2, 2) = 1;
   ac::rebuild_assignment(t.a);
   EXPECT_EQ(t.e(1).state, 2);
   EXPECT_EQ(t.e(2).state, 2);
@@ -268,7 +268,7 @@ TEST(AsnFromFreq, GreedyMatching) {
     }
     ac::assign_fromfreq(t.a);
     for (std::size_t k = 0; k < c.want.size(); ++k) {
-      EXPECT_EQ(t.e(static_cast<int>(k + 1)).peak, c.want[k]) << c.what << ", expected peak " << k + 1;
+      EXPECT_EQ(t.e(static_cast<int>(k + 1)).asspeak, c.want[k]) << c.what << ", expected peak " << k + 1;
       EXPECT_EQ(t.e(static_cast<int>(k + 1)).state, c.want[k] != 0 ? 1 : 2) << c.what;
     }
     testing_asn::expect_links_consistent(t.d);
@@ -279,7 +279,7 @@ TEST(AsnFromFreq, FixedPeaksAndMissingFrequencies) {
   PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}, {1, 0, {5, 6}}}, 6, 3);
   // Expected peak 1 on its fixed peak 3 (not searched, not doubled);
   // expected peak 2 lacks the frequency of coh 4; 3 finds peak 2.
-  t.e(1).free = false;
+  t.e(1).active = false;
   t.e(1).givenpeak = 3;
   t.given(1, 1.0);
   t.given(2, 11.0);
@@ -287,22 +287,22 @@ TEST(AsnFromFreq, FixedPeaksAndMissingFrequencies) {
   t.given(5, 2.0);
   t.given(6, 12.0);
   ac::assign_fromfreq(t.a);
-  EXPECT_EQ(t.e(1).peak, 3);
-  EXPECT_EQ(t.d.specs(1).nass(3), 1);
+  EXPECT_EQ(t.e(1).asspeak, 3);
+  EXPECT_EQ(t.d.spec(1).nass(3), 1);
   EXPECT_EQ(t.e(2).state, 2);
-  EXPECT_EQ(t.e(3).peak, 2);
+  EXPECT_EQ(t.e(3).asspeak, 2);
   testing_asn::expect_links_consistent(t.d);
 }
 
 TEST(AsnFromFreq, SecondFixedPeakIsNotCommittedTwice) {
   PassProblem t({{1, 0, {1, 2}}}, 2, 1);
-  t.e(1).free = false;
-  t.e(1).given2 = 1;
+  t.e(1).active = false;
+  t.e(1).keptpeak = 1;
   t.given(1, 1.0);
   t.given(2, 11.0);
   ac::assign_fromfreq(t.a);
-  EXPECT_EQ(t.e(1).peak, 1);
-  EXPECT_EQ(t.d.specs(1).nass(1), 1);
+  EXPECT_EQ(t.e(1).asspeak, 1);
+  EXPECT_EQ(t.d.spec(1).nass(1), 1);
   EXPECT_EQ(t.d.atoms.cohs(1).nfreq, 1);
   testing_asn::expect_links_consistent(t.d);
 }
@@ -313,21 +313,21 @@ TEST(AsnFromFreq, SpectraOfDifferentDimensions) {
   assigndata_class::assigndata d;
   testing_asn::build(d, {no_freq, no_freq, no_freq}, {{1, 0, {1, 2}}, {2, 0, {1, 2, 3}}});
   testing_asn::measured(d, {8, 8});
-  d.specs(2).ndim = 3;
+  d.spec(2).ndim = 3;
   const double where[] = {8.0, 120.0, 55.0};
-  for (auto& s : d.specs) {
+  for (auto& s : d.spec) {
+    s.accdefault.allocate(1, s.ndim);
+    s.accdefault.fill(0.1);
     s.acc.allocate(1, s.ndim);
-    s.acc.fill(0.1);
-    s.tol.allocate(1, s.ndim);
-    s.tol.fill(0.05);
-    s.pos.allocate(s.ndim, s.npeaks);
-    s.listnr.allocate(1, s.npeaks);
+    s.acc.fill(0.05);
+    s.ppm.allocate(s.ndim, s.npeaks);
+    s.npk.allocate(1, s.npeaks);
     for (int p = 1; p <= s.npeaks; ++p) {
-      for (int k = 1; k <= s.ndim; ++k) s.pos(k, p) = where[k - 1] + 0.5 * (p - 1);
-      s.listnr(p) = p;
+      for (int k = 1; k <= s.ndim; ++k) s.ppm(k, p) = where[k - 1] + 0.5 * (p - 1);
+      s.npk(p) = p;
     }
-    s.linkgrp.allocate(s.npeaks, s.ndim);
-    s.linkgrp.fill(0);
+    s.resclass.allocate(s.npeaks, s.ndim);
+    s.resclass.fill(0);
     spec_class::build_rangetree(s);
   }
   for (auto& c : d.atoms.cohs) {
@@ -339,8 +339,8 @@ TEST(AsnFromFreq, SpectraOfDifferentDimensions) {
   ac::init_assign(a, d);
   ac::assign_fromfreq(a);
   ac::del_assign(a);
-  EXPECT_EQ(d.exps.peaks(1).peak, 1);
-  EXPECT_EQ(d.exps.peaks(2).peak, 1);
+  EXPECT_EQ(d.exps.exppeaks(1).asspeak, 1);
+  EXPECT_EQ(d.exps.exppeaks(2).asspeak, 1);
 }
 
 }  // namespace

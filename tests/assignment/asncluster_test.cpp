@@ -16,7 +16,7 @@ namespace ad = assigndata_class;
 // slots, filled with the values (the second half holds 0.0).
 void block(ad::assigndata& d, double tol, const std::vector<double>& values) {
   const auto n = static_cast<std::int32_t>(values.size());
-  d.npop = 2 * n;
+  d.popsize = 2 * n;
   d.blockfirst = 1;
   d.blocklast = n;
   d.atoms.ncoh = 1;

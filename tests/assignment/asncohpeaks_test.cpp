@@ -33,8 +33,8 @@ TEST_F(AsnCohPeaksTest, ActiveExpectedPeaksOfACoh) {
   build(d, {1, 2, 3}, {{1, 0, {1, 2}}, {1, 0, {2, 1}}, {1, 0, {1}}, {2, 0, {1, 2}}});
   d.atoms.cohs(1).res = 4;
   d.atoms.cohs(2).res = 5;
-  for (auto& p : d.exps.peaks) p.res = 4;
-  d.exps.peaks(3).free = false;
+  for (auto& p : d.exps.exppeaks) p.firstres = 4;
+  d.exps.exppeaks(3).active = false;
   struct Case {
     int coh;
     std::optional<std::vector<int>> spectra;

@@ -69,8 +69,8 @@ TEST_F(AsncohsTest, WindowPushedAgainstFixedEdge) {
   auto c = hydrogen(1);
   spec_class::spec sp;
   sp.id = 1;
-  sp.acc.allocate(1, 1);
-  sp.acc(1) = 0.03;
+  sp.accdefault.allocate(1, 1);
+  sp.accdefault(1) = 0.03;
   atom_class::add_freq(c, 8.10, 1);
   value_class::init_value(c.fixfreq, 8.00, 0.05);
   double lo = 0.0;
@@ -200,7 +200,7 @@ TEST_F(AsncohsTest, EquivalenceLists) {
   EXPECT_EQ(p(1).equivs(1), 4);
   EXPECT_EQ(p(1).equivs(2), 1);
   EXPECT_EQ(p(1).equivs(3), 2);
-  EXPECT_EQ(p(2).equiv, &p(1));
+  EXPECT_EQ(p(2).equivmaster, &p(1));
   exppeak_class::add_equiv(p(1), p(3));
   EXPECT_EQ(p(1).equivs(1), 5);
   EXPECT_EQ(p(1).equivs(4), 3);
@@ -208,7 +208,7 @@ TEST_F(AsncohsTest, EquivalenceLists) {
   exppeak_class::add_equiv(p(4), p(2));
   EXPECT_TRUE(printed("problem with equivalent peaks"));
   EXPECT_EQ(p(1).equivs(1), 5);
-  EXPECT_EQ(p(2).equiv, &p(1));
+  EXPECT_EQ(p(2).equivmaster, &p(1));
   EXPECT_FALSE(p(4).equivs.allocated());
 }
 
@@ -265,40 +265,40 @@ TEST_F(AsncohsTest, EquivalenceClassesAsFromAllPairs) {
         c.res = res[i];
         c.spintype = spin[i];
       }
-      for (auto& e : d.exps.peaks) {
-        e.free = !fixed[static_cast<std::size_t>(e.id - 1)];
-        e.dupdim.allocate(1, e.ndim);
-        e.dupdim.fill(0);
-        for (int a = 1; a <= e.ndim; ++a)
+      for (auto& e : d.exps.exppeaks) {
+        e.active = !fixed[static_cast<std::size_t>(e.id - 1)];
+        e.doublecoh.allocate(1, e.nrdim);
+        e.doublecoh.fill(false);
+        for (int a = 1; a <= e.nrdim; ++a)
           for (int b = 1; b < a; ++b)
-            if (e.cohs(a) == e.cohs(b)) e.dupdim(a) = e.dupdim(b) = 1;
-        exppeak_class::init_equivs(e, d.exps.nexp);
+            if (e.cohs(a) == e.cohs(b)) e.doublecoh(a) = e.doublecoh(b) = true;
+        exppeak_class::init_equivs(e, d.exps.npeaks);
       }
     };
     assigndata_class::assigndata fast, all;
     make(fast);
     make(all);
     allexppeaks_class::make_equivpeaks(fast.exps, fast.atoms);
-    auto& x = all.exps.peaks;
-    for (int i = 1; i < all.exps.nexp; ++i) {
-      for (int j = i + 1; j <= all.exps.nexp && x(i).free; ++j) {
-        if (!x(j).free || (x(i).hasequiv && x(j).hasequiv) || x(i).spec != x(j).spec) continue;
-        bool same = x(i).ndim == x(j).ndim &&
+    auto& x = all.exps.exppeaks;
+    for (int i = 1; i < all.exps.npeaks; ++i) {
+      for (int j = i + 1; j <= all.exps.npeaks && x(i).active; ++j) {
+        if (!x(j).active || (x(i).equivowner && x(j).equivowner) || x(i).specid != x(j).specid) continue;
+        bool same = x(i).nrdim == x(j).nrdim &&
                     allatoms_class::get_seqrange(all.atoms, x(i).cohs) ==
                         allatoms_class::get_seqrange(all.atoms, x(j).cohs);
-        for (int d = 1; d <= x(i).ndim && same; ++d)
-          same = x(i).dupdim(d) == x(j).dupdim(d) &&
+        for (int d = 1; d <= x(i).nrdim && same; ++d)
+          same = x(i).doublecoh(d) == x(j).doublecoh(d) &&
                  allatoms_class::test_equivcoh(all.atoms, x(i).cohs(d), x(j).cohs(d));
         if (same) exppeak_class::add_equiv(x(i), x(j));
       }
     }
     int joined = 0;
-    for (int i = 1; i <= all.exps.nexp; ++i) {
-      const auto& a = fast.exps.peaks(i);
+    for (int i = 1; i <= all.exps.npeaks; ++i) {
+      const auto& a = fast.exps.exppeaks(i);
       const auto& b = x(i);
-      ASSERT_EQ(a.hasequiv, b.hasequiv) << "seed " << seed << " peak " << i;
+      ASSERT_EQ(a.equivowner, b.equivowner) << "seed " << seed << " peak " << i;
       ASSERT_EQ(a.equivs.allocated(), b.equivs.allocated()) << "seed " << seed << " peak " << i;
-      if (a.hasequiv) ++joined;
+      if (a.equivowner) ++joined;
       if (!a.equivs.allocated()) continue;
       ASSERT_EQ(a.equivs(1), b.equivs(1)) << "seed " << seed << " owner " << i;
       for (int k = 2; k < a.equivs(1); ++k) EXPECT_EQ(a.equivs(k), b.equivs(k)) << "seed " << seed << " owner " << i;
@@ -344,7 +344,7 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   EXPECT_TRUE(printed("1 expected Peaks for list noesy"));
   // The diagonal peak lists its coh once.
   EXPECT_EQ(atoms.cohs(3).npeaks, 1);
-  EXPECT_EQ(exps.peaks(3).dupdim(1), 1);
+  EXPECT_TRUE(exps.exppeaks(3).doublecoh(1));
   EXPECT_EQ(atoms.cohs(1).npeaks, 2);
   EXPECT_EQ(atoms.cohs(1).nreset, 1);
   // Peaks 1 (1,1) and 2 (2,1) share coh 1; peak 3 (3,3) stands alone.
@@ -359,7 +359,7 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   ids(2) = 2;
   ids(3) = 3;
   EXPECT_EQ(allexppeaks_class::get_nrdegen(exps, ids, 1), 1);
-  EXPECT_EQ(exppeak_class::count_commoncoh(exps.peaks(1), exps.peaks(1)), 2);
+  EXPECT_EQ(exppeak_class::count_commoncoh(exps.exppeaks(1), exps.exppeaks(1)), 2);
 
   // With fixed frequencies only, a peak with a coh lacking a shift-list
   // frequency is excluded.
@@ -367,9 +367,9 @@ TEST_F(AsncohsTest, ExpectedPeaksOfListsWithAnEmptyList) {
   atoms.cohs(2).givenshift = true;
   for (std::int32_t k = 1; k <= 3; ++k) linearlist_class::del_linearlist(atoms.cohs(k).peaks);
   allexppeaks_class::build_exppeaks(exps, atoms, true, ok);
-  EXPECT_EQ(exps.peaks(1).state, 2);
-  EXPECT_EQ(exps.peaks(3).state, 4);
-  EXPECT_FALSE(exps.peaks(3).free);
+  EXPECT_EQ(exps.exppeaks(1).state, 2);
+  EXPECT_EQ(exps.exppeaks(3).state, 4);
+  EXPECT_FALSE(exps.exppeaks(3).active);
   EXPECT_EQ(allexppeaks_class::get_nrspecpeaks(exps, 3), 0);
 }
 
@@ -402,7 +402,7 @@ TEST_F(AsncohsTest, SecureNeighboursFollowOnlyScoredDimensions) {
   bool ok = true;
   allexppeaks_class::build_exppeaks(exps, atoms, false, ok);
   ASSERT_TRUE(ok);
-  ASSERT_FALSE(exps.peaks(4).free);
+  ASSERT_FALSE(exps.exppeaks(4).active);
 
   const auto neighbours = [&](bool secure, std::int32_t already = 0) {
     peaklist_class::peaklist list;
@@ -436,13 +436,13 @@ TEST_F(AsncohsTest, SecureNeighboursFollowOnlyScoredDimensions) {
   for (const auto& c : cases) {
     atoms.cohs(1).score = c.coh1;
     atoms.cohs(2).score = c.coh2;
-    exps.peaks(1).dimscore(1) = c.dim1;
-    exps.peaks(1).dimscore(2) = c.dim2;
+    exps.exppeaks(1).dimscore(1) = c.dim1;
+    exps.exppeaks(1).dimscore(2) = c.dim2;
     EXPECT_EQ(neighbours(true), c.ids) << c.coh1 << " " << c.coh2 << " " << c.dim1 << " " << c.dim2;
   }
   // The list is not emptied first, and an id already in it is not repeated.
   atoms.cohs(1).score = atoms.cohs(2).score = 1.0;
-  exps.peaks(1).dimscore(1) = exps.peaks(1).dimscore(2) = 1.0;
+  exps.exppeaks(1).dimscore(1) = exps.exppeaks(1).dimscore(2) = 1.0;
   EXPECT_EQ(neighbours(true, 3), (V{3, 2}));
   EXPECT_EQ(neighbours(true, 9), (V{9, 2, 3}));
   EXPECT_EQ(neighbours(false), (V{2, 3}));
@@ -453,9 +453,9 @@ TEST_F(AsncohsTest, FrequencyNameAndElementQueriesOfACoh) {
   auto c = hydrogen(1);
   spec_class::spec sp;
   sp.id = 2;
-  sp.acc.allocate(1, 2);
-  sp.acc(1) = 0.02;
-  sp.acc(2) = 0.4;
+  sp.accdefault.allocate(1, 2);
+  sp.accdefault(1) = 0.02;
+  sp.accdefault(2) = 0.4;
   double f = 0.0;
   double acc = 0.0;
   atom_class::get_measfreq2(c, sp, 2, f, acc);  // no frequency at all
@@ -554,17 +554,17 @@ TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
   // The iterator: before the first peak after start_iteration, null past
   // the end; with a counter, peak counter and the counter moved on.
   allexppeaks_class::start_iteration(exps);
-  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(1));
-  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(2));
-  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.peaks(3));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.exppeaks(1));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.exppeaks(2));
+  EXPECT_EQ(allexppeaks_class::get_next(exps), &exps.exppeaks(3));
   EXPECT_EQ(allexppeaks_class::get_next(exps), nullptr);
   std::int32_t counter = 1;
-  EXPECT_EQ(allexppeaks_class::get_next(exps, counter), &exps.peaks(1));
+  EXPECT_EQ(allexppeaks_class::get_next(exps, counter), &exps.exppeaks(1));
   EXPECT_EQ(counter, 2);
   counter = 4;
   EXPECT_EQ(allexppeaks_class::get_next(exps, counter), nullptr);
-  EXPECT_EQ(exps.peakit, 4);  // the counter form leaves the iterator alone
-  EXPECT_EQ(&allexppeaks_class::get_peak(exps, 2), &exps.peaks(2));
+  EXPECT_EQ(exps.itpos, 4);  // the counter form leaves the iterator alone
+  EXPECT_EQ(&allexppeaks_class::get_peak(exps, 2), &exps.exppeaks(2));
   allexppeaks_class::set_specpos(exps, 1, 2);
   std::int32_t first = 0;
   std::int32_t last = 0;
@@ -573,7 +573,7 @@ TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
   EXPECT_EQ(last, 2);
   allexppeaks_class::set_specpos(exps, 1, 3);
 
-  auto& p = exps.peaks(2);
+  auto& p = exps.exppeaks(2);
   EXPECT_EQ(exppeak_class::get_coh(p, 1), 3);
   EXPECT_EQ(exppeak_class::get_coh(p, 2), 2);
   std::ostringstream line;
@@ -588,7 +588,7 @@ TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
   classes(2) = 5;
   classes(3) = 0;
   exppeak_class::set_bbdistance(p, classes);
-  EXPECT_EQ(p.bbdist, 5);
+  EXPECT_EQ(p.bbdistance, 5);
 
   // cohs_match2 is cohs_match through the peak's own collection.
   atoms.cohs(3).measfreq = 8.1;
@@ -601,8 +601,8 @@ TEST_F(AsncohsTest, ExpectedPeakIterationLabelsAndRelease) {
   EXPECT_EQ(exppeak_class::cohs_match2(alone), 0);
 
   allexppeaks_class::del_allexppeaks(exps);
-  EXPECT_EQ(exps.nexp, 0);
-  EXPECT_FALSE(exps.peaks.allocated());
+  EXPECT_EQ(exps.npeaks, 0);
+  EXPECT_FALSE(exps.exppeaks.allocated());
   EXPECT_FALSE(exps.specpos.allocated());
   allexppeaks_class::start_iteration(exps);
   EXPECT_EQ(allexppeaks_class::get_next(exps), nullptr);
@@ -688,14 +688,15 @@ TEST_F(AsncohsTest, OptionalPeaksByThreshold) {
       data.atoms.atomcoh(c) = c;
     }
     data.nspec = 1;
-    data.specs.allocate(1, 1);
+    data.spec.allocate(1, 1);
     bool ok = true;
     assigndata_class::load_exppeaks(data, k.threshold, false, ok);
     EXPECT_TRUE(ok);
     for (std::int32_t p = 1; p <= 3; ++p)
-      EXPECT_EQ(data.exps.peaks(p).optional, k.optional[static_cast<std::size_t>(p - 1)])
+      EXPECT_EQ(data.exps.exppeaks(p).optional, k.optional[static_cast<std::size_t>(p - 1)])
           << k.threshold << " peak " << p;
-    EXPECT_EQ(data.specs(1).nexp, 3);
+    EXPECT_EQ(data.spec(1).nexppeaks, 3);
+    EXPECT_EQ(data.exps.pthreshold, k.threshold > 1e-30 ? k.threshold : 0.0) << k.threshold;
     assigndata_class::del_assigndata(data);
   }
 }

@@ -101,14 +101,14 @@ TEST_F(AsnAnalysisTest, ResidueClashes) {
     d.atoms.cohs(b).peaks = std::make_unique<linearlist_class::linearlist>();
     linearlist_class::init_linearlist(*d.atoms.cohs(b).peaks, 1);
   }
-  d.exps.peaks(1).peak = 101;  // both keys of that peak: 101 * 1000 + 1
+  d.exps.exppeaks(1).asspeak = 101;  // both keys of that peak: 101 * 1000 + 1
   lines_.clear();
   ad::find_ambiguous(d);
   EXPECT_EQ(std::string(trim(lines_[3])), "12 GLY * 14 VAL (4)");
   EXPECT_EQ(std::string(trim(lines_[4])), "13 SER");  // single pairs are not listed
 
   // Three shared pairs are not listed.
-  d.exps.peaks(8).peak = 999;
+  d.exps.exppeaks(8).asspeak = 999;
   lines_.clear();
   ad::find_ambiguous(d);
   EXPECT_EQ(std::string(trim(lines_[3])), "12 GLY");

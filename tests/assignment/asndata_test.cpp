@@ -31,7 +31,7 @@ class AsndataTest : public AssignmentTest {};
 TEST_F(AsndataTest, InitAssigndataSetsScalarsAndScoreConstants) {
   ad::assigndata d;
   d.seq.nres = 7;  // something built before
-  d.specs.allocate(1, 2);
+  d.spec.allocate(1, 2);
   ad::init_assigndata(d, accuracies(), 3, 2.5, 1.0, 2.0);
   ASSERT_EQ(d.acc.size(), 4);
   EXPECT_EQ(d.acc(3), 0.3);
@@ -48,37 +48,37 @@ TEST_F(AsndataTest, InitAssigndataSetsScalarsAndScoreConstants) {
   EXPECT_EQ(d.readmit, 1.0);
   EXPECT_FALSE(d.haveshifts || d.evalmode || d.haveref || d.useshifts);
   EXPECT_FALSE(d.parents.allocated());
-  EXPECT_FALSE(d.bestpeaks.allocated());
+  EXPECT_FALSE(d.bestass.allocated());
   // The earlier problem is gone: every array absent, every count 0.
-  EXPECT_FALSE(d.specs.allocated());
+  EXPECT_FALSE(d.spec.allocated());
   EXPECT_EQ(d.seq.nres, 0);
   EXPECT_EQ(d.nspec, 0);
   EXPECT_EQ(d.atoms.ncoh, 0);
-  EXPECT_EQ(d.exps.nexp, 0);
+  EXPECT_EQ(d.exps.npeaks, 0);
 }
 
 TEST_F(AsndataTest, PopulationArrays) {
   ad::assigndata d;
   ad::init_assigndata(d, accuracies(), 1, 1.0, 1.0, 1.0);
   d.seq.nres = 3;
-  d.exps.nexp = 2;
-  d.exps.peaks.allocate(1, 2);
+  d.exps.npeaks = 2;
+  d.exps.exppeaks.allocate(1, 2);
   d.atoms.ncoh = 2;
   d.atoms.cohs.allocate(1, 2);
   d.atoms.cohs(1).measfspec.allocate(1, 1);  // only this coh has per-spectrum arrays
   ad::init_populationdata(d, 4);
-  EXPECT_EQ(d.npop, 4);
+  EXPECT_EQ(d.popsize, 4);
   EXPECT_EQ(d.popscore.size(), 4);
-  EXPECT_EQ(d.popresavg.extent(1), 4);
-  EXPECT_EQ(d.popresavg.extent(2), 3);
-  EXPECT_EQ(d.popexpscore.extent(2), 2);
+  EXPECT_EQ(d.popressmooth.extent(1), 4);
+  EXPECT_EQ(d.popressmooth.extent(2), 3);
+  EXPECT_EQ(d.poppeakscore.extent(2), 2);
   EXPECT_EQ(d.resmin.size(), 3);
   EXPECT_EQ(d.expmax.size(), 2);
   EXPECT_FALSE(d.parentcount.allocated());  // never read, never made
   for (double v : d.popscore) EXPECT_EQ(v, 0.0);
-  EXPECT_EQ(d.exps.peaks(2).poppeak.size(), 4);
-  EXPECT_EQ(d.exps.peaks(2).poppeak(4), 0);
-  EXPECT_EQ(d.exps.peakit, 3);
+  EXPECT_EQ(d.exps.exppeaks(2).popass.size(), 4);
+  EXPECT_EQ(d.exps.exppeaks(2).popass(4), 0);
+  EXPECT_EQ(d.exps.itpos, 3);
   EXPECT_EQ(d.atoms.cohs(1).popfreq.size(), 4);
   EXPECT_FALSE(d.atoms.cohs(2).popfreq.allocated());
   ad::del_assigndata(d);
@@ -104,11 +104,11 @@ TEST_F(AsndataTest, BuiltDataFreedSettingsKept) {
   ad::del_builtdata(d);
   EXPECT_FALSE(d.seq.irlib.allocated());
   EXPECT_EQ(d.seq.nres, 0);
-  EXPECT_FALSE(d.specs.allocated());
+  EXPECT_FALSE(d.spec.allocated());
   EXPECT_EQ(d.nspec, 0);
   EXPECT_EQ(d.atoms.ncoh, 0);
   EXPECT_FALSE(d.popscore.allocated());
-  EXPECT_EQ(d.npop, 0);
+  EXPECT_EQ(d.popsize, 0);
   EXPECT_EQ(d.acc(2), 0.4);
   EXPECT_EQ(d.algo, 5);
   EXPECT_EQ(d.sw, 2.0);
@@ -148,21 +148,21 @@ TEST_F(AsndataTest, SpectrumWithoutPeaks) {
   EXPECT_EQ(s.element(1), 1);
   EXPECT_EQ(s.element(2), 3);
   EXPECT_EQ(s.element(3), 2);
+  EXPECT_EQ(s.accdefault(1), 0.03);
+  EXPECT_EQ(s.accdefault(2), 0.4);
+  EXPECT_EQ(s.accdefault(3), 0.3);
   EXPECT_EQ(s.acc(1), 0.03);
-  EXPECT_EQ(s.acc(2), 0.4);
+  EXPECT_EQ(s.acc(2), 0.25);
   EXPECT_EQ(s.acc(3), 0.3);
-  EXPECT_EQ(s.tol(1), 0.03);
-  EXPECT_EQ(s.tol(2), 0.25);
-  EXPECT_EQ(s.tol(3), 0.3);
-  EXPECT_EQ(s.perm(1), 2);
+  EXPECT_EQ(s.iperm(1), 2);
   EXPECT_EQ(s.npeaks, 0);
-  EXPECT_EQ(s.nextpeak, 1);
-  EXPECT_EQ(s.fillratio, 1.0);
-  EXPECT_EQ(s.group, 1);
-  EXPECT_TRUE(s.used);
+  EXPECT_EQ(s.inspos, 1);
+  EXPECT_EQ(s.pexistfrac, 1.0);
+  EXPECT_EQ(s.selmode, 1);
+  EXPECT_TRUE(s.selflag);
   EXPECT_TRUE(s.weight.allocated());
   EXPECT_EQ(s.weight.size(), 0);
-  EXPECT_EQ(s.dimmark(3), 0);
+  EXPECT_EQ(s.ncoh(3), 0);
 }
 
 TEST_F(AsndataTest, SpectrumPeakArrays) {
@@ -175,25 +175,25 @@ TEST_F(AsndataTest, SpectrumPeakArrays) {
   tol.fill(0.0);
   spec_class::spec s;
   spec_class::init_spec(s, 1, "hp", nucleus, 2, perm, 5, accuracies(), tol);
-  EXPECT_EQ(s.tol(2), 0.5);
-  EXPECT_EQ(s.pos.extent(1), 2);
-  EXPECT_EQ(s.pos.extent(2), 5);
-  EXPECT_EQ(s.linkkind(5, 2), 1);
-  EXPECT_EQ(s.linkgrp(5, 2), 0);
-  EXPECT_EQ(s.refexp(5), 0);
+  EXPECT_EQ(s.acc(2), 0.5);
+  EXPECT_EQ(s.ppm.extent(1), 2);
+  EXPECT_EQ(s.ppm.extent(2), 5);
+  EXPECT_EQ(s.classkind(5, 2), 1);
+  EXPECT_EQ(s.resclass(5, 2), 0);
+  EXPECT_EQ(s.refexppeak(5), 0);
   EXPECT_EQ(s.nass(3), 0);
   EXPECT_EQ(s.upl(3), 0.0);
-  EXPECT_EQ(s.asspeaks.size(), 5);
+  EXPECT_EQ(s.asslist.size(), 5);
 }
 
 TEST_F(AsndataTest, AllSpectra) {
   ad::assigndata d;
   allspectra_class::init_allspectra(d, 3);
   EXPECT_EQ(d.nspec, 3);
-  EXPECT_EQ(d.specit, 1);
-  EXPECT_EQ(d.specs.size(), 3);
-  EXPECT_EQ(d.minfreq.size(), 4);
-  EXPECT_EQ(d.specs(2).ndim, 0);
+  EXPECT_EQ(d.firstspec, 1);
+  EXPECT_EQ(d.spec.size(), 3);
+  EXPECT_EQ(d.minf.size(), 4);
+  EXPECT_EQ(d.spec(2).ndim, 0);
 }
 
 TEST_F(AsndataTest, SequenceReportsAndStartValues) {
@@ -333,18 +333,18 @@ TEST_F(AsndataTest, PerResidueCounts) {
   EXPECT_EQ(d.seq.seqint2(2), 0);  // no expected peaks
   EXPECT_EQ(d.seq.seqint2(3), 0);  // no reference
 
-  d.exps.nexp = 3;
-  d.exps.peaks.allocate(1, 3);
-  d.exps.peaks(1).res = 2;
-  d.exps.peaks(2).res = 2;
-  d.exps.peaks(3).res = 3;
+  d.exps.npeaks = 3;
+  d.exps.exppeaks.allocate(1, 3);
+  d.exps.exppeaks(1).firstres = 2;
+  d.exps.exppeaks(2).firstres = 2;
+  d.exps.exppeaks(3).firstres = 3;
   allexppeaks_class::count_solinpopperres(d.exps, d.seq.solinpop);
   EXPECT_EQ(d.seq.solinpop(2), 0);
-  d.exps.peaks(1).inpop = d.exps.peaks(2).inpop = true;
+  d.exps.exppeaks(1).inpop = d.exps.exppeaks(2).inpop = true;
   allexppeaks_class::count_solinpopperres(d.exps, d.seq.solinpop);
   EXPECT_EQ(d.seq.solinpop(2), 2);
   EXPECT_EQ(d.seq.solinpop(3), 0);
-  EXPECT_EQ(d.exps.peakit, 4);
+  EXPECT_EQ(d.exps.itpos, 4);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ class AsnEvalTest : public testing_asn::AssignmentTest {
                        {{1, 1, {1, 2}}, {1, 2, {3, 4}}, {1, 3, {5, 6}}, {1, 4, {7, 8}},
                         {1, 5, {3, 2}}, {1, 6, {5, 4}}});
     testing_asn::measured(d, {6});
-    d.specs(1).refexp.allocate(1, 6);
-    d.specs(1).refexp.fill(0);
+    d.spec(1).refexppeak.allocate(1, 6);
+    d.spec(1).refexppeak.fill(0);
     sequence({"ALA", "GLY", "ALA", "ALA"});
     for (auto& c : d.atoms.cohs) {
       const double f = c.measfreq;
@@ -45,7 +45,7 @@ class AsnEvalTest : public testing_asn::AssignmentTest {
       if (c.id <= 6) atom_class::set_reffreq(c, c.measfreq);
     }
     atom_class::set_reffreq(d.atoms.cohs(7), 9.0);
-    for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(2)).res;
+    for (auto& e : d.exps.exppeaks) e.firstres = d.atoms.cohs(e.cohs(2)).res;
     d.haveref = true;
     d.seq.seqint2.allocate(1, 4);
     for (int r = 1; r <= 4; ++r) d.seq.seqint2(r) = r < 4 ? 2 : 1;
@@ -88,7 +88,7 @@ TEST_F(AsnEvalTest, SummaryMarksAndAgreementMap) {
   EXPECT_EQ(d.aux7, 6);
   EXPECT_NEAR(d.refagree, 85.714, 1e-3);
   // Five of the six expected peaks are right.
-  EXPECT_NEAR(d.exps.popstat.pcorrect, 83.333, 1e-3);
+  EXPECT_NEAR(d.exps.pcorrect, 83.333, 1e-3);
   for (int c = 1; c <= 6; ++c) EXPECT_EQ(d.atoms.cohs(c).evalletter.str(), "T") << c;
   EXPECT_EQ(d.atoms.cohs(7).evalletter.str(), "F");
   EXPECT_EQ(d.atoms.cohs(8).evalletter.str(), "N");
@@ -130,7 +130,7 @@ TEST_F(AsnEvalTest, WrongPeakGradedByTheReferencePeakOnIt) {
   };
   for (const Case& k : {Case{4, 4, "M"}, Case{1, 3, "F"}, Case{2, 1, "F"}}) {
     lines_.clear();
-    d.specs(1).refexp(4) = k.g;
+    d.spec(1).refexppeak(4) = k.g;
     ec::eval_assignment(d, nullptr, false, false);
     EXPECT_EQ(d.atoms.cohs(7).evalflag, k.grade) << k.g;
     EXPECT_EQ(d.atoms.cohs(8).evalflag, -2) << k.g;  // no reference overrides the grade
@@ -204,10 +204,10 @@ TEST_F(AsnEvalTest, RulerOverTwoBlocks) {
 TEST_F(AsnEvalTest, DegeneracyMap) {
   // Residue 1: its backbone peak alone on its measured peak; residue 2:
   // shares its peak with the sequential one; residue 3 unassigned.
-  d.specs(1).nass(2) = 2;
-  d.exps.peaks(3).state = 2;
-  d.exps.peaks(3).peak = 0;
-  for (auto& e : d.exps.peaks) e.bbdist = 0;
+  d.spec(1).nass(2) = 2;
+  d.exps.exppeaks(3).state = 2;
+  d.exps.exppeaks(3).asspeak = 0;
+  for (auto& e : d.exps.exppeaks) e.bbdistance = 0;
   Array2<std::int32_t> grades;
   ec::count_goodexppeaks(d, grades);
   // Residue 2 owns expected peaks 2 (shared) and 6 (alone): 5 tenths.

@@ -18,7 +18,7 @@ using testing_asn::PassProblem;
 
 TEST(AsnEvol, ResidueWeight) {
   assigndata_class::assigndata d;
-  d.popresavg.allocate(4, 1);
+  d.popressmooth.allocate(4, 1);
   d.resmin.allocate(1);
   d.resmax.allocate(1);
   struct Case {
@@ -31,7 +31,7 @@ TEST(AsnEvol, ResidueWeight) {
                                          {0.2, 0.6, 0.4, std::pow(0.5, 10)}}) {
     d.resmin(1) = c.lo;
     d.resmax(1) = c.hi;
-    d.popresavg(3, 1) = c.v;
+    d.popressmooth(3, 1) = c.v;
     EXPECT_NEAR(ac::calc_selprobres(d, 1, 3), c.want, 1e-12) << c.lo << " " << c.hi << " " << c.v;
   }
 }
@@ -48,15 +48,15 @@ struct Parents : PassProblem {
     d.parents.allocate(2);
     d.parents(1) = 1;
     d.parents(2) = 2;
-    d.popresavg.allocate(2, 2);
-    d.popresavg.fill(0.0);
+    d.popressmooth.allocate(2, 2);
+    d.popressmooth.fill(0.0);
     d.resmin.allocate(2);
     d.resmin.fill(0.0);
     d.resmax.allocate(2);
     d.resmax.fill(0.0);
-    for (auto& e : d.exps.peaks) {
-      e.poppeak.allocate(2);
-      e.poppeak.fill(0);
+    for (auto& e : d.exps.exppeaks) {
+      e.popass.allocate(2);
+      e.popass.fill(0);
     }
     a.mode = 2;
   }
@@ -64,20 +64,20 @@ struct Parents : PassProblem {
 
 TEST(AsnEvol, InheritsTheParentsFreePeak) {
   Parents t;
-  t.e(1).poppeak(1) = 3;
-  t.e(1).poppeak(2) = 3;
+  t.e(1).popass(1) = 3;
+  t.e(1).popass(2) = 3;
   for (int k = 0; k < 10; ++k) EXPECT_EQ(ac::get_evolpeak(t.a, t.e(1)), 3);
   // A parent's peak outside the window of the anchored coh is not taken.
-  t.e(1).poppeak.fill(1);
+  t.e(1).popass.fill(1);
   t.a.temp = 0.0;
   EXPECT_EQ(ac::get_evolpeak(t.a, t.e(1)), 0);
 }
 
 TEST(AsnEvol, TakenPeakInheritedOnlyBelowTheScale) {
   Parents t;
-  t.e(1).poppeak(1) = 3;
-  t.d.specs(1).nass(3) = 1;
-  t.d.specs(1).used = true;
+  t.e(1).popass(1) = 3;
+  t.d.spec(1).nass(3) = 1;
+  t.d.spec(1).selflag = true;
   t.e(1).pexist0 = 1.0;
   t.a.temp = 0.0;
   t.a.equivscale = 1.0e-9;  // pexist0 above any draw
@@ -91,7 +91,7 @@ TEST(AsnEvol, TakenPeakInheritedOnlyBelowTheScale) {
 // at the reference position of the expected peak.
 TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
   using allexppeaks_class::choice_count;
-  using allexppeaks_class::popstat_counts;
+  using allexppeaks_class::allexppeaks;
   struct Case {
     const char* what;
     int algo;
@@ -102,30 +102,30 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
     int memberpeak;     // peak of the class member e(2), 0 no class
     double temp;
     int refhit;         // measured peak at e(1)'s reference position
-    choice_count popstat_counts::*counter;  // the one counter expected to move, null none
+    choice_count allexppeaks::*counter;  // the one counter expected to move, null none
     int want;           // the peak chosen; -1 any, 0 whatever comes
   };
   const std::vector<Case> cases = {
-      {"parent", 1, false, false, true, 3, 0, 0.0, 3, &popstat_counts::evol, 3},
-      {"parent, other peak at the reference", 1, false, false, true, 3, 0, 0.0, 2, &popstat_counts::evol, 3},
+      {"parent", 1, false, false, true, 3, 0, 0.0, 3, &allexppeaks::evolcnt, 3},
+      {"parent, other peak at the reference", 1, false, false, true, 3, 0, 0.0, 2, &allexppeaks::evolcnt, 3},
       {"parent, algorithm 0", 0, false, false, true, 3, 0, 0.0, 3, nullptr, 3},
-      {"every dimension anchored", 1, false, true, true, 0, 0, 0.0, 3, &popstat_counts::other, 3},
-      {"class member, one open", 1, false, false, true, 0, 3, 50.0, 3, &popstat_counts::equ1, 3},
-      {"class member, two open", 1, false, false, false, 0, 3, 50.0, 3, &popstat_counts::equ, 3},
-      {"window, one open", 1, false, false, true, 0, 0, 50.0, 0, &popstat_counts::sel1, -1},
+      {"every dimension anchored", 1, false, true, true, 0, 0, 0.0, 3, &allexppeaks::othercnt, 3},
+      {"class member, one open", 1, false, false, true, 0, 3, 50.0, 3, &allexppeaks::equ1cnt, 3},
+      {"class member, two open", 1, false, false, false, 0, 3, 50.0, 3, &allexppeaks::equcnt, 3},
+      {"window, one open", 1, false, false, true, 0, 0, 50.0, 0, &allexppeaks::sel1cnt, -1},
       {"window, two open: not counted", 1, false, false, false, 0, 0, 50.0, 0, nullptr, 0},
-      {"improvement: parent", 1, true, true, true, 3, 0, 0.0, 3, &popstat_counts::evolbad, 3},
-      {"improvement: class member, one open", 1, true, true, true, 0, 3, 50.0, 3, &popstat_counts::bad1, 3},
-      {"improvement: class member, two open", 1, true, false, true, 0, 3, 50.0, 3, &popstat_counts::equbad, 3},
-      {"improvement: window, one open", 1, true, true, true, 0, 0, 50.0, 3, &popstat_counts::selbad, 3},
+      {"improvement: parent", 1, true, true, true, 3, 0, 0.0, 3, &allexppeaks::evolbadcnt, 3},
+      {"improvement: class member, one open", 1, true, true, true, 0, 3, 50.0, 3, &allexppeaks::bad1cnt, 3},
+      {"improvement: class member, two open", 1, true, false, true, 0, 3, 50.0, 3, &allexppeaks::equbadcnt, 3},
+      {"improvement: window, one open", 1, true, true, true, 0, 0, 50.0, 3, &allexppeaks::selbadcnt, 3},
   };
   for (const Case& c : cases) {
     Parents t;
     t.d.algo = c.algo;
-    auto& s = t.d.specs(1);
-    s.refexp.allocate(1, s.npeaks);
-    s.refexp.fill(0);
-    if (c.refhit != 0) s.refexp(c.refhit) = 1;
+    auto& s = t.d.spec(1);
+    s.refexppeak.allocate(1, s.npeaks);
+    s.refexppeak.fill(0);
+    if (c.refhit != 0) s.refexppeak(c.refhit) = 1;
     auto& c1 = t.d.atoms.cohs(1);
     auto& c2 = t.d.atoms.cohs(2);
     value_class::init_value(c1.expfreq, 2.0, 0.5);
@@ -138,10 +138,10 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
       c2.measfreq = 12.0;
       c2.fixedpeak = -1;  // held: only coh 1 may switch
     }
-    t.e(1).poppeak(1) = c.parentpeak;
+    t.e(1).popass(1) = c.parentpeak;
     if (c.memberpeak != 0) {
       exppeak_class::add_equiv(t.e(1), t.e(2));
-      t.e(2).poppeak(1) = c.memberpeak;
+      t.e(2).popass(1) = c.memberpeak;
     }
     t.a.temp = c.temp;
     t.d.switchlevel = 1.0e6;  // a coh with a position falls behind and may switch
@@ -151,12 +151,12 @@ TEST(AsnEvol, ChoicesCountedPerStrategyWithAlgorithm1) {
     } else if (c.want < 0) {
       EXPECT_NE(p, 0) << c.what;
     }
-    popstat_counts want;
+    allexppeaks want;
     if (c.counter != nullptr) want.*c.counter = {1, p == c.refhit ? 1 : 0};
-    const auto& st = t.d.exps.popstat;
-    for (const auto m : {&popstat_counts::evol, &popstat_counts::evolbad, &popstat_counts::other,
-                         &popstat_counts::sel1, &popstat_counts::selbad, &popstat_counts::bad1,
-                         &popstat_counts::equ, &popstat_counts::equ1, &popstat_counts::equbad}) {
+    const auto& st = t.d.exps;
+    for (const auto m : {&allexppeaks::evolcnt, &allexppeaks::evolbadcnt, &allexppeaks::othercnt,
+                         &allexppeaks::sel1cnt, &allexppeaks::selbadcnt, &allexppeaks::bad1cnt,
+                         &allexppeaks::equcnt, &allexppeaks::equ1cnt, &allexppeaks::equbadcnt}) {
       EXPECT_EQ((st.*m).n, (want.*m).n) << c.what;
       EXPECT_EQ((st.*m).good, (want.*m).good) << c.what;
     }

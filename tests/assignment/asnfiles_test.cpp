@@ -34,10 +34,10 @@ class FilesTest : public testing_asn::AssignmentTest {
     // Three expected peaks on two measured peaks; 1 on peak 2, 3 on peak 1.
     testing_asn::build(d, {8.0, 120.0, 8.3, 118.0}, {{1, 2, {1, 2}}, {1, 0, {3, 4}}, {1, 1, {1, 4}}});
     testing_asn::measured(d, {2});
-    d.bestpeaks.allocate(3, 2);
+    d.bestass.allocate(3, 2);
     for (int i = 1; i <= 3; ++i) {
-      d.bestpeaks(i, 1) = i;
-      d.bestpeaks(i, 2) = d.exps.peaks(i).peak;
+      d.bestass(i, 1) = i;
+      d.bestass(i, 2) = d.exps.exppeaks(i).asspeak;
     }
   }
   void TearDown() override {
@@ -57,13 +57,13 @@ class FilesTest : public testing_asn::AssignmentTest {
 TEST_F(FilesTest, AssignmentFileRoundTrip) {
   writefiles_class::write_assignment(d, file("a.txt"));
   EXPECT_EQ(lines("a.txt"), (std::vector<std::string>{"     1       2", "     2       0", "     3       1"}));
-  d.bestpeaks.fill(0);
+  d.bestass.fill(0);
   bool ok = false;
   writefiles_class::read_ass(d, file("a.txt"), ok);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(d.bestpeaks(1, 2), 2);
-  EXPECT_EQ(d.bestpeaks(3, 1), 3);
-  EXPECT_EQ(d.bestpeaks(3, 2), 1);
+  EXPECT_EQ(d.bestass(1, 2), 2);
+  EXPECT_EQ(d.bestass(3, 1), 3);
+  EXPECT_EQ(d.bestass(3, 2), 1);
 }
 
 TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
@@ -80,8 +80,8 @@ TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
     bool ok = true;
     writefiles_class::read_ass(d, file("bad.txt"), ok);
     EXPECT_FALSE(ok) << what;
-    EXPECT_EQ(d.bestpeaks(1, 2), 2) << what;
-    EXPECT_EQ(d.bestpeaks(3, 2), 1) << what;
+    EXPECT_EQ(d.bestass(1, 2), 2) << what;
+    EXPECT_EQ(d.bestass(3, 2), 1) << what;
   }
   bool ok = true;
   writefiles_class::read_ass(d, file("missing.txt"), ok);
@@ -92,7 +92,7 @@ TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
 TEST_F(FilesTest, CorrectnessLogAppends) {
   d.aux7 = 12;
   d.refagree = 87.5;
-  d.score = 0.25;
+  d.totalscore = 0.25;
   writefiles_class::write_correct(d, 3, file("x"));
   writefiles_class::write_correct(d, 4, file("x"), 61);
   EXPECT_EQ(lines("x_stat_corr.txt"),
@@ -100,15 +100,15 @@ TEST_F(FilesTest, CorrectnessLogAppends) {
 }
 
 TEST_F(FilesTest, ExpectedPeakReport) {
-  auto& s = d.specs(1);
+  auto& s = d.spec(1);
   s.name = file("hsqc");
-  s.acc.allocate(1, 2);
-  s.acc.fill(0.05);
-  s.pos.allocate(2, 2);
-  s.pos(1, 1) = 8.0;
-  s.pos(2, 1) = 118.0;
-  s.pos(1, 2) = 8.0;
-  s.pos(2, 2) = 120.0;
+  s.accdefault.allocate(1, 2);
+  s.accdefault.fill(0.05);
+  s.ppm.allocate(2, 2);
+  s.ppm(1, 1) = 8.0;
+  s.ppm(2, 1) = 118.0;
+  s.ppm(1, 2) = 8.0;
+  s.ppm(2, 2) = 120.0;
   spec_class::build_rangetree(s);
   const char* names[] = {"H", "N", "H", "N"};
   for (auto& c : d.atoms.cohs) {
@@ -122,11 +122,11 @@ TEST_F(FilesTest, ExpectedPeakReport) {
   value_class::init_value(d.atoms.cohs(1).reffreq, 8.0, 0.05);
   value_class::init_value(d.atoms.cohs(2).reffreq, 120.0, 0.05);
   value_class::init_value(d.atoms.cohs(4).reffreq, 117.0, 0.05);
-  for (auto& e : d.exps.peaks) {
+  for (auto& e : d.exps.exppeaks) {
     e.pexist = 0.5;
     e.dimscore.allocate(1, 2);
     e.dimscore.fill(1.0);
-    e.peaksum = 2.0;
+    e.peakscore = 2.0;
   }
   writefiles_class::write_exppeaks(d);
   EXPECT_EQ(lines("hsqc.expeaks.asn"),
@@ -177,14 +177,14 @@ TEST_F(FilesTest, WritersThatNoCommandCalls) {
   EXPECT_EQ(all[1].back(), '=');
   EXPECT_EQ(all[4].back(), '!');
   // Paths: the label, "p:", pexist0 and the kind.
-  d.exps.peaks(1).pexist0 = 0.75;
-  d.exps.peaks(1).kind = 3;
+  d.exps.exppeaks(1).pexist0 = 0.75;
+  d.exps.exppeaks(1).pathnr = 3;
   writefiles_class::write_exppeakspath(d, file("hsqc"));
   const std::vector<std::string> path = lines("hsqc.expeaks.path");
   ASSERT_EQ(path.size(), 3u);
   EXPECT_EQ(path[0], "    1 H(ALA 1) N(ALA 1)   p: 0.75   3");
   // Path statistics: spectra, then the rows of each spectrum's column.
-  d.specs(1).name = "hsqc";
+  d.spec(1).name = "hsqc";
   Array2<std::int32_t> first(2, 1), second(2, 1);
   first(1, 1) = 10;
   first(2, 1) = 20;
@@ -197,17 +197,17 @@ TEST_F(FilesTest, WritersThatNoCommandCalls) {
   EXPECT_EQ(lines("pathstat.txt"), (std::vector<std::string>{" 1", " 1", "hsqc", "  10    7", "  20   12"}));
   // The assigned peak list of spectrum 1: peak 1 carries expected peak 3,
   // peak 2 expected peak 1.
-  auto& sp = d.specs(1);
-  sp.pos.allocate(2, 2);
-  sp.pos(1, 1) = 8.3;
-  sp.pos(2, 1) = 118.0;
-  sp.pos(1, 2) = 8.0;
-  sp.pos(2, 2) = 120.0;
-  sp.listnr.allocate(1, 2);
-  sp.listnr(1) = 11;
-  sp.listnr(2) = 12;
-  sp.peaknr.allocate(1, 2);
-  sp.peaknr.fill(0);
+  auto& sp = d.spec(1);
+  sp.ppm.allocate(2, 2);
+  sp.ppm(1, 1) = 8.3;
+  sp.ppm(2, 1) = 118.0;
+  sp.ppm(1, 2) = 8.0;
+  sp.ppm(2, 2) = 120.0;
+  sp.npk.allocate(1, 2);
+  sp.npk(1) = 11;
+  sp.npk(2) = 12;
+  sp.peakrow.allocate(1, 2);
+  sp.peakrow.fill(0);
   writefiles_class::write_asspeaks2(d, 1, file("hsqc"));
   const std::vector<std::string> ass = lines("hsqc_ass.peaks");
   ASSERT_EQ(ass.size(), 5u);

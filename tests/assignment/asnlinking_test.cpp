@@ -35,26 +35,26 @@ struct LinkProblem {
       atom_class::init_measfspec(c, d.nspec);
       c.res = c.id <= 2 ? 1 : 2;
     }
-    for (auto& e : d.exps.peaks) e.res = d.atoms.cohs(e.cohs(1)).res;
-    for (auto& s : d.specs) {
+    for (auto& e : d.exps.exppeaks) e.firstres = d.atoms.cohs(e.cohs(1)).res;
+    for (auto& s : d.spec) {
       testing_asn::link_arrays(s, 0.05);
       for (int p = 1; p <= s.npeaks; ++p) {
-        s.pos(1, p) = 1.0 * p + 0.1 * s.id;
-        s.pos(2, p) = 2.0 * p - 0.3 * s.id;
+        s.ppm(1, p) = 1.0 * p + 0.1 * s.id;
+        s.ppm(2, p) = 2.0 * p - 0.3 * s.id;
       }
     }
-    d.specs(1).linkgrp(1, 1) = 1;
-    d.specs(2).linkgrp(2, 2) = 2;
-    d.specs(2).linkkind(2, 2) = 2;
-    d.nlinks = 2;
-    d.linkcount.allocate(1, 2);
-    d.linkcount.fill(0);
-    d.linkcoh.allocate(1, 2);
-    d.linkcoh.fill(0);
+    d.spec(1).resclass(1, 1) = 1;
+    d.spec(2).resclass(2, 2) = 2;
+    d.spec(2).classkind(2, 2) = 2;
+    d.maxgroup = 2;
+    d.groupcount.allocate(1, 2);
+    d.groupcount.fill(0);
+    d.groupowner.allocate(1, 2);
+    d.groupowner.fill(0);
     ac::init_assign(a, d);
   }
   ~LinkProblem() { ac::del_assign(a); }
-  exppeak_class::exppeak& e(int id) { return d.exps.peaks(id); }
+  exppeak_class::exppeak& e(int id) { return d.exps.exppeaks(id); }
 };
 
 // A step: link expected peak e to measured peak p, or unlink it (p = 0).
@@ -85,7 +85,7 @@ TEST(AsnLinking, SequencesKeepEveryCountConsistent) {
     }
     ac::reset_allpeakass(t.a);
     testing_asn::expect_links_consistent(t.d);
-    for (const auto& e : t.d.exps.peaks) EXPECT_EQ(e.state, 2);
+    for (const auto& e : t.d.exps.exppeaks) EXPECT_EQ(e.state, 2);
   }
 }
 
@@ -93,26 +93,26 @@ TEST(AsnLinking, UnlinkingFirstOfTwoMovesTheSecond) {
   LinkProblem t;
   ac::set_peakass(t.a, t.e(1), 1);
   ac::set_peakass(t.a, t.e(3), 1);
-  EXPECT_EQ(t.d.specs(1).nass(1), 2);
-  EXPECT_EQ(testing_asn::ids(t.d.specs(1).asspeaks(1)), (std::vector<int>{1, 3}));
-  EXPECT_EQ(t.d.linkcount(1), 2);
-  EXPECT_EQ(t.d.linkcoh(1), 1);  // residue of coh 1
+  EXPECT_EQ(t.d.spec(1).nass(1), 2);
+  EXPECT_EQ(testing_asn::ids(t.d.spec(1).asslist(1)), (std::vector<int>{1, 3}));
+  EXPECT_EQ(t.d.groupcount(1), 2);
+  EXPECT_EQ(t.d.groupowner(1), 1);  // residue of coh 1
   ac::reset_peakass(t.a, t.e(1));
-  EXPECT_EQ(testing_asn::ids(t.d.specs(1).asspeaks(1)), (std::vector<int>{3}));
-  EXPECT_EQ(t.e(3).peakpos, 1);
-  EXPECT_EQ(t.d.linkcoh(1), 1);
+  EXPECT_EQ(testing_asn::ids(t.d.spec(1).asslist(1)), (std::vector<int>{3}));
+  EXPECT_EQ(t.e(3).asslink, 1);
+  EXPECT_EQ(t.d.groupowner(1), 1);
   ac::reset_peakass(t.a, t.e(3));
-  EXPECT_EQ(t.d.specs(1).nass(1), 0);
-  EXPECT_EQ(t.d.linkcount(1), 0);
-  EXPECT_EQ(t.d.linkcoh(1), 0);
+  EXPECT_EQ(t.d.spec(1).nass(1), 0);
+  EXPECT_EQ(t.d.groupcount(1), 0);
+  EXPECT_EQ(t.d.groupowner(1), 0);
 }
 
 TEST(AsnLinking, CohBoundGroupAndFrequencies) {
   LinkProblem t;
   ac::set_peakass(t.a, t.e(4), 2);  // dimension 2 is coh 5, bound to the coh
-  EXPECT_EQ(t.d.linkcoh(2), 5);
-  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfreq, t.d.specs(2).pos(2, 2));
-  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfspec(2), t.d.specs(2).pos(2, 2));
+  EXPECT_EQ(t.d.groupowner(2), 5);
+  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfreq, t.d.spec(2).ppm(2, 2));
+  EXPECT_DOUBLE_EQ(t.d.atoms.cohs(5).measfspec(2), t.d.spec(2).ppm(2, 2));
   EXPECT_EQ(t.d.atoms.cohs(5).measfspec(1), no_freq);
   EXPECT_EQ(t.e(4).state, 1);
 }
@@ -130,13 +130,13 @@ TEST(AsnLinking, ResetOfSetAsideOnlyChangesState) {
 
 TEST(AsnLinking, ResetAllClearsFixedPeaks) {
   LinkProblem t;
-  t.e(1).free = false;
+  t.e(1).active = false;
   ac::set_peakass(t.a, t.e(1), 3);
   EXPECT_EQ(t.d.atoms.cohs(1).fixedpeak, -1);
   ac::reject_peakass(t.a, t.e(2));
   ac::reset_allpeakass(t.a);
   for (const auto& c : t.d.atoms.cohs) EXPECT_EQ(c.fixedpeak, 0);
-  for (const auto& e : t.d.exps.peaks) EXPECT_EQ(e.state, 2);
+  for (const auto& e : t.d.exps.exppeaks) EXPECT_EQ(e.state, 2);
   testing_asn::expect_links_consistent(t.d);
 }
 
@@ -144,13 +144,13 @@ TEST(AsnLinking, RandomLinkAndUnlinkSteps) {
   LinkProblem t;
   std::mt19937 gen(47);
   for (int step = 0; step < 20000; ++step) {
-    const int id = std::uniform_int_distribution<int>(1, t.d.exps.nexp)(gen);
+    const int id = std::uniform_int_distribution<int>(1, t.d.exps.npeaks)(gen);
     auto& e = t.e(id);
     if (e.state == 1)
       ac::reset_peakass(t.a, e);
     else
       ac::set_peakass(t.a, e,
-                      std::uniform_int_distribution<int>(1, t.d.specs(e.spec).npeaks)(gen));
+                      std::uniform_int_distribution<int>(1, t.d.spec(e.specid).npeaks)(gen));
     if (step % 97 == 0) testing_asn::expect_links_consistent(t.d);
     if (::testing::Test::HasFailure()) return;
   }
@@ -161,12 +161,12 @@ TEST(AsnLinking, InRangeIsInclusiveAndSkipsCohsWithoutFrequency) {
   LinkProblem t;
   // No coh has a frequency: every measured peak is in range.
   for (int p = 1; p <= 4; ++p) EXPECT_TRUE(ac::is_inrange(t.d, t.e(1), p));
-  auto& s = t.d.specs(1);
-  s.acc.fill(0.0625);
-  s.pos(1, 2) = 2.0;
+  auto& s = t.d.spec(1);
+  s.accdefault.fill(0.0625);
+  s.ppm(1, 2) = 2.0;
   ac::set_peakass(t.a, t.e(3), 2);  // coh 1 at 2.0; coh 2 still without frequency
-  s.pos(1, 1) = 2.0625;             // exactly the accuracy away
-  s.pos(1, 3) = 1.875;
+  s.ppm(1, 1) = 2.0625;             // exactly the accuracy away
+  s.ppm(1, 3) = 1.875;
   EXPECT_TRUE(ac::is_inrange(t.d, t.e(1), 1));
   EXPECT_FALSE(ac::is_inrange(t.d, t.e(1), 3));
 }
@@ -177,13 +177,13 @@ TEST(AsnLinking, SeedingFromSlotsAndFrequencies) {
     c.popfreq.allocate(1, 2);
     c.popfreq.fill(no_freq);
   }
-  for (auto& e : t.d.exps.peaks) {
-    e.poppeak.allocate(1, 2);
-    e.poppeak.fill(0);
+  for (auto& e : t.d.exps.exppeaks) {
+    e.popass.allocate(1, 2);
+    e.popass.fill(0);
   }
-  t.e(1).poppeak(1) = 2;  // coh 1 is in residue 1, as are expected peaks 1 and 3
+  t.e(1).popass(1) = 2;  // coh 1 is in residue 1, as are expected peaks 1 and 3
   ac::set_cohasspop(t.a, 1, 1);
-  EXPECT_EQ(t.e(1).peak, 2);
+  EXPECT_EQ(t.e(1).asspeak, 2);
   EXPECT_EQ(testing_asn::ids(t.a.toassign), (std::vector<int>{3, 6}));
   testing_asn::expect_links_consistent(t.d);
 

@@ -99,13 +99,13 @@ TEST(AsnLocal, PlainRunKeepsListsAndCountsConsistent) {
     PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}, {1, 0, {5, 6}}, {1, 0, {1, 6}}}, 6, 4,
                   {{1.0, 11.0}, {2.0, 12.0}, {3.0, 13.0}, {1.05, 13.02}});
     for (auto& c : t.d.atoms.cohs) value_class::init_value(c.expfreq, c.id % 2 ? 2.0 : 12.0, 1.0);
-    for (auto& e : t.d.exps.peaks) e.pexist0 = 1.0;
+    for (auto& e : t.d.exps.exppeaks) e.pexist0 = 1.0;
     ac::run(t.a, iterations);
     EXPECT_EQ(t.a.bestscore, -999.0);
     testing_asn::expect_links_consistent(t.d);
-    for (const auto& e : t.d.exps.peaks) {
+    for (const auto& e : t.d.exps.exppeaks) {
       if (e.state == 1)
-        EXPECT_NE(e.peak, 0) << e.id;
+        EXPECT_NE(e.asspeak, 0) << e.id;
       else
         EXPECT_EQ(e.state, 3) << e.id;
     }
@@ -171,11 +171,11 @@ struct Chain : PassProblem {
       x->allocate(2);
       x->fill(0.0);
     }
-    d.popresavg.allocate(1, 2);
-    d.popresavg.fill(0.0);
-    for (auto& e : d.exps.peaks) {
-      e.poppeak.allocate(1);
-      e.poppeak(1) = e.id;
+    d.popressmooth.allocate(1, 2);
+    d.popressmooth.fill(0.0);
+    for (auto& e : d.exps.exppeaks) {
+      e.popass.allocate(1);
+      e.popass(1) = e.id;
     }
     a.mode = 2;
     a.temp = 0.0;
@@ -207,9 +207,9 @@ TEST(AsnLocal, SeedingGrowsBreadthFirstFromTheSeeds) {
       // order of the assigned list.
       const auto order = testing_asn::ids(t.a.assigned);
       ASSERT_EQ(order.size(), static_cast<std::size_t>(c.n + c.n2)) << what;
-      for (const auto& e : t.d.exps.peaks) {
+      for (const auto& e : t.d.exps.exppeaks) {
         EXPECT_EQ(e.state, 1) << what;
-        EXPECT_EQ(e.peak, e.id) << what;
+        EXPECT_EQ(e.asspeak, e.id) << what;
       }
       EXPECT_EQ(pl::get_size2(t.a.front), 0) << what;
       EXPECT_EQ(t.a.equivscale, 3.0) << what;
@@ -236,10 +236,10 @@ TEST(AsnLocal, SeedingGrowsBreadthFirstFromTheSeeds) {
   }
 }
 
-// Whether every free expected peak is queued in the list of its state.
+// Whether every active expected peak is queued in the list of its state.
 void expect_lists_consistent(const PassProblem& t, const std::string& when) {
-  for (const auto& e : t.d.exps.peaks) {
-    if (!e.free) continue;
+  for (const auto& e : t.d.exps.exppeaks) {
+    if (!e.active) continue;
     const auto& list = e.state == 1 ? t.a.assigned : e.state == 2 ? t.a.toassign : t.a.rejected;
     EXPECT_TRUE(pl::in_list(list, e.id)) << when << ": expected peak " << e.id << " state " << e.state;
   }
@@ -257,7 +257,7 @@ TEST(AsnLocal, ListsAndCountsConsistentAfterEveryPass) {
   for (const int mode : {1, 2}) {
     PassProblem t(peaks, 8, 7, pos);
     for (auto& c : t.d.atoms.cohs) value_class::init_value(c.expfreq, c.id % 2 ? 2.5 : 12.5, 1.0);
-    for (auto& e : t.d.exps.peaks) e.pexist0 = 0.3 + 0.07 * e.id;
+    for (auto& e : t.d.exps.exppeaks) e.pexist0 = 0.3 + 0.07 * e.id;
     const ac::PeakChooser choose = mode == 2 ? ac::PeakChooser(ac::get_evolpeak) : ac::PeakChooser(ac::get_peak);
     if (mode == 1) {
       ac::init_peaklists(t.a);
@@ -275,16 +275,16 @@ TEST(AsnLocal, ListsAndCountsConsistentAfterEveryPass) {
       ac::run(t.a, 50);
       t.d.parents.allocate(1);
       t.d.parents(1) = 1;
-      for (auto& e : t.d.exps.peaks) {
-        e.poppeak.allocate(1);
-        e.poppeak(1) = e.peak;
+      for (auto& e : t.d.exps.exppeaks) {
+        e.popass.allocate(1);
+        e.popass(1) = e.asspeak;
       }
       for (auto* x : {&t.d.resmin, &t.d.resmax}) {
         x->allocate(2);
         x->fill(0.0);
       }
-      t.d.popresavg.allocate(1, 2);
-      t.d.popresavg.fill(0.0);
+      t.d.popressmooth.allocate(1, 2);
+      t.d.popressmooth.fill(0.0);
       ac::reset_allpeakass(t.a);
       t.a.mode = 2;
       t.a.temp = 1.0;
@@ -373,7 +373,7 @@ TEST_F(AsnLocalProgress, Algorithm4EvaluatesEvery500Iterations) {
 // The peaks of every expected peak and its state.
 std::vector<std::pair<int, int>> outcome(const PassProblem& t) {
   std::vector<std::pair<int, int>> v;
-  for (const auto& e : t.d.exps.peaks) v.emplace_back(e.peak, e.state);
+  for (const auto& e : t.d.exps.exppeaks) v.emplace_back(e.asspeak, e.state);
   return v;
 }
 
@@ -397,7 +397,7 @@ TEST(AsnLocal, RunsOfBothModesUnderTheirOwnNames) {
     math_class::set_randseed(4);
     ac::run_init(e.a, iterations);
     EXPECT_EQ(outcome(c), outcome(e)) << iterations;
-    for (const auto& x : e.d.exps.peaks) EXPECT_NE(x.state, 2) << x.id;
+    for (const auto& x : e.d.exps.exppeaks) EXPECT_NE(x.state, 2) << x.id;
     testing_asn::expect_links_consistent(e.d);
   }
 }
@@ -407,19 +407,19 @@ TEST(AsnLocal, SeedingAndAssignmentPassAsProcedures) {
   ac::init_peaklists(t.a);
   ac::init_evolass(t.a);
   // The chain grows from its seed onto the peaks of its own links.
-  for (const auto& e : t.d.exps.peaks) {
+  for (const auto& e : t.d.exps.exppeaks) {
     EXPECT_EQ(e.state, 1) << e.id;
-    EXPECT_EQ(e.peak, e.id) << e.id;
+    EXPECT_EQ(e.asspeak, e.id) << e.id;
   }
   EXPECT_EQ(pl::get_size2(t.a.front), 0);
   // The assignment pass of the record's mode leaves nothing to assign.
   PassProblem p({{1, 0, {1, 2}}, {1, 0, {3, 4}}, {1, 0, {1, 4}}}, 4, 3, {{1.0, 11.0}, {2.0, 12.0}, {1.02, 12.01}});
   for (auto& c : p.d.atoms.cohs) value_class::init_value(c.expfreq, c.id % 2 ? 1.5 : 11.5, 2.0);
-  for (auto& e : p.d.exps.peaks) e.pexist0 = 1.0;
+  for (auto& e : p.d.exps.exppeaks) e.pexist0 = 1.0;
   p.a.mode = 1;
   ac::init_peaklists(p.a);
   ac::complete_assign(p.a);
-  for (const auto& e : p.d.exps.peaks) EXPECT_NE(e.state, 2) << e.id;
+  for (const auto& e : p.d.exps.exppeaks) EXPECT_NE(e.state, 2) << e.id;
   EXPECT_EQ(pl::get_size2(p.a.toassign), 0);
   expect_lists_consistent(p, "after the pass");
 }
@@ -428,7 +428,7 @@ TEST(AsnLocal, ResetPeaksReleasesTheMaskedDimensions) {
   for (const bool first : {true, false}) {
     Chain t(5, 0);
     ac::run(t.a, 0);
-    for (const auto& e : t.d.exps.peaks) ASSERT_EQ(e.state, 1);
+    for (const auto& e : t.d.exps.exppeaks) ASSERT_EQ(e.state, 1);
     pl::del_allpeaks(t.a.toassign);
     // Expected peak 3 links cohs 3 and 4; 2 shares coh 3, 4 shares coh 4.
     Array<bool> mask(1, 2);
@@ -436,7 +436,7 @@ TEST(AsnLocal, ResetPeaksReleasesTheMaskedDimensions) {
     mask(2) = !first;
     ac::reset_peaks(t.a, t.e(3), mask);
     EXPECT_EQ(t.e(3).state, 2);
-    EXPECT_EQ(t.e(3).peak, 0);
+    EXPECT_EQ(t.e(3).asspeak, 0);
     EXPECT_FALSE(pl::in_list(t.a.toassign, 3));
     const int released = first ? 2 : 4, kept = first ? 4 : 2;
     EXPECT_EQ(t.e(released).state, 2) << first;
@@ -462,7 +462,7 @@ TEST(AsnLocal, RunDoesNothingOutsidePlainMode) {
   t.a.mode = 3;
   ac::run(t.a, 10);
   EXPECT_EQ(t.e(1).state, 2);
-  EXPECT_EQ(t.e(1).peak, 0);
+  EXPECT_EQ(t.e(1).asspeak, 0);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(AsnNeighbours2kpuTest, NeighboursAndWeightsMatchRecounts) {
   make_2kpu(p);
   ASSERT_FALSE(HasFatalFailure());
   auto& d = p.d;
-  ASSERT_GT(d.exps.nexp, 400);
+  ASSERT_GT(d.exps.npeaks, 400);
   ad::set_cohneighbours(d);
   const int n = d.atoms.ncoh;
   // Recount over all expected peaks in their order: the cohs met with each

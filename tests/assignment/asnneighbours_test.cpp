@@ -36,8 +36,8 @@ TEST_F(AsnNeighboursTest, ListsAndWeights) {
          {2, 0, {1, 4, 4}, 0.3}});
   twins(d, 2, 3);
   measured(d, {0, 0});
-  d.specs(1).degfrac = 0.1;
-  d.specs(2).degfrac = 0.5;
+  d.spec(1).degfrac = 0.1;
+  d.spec(2).degfrac = 0.5;
   ad::set_cohneighbours(d);
   const auto& c1 = d.atoms.cohs(1);
   EXPECT_EQ(ids(c1.neigh), (std::vector<int>{3, 4}));  // 2 left out for its twin 3

@@ -55,9 +55,9 @@ struct Leucine {
     score_class::init_score(d);
     ac::init_assign(a, d);
     ac::reset_allpeakass(a);
-    ac::set_peakass(a, d.exps.peaks(1), 2);
-    ac::set_peakass(a, d.exps.peaks(2), 1);
-    ac::set_peakass(a, d.exps.peaks(3), 3);
+    ac::set_peakass(a, d.exps.exppeaks(1), 2);
+    ac::set_peakass(a, d.exps.exppeaks(2), 1);
+    ac::set_peakass(a, d.exps.exppeaks(3), 3);
     double score = 0.0;
     score_class::score_ass(d, score);
   }
@@ -118,9 +118,9 @@ TEST(AsnPermute, LeucineFindsTheExchangedPairs) {
   EXPECT_EQ(tail, (std::vector<std::string>{" max in  2 1 3", " *** Inf correct", " *** freq correct",
                                             " *** ass correct"}));
   // The residue keeps the frequencies it had: CG/HG on the CD1/QD1 peak.
-  EXPECT_EQ(t.d.exps.peaks(1).peak, 2);
-  EXPECT_EQ(t.d.exps.peaks(2).peak, 1);
-  EXPECT_EQ(t.d.exps.peaks(3).peak, 3);
+  EXPECT_EQ(t.d.exps.exppeaks(1).asspeak, 2);
+  EXPECT_EQ(t.d.exps.exppeaks(2).asspeak, 1);
+  EXPECT_EQ(t.d.exps.exppeaks(3).asspeak, 3);
   EXPECT_NEAR(t.d.atoms.cohs(1).measfreq, 24.7, 1e-9);
   EXPECT_NEAR(t.d.atoms.cohs(2).measfreq, 26.8, 1e-9);
 }
@@ -133,9 +133,9 @@ TEST(AsnPermute, LeucineTestSkipsOtherAndIncompleteResidues) {
   {
     // QD2 without a frequency: not tested, nothing moved.
     Leucine t;
-    ac::reset_peakass(t.a, t.d.exps.peaks(3));
+    ac::reset_peakass(t.a, t.d.exps.exppeaks(3));
     EXPECT_EQ(t.run(), "");
-    EXPECT_EQ(t.d.exps.peaks(1).peak, 2);
+    EXPECT_EQ(t.d.exps.exppeaks(1).asspeak, 2);
     EXPECT_EQ(t.d.atoms.cohs(6).measfreq, no_freq);
   }
 }
@@ -145,7 +145,7 @@ TEST(AsnPermute, LeucineTestSkipsOtherAndIncompleteResidues) {
 // both pairs back on their own peaks.
 TEST(AsnPermute, GivenFrequencyTakesPartInThePermutation) {
   Leucine t;
-  ac::reset_peakass(t.a, t.d.exps.peaks(1));
+  ac::reset_peakass(t.a, t.d.exps.exppeaks(1));
   value_class::init_value(t.d.atoms.cohs(1).assfreq, 24.7, 0.02);
   value_class::init_value(t.d.atoms.cohs(4).assfreq, 0.90, 0.02);
   ASSERT_EQ(t.d.atoms.cohs(1).measfreq, no_freq);
@@ -153,8 +153,8 @@ TEST(AsnPermute, GivenFrequencyTakesPartInThePermutation) {
   names(1) = "CG";
   names(2) = "CD1";
   ac::permute_atoms(t.a, 11, names, 1);
-  EXPECT_EQ(t.d.exps.peaks(1).peak, 1);
-  EXPECT_EQ(t.d.exps.peaks(2).peak, 2);
+  EXPECT_EQ(t.d.exps.exppeaks(1).asspeak, 1);
+  EXPECT_EQ(t.d.exps.exppeaks(2).asspeak, 2);
   EXPECT_NEAR(t.d.atoms.cohs(2).assfreq.val, 24.7, 1e-9);
   EXPECT_NEAR(t.d.atoms.cohs(5).assfreq.val, 0.90, 1e-9);
 }

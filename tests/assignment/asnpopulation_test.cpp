@@ -45,12 +45,12 @@ TEST_F(AsnPopulationTest, SaveAssignmentFillsTheSlotAndAveragesOverAllSlots) {
   ad::assigndata d;
   problem(d, 4);
   for (int i = 1; i <= 4; ++i) d.atoms.cohs(i).score = i;  // coh scores 1..4
-  d.exps.peaks(2).free = false;
-  d.exps.peaks(1).score = 0.5;
+  d.exps.exppeaks(2).active = false;
+  d.exps.exppeaks(1).peakvalue = 0.5;
   d.seq.resscore(2) = 3.0;
   d.seq.resavg(1) = 1.5;
   d.seq.resconnect(2) = 0.25;
-  d.score = 10.0;
+  d.totalscore = 10.0;
   double score = 0.0;
   double average = 0.0;
   ad::save_assignment(d, 2, score, average);
@@ -59,27 +59,27 @@ TEST_F(AsnPopulationTest, SaveAssignmentFillsTheSlotAndAveragesOverAllSlots) {
   EXPECT_EQ(d.avgscore, 2.5);
   EXPECT_EQ(d.atoms.cohs(3).popfreq(2), 7.9);
   EXPECT_EQ(d.atoms.cohs(3).popscore(2), 3.0);
-  EXPECT_EQ(d.exps.peaks(1).poppeak(2), 5);
-  EXPECT_EQ(d.exps.peaks(1).popscore(2), 0.5);
-  EXPECT_EQ(d.exps.peaks(3).poppeak(2), 0);
-  EXPECT_EQ(d.exps.peakit, 4);  // the walk leaves the iterator past the end
-  EXPECT_EQ(d.poprescore(2, 2), 3.0);
-  EXPECT_EQ(d.popresavg(2, 1), 1.5);
+  EXPECT_EQ(d.exps.exppeaks(1).popass(2), 5);
+  EXPECT_EQ(d.exps.exppeaks(1).popvalue(2), 0.5);
+  EXPECT_EQ(d.exps.exppeaks(3).popass(2), 0);
+  EXPECT_EQ(d.exps.itpos, 4);  // the walk leaves the iterator past the end
+  EXPECT_EQ(d.popresscore(2, 2), 3.0);
+  EXPECT_EQ(d.popressmooth(2, 1), 1.5);
   EXPECT_EQ(d.popresconn(2, 2), 0.25);
-  EXPECT_EQ(d.popexpscore(2, 1), 3.0);  // cohs 1 + 2
-  EXPECT_EQ(d.popexpscore(2, 2), 0.0);  // inactive
-  EXPECT_EQ(d.popexpscore(2, 3), 2.0);  // coh 1 in both dimensions
+  EXPECT_EQ(d.poppeakscore(2, 1), 3.0);  // cohs 1 + 2
+  EXPECT_EQ(d.poppeakscore(2, 2), 0.0);  // inactive
+  EXPECT_EQ(d.poppeakscore(2, 3), 2.0);  // coh 1 in both dimensions
 
   // A second save into the same slot overwrites it completely.
-  d.score = 2.0;
-  d.exps.peaks(1).peak = 0;
+  d.totalscore = 2.0;
+  d.exps.exppeaks(1).asspeak = 0;
   d.seq.resscore(2) = 0.0;
   d.atoms.cohs(3).measfreq = no_freq;
   ad::save_assignment(d, 2, score, average);
   ad::save_assignment(d, 4, score, average);
   EXPECT_EQ(average, 1.0);
-  EXPECT_EQ(d.exps.peaks(1).poppeak(2), 0);
-  EXPECT_EQ(d.poprescore(2, 2), 0.0);
+  EXPECT_EQ(d.exps.exppeaks(1).popass(2), 0);
+  EXPECT_EQ(d.popresscore(2, 2), 0.0);
   EXPECT_EQ(d.atoms.cohs(3).popfreq(2), no_freq);
 }
 
@@ -87,19 +87,19 @@ TEST_F(AsnPopulationTest, SaveBestKeepsTheMeasuredPeakOfEveryExpectedPeak) {
   ad::assigndata d;
   problem(d, 2);
   ad::save_best(d);
-  ASSERT_EQ(d.bestpeaks.extent(1), 3);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.bestpeaks(i, 1), i);
-  EXPECT_EQ(d.bestpeaks(1, 2), 5);
-  EXPECT_EQ(d.bestpeaks(2, 2), 6);
-  EXPECT_EQ(d.bestpeaks(3, 2), 0);
-  d.exps.peaks(2).peak = 9;
+  ASSERT_EQ(d.bestass.extent(1), 3);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.bestass(i, 1), i);
+  EXPECT_EQ(d.bestass(1, 2), 5);
+  EXPECT_EQ(d.bestass(2, 2), 6);
+  EXPECT_EQ(d.bestass(3, 2), 0);
+  d.exps.exppeaks(2).asspeak = 9;
   ad::save_best(d);
-  EXPECT_EQ(d.bestpeaks(2, 2), 9);
+  EXPECT_EQ(d.bestass(2, 2), 9);
 
   ad::assigndata empty;
   ad::save_best(empty);
-  EXPECT_TRUE(empty.bestpeaks.allocated());
-  EXPECT_EQ(empty.bestpeaks.extent(1), 0);
+  EXPECT_TRUE(empty.bestass.allocated());
+  EXPECT_EQ(empty.bestass.extent(1), 0);
 }
 
 TEST_F(AsnPopulationTest, ParentPositionFollowsThePowerRule) {
@@ -161,28 +161,28 @@ TEST_F(AsnPopulationTest, ParentSelectionPrefersTheBestSlotsOfTheBlock) {
 TEST_F(AsnPopulationTest, OptionalPassesSwitchAndKeepPeaks) {
   ad::assigndata d;
   problem(d, 1);
-  d.exps.peaks(2).optional = true;
-  d.exps.peaks(3).free = false;  // e.g. a peak with a given measured peak
-  d.exps.peaks(3).given2 = 4;
+  d.exps.exppeaks(2).optional = true;
+  d.exps.exppeaks(3).active = false;  // e.g. a peak with a given measured peak
+  d.exps.exppeaks(3).keptpeak = 4;
   ae::turnoff_optional(d.exps);
-  EXPECT_TRUE(d.exps.peaks(1).free);
-  EXPECT_FALSE(d.exps.peaks(2).free);
-  EXPECT_TRUE(d.exps.peaks(3).free);
-  EXPECT_EQ(d.exps.peaks(3).given2, 0);
-  d.exps.peaks(3).peak = 7;  // assigned in the first pass
+  EXPECT_TRUE(d.exps.exppeaks(1).active);
+  EXPECT_FALSE(d.exps.exppeaks(2).active);
+  EXPECT_TRUE(d.exps.exppeaks(3).active);
+  EXPECT_EQ(d.exps.exppeaks(3).keptpeak, 0);
+  d.exps.exppeaks(3).asspeak = 7;  // assigned in the first pass
   ae::activate_optional(d.exps);
-  EXPECT_FALSE(d.exps.peaks(1).free);
-  EXPECT_EQ(d.exps.peaks(1).given2, 5);
-  EXPECT_TRUE(d.exps.peaks(2).free);
-  EXPECT_FALSE(d.exps.peaks(3).free);
-  EXPECT_EQ(d.exps.peaks(3).given2, 7);
+  EXPECT_FALSE(d.exps.exppeaks(1).active);
+  EXPECT_EQ(d.exps.exppeaks(1).keptpeak, 5);
+  EXPECT_TRUE(d.exps.exppeaks(2).active);
+  EXPECT_FALSE(d.exps.exppeaks(3).active);
+  EXPECT_EQ(d.exps.exppeaks(3).keptpeak, 7);
 }
 
 TEST_F(AsnPopulationTest, CountsOfAssignedExpectedPeaks) {
   ad::assigndata d;
   problem(d, 1);
-  d.exps.peaks(1).peaksum = 0.0;  // assigned, not scored
-  d.exps.peaks(2).peaksum = 1.5;
+  d.exps.exppeaks(1).peakscore = 0.0;  // assigned, not scored
+  d.exps.exppeaks(2).peakscore = 1.5;
   std::int32_t nall = 0;
   std::int32_t nass = 0;
   std::int32_t nscored = 0;
@@ -194,11 +194,11 @@ TEST_F(AsnPopulationTest, CountsOfAssignedExpectedPeaks) {
   // Per spectrum: assigned, matching, long-range, long-range matching.
   for (int i = 1; i <= 4; ++i) value_class::init_value(d.atoms.cohs(i).reffreq, 0.0, 0.02);
   for (int i = 1; i <= 4; ++i) d.atoms.cohs(i).measfreq = 0.0, d.atoms.cohs(i).state = 1;
-  d.exps.peaks(1).state = 1;
-  d.exps.peaks(1).resspan = 3;  // residues 10 and 13
-  d.exps.peaks(2).state = 1;
-  d.exps.peaks(2).resspan = 2;  // residues 10 and 12
-  d.exps.peaks(3).state = 2;    // active but not assigned
+  d.exps.exppeaks(1).state = 1;
+  d.exps.exppeaks(1).resspan = 3;  // residues 10 and 13
+  d.exps.exppeaks(2).state = 1;
+  d.exps.exppeaks(2).resspan = 2;  // residues 10 and 12
+  d.exps.exppeaks(3).state = 2;    // active but not assigned
   Array2<std::int32_t> counts(1, 4);
   counts.fill(7);
   ae::check_peakassspec(d.exps, counts);
@@ -263,20 +263,20 @@ TEST_F(AsnPopulationTest, BlockStatisticsPrintDefinedValuesAndAppendOneLine) {
   fs::current_path(dir);
   ad::assigndata d;
   problem(d, 1);
-  d.exps.peaks(2).inpop = true;
-  auto& st = d.exps.popstat;
-  st.equ = {4, 1};
-  st.evol = {8, 2};
+  d.exps.exppeaks(2).inpop = true;
+  auto& st = d.exps;
+  st.equcnt = {4, 1};
+  st.evolcnt = {8, 2};
   ae::eval_solinpop(d.exps);
   ASSERT_EQ(lines_.size(), 3u);
   EXPECT_EQ(lines_[0], "    Avg perc of match   0.000");  // level-1 indent
   EXPECT_EQ(lines_[1], "    Avg perc of mutation   0.000");
   EXPECT_EQ(lines_[2], "      25.000     4   0.000     0");
   ae::reset_solinpop(d.exps);
-  EXPECT_EQ(st.equ.n, 0);
-  EXPECT_EQ(st.evol.good, 0);
-  EXPECT_TRUE(d.exps.peaks(2).inpop0);
-  EXPECT_FALSE(d.exps.peaks(2).inpop);
+  EXPECT_EQ(st.equcnt.n, 0);
+  EXPECT_EQ(st.evolcnt.good, 0);
+  EXPECT_TRUE(d.exps.exppeaks(2).inpopold);
+  EXPECT_FALSE(d.exps.exppeaks(2).inpop);
   ae::eval_solinpop(d.exps);
   std::ifstream in("inpop.txt");
   std::vector<std::string> file;

@@ -28,23 +28,23 @@ class AsnReportTest : public testing_asn::AssignmentTest {
   // tolerances 0.02 and 0.4, hydrogen then nitrogen.
   void spectra(const std::vector<std::string>& names) {
     for (int s = 1; s <= d.nspec; ++s) {
-      auto& sp = d.specs(s);
+      auto& sp = d.spec(s);
       sp.name = names[static_cast<std::size_t>(s - 1)];
-      sp.tol.allocate(1, 2);
-      sp.tol(1) = 0.02;
-      sp.tol(2) = 0.4;
-      sp.acc = sp.tol;
+      sp.acc.allocate(1, 2);
+      sp.acc(1) = 0.02;
+      sp.acc(2) = 0.4;
+      sp.accdefault = sp.acc;
       sp.element.allocate(1, 2);
       sp.element(1) = 1;
       sp.element(2) = 3;
-      sp.perm.allocate(1, 2);
-      sp.perm(1) = 1;
-      sp.perm(2) = 2;
-      sp.pos.allocate(2, std::max(sp.npeaks, 1));
-      sp.listnr.allocate(1, std::max(sp.npeaks, 1));
+      sp.iperm.allocate(1, 2);
+      sp.iperm(1) = 1;
+      sp.iperm(2) = 2;
+      sp.ppm.allocate(2, std::max(sp.npeaks, 1));
+      sp.npk.allocate(1, std::max(sp.npeaks, 1));
       for (int p = 1; p <= sp.npeaks; ++p) {
-        sp.listnr(p) = 100 + p;
-        for (int k = 1; k <= 2; ++k) sp.pos(k, p) = 1.0 + p / 10.0 + k;
+        sp.npk(p) = 100 + p;
+        for (int k = 1; k <= 2; ++k) sp.ppm(k, p) = 1.0 + p / 10.0 + k;
       }
     }
     d.seq.nres = 1;
@@ -133,8 +133,8 @@ TEST_F(AsnReportTest, PeakListTable) {
                      {{1, 1, {1, 2}}, {1, 2, {3, 2}}, {1, 0, {3, 1}}, {2, 0, {1, 3}}});
   testing_asn::measured(d, {3, 0});
   spectra({"hsqc", "noesy"});
-  d.specs(1).nexp = 3;
-  d.specs(2).nexp = 1;
+  d.spec(1).nexppeaks = 3;
+  d.spec(2).nexppeaks = 1;
   ec::make_statisticsasspeaks(d);
   EXPECT_TRUE(printed("Lists    #Expected     Assigned       #Measured     Assigned   exp/meas Assigned"))
       << line_with("Lists");
@@ -154,7 +154,7 @@ TEST_F(AsnReportTest, PeakListTable) {
     lines_.clear();
     d.evalmode = d.haveref = true;
     d.useshifts = k.useshifts;
-    d.exps.peaks(1).resspan = 3;  // one assigned long-range peak
+    d.exps.exppeaks(1).resspan = 3;  // one assigned long-range peak
     ec::make_statisticsasspeaks(d);
     EXPECT_TRUE(printed("noRef: Number of expected peaks")) << k.useshifts;
     EXPECT_EQ(printed("Match: Number of assigned peaks"), k.match) << k.useshifts;
@@ -169,7 +169,7 @@ TEST_F(AsnReportTest, PeakPaths) {
   testing_asn::build(d, {8.0, 120.0}, peaks);
   testing_asn::measured(d, {9});
   spectra({"hnca"});
-  for (auto& e : d.exps.peaks) e.kind = 2;
+  for (auto& e : d.exps.exppeaks) e.pathnr = 2;
   ec::print_peakpaths(d);
   EXPECT_TRUE(printed("Path   1 (0.00):              0            0.00"));
   EXPECT_TRUE(printed("Path   2 (0.95):             12           75.00"));
@@ -244,16 +244,16 @@ TEST_F(AsnReportTest, ProjectionMatchesInPasses) {
   d.exps.specpos.fill(0);
   const double pos[2][2][2] = {{{1.0, 1.0}, {1.12, 1.0}}, {{1.04, 1.0}, {1.0, 1.09}}};
   for (int s = 1; s <= 2; ++s) {
-    auto& sp = d.specs(s);
-    sp.tol.fill(0.1);
-    sp.nucleus.allocate(1, 2);
-    sp.nucleus(1) = 1;
-    sp.nucleus(2) = 7;
-    sp.order.allocate(2, 2);
+    auto& sp = d.spec(s);
+    sp.acc.fill(0.1);
+    sp.atomtype.allocate(1, 2);
+    sp.atomtype(1) = 1;
+    sp.atomtype(2) = 7;
+    sp.sortidx.allocate(2, 2);
     for (int p = 1; p <= 2; ++p)
       for (int k = 1; k <= 2; ++k) {
-        sp.pos(k, p) = pos[s - 1][p - 1][k - 1];
-        sp.order(k, p) = p;
+        sp.ppm(k, p) = pos[s - 1][p - 1][k - 1];
+        sp.sortidx(k, p) = p;
       }
     spec_class::sort_peaks(sp);
   }

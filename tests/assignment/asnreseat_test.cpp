@@ -33,11 +33,11 @@ struct Problem {
       c.tol = 0.25;
       c.res = 1;
     }
-    auto& s = d.specs(1);
+    auto& s = d.spec(1);
     testing_asn::link_arrays(s, 0.25);
     for (int p = 1; p <= s.npeaks; ++p) {
-      s.pos(1, p) = 2.0 * p - 1.0;
-      s.pos(2, p) = 2.0 * p;
+      s.ppm(1, p) = 2.0 * p - 1.0;
+      s.ppm(2, p) = 2.0 * p;
     }
     ac::init_assign(a, d);
   }
@@ -73,22 +73,22 @@ TEST(AsnReseat, PeaksOutOfRange) {
   };
   for (const Case c : {Case{0.0, false, false}, Case{0.25, true, false}, Case{0.5, true, true}}) {
     Problem t;
-    ac::set_peakass(t.a, t.d.exps.peaks(1), 1);
-    ASSERT_EQ(t.d.exps.peaks(1).state, 1);
+    ac::set_peakass(t.a, t.d.exps.exppeaks(1), 1);
+    ASSERT_EQ(t.d.exps.exppeaks(1).state, 1);
     auto& coh = t.d.atoms.cohs(1);
     coh.measfreq = 1.0 + c.offset;
     std::ostringstream out;
     ac::show_peaksoutofrange(t.d, 1, out);
     EXPECT_EQ(out.str().find("peak out of range") != std::string::npos, c.shown) << c.offset;
     ac::reset_peaksoutofrange(t.d);
-    const auto& e = t.d.exps.peaks(1);
+    const auto& e = t.d.exps.exppeaks(1);
     EXPECT_EQ(e.state, c.reset ? 2 : 1) << c.offset;
-    EXPECT_EQ(e.peak, c.reset ? 0 : 1) << c.offset;
-    EXPECT_EQ(t.d.specs(1).nass(1), c.reset ? 0 : 1) << c.offset;
+    EXPECT_EQ(e.asspeak, c.reset ? 0 : 1) << c.offset;
+    EXPECT_EQ(t.d.spec(1).nass(1), c.reset ? 0 : 1) << c.offset;
     // never queued
     EXPECT_EQ(pl::get_size2(t.a.toassign), 0);
     // the expected peak without a measured peak is left alone
-    EXPECT_EQ(t.d.exps.peaks(2).state, 2);
+    EXPECT_EQ(t.d.exps.exppeaks(2).state, 2);
   }
 }
 
@@ -96,11 +96,11 @@ TEST(AsnReseat, NearestPeakPassSetsAsideWithoutFrequency) {
   Problem t;
   // coh 3 has neither a position nor a given frequency
   std::int32_t p = -1;
-  ac::get_closepeak(t.a, t.d.exps.peaks(2), p);
+  ac::get_closepeak(t.a, t.d.exps.exppeaks(2), p);
   EXPECT_EQ(p, 0);
   pl::add_peak(t.a.toassign, 2);
   ac::fill_ass(t.a);
-  const auto& e = t.d.exps.peaks(2);
+  const auto& e = t.d.exps.exppeaks(2);
   EXPECT_EQ(e.state, 3);
   EXPECT_EQ(e.nsetaside, 1);
   EXPECT_TRUE(pl::in_list(t.a.rejected, 2));

@@ -48,7 +48,7 @@ void make_scored(Scored& p) {
   auto& d = p.d;
   std::mt19937 gen(2);
   std::uniform_real_distribution<double> jitter(-0.25, 0.25);
-  p.truth.assign(static_cast<std::size_t>(d.exps.nexp + 1), 0);
+  p.truth.assign(static_cast<std::size_t>(d.exps.npeaks + 1), 0);
   for (auto& c : d.atoms.cohs) {
     c.tol = accuracy(c);
     const double f = c.measfreq;
@@ -57,49 +57,49 @@ void make_scored(Scored& p) {
     c.grpweight.allocate(1, 1);
   }
   for (int si = 1; si <= d.nspec; ++si) {
-    auto& s = d.specs(si);
+    auto& s = d.spec(si);
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(d.exps, si, first, last);
-    s.ndim = d.exps.peaks(first).ndim;
+    s.ndim = d.exps.exppeaks(first).nrdim;
     s.npeaks = last - first + 1;
-    s.group = 1;
-    s.asspeaks.allocate(1, s.npeaks);
+    s.selmode = 1;
+    s.asslist.allocate(1, s.npeaks);
     s.nass.allocate(1, s.npeaks);
     s.nass.fill(0);
-    for (auto& l : s.asspeaks) peaklist_class::init_peaklist(l);
-    for (auto* x : {&s.tol, &s.acc}) x->allocate(1, s.ndim);
+    for (auto& l : s.asslist) peaklist_class::init_peaklist(l);
+    for (auto* x : {&s.acc, &s.accdefault}) x->allocate(1, s.ndim);
     s.element.allocate(1, s.ndim);
     s.element.fill(1);
-    s.pos.allocate(s.ndim, s.npeaks);
-    s.order.allocate(s.ndim, s.npeaks);
-    s.range.allocate(s.ndim, 2);
-    s.listnr.allocate(1, s.npeaks);
-    s.refexp.allocate(1, s.npeaks);
-    s.linkgrp.allocate(s.npeaks, s.ndim);
-    s.linkgrp.fill(0);
-    s.linkkind.allocate(s.npeaks, s.ndim);
-    s.linkkind.fill(1);
+    s.ppm.allocate(s.ndim, s.npeaks);
+    s.sortidx.allocate(s.ndim, s.npeaks);
+    s.minmaxfreq.allocate(s.ndim, 2);
+    s.npk.allocate(1, s.npeaks);
+    s.refexppeak.allocate(1, s.npeaks);
+    s.resclass.allocate(s.npeaks, s.ndim);
+    s.resclass.fill(0);
+    s.classkind.allocate(s.npeaks, s.ndim);
+    s.classkind.fill(1);
     for (int k = 1; k <= s.ndim; ++k) {
-      s.acc(k) = accuracy(d.atoms.cohs(d.exps.peaks(first).cohs(k)));
-      s.tol(k) = s.acc(k);
+      s.accdefault(k) = accuracy(d.atoms.cohs(d.exps.exppeaks(first).cohs(k)));
+      s.acc(k) = s.accdefault(k);
     }
     for (int j = 1; j <= s.npeaks; ++j) {
-      const auto& e = d.exps.peaks(first + j - 1);
+      const auto& e = d.exps.exppeaks(first + j - 1);
       p.truth[static_cast<std::size_t>(e.id)] = j;
-      s.listnr(j) = j;
+      s.npk(j) = j;
       for (int k = 1; k <= s.ndim; ++k) {
-        s.pos(k, j) = d.atoms.cohs(e.cohs(k)).reffreq.val + s.acc(k) * jitter(gen);
-        s.order(k, j) = j;
+        s.ppm(k, j) = d.atoms.cohs(e.cohs(k)).reffreq.val + s.accdefault(k) * jitter(gen);
+        s.sortidx(k, j) = j;
       }
     }
     spec_class::sort_peaks(s);
     spec_class::build_rangetree(s);
   }
-  for (auto& e : d.exps.peaks) {
-    e.dimscore.allocate(1, e.ndim);
-    e.dupdim.allocate(1, e.ndim);
-    e.dupdim.fill(0);
+  for (auto& e : d.exps.exppeaks) {
+    e.dimscore.allocate(1, e.nrdim);
+    e.doublecoh.allocate(1, e.nrdim);
+    e.doublecoh.fill(false);
   }
   const int nres = d.seq.nres;
   for (auto* x : {&d.seq.resscore, &d.seq.resconnect, &d.seq.resema, &d.seq.resvar,
@@ -110,8 +110,8 @@ void make_scored(Scored& p) {
   d.ngroups = 1;
   d.groupweight.allocate(1, 1);
   d.groupweight.fill(1.0);
-  d.linkcount.allocate(1, 0);
-  d.linkcoh.allocate(1, 0);
+  d.groupcount.allocate(1, 0);
+  d.groupowner.allocate(1, 0);
   d.sw = 1.0;
   d.cfreq = -1.0 / std::log(2.0 * math_class::cdf(-1.0, 1.0));
   d.cpeak = d.cfreq;
@@ -126,8 +126,8 @@ TEST_F(AsnScore2kpuTest, TrueAssignmentOutscoresMovedLinks) {
   make_scored(p);
   ASSERT_FALSE(HasFatalFailure());
   auto& d = p.d;
-  ASSERT_GT(d.exps.nexp, 400);
-  for (auto& e : d.exps.peaks) ac::set_peakass(p.a, e, p.truth[static_cast<std::size_t>(e.id)]);
+  ASSERT_GT(d.exps.npeaks, 400);
+  for (auto& e : d.exps.exppeaks) ac::set_peakass(p.a, e, p.truth[static_cast<std::size_t>(e.id)]);
   double truth = 0.0;
   sc::score_ass(d, truth);
   EXPECT_GT(truth, 0.5);
@@ -135,10 +135,10 @@ TEST_F(AsnScore2kpuTest, TrueAssignmentOutscoresMovedLinks) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   for (int trial = 0; trial < 100; ++trial) {
     ac::reset_allpeakass(p.a);
-    for (auto& e : d.exps.peaks) {
+    for (auto& e : d.exps.exppeaks) {
       int peak = p.truth[static_cast<std::size_t>(e.id)];
       if (u(gen) < 0.1)
-        peak = std::uniform_int_distribution<int>(1, d.specs(e.spec).npeaks)(gen);
+        peak = std::uniform_int_distribution<int>(1, d.spec(e.specid).npeaks)(gen);
       ac::set_peakass(p.a, e, peak);
     }
     double score = 0.0;
@@ -154,11 +154,11 @@ TEST_F(AsnScore2kpuTest, RandomLinkStepsKeepTheRecords) {
   auto& d = p.d;
   std::mt19937 gen(5);
   for (int step = 0; step < 100000; ++step) {
-    auto& e = d.exps.peaks(std::uniform_int_distribution<int>(1, d.exps.nexp)(gen));
+    auto& e = d.exps.exppeaks(std::uniform_int_distribution<int>(1, d.exps.npeaks)(gen));
     if (e.state == 1)
       ac::reset_peakass(p.a, e);
     else
-      ac::set_peakass(p.a, e, std::uniform_int_distribution<int>(1, d.specs(e.spec).npeaks)(gen));
+      ac::set_peakass(p.a, e, std::uniform_int_distribution<int>(1, d.spec(e.specid).npeaks)(gen));
   }
   testing_asn::expect_links_consistent(d);
 }
@@ -168,20 +168,20 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
   make_scored(p);
   ASSERT_FALSE(HasFatalFailure());
   auto& d = p.d;
-  d.atoms.cohs(d.exps.peaks(1).cohs(1)).reffreq.valset = false;  // a coh without reference
+  d.atoms.cohs(d.exps.exppeaks(1).cohs(1)).reffreq.valset = false;  // a coh without reference
   eval_class::set_expformeas(d);
   int marked = 0;
   int noref = 0;
   for (int si = 1; si <= d.nspec; ++si) {
-    const auto& s = d.specs(si);
+    const auto& s = d.spec(si);
     std::vector<int> refexp(static_cast<std::size_t>(s.npeaks + 1), 0);
     std::int32_t first = 0;
     std::int32_t last = 0;
     allexppeaks_class::get_specpos(d.exps, si, first, last);
     for (int id = first; id <= last; ++id) {
-      const auto& e = d.exps.peaks(id);
+      const auto& e = d.exps.exppeaks(id);
       bool allref = true;
-      for (int k = 1; k <= e.ndim; ++k) allref = allref && d.atoms.cohs(e.cohs(k)).reffreq.valset;
+      for (int k = 1; k <= e.nrdim; ++k) allref = allref && d.atoms.cohs(e.cohs(k)).reffreq.valset;
       ASSERT_EQ(e.allref, allref) << "expected peak " << id;
       if (!allref) {
         ++noref;
@@ -194,9 +194,9 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
         double sum = 0.0;
         bool inside = true;
         for (int k = 1; k <= s.ndim; ++k) {
-          const double dev = s.pos(k, j) - d.atoms.cohs(e.cohs(k)).reffreq.val;
-          inside = inside && std::abs(dev) <= s.acc(k);
-          sum += (dev / s.tol(k)) * (dev / s.tol(k));
+          const double dev = s.ppm(k, j) - d.atoms.cohs(e.cohs(k)).reffreq.val;
+          inside = inside && std::abs(dev) <= s.accdefault(k);
+          sum += (dev / s.acc(k)) * (dev / s.acc(k));
         }
         if (inside && (nearest == 0 || sum < best)) {
           nearest = j;
@@ -207,8 +207,8 @@ TEST_F(AsnScore2kpuTest, ReferenceMarksMatchAScanOfTheBoxes) {
       if (nearest != 0) refexp[static_cast<std::size_t>(nearest)] = id;
     }
     for (int j = 1; j <= s.npeaks; ++j) {
-      EXPECT_EQ(s.refexp(j), refexp[static_cast<std::size_t>(j)]) << "spectrum " << si;
-      if (s.refexp(j) != 0) ++marked;
+      EXPECT_EQ(s.refexppeak(j), refexp[static_cast<std::size_t>(j)]) << "spectrum " << si;
+      if (s.refexppeak(j) != 0) ++marked;
     }
   }
   EXPECT_GT(marked, 300);

@@ -33,17 +33,17 @@ class AsnReferenceTest : public testing_asn::AssignmentTest {
     testing_asn::build(d, {8.0, 4.0, 1.0},
                        {{1, 0, {1, 2}, 0.6}, {1, 0, {1, 3}, 0.3}, {1, 0, {3, 2}, 0.3}});
     testing_asn::measured(d, {3});
-    auto& s = d.specs(1);
+    auto& s = d.spec(1);
     s.name = "tocsy";
-    s.acc.allocate(1, 2);
-    s.acc.fill(0.04);
-    s.tol = s.acc;
-    s.pos.allocate(2, 3);
+    s.accdefault.allocate(1, 2);
+    s.accdefault.fill(0.04);
+    s.acc = s.accdefault;
+    s.ppm.allocate(2, 3);
     const double pos[] = {8.0, 4.0, 8.02, 4.0, 5.0, 5.0};
     for (int p = 1; p <= 3; ++p)
-      for (int k = 1; k <= 2; ++k) s.pos(k, p) = pos[2 * p + k - 3];
-    s.refexp.allocate(1, 3);
-    s.listnr.allocate(1, 3);
+      for (int k = 1; k <= 2; ++k) s.ppm(k, p) = pos[2 * p + k - 3];
+    s.refexppeak.allocate(1, 3);
+    s.npk.allocate(1, 3);
     spec_class::build_rangetree(s);
     const char* names[] = {"H", "HA", "HB"};
     for (auto& c : d.atoms.cohs) {
@@ -54,7 +54,7 @@ class AsnReferenceTest : public testing_asn::AssignmentTest {
       if (c.id <= 2) atom_class::set_reffreq(c, c.measfreq);
       atom_class::init_measfspec(c, 1);
     }
-    for (auto& e : d.exps.peaks) e.res = 1;
+    for (auto& e : d.exps.exppeaks) e.firstres = 1;
     d.seq.nres = 2;
     ac::init_assign(a, d);
   }
@@ -66,13 +66,13 @@ class AsnReferenceTest : public testing_asn::AssignmentTest {
 
 TEST_F(AsnReferenceTest, MarksAndListing) {
   ec::set_expformeas(d);
-  EXPECT_TRUE(d.exps.peaks(1).allref);
-  EXPECT_TRUE(d.exps.peaks(1).refmeas);
-  EXPECT_FALSE(d.exps.peaks(2).allref);
-  EXPECT_FALSE(d.exps.peaks(2).refmeas);
-  EXPECT_EQ(d.specs(1).refexp(1), 1);  // the closer of the two peaks in the box
-  EXPECT_EQ(d.specs(1).refexp(2), 0);
-  ac::set_peakass(a, d.exps.peaks(1), 1);
+  EXPECT_TRUE(d.exps.exppeaks(1).allref);
+  EXPECT_TRUE(d.exps.exppeaks(1).refmeas);
+  EXPECT_FALSE(d.exps.exppeaks(2).allref);
+  EXPECT_FALSE(d.exps.exppeaks(2).refmeas);
+  EXPECT_EQ(d.spec(1).refexppeak(1), 1);  // the closer of the two peaks in the box
+  EXPECT_EQ(d.spec(1).refexppeak(2), 0);
+  ac::set_peakass(a, d.exps.exppeaks(1), 1);
   Array<bool> selected(1, 30);
   selected.fill(false);
   selected(10) = true;  // coh H: expected peaks 1 and 2
@@ -90,16 +90,16 @@ TEST_F(AsnReferenceTest, MarksAndListing) {
 
 TEST_F(AsnReferenceTest, SelectionFactorTest) {
   ec::set_expformeas(d);
-  ac::set_peakass(a, d.exps.peaks(1), 1);
-  d.exps.peaks(1).selfactor = 0.2;   // decile 2: stays
-  d.exps.peaks(2).selfactor = 0.19;  // decile 1: leaves the search
-  d.exps.peaks(3).selfactor = 1.0;
+  ac::set_peakass(a, d.exps.exppeaks(1), 1);
+  d.exps.exppeaks(1).pnew = 0.2;   // decile 2: stays
+  d.exps.exppeaks(2).pnew = 0.19;  // decile 1: leaves the search
+  d.exps.exppeaks(3).pnew = 1.0;
   testing::internal::CaptureStdout();
   ec::test_newpexist(d);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(d.exps.peaks(1).free);
-  EXPECT_FALSE(d.exps.peaks(2).free);
-  EXPECT_EQ(d.exps.peaks(2).state, 2);
+  EXPECT_TRUE(d.exps.exppeaks(1).active);
+  EXPECT_FALSE(d.exps.exppeaks(2).active);
+  EXPECT_EQ(d.exps.exppeaks(2).state, 2);
   EXPECT_NE(out.find(" 1 1 0 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" 2 0 0 1\n"), std::string::npos) << out;
   EXPECT_NE(out.find(" 10 1 0 0\n"), std::string::npos) << out;

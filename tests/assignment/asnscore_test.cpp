@@ -36,22 +36,22 @@ TEST(AsnScore, ScaleOfTheTermsAtOneDeviation) {
 TEST(AsnScore, SetUpValues) {
   ScoreProblem t;
   sc::init_score(t.d);
-  const auto& s1 = t.d.specs(1);
+  const auto& s1 = t.d.spec(1);
   EXPECT_DOUBLE_EQ(s1.pexistsum, 1.2);
-  EXPECT_EQ(s1.dimmark(1), 2);  // cohs 1 and 3
-  EXPECT_EQ(s1.dimmark(2), 2);  // cohs 2 and 3
-  EXPECT_EQ(t.d.specs(2).dimmark(1), 1);
+  EXPECT_EQ(s1.ncoh(1), 2);  // cohs 1 and 3
+  EXPECT_EQ(s1.ncoh(2), 2);  // cohs 2 and 3
+  EXPECT_EQ(t.d.spec(2).ncoh(1), 1);
   // Alone within ten tolerances: 1 - 0.99; two peaks together: 1 - 0.99^2.
-  EXPECT_DOUBLE_EQ(s1.pscore(1), 1.0 - 0.99);
-  EXPECT_DOUBLE_EQ(s1.pscore(3), 1.0 - 0.99 * 0.99);
-  EXPECT_DOUBLE_EQ(s1.pscore(4), 1.0 - 0.99 * 0.99);
-  EXPECT_DOUBLE_EQ(s1.range(1, 1), 1.0);
-  EXPECT_DOUBLE_EQ(s1.range(1, 2), 8.0);
+  EXPECT_DOUBLE_EQ(s1.scorefactor(1), 1.0 - 0.99);
+  EXPECT_DOUBLE_EQ(s1.scorefactor(3), 1.0 - 0.99 * 0.99);
+  EXPECT_DOUBLE_EQ(s1.scorefactor(4), 1.0 - 0.99 * 0.99);
+  EXPECT_DOUBLE_EQ(s1.minmaxfreq(1, 1), 1.0);
+  EXPECT_DOUBLE_EQ(s1.minmaxfreq(1, 2), 8.0);
   EXPECT_DOUBLE_EQ(s1.prand, 1.0 - std::pow(1.0 - 0.04 * 0.04 / (7.0 * 3.0), 5));
   // Expected peak 4: box of 3 deviations (6.5..9.5, 2.5..5.5) holds (8,4) only.
-  EXPECT_DOUBLE_EQ(t.d.exps.peaks(4).prand, 1.0 - (1.0 - 0.04 * 0.04 / 9.0));
-  EXPECT_DOUBLE_EQ(t.d.minfreq(1), 1.0);
-  EXPECT_DOUBLE_EQ(t.d.maxfreq(1), 8.0);
+  EXPECT_DOUBLE_EQ(t.d.exps.exppeaks(4).prand, 1.0 - (1.0 - 0.04 * 0.04 / 9.0));
+  EXPECT_DOUBLE_EQ(t.d.minf(1), 1.0);
+  EXPECT_DOUBLE_EQ(t.d.maxf(1), 8.0);
   EXPECT_DOUBLE_EQ(t.d.atoms.atomarr1(1), 1.0);
   EXPECT_DOUBLE_EQ(t.d.atoms.atomarr2(1), 8.0);
   // Coh 1: three peaks, coh 2: three, coh 3: two, plus sw each.
@@ -105,14 +105,14 @@ TEST(AsnScore, PerfectAssignmentScoresOne) {
   EXPECT_NEAR(t.coh(1).dterm, 3.0, kFit);
   EXPECT_NEAR(t.coh(1).fterm, 1.0, kFit);
   EXPECT_EQ(t.coh(1).nasspeaks, 3);
-  EXPECT_NEAR(t.d.exps.peaks(1).peaksum, 2.0, kFit);
+  EXPECT_NEAR(t.d.exps.exppeaks(1).peakscore, 2.0, kFit);
   EXPECT_NEAR(t.d.avgdev, 8.0 / 3.0, kFit);
   double again = 0.0;
   sc::score_ass(t.d, again);
   EXPECT_EQ(again, score);
   // A given peak adds its terms to the sum but not to the best score.
   ScoreProblem g;
-  g.d.exps.peaks(4).free = false;
+  g.d.exps.exppeaks(4).active = false;
   sc::init_score(g.d);
   EXPECT_DOUBLE_EQ(g.d.best, 9.0);
   g.perfect();
@@ -127,7 +127,7 @@ TEST(AsnScore, SharedPeakHalvesItsTerm) {
   t.link(2, 1);  // coh 3 then sits at 4.0, coh 1 at 8.0 in both
   double score = 0.0;
   sc::score_ass(t.d, score);
-  EXPECT_NEAR(t.d.exps.peaks(1).dimscore(1), 0.5, kFit);
+  EXPECT_NEAR(t.d.exps.exppeaks(1).dimscore(1), 0.5, kFit);
   EXPECT_NEAR(t.coh(1).dterm, 1.0, kFit);
   EXPECT_EQ(t.coh(1).ndegen, 2);
 }
@@ -136,18 +136,18 @@ TEST(AsnScore, DeviationOfOneWidthGivesZero) {
   ScoreProblem t;
   sc::init_score(t.d);
   // Coh 1 (tolerance 0.02, peak width 0.005) at 8.0 from 8.005 and 7.995.
-  t.d.specs(1).pos(1, 1) = 8.005;
-  t.d.specs(1).pos(1, 2) = 7.995;
+  t.d.spec(1).ppm(1, 1) = 8.005;
+  t.d.spec(1).ppm(1, 2) = 7.995;
   t.link(1, 1);
   t.link(2, 2);
   double score = 0.0;
   sc::score_ass(t.d, score);
-  EXPECT_NEAR(t.d.exps.peaks(1).dimscore(1), 0.0, 1e-9);
-  EXPECT_NEAR(t.d.exps.peaks(2).dimscore(1), 0.0, 1e-9);
+  EXPECT_NEAR(t.d.exps.exppeaks(1).dimscore(1), 0.0, 1e-9);
+  EXPECT_NEAR(t.d.exps.exppeaks(2).dimscore(1), 0.0, 1e-9);
   // Far off: the floor of the tail probability.
-  t.d.specs(1).pos(1, 1) = 9.0;
+  t.d.spec(1).ppm(1, 1) = 9.0;
   sc::score_ass(t.d, score);
-  EXPECT_NEAR(t.d.exps.peaks(1).dimscore(1), 1.0 + t.d.cpeak * std::log(1.0000000031710769e-30),
+  EXPECT_NEAR(t.d.exps.exppeaks(1).dimscore(1), 1.0 + t.d.cpeak * std::log(1.0000000031710769e-30),
               1e-9);
 }
 
@@ -205,7 +205,7 @@ TEST(AsnScore, ScoreAllStatisticsAndWarning) {
   // A very narrow peak width drives a score below -999: reported, and the
   // scoring goes on.
   t.d.cpeak = 100.0;
-  t.d.specs(1).pos(1, 1) = 9.0;
+  t.d.spec(1).ppm(1, 1) = 9.0;
   testing::internal::CaptureStdout();
   sc::score_all(t.d, score);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -220,7 +220,7 @@ TEST(AsnScore, ListScoreRescoresOnlyTheListedCohs) {
   t.perfect();
   double score = 0.0;
   sc::score_ass(t.d, score);
-  t.d.specs(1).pos(2, 1) = 4.01;  // moves coh 2 in spectrum 1
+  t.d.spec(1).ppm(2, 1) = 4.01;  // moves coh 2 in spectrum 1
   peaklist_class::peaklist list;
   peaklist_class::add_peak(list, 3);
   double partial = 0.0;
@@ -245,14 +245,14 @@ TEST(AsnLocalScore, SharesDampingAndUpdates) {
   EXPECT_NEAR(t.coh(3).locscore, 1.0, 1e-12);
   EXPECT_TRUE(t.coh(3).locset);
   // No damping at upl 0 or at or above the threshold; damping below.
-  auto& e2 = t.d.exps.peaks(2);
+  auto& e2 = t.d.exps.exppeaks(2);
   e2.threshold = 5.0;
   for (double upl : {0.0, 5.0, 6.0}) {
-    t.d.specs(1).upl(2) = upl;
+    t.d.spec(1).upl(2) = upl;
     sc::update_localscore(t.d, 3);
     EXPECT_NEAR(t.coh(3).locscore, 1.0, 1e-12) << "upl " << upl;
   }
-  t.d.specs(1).upl(2) = 4.2;
+  t.d.spec(1).upl(2) = 4.2;
   sc::update_localscore(t.d, 3);
   EXPECT_NEAR(t.coh(3).locscore, 0.5 + 0.5 * std::exp(-0.5), 1e-12);
   // Expected peak 1 on a peak shared three ways gives a third of its share.
@@ -282,9 +282,9 @@ TEST(AsnLocalScore, SharesDampingAndUpdates) {
 
 TEST(AsnLocalScore, CohInTwoDimensions) {
   ScoreProblem t;
-  auto& e = t.d.exps.peaks(3);
+  auto& e = t.d.exps.exppeaks(3);
   e.cohs(1) = 2;  // coh 2 in both dimensions
-  e.dupdim.fill(1);
+  e.doublecoh.fill(true);
   t.coh(2).grpweight(1) = 1.0;
   t.link(3, 1);
   sc::update_localscore(t.d, 2);
@@ -293,18 +293,18 @@ TEST(AsnLocalScore, CohInTwoDimensions) {
 
 TEST(AsnPopulationBounds, BlocksOfOneSlotAndEmpty) {
   ScoreProblem t;
-  t.d.popresavg.allocate(3, 1);
-  t.d.popexpscore.allocate(3, 4);
+  t.d.popressmooth.allocate(3, 1);
+  t.d.poppeakscore.allocate(3, 4);
   for (int k = 1; k <= 3; ++k) {
-    t.d.popresavg(k, 1) = 0.1 * k;
-    for (int i = 1; i <= 4; ++i) t.d.popexpscore(k, i) = k + 10.0 * i;
+    t.d.popressmooth(k, 1) = 0.1 * k;
+    for (int i = 1; i <= 4; ++i) t.d.poppeakscore(k, i) = k + 10.0 * i;
   }
   for (auto* x : {&t.d.resmin, &t.d.resmax}) x->allocate(1, 1);
   for (auto* x : {&t.d.expmin, &t.d.expmax}) {
     x->allocate(1, 4);
     x->fill(-1.0);
   }
-  t.d.exps.peaks(4).free = false;
+  t.d.exps.exppeaks(4).active = false;
   sc::score_population(t.d, 2, 2);
   EXPECT_EQ(t.d.blockfirst, 2);
   EXPECT_EQ(t.d.resmin(1), 0.2);

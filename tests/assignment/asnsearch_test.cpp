@@ -51,14 +51,14 @@ TEST(AsnSearch, MatchGroup) {
   testing_asn::build(d, {1.0, 2.0}, {{1, 0, {1, 2}}});
   d.atoms.cohs(1).res = 4;
   d.atoms.cohs(2).res = 5;
-  d.linkcount.allocate(3);
-  d.linkcoh.allocate(3);
-  d.linkcount(1) = 0;
-  d.linkcoh(1) = 9;
-  d.linkcount(2) = 2;
-  d.linkcoh(2) = 2;  // kind 2: a coh
-  d.linkcount(3) = 1;
-  d.linkcoh(3) = 4;  // other kinds: a residue
+  d.groupcount.allocate(3);
+  d.groupowner.allocate(3);
+  d.groupcount(1) = 0;
+  d.groupowner(1) = 9;
+  d.groupcount(2) = 2;
+  d.groupowner(2) = 2;  // kind 2: a coh
+  d.groupcount(3) = 1;
+  d.groupowner(3) = 4;  // other kinds: a residue
   struct Case {
     int grp, kind, coh;
     bool want;
@@ -95,25 +95,25 @@ TEST(AsnSearch, WindowSearchPrefersFreePeaks) {
     EXPECT_TRUE(p == 2 || p == 3) << p;
   }
   // Peak 2 taken: the one free peak comes without a draw.
-  t.d.specs(1).nass(2) = 1;
+  t.d.spec(1).nass(2) = 1;
   for (int k = 0; k < 5; ++k) EXPECT_EQ(ac::get_peak(t.a, t.e(1)), 3);
   // Both taken: one of them still comes.
-  t.d.specs(1).nass(3) = 1;
+  t.d.spec(1).nass(3) = 1;
   const int p = ac::get_peak(t.a, t.e(1));
   EXPECT_TRUE(p == 2 || p == 3) << p;
 }
 
 TEST(AsnSearch, LinkTestRejectsForeignGroups) {
   Anchored t;
-  t.d.linkcount.allocate(1);
-  t.d.linkcoh.allocate(1);
-  t.d.linkcount(1) = 1;
-  t.d.linkcoh(1) = 99;  // another residue
-  t.d.specs(1).linkkind.allocate(4, 2);
-  t.d.specs(1).linkkind.fill(1);
-  t.d.specs(1).linkgrp(3, 1) = 1;
+  t.d.groupcount.allocate(1);
+  t.d.groupowner.allocate(1);
+  t.d.groupcount(1) = 1;
+  t.d.groupowner(1) = 99;  // another residue
+  t.d.spec(1).classkind.allocate(4, 2);
+  t.d.spec(1).classkind.fill(1);
+  t.d.spec(1).resclass(3, 1) = 1;
   for (int k = 0; k < 10; ++k) EXPECT_EQ(ac::get_peak(t.a, t.e(1)), 2);
-  t.d.specs(1).linkgrp(2, 2) = 1;
+  t.d.spec(1).resclass(2, 2) = 1;
   EXPECT_EQ(ac::get_peak(t.a, t.e(1)), 0);
 }
 
@@ -131,8 +131,8 @@ TEST(AsnSearch, NoPeakCases) {
   {
     PassProblem t({{1, 0, {1, 1}}}, 1, 1, {{1.0, 1.0}});
     value_class::init_value(t.d.atoms.cohs(1).expfreq, 1.0, 0.5);
-    t.e(1).dupdim.allocate(2);
-    t.e(1).dupdim.fill(1);
+    t.e(1).doublecoh.allocate(2);
+    t.e(1).doublecoh.fill(true);
     EXPECT_EQ(ac::get_peak(t.a, t.e(1)), 0);
   }
 }

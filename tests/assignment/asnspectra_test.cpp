@@ -74,17 +74,17 @@ class SpectrumTest : public AssignmentTest {};
 
 TEST_F(SpectrumTest, StoresSortsAndBoundsPeaks) {
   auto s = make_spec({1, 7}, {{8.5, 120.0}, {7.1, 130.0}, {9.0, 110.0}, {7.1, 115.0}});
-  EXPECT_EQ(s.nextpeak, 1);  // wrapped after the fourth peak
+  EXPECT_EQ(s.inspos, 1);  // wrapped after the fourth peak
   for (long d = 1; d <= 2; ++d)
     for (std::int32_t k = 2; k <= 4; ++k)
-      EXPECT_LE(s.pos(d, s.order(d, k - 1)), s.pos(d, s.order(d, k)));
+      EXPECT_LE(s.ppm(d, s.sortidx(d, k - 1)), s.ppm(d, s.sortidx(d, k)));
   Array<double> lo;
   Array<double> hi;
   sc::get_minmaxfreq(s, lo, hi);
   EXPECT_EQ(lo(1), 7.1);
   EXPECT_EQ(hi(1), 9.0);
   EXPECT_EQ(lo(2), 110.0);
-  EXPECT_EQ(s.range(2, 2), 130.0);
+  EXPECT_EQ(s.minmaxfreq(2, 2), 130.0);
   EXPECT_EQ(s.upl(1), 0.0);  // no upper limit given
   EXPECT_EQ(s.weight(3), 1.0);
   sc::del_spec(s);
@@ -100,8 +100,8 @@ TEST_F(SpectrumTest, SummaryListsNucleiAndResidueClasses) {
   EXPECT_NE(all.find("Atom types: H N H"), std::string::npos) << all;
   EXPECT_NE(all.find("Number Peaks: 1"), std::string::npos) << all;
   EXPECT_EQ(all.find("Residue classes:"), std::string::npos) << all;
-  s.linkgrp(1, 1) = 4;
-  s.linkgrp(1, 3) = 4;
+  s.resclass(1, 1) = 4;
+  s.resclass(1, 3) = 4;
   lines_.clear();
   sc::print_spec(s);
   all.clear();
@@ -247,12 +247,12 @@ TEST_F(SpectrumTest, DegeneratePeaksMatchBruteForce) {
     for (std::int32_t q = 1; q <= s.npeaks; ++q) {
       bool in = true;
       for (long d = 1; d <= 3; ++d)
-        in = in && s.pos(d, q) >= s.pos(d, p) - acc[d - 1] && s.pos(d, q) <= s.pos(d, p) + acc[d - 1];
+        in = in && s.ppm(d, q) >= s.ppm(d, p) - acc[d - 1] && s.ppm(d, q) <= s.ppm(d, p) + acc[d - 1];
       count += in ? 1 : 0;
     }
-    EXPECT_EQ(s.pflag(p), count) << p;
+    EXPECT_EQ(s.numdegpeaks(p), count) << p;
   }
-  EXPECT_GE(s.pflag(1), 2);
+  EXPECT_GE(s.numdegpeaks(1), 2);
 }
 
 TEST_F(SpectrumTest, BoxQueriesShareOneBufferAcrossSpectraOfAnySize) {
@@ -358,12 +358,12 @@ TEST_F(SpectrumTest, ProjectionAgreesWithFullMatrixScan) {
   sc::make_projection(s, dims, proj);
   // Reference: the full n x n scan.
   const int n = s.npeaks;
-  const double a[2] = {s.tol(1), s.tol(2)};
+  const double a[2] = {s.acc(1), s.acc(2)};
   std::vector<std::vector<double>> D(n + 1, std::vector<double>(n + 1, 999.0));
   std::vector<int> size(n + 1, 1);
   std::vector<std::array<double, 2>> lo(n + 1), hi(n + 1), sum(n + 1);
   for (int p = 1; p <= n; ++p)
-    for (int k = 0; k < 2; ++k) lo[p][k] = hi[p][k] = sum[p][k] = s.pos(k + 1, p);
+    for (int k = 0; k < 2; ++k) lo[p][k] = hi[p][k] = sum[p][k] = s.ppm(k + 1, p);
   auto dist = [&](std::array<double, 2> x, std::array<double, 2> y) {
     double q = 0;
     for (int k = 0; k < 2; ++k) q += ((x[k] - y[k]) / a[k]) * ((x[k] - y[k]) / a[k]);
@@ -485,15 +485,15 @@ TEST_F(BuildSpectraTest, PairsListsWithExpectedListsByName) {
   build();
   ASSERT_TRUE(ok);
   ASSERT_EQ(data.nspec, 2);
-  EXPECT_EQ(data.specs(2).name, "noe");
-  EXPECT_EQ(data.specs(2).id, 1);
-  EXPECT_EQ(data.specs(2).npeaks, 2);
-  EXPECT_EQ(data.specs(2).upl(1), 0.0);
-  EXPECT_EQ(data.specs(2).upl(2), 4.5);
-  EXPECT_EQ(data.specs(1).name, "tocsy");
-  EXPECT_EQ(data.specs(1).id, 2);
-  EXPECT_EQ(data.npeakstot, 3);
-  EXPECT_EQ(data.specs(1).pflag(1), 1);
+  EXPECT_EQ(data.spec(2).name, "noe");
+  EXPECT_EQ(data.spec(2).id, 1);
+  EXPECT_EQ(data.spec(2).npeaks, 2);
+  EXPECT_EQ(data.spec(2).upl(1), 0.0);
+  EXPECT_EQ(data.spec(2).upl(2), 4.5);
+  EXPECT_EQ(data.spec(1).name, "tocsy");
+  EXPECT_EQ(data.spec(1).id, 2);
+  EXPECT_EQ(data.peaknr, 3);
+  EXPECT_EQ(data.spec(1).numdegpeaks(1), 1);
   allspectra_class::calc_minmaxf(data);  // ranges not yet set: nothing read beyond them
 }
 
@@ -530,8 +530,8 @@ TEST_F(BuildSpectraTest, ListsBeyondTheExpectedListsEndTheCopying) {
   tovrakdata::infos = 5;
   build();
   ASSERT_TRUE(ok);
-  EXPECT_EQ(data.specs(1).npeaks, 2);
-  EXPECT_EQ(data.specs(2).npeaks, 1);
+  EXPECT_EQ(data.spec(1).npeaks, 2);
+  EXPECT_EQ(data.spec(2).npeaks, 1);
   std::string all;
   for (const auto& l : lines_) all += l + "\n";
   EXPECT_NE(all.find("3 peaks copied from peak lists"), std::string::npos) << all;
@@ -570,10 +570,10 @@ TEST_F(SpectrumTest, DegeneratePeaksOfTheRealHncaMatchBruteForce) {
     for (std::int32_t q = 1; q <= s.npeaks; ++q) {
       bool in = true;
       for (long d = 1; d <= 3; ++d)
-        in = in && std::abs(s.pos(d, q) - s.pos(d, p)) <= acc[d - 1];
+        in = in && std::abs(s.ppm(d, q) - s.ppm(d, p)) <= acc[d - 1];
       count += in ? 1 : 0;
     }
-    EXPECT_EQ(s.pflag(p), count) << p;
+    EXPECT_EQ(s.numdegpeaks(p), count) << p;
     crowded += count > 1 ? 1 : 0;
   }
   EXPECT_GT(crowded, 0);  // the HNCA has peaks that cannot be told apart

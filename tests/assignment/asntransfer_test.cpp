@@ -61,15 +61,15 @@ class AsnTransferTest : public AssignmentTest {
     measured(d, {3, 2});
     int row = 0;
     for (int s = 1; s <= 2; ++s) {
-      auto& sp = d.specs(s);
-      sp.peaknr.allocate(1, sp.npeaks);
-      sp.listnr.allocate(1, sp.npeaks);
-      sp.pos.allocate(2, sp.npeaks);
+      auto& sp = d.spec(s);
+      sp.peakrow.allocate(1, sp.npeaks);
+      sp.npk.allocate(1, sp.npeaks);
+      sp.ppm.allocate(2, sp.npeaks);
       for (int m = 1; m <= sp.npeaks; ++m) {
         ++row;
-        sp.peaknr(m) = row;
-        sp.listnr(m) = q::npk(row);
-        for (int k = 1; k <= 2; ++k) sp.pos(k, m) = q::ppm(k, row);
+        sp.peakrow(m) = row;
+        sp.npk(m) = q::npk(row);
+        for (int k = 1; k <= 2; ++k) sp.ppm(k, m) = q::ppm(k, row);
       }
     }
   }
