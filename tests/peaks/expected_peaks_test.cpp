@@ -341,8 +341,8 @@ TEST_F(ExpectedPeptide, ColumnOrderOfACycledNoesyList) {
   EXPECT_TRUE(printed("Optimal column order: N2 H1 H2"));
   EXPECT_TRUE(printed("Score for column order H1 H2 N2: "));
   EXPECT_EQ(q::npeaks, 3);
-  EXPECT_EQ(q::npkl, 2);
-  EXPECT_EQ(q::pklnam(2).str(), "N15NOESY-temp");
+  // The temporary list of the expected peaks does not stay.
+  EXPECT_EQ(q::npkl, 1);
   EXPECT_EQ(sd::nplists, 1);
   // Each dimension now holds its own values: H1 the indirect proton,
   // H2 the acquired one, N2 the nitrogen.
