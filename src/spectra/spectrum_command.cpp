@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/peak_store.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/pikpeak_data.h"
@@ -18,6 +19,7 @@
 #include "spectra/local_noise.h"
 #include "spectra/pick_filter.h"
 #include "spectra/spectrum_store.h"
+#include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 
@@ -181,7 +183,13 @@ void global_noise_level() {
   putlin(2, "Global noise level: " + reale(su::global_noise, 0, 2));
 }
 
-// The option checks of the pick action; false after an error.
+// The picking range, (2, 4), when it is not allocated yet.
+void allocate_ppm_range() {
+  if (!quarndata::ppm_range.allocated()) ralo2(quarndata::ppm_range, 2, 4, 0, 0);
+}
+
+// The option checks of the pick action; false after an error. The picking
+// range goes to quarndata::ppm_range, dimension by dimension as it is read.
 bool pick_options(int& s, pikpeak::ContourPick& g) {
   s = spectrum_of(getpar("specfile"));
   if (s < 1) return false;
@@ -255,8 +263,8 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
   }
   bool low_out = false, high_out = false;
   for (int d = 1; d <= ndim; ++d) {
-    g.range_low[static_cast<std::size_t>(d - 1)] = su::axis(s, d).ppm_min;
-    g.range_high[static_cast<std::size_t>(d - 1)] = su::axis(s, d).ppm_max;
+    quarndata::ppm_range(1, d) = su::axis(s, d).ppm_min;
+    quarndata::ppm_range(2, d) = su::axis(s, d).ppm_max;
   }
   for (int d = 1; d <= ndim && !pr.empty(); ++d) {
     const su::Axis& a = su::axis(s, d);
@@ -273,8 +281,8 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
       lo = *l;
       hi = *h;
     }
-    g.range_low[static_cast<std::size_t>(d - 1)] = lo;
-    g.range_high[static_cast<std::size_t>(d - 1)] = hi;
+    quarndata::ppm_range(1, d) = lo;
+    quarndata::ppm_range(2, d) = hi;
     low_out = low_out || lo < a.ppm_min;
     high_out = high_out || hi > a.ppm_max;
   }
@@ -427,10 +435,12 @@ void spectrum(Array<Str<1000>>& args, int& nargs) {
     if (haverr()) return;
     const int s = spectrum_of(getpar("specfile"));
     if (s < 1) return;
+    allocate_ppm_range();
     pikpeak::local_noise(rparam("ncut"), s, {});
     putlin(2, "Local noise level has been determined.");
     return;
   }
+  allocate_ppm_range();
   params(args, nargs, "action=global|local|contour|filter=contour **");
   if (haverr()) return;
   const std::string method(trimr(getpar("action")));
