@@ -14,7 +14,7 @@
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 

@@ -10,7 +10,7 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/resnum.h"
 #include "data/pointers.h"
 #include "restraints/hbond.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/restraint_violations.h"
 #include "calc/shape_restraints.h"
 #include "calc/target_lists.h"
@@ -14,7 +15,6 @@
 #include "interpreter/messages.h"
 #include "io/angle_restraint_writer.h"
 #include "io/csa_file.h"
-#include "molecule/descriptors.h"
 #include "restraints/fragment.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"

@@ -21,7 +21,7 @@
 #include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/selection.h"
 #include "support/parallel.h"
 

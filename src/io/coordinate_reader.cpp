@@ -46,7 +46,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"

@@ -49,7 +49,7 @@
 #include "io/pdb_header.h"
 #include "io/pdb_lines.h"
 #include "io/residue_ids.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"

@@ -33,7 +33,7 @@
 #include "io/bruker_spectrum.h"
 #include "io/ucsf_spectrum.h"
 #include "io/xeasy_spectrum_writer.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
 #include "spectra/peak_testfile.h"

@@ -14,7 +14,7 @@
 #include "interpreter/options.h"
 #include "data/spectrum_type.h"
 #include "molecule/atom_selection.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "peaks/expected_command.h"

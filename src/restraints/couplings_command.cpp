@@ -12,7 +12,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/coupling_reader.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"

@@ -13,7 +13,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"

@@ -3,13 +3,13 @@
 #include <numbers>
 #include <vector>
 
+#include "calc/molecule_setup_hooks.h"
 #include "calc/target_function.h"
 #include "data/quarndata.h"
 #include "data/quarndata_contacts.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_settings.h"
 #include "data/quarndata_structures.h"
-#include "molecule/build.h"
 #include "restraints/contact_frame.h"
 #include "restraints/exposure_module.h"
 #include "support/allocation.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "calc/geometry.h"
+#include "calc/molecule_setup_hooks.h"
 #include "calc/target_function.h"
 #include "data/quarndata.h"
 #include "data/quarndata_contacts.h"
-#include "molecule/build.h"
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"
 #include "support/allocation.h"

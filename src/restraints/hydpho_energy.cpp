@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/molecule_setup_hooks.h"
 #include "calc/target_function.h"
 #include "data/quarndata.h"
 #include "data/quarndata_contacts.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_settings.h"
 #include "data/quarndata_structures.h"
-#include "molecule/build.h"
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"
 #include "restraints/hydpho_module.h"

@@ -11,7 +11,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/rdc_pcs_reader.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"

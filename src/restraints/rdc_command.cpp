@@ -12,7 +12,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/rdc_pcs_reader.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"

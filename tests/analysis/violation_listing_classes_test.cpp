@@ -21,7 +21,7 @@
 #include "app/reset.h"
 #include "interpreter/tovrakdata.h"
 #include "io/csa_file.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "restraints/fragment.h"
 
 namespace quarn {
