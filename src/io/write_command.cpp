@@ -152,18 +152,16 @@ std::string shift_list(const Target& t, int mode) {
   return "Chemical shift list " + strq(t.file) + " written, " + plural(n, "chemical shift") + ".";
 }
 
-std::string distance_potentials(const Target& t) {
+// The potential values (dpot) or the distance sets (dlst).
+std::string distance_potentials(const Target& t, bool values) {
   int d = 0, n = 0;
-  distpotential_module::writedistpot_toiunit(t.out, d, n, rparam("step"));
-  return "Distance potential file " + strq(t.file) + " written, " + plural(n, "value set") + " for " +
-         plural(d, "distance") + ".";
-}
-
-std::string distance_lists(const Target& t) {
-  int d = 0, n = 0;
-  distpotential_module::writedistlist_toiunit(t.out, d, n);
-  return "Distance list file " + strq(t.file) + " written, " + plural(n, "distance set") + " for " +
-         plural(d, "distance") + ".";
+  if (values) {
+    distpotential_module::writedistpot_toiunit(t.out, d, n, rparam("step"));
+  } else {
+    distpotential_module::writedistlist_toiunit(t.out, d, n);
+  }
+  return std::string(values ? "Distance potential file " : "Distance list file ") + strq(t.file) + " written, " +
+         plural(n, values ? "value set" : "distance set") + " for " + plural(d, "distance") + ".";
 }
 
 std::string fragments(const Target& t) {
@@ -246,8 +244,8 @@ constexpr CommandAction<Kind> kKinds[] = {
      {.options = coordinate_options(CoordinateFile::cif),
       .write = [](const Target& t) { return coordinates(t, CoordinateFile::cif); }}},
     {"rho", {.options = " ", .write = relaxation}},
-    {"dlst", {.options = " ", .write = distance_lists}},
-    {"dpot", {.options = "step=@r=-1.0", .write = distance_potentials}},
+    {"dlst", {.options = " ", .write = [](const Target& t) { return distance_potentials(t, false); }}},
+    {"dpot", {.options = "step=@r=-1.0", .write = [](const Target& t) { return distance_potentials(t, true); }}},
 };
 static_assert(own_routines(kKinds, [](const Kind& k) { return std::pair(k.write, k.own); }));
 
