@@ -12,7 +12,8 @@ src/ this check fails on
   compile-time check static_assert(own_routines(name...)) after it, which
   refuses two rows that share a routine.
 
-EXEMPT names the tables that are let pass, each with its reason.
+EXEMPT names the tables that are let pass, each with its reason; an entry
+that names no table fails.
 
     check_dispatch.py [ROOT]        exit status 1 and the offending lines
                                     (ROOT: the repository, default this one)
@@ -36,7 +37,7 @@ EXEMPT = {
         "kinds that share a reader hand it the kind",
     # Tables whose routines take no action name; their check is added
     # with the next change of these files.
-    ("calc/molecules_command.cpp", "actions"): "routines without the action name",
+    ("molecule/molecules_command.cpp", "actions"): "routines without the action name",
     ("molecule/library_command.cpp", "actions"): "routines without the action name",
     ("molecule/atoms_command.cpp", "actions"): "routines without the action name",
 }
@@ -62,8 +63,9 @@ def strip_comment(line):
     return line
 
 
-def findings(root):
-    found = []
+def findings(root, exempt=None):
+    exempt = EXEMPT if exempt is None else exempt
+    found, seen = [], set()
     for rel, path in sources(root):
         if rel == "interpreter/action_table.h":
             continue
@@ -76,11 +78,16 @@ def findings(root):
         tables = [(m.group(1), m.start()) for m in TABLE.finditer(text)]
         for k, (name, start) in enumerate(tables):
             end = tables[k + 1][1] if k + 1 < len(tables) else len(text)
-            if CHECK.format(name) in text[start:end] or (rel, name) in EXEMPT:
+            if (rel, name) in exempt:
+                seen.add((rel, name))
+                continue
+            if CHECK.format(name) in text[start:end]:
                 continue
             number = text.count("\n", 0, start) + 1
             found.append(f"src/{rel}:{number}: action table {name} without "
                          f"static_assert(own_routines({name}))")
+    for rel, name in sorted(set(exempt) - seen):
+        found.append(f"{os.path.basename(__file__)}: exempt table {name} of src/{rel} is not there")
     return found
 
 
@@ -107,12 +114,17 @@ def self_test():
             return path
 
         write("peaks/clean.cpp", clean)
-        if findings(root):
-            print("self-test: the clean tree was refused:", findings(root))
+        write("io/kinds.cpp", 'constexpr CommandAction<Kind> kKinds[] = {};\n')
+        exempt = {("io/kinds.cpp", "kKinds"): "a reason"}
+        if findings(root, exempt):
+            print("self-test: the clean tree was refused:", findings(root, exempt))
+            failures += 1
+        if not findings(root, {**exempt, ("io/gone.cpp", "kKinds"): "a table that is not there"}):
+            print("self-test: an exemption of a missing table was not reported")
             failures += 1
         for what, text in planted.items():
             path = write("peaks/planted.cpp", text)
-            if not findings(root):
+            if not findings(root, exempt):
                 print(f"self-test: {what} was not reported")
                 failures += 1
             os.remove(path)
