@@ -31,10 +31,6 @@ CHECK = 'static_assert(own_routines({}'
 
 # (file under src/, table) -> why the table has no check.
 EXEMPT = {
-    # The coordinate, peak-list and shift-list kinds of read share readers
-    # that take the kind as the format they read.
-    ("io/read_command.cpp", "kKinds"):
-        "kinds that share a reader hand it the kind",
     # Tables whose routines take no action name; their check is added
     # with the next change of these files.
     ("molecule/molecules_command.cpp", "actions"): "routines without the action name",

@@ -17,6 +17,7 @@
 #include "io/read_transaction.h"
 #include "io/restraint_file_readers.h"
 #include "io/shift_list_commands.h"
+#include "io/shift_list_reader.h"
 #include "io/xplor_reader.h"
 #include "restraints/limit_check.h"
 #include "io/library_reader.h"
@@ -195,9 +196,6 @@ struct Kind {
 
 namespace rs = read_store;
 
-constexpr Reader kStructures = [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f,
-                                  int m) { read_structures(a, n, in, k, f, m); };
-
 // In the order the option "action" offers them.
 constexpr CommandAction<Kind> kKinds[] = {
     {"lib", {rs::library, false, true,
@@ -208,10 +206,22 @@ constexpr CommandAction<Kind> kKinds[] = {
              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
                read_sequence(a, n, in, f, m);
              }}},
-    {"ang", {rs::molecule, false, true, kStructures}},
-    {"cor", {rs::molecule, false, true, kStructures}},
-    {"pdb", {rs::molecule, false, true, kStructures}},
-    {"cif", {rs::molecule, false, true, kStructures}},
+    {"ang", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_structures(a, n, in, StructureFile::angles, f, m);
+             }}},
+    {"cor", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_structures(a, n, in, StructureFile::own, f, m);
+             }}},
+    {"pdb", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_structures(a, n, in, StructureFile::pdb, f, m);
+             }}},
+    {"cif", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_structures(a, n, in, StructureFile::cif, f, m);
+             }}},
     {"upl", {rs::distances, true, true,
              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
                read_distances(a, n, in, f, m, 1);
@@ -236,17 +246,35 @@ constexpr CommandAction<Kind> kKinds[] = {
              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
                read_pcs(a, n, in, f, m);
              }}},
-    {"peaks", {rs::peaks, true, true, read_peak_list}},
-    {"xpk", {rs::peaks, true, true, read_peak_list}},
-    {"prot", {rs::peaks, true, true, read_shift_list}},
-    {"bmrb", {rs::peaks, true, true, read_shift_list}},
-    {"nmrview", {rs::peaks, true, true, read_shift_list}},
+    {"peaks", {rs::peaks, true, true,
+               [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+                 read_peaks(a, n, in, f, m);
+               }}},
+    {"xpk", {rs::peaks, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_peaks(a, n, in, f, m);
+             }}},
+    {"prot", {rs::peaks, true, true,
+              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+                read_shift_list(a, n, in, kShiftXeasy, f, m);
+              }}},
+    {"bmrb", {rs::peaks, true, true,
+              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+                read_shift_list(a, n, in, kShiftNmrStar, f, m);
+              }}},
+    {"nmrview", {rs::peaks, true, true,
+                 [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+                   read_shift_list(a, n, in, kShiftNmrView, f, m);
+                 }}},
     {"xplor", {rs::distances | rs::angles | rs::rdc | rs::csa, true, true, read_xplor}},
     {"csa", {rs::csa, true, true,
              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
                read_csa(a, n, in, f, m);
              }}},
-    {"spectrum", {0, false, false, read_peak_list}},
+    {"spectrum", {0, false, false,
+                  [](Args& a, int& n, std::istream&, const std::string&, const std::string& f, int) {
+                    read_spectrum(a, n, f);
+                  }}},
     {"nef", {rs::molecule, false, true,
              [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f, int m) {
                qd::nfra = 0;
@@ -273,6 +301,7 @@ constexpr CommandAction<Kind> kKinds[] = {
                 read_distance_potentials(a, n, in, f, false);
               }}},
 };
+static_assert(own_routines(kKinds, [](const Kind& k) { return k.read; }));
 
 // An extension that names no kind: refused after the checks of any kind.
 constexpr Kind kUnknown = {0, true, true, nullptr};
