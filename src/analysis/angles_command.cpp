@@ -290,6 +290,7 @@ void angles(Array<Str<1000>>& params, int& nparam) {
       {"split", split},
       {"allostery", allostery},
   };
+  static_assert(own_routines(actions));
   // Without an action word the command does nothing.
   if (nparam <= 0) return;
   std::string action;

@@ -168,6 +168,7 @@ void jcoupl(Params& params, int& nparam) {
       {"delete", remove},
       {"make", make},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=select **", params, nparam, "couplings ", action))
     (*run)(params, nparam);

@@ -134,6 +134,7 @@ void pcscmd(Params& params, int& nparam) {
       {"make", make},
       {"tensor", tensor},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=count **", params, nparam, "pcs ", action))
     (*run)(params, nparam);

@@ -298,6 +298,7 @@ void rdccmd(Params& params, int& nparam) {
       {"statistics", [](Params& p, int& n) { statistics(p, n, false); }},
       {"histogram", histogram},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=count **", params, nparam, "rdc ", action))
     (*run)(params, nparam);

@@ -11,6 +11,7 @@
 
 #include "data/peak_store.h"
 #include "data/quarndata.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/pikpeak_data.h"
@@ -388,17 +389,21 @@ bool filter_options(int s, pikfil::PickFilter& f) {
   return true;
 }
 
-// Runs the picker of method (options checked).
-void pick(const std::string& method, pikfil::PickFilter& g, int s) {
-  if (method == "global") {
-    const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
-    if (!haverr()) putlin(2, plural(n, "peak") + " picked.");
-    return;
-  }
-  if (method == "filter") {
-    pikfil::pfil(g, pikpeak::spec_format.str(), s);
-    return;
-  }
+// The pick methods: the options only the method checks (none: nullptr)
+// and its picker (none: the method picks nothing), which replaces the
+// peaks in memory.
+struct Picker {
+  bool (*check)(int s, pikfil::PickFilter& g);
+  void (*pick)(pikfil::PickFilter& g, int s);
+};
+
+void global_pick(pikfil::PickFilter& g, int s) {
+  const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
+  if (!haverr()) putlin(2, plural(n, "peak") + " picked.");
+}
+
+// With autoscale a first pass finds the scale factors of the picking pass.
+void contour_pick(pikfil::PickFilter& g, int s) {
   if (g.autoscale) {
     pikpeak::ContourPick first = g;
     first.contourfile = " ";
@@ -410,40 +415,41 @@ void pick(const std::string& method, pikfil::PickFilter& g, int s) {
   pikpeak::contour(g, pikpeak::spec_format.str(), s);
 }
 
-}  // namespace
+// In the order the option "action" of the pick action offers them.
+constexpr CommandAction<Picker> kPickers[] = {
+    {"global", {nullptr, global_pick}},
+    {"local", {nullptr, nullptr}},
+    {"contour", {nullptr, contour_pick}},
+    {"filter",
+     {filter_options, [](pikfil::PickFilter& g, int s) { pikfil::pfil(g, pikpeak::spec_format.str(), s); }}},
+};
+static_assert(own_routines(kPickers, [](const Picker& p) { return p.pick; }));
 
-void spectrum(Array<Str<1000>>& args, int& nargs) {
-  if (nargs < 1) {
-    errmsg("No parameters.");
-    return;
-  }
-  params(args, nargs, "action=noise|pick|baseline=noise **");
+// Action noise.
+void noise(Array<Str<1000>>& args, int& nargs) {
+  params(args, nargs, "type=global|local=global **");
   if (haverr()) return;
-  const std::string action(trimr(getpar("action")));
-  setcmd("spectrum " + pad(action, 20));
-  if (action == "baseline") return;
-  if (action == "noise") {
-    params(args, nargs, "type=global|local=global **");
+  if (iparam("type") == 1) {
+    params(args, nargs, " ");
     if (haverr()) return;
-    if (iparam("type") == 1) {
-      params(args, nargs, " ");
-      if (haverr()) return;
-      global_noise_level();
-      return;
-    }
-    params(args, nargs, "ncut=@r=2.5 specfile=*= ");
-    if (haverr()) return;
-    const int s = spectrum_of(getpar("specfile"));
-    if (s < 1) return;
-    allocate_ppm_range();
-    pikpeak::local_noise(rparam("ncut"), s, {});
-    putlin(2, "Local noise level has been determined.");
+    global_noise_level();
     return;
   }
+  params(args, nargs, "ncut=@r=2.5 specfile=*= ");
+  if (haverr()) return;
+  const int s = spectrum_of(getpar("specfile"));
+  if (s < 1) return;
   allocate_ppm_range();
-  params(args, nargs, "action=global|local|contour|filter=contour **");
-  if (haverr()) return;
-  const std::string method(trimr(getpar("action")));
+  pikpeak::local_noise(rparam("ncut"), s, {});
+  putlin(2, "Local noise level has been determined.");
+}
+
+// Action pick.
+void pick(Array<Str<1000>>& args, int& nargs) {
+  allocate_ppm_range();
+  std::string method;
+  const Picker* picker = parse_action(kPickers, "=contour **", args, nargs, nullptr, method);
+  if (picker == nullptr) return;
   params(args, nargs,
          "method=nodiag|diag=diag contourdim=*= specfile=*= scale=*= search_area=@i=3 diagonal_tol=@r=0.2 "
          "waterline=*=4.7 water_tol=*=0.1 plotname=*= step_size=@r=20.0 iunit=@i=1 userglobal=@r=0.0 piktol=*= "
@@ -453,18 +459,38 @@ void spectrum(Array<Str<1000>>& args, int& nargs) {
   if (haverr()) return;
   int s = 0;
   pikfil::PickFilter g;
-  if (!pick_options(s, g)) return;
-  if (method == "local") return;
+  if (!pick_options(s, g) || picker->pick == nullptr) return;
   if (!(g.step_size > 0.0 && g.step_size <= kMaxStepSize)) {
     errmsg("Illegal step size " + realp(g.step_size, 6) + ".");
     return;
   }
-  if (method == "filter" && !filter_options(s, g)) return;
+  if (picker->check != nullptr && !picker->check(s, g)) return;
   // The pickers replace the peaks in memory; one that fails (no peak
   // found, an illegal range) leaves them as they were.
   const PeakStoreCopy before;
-  pick(method, g, s);
+  picker->pick(g, s);
   if (haverr()) before.restore();
+}
+
+}  // namespace
+
+void spectrum(Array<Str<1000>>& args, int& nargs) {
+  using Run = void (*)(Array<Str<1000>>& a, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"noise", noise},
+      {"pick", pick},
+      {"baseline", [](Array<Str<1000>>&, int&) {}},  // accepted; does nothing
+  };
+  static_assert(own_routines(actions));
+  if (nargs < 1) {
+    errmsg("No parameters.");
+    return;
+  }
+  std::string action;
+  const Run* run = parse_action(actions, "=noise **", args, nargs, nullptr, action);
+  if (haverr()) return;
+  setcmd("spectrum " + pad(action, 20));
+  if (run != nullptr) (*run)(args, nargs);
 }
 
 }  // namespace quarn
