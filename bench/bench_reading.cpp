@@ -59,7 +59,7 @@ void BM_ReadPdb(benchmark::State& state) {
     quarn::Array<quarn::Str<1000>> args(1, 4);
     args(1) = "new";
     int n = fresh ? 1 : 0;
-    quarn::read_structures(args, n, in, "pdb", file, 1);
+    quarn::read_structures(args, n, in, quarn::StructureFile::pdb, file, 1);
   };
   if (state.range(0) == 0) read(true);
   for (auto _ : state) {

@@ -120,7 +120,7 @@ const Setup& setup() {
       r.why = "no data in " + data;
     } else {
       quarn::getlib(lib, 0);
-      if (!quarn::haverr()) quarn::read_structures(args, n, pdb, "pdb", "2kpu.pdb", 1);
+      if (!quarn::haverr()) quarn::read_structures(args, n, pdb, quarn::StructureFile::pdb, "2kpu.pdb", 1);
       std::ifstream in(upl);
       if (!quarn::haverr()) quarn::getdco(in, 1, 1, false, false);
       if (quarn::haverr()) r.why = "reading the protein or its restraints failed";

@@ -33,7 +33,7 @@ inline std::string read_2kpu_model1() {
   args(1) = "structure=1";
   int n = 1;
   quarn::getlib(lib, 0);
-  if (!quarn::haverr()) quarn::read_structures(args, n, pdb, "pdb", "2kpu.pdb", 2);
+  if (!quarn::haverr()) quarn::read_structures(args, n, pdb, quarn::StructureFile::pdb, "2kpu.pdb", 2);
   const bool failed = quarn::haverr();
   quarn::set_screen_sink({});
   return failed ? "reading the protein failed" : "";

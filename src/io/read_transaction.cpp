@@ -104,7 +104,7 @@ void keep_peaks(SavedState& s) {
          psel, istat, qabs, qrad, qcon, nvpeak);
   s.keep(ndim, iperm, ipel, tolpkl, aobs, acal, calcon, iprot, shift, dshift, iprotr, shiftr, pklnam, ipspec,
          cslnam, specnam, sw, sf, lab, nefspc, refcsl, ncu, cu, dcu, iacu);
-  s.keep(spectradata::resgroup);
+  s.keep(spectradata::resgroup, ppm_range);
 }
 
 void keep_fragments(SavedState& s) {
