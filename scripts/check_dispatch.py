@@ -30,13 +30,7 @@ TABLE = re.compile(r'\bCommandAction<[^>]*>\s+(\w+)\s*\[\s*\]\s*=')
 CHECK = 'static_assert(own_routines({}'
 
 # (file under src/, table) -> why the table has no check.
-EXEMPT = {
-    # Tables whose routines take no action name; their check is added
-    # with the next change of these files.
-    ("molecule/molecules_command.cpp", "actions"): "routines without the action name",
-    ("molecule/library_command.cpp", "actions"): "routines without the action name",
-    ("molecule/atoms_command.cpp", "actions"): "routines without the action name",
-}
+EXEMPT = {}
 
 
 def sources(root):

@@ -129,6 +129,7 @@ void atoms(Array<Str<1000>>& params, int& nparam) {
       {"gyration", atoms_gyration},
       {"accessibility", atoms_accessibility},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=select **", params, nparam, "atoms ", action))
     (*run)(params, nparam);

@@ -497,6 +497,7 @@ void libary(Array<Str<1000>>& params, int& nparam) {
       {"reposition",
        {"residue=* atom=* atom1=* atom2=* atom3=* bond=@r=-1.0 angle=@r=-1.0 torsion=@r=0.0", reposition}},
   };
+  static_assert(own_routines(actions, [](const Run& r) { return r.run; }));
   std::string action;
   const Run* a = parse_action(actions, "=check **", params, nparam, "library ", action);
   if (a == nullptr) return;

@@ -294,6 +294,7 @@ void molec(Array<Str<1000>>& params, int& nparam) {
       {"contacts", molecules_contacts},
       {"sort", molecules_sort},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=define **", params, nparam, "molecules ", action))
     (*run)(params, nparam);
