@@ -39,8 +39,8 @@ const char* const kProlog[] = {
     "%",
     "% ------ Definitions ------",
     "%",
-    "/quarndict 20 dict def",
-    "quarndict begin",
+    "/tovrakdict 20 dict def",
+    "tovrakdict begin",
     "/font { exch findfont exch scalefont setfont } def",
     "/arcpath { /te exch def /tb exch def /b exch def",
     "           /a exch def /y exch def /x exch def newpath",
@@ -193,7 +193,7 @@ void gpage(int keep) {
     gredo();
   }
   psput("%%EndSetup");
-  psput("quarndict begin");
+  psput("tovrakdict begin");
   // Origin at the centre of the paper; on a landscape page the axes are
   // turned by 90 degrees, so the centre lies at (height/2, -width/2).
   if (grafdata::port)

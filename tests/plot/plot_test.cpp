@@ -226,7 +226,7 @@ TEST_F(Plot, PagesCarryTheirSettings) {
   const Lines page2(all.begin() + static_cast<long>(p2) + 2, all.begin() + static_cast<long>(p2) + 14);
   EXPECT_EQ(page2, (Lines{"%%Page: 1 1", "/saveobj save def", "%%BeginSetup", "1 setlinejoin",
                           "90 rotate", "1 0 0 setrgbcolor", "2 setlinewidth", "[ 1 ] 0 setdash",
-                          "/fillmode { 0.30 paint } def", "%%EndSetup", "quarndict begin",
+                          "/fillmode { 0.30 paint } def", "%%EndSetup", "tovrakdict begin",
                           "421 -297.5 translate"}));
   EXPECT_EQ(all[all.size() - 2], "%%Pages: 2");
 }
