@@ -10,6 +10,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "restraints/contact_frame.h"
 #include "restraints/contact_pdb.h"
 #include "restraints/hbond_module.h"
@@ -63,16 +64,9 @@ void writestructuretopdb_tounit(std::ostream& out, std::optional<int> model) {
 
 bool writestructuretopdb_topath(const std::string& path, std::optional<int> model) {
   chknam(path);
-  std::ofstream out{path, std::ios::out | std::ios::trunc};
-  if (out) {
-    writestructuretopdb_tounit(out, model);
-    out.close();
-  }
-  if (!out) {
-    errmsg("Could not write H-bond info to file " + strq(path) + ".");
-    return false;
-  }
-  return true;
+  return write_whole_file(
+      path, [&](std::ofstream& out) { writestructuretopdb_tounit(out, model); },
+      [&] { errmsg("Could not write H-bond info to file " + strq(path) + "."); });
 }
 
 void check() {
