@@ -13,14 +13,13 @@
 #include "restraints/contact_frame.h"
 #include "restraints/exposure_module.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 
 namespace quarn::sasa_module {
 
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 struct Hydro {
   std::string_view name;

@@ -14,6 +14,7 @@
 #include "restraints/contact_frame.h"
 #include "restraints/contact_pdb.h"
 #include "restraints/hbond_module.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
 #include "support/text_utils.h"
@@ -23,8 +24,6 @@ namespace quarn::hbond_module {
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double degrees = 57.29577951308232;
 
 void write_record(std::ostream& out, int& serial, std::string_view name, int atom,
                   const contact_pdb::AtomFields& f) {
@@ -89,7 +88,7 @@ void check() {
     const double fromdist =
         calculatedihydralanglefromdist(dist(a1, h.iacceptor), dist(h.idonor, h.idonorbase), dist(h.iacceptor, h.idonor),
                                        dist(a1, h.idonorbase), alpha2, alpha3);
-    text += "angle" + fmt_f(fromdist * degrees, 8, 2) + fmt_f(fromatoms * degrees, 8, 2) + '\n';
+    text += "angle" + fmt_f(fromdist * kDegree, 8, 2) + fmt_f(fromatoms * kDegree, 8, 2) + '\n';
   }
   putraw(text);
 }
