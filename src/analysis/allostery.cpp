@@ -11,6 +11,7 @@
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "support/constants.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
@@ -23,9 +24,6 @@ namespace q = quarndata;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDeg = 57.29577951308232;
 constexpr int kRestarts = 25;
 constexpr int kPerLine = 100;
 
@@ -41,7 +39,7 @@ void out(const std::string& line) { putraw(line + "\n"); }
 void out_degrees(const Array<double>& v, int n) {
   std::string line;
   for (int s = 1; s <= n; ++s) {
-    line += fmt_f(v(s) * kDeg, 7, 1);
+    line += fmt_f(v(s) * kDegree, 7, 1);
     if (s % kPerLine == 0 || s == n) {
       out(line);
       line.clear();
@@ -225,7 +223,7 @@ void astery(const Array<bool>& sel, int k, double balance) {
           gap = sorted(i + 1) - sorted(i);
           cut = (sorted(i) + sorted(i + 1)) / 2.0;
         }
-      out(fmt_f(gap * kDeg, 12, 4) + fmt_f(cut * kDeg, 12, 4));
+      out(fmt_f(gap * kDegree, 12, 4) + fmt_f(cut * kDegree, 12, 4));
       for (int s = 1; s <= n; ++s) column(s) = drc(s, j) = angmod(drc(s, j) - kPi - cut);
       show_sorted();
     }

@@ -17,14 +17,13 @@
 #include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDeg = 57.29577951308232;
 
 bool named(int a, std::string_view name) { return dnamed(a, name); }
 
@@ -148,7 +147,7 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
     }
     const std::string expr(trim(getpar("value")));
     Array<double> deg(1, q::nd);
-    for (int a = 1; a <= q::nd; ++a) deg(a) = q::dval(a) * kDeg;
+    for (int a = 1; a <= q::nd; ++a) deg(a) = q::dval(a) * kDegree;
     bool err = false;
     funcrm(expr, "value", deg, sel, q::nd, err);
     if (err) {
@@ -158,7 +157,7 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
     bool fixed = false;
     for (int a = 1; a <= q::nd; ++a) {
       if (!sel(a)) continue;
-      q::dval(a) = deg(a) / kDeg;
+      q::dval(a) = deg(a) / kDegree;
       if (a > q::ndfree) fixed = true;
     }
     if (fixed) gencor(1);
@@ -247,8 +246,8 @@ void split(Array<Str<1000>>& params, int& nparam) {
       }
     if (e >= minsize && dev > decrease * dev2) {
       ++count;
-      putlin(2, std::string(trimr(ddescr(a))) + realf(mean1 * kDeg, 8, 1) +
-                    realf(mean2 * kDeg, 7, 1) + realf(dev2 * kDeg, 7, 1) + intn(e, 4) + " " +
+      putlin(2, std::string(trimr(ddescr(a))) + realf(mean1 * kDegree, 8, 1) +
+                    realf(mean2 * kDegree, 7, 1) + realf(dev2 * kDegree, 7, 1) + intn(e, 4) + " " +
                     std::string(trimr(marker)));
     }
   }

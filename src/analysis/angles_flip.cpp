@@ -12,6 +12,7 @@
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -19,8 +20,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 Vec3 position(int i, int s) {
   const int c = q::na * s + i;

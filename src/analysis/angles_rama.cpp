@@ -8,15 +8,13 @@
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDeg = 57.29577951308232;
-constexpr double kPi = 3.141592653589793;
 
 // The region map, 10 by 10 degrees: row 1 is PSI 170..180 degrees, row 36
 // PSI -180..-170; column 1 is PHI -180..-170, column 36 PHI 170..180. M most
@@ -120,8 +118,8 @@ bool dnamed(int a, std::string_view name) { return txteq(q::dnam(a).str(), name)
 int rama_region(double phi, double psi, int& row, int& col) {
   phi = angwrap(phi);
   psi = angwrap(psi);
-  col = std::clamp(static_cast<int>((phi + kPi) * kDeg / 10.0) + 1, 1, 36);
-  const int j = static_cast<int>((psi + kPi) * kDeg / 10.0);
+  col = std::clamp(static_cast<int>((phi + kPi) * kDegree / 10.0) + 1, 1, 36);
+  const int j = static_cast<int>((psi + kPi) * kDegree / 10.0);
   row = j <= 0 ? 36 : std::max(36 - j, 1);
   switch (kMap[row - 1][col - 1]) {
     case 'M': return 3;

@@ -8,6 +8,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "restraints/covalent_bounds.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 
@@ -16,8 +17,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDegrees = 57.29577951308232;
 
 bool in_force(const double (&range)[2]) { return range[0] > -1e10 || range[1] < 1e10; }
 bool within(const double (&range)[2], double v) { return range[0] <= v && v <= range[1]; }
@@ -30,13 +29,13 @@ bool forms_bond(const HbondCriteria& c, int h, int d, int a, int b, int s) {
   if (in_force(c.dist_ha) && !(def(h) && def(a) && within(c.dist_ha, cdist(h, a, s)))) return false;
   if (in_force(c.dist_da) && !(def(d) && def(a) && within(c.dist_da, cdist(d, a, s)))) return false;
   if (in_force(c.angle_hda) &&
-      !(def(h) && def(d) && def(a) && within(c.angle_hda, bang(h, d, a, s) * kDegrees)))
+      !(def(h) && def(d) && def(a) && within(c.angle_hda, bang(h, d, a, s) * kDegree)))
     return false;
   if (in_force(c.angle_dha) &&
-      !(def(d) && def(h) && def(a) && within(c.angle_dha, bang(d, h, a, s) * kDegrees)))
+      !(def(d) && def(h) && def(a) && within(c.angle_dha, bang(d, h, a, s) * kDegree)))
     return false;
   if (in_force(c.angle_dab) &&
-      !(def(d) && def(a) && def(b) && within(c.angle_dab, bang(d, a, b, s) * kDegrees)))
+      !(def(d) && def(a) && def(b) && within(c.angle_dab, bang(d, a, b, s) * kDegree)))
     return false;
   if (in_force(c.energy)) {
     if (!(def(h) && def(d) && def(a) && def(b))) return false;

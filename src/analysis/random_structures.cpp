@@ -8,6 +8,7 @@
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "support/constants.h"
 #include "support/random.h"
 
 namespace quarn {
@@ -23,8 +24,7 @@ void ranstr(Array<Str<1000>>& params, int& nparam) {
 
   for (int i = -6; i <= -1; ++i) qd::dval(i) = 0.0;
   qd::dval(0) = 1.0;
-  constexpr double pi = std::numbers::pi;
-  for (int k = 1; k <= qd::ndfree; ++k) qd::dval(k) = 2.0 * pi * ran1(qd::iseed) - pi;
+  for (int k = 1; k <= qd::ndfree; ++k) qd::dval(k) = 2.0 * kPi * ran1(qd::iseed) - kPi;
   qd::i0styp = 1;
   qd::tf = 0.0;
   gener();

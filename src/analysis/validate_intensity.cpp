@@ -3,8 +3,8 @@
 // positions of the picked peaks, residue order parameters and peak weights.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "analysis/validate.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "spectra/line_shapes.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
@@ -31,13 +32,14 @@ namespace {
 
 constexpr const char* kSource = "spectrum_paraphernalia";
 
-// Opens a debug file of the validation on process 0; false (after the
-// error "<name> cannot be opened.") when that fails on process 0.
-bool open_debug(std::ofstream& out, const char* name) {
+// Opens a debug file of the validation on process 0, written whole or not
+// at all (interpreter/whole_file); false (after the error "<name> cannot be
+// opened.") when that fails on process 0.
+bool open_debug(std::optional<WholeFile>& out, const char* name) {
   int ok = 1;
   if (parallel::leader()) {
-    out.open(name, std::ios::out | std::ios::trunc);
-    ok = out.is_open() ? 1 : 0;
+    out.emplace(name, [] {});
+    ok = out->is_open() ? 1 : 0;
   }
   parallel::bcast(ok);
   if (ok == 0) {
@@ -47,14 +49,10 @@ bool open_debug(std::ofstream& out, const char* name) {
   return true;
 }
 
-// Closes a debug file of open_debug (on every process): a file that could
-// not be written is reported on every process.
-void close_debug(std::ofstream& out, const char* name) {
-  int ok = 1;
-  if (out.is_open()) {
-    out.close();
-    ok = out ? 1 : 0;
-  }
+// Puts a debug file of open_debug in place (called on every process): a
+// file that could not be written is reported on every process.
+void close_debug(std::optional<WholeFile>& out, const char* name) {
+  int ok = out ? (out->commit() ? 1 : 0) : 1;
   parallel::bcast(ok);
   if (ok == 0) errmsg("Output file " + strq(name) + " cannot be written.");
 }
@@ -171,11 +169,11 @@ void dist_from_intensity(int s, double exponent) {
     if (p.measured) p.intensity_distance = std::pow(std::abs(c / p.corr_intensity), 1.0 / exponent);
   }
   if (!su::debug_mode) return;
-  std::ofstream out;
+  std::optional<WholeFile> out;
   if (!open_debug(out, "distances_spectrum.dbg")) return;
-  if (parallel::leader())
+  if (out)
     for (int k = 1; k <= set.n_measured; ++k)
-      out << fmt_i(k, 4) << ' ' << fmt_f(set.peak(k).corr_intensity, 13, 2) << ' '
+      out->stream() << fmt_i(k, 4) << ' ' << fmt_f(set.peak(k).corr_intensity, 13, 2) << ' '
           << fmt_f(set.peak(k).intensity_distance, 6, 3) << '\n';
   close_debug(out, "distances_spectrum.dbg");
 }
@@ -225,7 +223,7 @@ void calc_avrg_ops(Array<double>& values) {
     sum[static_cast<std::size_t>(r)] += op(c);
     ++count[static_cast<std::size_t>(r)];
   }
-  std::ofstream out;
+  std::optional<WholeFile> out;
   if (su::debug_mode && !open_debug(out, "OPs.dbg")) {
     for (int r = 1; r <= nr; ++r) values(r) = count[static_cast<std::size_t>(r)] >= 1
                                                    ? sum[static_cast<std::size_t>(r)] / count[static_cast<std::size_t>(r)]
@@ -235,7 +233,7 @@ void calc_avrg_ops(Array<double>& values) {
   for (int r = 1; r <= nr; ++r) {
     const int c = count[static_cast<std::size_t>(r)];
     values(r) = c >= 1 ? sum[static_cast<std::size_t>(r)] / c : -1.0;
-    if (su::debug_mode && parallel::leader()) out << fmt_i(r, 4) << ' ' << fmt_f(values(r), 6, 3) << '\n';
+    if (out) out->stream() << fmt_i(r, 4) << ' ' << fmt_f(values(r), 6, 3) << '\n';
   }
   if (su::debug_mode) close_debug(out, "OPs.dbg");
 }
@@ -247,9 +245,8 @@ void calc_peak_weights(const Array<double>& ops, int s, std::string_view mode_te
     for (int o = 1; o <= set.npeak; ++o) set.peak(o).weight = 1.0;
     return;
   }
-  std::ofstream out;
+  std::optional<WholeFile> out;
   if (su::debug_mode && !open_debug(out, "weights.dbg")) return;
-  const bool dbg = su::debug_mode && parallel::leader();
   // A residue without free angles (-1) counts as fully ordered, as with
   // no_OP: the weight of its peaks must stay positive.
   const auto op = [&](int atom) {
@@ -277,7 +274,7 @@ void calc_peak_weights(const Array<double>& ops, int s, std::string_view mode_te
       } else {
         p.weight = factor / (n * p.intensity_distance);
       }
-      if (dbg) out << fmt_i(o, 4) << ' ' << fmt_f(p.weight, 5, 2) << '\n';
+      if (out) out->stream() << fmt_i(o, 4) << ' ' << fmt_f(p.weight, 5, 2) << '\n';
     }
   }
   if (su::debug_mode) close_debug(out, "weights.dbg");

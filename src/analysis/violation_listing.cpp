@@ -16,6 +16,7 @@
 #include "io/angle_restraint_writer.h"
 #include "io/csa_file.h"
 #include "restraints/fragment.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
@@ -26,8 +27,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDegrees = 57.29577951308232;
 
 // The listed restraints of one class: row numbers in printing order and,
 // after the rows are printed, the mean violation of each.
@@ -214,7 +213,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   auto interval = [](int i) {
     double lo = q::aco(1, i), hi = q::aco(2, i);
     aconor(lo, hi);
-    return std::pair{lo * kDegrees, hi * kDegrees};
+    return std::pair{lo * kDegree, hi * kDegree};
   };
   for (const int i : ang.rows) {
     const auto [lo, hi] = interval(i);

@@ -18,6 +18,7 @@
 #include "data/quarndata_fragments.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 
@@ -26,8 +27,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDegrees = 57.29577951308232;
 
 // Column label of each class (17 characters).
 constexpr std::array<const char*, kViolationClasses> kLabels = {
@@ -152,7 +151,7 @@ double gyration_radius(int k, int s) {
 double fragment_group_violation(int g) {
   if (g < 1 || !q::vfragroup.allocated() || g > q::vfragroup.ubound()) return 0.0;
   const double soft_min = std::pow(q::vfragroup(g), -1.0 / q::fra_pow);
-  return std::isfinite(soft_min) ? std::sqrt(soft_min) * kDegrees : 0.0;
+  return std::isfinite(soft_min) ? std::sqrt(soft_min) * kDegree : 0.0;
 }
 
 int active_angle_restraints() {
@@ -246,12 +245,12 @@ void viosta(int mode, int significant, double delete_percent) {
       const int k = q::idviol(j);
       double x = std::abs(q::dviol(k));
       for (int m = k + 1; m <= k + q::inaco(k) - 1; ++m) x = std::min(x, std::abs(q::dviol(m)));
-      enter(kAco, x * kDegrees, &v.vaco, k);
+      enter(kAco, x * kDegree, &v.vaco, k);
     }
     for (int j = 1; j <= q::jcco; ++j) enter(kCco, std::abs(q::cviol(j)), &v.vcco, q::icviol(j));
     for (int j = 1; j <= q::jrdc; ++j) enter(kRdc, std::abs(q::rviol(j)), &v.vrdc, q::irviol(j));
     for (int j = 1; j <= q::jpcs; ++j) enter(kPcs, std::abs(q::pviol(j)), &v.vpcs, q::ipviol(j));
-    for (int j = 1; j <= q::jide; ++j) enter(kIde, std::abs(q::diviol(j)) * kDegrees, &v.vide, j);
+    for (int j = 1; j <= q::jide; ++j) enter(kIde, std::abs(q::diviol(j)) * kDegree, &v.vide, j);
     for (int j = 1; j <= q::jsyd; ++j) enter(kSym, std::abs(q::syviol(j)), &v.vsyd, j);
     for (int k = 1; k <= q::ngyr; ++k) {
       const double rg = gyration_radius(k, i);

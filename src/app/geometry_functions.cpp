@@ -14,15 +14,13 @@
 #include "gridsearch/griddata.h"
 #include "gridsearch/grid.h"
 #include "gridsearch/intervals.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double degree = 57.29577951308232;  // degrees per radian
-constexpr double two_pi = 6.283185307179586;
 
 struct Call : FunctionCall {
   // Atom argument k: a number or an atom text.
@@ -66,10 +64,10 @@ bool geometry(std::string_view n, Call& c, int nargs) {
       }
     }
     const double v = bang(a[0], a[1], a[2], 0);
-    if (!(v <= two_pi)) {
+    if (!(v <= kTwoPi)) {
       c.decline();
     } else {
-      c.real(v * degree);
+      c.real(v * kDegree);
     }
     return true;
   }
@@ -81,7 +79,7 @@ bool geometry(std::string_view n, Call& c, int nargs) {
         return true;
       }
     }
-    c.real(tor(acoor(a[0], 0), acoor(a[1], 0), acoor(a[2], 0), acoor(a[3], 0)) * degree);
+    c.real(tor(acoor(a[0], 0), acoor(a[1], 0), acoor(a[2], 0), acoor(a[3], 0)) * kDegree);
     return true;
   }
   return false;
@@ -106,16 +104,16 @@ bool statistics(std::string_view n, Call& c, int nargs) {
     }
     const double mean = std::atan2(ss, cs);
     if (n == "dmean") {
-      c.real(mean * degree);
+      c.real(mean * kDegree);
       return true;
     }
     double sum = 0.0;
     for (int s = 1; s <= m; ++s) {
       const double ds = std::fabs(x(s) - mean);
-      const double e = std::min(ds, two_pi - ds);
+      const double e = std::min(ds, kTwoPi - ds);
       sum += e * e;
     }
-    c.real(std::sqrt(sum / m) * degree);
+    c.real(std::sqrt(sum / m) * kDegree);
     return true;
   }
   if (n == "angrange") {
@@ -126,16 +124,16 @@ bool statistics(std::string_view n, Call& c, int nargs) {
     }
     double lo = 0.0, hi = 0.0;
     angrange(x, m, lo, hi);
-    c.real((k == 1 ? lo : hi) * degree);
+    c.real((k == 1 ? lo : hi) * kDegree);
     return true;
   }
   double mean = 0, sd = 0, mean1 = 0, mean2 = 0, sd12 = 0;
   Array<int> icl(1, m);
   angave(x, m, mean, sd, mean1, mean2, sd12, icl, false);
   if (n == "dmean") {
-    c.real((k == 1 ? mean1 : mean2) * degree);
+    c.real((k == 1 ? mean1 : mean2) * kDegree);
   } else if (n == "dstddev") {
-    c.real((k == 1 ? sd : sd12) * degree);
+    c.real((k == 1 ? sd : sd12) * kDegree);
   } else {
     int count = 0;
     for (int s = 1; s <= m; ++s) count += icl(s) == k ? 1 : 0;
@@ -175,7 +173,7 @@ bool grid_results(std::string_view n, Call& c, int nargs) {
     } else if (i > count) {
       c.decline();
     } else {
-      c.real(iv(k, i) * degree);
+      c.real(iv(k, i) * kDegree);
     }
     return true;
   }

@@ -15,14 +15,13 @@
 #include "calc/tree.h"
 #include "calc/descriptors.h"
 #include "molecule/resnum.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double degree = 57.29577951308232;  // degrees per radian
 
 using Call = FunctionCall;
 
@@ -202,7 +201,7 @@ bool angle_function(std::string_view n, Call& c, int k) {
     else
       c.decline();
   } else if (n == "dval") {
-    c.real(qd::dval(d) * degree);
+    c.real(qd::dval(d) * kDegree);
   } else {  // dsel
     c.integer(qd::dsel(d) ? 1 : 0);
   }

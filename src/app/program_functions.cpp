@@ -16,15 +16,13 @@
 #include "app/structure_functions.h"
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace {
 
 using namespace quarndata;
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegree = 57.29577951308232;  // degrees per radian
 
 constexpr std::array<std::string_view, 19> kAngleTextFunctions = {
     "angle", "anglelong", "angrange", "dclustersize", "dmean", "dnam",   "dnamlib",

@@ -17,16 +17,13 @@
 #include "calc/restraint_violations.h"
 #include "calc/target_lists.h"
 #include "interpreter/messages.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double kDegree = 57.29577951308232;  // degrees per radian
-constexpr double kTwoPi = 2.0 * 3.141592653589793;
-constexpr double kPi = 3.141592653589793;
 
 using Call = FunctionCall;
 

@@ -12,14 +12,13 @@
 #include "data/structure_store.h"
 #include "molecule/residue_ranges.h"
 #include "molecule/resnum.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double kDegree = 57.29577951308232;  // degrees per radian
 
 struct Call : FunctionCall {
   // Integer argument 1; false when it is of another type.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <string>
 
 #include "assignment/asnassignpass.h"
 #include "assignment/asncohs.h"
@@ -13,6 +13,8 @@
 #include "assignment/asntools/math_class.h"
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/peaklist_class.h"
+#include "interpreter/messages.h"
+#include "support/fortran_format.h"
 #include "support/single_precision.h"
 
 namespace quarn::assign_class {
@@ -36,38 +38,37 @@ void run_simresopt(assign& a, std::int32_t n) {
   double t = simres_start_temperature();
   double w = 0.0;
   score_class::score_ass(data, w);
-  std::cout << " SCORE " << w << '\n';
+  putraw(" SCORE " + shortest(w, 6) + "\n");
   const std::int32_t k = n / 10;
   for (std::int32_t i = 1; i <= n; ++i) {
-    if (k > 0 && i % k == 0) std::cout << " lower Temp\n";
+    if (k > 0 && i % k == 0) putraw(" lower Temp\n");
     t = simres_temperature(t, i, n);
-    std::cout << "IT" << output_class::int_format_piece(i, "I8")
-              << output_class::real_format_piece(t, "F8.5") << '\n';
+    putraw("IT" + output_class::int_format_piece(i, "I8") + output_class::real_format_piece(t, "F8.5") + "\n");
     const auto r = std::min(
         static_cast<std::int32_t>(std::floor(math_class::random_single() * static_cast<float>(nres))) + 1,
         nres);
-    std::cout << " change " << r << '\n';
+    putraw(" change " + std::to_string(r) + "\n");
     reset_res(a, r, "ALL");
     const std::int32_t g =
         data.blockfirst +
         static_cast<std::int32_t>(std::floor(math_class::random_single() *
                                              static_cast<float>(data.blocklast - data.blockfirst)));
-    std::cout << " use Parent " << g << '\n';
+    putraw(" use Parent " + std::to_string(g) + "\n");
     if (g != a.resflags(r)) {
       set_resasspop(a, r, g);
       double v = 0.0;
       score_class::score_ass(data, v);
       bool accept = false;
       if (v >= w) {
-        std::cout << " better\n";
+        putraw(" better\n");
         accept = true;
       } else {
         const double u = math_class::random_single();
         const double b = t > 0.0 ? std::exp((v - w) / t) : 0.0;
-        std::cout << output_class::real_format_piece(b, "F8.5") << '\n';
+        putraw(output_class::real_format_piece(b, "F8.5") + "\n");
         accept = u < b;
       }
-      std::cout << ' ' << w << ' ' << v << ' ' << (accept ? 'T' : 'F') << '\n';
+      putraw(" " + shortest(w, 6) + " " + shortest(v, 6) + (accept ? " T\n" : " F\n"));
       if (accept) {
         a.resflags(r) = g;
         w = v;

@@ -421,7 +421,7 @@ namespace {
 // found one counts. mark(x) is called for every atom found.
 template <class Mark>
 int shift_source(const Array2<double>& table, int a, std::int32_t& count, Mark mark) {
-  auto has = [&](int x) { return x >= 1 && x <= table.ubound(1) && table(x, 1) != q::no_shift; };
+  auto has = [&](int x) { return x >= 1 && x <= table.ubound(1) && q::shift_given(table(x, 1)); };
   if (has(a)) {
     ++count;
     mark(a);
@@ -555,7 +555,7 @@ void build_atoms(allatoms& atoms, const reslib_class::reslib& lib, bool& given, 
     print_outputint(3);
     std::int32_t nopeak = 0;
     for (int a = 1; a <= na; ++a)
-      if (q::shiftr(a, 1) != q::no_shift && !atoms.atomref(a)) ++nopeak;
+      if (q::shift_given(q::shiftr(a, 1)) && !atoms.atomref(a)) ++nopeak;
     if (nopeak > 0) {
       output_class::clean_out();
       add_str2out1("No peaks for:");

@@ -114,7 +114,7 @@ void asn_eval(const Array<bool>& selected, std::string_view label, bool consol, 
     if (!selected(i) || i > q::na) continue;
     if (ref.allocated() && i >= ref.lbound() && i <= ref.ubound() && ref(i)) continue;
     if (q::shiftr.allocated() && q::shiftr.extent(2) >= 1 && i <= q::shiftr.extent(1) &&
-        q::shiftr(i, 1) != q::no_shift)
+        q::shift_given(q::shiftr(i, 1)))
       ++extra;
   }
   data.atoms.cohit = extra;

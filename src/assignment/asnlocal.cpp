@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <string>
 #include <vector>
 
 #include "assignment/asnassignpass.h"
@@ -15,7 +15,9 @@
 #include "assignment/asnscore.h"
 #include "assignment/asnsearch.h"
 #include "assignment/asntools/math_class.h"
+#include "interpreter/messages.h"
 #include "support/allocation.h"
+#include "support/fortran_format.h"
 #include "support/single_precision.h"
 
 namespace quarn::assign_class {
@@ -193,14 +195,15 @@ constexpr std::int32_t kProgressStep = 500;
 
 // Progress of the improvement iterations (algorithm 4): the assignment
 // after iteration l scored and compared with the reference; outside the
-// middle temperatures one line "l refagree score nfail" on standard output.
+// middle temperatures one free-format line "l refagree score nfail".
 void report_progress(assign& a, std::int32_t l) {
   auto& data = *a.data;
   double score = 0.0;
   score_class::score_all(data, score);
   eval_class::eval_assignment(data, nullptr, false, false);
   if (a.temp > widen(1.7f) || a.temp < widen(0.3f))
-    std::cout << ' ' << l << ' ' << data.refagree << ' ' << score << ' ' << a.nfail << '\n';
+    putraw(" " + std::to_string(l) + " " + shortest(data.refagree, 6) + " " + shortest(score, 6) + " " +
+           std::to_string(a.nfail) + "\n");
   a.bestscore = std::max(a.bestscore, score);
 }
 

@@ -30,6 +30,7 @@
 #include "io/pdb_lines.h"
 #include "calc/descriptors.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
 #include "support/interrupt.h"
@@ -40,8 +41,6 @@ namespace qd = quarndata;
 namespace mr = mdrun;
 
 namespace {
-
-constexpr double kDegree = 57.29577951308232;
 
 constexpr const char* kOptions =
     "steps=@i dt=@r=0.05 level=@i=0 temperature=*=0.1 accuracy=*=0.0 tau=@r=0.0 nprint=@i=0 ** "

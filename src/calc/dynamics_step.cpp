@@ -21,6 +21,7 @@
 #include "interpreter/messages.h"
 #include "calc/descriptors.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -29,8 +30,6 @@ namespace qd = quarndata;
 namespace mr = mdrun;
 
 namespace {
-
-constexpr double kDegree = 57.29577951308232;
 
 // The energy test: a step, or part of one, whose total energy moved by
 // more than this fraction of its start value is done again as two halves.

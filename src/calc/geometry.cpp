@@ -10,6 +10,7 @@
 #include "data/quarndata_structures.h"
 #include "data/pointers.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
 #include "support/vector_units.h"
@@ -23,21 +24,19 @@ namespace qd = quarndata;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
-constexpr double twopi = 2.0 * std::numbers::pi;
 constexpr double undefined = 1.0e10;
 
 // Circular distance of two angles.
 double cdelta(double u, double v) {
   double d = std::fabs(u - v);
-  return std::min(d, twopi - d);
+  return std::min(d, kTwoPi - d);
 }
 
 // Angle wrapped into (-pi, pi].
 double wrap(double x) {
-  double w = std::fmod(x, twopi);
-  if (w <= -pi) w += twopi;
-  if (w > pi) w -= twopi;
+  double w = std::fmod(x, kTwoPi);
+  if (w <= -kPi) w += kTwoPi;
+  if (w > kPi) w -= kTwoPi;
   return w;
 }
 
@@ -301,8 +300,8 @@ void angave(Array<double>& x, int n, double& mean, double& sd, double& mean1, do
   if (!axial) return;
   double ref = icl(1) != 0 ? mean1 : mean;
   for (int k = 1; k <= n; ++k) {
-    double u = a(k) + pi;
-    if (u > pi) u -= twopi;
+    double u = a(k) + kPi;
+    if (u > kPi) u -= kTwoPi;
     if (cdelta(u, ref) < cdelta(a(k), ref)) a(k) = u;
     x(k) = a(k);
   }
@@ -319,11 +318,11 @@ void angrange(const Array<double>& x, int n, double& start, double& end) {
   double e = v(n);
   double width = e - s;
   for (int i = 2; i <= n; ++i) {
-    double w = v(i - 1) + twopi - v(i);
+    double w = v(i - 1) + kTwoPi - v(i);
     if (w < width) {
       width = w;
       s = v(i);
-      e = v(i - 1) + twopi;
+      e = v(i - 1) + kTwoPi;
     }
   }
   start = s;
@@ -331,7 +330,7 @@ void angrange(const Array<double>& x, int n, double& start, double& end) {
 }
 
 double angmod(double x) {
-  return std::fmod(std::fmod(x + pi, twopi) + twopi, twopi) - pi;
+  return std::fmod(std::fmod(x + kPi, kTwoPi) + kTwoPi, kTwoPi) - kPi;
 }
 
 Vec3 cross(const Vec3& a, const Vec3& b) {

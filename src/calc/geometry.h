@@ -69,8 +69,8 @@ double bangle(const Vec3& a, const Vec3& b, const Vec3& c);
 
 // Dihedral angle i computed from the coordinates of slot s, with the
 // substitute atoms of the terminal angles (ida1, ida4) and their offsets
-// (dcorr1, dcorr4); 1e10 when one of the four atoms is undefined (x exactly
-// 1e10).
+// (dcorr1, dcorr4); 1e10 when one of the four atoms is undefined
+// (quarndata::atom_defined: a coordinate of magnitude 1e8 or more).
 double calang(int i, int s);
 
 // Dihedral angle p1-p2-p3-p4 in [-pi, pi]; it increases when p4 turns

@@ -15,6 +15,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 
@@ -27,7 +28,6 @@ namespace {
 constexpr const char* kOptions =
     "steps=0<=@i=100 level=@i=0 flat=0<@i=100 angdev=0.0<@r=10.0 vdwupdate=0<@i=100";
 constexpr const char* kStopWords = "gradtlmaxit nosteplinminuphillconst flat  skip  stuck ";
-constexpr double kDegree = 57.29577951308232;
 
 std::string stop_word(int stop) {
   return std::string(trim(std::string_view(kStopWords).substr(static_cast<std::size_t>(6 * stop), 6)));

@@ -12,6 +12,7 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -19,9 +20,6 @@ namespace quarn {
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double pi = std::numbers::pi;
-constexpr double twopi = 2.0 * std::numbers::pi;
 
 // Makes a(1..n) available, keeping an array that is large enough.
 template <class T>
@@ -31,8 +29,8 @@ void room(Array<T>& a, int n) {
 
 // Angle brought into 0..2pi.
 double one_turn(double x) {
-  double r = std::fmod(x, twopi);
-  if (r < 0.0) r += twopi;
+  double r = std::fmod(x, kTwoPi);
+  if (r < 0.0) r += kTwoPi;
   return r;
 }
 
@@ -183,7 +181,7 @@ void identity_violations() {
     const double a = one_turn(qd::dval(qd::ided(1, i)));
     const double b = one_turn(qd::dval(qd::ided(2, i)));
     double w = a - b;
-    if (std::fabs(w) > pi) w = w < 0.0 ? w + twopi : w - twopi;
+    if (std::fabs(w) > kPi) w = w < 0.0 ? w + kTwoPi : w - kTwoPi;
     qd::diviol(i) = w;
   }
   qd::jide = qd::nide;
@@ -238,9 +236,9 @@ double angle_violation(double x, double lo, double hi) {
   const bool satisfied = lo <= hi ? (lo <= x && x <= hi) : (x >= lo || x <= hi);
   if (satisfied) return 0.0;
   double dlo = std::fabs(lo - x);
-  if (dlo > pi) dlo = twopi - dlo;
+  if (dlo > kPi) dlo = kTwoPi - dlo;
   double dhi = std::fabs(hi - x);
-  if (dhi > pi) dhi = twopi - dhi;
+  if (dhi > kPi) dhi = kTwoPi - dhi;
   return dhi >= dlo ? -dlo : dhi;
 }
 

@@ -8,6 +8,7 @@
 #include "data/quarndata_library.h"
 #include "data/quarndata_molecule.h"
 #include "restraints/contact_frame.h"
+#include "support/constants.h"
 #include "support/text_utils.h"
 
 namespace quarn {
@@ -17,7 +18,6 @@ namespace qd = quarndata;
 namespace {
 
 constexpr double deg = 0.017453292519943295;
-constexpr double pi = 3.141592653589793;
 
 std::vector<RingBound> bounds;
 std::vector<RingPlace> places;
@@ -119,7 +119,7 @@ void end_terms(int a, int b, int r) {
     const double below = (hydrogen ? ring_hydrogen_span : ring_angle_below) * deg;
     const double above = (hydrogen ? ring_hydrogen_span : ring_angle_above) * deg;
     auto side = [&](double t) { return std::sqrt(lab * lab + lax * lax - 2.0 * lab * lax * std::cos(t)); };
-    bounds.push_back({x, b, side(std::fmax(g - below, 0.0)), side(std::fmin(g + above, pi))});
+    bounds.push_back({x, b, side(std::fmax(g - below, 0.0)), side(std::fmin(g + above, kPi))});
   }
 }
 

@@ -102,9 +102,13 @@ inline Array2<double> shift;     // (atoms, lists) chemical shift (999.0 = none)
 inline Array2<double> dshift;    // (atoms, lists) spread of the shift
 inline Array2<int> iprotr;       // (atoms, lists) reference shift-list entry
 inline Array2<double> shiftr;    // (atoms, lists) reference shift (999.0 = none)
-// A shift above 900 ppm in magnitude marks an unassigned entry of a shift
-// list (held with a negative entry number), in every reader and writer.
-inline bool unassigned_shift(double value) { return value > 900.0 || value < -900.0; }
+// Whether a shift value is given: 999.0 (no_shift) is the stored marker of
+// none, and every test of a shift counts a value above 900 ppm in magnitude
+// as none. A shift list entry with such a value is unassigned (held with a
+// negative entry number) in every reader and writer.
+inline bool shift_given(double value) { return !(value > 900.0 || value < -900.0); }
+// Its negation, as the shift-list reader asks it.
+inline bool unassigned_shift(double value) { return !shift_given(value); }
 // An entry number of -999999 or below marks an atom without entry: a
 // reader refuses an entry that it would hold there (an unassigned entry of
 // number 999999 or more, a negative one from -999999 down).

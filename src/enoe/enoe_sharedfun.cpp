@@ -9,6 +9,7 @@
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
 #include "plot/gfit.h"
+#include "support/constants.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
@@ -19,8 +20,6 @@ namespace quarn::enoe_sharedfun {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 double r6(double r) { return std::pow(r * 1e-10, 6); }
 

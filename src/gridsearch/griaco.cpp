@@ -9,6 +9,7 @@
 #include "gridsearch/griddata.h"
 #include "gridsearch/intervals.h"
 #include "interpreter/messages.h"
+#include "support/constants.h"
 
 namespace quarn {
 
@@ -16,8 +17,6 @@ namespace qd = quarndata;
 using namespace griddata;
 
 namespace {
-
-constexpr double kTwoPi = 6.283185307179586;
 
 // Writes restraint k on angle c allowing the arc from lower to upper.
 void write_restraint(int k, int c, double lower, double upper) {

@@ -21,6 +21,7 @@
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
 #include "support/clocks.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -30,9 +31,6 @@ using namespace griddata;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegree = 57.29577951308232;
 const double kRejected = widen(1.0e20f);
 
 long slot_base(int s) { return 3L * nfa * s; }

@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "gridsearch/griddata.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Midpoint of the counter-clockwise arc from reduced angle a to reduced
 // angle b.

@@ -23,6 +23,7 @@
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
 #include "support/conversion.h"
+#include "support/fortran_format.h"
 #include "support/interrupt.h"
 #include "support/parallel.h"
 
@@ -662,9 +663,7 @@ bool inpass() { return L.active && L.running; }
 
 std::string sofar(double value, int m, std::string_view yes, std::string_view no) {
   if (inpass() && !L.local) {
-    char v[40];
-    std::snprintf(v, sizeof v, "%.17g", value);
-    return kMark + v + '|' + std::to_string(m) + '|' + std::string(yes) + '|' + std::string(no) + kMarkEnd;
+    return kMark + shortest(value, 17) + '|' + std::to_string(m) + '|' + std::string(yes) + '|' + std::string(no) + kMarkEnd;
   }
   std::lock_guard<std::mutex> g(book.lock);
   return std::string(book.among(value, m) ? yes : no);

@@ -19,6 +19,7 @@
 #include "interpreter/messages.h"
 #include "io/coordinate_reader.h"
 #include "molecule/lookup.h"
+#include "support/constants.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
@@ -107,7 +108,7 @@ void getang(std::istream& in, double& tf, int& next, int mode) {
       if (j == 0) continue;
       const auto v = list_read_r(words(w + 1));
       if (!v) return read_error(count, line);
-      q::dval(j) = *v / 57.29577951308232;
+      q::dval(j) = *v / kDegree;
       if (j <= q::ndfree) {
         ++nvalues;
       } else {

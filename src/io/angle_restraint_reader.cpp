@@ -16,6 +16,7 @@
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
 #include "molecule/lookup.h"
+#include "support/constants.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -27,9 +28,6 @@ namespace q = quarndata;
 namespace rl = restraint_lines;
 
 namespace {
-
-constexpr double kDegree = 57.29577951308232;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Degrees to radians within 0..2pi.
 double reduce(double degrees) {

@@ -18,6 +18,7 @@
 #include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
 #include "molecule/resnum.h"
+#include "support/constants.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -28,10 +29,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDegree = 57.29577951308232;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
 
 // Text right-aligned in w columns, in full when longer.
 std::string right(std::string_view s, std::size_t w) {

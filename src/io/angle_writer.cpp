@@ -14,6 +14,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
+#include "support/constants.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -22,8 +23,6 @@ namespace quarn {
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double degree = 57.29577951308232;
 
 bool usable(int a) {
   if (a < 1 || a > qd::na) return false;
@@ -59,7 +58,7 @@ void putang(std::ostream& out, std::string_view header, bool fixed, bool selecte
         line = std::string(w + 6, ' ');
       }
       const int d = chosen[k];
-      line += " " + qd::dnam(d).padded() + fmt_f(angmod(qd::dval(d)) * degree, 9, 3);
+      line += " " + qd::dnam(d).padded() + fmt_f(angmod(qd::dval(d)) * kDegree, 9, 3);
     }
     out << line << '\n';
   }

@@ -645,7 +645,7 @@ void shift_row(Reader& r) {
   }
   // A shift above 900 ppm in magnitude marks an unassigned entry, as in the
   // shift lists: it is held with a negative entry number.
-  if (q::unassigned_shift(q::shift(a, s))) q::iprot(a, s) = -std::abs(q::iprot(a, s));
+  if (!q::shift_given(q::shift(a, s))) q::iprot(a, s) = -std::abs(q::iprot(a, s));
   // A number held there would mark the atom as one without entry.
   if (q::iprot(a, s) <= q::no_shift_entry) {
     if (r.mode <= 1) {

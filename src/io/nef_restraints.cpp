@@ -56,15 +56,13 @@
 #include "restraints/covalent_bounds.h"
 #include "restraints/rdc_scale.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 
 namespace quarn::nef {
 
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDegree = 57.29577951308232;
-constexpr double kTwoPi = 2.0 * 3.141592653589793;
 
 // Looks up the columns of names; false when one of the first `required`
 // is absent.

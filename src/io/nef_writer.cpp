@@ -83,6 +83,7 @@
 #include "data/spectradata.h"
 #include "data/spectrum_type.h"
 #include "calc/descriptors.h"
+#include "support/constants.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/conversion.h"
@@ -93,8 +94,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDegree = 57.29577951308232;
 
 // Kinds of data, in the order of their names in the data option.
 enum Kind { kMeta, kQuarn, kSequence, kShifts, kUpl, kLol, kAco, kRdc, kPeaks, kKinds };

@@ -454,7 +454,7 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
   // number that the store would then hold as no entry is refused.
   for (int i = 1; i <= q::na && !multiple; ++i) {
     const int entry = q::iprot(i, list);
-    if (entry <= kNoEntry || !q::asel(i) || !q::unassigned_shift(q::shift(i, list)) || std::abs(entry) < 999999)
+    if (entry <= kNoEntry || !q::asel(i) || q::shift_given(q::shift(i, list)) || std::abs(entry) < 999999)
       continue;
     errmsg("Entry number " + intp(std::abs(entry)) + " of " + strq(adesc(i)) +
            " is too large for an unassigned shift (at most 999998).");
@@ -480,7 +480,7 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       // The entry number of an unassigned entry is written without its
       // sign: its shift above 900 ppm marks it. Any other negative entry
       // keeps its sign, so that it reads back as it is held.
-      const int entry = q::unassigned_shift(q::shift(i, list)) ? std::abs(q::iprot(i, list)) : q::iprot(i, list);
+      const int entry = !q::shift_given(q::shift(i, list)) ? std::abs(q::iprot(i, list)) : q::iprot(i, list);
       std::string row = fmt_col(entry, 6) + shift_field(q::shift(i, list), 8) + shift_field(q::dshift(i, list), 8) +
                         " " + pad(q::anamo(i).str(), 5);
       append_field(row, number_field(q::rnum(q::iar(i)).str(), 4));

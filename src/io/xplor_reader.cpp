@@ -40,6 +40,7 @@
 #include "restraints/covalent_bounds.h"
 #include "restraints/limit_check.h"
 #include "restraints/rdc_scale.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 #include "support/text_utils.h"
@@ -50,8 +51,6 @@ namespace q = quarndata;
 
 namespace {
 
-constexpr double kDegree = 57.29577951308232;
-constexpr double kTwoPi = 2.0 * 3.141592653589793;
 constexpr double kNoLower = widen(0.001f);
 
 struct Distance {

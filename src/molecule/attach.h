@@ -7,11 +7,12 @@
 
 namespace quarn {
 
-// Places the selected atoms (selection(1..na)) that are undefined (first
-// coordinate exactly 1e10) in the current structure, or all selected atoms
-// with overwrite; with all also in every selected structure. count returns
-// the number placed in the current structure. Problems are warnings; the
-// atom concerned keeps its coordinates.
+// Places the selected atoms (selection(1..na)) that are undefined
+// (quarndata::atom_defined false: a coordinate of magnitude 1e8 or more)
+// in the current structure, or all selected atoms with overwrite; with all
+// also in every selected structure. count returns the number placed in the
+// current structure. Problems are warnings; the atom concerned keeps its
+// coordinates.
 void attach(const Array<bool>& selection, bool overwrite, bool all, int& count);
 
 }  // namespace quarn

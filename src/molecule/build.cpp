@@ -23,14 +23,13 @@
 #include "data/selectdata.h"
 #include "data/spectradata.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace {
 
 using namespace quarndata;
-
-constexpr double pi = 3.141592653589793;
 
 // Ends a failed set-up: no atoms, no angles, nothing of the molecule left.
 void drop_molecule() {
@@ -341,7 +340,7 @@ void iniseq() {
     const int b = ida(2, j), c = ida(3, j);
     const bool peptide = lda(j) > na && b >= 1 && b <= na && c >= 1 && c <= na &&
                          iael(b) == 6 && iael(c) == 7 && iar(c) - 1 == iar(b);
-    dval(j) = peptide && !cis(idr(j)) ? pi : 0.0;
+    dval(j) = peptide && !cis(idr(j)) ? kPi : 0.0;
     free(j) = !peptide;
   }
 

@@ -9,14 +9,13 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "restraints/covalent_bounds.h"
+#include "support/constants.h"
 
 namespace quarn {
 
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDegrees = 57.29577951308232;
 
 Vec3 position(int a) { return {q::coo(1, a), q::coo(2, a), q::coo(3, a)}; }
 
@@ -62,7 +61,7 @@ void covgeo(const Array<bool>& selection) {
       for (int l = 1; l <= q::nbond(b); ++l) {
         const int c = bonded(b, l);
         if (c <= i || !ok(c)) continue;
-        putlin(2, joined({i, b, c}) + realf(bang(i, b, c, 0) * kDegrees, 9, 2));
+        putlin(2, joined({i, b, c}) + realf(bang(i, b, c, 0) * kDegree, 9, 2));
       }
     }
   }
@@ -81,7 +80,7 @@ void covgeo(const Array<bool>& selection) {
           const int d = bonded(c, m);
           if (d == b || !ok(d) || scbond(c, d) || vardis(a, d)) continue;
           putlin(2, joined({a, b, c, d}) +
-                        realf(tor(position(a), position(b), position(c), position(d)) * kDegrees, 9, 2));
+                        realf(tor(position(a), position(b), position(c), position(d)) * kDegree, 9, 2));
         }
       }
     }
@@ -94,7 +93,7 @@ void covgeo(const Array<bool>& selection) {
     const int b1 = bonded(i, 1), b2 = bonded(i, 2), b3 = bonded(i, 3);
     if (!ok(b1) || !ok(b2) || !ok(b3)) continue;
     putlin(2, strp(adescr(i)) +
-                  realf(tor(position(i), position(b1), position(b2), position(b3)) * kDegrees, 9, 2));
+                  realf(tor(position(i), position(b1), position(b2), position(b3)) * kDegree, 9, 2));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 
@@ -16,9 +17,6 @@ namespace quarn {
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double kDeg = 57.29577951308232;
-constexpr double kPi = 3.141592653589793;
 
 // Element class of an element code: 1 H, 2 C, 3 N, 4 O, 5 P, 6 S, 0 any
 // other element; -1 for pseudo and dummy atoms.
@@ -226,7 +224,7 @@ class EntryCheck {
         for (int t = s + 1; t <= 4; ++t) {
           const int c = con(t, a);
           if (c == 0) continue;
-          const double ang = bangle(pos(b), pos(a), pos(c)) * kDeg;
+          const double ang = bangle(pos(b), pos(a), pos(c)) * kDegree;
           if (ang < 90.0 || ang > 140.0) {
             wrnmsg("Unusual bond angle " + strp(name(b)) + "-" + strp(name(a)) + "-" + strp(name(c)) + " = " +
                    realf(ang, 0, 2) + " deg");
@@ -269,7 +267,7 @@ class EntryCheck {
     const std::string B = name(bb), A = name(a), C = name(c), R = name(r), rs = res();
     auto rel = [&](int x) {
       const double d = tor(pos(bb), pos(a), pos(c), pos(x)) - tor(pos(bb), pos(a), pos(c), pos(r));
-      return (std::fmod(d + 3.0 * kPi, 2.0 * kPi) - kPi) * kDeg;
+      return (std::fmod(d + 3.0 * kPi, 2.0 * kPi) - kPi) * kDegree;
     };
     const double tol = nh == 3 ? 0.5 : 5.0;
     double relh[2];
@@ -304,7 +302,7 @@ class EntryCheck {
     const int el = element(c);
     const std::string sym = element_symbol(el);
     putlin(4, strp(sym) + "H3 group " + strp(C) + " in residue " + strp(rs) + ": bond length " + realf(d, 0, 3) +
-                  " A, bond angle " + realf(theta * kDeg, 0, 3) + " deg");
+                  " A, bond angle " + realf(theta * kDegree, 0, 3) + " deg");
     if (el == 6) {
       d = 1.08;
       theta = 1.9106332362490186;

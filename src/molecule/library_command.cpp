@@ -18,6 +18,7 @@
 #include "molecule/library_selection.h"
 #include "molecule/selection.h"
 #include "data/spectradata.h"
+#include "support/constants.h"
 #include "support/fixed_text.h"
 
 namespace quarn {
@@ -25,8 +26,6 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
-
-constexpr double kDegrees = 57.29577951308232;
 
 std::string value(std::string_view name) { return std::string(trimr(getpar(name))); }
 
@@ -456,10 +455,10 @@ void reposition() {
     bond = std::sqrt((p[0] - a[0]) * (p[0] - a[0]) + (p[1] - a[1]) * (p[1] - a[1]) +
                      (p[2] - a[2]) * (p[2] - a[2]));
   }
-  const double theta = havpar("angle") ? rparam("angle") / kDegrees : bangle(p, a, b);
+  const double theta = havpar("angle") ? rparam("angle") / kDegree : bangle(p, a, b);
   double phi = 0.0;
   if (havpar("torsion")) {
-    phi = rparam("torsion") / kDegrees;
+    phi = rparam("torsion") / kDegree;
   } else {
     putlin(2, "use calculated torsion angle");
     phi = tor(p, a, b, c);
@@ -471,7 +470,7 @@ void reposition() {
   const auto rot = rotmat(u, phi);
   for (int i = 0; i < 3; ++i)
     q::coord(i + 1, atoms[0], k) = a[i] + rot[i] * d[0] + rot[i + 3] * d[1] + rot[i + 6] * d[2];
-  putlin(2, realf(bond, 12, 6) + realf(theta * kDegrees, 12, 6) + realf(phi * kDegrees, 12, 6));
+  putlin(2, realf(bond, 12, 6) + realf(theta * kDegree, 12, 6) + realf(phi * kDegree, 12, 6));
   putlin(2, vector_text(u));
   putlin(2, vector_text({p[0] - a[0], p[1] - a[1], p[2] - a[2]}));
   putlin(2, vector_text(a));

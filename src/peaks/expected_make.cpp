@@ -120,7 +120,7 @@ int makexplist(atom_paths& pkls, std::string_view base, bool same, int ndim, int
     e.ipath = 1;
     e.prob = q::vol(i);
     bool known = true;
-    for (int d = 1; d <= ndim; ++d) known = known && q::ppm(d, i) != 999.0;
+    for (int d = 1; d <= ndim; ++d) known = known && q::shift_given(q::ppm(d, i));
     e.ipeak = same && known ? found : 0;
     e.dist = -1.0;
   }

@@ -274,7 +274,7 @@ void copy_topeaklist(const Array<expected_peak>& store, std::string_view newname
         const int a = e.atoms(k);
         if (a < 1 || a > q::na) continue;
         double s = q::shift(a, 1);
-        if (s == 999.0 && q::iaq(a) > 0) s = q::shift(q::iaq(a), 1);
+        if (!q::shift_given(s) && q::iaq(a) > 0) s = q::shift(q::iaq(a), 1);
         q::ppm(k, p) = s;
       }
     q::vol(p) = e.prob;

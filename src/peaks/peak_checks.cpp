@@ -20,12 +20,10 @@ namespace q = quarndata;
 
 namespace {
 
-// Shifts at or above this value are the "no shift" marker.
-constexpr double kNoShift = 900.0;
 constexpr double kUnbounded = 1.0e10;
 
 // True when atom a has a shift in the shift list of peak list l.
-bool has_shift(int a, int l) { return a >= 1 && q::iprot(a, l) > 0 && q::shift(a, l) < kNoShift; }
+bool has_shift(int a, int l) { return a >= 1 && q::iprot(a, l) > 0 && q::shift_given(q::shift(a, l)); }
 
 int list_dims(int e) { return q::ndim(q::ipkl(e)); }
 

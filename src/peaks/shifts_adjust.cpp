@@ -40,7 +40,7 @@ void shifts_adapt(const Array<bool>& sel) {
   for (int a = 1; a <= na; ++a) {
     if (n[a] < nmin || n[a] == 0) continue;
     const double mean = sum[a] / n[a];
-    if (q::shift(a, 1) < 900.0) {
+    if (q::shift_given(q::shift(a, 1))) {
       devsum += std::fabs(mean - q::shift(a, 1));
       ++ndev;
     }

@@ -72,7 +72,7 @@ void shifts_collapse(const Array<bool>& sel) {
     double sum = 0.0;
     for (int k = 1; k <= m; ++k) {
       const int b = q::iqa(k, a);
-      if (q::iprot(b, 1) <= 0 || q::shift(b, 1) > 900.0) all = false;
+      if (q::iprot(b, 1) <= 0 || !q::shift_given(q::shift(b, 1))) all = false;
       else sum += q::shift(b, 1);
     }
     if (!all) continue;

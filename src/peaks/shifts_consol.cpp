@@ -289,7 +289,7 @@ void report(const Work& w, const Array<bool>& sel, int ambiguity, int near) {
     for (int k = 0; k < n && unmatched; ++k)
       if (!(std::fabs(w.dev[t][k]) > w.tol[t])) unmatched = false;
     const bool refs = q::shiftr.allocated() && q::shiftr.ubound(2) >= 1;
-    if (refs && q::shiftr(j, 1) < 900.0 && sel(t) && n == 0 && !w.used[t]) {
+    if (refs && q::shift_given(q::shiftr(j, 1)) && sel(t) && n == 0 && !w.used[t]) {
       putlin(3, strn(adescr(j), -14) + strn(fmt_f(q::shiftr(j, 1), 8, 3), -8));
       ++refonly;
     }

@@ -9,6 +9,7 @@
 
 #include "interpreter/messages.h"
 #include "interpreter/sysserv.h"
+#include "interpreter/whole_file.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
@@ -33,20 +34,25 @@ Files names(const Options& o) {
   return {"data_file_" + *o.file_tag + ".txt", "command_file_" + *o.file_tag + ".txt"};
 }
 
-// Writes the lines into a file opened on a free unit; the message prefix
-// names the family of the caller.
+// Writes the lines as a whole file (a free unit is still asked for, as the
+// design does); the message prefix names the family of the caller. A file
+// that cannot be opened or written ends the program: gnuplot would
+// otherwise plot what an earlier call left.
 void write_file(const std::string& name, const std::vector<std::string>& lines,
                 const std::string& prefix, bool data) {
   int unit = 0;
   get_unit(unit);
   if (unit == 0) fatmsg(prefix + "Could not get a free input/output unit.");
-  std::ofstream out(name, std::ios::out | std::ios::trunc);
-  if (!out.is_open())
-    fatmsg(std::string("write_vector_data - fatal error! Could not open the terminal ") +
-           (data ? "data file." : "command file."));
-  for (const std::string& l : lines) out << l << '\n';
-  out.close();
-  if (!out) errmsg("Output file " + strq(name) + " cannot be written.");
+  bool opened = false;
+  WholeFile out(name, [&] {
+    if (!opened)
+      fatmsg(std::string("write_vector_data - fatal error! Could not open the terminal ") +
+             (data ? "data file." : "command file."));
+    fatmsg("Output file " + strq(name) + " cannot be written.");
+  });
+  opened = true;
+  for (const std::string& l : lines) out.stream() << l << '\n';
+  out.commit();
 }
 
 constexpr const char* kDataPrefix = "write_vector_data - fatal error! ";

@@ -8,6 +8,7 @@
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
@@ -117,18 +118,10 @@ void write_pair_lines(std::ostream& out, const std::vector<AtomPair>& pairs) {
 
 bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
   chknam(path);
-  std::ofstream out{std::string(path), std::ios::out | std::ios::trunc};
-  if (!out) {
-    errmsg("Could not write H-bond info to file " + strq(path) + ".");
-    return false;
-  }
-  write_pair_lines(out, pairs);
-  out.close();
-  if (!out) {
-    errmsg("Could not write H-bond info to file " + strq(path) + ".");
-    return false;
-  }
-  return true;
+  const std::string file(path);
+  return write_whole_file(
+      file, [&](std::ofstream& out) { write_pair_lines(out, pairs); },
+      [&] { errmsg("Could not write H-bond info to file " + strq(file) + "."); });
 }
 
 bool write_pairs_reported(std::string_view path, const std::vector<AtomPair>& pairs, bool listonly,

@@ -93,10 +93,11 @@ int pair_texts(const std::vector<AtomPair>& pairs, std::vector<std::string>& ato
 // pair order, then all CONECT records.
 void write_pair_lines(std::ostream& out, const std::vector<AtomPair>& pairs);
 
-// Writes the pairs to the file path (replacing it): all ATOM records in
-// pair order, then all CONECT records. A file name refused in restricted
-// mode stops the program; a file that cannot be opened is reported as
-// "Could not write H-bond info to file <path>." and false is returned.
+// Writes the pairs to the file path as a whole file (interpreter/
+// whole_file): all ATOM records in pair order, then all CONECT records. A
+// file name refused in restricted mode stops the program; a file that
+// cannot be opened or written is reported as "Could not write H-bond info
+// to file <path>." and false is returned (the file stays as it was).
 bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs);
 
 // write_pairs followed by its message: with listonly the count of pairs

@@ -17,6 +17,7 @@
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "restraints/rdc_command.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -143,7 +144,7 @@ void karpar(std::string_view curve, Array<double>& c) {
   if (trim(name).empty()) return illegal();
   Array<double> x(1, 5), y(1, 5);
   for (int k = 0; k < 4; ++k) x(k + 1) = k * 0.7853981633974483;
-  x(5) = 3.141592653589793;
+  x(5) = kPi;
   for (int k = 1; k <= 5; ++k) y(k) = x(k);
   bool err = false;
   funcr(text, std::string(trim(name)), y, 5, err);

@@ -14,6 +14,7 @@
 #include "interpreter/options.h"
 #include "restraints/distpot.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/text_utils.h"
 
 namespace quarn::distpotential_module {
@@ -188,7 +189,7 @@ void scaledgaussum(int i, double sigma, double s, int mode, Array<double>& g) {
   const int n = std::max(nvalues(i), 0);
   ralo(g, n, 0);
   const std::vector<double> x = curve_x(i);
-  const double norm = std::sqrt(2.0 * 3.141592653589793 * sigma * sigma);
+  const double norm = std::sqrt(2.0 * kPi * sigma * sigma);
   double largest = 0.0;
   for (int r = 1; r <= n; ++r) {
     double sum = 0.0;

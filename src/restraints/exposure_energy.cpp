@@ -13,6 +13,7 @@
 #include "restraints/contact_frame.h"
 #include "restraints/exposure_module.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 
 namespace quarn::sasa_module {
 
@@ -20,7 +21,6 @@ namespace qd = quarndata;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 bool undefined(int a) { return !qd::atom_defined(a); }
 

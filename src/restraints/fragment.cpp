@@ -20,6 +20,7 @@
 #include "data/quarndata_settings.h"
 #include "data/quarndata_structures.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 
 namespace quarn::fragment_module {
@@ -28,16 +29,13 @@ namespace qd = quarndata;
 
 namespace {
 
-constexpr double two_pi = 2.0 * 3.141592653589793;
-constexpr double pi = 3.141592653589793;
-
 bool present() { return qd::nfra > 0; }
 
 }  // namespace
 
 double fold(double x) {
-  double r = std::fmod(x, two_pi);
-  if (r < 0.0) r += two_pi;
+  double r = std::fmod(x, kTwoPi);
+  if (r < 0.0) r += kTwoPi;
   return r;
 }
 
@@ -80,7 +78,7 @@ double fragment_values() {
         // fragments were read) is left out like an unmapped one.
         if (k < 1 || k > qd::nd || !dihedral_atoms_defined(k)) continue;
         double d = fold(qd::dval(k)) - fold(afra(a));
-        if (std::fabs(d) > pi) d = d < 0.0 ? d + two_pi : d - two_pi;
+        if (std::fabs(d) > kPi) d = d < 0.0 ? d + kTwoPi : d - kTwoPi;
         vafra(a) = d;
         s += d * d;
         ++n;

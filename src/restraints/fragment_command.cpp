@@ -18,6 +18,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "restraints/fragment.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 
 namespace quarn::fragment_module {
@@ -25,8 +26,6 @@ namespace quarn::fragment_module {
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double degree = 57.29577951308232;
 
 void print(const std::string& line) { putlin(2, std::string(trimr(line))); }
 
@@ -81,8 +80,8 @@ void show_groups() {
     const double d = std::sqrt(qd::vfra(f));
     const int r = qd::idr(ifradih(first_entry(g)));
     print(std::string(trim(qd::rnum(r).str())) + " " + pad(qd::rnam(r).str(), 5) + "  FRAGSUM:" +
-          fmt_f(s * degree, 8, 3) + "°   min fra:" + fmt_i(b, 3) + "/" + fmt_i(nfranum(g), 3) +
-          "   fra distance:" + fmt_f(d * degree, 8, 3) + "° franame: " + pad(franame(f).str(), 20));
+          fmt_f(s * kDegree, 8, 3) + "°   min fra:" + fmt_i(b, 3) + "/" + fmt_i(nfranum(g), 3) +
+          "   fra distance:" + fmt_f(d * kDegree, 8, 3) + "° franame: " + pad(franame(f).str(), 20));
     ++n;
     sx += d;
     sx2 += d * d;
@@ -96,9 +95,9 @@ void show_groups() {
   const auto summary = [n](const char* title, double sum, double sum2, double lo, double hi) {
     const double mean = n > 0 ? sum / n : std::numeric_limits<double>::quiet_NaN();
     const double spread = n > 0 ? sum2 / n - mean * mean : std::numeric_limits<double>::quiet_NaN();
-    print(std::string(title) + fmt_f(sum * degree, 8, 3) + "°  min: " + fmt_f(lo * degree, 8, 3) + "°  max: " +
-          fmt_f(hi * degree, 8, 3) + "°  average per group:" + fmt_f(mean * degree, 8, 3) + "° +/-" +
-          fmt_f(spread * degree, 8, 3) + "°");
+    print(std::string(title) + fmt_f(sum * kDegree, 8, 3) + "°  min: " + fmt_f(lo * kDegree, 8, 3) + "°  max: " +
+          fmt_f(hi * kDegree, 8, 3) + "°  average per group:" + fmt_f(mean * kDegree, 8, 3) + "° +/-" +
+          fmt_f(spread * kDegree, 8, 3) + "°");
   };
   summary("deviation sum    : ", sx, sx2, lx, hx);
   summary("deviation r^6 sum: ", sy, sy2, ly, hy);
@@ -109,11 +108,11 @@ void show_short() {
     if (!first_mapped(g)) continue;
     int b = 0;
     const int f = best_fragment(g, b);
-    print(itoa(g) + "  FRAGSUM:" + fmt_f(group_value(g) * degree, 6, 3) + "   min fra:" + fmt_i(b, 3) + "/" +
-          fmt_i(nfranum(g), 3) + "   fra deviation:" + fmt_f(std::sqrt(qd::vfra(f)) * degree, 6, 3) +
+    print(itoa(g) + "  FRAGSUM:" + fmt_f(group_value(g) * kDegree, 6, 3) + "   min fra:" + fmt_i(b, 3) + "/" +
+          fmt_i(nfranum(g), 3) + "   fra deviation:" + fmt_f(std::sqrt(qd::vfra(f)) * kDegree, 6, 3) +
           "  franame: " + pad(franame(f).str(), 20));
     for (int e = ifra(1, f); e <= ifra(2, f); ++e)
-      if (ifradih(e) >= 1 && ifradih(e) <= qd::nd) print(entry_line(e, degree));
+      if (ifradih(e) >= 1 && ifradih(e) <= qd::nd) print(entry_line(e, kDegree));
     print("END of group " + itoa(g));
   }
 }
@@ -144,7 +143,7 @@ void show_histogram() {
   int bins[19] = {};
   for (int g = 1; g <= qd::nfragroup; ++g) {
     for (int pos = ifragroup(1, g); pos <= ifragroup(2, g); ++pos) {
-      const double d = std::sqrt(qd::vfra(ifraindx(pos))) * degree / 10.0;
+      const double d = std::sqrt(qd::vfra(ifraindx(pos))) * kDegree / 10.0;
       bins[std::clamp(static_cast<int>(d), 0, 18)] += 1;
     }
   }
@@ -198,7 +197,7 @@ void show(int mode) {
 
 void removebadfragments2(double cutoff) {
   fragment_values();
-  const double c = cutoff / degree;
+  const double c = cutoff / kDegree;
   for (int f = 1; f <= qd::nfra; ++f) qd::frasel(f) = true;
   for (int g = 1; g <= qd::nfragroup; ++g) {
     if (!first_mapped(g)) continue;

@@ -31,6 +31,7 @@
 #include "molecule/lookup.h"
 #include "restraints/fragment.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
 #include "support/sorting.h"
@@ -41,8 +42,6 @@ namespace quarn::fragment_module {
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double degree = 57.29577951308232;
 
 bool value_start(char c) { return std::string_view("0123456789+-.").find(c) != std::string_view::npos; }
 
@@ -236,7 +235,7 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       }
       ++nafra;
       room_for_entry(nafra);
-      afra(nafra) = v / degree;
+      afra(nafra) = v / kDegree;
       ifraang(nafra) = pos;
       ifrares(nafra) = type;
       ifrarnum(nafra) = rnum;
@@ -413,8 +412,8 @@ void writeang_toiunit(std::ostream& out, int& count) {
         const int r = qd::idr(k);
         // A reference too large for the field is written as the same angle
         // within one turn (the term folds it so): asterisks would not read back.
-        std::string value = fmt_f(afra(a) * degree, 9, 3);
-        if (value.find('*') != std::string::npos) value = fmt_f(fold(afra(a)) * degree, 9, 3);
+        std::string value = fmt_f(afra(a) * kDegree, 9, 3);
+        if (value.find('*') != std::string::npos) value = fmt_f(fold(afra(a)) * kDegree, 9, 3);
         if (previous == 0 || !(qd::rnum(r) == qd::rnum(previous).str())) {
           out << '\n'
               << fmt_a(trim(qd::rnum(r).str()), static_cast<int>(w)) << ' ' << pad(qd::rnam(r).str(), 5) << ' '

@@ -11,6 +11,7 @@
 #include "calc/descriptors.h"
 #include "data/pointers.h"
 #include "restraints/covalent_bounds.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -58,8 +59,7 @@ void makehb(const Array<bool>& donors, const Array<bool>& acceptors, double dist
     if (donors(a) && q::ihbond(a) == 1) hydrogens.push_back(a);
     if (q::ihbond(a) == -1) accepting.push_back(a);
   }
-  const double degree = 57.29577951308232;
-  const double cd = std::cos(angledonor / degree), ca = std::cos(angleacceptor / degree);
+  const double cd = std::cos(angledonor / kDegree), ca = std::cos(angleacceptor / kDegree);
   const double d2max = distance * distance;
   const int start = q::ndco;
   int c = q::ndco;

@@ -10,9 +10,11 @@
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
+#include "interpreter/whole_file.h"
 #include "restraints/contact_frame.h"
 #include "restraints/contact_pdb.h"
 #include "restraints/hbond_module.h"
+#include "support/constants.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
 #include "support/text_utils.h"
@@ -22,8 +24,6 @@ namespace quarn::hbond_module {
 namespace qd = quarndata;
 
 namespace {
-
-constexpr double degrees = 57.29577951308232;
 
 void write_record(std::ostream& out, int& serial, std::string_view name, int atom,
                   const contact_pdb::AtomFields& f) {
@@ -63,16 +63,9 @@ void writestructuretopdb_tounit(std::ostream& out, std::optional<int> model) {
 
 bool writestructuretopdb_topath(const std::string& path, std::optional<int> model) {
   chknam(path);
-  std::ofstream out{path, std::ios::out | std::ios::trunc};
-  if (out) {
-    writestructuretopdb_tounit(out, model);
-    out.close();
-  }
-  if (!out) {
-    errmsg("Could not write H-bond info to file " + strq(path) + ".");
-    return false;
-  }
-  return true;
+  return write_whole_file(
+      path, [&](std::ofstream& out) { writestructuretopdb_tounit(out, model); },
+      [&] { errmsg("Could not write H-bond info to file " + strq(path) + "."); });
 }
 
 void check() {
@@ -95,7 +88,7 @@ void check() {
     const double fromdist =
         calculatedihydralanglefromdist(dist(a1, h.iacceptor), dist(h.idonor, h.idonorbase), dist(h.iacceptor, h.idonor),
                                        dist(a1, h.idonorbase), alpha2, alpha3);
-    text += "angle" + fmt_f(fromdist * degrees, 8, 2) + fmt_f(fromatoms * degrees, 8, 2) + '\n';
+    text += "angle" + fmt_f(fromdist * kDegree, 8, 2) + fmt_f(fromatoms * kDegree, 8, 2) + '\n';
   }
   putraw(text);
 }

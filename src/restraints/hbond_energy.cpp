@@ -15,6 +15,7 @@
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 
 namespace quarn::hbond_module {
 
@@ -24,7 +25,6 @@ namespace {
 
 using V3 = std::array<double, 3>;
 
-constexpr double pi = std::numbers::pi;
 // Width of the two distance switches (hbondcutoff - minhbonddistance).
 constexpr double switch_width = hbondcutoff - minhbonddistance;
 // Radius of the contact sphere, the square root of maxcontactdistance2.
@@ -49,7 +49,7 @@ bool undefined(int a) {
 double contact_weight(double d) {
   if (d <= mincontactdistance) return 1.0;
   if (d >= maxcontactdistance) return 0.0;
-  return (std::cos(pi * (d - mincontactdistance) / (maxcontactdistance - mincontactdistance)) + 1.0) /
+  return (std::cos(kPi * (d - mincontactdistance) / (maxcontactdistance - mincontactdistance)) + 1.0) /
          2.0;
 }
 
@@ -64,7 +64,7 @@ double group_score(Array2<double>& var, int i) {
       if (f <= minhbonddistance) {
         v -= 1.0;
       } else {
-        const double theta = (f - minhbonddistance) * pi / switch_width;
+        const double theta = (f - minhbonddistance) * kPi / switch_width;
         var(3, i) = theta;
         v -= (std::cos(theta) + 1.0) / 2.0;
       }
@@ -78,7 +78,7 @@ double group_score(Array2<double>& var, int i) {
       if (g <= minhbonddistance + 1.0) {
         v -= 1.0;
       } else {
-        const double theta = (g - (minhbonddistance + 1.0)) * pi / switch_width;
+        const double theta = (g - (minhbonddistance + 1.0)) * kPi / switch_width;
         var(6, i) = theta;
         v -= (std::cos(theta) + 1.0) / 2.0;
       }
@@ -311,8 +311,8 @@ double hbond_fcn() {
 
 void hbond_grad(Array<double>& g) {
   const double wh = qd::whbond;
-  const double ca = nburiedacc > 0 ? widen(0.5f / static_cast<float>(nburiedacc)) * wh * pi / switch_width : 0.0;
-  const double cd = nburieddnr > 0 ? widen(0.5f / static_cast<float>(nburieddnr)) * wh * pi / switch_width : 0.0;
+  const double ca = nburiedacc > 0 ? widen(0.5f / static_cast<float>(nburiedacc)) * wh * kPi / switch_width : 0.0;
+  const double cd = nburieddnr > 0 ? widen(0.5f / static_cast<float>(nburieddnr)) * wh * kPi / switch_width : 0.0;
   pairs.clear();
   pairs.reserve(3 * static_cast<std::size_t>(hbondlistlength));
   for (int e = 1; e <= hbondlistlength; ++e) {

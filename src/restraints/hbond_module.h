@@ -168,9 +168,9 @@ double calculatedihydralanglefromatoms(int a1, int a2, int a3, int a4, double& a
 // HBD 1, value 1.0), and further marker pairs at atom 1 up to one pair per
 // residue.
 void writestructuretopdb_tounit(std::ostream& out, std::optional<int> model = std::nullopt);
-// The same into a new file (restricted-mode name check); a file that cannot
-// be written is reported ("Could not write H-bond info to file ...") and
-// false returned.
+// The same into the file path, whole or not at all (restricted-mode name
+// check); a file that cannot be opened or written is reported ("Could not
+// write H-bond info to file ...") and false returned.
 bool writestructuretopdb_topath(const std::string& path, std::optional<int> model = std::nullopt);
 // Writes the structure model to "huhu.pdb" and, for every H-bond record e
 // whose position is that of a PHI angle (dihedral angle e), prints "angle"

@@ -10,6 +10,7 @@
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn::hbond_module {
@@ -18,7 +19,6 @@ namespace qd = quarndata;
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
 constexpr double maxcontactdistance = 11.4;
 // Most favourable H-bond distance (2.2 in single precision).
 const double best_distance = widen(2.2f);
@@ -33,21 +33,21 @@ double distance(int a, int b) {
 double switch_weight(double d) {
   if (d <= mincontactdistance) return 1.0;
   if (d >= maxcontactdistance) return 0.0;
-  return (std::cos(pi * (d - mincontactdistance) / (maxcontactdistance - mincontactdistance)) + 1.0) / 2.0;
+  return (std::cos(kPi * (d - mincontactdistance) / (maxcontactdistance - mincontactdistance)) + 1.0) / 2.0;
 }
 
 // Neighbour-count switch b(n).
 double count_switch(double n) {
   if (n <= 8.0) return 0.0;
   if (n >= 10.0) return 1.0;
-  return (1.0 - std::cos((n - 8.0) * pi / 2.0)) / 2.0;
+  return (1.0 - std::cos((n - 8.0) * kPi / 2.0)) / 2.0;
 }
 
 // db(n)/dd for a contact at distance d of a group with count n.
 double count_slope(double n, double d) {
   if (!(n > 8.0 && n < 10.0) || d <= mincontactdistance || d >= maxcontactdistance) return 0.0;
-  const double t = pi / (maxcontactdistance - mincontactdistance);
-  return -t * (pi / 8.0) * std::sin((n - 8.0) * pi / 2.0) * std::sin((d - mincontactdistance) * t);
+  const double t = kPi / (maxcontactdistance - mincontactdistance);
+  return -t * (kPi / 8.0) * std::sin((n - 8.0) * kPi / 2.0) * std::sin((d - mincontactdistance) * t);
 }
 
 bool may_bond(int a, int d, double dist) {

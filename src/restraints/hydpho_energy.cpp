@@ -16,6 +16,7 @@
 #include "restraints/hbond_module.h"
 #include "restraints/hydpho_module.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 
 namespace quarn::hydphob_module {
 
@@ -23,7 +24,6 @@ namespace qd = quarndata;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double rebuild_threshold = 1.0;
 
 bool is_hydrophobic(int a) {

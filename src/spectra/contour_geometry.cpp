@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "support/constants.h"
 #include "support/single_precision.h"
 
 namespace quarn::pikpeak {
@@ -53,7 +54,7 @@ void get_scalarproduct(const Polygon& p, std::vector<double>& angles) {
     const std::size_t c = at(j), a = at(j == 1 ? n - 1 : j - 1), b = at(j + 1);
     const double ux = p.x[a] - p.x[c], uy = p.y[a] - p.y[c], vx = p.x[b] - p.x[c], vy = p.y[b] - p.y[c];
     const double cosine = (ux * vx + uy * vy) / (std::sqrt(ux * ux + uy * uy) * std::sqrt(vx * vx + vy * vy));
-    angles[static_cast<std::size_t>(j - 1)] = static_cast<float>(std::acos(cosine) * widen(57.29578f));
+    angles[static_cast<std::size_t>(j - 1)] = static_cast<float>(std::acos(cosine) * widen(static_cast<float>(kDegree)));
   }
 }
 

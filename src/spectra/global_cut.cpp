@@ -22,6 +22,7 @@
 #include "spectra/spectrum_store.h"
 #include "spectra/swapped_access.h"
 #include "support/allocation.h"
+#include "support/constants.h"
 #include "support/numint.h"
 #include "support/single_precision.h"
 #include "support/text_utils.h"
@@ -46,7 +47,7 @@ float ppm_per_point_ppm(double width, int n) {
   return n >= 2 ? static_cast<float>(width / static_cast<double>(n - 1)) : 0.0f;
 }
 
-float rad_to_deg(double angle) { return static_cast<float>(angle * widen(57.29578f)); }
+float rad_to_deg(double angle) { return static_cast<float>(angle * widen(static_cast<float>(kDegree))); }
 
 void ialopick2(Array2<std::int32_t>& a, int a1, int a2, int e1, int e2) {
   detail::alo2(a, a1, a2, e1, e2, __LINE__, "pikpeak");

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "common/spectrum_fixture.h"
 #include "data/quarndata.h"
+#include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
 #include "spectra/spectrum_store.h"
 
 namespace quarn::spectrum_paraphernalia {
@@ -210,6 +215,47 @@ TEST_F(Validate, Weights) {
   }
   calc_peak_weights(ops, s, "trad", 2.0);
   EXPECT_DOUBLE_EQ(rec(s, 2).value_12, 0.75);
+}
+
+// In debug mode the weights go to "weights.dbg" as a whole file, one line
+// per weighed record; a file that cannot be written is an error.
+TEST_F(Validate, DebugWeightsFile) {
+  namespace fs = std::filesystem;
+  const fs::path here = fs::current_path();
+  const fs::path dir = fs::path(::testing::TempDir()) / "validate_debug_weights";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  const int s = spectrum(2);
+  q::na = 2;
+  q::iar = Array<int>(2);
+  q::iar(1) = 1;
+  q::iar(2) = 2;
+  Array<double> ops(2);
+  ops(1) = 0.5;
+  ops(2) = -1.0;
+  picked(s, 1, 0, 0.0, 2.0, -999.0);
+  rec(s, 1).n_neighbours = 3;
+  simulated(s, 2, false, 3.0, -999.0);
+  rec(s, 2).atom1 = 1;
+  rec(s, 2).atom2 = 2;
+  rec(s, 2).value_5 = 0.8;
+  su::debug_mode = true;
+  calc_peak_weights(ops, s, "trad", 2.0);
+  EXPECT_FALSE(haverr());
+  std::ifstream in("weights.dbg");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "   1  0.33\n   2  1.20\n");  // 2 / (3 x 2), 0.8 x 2 x (0.5 + 1) / 2
+  fs::remove("weights.dbg");
+  fs::create_symlink("/dev/full", "weights.dbg");
+  calc_peak_weights(ops, s, "trad", 2.0);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(lasterror(), "Output file \"weights.dbg\" cannot be written.");
+  tovrakdata::erflag = false;
+  su::debug_mode = false;
+  fs::current_path(here);
+  fs::remove_all(dir);
 }
 
 // Two picked peaks one width apart along axis 1 (width 0.1 ppm: 60 Hz at

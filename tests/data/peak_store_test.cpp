@@ -263,5 +263,20 @@ TEST_F(PeakStoreTest, AddedPeakListsTakeOverTheShiftList) {
   EXPECT_EQ(q::shift(3, 1), 11.0);
 }
 
+// The one test of a given shift: the marker 999.0 and every value above
+// 900 ppm in magnitude count as none; the shift-list readers' unassigned
+// entry is its negation.
+TEST(ShiftGiven, AtMost900InMagnitude) {
+  const struct {
+    double value;
+    bool given;
+  } cases[] = {{8.25, true},   {0.0, true},     {-1.5, true},    {900.0, true},   {-900.0, true},
+               {900.001, false}, {950.0, false}, {q::no_shift, false}, {999.9, false}, {-999.0, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(q::shift_given(c.value), c.given) << c.value;
+    EXPECT_EQ(q::unassigned_shift(c.value), !c.given) << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace quarn

@@ -269,5 +269,25 @@ TEST_F(Gnufor2Death, FailuresAreFatal) {
   EXPECT_FALSE(fs::exists("data_file.txt"));
 }
 
+// A file that cannot be opened or written ends the program before gnuplot
+// runs.
+TEST_F(Gnufor2Death, UnwritableFilesAreFatal) {
+  Options o;
+  o.file_tag = "t";
+  fs::create_directory("data_file_t.txt");
+  EXPECT_FATAL(plot_1({1}, {1}, o), "Could not open the terminal data file\\.");
+  fs::remove("data_file_t.txt");
+  fs::create_symlink("/dev/full", "data_file_t.txt");
+  EXPECT_FATAL(plot_1({1}, {1}, o), "Output file \"data_file_t.txt\" cannot be written\\.");
+  fs::remove("data_file_t.txt");
+  fs::create_directory("command_file_t.txt");
+  EXPECT_FATAL(plot_1({1}, {1}, o), "Could not open the terminal command file\\.");
+  fs::remove("command_file_t.txt");
+  fs::create_symlink("/dev/full", "command_file_t.txt");
+  EXPECT_FATAL(plot_1({1}, {1}, o), "Output file \"command_file_t.txt\" cannot be written\\.");
+  EXPECT_FALSE(fs::exists("gnuplot_args.txt"));
+  EXPECT_EQ(read("data_file_t.txt"), "  0.1000000E+01  0.1000000E+01\n");
+}
+
 }  // namespace
 }  // namespace quarn::gnufor2

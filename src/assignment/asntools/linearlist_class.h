@@ -35,8 +35,9 @@ void get_next(const linearlist*& p, std::int32_t& id);
 void get_next(linearlist*& p);
 void get_next(linearlist*& p, std::int32_t& id);
 void get_id(const linearlist* p, std::int32_t& id);
-// The ids of p and its successors, one line each, on standard output.
-void print_list(const linearlist* p, std::ostream& out = std::cout);
+// The ids of p and its successors, one line each, to out (the caller shows
+// the text through the message layer).
+void print_list(const linearlist* p, std::ostream& out);
 // Releases the chain that first owns and leaves first null.
 void del_linearlist(std::unique_ptr<linearlist>& first);
 

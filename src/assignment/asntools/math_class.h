@@ -77,13 +77,13 @@ void get_permutation(Array<std::int32_t>& p, bool& flag);
 // Pearson correlation coefficient of x(1..m) and y(1..m) (population form).
 double correlation(const Array<double>& x, const Array<double>& y);
 
-// ---- Text histograms (diagnostics on standard output) -------------------------
+// ---- Text histograms (diagnostics to out, shown through the message layer) ----
 
 // Vertical bars of height h for up to 80 counts, the horizontal form of
 // plot_hist1 for more. A zero (or negative) sum of the counts draws every
 // bar with height 0.
-void plot_hist(const Array<std::int32_t>& counts, int h = 10, std::ostream& out = std::cout);
+void plot_hist(const Array<std::int32_t>& counts, int h, std::ostream& out);
 // One line per count: "-" and a bar of "|".
-void plot_hist1(const Array<std::int32_t>& counts, std::ostream& out = std::cout);
+void plot_hist1(const Array<std::int32_t>& counts, std::ostream& out);
 
 }  // namespace quarn::math_class

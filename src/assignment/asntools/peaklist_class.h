@@ -123,8 +123,9 @@ std::int32_t find_tuple(const peaklist& a, const peaklist& b, std::int32_t x, st
 void intersection1(peaklist& a, const peaklist& b, peaklist& c);
 // The number of ids intersection1 would give.
 std::int32_t intersection2(peaklist& a, const peaklist& b);
-// One line of the live ids, separated by blanks, on standard output.
-void print_list(const peaklist& list, std::ostream& out = std::cout);
+// One line of the live ids, separated by blanks, to out (the caller shows
+// the text through the message layer).
+void print_list(const peaklist& list, std::ostream& out);
 
 // ---- Random operations -----------------------------------------------------------------
 
