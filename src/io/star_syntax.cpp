@@ -286,8 +286,11 @@ void Parser::handle(Token& t) {
     return;
   }
   const std::string& w = t.value.text;
+  const bool block_word = t.kind == Token::Kind::keyword && (keyword(w, "data_") || keyword(w, "global_"));
+  // What comes before the first block, read as if one had begun.
+  if (!in_block_ && !block_word && opt_.implied_block) in_block_ = true;
   if (!in_block_) {
-    if (t.kind == Token::Kind::keyword && (keyword(w, "data_") || keyword(w, "global_"))) {
+    if (block_word) {
       in_block_ = true;
       Item item;
       item.kind = keyword(w, "data_") ? Event::data_block : Event::global_block;
@@ -421,8 +424,27 @@ Item& Parser::next() {
   }
   current_ = std::move(out_.front());
   out_.pop_front();
+  if (current_.kind == Event::loop_start) given_tags_.clear();
+  if (current_.kind == Event::loop_tag) given_tags_.push_back(current_.name);
   if (current_.kind == Event::end && out_.empty()) out_.push_back(current_);
   return current_;
+}
+
+int column(const std::vector<std::string>& loop_tags, std::string_view tag) {
+  for (std::size_t i = 0; i < loop_tags.size(); ++i) {
+    if (loop_tags[i] == tag) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+bool loop_columns(const std::vector<std::string>& loop_tags, std::string_view category,
+                  std::span<const std::string_view> items, std::span<int> columns) {
+  const std::string prefix = "_" + std::string(category) + ".";
+  const bool of = std::any_of(loop_tags.begin(), loop_tags.end(),
+                              [&](const std::string& t) { return t.starts_with(prefix); });
+  for (std::size_t k = 0; k < items.size() && k < columns.size(); ++k)
+    columns[k] = of ? column(loop_tags, prefix + std::string(items[k])) : 0;
+  return of;
 }
 
 }  // namespace quarn::star

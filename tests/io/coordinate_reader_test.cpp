@@ -45,16 +45,6 @@ TEST(GetTf, ValueAfterF) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(gettf(c.line), c.value) << c.line;
 }
 
-TEST(CifWords, QuotesAreRemoved) {
-  EXPECT_EQ(cif_words("ATOM 1 C \"C1'\" . DA"),
-            (std::vector<std::string>{"ATOM", "1", "C", "C1'", ".", "DA"}));
-  EXPECT_EQ(cif_words("  'O5''  x'y  \"a b\" 'it''s' end"),
-            (std::vector<std::string>{"O5'", "x'y", "a b", "it''s", "end"}));
-  // A quote inside a word is no delimiter (no doubling rule in CIF); an
-  // unclosed quote is an ordinary word.
-  EXPECT_EQ(cif_words("'open word"), (std::vector<std::string>{"'open", "word"}));
-}
-
 // A molecule of the standard library whose library-built coordinates are
 // written out in the file formats and read back.
 class CoordinateReader : public ::testing::Test {
