@@ -322,6 +322,39 @@ TEST_F(CoordinateReader, CifMissingColumn) {
             std::string::npos);
 }
 
+// mmCIF rows are lines: a row that lost its last values is reported at its
+// own line with its count (the row after it does not lend it values), and
+// text fields and quoted values of several words in other categories, before
+// and after the atoms, leave the atoms as they are.
+TEST_F(CoordinateReader, CifRowsAreLines) {
+  std::string text = cif_file(1);
+  const int third = line_of(text, "ATOM", 3);
+  std::vector<std::string> lines;
+  std::istringstream split(text);
+  for (std::string l; std::getline(split, l);) lines.push_back(l);
+  std::string& row = lines[static_cast<std::size_t>(third - 1)];
+  row.erase(row.rfind(" 0.00 1"));  // B_iso_or_equiv and the model number
+  std::string cut;
+  for (const std::string& l : lines) cut += l + "\n";
+  std::istringstream in(cut);
+  read(in, 4, 0, 2);
+  EXPECT_TRUE(haverr());
+  ASSERT_GE(lines_.size(), 2u);
+  EXPECT_NE(lines_[0].find("Cannot read line " + std::to_string(third) + ":"), std::string::npos) << lines_[0];
+  EXPECT_EQ(count_lines("The row has 14 values for 16 items."), 1);
+
+  tovrakdata::erflag = false;
+  lines_.clear();
+  const std::string others =
+      "data_test\n_struct.title\n;A title whose lines look like atoms\nloop_\n_atom_site.id\nATOM 1\n;\n"
+      "_exptl.method 'SOLUTION NMR'\n";
+  std::istringstream with(others + text.substr(text.find('\n') + 1) + "_pdbx_nmr_details.text\n;\nATOM 9\n;\n");
+  const Read r = read(with, 4, 0, 2);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(r.next, -1);
+  EXPECT_LT(deviation(), 0.0006);
+}
+
 // Own format: three header lines, the first with the target value, then
 // fixed columns with four decimals.
 TEST_F(CoordinateReader, OwnFormat) {
