@@ -360,7 +360,8 @@ bool word_int(const std::string& w, long long& v) {
 // The residues of an mmCIF file: the rows of its atom_site loop, up to the
 // end of the loop (or a row of another model), and the cis peptide bonds of
 // a struct_mon_prot_cis loop before it. The syntax layer reads the file
-// (rows by line); the loops are found by their tags.
+// (rows by line); the loops are found by their tags, and a comment or blank
+// line among the rows ends nothing (CIF allows them anywhere).
 Step cif_records(std::istream& in, Extract& x, bool hetatm) {
   using namespace atom_site;
   star::Parser p(in, star::Options::by_line(star::Options::mmcif()));

@@ -297,7 +297,10 @@ class ShiftListReader {
           used = false;
           break;
         case star::Event::loop_row: {
-          if (!columns) used = take_columns(p.tags(), columns);
+          if (!columns) {
+            used = take_columns(p.tags());
+            columns = true;
+          }
           if (!used) break;
           const int nw = std::min(static_cast<int>(e.values.size()), kMaxWords);
           for (int k = 1; k <= nw; ++k) w(k) = e.values[static_cast<std::size_t>(k - 1)].text;
@@ -307,7 +310,7 @@ class ShiftListReader {
           break;
         }
         case star::Event::loop_end:
-          if (!columns) take_columns(p.tags(), columns);
+          if (!columns) take_columns(p.tags());
           if (shift_columns()) shift_loop_ = true;
           used = false;
           break;
@@ -330,8 +333,7 @@ class ShiftListReader {
 
   // The columns of the loop whose tags are given; true when it is a shift
   // loop or a residue loop (version 2.1).
-  bool take_columns(const std::vector<std::string>& tags, bool& taken) {
-    taken = true;
+  bool take_columns(const std::vector<std::string>& tags) {
     for (const Tag& t : kTags) {
       if (const int c = star::column(tags, t.text); c > 0) cols_.*t.column = c;
     }
