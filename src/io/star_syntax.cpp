@@ -36,7 +36,8 @@ Parser::Parser(std::istream& in, Options options) : in_(in), opt_(options) {}
 // ---- Lines and words ---------------------------------------------------
 
 bool Parser::read_line() {
-  std::string text;
+  // The storage of a line no longer kept is used again.
+  std::string text = std::move(spare_);
   if (eof_ || !std::getline(in_, text)) {
     eof_ = true;
     have_line_ = false;
@@ -51,7 +52,10 @@ bool Parser::read_line() {
   if (pending_tag_) keep = std::min(keep, tag_item_.line);
   if (!groups_.empty() && !groups_.front().values.empty()) keep = std::min(keep, groups_.front().values.front().line);
   if (!flat_.empty()) keep = std::min(keep, flat_.front().line);
-  while (!recent_.empty() && recent_.front().first < keep) recent_.pop_front();
+  while (!recent_.empty() && recent_.front().first < keep) {
+    spare_ = std::move(recent_.front().second);
+    recent_.pop_front();
+  }
   // The line is kept where events name it (a deque keeps its elements in
   // place).
   recent_.emplace_back(line_no_, std::move(text));
@@ -194,6 +198,12 @@ void Parser::flush_rows(bool all) {
     while (!groups_.empty() && n > 0) {
       std::vector<Value>& first = groups_.front().values;
       const std::size_t g = first.size();
+      if (g == n) {
+        // One row on its line, the common case.
+        emit_row(std::move(first));
+        groups_.pop_front();
+        continue;
+      }
       if (g > 0 && g % n == 0) {
         // Whole rows on one line.
         for (std::size_t k = 0; k < g; k += n) {

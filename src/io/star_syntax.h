@@ -194,6 +194,7 @@ class Parser {
   bool eof_ = false;
   int token_line_ = 0;  // line of the word being read (0: none)
   std::deque<std::pair<int, std::string>> recent_;  // lines that events still to be given name
+  std::string spare_;  // storage of a line let go
 
   // Structure state.
   bool in_block_ = false;
