@@ -77,9 +77,7 @@ using Word = Str<80>;
 // control characters as blanks.
 void hold(std::string& raw) {
   if (raw.size() > 200) raw.resize(200);
-  for (char& c : raw) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  }
+  blank_controls(raw);
 }
 
 // The next line as the reader holds it, and as line with "#" and what

@@ -22,7 +22,8 @@
 //
 // What breaks the syntax is an event of its own (Event::damage, with the
 // line and what is wrong); the parser then goes on with the next word, so
-// that the reader decides whether to stop.
+// that the reader decides whether to stop. A reader finds the loops it
+// uses, and their columns, by their tags (loop_columns, column).
 //
 // Deliberate deviations, chosen by the options (presets for NEF, mmCIF
 // and NMR-STAR below):
