@@ -365,9 +365,9 @@ bool word_int(const std::string& w, long long& v) {
 Step cif_records(std::istream& in, Extract& x, bool hetatm) {
   using namespace atom_site;
   star::Parser p(in, star::Options::by_line(star::Options::mmcif()));
-  // The loop being read: 0 another, 1 struct_mon_prot_cis, 2 atom_site;
-  // its columns are taken at its first row.
-  int loop = 0;
+  // The loop being read (struct_mon_prot_cis, atom_site or another); its
+  // columns are taken at its first row.
+  enum class Loop { other, cis, atoms } loop = Loop::other;
   bool first_row = false;
   Columns col{};
   constexpr std::string_view cis_items[] = {"pdbx_label_seq_id_2", "pdbx_label_asym_id_2", "pdbx_auth_seq_id_2",
@@ -382,30 +382,30 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     star::Item& e = p.next();
     if (e.kind == star::Event::end) break;
     if (e.kind == star::Event::loop_start) {
-      loop = 0;
+      loop = Loop::other;
       first_row = true;
       continue;
     }
     if (e.kind == star::Event::loop_end) {
-      if (loop == 2 && atom_rows) return Step::stop;
-      loop = 0;
+      if (loop == Loop::atoms && atom_rows) return Step::stop;
+      loop = Loop::other;
       first_row = false;
       continue;
     }
     if (e.kind != star::Event::loop_row) continue;
     if (first_row) {
       first_row = false;
-      if (star::loop_columns(p.tags(), "atom_site", items, col)) loop = 2;
-      else if (star::loop_columns(p.tags(), "struct_mon_prot_cis", cis_items, cis_col)) loop = 1;
+      if (star::loop_columns(p.tags(), "atom_site", items, col)) loop = Loop::atoms;
+      else if (star::loop_columns(p.tags(), "struct_mon_prot_cis", cis_items, cis_col)) loop = Loop::cis;
     }
-    if (loop == 0) continue;
+    if (loop == Loop::other) continue;
     w.resize(e.values.size());
     for (std::size_t i = 0; i < w.size(); ++i) w[i].swap(e.values[i].text);
     const int count = e.line;
     line = e.text;
     hold(line);
     const int ncol = static_cast<int>(p.tags().size());
-    if (loop == 1) {
+    if (loop == Loop::cis) {
       // A cis peptide bond before the residue of the second label: that
       // residue is marked cis (as by CISPEP records).
       const auto [cis_seq, cis_asym, cis_auth, cis_ins] = cis_col;
