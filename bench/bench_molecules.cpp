@@ -22,13 +22,13 @@
 
 #include <unistd.h>
 
-#include "calc/molecules_command.h"
 #include "calc/restraint_violations.h"
 #include "common/test_data.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/library_reader.h"
 #include "io/nef_reader.h"
+#include "molecule/molecules_command.h"
 #include "restraints/distance_modify.h"
 #include "restraints/distance_multiple.h"
 

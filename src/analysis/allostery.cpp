@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"

@@ -14,7 +14,7 @@
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 
@@ -290,6 +290,7 @@ void angles(Array<Str<1000>>& params, int& nparam) {
       {"split", split},
       {"allostery", allostery},
   };
+  static_assert(own_routines(actions));
   // Without an action word the command does nothing.
   if (nparam <= 0) return;
   std::string action;

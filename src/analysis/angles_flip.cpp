@@ -7,11 +7,11 @@
 #include "analysis/angles_command.h"
 #include "analysis/structure_copy.h"
 #include "calc/coordinates.h"
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "support/single_precision.h"
 
 namespace quarn {

@@ -6,6 +6,7 @@
 
 #include "calc/residue_target.h"
 #include "data/quarndata.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 
@@ -83,20 +84,27 @@ int angbin(double x) {
 }
 
 void acostt(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, "action=clear|make|list=list **");
-  if (haverr()) return;
-  const Str<20> action = getpar("action");
-  setcmd("angstat " + action.str());
-  if (action == "clear") {
-    quarn::params(params, nparam, " ");
-    if (!haverr()) clear();
-  } else if (action == "make") {
-    quarn::params(params, nparam, "threshold=@r=0.2");
-    if (!haverr()) make();
-  } else {
-    quarn::params(params, nparam, " ");
-    if (!haverr()) list();
-  }
+  using Run = void (*)(Array<Str<1000>>& p, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"clear",
+       [](Array<Str<1000>>& p, int& n) {
+         quarn::params(p, n, " ");
+         if (!haverr()) clear();
+       }},
+      {"make",
+       [](Array<Str<1000>>& p, int& n) {
+         quarn::params(p, n, "threshold=@r=0.2");
+         if (!haverr()) make();
+       }},
+      {"list",
+       [](Array<Str<1000>>& p, int& n) {
+         quarn::params(p, n, " ");
+         if (!haverr()) list();
+       }},
+  };
+  static_assert(own_routines(actions));
+  std::string action;
+  if (const Run* run = parse_action(actions, "=list **", params, nparam, "angstat ", action)) (*run)(params, nparam);
 }
 
 }  // namespace quarn

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"

@@ -10,7 +10,7 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/resnum.h"
 #include "data/pointers.h"
 #include "restraints/hbond.h"
@@ -76,17 +76,13 @@ struct LadderEntry {
   std::array<Slot, 2> slot;
 };
 
+// The helices of the element ranges ("H" with their class, "I", "G") by
+// start residue.
 std::vector<Helix> helices(const std::vector<std::vector<std::pair<int, int>>>& rows,
                            const std::string& chirality) {
   std::vector<Helix> h;
-  for (const auto& [s, e] : rows[1]) {
-    int plus = 0, minus = 0;
-    for (int r = s; r <= e; ++r) {
-      if (chirality[r - 1] == '+') ++plus;
-      if (chirality[r - 1] == '-') ++minus;
-    }
-    h.push_back({s, e, plus < minus ? 6 : 1});
-  }
+  const std::vector<int> classes = get_helix_chirality(chirality, rows[1]);
+  for (std::size_t k = 0; k < rows[1].size(); ++k) h.push_back({rows[1][k].first, rows[1][k].second, classes[k]});
   for (const auto& [s, e] : rows[2]) h.push_back({s, e, 3});
   for (const auto& [s, e] : rows[3]) h.push_back({s, e, 5});
   std::stable_sort(h.begin(), h.end(), [](const Helix& a, const Helix& b) { return a.start < b.start; });
@@ -216,18 +212,12 @@ void print_ss_overview(const Elements& e) {
   }
   putlin(2, "   Residue Range    Length     Type");
   putlin(2, std::string(48, '-'));
-  struct Element {
-    int start, end, cls;
-  };
-  std::vector<Element> el;
-  for (const auto& x : h) el.push_back({x.start, x.end, x.cls});
-  for (const auto& [s, f] : e.strands) el.push_back({s, f, 4});
-  std::stable_sort(el.begin(), el.end(),
-                   [](const Element& a, const Element& b) { return a.start < b.start; });
-  int nhelix = 0, last = kNone;
-  for (const auto& x : el) {
-    if (x.start <= last) continue;  // one element per start residue
-    last = x.start;
+  int nhelix = 0, position = kNone;
+  for (;;) {
+    Helix x{kNone, kNone, kNone};
+    get_next_range(h, e.strands, position, x.cls, x.start, x.end);
+    if (x.cls == kNone) break;
+    position = x.start;
     std::string range = name3(x.start) + fmt_a(trim(q::rnum(x.start).str()), 5) + "   " + name3(x.end) +
                         fmt_a(trim(q::rnum(x.end).str()), 5);
     range = std::string(trimr(range));
@@ -257,6 +247,29 @@ void print_ss_overview(const Elements& e) {
 }
 
 }  // namespace
+
+std::vector<int> get_helix_chirality(const std::string& chirality, const std::vector<std::pair<int, int>>& ranges) {
+  std::vector<int> classes;
+  for (const auto& [s, e] : ranges) {
+    int plus = 0, minus = 0;
+    for (int r = s; r <= e; ++r) {
+      if (chirality[static_cast<std::size_t>(r - 1)] == '+') ++plus;
+      if (chirality[static_cast<std::size_t>(r - 1)] == '-') ++minus;
+    }
+    classes.push_back(plus < minus ? 6 : 1);
+  }
+  return classes;
+}
+
+void get_next_range(const std::vector<Helix>& helices, const std::vector<std::pair<int, int>>& strands,
+                    int position, int& type, int& start, int& end) {
+  type = start = end = kNone;
+  auto take = [&](int s, int f, int cls) {
+    if (s > position && (type == kNone || s < start)) type = cls, start = s, end = f;
+  };
+  for (const Helix& x : helices) take(x.start, x.end, x.cls);
+  for (const auto& [s, f] : strands) take(s, f, 4);
+}
 
 std::vector<std::vector<std::pair<int, int>>> analyze_summary(const std::string& summary) {
   std::vector<std::vector<std::pair<int, int>>> rows(6);

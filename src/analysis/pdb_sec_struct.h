@@ -51,6 +51,16 @@ void write_pdb_turns(const std::vector<std::pair<int, int>>& turns, std::ostream
 void write_pdb_sheet(const std::vector<Sheet>& sheets, const std::vector<std::vector<Registration>>& reg,
                      std::ostream* out, bool file);
 
+// Class of each "H" element of ranges (residues from 1): 6 (left-handed
+// alpha) when the chirality string has fewer "+" than "-" within it, else 1.
+std::vector<int> get_helix_chirality(const std::string& chirality, const std::vector<std::pair<int, int>>& ranges);
+// The element with the smallest start residue above position among the
+// helices and the strands (the first of them on a tie): its type (the
+// helix class, 4 for a strand), start and end; type -1000 when there is
+// none.
+void get_next_range(const std::vector<Helix>& helices, const std::vector<std::pair<int, int>>& strands,
+                    int position, int& type, int& start, int& end);
+
 // Runs of two or more equal letters of class "HIGEt" (1..5) in summary:
 // pairs (start, end) per class, in residue order.
 std::vector<std::vector<std::pair<int, int>>> analyze_summary(const std::string& summary);

@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/shift_list_writer.h"
-#include "molecule/descriptors.h"
 #include "molecule/resnum.h"
 #include "support/fixed_text.h"
 #include "support/single_precision.h"

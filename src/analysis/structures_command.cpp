@@ -445,6 +445,7 @@ void structures(Params& params, int& nparam) {
       {"remove_int", structures_remove_int},
       {"peakvolumes", [](Params&, int&) {}},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=list **", params, nparam, "structures ", action))
     (*run)(params, nparam);

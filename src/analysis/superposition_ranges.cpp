@@ -325,9 +325,13 @@ std::vector<DomainRow> get_domains(const std::vector<std::vector<int>>& clusters
   return rows;
 }
 
-std::vector<Level> cluster_levels(const std::vector<double>& v, int n) {
-  std::vector<Level> levels(static_cast<std::size_t>(std::max(n, 1)));
+void perform_clustering(std::vector<Level>& levels, int ncore, std::vector<double>& spread,
+                        const std::vector<int>& core, const Array<bool>& filter, const std::vector<double>& v) {
+  const int n = ncore;
+  levels.assign(static_cast<std::size_t>(std::max(n, 1)), Level());
+  spread.assign(levels.size(), 0.0);
   for (int c = 1; c <= n; ++c) levels[0].push_back({c});
+  spread[0] = 10000.0;
   for (int l = 1; l < n; ++l) {
     const Level& cur = levels[static_cast<std::size_t>(l - 1)];
     const int k = static_cast<int>(cur.size());
@@ -343,17 +347,20 @@ std::vector<Level> cluster_levels(const std::vector<double>& v, int n) {
           if (value < best) best = value, pa = a, pb = b;
         }
     }
-    Level next;
-    Cluster merged = cur[static_cast<std::size_t>(pa - 1)];
-    merged.insert(merged.end(), cur[static_cast<std::size_t>(pb - 1)].begin(),
-                  cur[static_cast<std::size_t>(pb - 1)].end());
-    std::sort(merged.begin(), merged.end());
-    next.push_back(merged);
-    for (int i = 1; i <= k; ++i)
-      if (i != pa && i != pb) next.push_back(cur[static_cast<std::size_t>(i - 1)]);
-    levels[static_cast<std::size_t>(l)] = next;
+    store_current_clustering(cur, levels[static_cast<std::size_t>(l)], pa, pb);
+    spread[static_cast<std::size_t>(l)] = avrg_cluster_rmsd(core, levels[static_cast<std::size_t>(l)], filter);
   }
-  return levels;
+}
+
+void store_current_clustering(const std::vector<std::vector<int>>& cur, std::vector<std::vector<int>>& next, int a,
+                              int b) {
+  next.clear();
+  Cluster merged = cur[static_cast<std::size_t>(a - 1)];
+  merged.insert(merged.end(), cur[static_cast<std::size_t>(b - 1)].begin(), cur[static_cast<std::size_t>(b - 1)].end());
+  std::sort(merged.begin(), merged.end());
+  next.push_back(merged);
+  for (int i = 1; i <= static_cast<int>(cur.size()); ++i)
+    if (i != a && i != b) next.push_back(cur[static_cast<std::size_t>(i - 1)]);
 }
 
 void normalize_avrg_spread(double* values, int n) {
@@ -415,11 +422,9 @@ void find_best_superpos_ranges(const Array<bool>& keep, double gap, double decre
       v[static_cast<std::size_t>((i - 1) * ncore + j - 1)] =
           v[static_cast<std::size_t>((j - 1) * ncore + i - 1)] = population_variance(d);
     }
-  const std::vector<Level> levels = cluster_levels(v, ncore);
-  std::vector<double> spread(static_cast<std::size_t>(ncore));
-  spread[0] = 10000.0;
-  for (int l = 2; l <= ncore; ++l)
-    spread[static_cast<std::size_t>(l - 1)] = avrg_cluster_rmsd(core, levels[static_cast<std::size_t>(l - 1)], backbone);
+  std::vector<Level> levels;
+  std::vector<double> spread;
+  perform_clustering(levels, ncore, spread, core, backbone, v);
 
   const bool all_sizes = ncore < minimum;
   std::vector<double> norm = spread;

@@ -35,7 +35,7 @@ int domain_size(const DomainRow& row);
 int get_domain_size(const DomainRow& list);
 
 // Average linkage of two clusters of core indices: the mean of v(a_i, b_j)
-// over all pairs (v row-major of ncore columns, as for cluster_levels);
+// over all pairs (v row-major of ncore columns, as for perform_clustering);
 // 0 when a cluster is empty.
 double calc_cluster_distance(const std::vector<int>& a, const std::vector<int>& b, const std::vector<double>& v,
                              int ncore);
@@ -56,12 +56,20 @@ std::vector<DomainRow> get_best_clustering(int ncore, const std::vector<int>& co
                                            const std::vector<std::vector<int>>* levels, int w,
                                            bool all_sizes, int& level);
 
-// Hierarchical clustering of ncore items by the uniformity of the
-// variances v(i, j) (row-major, (i-1) ncore + j - 1): level L (1 .. ncore)
-// has ncore - L + 1 clusters; the pair of clusters merged at each step is
-// the first with the smallest variance of the pair variances inside the
-// merged cluster.
-std::vector<std::vector<std::vector<int>>> cluster_levels(const std::vector<double>& v, int ncore);
+// Hierarchical clustering of the ncore core atoms core (ascending) by the
+// uniformity of the variances v(i, j) of their distances (row-major,
+// (i-1) ncore + j - 1): levels[L-1] is level L (1 .. ncore) of
+// ncore - L + 1 clusters of core indices; the pair of clusters merged at
+// each step is the first with the smallest variance of the pair variances
+// inside the merged cluster. spread[L-1]: the summed RMSD over the filter
+// atoms of the residues of each cluster of two or more, per member (level
+// 1: 10000).
+void perform_clustering(std::vector<std::vector<std::vector<int>>>& levels, int ncore, std::vector<double>& spread,
+                        const std::vector<int>& core, const Array<bool>& filter, const std::vector<double>& v);
+// The level after cur: clusters a and b (from 1) of cur merged and sorted
+// as its first cluster, then the other clusters of cur in their order.
+void store_current_clustering(const std::vector<std::vector<int>>& cur, std::vector<std::vector<int>>& next, int a,
+                              int b);
 
 // Rescales values[1 .. n-1] (levels 2 .. n) onto 1 .. n - 1.
 void normalize_avrg_spread(double* values, int n);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/restraint_violations.h"
 #include "calc/shape_restraints.h"
 #include "calc/target_lists.h"
@@ -14,7 +15,6 @@
 #include "interpreter/messages.h"
 #include "io/angle_restraint_writer.h"
 #include "io/csa_file.h"
-#include "molecule/descriptors.h"
 #include "restraints/fragment.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
@@ -162,34 +162,34 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
 
   // Selection, class by class.
   Listed dist = select(
-      v.dist, 1, q::nlol, significant, [](int l) { return q::inbd(l) >= 1; },
+      v.vdist, 1, q::nlol, significant, [](int l) { return q::inbd(l) >= 1; },
       [&](int l) { return l <= q::nupl ? cut(1) : cut(2); },
       [](int l) { return std::pair{q::ia1(l), q::ia2(l)}; });
-  Listed vdw = select(v.dist, q::nlol + 1, q::nvdw, significant, all, fixed(cut(3)),
+  Listed vdw = select(v.vdist, q::nlol + 1, q::nvdw, significant, all, fixed(cut(3)),
                       [](int l) { return std::pair{q::ia1(l), q::ia2(l)}; });
   Listed ang = select(
-      v.aco, 1, q::naco, significant,
+      v.vaco, 1, q::naco, significant,
       [](int i) { return q::iactyp(i) <= q::nactyp && q::inaco(i) >= 1; }, fixed(cut(4)),
       [](int i) { return std::pair{q::iacod(i), q::iacod(i)}; });
-  Listed cco = select(v.cco, 1, q::ncco, significant, all, fixed(cut(5)),
+  Listed cco = select(v.vcco, 1, q::ncco, significant, all, fixed(cut(5)),
                       [](int i) { return std::pair{q::iccoa(1, i), q::iccoa(2, i)}; });
-  Listed rdc = select(v.rdc, 1, q::nrdc, significant, all, fixed(cut(6)),
+  Listed rdc = select(v.vrdc, 1, q::nrdc, significant, all, fixed(cut(6)),
                       [](int i) { return std::pair{q::irdca(1, i), q::irdca(2, i)}; });
-  Listed pcs = select(v.pcs, 1, q::npcs, significant, all, fixed(cut(7)),
+  Listed pcs = select(v.vpcs, 1, q::npcs, significant, all, fixed(cut(7)),
                       [](int i) { return std::pair{q::ipcsa(i), q::ipcsa(i)}; });
-  Listed ide = select(v.ide, 1, q::nide, significant, all, fixed(cut(8)),
+  Listed ide = select(v.vide, 1, q::nide, significant, all, fixed(cut(8)),
                       [](int i) { return std::pair{q::ided(1, i), q::ided(2, i)}; });
-  Listed syd = select(v.syd, 1, q::nsyd, significant, all, fixed(cut(9)),
+  Listed syd = select(v.vsyd, 1, q::nsyd, significant, all, fixed(cut(9)),
                       [](int i) { return std::pair{q::isyda(1, i), q::isyda(2, i)}; });
   // Radius-of-gyration and accessibility restraints by restraint number.
-  Listed gyr = select(v.gyr, 1, q::ngyr, significant, all, fixed(cut(10)),
+  Listed gyr = select(v.vgyr, 1, q::ngyr, significant, all, fixed(cut(10)),
                       [](int i) { return std::pair{i, i}; });
-  Listed acs = select(v.acs, 1, q::nacs, significant, all, fixed(cut(11)),
+  Listed acs = select(v.vacs, 1, q::nacs, significant, all, fixed(cut(11)),
                       [](int i) { return std::pair{i, i}; });
-  Listed csa = select(v.csa, 1, q::ncsa, significant, all, fixed(cut(12)),
+  Listed csa = select(v.vcsa, 1, q::ncsa, significant, all, fixed(cut(12)),
                       [](int i) { return std::pair{q::icsaa(1, i), q::icsaa(2, i)}; });
   // Fragment groups by the first angle of their first fragment.
-  Listed fra = select(v.fra, 1, q::nfragroup, significant, all, fixed(cut(13)), [](int g) {
+  Listed fra = select(v.vfra, 1, q::nfragroup, significant, all, fixed(cut(13)), [](int g) {
     const int a = fragment_module::getgroupfirstangle(g);
     return std::pair{a, a};
   });
@@ -199,7 +199,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     const int k = q::idco(l);
     std::string t = std::string(l <= q::nupl ? "Upper" : "Lower") + " " +
                     pair_text(q::idcoa(1, k), q::idcoa(2, k)) + fmt_col(std::abs(q::dco(k)), 7, 2);
-    dist.means.push_back(statistics(v.dist, l, l <= q::nupl ? cut(1) : cut(2), t));
+    dist.means.push_back(statistics(v.vdist, l, l <= q::nupl ? cut(1) : cut(2), t));
     const std::string peak = peak_text(k);
     if (!peak.empty()) t += "  " + peak;
     print(t);
@@ -208,7 +208,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   }
   for (const int l : vdw.rows) {
     std::string t = "VdW   " + pair_text(q::ia1(l), q::ia2(l)) + fmt_col(q::bound(l), 7, 2);
-    vdw.means.push_back(statistics(v.dist, l, cut(3), t));
+    vdw.means.push_back(statistics(v.vdist, l, cut(3), t));
     print(t);
   }
   auto interval = [](int i) {
@@ -219,7 +219,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   for (const int i : ang.rows) {
     const auto [lo, hi] = interval(i);
     std::string t = "Angle " + ddescr(q::iacod(i)) + fmt_col(lo, 16, 2) + fmt_col(hi, 8, 2);
-    ang.means.push_back(statistics(v.aco, i, cut(4), t));
+    ang.means.push_back(statistics(v.vaco, i, cut(4), t));
     print(t);
     members(i, q::inaco(i), [&](int m) {
       const auto [a, b] = interval(m);
@@ -228,27 +228,27 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   }
   for (const int i : cco.rows) {
     std::string t = "Coupl " + pair_text(q::iccoa(1, i), q::iccoa(2, i)) + fmt_col(q::cco(i), 7, 2);
-    cco.means.push_back(statistics(v.cco, i, cut(5), t));
+    cco.means.push_back(statistics(v.vcco, i, cut(5), t));
     print(t);
     members(i, q::incco(i), [](int m) { return pair_text(q::iccoa(1, m), q::iccoa(2, m)); });
   }
   for (const int i : rdc.rows) {
     std::string t = "RDC   " + pair_text(q::irdca(1, i), q::irdca(2, i)) + fmt_col(q::rdc(i), 7, 2);
-    rdc.means.push_back(statistics(v.rdc, i, cut(6), t));
+    rdc.means.push_back(statistics(v.vrdc, i, cut(6), t));
     print(t);
     members(i, q::inrdc(i), [](int m) { return pair_text(q::irdca(1, m), q::irdca(2, m)); });
   }
   for (const int i : pcs.rows) {
     std::string t =
         "PCS   " + adescr(q::ipcsa(i)) + fmt_col(q::ipcst(i), 17) + fmt_col(q::pcs(i), 7, 2);
-    pcs.means.push_back(statistics(v.pcs, i, cut(7), t));
+    pcs.means.push_back(statistics(v.vpcs, i, cut(7), t));
     print(t);
     members(i, q::inpcs(i), [](int m) { return adescr(q::ipcsa(m)); });
   }
   for (const int i : ide.rows) {
     const int a = std::min(q::ided(1, i), q::ided(2, i)), b = std::max(q::ided(1, i), q::ided(2, i));
     std::string t = "Ident " + ddescr(a) + " - " + ddescr(b);
-    ide.means.push_back(statistics(v.ide, i, cut(8), t, 11));
+    ide.means.push_back(statistics(v.vide, i, cut(8), t, 11));
     print(t);
   }
   for (const int i : syd.rows) {
@@ -258,25 +258,25 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     };
     std::string t = "Symm  " + (a >= b ? with(b, 4) + " - " + with(a, 3)
                                        : with(a, 3) + " - " + with(b, 4));
-    syd.means.push_back(statistics(v.syd, i, cut(9), t, 3));
+    syd.means.push_back(statistics(v.vsyd, i, cut(9), t, 3));
     print(t);
   }
   for (const int i : gyr.rows) {
     std::string t = "Gyra  " + adescr(q::iagyr(q::nagyr(i - 1) + 1)) + " ... " +
                     fmt_col(q::gyr(1, i), 11, 2) + fmt_col(q::gyr(2, i), 8, 2);
-    gyr.means.push_back(statistics(v.gyr, i, cut(10), t));
+    gyr.means.push_back(statistics(v.vgyr, i, cut(10), t));
     print(t);
   }
   for (const int i : acs.rows) {
     std::string t = "Acs   " + adescr(q::iaacs(i)) + "     " + fmt_col(q::acs(1, i), 11, 2) +
                     fmt_col(q::acs(2, i), 8, 2);
-    acs.means.push_back(statistics(v.acs, i, cut(11), t));
+    acs.means.push_back(statistics(v.vacs, i, cut(11), t));
     print(t);
   }
 
   for (const int i : csa.rows) {
     std::string t = "CSA   " + adescr(q::icsaa(1, i)) + std::string(17, ' ') + fmt_col(q::csa(i), 7, 2);
-    csa.means.push_back(statistics(v.csa, i, cut(12), t));
+    csa.means.push_back(statistics(v.vcsa, i, cut(12), t));
     print(t);
   }
   for (const int g : fra.rows) {
@@ -285,7 +285,7 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     std::string t = "Frag  " + (a >= 1 && a <= q::nd ? ddescr(a) : std::string(14, ' ')) +
                     "  fragment number: " +
                     pad(trim(fmt_i(fragment_module::getgroupfragmentnumber(g), 4)), 4) + " ";
-    fra.means.push_back(statistics(v.fra, g, cut(13), t));
+    fra.means.push_back(statistics(v.vfra, g, cut(13), t));
     print(t);
   }
 

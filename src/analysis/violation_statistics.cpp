@@ -207,17 +207,17 @@ void viosta(int mode, int significant, double delete_percent) {
   const bool tables = significant <= ns;
   ViolationTables v;
   if (tables) {
-    v.dist = make_table(q::nvdw, ns);
-    v.aco = make_table(q::naco, ns);
-    v.cco = make_table(q::ncco, ns);
-    v.rdc = make_table(q::nrdc, ns);
-    v.pcs = make_table(q::npcs, ns);
-    v.ide = make_table(q::nide, ns);
-    v.syd = make_table(q::nsyd, ns);
-    v.gyr = make_table(q::ngyr, ns);
-    v.acs = make_table(q::nacs, ns);
-    v.csa = make_table(q::ncsa, ns);
-    v.fra = make_table(q::nfragroup, ns);
+    v.vdist = make_table(q::nvdw, ns);
+    v.vaco = make_table(q::naco, ns);
+    v.vcco = make_table(q::ncco, ns);
+    v.vrdc = make_table(q::nrdc, ns);
+    v.vpcs = make_table(q::npcs, ns);
+    v.vide = make_table(q::nide, ns);
+    v.vsyd = make_table(q::nsyd, ns);
+    v.vgyr = make_table(q::ngyr, ns);
+    v.vacs = make_table(q::nacs, ns);
+    v.vcsa = make_table(q::ncsa, ns);
+    v.vfra = make_table(q::nfragroup, ns);
   }
 
   for (int s = 1; s <= ns; ++s) {
@@ -240,27 +240,27 @@ void viosta(int mode, int significant, double delete_percent) {
     for (int j = 1; j <= q::jvdw; ++j) {
       const int k = q::iviol(j);
       const int cls = j <= q::jupl ? kUpl : j <= q::jlol ? kLol : kVdw;
-      enter(cls, std::abs(std::sqrt(q::dsq(k)) - q::bound(k)), &v.dist, k);
+      enter(cls, std::abs(std::sqrt(q::dsq(k)) - q::bound(k)), &v.vdist, k);
     }
     for (int j = 1; j <= q::jaco; ++j) {
       const int k = q::idviol(j);
       double x = std::abs(q::dviol(k));
       for (int m = k + 1; m <= k + q::inaco(k) - 1; ++m) x = std::min(x, std::abs(q::dviol(m)));
-      enter(kAco, x * kDegrees, &v.aco, k);
+      enter(kAco, x * kDegrees, &v.vaco, k);
     }
-    for (int j = 1; j <= q::jcco; ++j) enter(kCco, std::abs(q::cviol(j)), &v.cco, q::icviol(j));
-    for (int j = 1; j <= q::jrdc; ++j) enter(kRdc, std::abs(q::rviol(j)), &v.rdc, q::irviol(j));
-    for (int j = 1; j <= q::jpcs; ++j) enter(kPcs, std::abs(q::pviol(j)), &v.pcs, q::ipviol(j));
-    for (int j = 1; j <= q::jide; ++j) enter(kIde, std::abs(q::diviol(j)) * kDegrees, &v.ide, j);
-    for (int j = 1; j <= q::jsyd; ++j) enter(kSym, std::abs(q::syviol(j)), &v.syd, j);
+    for (int j = 1; j <= q::jcco; ++j) enter(kCco, std::abs(q::cviol(j)), &v.vcco, q::icviol(j));
+    for (int j = 1; j <= q::jrdc; ++j) enter(kRdc, std::abs(q::rviol(j)), &v.vrdc, q::irviol(j));
+    for (int j = 1; j <= q::jpcs; ++j) enter(kPcs, std::abs(q::pviol(j)), &v.vpcs, q::ipviol(j));
+    for (int j = 1; j <= q::jide; ++j) enter(kIde, std::abs(q::diviol(j)) * kDegrees, &v.vide, j);
+    for (int j = 1; j <= q::jsyd; ++j) enter(kSym, std::abs(q::syviol(j)), &v.vsyd, j);
     for (int k = 1; k <= q::ngyr; ++k) {
       const double rg = gyration_radius(k, i);
-      enter(kGyr, std::max({q::gyr(1, k) - rg, rg - q::gyr(2, k), 0.0}), &v.gyr, k);
+      enter(kGyr, std::max({q::gyr(1, k) - rg, rg - q::gyr(2, k), 0.0}), &v.vgyr, k);
     }
-    for (int j = 1; j <= q::jacs; ++j) enter(kAcs, std::abs(q::acviol(j)), &v.acs, q::isviol(j));
-    for (int j = 1; j <= q::jcsa; ++j) enter(kCsa, std::abs(q::aviol(j)), &v.csa, q::iaviol(j));
+    for (int j = 1; j <= q::jacs; ++j) enter(kAcs, std::abs(q::acviol(j)), &v.vacs, q::isviol(j));
+    for (int j = 1; j <= q::jcsa; ++j) enter(kCsa, std::abs(q::aviol(j)), &v.vcsa, q::iaviol(j));
     if (q::nfra > 0 && q::wfra > 0.0)
-      for (int g = 1; g <= q::nfragroup; ++g) enter(kFra, fragment_group_violation(g), &v.fra, g);
+      for (int g = 1; g <= q::nfragroup; ++g) enter(kFra, fragment_group_violation(g), &v.vfra, g);
 
     for (int k = 0; k < ncol; ++k) {
       const auto kk = static_cast<std::size_t>(k);

@@ -18,12 +18,12 @@ inline constexpr int kViolationClasses = 13;
 
 // Violations per restraint (row) and selected structure (column s for the
 // structure at position s of the selection), zero where not violated:
-// dist holds the active pair list (upper limits 1..nupl, lower limits
-// ..nlol, van der Waals pairs ..nvdw); aco the torsion-angle restraints
-// (degrees); fra one row per fragment group (degrees); the others one row
+// vdist holds the active pair list (upper limits 1..nupl, lower limits
+// ..nlol, van der Waals pairs ..nvdw); vaco the torsion-angle restraints
+// (degrees); vfra one row per fragment group (degrees); the others one row
 // per restraint of their kind.
 struct ViolationTables {
-  Array2<double> dist, aco, cco, rdc, pcs, ide, syd, gyr, acs, csa, fra;
+  Array2<double> vdist, vaco, vcco, vrdc, vpcs, vide, vsyd, vgyr, vacs, vcsa, vfra;
 };
 
 // Violation of fragment group g in the last evaluation, in degrees: the

@@ -13,7 +13,7 @@
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
 #include "calc/tree.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/resnum.h"
 
 namespace quarn {

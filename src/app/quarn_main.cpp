@@ -14,7 +14,7 @@
 #include "calc/dynamics_command.h"
 #include "calc/gradient_check.h"
 #include "calc/minimize_command.h"
-#include "calc/molecules_command.h"
+#include "molecule/molecules_command.h"
 #include "calc/tree.h"
 #include "app/language_bridge.h"
 #include "data/quarndata.h"

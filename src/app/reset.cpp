@@ -79,6 +79,7 @@ void dstroy() {
   // The resonance-assignment problem.
   assigncs::asn_clean();
   spectrum_util::destroy_public_spectra();
+  ppm_range.deallocate();
   // The grid-search state and its memories.
   griini();
   release_all(spectradata::pobs, spectradata::qasel);

@@ -158,6 +158,14 @@ void action_setspinlib() {
   asn_spingroup(items("spinlist"), count);
 }
 
+// Whether the engine stands at the stage an action needs: exactly exact
+// when it is not 0, else at least least; false after the message.
+bool at_stage(int exact, int least, const char* message) {
+  if (exact != 0 ? callstatus == exact : callstatus >= least) return true;
+  errmsg(message);
+  return false;
+}
+
 }  // namespace
 
 void asn_clean() {
@@ -271,7 +279,8 @@ void asn_spingroup(const Array<Str<5>>& names, std::int32_t& count) {
 void asscs(Array<Str<1000>>& params, int& nparam) {
   // Each action: its own options (none: nullptr), the stage it needs
   // (exactly `exact` when not 0, at least `least` when not 0, else the
-  // message) and its routine (none: the action does nothing).
+  // message; no message: none, or its routine tests it) and its routine
+  // (none: the action does nothing).
   struct Run {
     const char* options;
     int exact;
@@ -292,9 +301,13 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
         [] { asn_statistics(rparam("bonus"), getpar("sd"), rparam("sdfactor")); }}},
       {"fixed", {nullptr, 2, 0, no_initdata, asn_fixed}},
       {"score", {nullptr, 0, 0, nullptr, nullptr}},
+      // localit is kept also when the stage refuses.
       {"localopt",
-       {"localit=0<@i=15000 range=@r=3.0", 2, 0, "initdata has not been called",
-        [] { asn_localopt(rparam("range")); }}},
+       {"localit=0<@i=15000 range=@r=3.0", 0, 0, nullptr,
+        [] {
+          localit = iparam("localit");
+          if (at_stage(2, 0, "initdata has not been called")) asn_localopt(rparam("range"));
+        }}},
       {"evolopt",
        {"localit=0<@i=15000 temp=@r stage=@i=0 nrParents=0<@i=30 range=@r=3.0 writebest=on|off=on", 3, 0,
         "localopt has to be performed for initialization",
@@ -310,9 +323,9 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
         [] { asn_write(option("prot"), option("ass"), option("info"), getpar("outname")); }}},
       // Without the flag assign there is nothing to read (and no stage to test).
       {"read",
-       {"assign", 0, 2, no_init,
+       {"assign", 0, 0, nullptr,
         [] {
-          if (option("assign")) asn_loadfile();
+          if (option("assign") && at_stage(0, 2, no_init)) asn_loadfile();
         }}},
       {"freqassign", {"reference", 0, 2, "Init has not been called", [] { asn_freqass(option("reference")); }}},
       {"newopt",
@@ -338,6 +351,7 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
       {"simulatelists", {nullptr, 0, 0, nullptr, nullptr}},
       {"readtable", {"file=*= ", 0, 0, nullptr, [] { asn_readtable(getpar("file")); }}},
   };
+  static_assert(own_routines(actions, [](const Run& r) { return r.run; }));
   std::string action;
   const Run* a = parse_action(actions, "=init **", params, nparam, nullptr, action);
   if (a == nullptr || a->run == nullptr) return;
@@ -345,12 +359,7 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
     quarn::params(params, nparam, a->options);
     if (haverr()) return;
   }
-  if (action == "localopt") localit = iparam("localit");  // kept also when the stage refuses
-  const bool staged = a->message != nullptr && (action != "read" || option("assign"));
-  if (staged && !(a->exact != 0 ? callstatus == a->exact : callstatus >= a->least)) {
-    errmsg(a->message);
-    return;
-  }
+  if (a->message != nullptr && !at_stage(a->exact, a->least, a->message)) return;
   a->run();
 }
 

@@ -28,10 +28,15 @@ namespace quarn::assign_class {
 
 namespace pl = peaklist_class;
 
-namespace {
+// The spectrum list (one entry: spectrum id 6) whose expected peaks of the
+// permuted cohs are watched.
+const Array<std::int32_t> speclist = [] {
+  Array<std::int32_t> a(1, 1);
+  a(1) = 6;
+  return a;
+}();
 
-// The spectrum whose expected peaks of the permuted cohs are watched.
-constexpr std::int32_t kWatchedSpectrum = 6;
+namespace {
 
 // The results kept per permutation.
 struct Result {
@@ -48,13 +53,11 @@ struct Result {
 // for the last coh of the row.
 void watch_row(assigndata_class::assigndata& data, const Array2<std::int32_t>& cohs, long j,
                pl::peaklist& watched) {
-  Array<std::int32_t> spectra(1, 1);
-  spectra(1) = kWatchedSpectrum;
   std::int32_t last = 0;
   for (long k = 1; k <= 3; ++k) {
     const std::int32_t c = cohs(j, k);
     if (c == 0) continue;
-    assigndata_class::get_peaksofcoh(data, data.atoms.cohs(c), watched, &spectra);
+    assigndata_class::get_peaksofcoh(data, data.atoms.cohs(c), watched, &speclist);
     last = c;
   }
   if (last != 0) assigndata_class::get_peaksofcoh(data, data.atoms.cohs(last), watched);

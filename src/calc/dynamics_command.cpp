@@ -28,7 +28,7 @@
 #include "io/coordinate_writer.h"
 #include "io/pdb_header.h"
 #include "io/pdb_lines.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"

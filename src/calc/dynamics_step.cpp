@@ -19,7 +19,7 @@
 #include "data/quarndata_dynamics.h"
 #include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"
 

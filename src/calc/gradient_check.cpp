@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "calc/descriptors.h"
 #include "calc/gradient.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 

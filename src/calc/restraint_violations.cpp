@@ -6,12 +6,12 @@
 #include <numbers>
 
 #include "calc/geometry.h"
+#include "calc/molecule_setup_hooks.h"
 #include "calc/shape_restraints.h"
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "molecule/build.h"
 #include "support/single_precision.h"
 
 namespace quarn {

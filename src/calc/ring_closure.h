@@ -1,6 +1,6 @@
 // Closure of the rings of amino-acid residues that the torsion-angle tree
 // leaves open (proline-type rings: the ring-closing bond is a link, see
-// molecule/links.h), as a term of the target function.
+// calc/links.h), as a term of the target function.
 //
 // For every ring-closing bond a-b whose two atoms belong to one residue
 // with a backbone N, CA and C, the term holds the bond length and the bond

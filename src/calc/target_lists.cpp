@@ -13,7 +13,7 @@
 #include "calc/vdw_lists.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/pointers.h"
 #include "support/allocation.h"
 #include "support/random.h"

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "calc/links.h"
 #include "calc/vdw_lists.h"
-#include "molecule/links.h"
 #include "restraints/covalent_bounds.h"
 #include "support/allocation.h"
 

@@ -18,10 +18,10 @@
 #endif
 
 #include "calc/coordinates.h"
+#include "calc/descriptors.h"
+#include "calc/links.h"
 #include "calc/target_lists.h"
 #include "calc/vdw_atoms.h"
-#include "molecule/descriptors.h"
-#include "molecule/links.h"
 #include "restraints/covalent_bounds.h"
 #include "support/allocation.h"
 

@@ -127,4 +127,10 @@ inline Array<double> cu;
 inline Array<double> dcu;
 inline Array<int> iacu;
 
+// Picking range of the spectrum command, shape (2, 4): the lower (1, d) and
+// upper (2, d) ppm limit of spectrum dimension d. Allocated and set by the
+// command's pick action (the noise action with type local allocates it
+// too), read by the pickers, freed by the full data reset.
+inline Array2<double> ppm_range;
+
 }  // namespace quarn::quarndata

@@ -45,14 +45,14 @@ struct ClassValues {
 };
 
 ClassValues gather(const Array<double>& rho, const Array<double>& izero, const Array<int>& cls,
-                   const Array<int>& grp, int k) {
+                   const Array<int>& grpclass, int k) {
   ClassValues c;
   const int na = q::na;
   c.atoms.allocate(1, std::max(na, 1));
   c.rho.allocate(1, std::max(na, 1));
   c.izero.allocate(1, std::max(na, 1));
   for (int a = 1; a <= na; ++a) {
-    if (cls(a) != 1 || (k > 0 && grp(a) != k)) continue;
+    if (cls(a) != 1 || (k > 0 && grpclass(a) != k)) continue;
     ++c.n;
     c.atoms(c.n) = a;
     c.rho(c.n) = rho(a);
@@ -112,14 +112,14 @@ void plotizero(std::ostream& out, const Array<double>& values, int n, double med
 
 void avgexprhoizero(Array<double>& rho, Array<double>& izero, Array<int>& cls, const std::string& plotfile) {
   const int na = q::na;
-  Array<int> grp(1, std::max(na, 1));
+  Array<int> grpclass(1, std::max(na, 1));
   for (int a = 1; a <= na; ++a) {
-    grp(a) = cls(a);
+    grpclass(a) = cls(a);
     const int k = rhoclass(a);
-    if (k > 0) grp(a) = k;
+    if (k > 0) grpclass(a) = k;
   }
 
-  const ClassValues all = gather(rho, izero, cls, grp, 0);
+  const ClassValues all = gather(rho, izero, cls, grpclass, 0);
   if (all.n > 0) {
     putlin(3, "@/Over all spins (" + intn(all.n, 5) + ") the median rho and izero are:                             " +
                   realf(all.mrho, 8, 2) + "   " + reale(all.mizero, 12, 4) + "@/std rho and std izero:     " +
@@ -138,7 +138,7 @@ void avgexprhoizero(Array<double>& rho, Array<double>& izero, Array<int>& cls, c
          "layout rows=4 columns=1 x0=-375 x1=275 y0=-450 y1=325 xgap=0.25 ygap=0.5\n"
       << kRule << '\n';
   for (int k = 2; k <= 7; ++k) {
-    const ClassValues c = gather(rho, izero, cls, grp, k);
+    const ClassValues c = gather(rho, izero, cls, grpclass, k);
     if (c.n == 0) {
       putlin(3, "@/Class " + intn(k, 5) + " spins have no fitted diagonal peak: no median rho and izero.");
       continue;
@@ -149,7 +149,7 @@ void avgexprhoizero(Array<double>& rho, Array<double>& izero, Array<int>& cls, c
                   reale(c.sizero, 12, 4));
     plotizero(out, c.izero, c.n, c.mizero, c.sizero, c.atoms, k);
     for (int a = 1; a <= na; ++a) {
-      if (grp(a) != k || cls(a) == 1) continue;
+      if (grpclass(a) != k || cls(a) == 1) continue;
       rho(a) = c.mrho;
       izero(a) = c.mizero;
       cls(a) = k;

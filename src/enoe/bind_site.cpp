@@ -8,7 +8,7 @@
 #include "data/restraint_store.h"
 #include "data/structure_store.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/pointers.h"
 #include "restraints/distance_ambiguous.h"
 

@@ -21,7 +21,7 @@
 #include "interpreter/action_table.h"
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/selection.h"
 #include "support/parallel.h"
 
@@ -291,6 +291,7 @@ void enoe(Params& params, int& nparam) {
          if (parse(p, n, "vlim=@r=1.0")) bind_site::inpharma();
        }},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=initialize **", params, nparam, "enoe", action))
     (*run)(params, nparam);

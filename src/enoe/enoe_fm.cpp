@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "enoe/enoe_expm.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 
 namespace quarn {
 

@@ -9,7 +9,7 @@
 #include "enoe/enoe_output.h"
 #include "interpreter/messages.h"
 #include "molecule/atomproperties.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "data/pointers.h"
 #include "support/fixed_text.h"

@@ -7,7 +7,7 @@
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 
 namespace quarn::enoe_setup {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_spdfm.h"
 #include "interpreter/messages.h"
 #include "molecule/atomproperties.h"
-#include "molecule/descriptors.h"
 #include "support/fortran_format.h"
 #include "support/text_utils.h"
 

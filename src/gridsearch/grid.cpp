@@ -117,6 +117,7 @@ void grid(Array<Str<1000>>& params, int& nparam) {
       {"memory", {grid_memory, false}},     {"swap", {grid_swap, true}},
       {"correlate", {grid_correlate, true}}, {"aco", {grid_aco, false}},
   };
+  static_assert(own_routines(actions, [](const Run& r) { return r.run; }));
   std::string action;
   const Run* run = parse_action(actions, " **", params, nparam, "grid ", action);
   if (haverr()) return;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "calc/descriptors.h"
 #include "calc/target_lists.h"
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
@@ -12,7 +13,6 @@
 #include "data/quarndata_settings.h"
 #include "gridsearch/griddata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"
 #include "support/allocation.h"
 #include "support/single_precision.h"

@@ -34,6 +34,32 @@ std::string action_definition(const CommandAction<Run> (&actions)[N], std::strin
   return d;
 }
 
+// The routine of a row whose entry is the routine itself.
+struct RowRoutine {
+  template <class Run>
+  constexpr Run operator()(const Run& run) const {
+    return run;
+  }
+};
+
+// Whether every row of the table has a routine of its own, so that no
+// routine asks again which action it runs: no two rows share one. routine
+// gives what identifies a row's routine (for a row that keeps more than its
+// routine, the routine's member; a pair of them where a row has either);
+// a row without a routine (its value-initialised form) does nothing and
+// shares nothing. Each command checks its table at compile time:
+// static_assert(own_routines(actions)).
+template <class Run, std::size_t N, class Routine = RowRoutine>
+constexpr bool own_routines(const CommandAction<Run> (&actions)[N], Routine routine = {}) {
+  using Id = decltype(routine(actions[0].run));
+  for (std::size_t i = 0; i < N; ++i) {
+    if (routine(actions[i].run) == Id{}) continue;
+    for (std::size_t j = i + 1; j < N; ++j)
+      if (routine(actions[i].run) == routine(actions[j].run)) return false;
+  }
+  return true;
+}
+
 // What the table keeps for the action of that name; nullptr when it has
 // none.
 template <class Run, std::size_t N>

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
-#include "molecule/descriptors.h"
 #include "molecule/lookup.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"

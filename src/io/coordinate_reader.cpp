@@ -49,7 +49,7 @@
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
 #include "io/star_syntax.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"

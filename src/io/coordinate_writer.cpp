@@ -49,7 +49,7 @@
 #include "io/pdb_header.h"
 #include "io/pdb_lines.h"
 #include "io/residue_ids.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
@@ -102,11 +102,6 @@ bool coordinate_atom(int a, int form) {
 
 int written_serial(int atom) {
   return has(serials, atom) ? serials(atom) : 0;
-}
-
-std::string_view coordinate_options(std::string_view action) {
-  if (action == "cor") return "all connect selected";
-  return "bfactor=@r=0.0 details selected all old ter ssf occupancy multistates states";
 }
 
 std::string element_symbol(int code) {
@@ -382,7 +377,7 @@ bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool
 
 namespace {
 
-void write_coordinates(std::ostream& out, std::string_view action, std::string_view file,
+void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::string_view file,
                        std::string_view version, std::string* report) {
   const auto done = [report](const std::string& text) {
     if (report != nullptr) {
@@ -395,11 +390,11 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
   int form = form_own;
   double bvalue = 0.0;
   bool details = false, old = false, ter = false, multistates = false, states = false;
-  if (action == "cor") {
+  if (coordinates == CoordinateFile::own) {
     kind = "DG";
     form = option("connect") ? form_own_bonds : form_own;
   } else {
-    const bool is_pdb = action == "pdb";
+    const bool is_pdb = coordinates == CoordinateFile::pdb;
     kind = is_pdb ? "PDB" : "mmCIF";
     if (is_pdb) {
       form = havpar("bfactor") ? form_pdb_bvalue : form_pdb_digits;
@@ -536,15 +531,15 @@ void write_coordinates(std::ostream& out, std::string_view action, std::string_v
 
 }  // namespace
 
-void wrtcor(std::ostream& out, std::string_view action, std::string_view file,
+void wrtcor(std::ostream& out, CoordinateFile coordinates, std::string_view file,
             std::string_view version, std::string* report) {
-  if (action == "pdb") {
+  if (coordinates == CoordinateFile::pdb) {
     // PDB records fill their 80 columns.
     PdbLines pdb(out);
-    write_coordinates(pdb, action, file, version, report);
+    write_coordinates(pdb, coordinates, file, version, report);
     return;
   }
-  write_coordinates(out, action, file, version, report);
+  write_coordinates(out, coordinates, file, version, report);
 }
 
 }  // namespace quarn

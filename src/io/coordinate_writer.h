@@ -23,9 +23,16 @@ enum CoordinateForm : int {
   form_cif_occupancy = 7,  // mmCIF, occupancy as B value
 };
 
-// Option definitions of the coordinate kinds for the write command's second
-// parse ("cor", "pdb" or "cif").
-std::string_view coordinate_options(std::string_view action);
+// The coordinate files of the write command: the own format (write cor),
+// PDB (write pdb) and mmCIF (write cif).
+enum class CoordinateFile { own, pdb, cif };
+
+// Option definitions of a coordinate file for the write command's second
+// parse.
+constexpr std::string_view coordinate_options(CoordinateFile file) {
+  return file == CoordinateFile::own ? "all connect selected"
+                                     : "bfactor=@r=0.0 details selected all old ter ssf occupancy multistates states";
+}
 
 // Two-character element symbol in capitals for the element code (a
 // one-letter symbol followed by a blank), "?" outside 1..110.
@@ -63,13 +70,13 @@ int written_serial(int atom);
 std::string extra_digits(double x, double y, double z);
 
 // The coordinate actions of the write command, after the output file is
-// open on out and the options of coordinate_options(action) are parsed:
+// open on out and the options of coordinate_options(coordinates) are parsed:
 // writes the header, the current structure or (option all) every selected
 // structure superimposed on the first, the trailer, and reports. file is
 // the name of the target file (for messages and the mmCIF block name). The
 // completion message is printed, or, with report, left there for the
 // caller to print once the file is closed.
-void wrtcor(std::ostream& out, std::string_view action, std::string_view file,
+void wrtcor(std::ostream& out, CoordinateFile coordinates, std::string_view file,
             std::string_view version, std::string* report = nullptr);
 
 }  // namespace quarn

@@ -12,7 +12,7 @@
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "data/selectdata.h"
 #include "support/conversion.h"

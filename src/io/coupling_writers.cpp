@@ -16,11 +16,11 @@
 
 #include <string>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
-#include "molecule/descriptors.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 

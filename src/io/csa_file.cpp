@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
-#include "molecule/descriptors.h"
 #include "molecule/lookup.h"
 #include "restraints/covalent_bounds.h"
 #include "support/allocation.h"

@@ -25,7 +25,7 @@
 #include "data/quarndata_restraints.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "data/pointers.h"
 #include "support/fixed_text.h"

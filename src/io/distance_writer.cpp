@@ -31,7 +31,7 @@
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_restraints.h"
 #include "data/quarndata_structures.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/resnum.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"

@@ -30,13 +30,13 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/nef_frames.h"
 #include "io/nef_reader.h"
 #include "io/residue_ids.h"
 #include "molecule/atoms_actions.h"
-#include "molecule/descriptors.h"
 #include "molecule/lookup.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"

@@ -85,7 +85,7 @@
 #include "io/star_syntax.h"
 #include "io/sequence_reader.h"
 #include "molecule/build.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"

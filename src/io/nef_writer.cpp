@@ -82,7 +82,7 @@
 #include "molecule/resnum.h"
 #include "data/spectradata.h"
 #include "data/spectrum_type.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/conversion.h"

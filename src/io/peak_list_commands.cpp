@@ -65,6 +65,8 @@ void describe_list(int l, int first) {
   putlin(4, "Total: " + plural(peaks, "peak") + ", " + plural(assignments, "assignment") + ".");
 }
 
+}  // namespace
+
 void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file, int mode) {
   params(args, nargs, "weight=@r>=0.0=1.0 filter=*= format=*= append integrated assigned intensity killed");
   if (haverr()) return;
@@ -197,17 +199,6 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
   // The spectrum is read: an error of the options that the readers pass
   // over (a water band that does not fit) does not undo it.
   if (ReadTransaction* t = ReadTransaction::running()) t->keep_data();
-}
-
-}  // namespace
-
-void read_peak_list(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
-                    const std::string& file, int mode) {
-  if (kind == "spectrum") {
-    read_spectrum(args, nargs, file);
-    return;
-  }
-  read_peaks(args, nargs, in, file, mode);
 }
 
 }  // namespace quarn

@@ -9,7 +9,9 @@
 
 namespace quarn {
 
-void read_peak_list(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
-                    const std::string& file, int mode);
+// The peaks and xpk branch: a peak list in either form.
+void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file, int mode);
+// The spectrum branch: the spectrum readers open the files of file.
+void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file);
 
 }  // namespace quarn

@@ -46,12 +46,28 @@ namespace q = quarndata;
 
 namespace {
 
+// The columns of a file: their number and the internal dimension of each
+// (order(k) for column k), with the chosen list and its spectrum type.
 struct Columns {
-  int n = 0;               // number of columns
-  int list = 0;            // chosen list (0 when there is none)
-  int type = 0;            // spectrum type (0 when none)
-  std::vector<int> order;  // order[k-1]: internal dimension of column k
-  int dim(int k) const { return order[static_cast<std::size_t>(k - 1)]; }
+  int n = 0;             // number of columns
+  int list = 0;          // chosen list (0 when there is none)
+  int type = 0;          // spectrum type (0 when none)
+  Array<int> order = Array<int>(8);  // order(k): internal dimension of column k
+  int dim(int k) const { return order(k); }
+};
+
+// What wrpeak keeps from one call to the next: the first entry of the last
+// peak written in the NMRView form, the peak number of the last XEASY line
+// and the number of NMRView lines written.
+int saved_first = 0;
+int saved_peak = -999999;
+int nmrview_lines = 0;
+
+// The column order alone, as wrpeak gets it.
+struct Layout {
+  int n;
+  const Array<int>& order;
+  int dim(int k) const { return order(k); }
 };
 
 int first_entry(int e) { return q::inpk(e) < 0 ? e + q::inpk(e) : e; }
@@ -89,7 +105,7 @@ std::string atom_label(int a) {
 }
 
 // Assignment text with tags of entry e (XEASY form).
-std::string xeasy_assignment(const Columns& c, int e, bool reference, bool names) {
+std::string xeasy_assignment(const Layout& c, int e, bool reference, bool names) {
   std::string text;
   if (names) {
     // Column k starts at position 10k - 9; a longer label before it (a long
@@ -164,12 +180,10 @@ std::string type_text(const Columns& c) {
   return text;
 }
 
-// NMRView comment of the line-th peak line written: the first carries the
-// list's spectrum type ("QUARNFORMAT", which the reader takes as its
-// format) and its tolerances (when it has any), so that a list of one peak
-// keeps both.
-std::string nmrview_comment(const Columns& c, int line) {
-  if (line != 1) return "";
+// NMRView comment of the first peak line written: the list's spectrum type
+// ("QUARNFORMAT", which the reader takes as its format) and its tolerances
+// (when it has any), so that a list of one peak keeps both.
+std::string nmrview_comment(const Columns& c) {
   std::string text = c.type >= 1 ? "QUARNFORMAT " + type_text(c) : "";
   if (c.list >= 1) {
     bool any = false;
@@ -183,7 +197,7 @@ std::string nmrview_comment(const Columns& c, int line) {
   return text;
 }
 
-void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference, const std::string& comment) {
+void nmrview_line(std::ostream& out, const Layout& c, int e, bool reference, const std::string& comment) {
   const int f = first_entry(e);
   int last = f + std::max(q::inpk(f), 1) - 1;
   if (reference) last = f;
@@ -206,7 +220,7 @@ void nmrview_line(std::ostream& out, const Columns& c, int e, bool reference, co
   out << line << '\n';
 }
 
-std::string sparky_label(const Columns& c, int e, bool reference) {
+std::string sparky_label(const Layout& c, int e, bool reference) {
   std::string label;
   int previous = 0;  // residue of the previous column (0: unassigned or none)
   for (int k = 1; k <= c.n; ++k) {
@@ -268,8 +282,7 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     errmsg("Unknown peak list format.");
     return;
   }
-  c.order.assign(8, 0);
-  for (int k = 1; k <= 8; ++k) c.order[static_cast<std::size_t>(k - 1)] = k;
+  for (int k = 1; k <= 8; ++k) c.order(k) = k;
   if (!blank) {
     int ispec = 0;
     int iel[8] = {}, iperm[8] = {};
@@ -277,14 +290,14 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     if (ispec < 1 || haverr()) return;
     c.type = ispec;
     c.n = spectradata::spec(ispec).ndim;
-    for (int k = 1; k <= c.n; ++k) c.order[static_cast<std::size_t>(k - 1)] = iperm[k - 1];
+    for (int k = 1; k <= c.n; ++k) c.order(k) = iperm[k - 1];
   } else {
     c.type = q::ipspec(c.list) >= 1 && q::ipspec(c.list) <= spectradata::nspec ? q::ipspec(c.list) : 0;
     // A list without a column order (a pick that found nothing, a format
     // of no known spectrum type) is written in its own order.
     for (int k = 1; k <= c.n; ++k) {
       const int p = q::iperm(k, c.list);
-      c.order[static_cast<std::size_t>(k - 1)] = p >= 1 && p <= 8 ? p : k;
+      c.order(k) = p >= 1 && p <= 8 ? p : k;
     }
   }
   if (form == 1) {
@@ -313,10 +326,13 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     for (int k = 1; k <= c.n; ++k) head += fmt_a("w" + intstr(k), 11);
     out << head << fmt_a("Volume", 11) << " Fit Note\n\n";
   }
-  int last_peak = -999999, last_first = 0, last_list = 0, nmrview_lines = 0;
+  const std::string comment = form == 1 ? nmrview_comment(c) : std::string();
+  wrpeak(out, form, 0, 0, reference, names, brief, c.n, c.order);
+  int last_peak = -999999, last_list = 0, ordinal = 0;
   for (int e = 1; e <= q::npeaks; ++e) {
-    if (!q::psel(e)) continue;
     const bool begins = q::inpk(e) > 0;
+    if (e == 1 || begins) ++ordinal;
+    if (!q::psel(e)) continue;
     // Lines of one number that follow each other are one peak in the XEASY
     // form: a second peak of that number (of another list) cannot follow.
     if (form == 0 && begins && q::npk(e) == last_peak) {
@@ -333,30 +349,45 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
       if (q::ipa(1, e) > 0 && q::ipa(2, e) > 0) ++nassign;
       if (begins) ++npeaks;
     }
-    if (form == 0) {
-      const std::string text = xeasy_assignment(c, e, reference, names);
-      if (brief && q::npk(e) == last_peak) {
-        out << std::string(static_cast<std::size_t>(9 * c.n + 44), ' ') << text << '\n';
-      } else {
-        std::string line = fmt_col(q::npk(e), 7);
-        for (int k = 1; k <= c.n; ++k) line += spaced(fmt_fw(q::ppm(c.dim(k), e), 9, 3));
-        line += fmt_col(q::icolor(e), 2) + " U " + fmt_es(q::vol(e), 14, 6) + fmt_es(0.0, 14, 6) + " " +
-                pad(q::intmod(e).str(), 1) + " 0" + text;
-        out << trimr(line) << '\n';
-      }
-      last_peak = q::npk(e);
-    } else if (form == 1) {
-      const int f = first_entry(e);
-      if (f == last_first) continue;
-      nmrview_line(out, c, e, reference, nmrview_comment(c, ++nmrview_lines));
-      last_first = f;
+    last_peak = q::npk(e);
+    wrpeak(out, form, e, ordinal, reference, names, brief, c.n, c.order, comment);
+  }
+}
+
+void wrpeak(std::ostream& out, int form, int entry, int ordinal, bool reference, bool names, bool brief, int n,
+            const Array<int>& order, std::string_view first_comment) {
+  (void)ordinal;  // the NMRView record is that of the peak's first entry
+  if (entry < 1) {
+    saved_first = 0;
+    saved_peak = -999999;
+    nmrview_lines = 0;
+    return;
+  }
+  const int e = entry;
+  const Layout c{n, order};
+  if (form == 0) {
+    const std::string text = xeasy_assignment(c, e, reference, names);
+    if (brief && q::npk(e) == saved_peak) {
+      out << std::string(static_cast<std::size_t>(9 * c.n + 44), ' ') << text << '\n';
     } else {
-      const std::string label = sparky_label(c, e, reference);
-      std::string line = pad(label, std::max(static_cast<std::size_t>(9 * c.n), label.size()));
-      for (int k = 1; k <= c.n; ++k) line += spaced(fmt_fw(q::ppm(c.dim(k), e), 11, 3));
-      line += spaced(fmt_es(q::vol(e), 11, 3)) + " ga NP" + intstr(q::npk(e));
-      out << line << '\n';
+      std::string line = fmt_col(q::npk(e), 7);
+      for (int k = 1; k <= c.n; ++k) line += spaced(fmt_fw(q::ppm(c.dim(k), e), 9, 3));
+      line += fmt_col(q::icolor(e), 2) + " U " + fmt_es(q::vol(e), 14, 6) + fmt_es(0.0, 14, 6) + " " +
+              pad(q::intmod(e).str(), 1) + " 0" + text;
+      out << trimr(line) << '\n';
     }
+    saved_peak = q::npk(e);
+  } else if (form == 1) {
+    const int f = first_entry(e);
+    if (f == saved_first) return;
+    nmrview_line(out, c, e, reference, ++nmrview_lines == 1 ? std::string(first_comment) : std::string());
+    saved_first = f;
+  } else {
+    const std::string label = sparky_label(c, e, reference);
+    std::string line = pad(label, std::max(static_cast<std::size_t>(9 * c.n), label.size()));
+    for (int k = 1; k <= c.n; ++k) line += spaced(fmt_fw(q::ppm(c.dim(k), e), 11, 3));
+    line += spaced(fmt_es(q::vol(e), 11, 3)) + " ga NP" + intstr(q::npk(e));
+    out << line << '\n';
   }
 }
 

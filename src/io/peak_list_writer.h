@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/offset_array.h"
+
 namespace quarn {
 
 // Writes the selected peak entries. form: 0 XEASY, 1 NMRView, 2 Sparky.
@@ -18,6 +20,18 @@ namespace quarn {
 // (nothing written).
 void putpik(std::ostream& out, int form, std::string_view format, bool reference, bool names, bool brief,
             int& npeaks, int& nassign);
+
+// Writes peak entry `entry` in form 0 (XEASY) or 2 (Sparky), or in form 1
+// (NMRView) its whole peak, once, when the entry is the peak's first one
+// written; n columns, column k showing internal dimension order(k). Entry 0
+// only forgets what earlier calls kept (the last XEASY peak number, which
+// brief compares with; the last NMRView peak); putpik calls it so before
+// its entries. ordinal: the peak's number counted from the first entry of
+// the store (the NMRView record written is the one of the peak's first
+// entry). first_comment: the comment of the first NMRView line after the
+// reset.
+void wrpeak(std::ostream& out, int form, int entry, int ordinal, bool reference, bool names, bool brief, int n,
+            const Array<int>& order, std::string_view first_comment = {});
 
 // Atom bonded to atom a: 0 for a < 1; for a pseudo atom or hydrogen its
 // heavy atom; otherwise its first covalent partner of element el, 0 when

@@ -19,7 +19,7 @@
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "io/restraint_lines.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "data/selectdata.h"
 #include "restraints/covalent_bounds.h"

@@ -17,6 +17,7 @@
 #include "io/read_transaction.h"
 #include "io/restraint_file_readers.h"
 #include "io/shift_list_commands.h"
+#include "io/shift_list_reader.h"
 #include "io/xplor_reader.h"
 #include "restraints/limit_check.h"
 #include "io/library_reader.h"
@@ -128,11 +129,11 @@ void read_distances(Array<Str<1000>>& args, int& nargs, std::istream& in, const 
   check_limits(k + 1);
 }
 
-// The dpot and dlst branches: distance-potential curves and distance sets.
-void read_distance_potentials(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& k,
-                              const std::string& file) {
+// The dpot and dlst branches: distance-potential curves (dpot) or
+// distance sets.
+void read_distance_potentials(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file,
+                              bool dpot) {
   namespace dp = distpotential_module;
-  const bool dpot = k == "dpot";
   params(args, nargs, dpot ? "append maketf inverse" : "append");
   if (haverr()) return;
   int ndist = 0, n = 0;
@@ -195,13 +196,6 @@ struct Kind {
 
 namespace rs = read_store;
 
-constexpr Reader kStructures = [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f,
-                                  int m) { read_structures(a, n, in, k, f, m); };
-constexpr Reader kDistances = [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f,
-                                 int m) { read_distances(a, n, in, f, m, k == "upl" ? 1 : -1); };
-constexpr Reader kDistancePotentials = [](Args& a, int& n, std::istream& in, const std::string& k,
-                                          const std::string& f, int) { read_distance_potentials(a, n, in, k, f); };
-
 // In the order the option "action" offers them.
 constexpr CommandAction<Kind> kKinds[] = {
     {"lib", {rs::library, false, true,
@@ -212,24 +206,75 @@ constexpr CommandAction<Kind> kKinds[] = {
              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
                read_sequence(a, n, in, f, m);
              }}},
-    {"ang", {rs::molecule, false, true, kStructures}},
-    {"cor", {rs::molecule, false, true, kStructures}},
-    {"pdb", {rs::molecule, false, true, kStructures}},
-    {"cif", {rs::molecule, false, true, kStructures}},
-    {"upl", {rs::distances, true, true, kDistances}},
-    {"lol", {rs::distances, true, true, kDistances}},
-    {"aco", {rs::angles, true, true, read_restraints}},
-    {"cco", {rs::couplings, true, true, read_restraints}},
-    {"rdc", {rs::rdc, true, true, read_restraints}},
-    {"pcs", {rs::pcs, true, true, read_restraints}},
-    {"peaks", {rs::peaks, true, true, read_peak_list}},
-    {"xpk", {rs::peaks, true, true, read_peak_list}},
-    {"prot", {rs::peaks, true, true, read_shift_list}},
-    {"bmrb", {rs::peaks, true, true, read_shift_list}},
-    {"nmrview", {rs::peaks, true, true, read_shift_list}},
+    {"ang", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_structures(a, n, in, StructureFile::angles, f, m);
+             }}},
+    {"cor", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_structures(a, n, in, StructureFile::own, f, m);
+             }}},
+    {"pdb", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_structures(a, n, in, StructureFile::pdb, f, m);
+             }}},
+    {"cif", {rs::molecule, false, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_structures(a, n, in, StructureFile::cif, f, m);
+             }}},
+    {"upl", {rs::distances, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_distances(a, n, in, f, m, 1);
+             }}},
+    {"lol", {rs::distances, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_distances(a, n, in, f, m, -1);
+             }}},
+    {"aco", {rs::angles, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_angle_restraints(a, n, in, f, m);
+             }}},
+    {"cco", {rs::couplings, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_couplings(a, n, in, f, m);
+             }}},
+    {"rdc", {rs::rdc, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_rdc(a, n, in, f, m);
+             }}},
+    {"pcs", {rs::pcs, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_pcs(a, n, in, f, m);
+             }}},
+    {"peaks", {rs::peaks, true, true,
+               [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+                 read_peaks(a, n, in, f, m);
+               }}},
+    {"xpk", {rs::peaks, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_peaks(a, n, in, f, m);
+             }}},
+    {"prot", {rs::peaks, true, true,
+              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+                read_shift_list(a, n, in, kShiftXeasy, f, m);
+              }}},
+    {"bmrb", {rs::peaks, true, true,
+              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+                read_shift_list(a, n, in, kShiftNmrStar, f, m);
+              }}},
+    {"nmrview", {rs::peaks, true, true,
+                 [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+                   read_shift_list(a, n, in, kShiftNmrView, f, m);
+                 }}},
     {"xplor", {rs::distances | rs::angles | rs::rdc | rs::csa, true, true, read_xplor}},
-    {"csa", {rs::csa, true, true, read_restraints}},
-    {"spectrum", {0, false, false, read_peak_list}},
+    {"csa", {rs::csa, true, true,
+             [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int m) {
+               read_csa(a, n, in, f, m);
+             }}},
+    {"spectrum", {0, false, false,
+                  [](Args& a, int& n, std::istream&, const std::string&, const std::string& f, int) {
+                    read_spectrum(a, n, f);
+                  }}},
     {"nef", {rs::molecule, false, true,
              [](Args& a, int& n, std::istream& in, const std::string& k, const std::string& f, int m) {
                qd::nfra = 0;
@@ -247,9 +292,16 @@ constexpr CommandAction<Kind> kKinds[] = {
     {"cells", {0, true, false, nullptr}},
     {"rho", {rs::relaxation, true, true, read_relaxation}},
     {"tab", {rs::peaks, true, true, read_table}},
-    {"dpot", {rs::distpot, true, true, kDistancePotentials}},
-    {"dlst", {rs::distpot, true, true, kDistancePotentials}},
+    {"dpot", {rs::distpot, true, true,
+              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int) {
+                read_distance_potentials(a, n, in, f, true);
+              }}},
+    {"dlst", {rs::distpot, true, true,
+              [](Args& a, int& n, std::istream& in, const std::string&, const std::string& f, int) {
+                read_distance_potentials(a, n, in, f, false);
+              }}},
 };
+static_assert(own_routines(kKinds, [](const Kind& k) { return k.read; }));
 
 // An extension that names no kind: refused after the checks of any kind.
 constexpr Kind kUnknown = {0, true, true, nullptr};

@@ -1,4 +1,4 @@
-// The aco, cco, rdc and pcs branches of the read command: options, what a
+// The aco, cco, rdc, csa and pcs branches of the read command: options, what a
 // read without append removes, the reader, and the summary line.
 #include "io/restraint_file_readers.h"
 
@@ -16,8 +16,6 @@
 namespace quarn {
 
 namespace qd = quarndata;
-
-namespace {
 
 void read_angle_restraints(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file,
                            int mode) {
@@ -90,23 +88,6 @@ void read_csa(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::s
   csa_module::getcsa(in, mode, append);
   if (haverr()) return;
   putlin(2, "CSA restraint file " + strq(file) + " read, " + plural(qd::ncsa - k, "restraint") + ".");
-}
-
-}  // namespace
-
-void read_restraints(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
-                     const std::string& file, int mode) {
-  if (kind == "aco") {
-    read_angle_restraints(args, nargs, in, file, mode);
-  } else if (kind == "cco") {
-    read_couplings(args, nargs, in, file, mode);
-  } else if (kind == "rdc") {
-    read_rdc(args, nargs, in, file, mode);
-  } else if (kind == "csa") {
-    read_csa(args, nargs, in, file, mode);
-  } else if (kind == "pcs") {
-    read_pcs(args, nargs, in, file, mode);
-  }
 }
 
 }  // namespace quarn

@@ -15,11 +15,10 @@ namespace quarn {
 
 namespace q = quarndata;
 
-void read_shift_list(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
-                     const std::string& file, int mode) {
+void read_shift_list(Array<Str<1000>>& args, int& nargs, std::istream& in, int code, const std::string& file,
+                     int mode) {
   params(args, nargs, "deviation=0.0<=@r=1.0E10 reference append add multiple index");
   if (haverr()) return;
-  const int code = kind == "prot" ? kShiftXeasy : kind == "bmrb" ? kShiftNmrStar : kShiftNmrView;
   const bool reference = option("reference");
   q::refcsl = q::refcsl || reference;
 

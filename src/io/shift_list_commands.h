@@ -9,7 +9,9 @@
 
 namespace quarn {
 
-void read_shift_list(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& kind,
-                     const std::string& file, int mode);
+// code: the form of the list, kShiftXeasy (prot), kShiftNmrStar (bmrb) or
+// kShiftNmrView (nmrview) of io/shift_list_reader.h.
+void read_shift_list(Array<Str<1000>>& args, int& nargs, std::istream& in, int code, const std::string& file,
+                     int mode);
 
 }  // namespace quarn

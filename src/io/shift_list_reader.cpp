@@ -43,11 +43,11 @@
 #include <utility>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
 #include "io/star_syntax.h"
-#include "molecule/descriptors.h"
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"

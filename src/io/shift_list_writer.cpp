@@ -37,7 +37,7 @@
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "data/selectdata.h"

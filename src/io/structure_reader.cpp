@@ -26,9 +26,9 @@ namespace q = quarndata;
 
 }  // namespace
 
-void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, std::string_view kind,
+void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, StructureFile form,
                      const std::string& file, int mode) {
-  const bool angles = kind == "ang";
+  const bool angles = form == StructureFile::angles;
   params(args, nargs,
          angles ? "structure=0<@i=1 append new"
                 : "structure=0<@i=1 chains=*=* hetatm rigid flexible bfactor append new");
@@ -42,10 +42,10 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, std::
   if (angles) {
     name = "Angle file";
   } else {
-    if (kind == "cor") {
+    if (form == StructureFile::own) {
       name = "DG coordinate file";
       format = 1;
-    } else if (kind == "pdb") {
+    } else if (form == StructureFile::pdb) {
       name = "PDB coordinate file";
       format = option("bfactor") ? 2 : 3;
       hetatm = option("hetatm");

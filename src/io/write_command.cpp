@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "data/quarndata.h"
 #include "enoe/rho_file.h"
@@ -33,7 +34,7 @@
 #include "io/bruker_spectrum.h"
 #include "io/ucsf_spectrum.h"
 #include "io/xeasy_spectrum_writer.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "restraints/distpot.h"
 #include "restraints/fragment.h"
 #include "spectra/peak_testfile.h"
@@ -76,143 +77,177 @@ void write_peak_test(int s, bool random) {
   if (!haverr()) putlin(2, "Peak test file " + strq(spectrum_util::peak_testfile_name(s, random)) + " written.");
 }
 
-// The writers of the kinds: each writes to out and returns its report.
-using Writer = std::string (*)(std::ofstream& out, const std::string& action, const std::string& file,
-                               std::string_view version);
+// Where a writer writes: the open output, the name of the target file
+// and the version text.
+struct Target {
+  std::ostream& out;
+  const std::string& file;
+  std::string_view version;
+};
 
-std::string library(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
-  putlib(out, option("names") ? 0 : 1);
-  return "Library file " + strq(file) + " written, " + plural(qd::naa, "residue type") + ".";
+// The writers of the kinds (some shared by several kinds, which pass what
+// tells them apart): each writes to the target and returns its report.
+using Writer = std::string (*)(const Target& t);
+
+std::string library(const Target& t) {
+  putlib(t.out, option("names") ? 0 : 1);
+  return "Library file " + strq(t.file) + " written, " + plural(qd::naa, "residue type") + ".";
 }
 
-std::string coordinates(std::ofstream& out, const std::string& action, const std::string& file,
-                        std::string_view version) {
+std::string coordinates(const Target& t, CoordinateFile kind) {
   std::string report;
-  wrtcor(out, action, file, version, &report);
+  wrtcor(t.out, kind, t.file, t.version, &report);
   return report;
 }
 
-std::string sequence(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
-  putseq(out, option("pure"));
-  return "Sequence file " + strq(file) + " written, " + plural(qd::nr, "residue") + ".";
+std::string sequence(const Target& t) {
+  putseq(t.out, option("pure"));
+  return "Sequence file " + strq(t.file) + " written, " + plural(qd::nr, "residue") + ".";
 }
 
-std::string angles(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+std::string angles(const Target& t) {
   const bool all = option("all");
-  wrtang(out, all, option("fixed"), option("selected"));
-  return "Angle file " + strq(file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
+  wrtang(t.out, all, option("fixed"), option("selected"));
+  return "Angle file " + strq(t.file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
 }
 
-std::string restraints(std::ofstream& out, const std::string& action, const std::string& file, std::string_view) {
-  return write_restraints(out, action, file);
-}
-
-std::string distances(std::ofstream& out, const std::string& action, const std::string& file, std::string_view) {
+std::string distances(const Target& t, bool upper) {
   int n = 0, m = 0;
-  const bool upper = action == "upl";
-  putdco(out, upper, 1, option("sorted"), option("swapped"), option("xplor"), option("nocomments"), n, m);
-  return "Distance restraint file " + strq(file) + " written, " + plural(n, upper ? "upper limit" : "lower limit") +
-         ", " + plural(m, "assignment") + ".";
+  putdco(t.out, upper, 1, option("sorted"), option("swapped"), option("xplor"), option("nocomments"), n, m);
+  return "Distance restraint file " + strq(t.file) + " written, " +
+         plural(n, upper ? "upper limit" : "lower limit") + ", " + plural(m, "assignment") + ".";
 }
 
-std::string peak_list(std::ofstream& out, const std::string& action, const std::string& file, std::string_view) {
-  const int form = action == "peaks" ? 0 : action == "xpk" ? 1 : 2;
+// Form 0 XEASY, 1 NMRView, 2 Sparky.
+std::string peak_list(const Target& t, int form) {
   int n = 0, m = 0;
-  putpik(out, form, fit(getpar("format"), 40), option("reference"), option("names"), option("short"), n, m);
+  putpik(t.out, form, fit(getpar("format"), 40), option("reference"), option("names"), option("short"), n, m);
   static const char* const forms[] = {"XEASY", "NMRView", "Sparky"};
-  return std::string(forms[form]) + " peak list " + strq(file) + " written, " + plural(n, "peak") + ", " +
+  return std::string(forms[form]) + " peak list " + strq(t.file) + " written, " + plural(n, "peak") + ", " +
          plural(m, "assignment") + ".";
 }
 
-std::string assignments(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+std::string assignments(const Target& t) {
   int n = 0, m = 0;
-  putass(out, n, m);
-  return "Assignment list " + strq(file) + " written, " + plural(n, "peak") + ", " + plural(m, "assignment") + ".";
+  putass(t.out, n, m);
+  return "Assignment list " + strq(t.file) + " written, " + plural(n, "peak") + ", " + plural(m, "assignment") +
+         ".";
 }
 
-std::string shift_list(std::ofstream& out, const std::string& action, const std::string& file, std::string_view) {
-  int n = 0;
-  const int mode = action == "prot" ? 1 : option("details") ? 3 : 2;
-  putpro(out, iparam("list"), mode, fit(getpar("nmrstar"), 200), option("multiple"), n);
-  return "Chemical shift list " + strq(file) + " written, " + plural(n, "chemical shift") + ".";
-}
-
-std::string distance_potentials(std::ofstream& out, const std::string& action, const std::string& file,
-                                std::string_view) {
-  int d = 0, n = 0;
-  const bool dpot = action == "dpot";
-  if (dpot) {
-    distpotential_module::writedistpot_toiunit(out, d, n, rparam("step"));
-  } else {
-    distpotential_module::writedistlist_toiunit(out, d, n);
+// The chemical shift list that list names exists; false after the error.
+bool shift_list_present() {
+  const int list = iparam("list");
+  const int lists = qd::iprot.allocated() ? static_cast<int>(qd::iprot.ubound(2)) : 0;
+  if (list < 1 || list > lists) {
+    errmsg("Illegal chemical shift list number " + intp(list) + ".");
+    return false;
   }
-  return std::string(dpot ? "Distance potential file " : "Distance list file ") + strq(file) + " written, " +
-         plural(n, dpot ? "value set" : "distance set") + " for " + plural(d, "distance") + ".";
+  return true;
 }
 
-std::string fragments(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+// Mode 1 for prot; bmrb gives 2, or 3 with details.
+std::string shift_list(const Target& t, int mode) {
   int n = 0;
-  fragment_module::writeang_toiunit(out, n);
-  return "Fragment restraint file " + strq(file) + " written, " + plural(n, "angle fragment") + ".";
+  putpro(t.out, iparam("list"), mode, fit(getpar("nmrstar"), 200), option("multiple"), n);
+  return "Chemical shift list " + strq(t.file) + " written, " + plural(n, "chemical shift") + ".";
 }
 
-std::string relaxation(std::ofstream& out, const std::string&, const std::string& file, std::string_view) {
+// The potential values (dpot) or the distance sets (dlst).
+std::string distance_potentials(const Target& t, bool values) {
+  int d = 0, n = 0;
+  if (values) {
+    distpotential_module::writedistpot_toiunit(t.out, d, n, rparam("step"));
+  } else {
+    distpotential_module::writedistlist_toiunit(t.out, d, n);
+  }
+  return std::string(values ? "Distance potential file " : "Distance list file ") + strq(t.file) + " written, " +
+         plural(n, values ? "value set" : "distance set") + " for " + plural(d, "distance") + ".";
+}
+
+std::string fragments(const Target& t) {
+  int n = 0;
+  fragment_module::writeang_toiunit(t.out, n);
+  return "Fragment restraint file " + strq(t.file) + " written, " + plural(n, "angle fragment") + ".";
+}
+
+std::string relaxation(const Target& t) {
   std::string report;
   int n = 0;
-  putrho(out, n, &report);
-  return report + "@/rho data file " + strq(file) + " written, " + plural(n, "rho value") + ".";
+  putrho(t.out, n, &report);
+  return report + "@/rho data file " + strq(t.file) + " written, " + plural(n, "rho value") + ".";
 }
 
-std::string nef(std::ofstream& out, const std::string&, const std::string& file, std::string_view version) {
+std::string nef(const Target& t) {
   std::string report;
-  putnef(out, fit(getpar("data"), 200), version, file, &report);
+  putnef(t.out, fit(getpar("data"), 200), t.version, t.file, &report);
   return report;
 }
 
 // A kind the command writes: the options of its second parse and its
-// writer, or the routine of a kind that names and opens its files itself.
+// writer, or the routine of a kind that names and opens its files itself;
+// a check of the parsed options before anything is opened; whether it
+// needs a molecule.
 struct Kind {
-  const char* options;
-  Writer write;
+  std::string_view options;
+  Writer write = nullptr;
   void (*own)(const std::string& file) = nullptr;
+  bool (*accepts)() = nullptr;
+  bool needs_sequence = true;
 };
 
-constexpr const char* kCoordinateOptions = "bfactor=@r=0.0 details selected all old ter ssf occupancy multistates states";
-constexpr const char* kPeakOptions = "format=*= reference names short";
-constexpr const char* kDistanceOptions = "sorted swapped xplor nocomments";
-constexpr const char* kShiftOptions = "list=@i=1 nmrstar=*=3.1 details multiple";
+constexpr std::string_view kPeakOptions = "format=*= reference names short";
+constexpr std::string_view kDistanceOptions = "sorted swapped xplor nocomments";
+constexpr std::string_view kShiftOptions = "list=@i=1 nmrstar=*=3.1 details multiple";
 
 // In the order the option "action" offers them.
 constexpr CommandAction<Kind> kKinds[] = {
-    {"lib", {"names", library}},
-    {"seq", {"pure", sequence}},
-    {"aco", {"structures=@i=10 maxwidth=@r=270.0 redac xplor", restraints}},
-    {"ang", {"fixed all selected", angles}},
-    {"cor", {"all connect selected", coordinates}},
-    {"pcs", {" ", restraints}},
-    {"pdb", {kCoordinateOptions, coordinates}},
-    {"rdc", {"xplor", restraints}},
-    {"upl", {kDistanceOptions, distances}},
-    {"lol", {kDistanceOptions, distances}},
-    {"cco", {"karpluscurves", restraints}},
-    {"peaks", {kPeakOptions, peak_list}},
-    {"xpk", {kPeakOptions, peak_list}},
-    {"sparky", {kPeakOptions, peak_list}},
-    {"assign", {" ", assignments}},
-    {"prot", {kShiftOptions, shift_list}},
-    {"bmrb", {kShiftOptions, shift_list}},
+    {"lib", {.options = "names", .write = library, .needs_sequence = false}},
+    {"seq", {.options = "pure", .write = sequence}},
+    {"aco",
+     {.options = "structures=@i=10 maxwidth=@r=270.0 redac xplor",
+      .write = [](const Target& t) { return write_angle_restraints(t.out, t.file); }}},
+    {"ang", {.options = "fixed all selected", .write = angles}},
+    {"cor",
+     {.options = coordinate_options(CoordinateFile::own),
+      .write = [](const Target& t) { return coordinates(t, CoordinateFile::own); }}},
+    {"pcs", {.options = " ", .write = [](const Target& t) { return write_pcs_restraints(t.out, t.file); }}},
+    {"pdb",
+     {.options = coordinate_options(CoordinateFile::pdb),
+      .write = [](const Target& t) { return coordinates(t, CoordinateFile::pdb); }}},
+    {"rdc", {.options = "xplor", .write = [](const Target& t) { return write_rdc_restraints(t.out, t.file); }}},
+    {"upl", {.options = kDistanceOptions, .write = [](const Target& t) { return distances(t, true); }}},
+    {"lol", {.options = kDistanceOptions, .write = [](const Target& t) { return distances(t, false); }}},
+    {"cco",
+     {.options = "karpluscurves",
+      .write = [](const Target& t) { return write_coupling_restraints(t.out, t.file); }}},
+    {"peaks", {.options = kPeakOptions, .write = [](const Target& t) { return peak_list(t, 0); }}},
+    {"xpk", {.options = kPeakOptions, .write = [](const Target& t) { return peak_list(t, 1); }}},
+    {"sparky", {.options = kPeakOptions, .write = [](const Target& t) { return peak_list(t, 2); }}},
+    {"assign", {.options = " ", .write = assignments}},
+    {"prot",
+     {.options = kShiftOptions,
+      .write = [](const Target& t) { return shift_list(t, 1); },
+      .accepts = shift_list_present}},
+    {"bmrb",
+     {.options = kShiftOptions,
+      .write = [](const Target& t) { return shift_list(t, option("details") ? 3 : 2); },
+      .accepts = shift_list_present}},
     {"peak_ovw",
-     {"specnum=@i=1 random", nullptr,
-      [](const std::string&) { write_peak_test(iparam("specnum"), option("random")); }}},
-    {"csa", {" ", restraints}},
-    {"nef", {"data=*=all version=*=0.7", nef}},
-    {"fra", {" ", fragments}},
-    {"spectrum", {"type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap", nullptr, write_spectrum}},
-    {"cif", {kCoordinateOptions, coordinates}},
-    {"rho", {" ", relaxation}},
-    {"dlst", {" ", distance_potentials}},
-    {"dpot", {"step=@r=-1.0", distance_potentials}},
+     {.options = "specnum=@i=1 random",
+      .own = [](const std::string&) { write_peak_test(iparam("specnum"), option("random")); }}},
+    {"csa", {.options = " ", .write = [](const Target& t) { return write_csa_restraints(t.out, t.file); }}},
+    {"nef", {.options = "data=*=all version=*=0.7", .write = nef}},
+    {"fra", {.options = " ", .write = fragments}},
+    {"spectrum",
+     {.options = "type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap", .own = write_spectrum}},
+    {"cif",
+     {.options = coordinate_options(CoordinateFile::cif),
+      .write = [](const Target& t) { return coordinates(t, CoordinateFile::cif); }}},
+    {"rho", {.options = " ", .write = relaxation}},
+    {"dlst", {.options = " ", .write = [](const Target& t) { return distance_potentials(t, false); }}},
+    {"dpot", {.options = "step=@r=-1.0", .write = [](const Target& t) { return distance_potentials(t, true); }}},
 };
+static_assert(own_routines(kKinds, [](const Kind& k) { return std::pair(k.write, k.own); }));
 
 }  // namespace
 
@@ -236,7 +271,8 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   if (haverr()) return;
   if (!has_ext) action = fit(getpar("action"), 40);
   setcmd("write " + action);
-  if (qd::nr < 1 && action != "lib") {
+  const Kind* kind = find_action(kKinds, action);
+  if (qd::nr < 1 && (kind == nullptr || kind->needs_sequence)) {
     errmsg("No sequence present.");
     return;
   }
@@ -245,7 +281,6 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   const bool append = option("append");
 
   // Everything that can be refused is refused before a file is touched.
-  const Kind* kind = find_action(kKinds, action);
   if (kind == nullptr) {
     errmsg("Unknown file type " + strq(action) + ".");
     return;
@@ -256,14 +291,7 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     kind->own(file);
     return;
   }
-  if (action == "prot" || action == "bmrb") {
-    const int list = iparam("list");
-    const int lists = qd::iprot.allocated() ? static_cast<int>(qd::iprot.ubound(2)) : 0;
-    if (list < 1 || list > lists) {
-      errmsg("Illegal chemical shift list number " + intp(list) + ".");
-      return;
-    }
-  }
+  if (kind->accepts != nullptr && !kind->accepts()) return;
 
   std::error_code dir_ec;
   if (std::filesystem::is_directory(file, dir_ec)) {
@@ -272,9 +300,8 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   }
   WholeFile whole(file, {}, append ? WholeFileMode::append : WholeFileMode::replace);
   if (!whole.is_open()) return;
-  std::ofstream& out = whole.stream();
   for (int i = 1; i <= qd::na; ++i) pseutr(i, qd::anamo(i));
-  const std::string report = kind->write(out, action, file, version);
+  const std::string report = kind->write({whole.stream(), file, version});
   if (!whole.commit(!haverr())) return;
   if (!report.empty()) putlin(2, report);
 }

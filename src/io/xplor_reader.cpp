@@ -34,7 +34,7 @@
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "data/selectdata.h"
 #include "restraints/covalent_bounds.h"

@@ -7,7 +7,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atoms_actions.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "peaks/shifts_command.h"

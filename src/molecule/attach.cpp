@@ -9,7 +9,7 @@
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "restraints/covalent_bounds.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"

@@ -6,6 +6,7 @@
 
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
+#include "calc/molecule_setup_hooks.h"
 #include "calc/ring_closure.h"
 #include "calc/target_lists.h"
 #include "calc/tree.h"
@@ -15,7 +16,7 @@
 #include "app/reset.h"
 #include "interpreter/impexp.h"
 #include "interpreter/messages.h"
-#include "molecule/links.h"
+#include "calc/links.h"
 #include "molecule/lookup.h"
 #include "molecule/pseudo.h"
 #include "molecule/resnum.h"

@@ -22,20 +22,6 @@ void iniseq();
 // "level" from the residue-number texts.
 void setcha();
 
-// Set-up steps of later parts of the program, called by build and iniseq
-// when installed: the van der Waals atom data and the contact-potential
-// lists (hydrogen bonds, hydrophobic contacts, solvent exposure); and
-// the removal of the restraints between molecules of a multimer (angle
-// identity, distance symmetry), which name atoms and angles of the old one.
-struct MoleculeSetupHooks {
-  void (*vdwatm)() = nullptr;
-  void (*multimer_restraints)() = nullptr;
-  void (*hbond_lists)() = nullptr;
-  void (*hydrophobic_lists)() = nullptr;
-  void (*sasa_lists)() = nullptr;
-};
-inline MoleculeSetupHooks molecule_setup_hooks;
-
 // Re-runs the set-ups that depend on corr14, vdwmode and the atoms' radii
 // and van der Waals groups while a molecule exists: the van der Waals atom
 // data and the restraints of the current level.

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"
 
 namespace quarn {

@@ -9,7 +9,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
-#include "molecule/links.h"
+#include "calc/links.h"
 #include "molecule/resnum.h"
 #include "data/selectdata.h"
 #include "support/conversion.h"

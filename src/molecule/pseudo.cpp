@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "support/allocation.h"
 
 namespace quarn {

@@ -1,15 +1,16 @@
 // The expected-peak actions of the peaks command.
 #pragma once
 
-#include <string_view>
-
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 
 namespace quarn {
 
-// Actions expected, expcopy, expinquire and colassign; returns false for
-// another action.
-bool expected_action(std::string_view action, Array<Str<1000>>& params, int& nparam);
+// Actions expected, expcopy, expinquire and colassign: each parses the
+// remaining parameters of its action and calls its expected-peak routine.
+void expected_action(Array<Str<1000>>& params, int& nparam);
+void expcopy_action(Array<Str<1000>>& params, int& nparam);
+void expinquire_action(Array<Str<1000>>& params, int& nparam);
+void colassign_action(Array<Str<1000>>& params, int& nparam);
 
 }  // namespace quarn

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "restraints/calibrate.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/sorting.h"

@@ -10,7 +10,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/peak_list_writer.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/pointers.h"
 #include "data/spectradata.h"
 

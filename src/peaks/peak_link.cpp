@@ -15,7 +15,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/whole_file.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/hungar.h"
 #include "support/interrupt.h"

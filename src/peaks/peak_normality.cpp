@@ -7,7 +7,7 @@
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "support/hungar.h"
 #include "support/interrupt.h"

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 

@@ -14,7 +14,7 @@
 #include "interpreter/options.h"
 #include "data/spectrum_type.h"
 #include "molecule/atom_selection.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "peaks/expected_command.h"
@@ -321,31 +321,56 @@ void renumber(Params& params, int& nparam) {
   putlin(2, plural(c, "peak") + " renumbered.");
 }
 
-// Actions fit, deviations, align, protonize, distance, backcal and purge.
-void check(std::string_view action, Params& params, int& nparam) {
+// The peak selection of a checking action, with the action's further
+// options; false after an error.
+bool checked_peaks(Params& params, int& nparam, std::string_view options, Array<bool>& flags) {
+  return parse_selection(params, nparam, "selection=*= " + std::string(options), 3, q::npeaks, flags);
+}
+
+// Action fit.
+void fit(Params& params, int& nparam) {
   Array<bool> flags;
-  if (action == "fit") {
-    if (!parse_selection(params, nparam, "selection=*= apply=@ii=0..0", 3, q::npeaks, flags))
-      return;
-    int low = 0, high = 0;
-    irange("apply", low, high);
-    pikfit(flags, low, high);
-  } else if (action == "deviations") {
-    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikdev(flags);
-  } else if (action == "align") {
-    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikali(flags);
-  } else if (action == "protonize") {
-    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikpro(flags);
-  } else if (action == "distance") {
-    if (parse_selection(params, nparam, "selection=*= ", 3, q::npeaks, flags)) pikdis(flags);
-  } else if (action == "backcal") {
-    if (parse_selection(params, nparam, "selection=*= exponent=@r=6.0", 3, q::npeaks, flags))
-      pikbac(flags, rparam("exponent"));
-  } else if (action == "purge") {
-    if (parse_selection(params, nparam, "selection=*= window=*=star maxpeaks=@i=25", 3, q::npeaks,
-                        flags))
-      pikpur(flags, getpar("window"), iparam("maxpeaks"));
-  }
+  if (!checked_peaks(params, nparam, "apply=@ii=0..0", flags)) return;
+  int low = 0, high = 0;
+  irange("apply", low, high);
+  pikfit(flags, low, high);
+}
+
+// Action deviations.
+void deviations(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (checked_peaks(params, nparam, "", flags)) pikdev(flags);
+}
+
+// Action align.
+void align(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (checked_peaks(params, nparam, "", flags)) pikali(flags);
+}
+
+// Action protonize.
+void protonize(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (checked_peaks(params, nparam, "", flags)) pikpro(flags);
+}
+
+// Action distance.
+void distance(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (checked_peaks(params, nparam, "", flags)) pikdis(flags);
+}
+
+// Action backcal.
+void backcal(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (checked_peaks(params, nparam, "exponent=@r=6.0", flags)) pikbac(flags, rparam("exponent"));
+}
+
+// Action purge.
+void purge(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (checked_peaks(params, nparam, "window=*=star maxpeaks=@i=25", flags))
+    pikpur(flags, getpar("window"), iparam("maxpeaks"));
 }
 
 // Action sort.
@@ -371,18 +396,18 @@ void multiple(Params& params, int& nparam) {
   peakmul(low, high, option("color"));
 }
 
-// Actions calibrate and simplecal.
-void calibrate(std::string_view action, Params& params, int& nparam) {
+// Action calibrate.
+void calibrate(Params& params, int& nparam) {
   Array<bool> flags;
-  if (action == "calibrate") {
-    if (parse_selection(params, nparam, "selection=*= weight=@r=1.0 append simple", 3, q::npeaks,
-                        flags))
-      pikcal(rparam("weight"), option("append"), option("simple"), flags);
-  } else if (parse_selection(params, nparam,
-                             "selection=*= dref=0.0<@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0",
-                             3, q::npeaks, flags)) {
+  if (checked_peaks(params, nparam, "weight=@r=1.0 append simple", flags))
+    pikcal(rparam("weight"), option("append"), option("simple"), flags);
+}
+
+// Action simplecal.
+void simplecal(Params& params, int& nparam) {
+  Array<bool> flags;
+  if (checked_peaks(params, nparam, "dref=0.0<@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0", flags))
     simcal(rparam("dref"), rparam("constant"), rparam("exponent"), flags);
-  }
 }
 
 // Action create.
@@ -410,48 +435,46 @@ void create(Params& params, int& nparam) {
 }  // namespace
 
 void peaks(Params& params, int& nparam) {
-  using Run = void (*)(std::string_view action, Params& p, int& n);
-  // Routines that take the action's name.
-  static constexpr Run by_name = check, calibrates = calibrate;
-  static constexpr Run expected = [](std::string_view a, Params& p, int& n) { expected_action(a, p, n); };
+  using Run = void (*)(Params& p, int& n);
   static constexpr CommandAction<Run> actions[] = {
-      {"select", [](std::string_view, Params& p, int& n) { select_or_count(p, n, true); }},
-      {"count", [](std::string_view, Params& p, int& n) { select_or_count(p, n, false); }},
-      {"set", [](std::string_view, Params& p, int& n) { set(p, n); }},
-      {"delete", [](std::string_view, Params& p, int& n) { remove(p, n); }},
-      {"link", [](std::string_view, Params& p, int& n) { link_action(p, n); }},
-      {"unique", [](std::string_view, Params& p, int& n) { unique(p, n); }},
-      {"deviations", by_name},
-      {"create", [](std::string_view, Params& p, int& n) { create(p, n); }},
-      {"unassign", [](std::string_view, Params& p, int& n) { unassign(p, n); }},
-      {"calibrate", calibrates},
-      {"simplecal", calibrates},
-      {"distance", by_name},
-      {"filter", [](std::string_view, Params& p, int& n) { peak_filter_action(p, n); }},
-      {"purge", by_name},
-      {"fit", by_name},
-      {"split", [](std::string_view, Params& p, int& n) { peak_split_action(p, n); }},
-      {"backcal", by_name},
-      {"expected", expected},
-      {"expcopy", expected},
-      {"expinquire", expected},
-      {"overlap", [](std::string_view, Params& p, int& n) { overlap::overlap_action(p, n); }},
-      {"protonize", by_name},
-      {"align", by_name},
-      {"match", [](std::string_view, Params& p, int& n) { peakmatch::pmatch(p, n); }},
-      {"offset", [](std::string_view, Params& p, int& n) { peakmatch::offset_action(p, n); }},
-      {"consolidate", [](std::string_view, Params& p, int& n) { peak_consolidate_action(p, n); }},
-      {"multiple", [](std::string_view, Params& p, int& n) { multiple(p, n); }},
-      {"compare", [](std::string_view, Params& p, int& n) { compare_action(p, n); }},
-      {"renumber", [](std::string_view, Params& p, int& n) { renumber(p, n); }},
-      {"colassign", expected},
-      {"sort", [](std::string_view, Params& p, int& n) { sort(p, n); }},
-      {"normality", [](std::string_view, Params& p, int& n) { normality_action(p, n); }},
-      {"assignscore", [](std::string_view, Params& p, int& n) { assignscore_action(p, n); }},
+      {"select", [](Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", set},
+      {"delete", remove},
+      {"link", link_action},
+      {"unique", unique},
+      {"deviations", deviations},
+      {"create", create},
+      {"unassign", unassign},
+      {"calibrate", calibrate},
+      {"simplecal", simplecal},
+      {"distance", distance},
+      {"filter", peak_filter_action},
+      {"purge", purge},
+      {"fit", fit},
+      {"split", peak_split_action},
+      {"backcal", backcal},
+      {"expected", expected_action},
+      {"expcopy", expcopy_action},
+      {"expinquire", expinquire_action},
+      {"overlap", overlap::overlap_action},
+      {"protonize", protonize},
+      {"align", align},
+      {"match", peakmatch::pmatch},
+      {"offset", peakmatch::offset_action},
+      {"consolidate", peak_consolidate_action},
+      {"multiple", multiple},
+      {"compare", compare_action},
+      {"renumber", renumber},
+      {"colassign", colassign_action},
+      {"sort", sort},
+      {"normality", normality_action},
+      {"assignscore", assignscore_action},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=select **", params, nparam, "peaks ", action))
-    (*run)(action, params, nparam);
+    (*run)(params, nparam);
 }
 
 void peaks(Array<Str<200>>& params, int& nparam) {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
 #include "peaks/shifts_actions.h"
 #include "peaks/shifts_command.h"
 

@@ -193,6 +193,7 @@ void shifts(Array<Str<1000>>& params, int& nparam) {
       {"offset", {"selection=*= reference=@i=0 width=@r=-1.0 step=@r=0.0 apply", shifts_offset}},
       {"stereosort", {"selection=*= mode=up|down=up keepsingle", shifts_stereosort}},
   };
+  static_assert(own_routines(actions, [](const Run& r) { return r.run; }));
   std::string action;
   const Run* run = parse_action(actions, "=missing **", params, nparam, "shifts ", action);
   if (haverr()) return;

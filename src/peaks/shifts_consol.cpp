@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "peaks/shifts_cluster.h"
 #include "peaks/shifts_command.h"
 #include "peaks/shifts_stereo.h"

@@ -13,7 +13,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "interpreter/whole_file.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "peaks/shifts_actions.h"
 #include "support/fortran_format.h"
 #include "support/random.h"

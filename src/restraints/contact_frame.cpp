@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calc/coordinates.h"
+#include "calc/descriptors.h"
 #include "calc/gradient.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
@@ -16,7 +17,6 @@
 #include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
 #include "molecule/selection.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"

@@ -146,8 +146,13 @@ bool write_pairs_reported(std::string_view path, const std::vector<AtomPair>& pa
 
 namespace quarn::pdb_writer {
 
-std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
-  return contact_pdb::atom_record(serial, name, p, f, pad(pad(f.resnum, 5), 4));
+std::string writepdbatom_tostring(int serial, std::string_view name, double x, double y, double z,
+                                  const AtomFields& f) {
+  return contact_pdb::atom_record(serial, name, {x, y, z}, f, pad(pad(f.resnum, 5), 4));
+}
+
+std::string writepdbatom_topointstr(int serial, std::string_view name, const Point& p, const AtomFields& f) {
+  return writepdbatom_tostring(serial, name, p[0], p[1], p[2], f);
 }
 
 void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
@@ -156,16 +161,23 @@ void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& s
   a.resname = f.resname;
   a.resnum = f.resnum;
   a.value = f.value1;
-  atoms = std::string(trimr(pdb_writer::writepdbatom_tostring(serial, f.name1, p1, a))) + '\n';
+  atoms = std::string(trimr(writepdbatom_topointstr(serial, f.name1, p1, a))) + '\n';
   a.value = f.value2;
-  atoms += trimr(pdb_writer::writepdbatom_tostring(serial + 1, f.name2, p2, a));
+  atoms += trimr(writepdbatom_topointstr(serial + 1, f.name2, p2, a));
   conect = "CONECT" + fmt_i(serial, 5) + fmt_i(serial + 1, 5);
   serial += 2;
 }
 
-void writepdbatom_tocoord(std::ostream& out, int serial, std::string_view name, const Point& p,
+void writepdbatom_tocoord(std::ostream& out, int serial, std::string_view name, double x, double y, double z,
                           const AtomFields& f) {
-  out << trimr(pdb_writer::writepdbatom_tostring(serial, name, p, f)) << '\n';
+  out << trimr(writepdbatom_tostring(serial, name, x, y, z, f)) << '\n';
+}
+
+void writepdbatom_topointunit(std::ostream& out, int serial, std::string_view name, const Point& p,
+                              const AtomFields& f) {
+  AtomFields decimal = f;
+  decimal.serialmode = 0;
+  writepdbatom_tocoord(out, serial, name, p[0], p[1], p[2], decimal);
 }
 
 void writepdbconnection_topoint(std::ostream& out, int& serial, const Point& p1, const Point& p2,

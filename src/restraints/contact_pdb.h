@@ -127,13 +127,20 @@ struct PairFields {
   double value2 = 0.0;
 };
 
-std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f = {});
+// One ATOM record (79 characters, trailing blanks kept) at (x, y, z), and
+// the same at the point p.
+std::string writepdbatom_tostring(int serial, std::string_view name, double x, double y, double z,
+                                  const AtomFields& f = {});
+std::string writepdbatom_topointstr(int serial, std::string_view name, const Point& p, const AtomFields& f = {});
 void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
                                  const Point& p2, const PairFields& f = {});
-// The same written to a stream: one line, or three lines (two ATOM records
-// and the CONECT record).
-void writepdbatom_tocoord(std::ostream& out, int serial, std::string_view name, const Point& p,
+// The same written to a stream: one line (the point form always with the
+// decimal serial, whatever f.serialmode says), or three lines (two ATOM
+// records and the CONECT record).
+void writepdbatom_tocoord(std::ostream& out, int serial, std::string_view name, double x, double y, double z,
                           const AtomFields& f = {});
+void writepdbatom_topointunit(std::ostream& out, int serial, std::string_view name, const Point& p,
+                              const AtomFields& f = {});
 void writepdbconnection_topoint(std::ostream& out, int& serial, const Point& p1, const Point& p2,
                                 const PairFields& f = {});
 

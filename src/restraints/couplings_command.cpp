@@ -12,7 +12,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/coupling_reader.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
@@ -168,6 +168,7 @@ void jcoupl(Params& params, int& nparam) {
       {"delete", remove},
       {"make", make},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=select **", params, nparam, "couplings ", action))
     (*run)(params, nparam);

@@ -7,7 +7,7 @@
 #include "calc/geometry.h"
 #include "calc/tree.h"
 #include "data/quarndata.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/pointers.h"
 
 namespace quarn {

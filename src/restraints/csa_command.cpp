@@ -189,6 +189,7 @@ void csa_cmd(Array<Str<1000>>& params, int& nparam) {
        }},
       {"set", [](Params&, int&) { setcsa(); }},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=make **", params, nparam, "csa ", action))
     (*run)(params, nparam);

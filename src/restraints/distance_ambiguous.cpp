@@ -9,7 +9,7 @@
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
 #include "support/fixed_text.h"

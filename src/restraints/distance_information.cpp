@@ -16,7 +16,7 @@
 #include "interpreter/options.h"
 #include "interpreter/results.h"
 #include "interpreter/whole_file.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
 #include "restraints/covalent_bounds.h"

@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
 #include "restraints/covalent_bounds.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"

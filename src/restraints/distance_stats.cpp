@@ -13,7 +13,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
@@ -31,7 +31,12 @@ std::string kind_of(int e) {
   return q::dco(f) > 0.0 ? "Upper" : "Lower";
 }
 
-void calculate(Params& params, int& nparam) {
+// Separation class: 0 intra, 1 short, 2 medium, 3 long.
+int separation_class(int s) { return s == 0 ? 0 : s == 1 ? 1 : s <= 5 ? 2 : 3; }
+
+}  // namespace
+
+void distance_calculate_action(Params& params, int& nparam) {
   quarn::params(params, nparam,
                 "first=* second=* levels=@ii=-99999..99999 distance=@rr=0.0..99999.9 ");
   if (haverr()) return;
@@ -77,10 +82,7 @@ void calculate(Params& params, int& nparam) {
   putlin(2, plural(listed, "distance") + " listed.");
 }
 
-// Separation class: 0 intra, 1 short, 2 medium, 3 long.
-int separation_class(int s) { return s == 0 ? 0 : s == 1 ? 1 : s <= 5 ? 2 : 3; }
-
-void stat(Params& params, int& nparam) {
+void distance_stat_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   putlin(2, "Residue    intra short med long");
@@ -108,7 +110,7 @@ void stat(Params& params, int& nparam) {
   putlin(2, line);
 }
 
-void check(Params& params, int& nparam) {
+void distance_check_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   putlin(2, "Distance restraint                     Score");
@@ -132,7 +134,7 @@ void check(Params& params, int& nparam) {
   }
 }
 
-void compare(Params& params, int& nparam) {
+void distance_compare_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   std::array<int, 21> h{};
@@ -158,19 +160,6 @@ void compare(Params& params, int& nparam) {
   putlin(2, "  %%   Number of restraints");
   for (int k = 0; k <= 20; ++k)
     putlin(2, intn(5 * k, 3) + intn(h[static_cast<std::size_t>(k)], 8));
-}
-
-}  // namespace
-
-void distance_stats(std::string_view action, Params& params, int& nparam) {
-  if (action == "calculate")
-    calculate(params, nparam);
-  else if (action == "stat")
-    stat(params, nparam);
-  else if (action == "check")
-    check(params, nparam);
-  else if (action == "compare")
-    compare(params, nparam);
 }
 
 }  // namespace quarn

@@ -12,7 +12,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/action_table.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
@@ -218,39 +218,38 @@ void sort(Params& params, int& nparam) {
 }  // namespace
 
 void discon(Params& params, int& nparam) {
-  using Run = void (*)(const std::string& action, Params& p, int& n);
-  static constexpr auto make = [](const std::string& a, Params& p, int& n) { distances_make(a, p, n); };
-  static constexpr auto stats = [](const std::string& a, Params& p, int& n) { distance_stats(a, p, n); };
+  using Run = void (*)(Params& p, int& n);
   static constexpr CommandAction<Run> actions[] = {
-      {"select", [](const std::string&, Params& p, int& n) { select_or_count(p, n, true); }},
-      {"count", [](const std::string&, Params& p, int& n) { select_or_count(p, n, false); }},
-      {"set", [](const std::string&, Params& p, int& n) { set(p, n); }},
-      {"delete", [](const std::string&, Params& p, int& n) { remove(p, n); }},
-      {"make", make},
-      {"calculate", stats},
-      {"vdw", [](const std::string&, Params&, int&) { errmsg("Currently not implemented."); }},
-      {"hbond", make},
-      {"stat", stats},
-      {"check", stats},
-      {"modify", [](const std::string&, Params& p, int& n) { distance_modify_action(p, n); }},
-      {"compare", stats},
-      {"unique", make},
-      {"correct", make},
-      {"falsify", make},
-      {"short", make},
-      {"multiple", [](const std::string&, Params& p, int& n) { distance_multiple_action(p, n); }},
-      {"stereoexpand", make},
-      {"expand", make},
-      {"combine", [](const std::string&, Params& p, int& n) { distance_combine_action(p, n); }},
-      {"split", [](const std::string&, Params& p, int& n) { distance_split_action(p, n); }},
-      {"information", [](const std::string&, Params& p, int& n) { distance_information_action(p, n); }},
-      {"sort", [](const std::string&, Params& p, int& n) { sort(p, n); }},
-      {"consolidate", [](const std::string&, Params& p, int& n) { distance_consolidate_action(p, n); }},
-      {"ambiguous", [](const std::string&, Params& p, int& n) { distance_ambiguous_action(p, n); }},
+      {"select", [](Params& p, int& n) { select_or_count(p, n, true); }},
+      {"count", [](Params& p, int& n) { select_or_count(p, n, false); }},
+      {"set", set},
+      {"delete", remove},
+      {"make", distance_make_action},
+      {"calculate", distance_calculate_action},
+      {"vdw", [](Params&, int&) { errmsg("Currently not implemented."); }},
+      {"hbond", distance_hbond_action},
+      {"stat", distance_stat_action},
+      {"check", distance_check_action},
+      {"modify", distance_modify_action},
+      {"compare", distance_compare_action},
+      {"unique", distance_unique_action},
+      {"correct", distance_correct_action},
+      {"falsify", distance_falsify_action},
+      {"short", distance_short_action},
+      {"multiple", distance_multiple_action},
+      {"stereoexpand", distance_stereoexpand_action},
+      {"expand", distance_expand_action},
+      {"combine", distance_combine_action},
+      {"split", distance_split_action},
+      {"information", distance_information_action},
+      {"sort", sort},
+      {"consolidate", distance_consolidate_action},
+      {"ambiguous", distance_ambiguous_action},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=select **", params, nparam, "distances ", action))
-    (*run)(action, params, nparam);
+    (*run)(params, nparam);
 }
 
 }  // namespace quarn

@@ -12,7 +12,7 @@
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
@@ -60,7 +60,9 @@ bool atom_flags(std::string_view name, Array<bool>& flags) {
   return !haverr();
 }
 
-void make(Params& params, int& nparam) {
+}  // namespace
+
+void distance_make_action(Params& params, int& nparam) {
   quarn::params(params, nparam,
                 "first=* second=* levels=@ii=0..99999 signedlevels=@ii=-99999..99999 "
                 "distance=@rr=0.0..99999.9 upl=0.0<@r=1.0 lol=0.0<@r=1.0 weight=0.0<@r=1.0 "
@@ -123,7 +125,7 @@ void make(Params& params, int& nparam) {
   if (havpar("lol")) check_limits(old + 1);
 }
 
-void short_distances(Params& params, int& nparam) {
+void distance_short_action(Params& params, int& nparam) {
   quarn::params(params, nparam, "atoms=*=* distance=0.0<@r=9.0 structure append");
   if (haverr()) return;
   Array<bool> atoms;
@@ -159,7 +161,9 @@ void short_distances(Params& params, int& nparam) {
   putlin(2, plural(m, "distance restraint") + " added.");
 }
 
-void expand_all() {
+void distance_expand_action(Params& params, int& nparam) {
+  quarn::params(params, nparam, " ");
+  if (haverr()) return;
   const int saved = q::iexpnd;
   if (q::iexpnd < 2) q::iexpnd = 1;
   const int old = q::ndco;
@@ -185,7 +189,7 @@ void expand_all() {
   putlin(2, plural(q::ndco - old, "assignment") + " added.");
 }
 
-void stereoexpand(Params& params, int& nparam) {
+void distance_stereoexpand_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= shrink", 4, q::ndco, flags)) return;
   const bool shrink = option("shrink");
@@ -220,7 +224,7 @@ int restraint_count() {
   return r;
 }
 
-void unique(Params& params, int& nparam) {
+void distance_unique_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   const int r0 = restraint_count();
@@ -266,7 +270,7 @@ void unique(Params& params, int& nparam) {
   putlin(2, plural(r0 - restraint_count(), "duplicate distance restraint") + " deleted.");
 }
 
-void correct(Params& params, int& nparam) {
+void distance_correct_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   int count = 0;
@@ -279,7 +283,7 @@ void correct(Params& params, int& nparam) {
   putlin(2, "Pseudo atom corrections added to " + plural(count, "upper limit") + ".");
 }
 
-void falsify(Params& params, int& nparam) {
+void distance_falsify_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam,
                        "selection=*= fraction=@r=0.05 shiftdev=@r=100000.0 resshift=@i=100000", 4,
@@ -316,7 +320,7 @@ void falsify(Params& params, int& nparam) {
   putlin(2, std::to_string(n >= 1 ? f : 0) + " assignments falsified.");
 }
 
-void hbond(Params& params, int& nparam) {
+void distance_hbond_action(Params& params, int& nparam) {
   const int structures = std::max(1, static_cast<int>(0.75 * q::nsstr));
   const std::string definition =
       "donors=*=* acceptors=*=* distance=0.0<@r=3.5 angledonor=0.0<@r=90.0 "
@@ -331,29 +335,6 @@ void hbond(Params& params, int& nparam) {
   makehb(donors, acceptors, rparam("distance"), rparam("angledonor"), rparam("angleacceptor"),
          iparam("structures"), option("ambiguous") ? 100000 : 1, rparam("weight"));
   if (!haverr()) putlin(2, plural(q::ndco - old, "distance restraint") + " added.");
-}
-
-}  // namespace
-
-void distances_make(std::string_view action, Params& params, int& nparam) {
-  if (action == "make") {
-    make(params, nparam);
-  } else if (action == "short") {
-    short_distances(params, nparam);
-  } else if (action == "expand") {
-    quarn::params(params, nparam, " ");
-    if (!haverr()) expand_all();
-  } else if (action == "stereoexpand") {
-    stereoexpand(params, nparam);
-  } else if (action == "unique") {
-    unique(params, nparam);
-  } else if (action == "correct") {
-    correct(params, nparam);
-  } else if (action == "falsify") {
-    falsify(params, nparam);
-  } else if (action == "hbond") {
-    hbond(params, nparam);
-  }
 }
 
 }  // namespace quarn

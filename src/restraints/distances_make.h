@@ -1,15 +1,20 @@
 // Actions of the distances command that create restraints or rewrite the
-// store: make, short, expand, stereoexpand, unique, correct and falsify.
+// store: make, short, expand, stereoexpand, unique, correct, falsify and
+// hbond. Each parses the remaining parameters of its action.
 #pragma once
-
-#include <string_view>
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 
 namespace quarn {
 
-// Runs the action (one of the seven above) on the remaining parameters.
-void distances_make(std::string_view action, Array<Str<1000>>& params, int& nparam);
+void distance_make_action(Array<Str<1000>>& params, int& nparam);
+void distance_short_action(Array<Str<1000>>& params, int& nparam);
+void distance_expand_action(Array<Str<1000>>& params, int& nparam);
+void distance_stereoexpand_action(Array<Str<1000>>& params, int& nparam);
+void distance_unique_action(Array<Str<1000>>& params, int& nparam);
+void distance_correct_action(Array<Str<1000>>& params, int& nparam);
+void distance_falsify_action(Array<Str<1000>>& params, int& nparam);
+void distance_hbond_action(Array<Str<1000>>& params, int& nparam);
 
 }  // namespace quarn

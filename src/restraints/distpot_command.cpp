@@ -371,6 +371,7 @@ void distpotential_cmd(Array<Str<1000>>& args, int& nargs) {
          if (!haverr()) mergexcol(index_selection());
        }},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=show **", args, nargs, "distpot ", action))
     (*run)(args, nargs);

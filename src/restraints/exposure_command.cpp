@@ -56,6 +56,7 @@ void sasa_cmd(Array<Str<1000>>& args, int& nargs) {
        }},
       {"sasa", [](Args&, int&) {}},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=make **", args, nargs, "sasa ", action)) (*run)(args, nargs);
 }

@@ -3,13 +3,13 @@
 #include <numbers>
 #include <vector>
 
+#include "calc/molecule_setup_hooks.h"
 #include "calc/target_function.h"
 #include "data/quarndata.h"
 #include "data/quarndata_contacts.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_settings.h"
 #include "data/quarndata_structures.h"
-#include "molecule/build.h"
 #include "restraints/contact_frame.h"
 #include "restraints/exposure_module.h"
 #include "support/allocation.h"
@@ -21,16 +21,6 @@ namespace qd = quarndata;
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-struct Hydro {
-  std::string_view name;
-  double value;
-};
-constexpr Hydro hydro_table[] = {
-    {"ALA", 0.41},  {"ARG", -0.41}, {"ASN", -0.28}, {"ASP", -0.55}, {"CYS", 0.49}, {"GLN", -0.10},
-    {"GLU", -0.31}, {"GLY", 0.00},  {"HIS", -0.05}, {"ILE", 0.99},  {"LEU", 0.97}, {"LYS", -0.23},
-    {"MET", 0.74},  {"PHE", 1.00},  {"PRO", -0.46}, {"SER", -0.05}, {"THR", 0.13}, {"TRP", 0.97},
-    {"TYR", 0.63},  {"VAL", 0.76},  {"ADE", 0.00},  {"CYT", 0.00},  {"THY", 0.00}};
 
 bool undefined(int a) { return !qd::atom_defined(a); }
 
@@ -44,9 +34,9 @@ bool term_present() { return qd::ncbeta > 0; }
 
 }  // namespace
 
-double hydrophobicity(std::string_view resname) {
-  for (const Hydro& h : hydro_table)
-    if (h.name == resname) return h.value;
+double hydrophobicity(std::string_view residue) {
+  for (std::size_t k = 0; k < resname.size(); ++k)
+    if (resname[k] == residue) return reshydro[k];
   return 0.0;
 }
 

@@ -11,6 +11,7 @@
 // molecule has coordinates (while weight_sasa is positive).
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "support/offset_array.h"
@@ -35,8 +36,16 @@ inline Array<double> pairdist;
 inline int npairlist = 0;
 inline double ddiff = maxcontactdistance - mincontactdistance;
 
+// The hydrophobicity table: reshydro[k] of residue type resname[k].
+inline constexpr std::array<std::string_view, 23> resname = {
+    "ALA", "ARG", "ASN", "ASP", "CYS", "GLN", "GLU", "GLY", "HIS", "ILE", "LEU", "LYS",
+    "MET", "PHE", "PRO", "SER", "THR", "TRP", "TYR", "VAL", "ADE", "CYT", "THY"};
+inline constexpr std::array<double, 23> reshydro = {0.41, -0.41, -0.28, -0.55, 0.49,  -0.10, -0.31, 0.00,
+                                                    -0.05, 0.99, 0.97,  -0.23, 0.74,  1.00,  -0.46, -0.05,
+                                                    0.13,  0.97, 0.63,  0.76,  0.00,  0.00,  0.00};
+
 // Hydrophobicity of a residue type (0 for a name not in the table).
-double hydrophobicity(std::string_view resname);
+double hydrophobicity(std::string_view residue);
 
 void makecbetalist();
 void makepairlist();

@@ -249,6 +249,7 @@ void fragment_cmd(Array<Str<1000>>& args, int& nargs) {
          if (!haverr()) qd::fra_pow = rparam("power");
        }},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=show **", args, nargs, "fragment ", action))
     (*run)(args, nargs);

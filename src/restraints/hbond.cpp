@@ -8,7 +8,7 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/pointers.h"
 #include "restraints/covalent_bounds.h"
 #include "support/single_precision.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "calc/geometry.h"
+#include "calc/molecule_setup_hooks.h"
 #include "calc/target_function.h"
 #include "data/quarndata.h"
 #include "data/quarndata_contacts.h"
-#include "molecule/build.h"
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"
 #include "support/allocation.h"
@@ -197,7 +197,9 @@ void makesasa() {
   sasamax = sasamax_default;
   ralo(acceptorsasa, nacc, 0);
   ralo(donorsasa, ndnr, 0);
-  std::vector<V3> accv(static_cast<std::size_t>(nacc) + 1, V3{}), dnrv(static_cast<std::size_t>(ndnr) + 1, V3{});
+  // The summed weighted directions to the contacts of each acceptor and
+  // donor.
+  Array<V3> acceptorv(nacc), donorv(ndnr);
   for (int i = 1; i <= nacc; ++i) {
     const int a = acceptoratoms(2, i);
     for (int j = 1; j <= acceptorcontactnumber(i); ++j) {
@@ -209,9 +211,9 @@ void makesasa() {
       // partner, where the direction is undefined).
       const double s = 1.0 - contact_weight(d);
       if (s == 0.0) continue;
-      for (int l = 0; l < 3; ++l) {
-        accv[static_cast<std::size_t>(i)][static_cast<std::size_t>(l)] -= s * u[static_cast<std::size_t>(l)];
-        dnrv[static_cast<std::size_t>(k)][static_cast<std::size_t>(l)] += s * u[static_cast<std::size_t>(l)];
+      for (std::size_t l = 0; l < 3; ++l) {
+        acceptorv(i)[l] -= s * u[l];
+        donorv(k)[l] += s * u[l];
       }
     }
   }
@@ -223,11 +225,11 @@ void makesasa() {
   nburiedacc = 0;
   nburieddnr = 0;
   for (int i = 1; i <= nacc; ++i) {
-    acceptorsasa(i) = mean_length(accv[static_cast<std::size_t>(i)], acceptorcontactnumber(i));
+    acceptorsasa(i) = mean_length(acceptorv(i), acceptorcontactnumber(i));
     if (acceptorsasa(i) < sasamax) ++nburiedacc;
   }
   for (int k = 1; k <= ndnr; ++k) {
-    donorsasa(k) = mean_length(dnrv[static_cast<std::size_t>(k)], donorcontactnumber(k));
+    donorsasa(k) = mean_length(donorv(k), donorcontactnumber(k));
     if (donorsasa(k) < sasamax) ++nburieddnr;
   }
 }

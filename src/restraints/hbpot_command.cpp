@@ -167,6 +167,7 @@ void hbond_cmd(Array<Str<1000>>& args, int& nargs) {
       {"show", show},
       {"sasa", [](Args&, int&) { hbond_fcn(); }},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=make **", args, nargs, "hbond ", action)) (*run)(args, nargs);
 }

@@ -139,6 +139,7 @@ void hydpho_cmd(Array<Str<1000>>& args, int& nargs) {
        }},
       {"check", [](Args&, int&) { mychkgrad(); }},
   };
+  static_assert(own_routines(actions));
   // Unset options are looked up under the same names as those of hbpot.
   std::string action;
   if (const Run* run = parse_action(actions, "=make **", args, nargs, "hbond ", action)) (*run)(args, nargs);

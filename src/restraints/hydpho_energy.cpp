@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "calc/molecule_setup_hooks.h"
 #include "calc/target_function.h"
 #include "data/quarndata.h"
 #include "data/quarndata_contacts.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_settings.h"
 #include "data/quarndata_structures.h"
-#include "molecule/build.h"
 #include "restraints/contact_frame.h"
 #include "restraints/hbond_module.h"
 #include "restraints/hydpho_module.h"
@@ -26,17 +26,11 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double rebuild_threshold = 1.0;
 
-struct TableEntry {
-  std::string_view residue;
-  std::string_view atom;
-};
-constexpr TableEntry hydpho_table[] = {{"ALA", "CB"}, {"VAL", "CB"}, {"CYS", "SG"},  {"PRO", "CG"}, {"LEU", "CG"},
-                                       {"ILE", "CD1"}, {"MET", "CE"}, {"TRP", "CE2"}, {"PHE", "CZ"}};
-
 bool is_hydrophobic(int a) {
   const std::string_view res = qd::rnam(qd::iar(a)).str(), atom = qd::anam(a).str();
-  return std::any_of(std::begin(hydpho_table), std::end(hydpho_table),
-                     [&](const TableEntry& t) { return t.residue == res && t.atom == atom; });
+  for (std::size_t k = 0; k < hydphoresnames.size(); ++k)
+    if (hydphoresnames[k] == res && hydphoatomnames[k] == atom) return true;
+  return false;
 }
 
 double distance(int a, int b) {

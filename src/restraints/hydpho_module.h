@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "restraints/hbond_module.h"
 #include "support/offset_array.h"
@@ -33,6 +34,13 @@ struct hydphoentry {
   std::int32_t pos2 = 0;
   double dist = 0.0;      // distance at the last evaluation
 };
+
+// The hydrophobic atom table: hydphoatomnames[k] is the representative atom
+// of residue type hydphoresnames[k].
+inline constexpr std::array<std::string_view, 9> hydphoresnames = {"ALA", "VAL", "CYS", "PRO", "LEU",
+                                                                   "ILE", "MET", "TRP", "PHE"};
+inline constexpr std::array<std::string_view, 9> hydphoatomnames = {"CB", "CB", "SG", "CG", "CG",
+                                                                    "CD1", "CE", "CE2", "CZ"};
 
 inline constexpr double maxcontactdistance2 = 144.0;
 inline constexpr double maxhydphodistance = 11.5;

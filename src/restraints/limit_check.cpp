@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 
 namespace quarn {
 

@@ -10,7 +10,7 @@
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/pointers.h"
 #include "restraints/short_distances.h"
 #include "support/fortran_format.h"

@@ -11,7 +11,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/rdc_pcs_reader.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
@@ -134,6 +134,7 @@ void pcscmd(Params& params, int& nparam) {
       {"make", make},
       {"tensor", tensor},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=count **", params, nparam, "pcs ", action))
     (*run)(params, nparam);

@@ -12,7 +12,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/rdc_pcs_reader.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "data/selectdata.h"
 #include "molecule/selection.h"
@@ -298,6 +298,7 @@ void rdccmd(Params& params, int& nparam) {
       {"statistics", [](Params& p, int& n) { statistics(p, n, false); }},
       {"histogram", histogram},
   };
+  static_assert(own_routines(actions));
   std::string action;
   if (const Run* run = parse_action(actions, "=count **", params, nparam, "rdc ", action))
     (*run)(params, nparam);

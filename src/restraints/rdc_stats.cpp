@@ -5,12 +5,12 @@
 #include <string>
 
 #include "analysis/structure_copy.h"
+#include "calc/descriptors.h"
 #include "calc/restraint_violations.h"
 #include "calc/target_lists.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/results.h"
-#include "molecule/descriptors.h"
 #include "restraints/rdc_calc.h"
 #include "support/conversion.h"
 #include "support/sorting.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
-#include "molecule/descriptors.h"
 #include "support/conversion.h"
 #include "support/offset_array.h"
 #include "support/sorting.h"

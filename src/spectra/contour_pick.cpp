@@ -140,11 +140,11 @@ bool local_noise_usable(int s, bool& use) {
 namespace {
 
 // The pick box of the picking range in frame f.
-void pick_box(SwapFrame& f, const GlobalCut& o) {
+void pick_box(SwapFrame& f) {
   for (std::size_t j = 0; j < static_cast<std::size_t>(f.ndim); ++j) {
-    const auto d = static_cast<std::size_t>(f.nat[j] - 1);
-    f.upper[j] = std::min(f.npts[j], point_index(ppm_2_point(f.step[j], f.npts[j], o.range_low[d], f.pmin[j])));
-    f.lower[j] = std::max(1, point_index(ppm_2_point(f.step[j], f.npts[j], o.range_high[d], f.pmin[j])));
+    const int d = f.nat[j];
+    f.upper[j] = std::min(f.npts[j], point_index(ppm_2_point(f.step[j], f.npts[j], qd::ppm_range(1, d), f.pmin[j])));
+    f.lower[j] = std::max(1, point_index(ppm_2_point(f.step[j], f.npts[j], qd::ppm_range(2, d), f.pmin[j])));
   }
 }
 
@@ -170,8 +170,7 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
   SwapFrame f = swap_frame(spectrum, o.d1, o.d2);
   for (int d = 1; d <= f.ndim; ++d) {
     const su::Axis& a = su::axis(spectrum, d);
-    const auto k = static_cast<std::size_t>(d - 1);
-    if (a.ppm_min > o.range_low[k] + widen(0.1f) || o.range_high[k] - widen(0.1f) > a.ppm_max) {
+    if (a.ppm_min > qd::ppm_range(1, d) + widen(0.1f) || qd::ppm_range(2, d) - widen(0.1f) > a.ppm_max) {
       errmsg("Illegal spectral range selected for peak picking");
       return 0;
     }
@@ -179,7 +178,7 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
   bool local = false;
   if (!local_noise_usable(spectrum, local)) return 0;
   f.noise = local ? &su::loc_noise : nullptr;
-  pick_box(f, o);
+  pick_box(f);
   f.scale = o.scale;
   // Contour line file.
   const std::string file(trimr(o.contourfile));

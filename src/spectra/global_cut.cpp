@@ -131,8 +131,8 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
     r.npts[k] = a.npoints;
     r.p[k] = a.ppm_min;
     r.delta[k] = a.ppm_step;
-    r.hi[k] = std::min(a.npoints, point_index(ppm_2_point(r.delta[k], a.npoints, o.range_low[k], r.p[k])));
-    r.lo[k] = std::max(1, point_index(ppm_2_point(r.delta[k], a.npoints, o.range_high[k], r.p[k])));
+    r.hi[k] = std::min(a.npoints, point_index(ppm_2_point(r.delta[k], a.npoints, qd::ppm_range(1, d), r.p[k])));
+    r.lo[k] = std::max(1, point_index(ppm_2_point(r.delta[k], a.npoints, qd::ppm_range(2, d), r.p[k])));
     letter[k] = element_letter(a.name.str());
   }
   qd::npeaks = 0;

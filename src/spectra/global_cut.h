@@ -20,8 +20,6 @@ struct GlobalCut {
   std::array<double, 4> water_tol{};
   double diagonal_tol = 0.2;
   double sigcut = 1.0;
-  std::array<double, 4> range_low{};   // picking range in ppm
-  std::array<double, 4> range_high{};
   bool include_diagonal = false;
   std::array<bool, 4> solvent{};
   bool only_neg = false;
@@ -29,8 +27,8 @@ struct GlobalCut {
   bool half_pixel_cal = false;
 };
 
-// Picks spectrum `spectrum` with the spectrum-type text format; returns the
-// number of peaks.
+// Picks spectrum `spectrum` within quarndata::ppm_range with the
+// spectrum-type text format; returns the number of peaks.
 int global_cut(const GlobalCut& o, std::string_view format, int spectrum);
 
 // Grid index (as a whole number) of a ppm value on an axis of n points,

@@ -40,7 +40,8 @@ int pfil(const PickFilter& o, std::string_view format, int spectrum) {
   std::array<int, 4> tol{};
   for (std::size_t j = 0; j < static_cast<std::size_t>(f.ndim); ++j) {
     const auto d = static_cast<std::size_t>(f.nat[j] - 1);
-    const float lo = static_cast<float>(o.range_low[d]), hi = static_cast<float>(o.range_high[d]);
+    const float lo = static_cast<float>(qd::ppm_range(1, f.nat[j]));
+    const float hi = static_cast<float>(qd::ppm_range(2, f.nat[j]));
     f.upper[j] = std::min(f.npts[j], pikpeak::point_index(pikpeak::ppm_2_point(f.step[j], f.npts[j], lo, f.pmin[j])));
     f.lower[j] = std::max(1, pikpeak::point_index(pikpeak::ppm_2_point(f.step[j], f.npts[j], hi, f.pmin[j])));
     tol[j] = pikpeak::point_index(std::fabs(pikpeak::ppm_2_point(f.step[j], f.npts[j], 0.0, f.pmin[j]) -

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/peak_store.h"
+#include "data/quarndata.h"
+#include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/pikpeak_data.h"
@@ -18,6 +20,7 @@
 #include "spectra/local_noise.h"
 #include "spectra/pick_filter.h"
 #include "spectra/spectrum_store.h"
+#include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 
@@ -181,7 +184,13 @@ void global_noise_level() {
   putlin(2, "Global noise level: " + reale(su::global_noise, 0, 2));
 }
 
-// The option checks of the pick action; false after an error.
+// The picking range, (2, 4), when it is not allocated yet.
+void allocate_ppm_range() {
+  if (!quarndata::ppm_range.allocated()) ralo2(quarndata::ppm_range, 2, 4, 0, 0);
+}
+
+// The option checks of the pick action; false after an error. The picking
+// range goes to quarndata::ppm_range, dimension by dimension as it is read.
 bool pick_options(int& s, pikpeak::ContourPick& g) {
   s = spectrum_of(getpar("specfile"));
   if (s < 1) return false;
@@ -255,8 +264,8 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
   }
   bool low_out = false, high_out = false;
   for (int d = 1; d <= ndim; ++d) {
-    g.range_low[static_cast<std::size_t>(d - 1)] = su::axis(s, d).ppm_min;
-    g.range_high[static_cast<std::size_t>(d - 1)] = su::axis(s, d).ppm_max;
+    quarndata::ppm_range(1, d) = su::axis(s, d).ppm_min;
+    quarndata::ppm_range(2, d) = su::axis(s, d).ppm_max;
   }
   for (int d = 1; d <= ndim && !pr.empty(); ++d) {
     const su::Axis& a = su::axis(s, d);
@@ -273,8 +282,8 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
       lo = *l;
       hi = *h;
     }
-    g.range_low[static_cast<std::size_t>(d - 1)] = lo;
-    g.range_high[static_cast<std::size_t>(d - 1)] = hi;
+    quarndata::ppm_range(1, d) = lo;
+    quarndata::ppm_range(2, d) = hi;
     low_out = low_out || lo < a.ppm_min;
     high_out = high_out || hi > a.ppm_max;
   }
@@ -380,17 +389,21 @@ bool filter_options(int s, pikfil::PickFilter& f) {
   return true;
 }
 
-// Runs the picker of method (options checked).
-void pick(const std::string& method, pikfil::PickFilter& g, int s) {
-  if (method == "global") {
-    const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
-    if (!haverr()) putlin(2, plural(n, "peak") + " picked.");
-    return;
-  }
-  if (method == "filter") {
-    pikfil::pfil(g, pikpeak::spec_format.str(), s);
-    return;
-  }
+// The pick methods: the options only the method checks (none: nullptr)
+// and its picker (none: the method picks nothing), which replaces the
+// peaks in memory.
+struct Picker {
+  bool (*check)(int s, pikfil::PickFilter& g);
+  void (*pick)(pikfil::PickFilter& g, int s);
+};
+
+void global_pick(pikfil::PickFilter& g, int s) {
+  const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
+  if (!haverr()) putlin(2, plural(n, "peak") + " picked.");
+}
+
+// With autoscale a first pass finds the scale factors of the picking pass.
+void contour_pick(pikfil::PickFilter& g, int s) {
   if (g.autoscale) {
     pikpeak::ContourPick first = g;
     first.contourfile = " ";
@@ -402,38 +415,41 @@ void pick(const std::string& method, pikfil::PickFilter& g, int s) {
   pikpeak::contour(g, pikpeak::spec_format.str(), s);
 }
 
-}  // namespace
+// In the order the option "action" of the pick action offers them.
+constexpr CommandAction<Picker> kPickers[] = {
+    {"global", {nullptr, global_pick}},
+    {"local", {nullptr, nullptr}},
+    {"contour", {nullptr, contour_pick}},
+    {"filter",
+     {filter_options, [](pikfil::PickFilter& g, int s) { pikfil::pfil(g, pikpeak::spec_format.str(), s); }}},
+};
+static_assert(own_routines(kPickers, [](const Picker& p) { return p.pick; }));
 
-void spectrum(Array<Str<1000>>& args, int& nargs) {
-  if (nargs < 1) {
-    errmsg("No parameters.");
+// Action noise.
+void noise(Array<Str<1000>>& args, int& nargs) {
+  params(args, nargs, "type=global|local=global **");
+  if (haverr()) return;
+  if (iparam("type") == 1) {
+    params(args, nargs, " ");
+    if (haverr()) return;
+    global_noise_level();
     return;
   }
-  params(args, nargs, "action=noise|pick|baseline=noise **");
+  params(args, nargs, "ncut=@r=2.5 specfile=*= ");
   if (haverr()) return;
-  const std::string action(trimr(getpar("action")));
-  setcmd("spectrum " + pad(action, 20));
-  if (action == "baseline") return;
-  if (action == "noise") {
-    params(args, nargs, "type=global|local=global **");
-    if (haverr()) return;
-    if (iparam("type") == 1) {
-      params(args, nargs, " ");
-      if (haverr()) return;
-      global_noise_level();
-      return;
-    }
-    params(args, nargs, "ncut=@r=2.5 specfile=*= ");
-    if (haverr()) return;
-    const int s = spectrum_of(getpar("specfile"));
-    if (s < 1) return;
-    pikpeak::local_noise(rparam("ncut"), s, {});
-    putlin(2, "Local noise level has been determined.");
-    return;
-  }
-  params(args, nargs, "action=global|local|contour|filter=contour **");
-  if (haverr()) return;
-  const std::string method(trimr(getpar("action")));
+  const int s = spectrum_of(getpar("specfile"));
+  if (s < 1) return;
+  allocate_ppm_range();
+  pikpeak::local_noise(rparam("ncut"), s, {});
+  putlin(2, "Local noise level has been determined.");
+}
+
+// Action pick.
+void pick(Array<Str<1000>>& args, int& nargs) {
+  allocate_ppm_range();
+  std::string method;
+  const Picker* picker = parse_action(kPickers, "=contour **", args, nargs, nullptr, method);
+  if (picker == nullptr) return;
   params(args, nargs,
          "method=nodiag|diag=diag contourdim=*= specfile=*= scale=*= search_area=@i=3 diagonal_tol=@r=0.2 "
          "waterline=*=4.7 water_tol=*=0.1 plotname=*= step_size=@r=20.0 iunit=@i=1 userglobal=@r=0.0 piktol=*= "
@@ -443,18 +459,38 @@ void spectrum(Array<Str<1000>>& args, int& nargs) {
   if (haverr()) return;
   int s = 0;
   pikfil::PickFilter g;
-  if (!pick_options(s, g)) return;
-  if (method == "local") return;
+  if (!pick_options(s, g) || picker->pick == nullptr) return;
   if (!(g.step_size > 0.0 && g.step_size <= kMaxStepSize)) {
     errmsg("Illegal step size " + realp(g.step_size, 6) + ".");
     return;
   }
-  if (method == "filter" && !filter_options(s, g)) return;
+  if (picker->check != nullptr && !picker->check(s, g)) return;
   // The pickers replace the peaks in memory; one that fails (no peak
   // found, an illegal range) leaves them as they were.
   const PeakStoreCopy before;
-  pick(method, g, s);
+  picker->pick(g, s);
   if (haverr()) before.restore();
+}
+
+}  // namespace
+
+void spectrum(Array<Str<1000>>& args, int& nargs) {
+  using Run = void (*)(Array<Str<1000>>& a, int& n);
+  static constexpr CommandAction<Run> actions[] = {
+      {"noise", noise},
+      {"pick", pick},
+      {"baseline", [](Array<Str<1000>>&, int&) {}},  // accepted; does nothing
+  };
+  static_assert(own_routines(actions));
+  if (nargs < 1) {
+    errmsg("No parameters.");
+    return;
+  }
+  std::string action;
+  const Run* run = parse_action(actions, "=noise **", args, nargs, nullptr, action);
+  if (haverr()) return;
+  setcmd("spectrum " + pad(action, 20));
+  if (run != nullptr) (*run)(args, nargs);
 }
 
 }  // namespace quarn

@@ -109,6 +109,32 @@ TEST_F(RecordTest, SheetSenseAndRegistration) {
   EXPECT_EQ(cols(l[1], 61, 69), "GLY B 104");
 }
 
+TEST(SecondaryElements, HelixClassFromTheChirality) {
+  //                      1234567890
+  const std::string chi = " ++-- --+ ";
+  // 2..5: two of each (class 1); 5..8: three "-" and no "+" (left-handed);
+  // a range without marks is right-handed.
+  EXPECT_EQ(get_helix_chirality(chi, {{2, 5}, {5, 8}, {10, 10}}), (std::vector<int>{1, 6, 1}));
+  EXPECT_TRUE(get_helix_chirality(chi, {}).empty());
+}
+
+TEST(SecondaryElements, NextRangeByStartResidue) {
+  const std::vector<Helix> h = {{4, 12, 1}, {20, 24, 5}};
+  const std::vector<std::pair<int, int>> strands = {{2, 3}, {20, 22}, {30, 34}};
+  struct Case {
+    int position, type, start, end;
+  };
+  // A helix and a strand of one start: the helix, then past both.
+  const Case cases[] = {{-1000, 4, 2, 3}, {2, 1, 4, 12}, {4, 5, 20, 24}, {20, 4, 30, 34}, {30, -1000, -1000, -1000}};
+  for (const Case& c : cases) {
+    int type = 0, start = 0, end = 0;
+    get_next_range(h, strands, c.position, type, start, end);
+    EXPECT_EQ(type, c.type) << c.position;
+    EXPECT_EQ(start, c.start) << c.position;
+    EXPECT_EQ(end, c.end) << c.position;
+  }
+}
+
 TEST(SheetTopology, TwoStrands) {
   SsStrings ss;
   //             1234567890123456

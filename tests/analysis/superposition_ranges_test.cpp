@@ -1,5 +1,6 @@
 // Pieces of the optimal-range search: the knee of the order parameters,
-// the clustering levels, the residue pairs of a cluster and their sizes.
+// the clustering levels and their spreads, the residue pairs of a cluster
+// and their sizes.
 #include "analysis/superposition_ranges.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,71 @@ TEST(Knee, FarthestAboveTheChord) {
   EXPECT_EQ(calc_cutoff(curve, 0), 1);
 }
 
-TEST(Clustering, LevelsMergeTheMostUniformPairFirst) {
-  EXPECT_EQ(cluster_levels({0.0}, 1).size(), 1u);
+// n residues of one atom each, placed in the current structure, no
+// structure selected: the RMSD of every cluster is then the marker -1, so
+// that the spread of a level is minus its clusters of two or more per
+// member.
+class CoreAtoms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    na_ = q::na, nr_ = q::nr, nsstr_ = q::nsstr;
+    iar_.swap(q::iar), ifira_.swap(q::ifira), coo_.swap(q::coo);
+  }
+  void TearDown() override {
+    q::na = na_, q::nr = nr_, q::nsstr = nsstr_;
+    iar_.swap(q::iar), ifira_.swap(q::ifira), coo_.swap(q::coo);
+  }
+  // The levels of n core atoms with variances v; spread_ receives their spreads.
+  std::vector<std::vector<std::vector<int>>> levels(const std::vector<double>& v, int n) {
+    q::na = q::nr = n;
+    q::nsstr = 0;
+    q::iar.allocate(1, n);
+    q::ifira.allocate(1, n + 1);
+    q::coo.allocate(3, n);
+    q::coo.fill(0.0);
+    std::vector<int> core;
+    for (int a = 1; a <= n; ++a) q::iar(a) = a, q::ifira(a) = a, core.push_back(a);
+    q::ifira(n + 1) = n + 1;
+    Array<bool> filter(1, n);
+    filter.fill(true);
+    std::vector<std::vector<std::vector<int>>> out;
+    perform_clustering(out, n, spread_, core, filter, v);
+    return out;
+  }
+  std::vector<double> spread_;
+
+ private:
+  int na_ = 0, nr_ = 0, nsstr_ = 0;
+  Array<int> iar_, ifira_;
+  Array2<double> coo_;
+};
+
+TEST_F(CoreAtoms, LevelsMergeTheMostUniformPairFirst) {
+  EXPECT_EQ(levels({0.0}, 1).size(), 1u);
+  EXPECT_EQ(spread_, (std::vector<double>{10000.0}));
   // Two items merge without a criterion.
-  const auto two = cluster_levels({0.0, 5.0, 5.0, 0.0}, 2);
+  const auto two = levels({0.0, 5.0, 5.0, 0.0}, 2);
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[1], (std::vector<std::vector<int>>{{1, 2}}));
   // Equal criteria: the first pair in the order (1,2), (1,3), ... wins.
   const std::vector<double> equal = {0, 1, 1, 1, 0, 1, 1, 1, 0};
-  EXPECT_EQ(cluster_levels(equal, 3)[1], (std::vector<std::vector<int>>{{1, 2}, {3}}));
+  EXPECT_EQ(levels(equal, 3)[1], (std::vector<std::vector<int>>{{1, 2}, {3}}));
   // Items 2 and 3 fluctuate least together; the merged cluster comes first.
   const std::vector<double> v = {0, 4, 5, 4, 0, 1, 5, 1, 0};
-  const auto levels = cluster_levels(v, 3);
-  EXPECT_EQ(levels[1], (std::vector<std::vector<int>>{{2, 3}, {1}}));
-  EXPECT_EQ(levels[2], (std::vector<std::vector<int>>{{1, 2, 3}}));
+  const auto three = levels(v, 3);
+  EXPECT_EQ(three[1], (std::vector<std::vector<int>>{{2, 3}, {1}}));
+  EXPECT_EQ(three[2], (std::vector<std::vector<int>>{{1, 2, 3}}));
+  // One cluster of two members at level 2, one of three at level 3.
+  EXPECT_EQ(spread_, (std::vector<double>{10000.0, -1.0 / 2.0, -1.0 / 3.0}));
+}
+
+TEST(Clustering, NextLevelPutsTheMergedPairFirst) {
+  const std::vector<std::vector<int>> level = {{4}, {1, 5}, {2}, {3, 6}};
+  std::vector<std::vector<int>> next = {{9}};
+  store_current_clustering(level, next, 2, 4);
+  EXPECT_EQ(next, (std::vector<std::vector<int>>{{1, 3, 5, 6}, {4}, {2}}));
+  store_current_clustering(level, next, 1, 3);
+  EXPECT_EQ(next, (std::vector<std::vector<int>>{{2, 4}, {1, 5}, {3, 6}}));
 }
 
 TEST(Clustering, NormalisedSpreadLeavesLevelOne) {

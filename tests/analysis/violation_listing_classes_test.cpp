@@ -21,7 +21,7 @@
 #include "app/reset.h"
 #include "interpreter/tovrakdata.h"
 #include "io/csa_file.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "restraints/fragment.h"
 
 namespace quarn {
@@ -104,7 +104,7 @@ TEST_F(ListingClasses, CsaRowsAndDeletion) {
   csa(3, c2, o2, ca2, 3.0);   // violated in one structure only
   ViolationTables v;
   // The entry equal to the cut-off is not violated.
-  v.csa = table({{6.0, 9.0, 5.0}, {20.0, 30.0, 30.0}, {40.0, 1.0, 2.0}});
+  v.vcsa = table({{6.0, 9.0, 5.0}, {20.0, 30.0, 30.0}, {40.0, 1.0, 2.0}});
   violst(2, 50.0, v);
   const std::vector<std::string> r = rows();
   ASSERT_EQ(r.size(), 3u);
@@ -133,7 +133,7 @@ TEST_F(ListingClasses, FragmentGroupsListedNotDeleted) {
   ASSERT_EQ(q::nfra, 4);
   fragment_module::fragment_values();
   ViolationTables v;
-  v.fra = table({{10.0, 10.0, 10.0}, {0.0, 8.0, 7.0}, {1.0, 2.0, 50.0}});
+  v.vfra = table({{10.0, 10.0, 10.0}, {0.0, 8.0, 7.0}, {1.0, 2.0, 50.0}});
   violst(2, 50.0, v);
   const std::vector<std::string> r = rows();
   ASSERT_EQ(r.size(), 4u);

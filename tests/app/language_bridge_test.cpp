@@ -13,7 +13,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_settings.h"
 #include "interpreter/messages.h"
-#include "molecule/build.h"
+#include "calc/molecule_setup_hooks.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"

@@ -26,11 +26,13 @@ TEST(Reset, ReleasesMoleculeAndZeroesDataCounts) {
   q::npeaks = 5;
   q::npkl = 1;
   q::nsstr = 2;
+  q::ppm_range.allocate(2, 4);
   for (int pass = 1; pass <= 2; ++pass) {  // a second reset changes nothing
     dstroy();
     EXPECT_FALSE(q::iar.allocated());
     EXPECT_FALSE(q::ida.allocated());
     EXPECT_FALSE(q::asel.allocated());
+    EXPECT_FALSE(q::ppm_range.allocated());
     EXPECT_EQ(q::ndco, 0);
     EXPECT_EQ(q::naco, 0);
     EXPECT_EQ(q::npeaks, 0);

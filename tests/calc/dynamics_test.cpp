@@ -31,7 +31,7 @@
 #include "app/reset.h"
 #include "data/restraint_store.h"
 #include "data/pointers.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "plain_accelerations.h"
 #include "support/vector_units.h"
 

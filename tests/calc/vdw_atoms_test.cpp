@@ -14,7 +14,7 @@
 #include "calc/vdw_lists.h"
 #include "data/quarndata.h"
 #include "app/reset.h"
-#include "molecule/links.h"
+#include "calc/links.h"
 #include "restraints/covalent_bounds.h"
 
 namespace quarn {

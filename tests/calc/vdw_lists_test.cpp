@@ -21,7 +21,7 @@
 #include "calc/vdw_atoms.h"
 #include "data/quarndata.h"
 #include "app/reset.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "restraints/covalent_bounds.h"
 #include "support/vector_units.h"
 #include "vdw_test_entries.h"

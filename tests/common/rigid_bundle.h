@@ -34,7 +34,7 @@ inline bool read_rigid_bundle(std::istream& file, const std::string& name) {
     Array<Str<1000>> args(1, 1);
     args(1) = "rigid";
     int n = 1;
-    read_structures(args, n, file, "pdb", name, 2);
+    read_structures(args, n, file, StructureFile::pdb, name, 2);
     ok = !haverr();
   }
   set_screen_sink(old);

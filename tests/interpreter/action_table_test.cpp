@@ -32,5 +32,36 @@ TEST(ActionTable, OneTableGivesTheChoicesAndTheRoutines) {
   EXPECT_EQ(find_action(kActions, ""), nullptr);
 }
 
+void first() {}
+void second() {}
+
+// Rows that keep more than their routine: the routine is the member run.
+struct Staged {
+  int stage;
+  void (*run)();
+};
+
+constexpr CommandAction<void (*)()> kOwn[] = {{"a", first}, {"b", second}, {"c", [] { ran = 3; }}};
+constexpr CommandAction<void (*)()> kShared[] = {{"a", first}, {"b", second}, {"c", first}};
+constexpr CommandAction<void (*)()> kNothing[] = {{"a", first}, {"b", nullptr}, {"c", nullptr}};
+constexpr CommandAction<Staged> kStagedOwn[] = {{"a", {1, first}}, {"b", {1, second}}};
+constexpr CommandAction<Staged> kStagedShared[] = {{"a", {1, first}}, {"b", {2, first}}};
+constexpr auto staged_run = [](const Staged& s) { return s.run; };
+
+// The tables of the commands check themselves at compile time; these cases
+// show what the check lets pass and what it refuses.
+TEST(ActionTable, EveryRowHasARoutineOfItsOwn) {
+  static_assert(own_routines(kOwn));
+  const std::pair<const char*, bool> cases[] = {
+      {"routines of their own", own_routines(kOwn)},
+      {"a routine of two rows", !own_routines(kShared)},
+      {"rows that do nothing share nothing", own_routines(kNothing)},
+      {"the member routine of a row", own_routines(kStagedOwn, staged_run)},
+      {"one member routine in two rows", !own_routines(kStagedShared, staged_run)},
+      {"the tables of the other tests", own_routines(kActions)},
+  };
+  for (const auto& [what, holds] : cases) EXPECT_TRUE(holds) << what;
+}
+
 }  // namespace
 }  // namespace quarn

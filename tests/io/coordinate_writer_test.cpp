@@ -60,12 +60,15 @@ class CoordinateWriter : public ::testing::Test {
     int n = 0;
     for (const std::string& o : opts) a(++n) = o;
     setcmd("write " + action);
-    params(a, n, coordinate_options(action));
+    const CoordinateFile file = action == "cor" ? CoordinateFile::own
+                                : action == "pdb" ? CoordinateFile::pdb
+                                                  : CoordinateFile::cif;
+    params(a, n, coordinate_options(file));
     EXPECT_FALSE(haverr());
     std::ostringstream out;
-    wrtcor(out, action, "demo." + action, "1.0");
+    wrtcor(out, file, "demo." + action, "1.0");
     // Every PDB record fills the 80 columns of the format.
-    if (action == "pdb") {
+    if (file == CoordinateFile::pdb) {
       std::istringstream in(out.str());
       for (std::string l; std::getline(in, l);) EXPECT_GE(l.size(), 80u) << l;
     }

@@ -24,8 +24,7 @@ class ReadSpectrum : public testing_interp::InterpreterTest {
     Array<Str<1000>> args(1, 4);
     args(1) = "format=" + format;
     int nargs = 1;
-    std::istringstream none;
-    read_peak_list(args, nargs, none, "spectrum", "x", 0);
+    read_spectrum(args, nargs, "x");
   }
 };
 

@@ -191,6 +191,39 @@ TEST_F(Writers, NmrViewAndSparky) {
   EXPECT_EQ(count("Cannot write NMRView peak lists with > 4 dimensions."), 1);
 }
 
+// wrpeak alone: what it keeps between calls (the last XEASY peak number
+// for brief, the last NMRView peak) lasts until a call with entry 0.
+TEST_F(Writers, EntryWriterKeepsItsStateUntilEntryZero) {
+  const int ha = atom(2, "HA"), h3 = atom(3, "H"), hb = atom(2, "HB1");
+  entry(5, 8.25, 4.125, h3, ha);
+  entry(5, 8.25, 4.125, h3, hb);
+  Array<int> order(8);
+  order(1) = 2;
+  order(2) = 1;
+  auto lines = [&](int form, std::initializer_list<int> entries) {
+    std::ostringstream out;
+    for (int e : entries) wrpeak(out, form, e, 1, false, false, true, 2, order, "c");
+    return split_lines(out.str());
+  };
+  // XEASY, brief: the second entry of peak 5 continues the first (atoms
+  // without shift-list entry by name); after
+  // the reset it is a full line again.
+  const auto x = lines(0, {0, 1, 2, 0, 2});
+  ASSERT_EQ(x.size(), 3u);
+  EXPECT_EQ(x[0].substr(0, 25), "      5    4.125    8.250");
+  EXPECT_EQ(x[1], std::string(9 * 2 + 44, ' ') + " HB1.2   H.3");
+  EXPECT_EQ(x[2].substr(0, 25), "      5    4.125    8.250");
+  // NMRView: one line per peak, whichever of its entries comes; the first
+  // line after the reset carries the comment.
+  const auto v = lines(1, {0, 1, 2, 0, 2});
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0].substr(0, 29), "      5 {2.HA 2.HB1}    4.125");
+  EXPECT_EQ(v[1], v[0]);
+  EXPECT_NE(v[0].find(" {c}  0"), std::string::npos) << v[0];
+  // Sparky: every entry its line.
+  EXPECT_EQ(lines(2, {0, 1, 2, 2}).size(), 3u);
+}
+
 TEST_F(Writers, PeakListErrors) {
   q::npkl = 0;
   EXPECT_TRUE(peaks(0).empty());

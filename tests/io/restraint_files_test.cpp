@@ -18,7 +18,7 @@
 #include "io/coupling_reader.h"
 #include "io/coupling_writers.h"
 #include "io/rdc_pcs_reader.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "restraints/rdc_scale.h"
 #include "reader_fixture.h"

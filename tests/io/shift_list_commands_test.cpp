@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/interpreter_fixture.h"
+#include "io/shift_list_reader.h"
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
@@ -60,7 +61,8 @@ class ShiftListCommand : public testing_interp::InterpreterTest {
     for (const auto& o : options) args(++n) = o;
     setcmd("read " + kind);
     std::istringstream in(text);
-    read_shift_list(args, n, in, kind, file, mode);
+    read_shift_list(args, n, in, kind == "prot" ? kShiftXeasy : kind == "bmrb" ? kShiftNmrStar : kShiftNmrView, file,
+                    mode);
   }
 
   static int atom(int r, const std::string& name) {

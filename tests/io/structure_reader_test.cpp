@@ -207,7 +207,7 @@ TEST_F(StructureReader, BundleAndChosenStructure) {
     std::istringstream in(text);
     tovrakdata::erflag = false;
     lines_.clear();
-    read_structures(args, n, in, "pdb", "x.pdb", 1);
+    read_structures(args, n, in, StructureFile::pdb, "x.pdb", 1);
   };
   run({"rigid"});
   ASSERT_FALSE(haverr());
@@ -244,7 +244,7 @@ TEST_F(StructureReader, RealBundle2kpu) {
   Array<Str<1000>> args(1, 2);
   args(1) = "rigid";
   int n = 1;
-  read_structures(args, n, file, "pdb", "2kpu.pdb", 1);
+  read_structures(args, n, file, StructureFile::pdb, "2kpu.pdb", 1);
   ASSERT_FALSE(haverr());
   EXPECT_EQ(q::nsstr, 20);
   EXPECT_TRUE(said("PDB coordinate file \"2kpu.pdb\" read, 20 rigid conformers."));

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/quarndata_restraints.h"
 #include "data/restraint_store.h"
 #include "io/angle_writer.h"
 #include "io/distance_writer.h"
 #include "io/sequence_writer.h"
-#include "molecule/descriptors.h"
 #include "writer_molecule.h"
 
 namespace quarn {

@@ -98,13 +98,29 @@ TEST(PdbWriter, LibraryRecordsKeepTheResidueNumberText) {
   // characters, left) and gives both atoms of a connection one number.
   AtomFields f;
   f.resnum = "12";
-  EXPECT_EQ(pdb_writer::writepdbatom_tostring(1, "N", {0, 0, 0}, f).substr(22, 4), "12  ");
+  EXPECT_EQ(pdb_writer::writepdbatom_topointstr(1, "N", {0, 0, 0}, f).substr(22, 4), "12  ");
   f.resnum = "12345";
-  EXPECT_EQ(pdb_writer::writepdbatom_tostring(1, "N", {0, 0, 0}, f).substr(22, 4), "1234");
-  EXPECT_EQ(pdb_writer::writepdbatom_tostring(1, "N", {0, 0, 0}).substr(22, 4), "1   ");
+  EXPECT_EQ(pdb_writer::writepdbatom_topointstr(1, "N", {0, 0, 0}, f).substr(22, 4), "1234");
+  EXPECT_EQ(pdb_writer::writepdbatom_topointstr(1, "N", {0, 0, 0}).substr(22, 4), "1   ");
   f.serialmode = 1;
-  EXPECT_EQ(pdb_writer::writepdbatom_tostring(35, "N", {0, 0, 0}, f).substr(6, 5), "Z    ");
-  EXPECT_EQ(pdb_writer::writepdbatom_tostring(60466176, "N", {0, 0, 0}, f).substr(6, 5), "10000");
+  EXPECT_EQ(pdb_writer::writepdbatom_topointstr(35, "N", {0, 0, 0}, f).substr(6, 5), "Z    ");
+  EXPECT_EQ(pdb_writer::writepdbatom_topointstr(60466176, "N", {0, 0, 0}, f).substr(6, 5), "10000");
+  // The coordinate and point forms give one record; the point form to a
+  // stream always writes the decimal serial.
+  EXPECT_EQ(pdb_writer::writepdbatom_tostring(35, "N", 1.5, -2.25, 3.0, f),
+            pdb_writer::writepdbatom_topointstr(35, "N", {1.5, -2.25, 3.0}, f));
+  {
+    std::ostringstream units;
+    pdb_writer::writepdbatom_tocoord(units, 35, "N", 1.5, -2.25, 3.0, f);
+    pdb_writer::writepdbatom_topointunit(units, 35, "N", {1.5, -2.25, 3.0}, f);
+    std::istringstream lines(units.str());
+    std::string coord, point;
+    std::getline(lines, coord);
+    std::getline(lines, point);
+    EXPECT_EQ(coord.substr(0, 54), "ATOM  Z      N   XXX A1234       1.500  -2.250   3.000");
+    EXPECT_EQ(point.substr(0, 54), "ATOM     35  N   XXX A1234       1.500  -2.250   3.000");
+    EXPECT_EQ(coord.substr(11), point.substr(11));
+  }
   std::ostringstream out;
   int serial = 10;
   pdb_writer::writepdbconnection_topoint(out, serial, {0, 0, 0}, {1, 1, 1});

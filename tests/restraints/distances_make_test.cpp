@@ -61,10 +61,10 @@ class DistancesMake : public testing_interp::InterpreterTest {
     q::ndco = n;
     dcopoi();
   }
-  static void run(const char* action) {
+  static void run(void (*action)(Array<Str<1000>>&, int&)) {
     Array<Str<1000>> p(1, 1);
     int n = 0;
-    distances_make(action, p, n);
+    action(p, n);
   }
   static std::vector<std::pair<double, double>> bounds_and_weights() {
     std::vector<std::pair<double, double>> v;
@@ -81,7 +81,7 @@ TEST_F(DistancesMake, UniqueRemovesDuplicatesOnly) {
        {5.0, {{2, 4}, {1, 3}}, 2.0},  // equal: the later one stays
        {-2.0, {{1, 2}}},           // a lower limit is no duplicate of an upper one
        {3.0, {{3, 4}}, -1.0}});    // negative weight, no duplicate: stays
-  run("unique");
+  run(distance_unique_action);
   ASSERT_FALSE(haverr());
   EXPECT_EQ(bounds_and_weights(),
             (std::vector<std::pair<double, double>>{{3.5, 1.0}, {5.0, 2.0}, {-2.0, 1.0}, {3.0, -1.0}}));
@@ -93,7 +93,7 @@ TEST_F(DistancesMake, UniqueRemovesDuplicatesOnly) {
 
 TEST_F(DistancesMake, CorrectAddsToUpperLimits) {
   set({{4.0, {{1, 5}}}, {-2.0, {{5, 2}}}, {3.0, {{1, 2}}}});
-  run("correct");
+  run(distance_correct_action);
   EXPECT_EQ(bounds_and_weights(),
             (std::vector<std::pair<double, double>>{{5.0, 1.0}, {-2.0, 1.0}, {3.0, 1.0}}));
   EXPECT_EQ(lines_.back(), "    Pseudo atom corrections added to 1 upper limit.");

@@ -12,6 +12,10 @@
 
 #include <unistd.h>
 
+#include "common/spectrum_fixture.h"
+#include "data/quarndata.h"
+#include "spectra/spectrum_store.h"
+
 namespace quarn {
 namespace {
 
@@ -81,6 +85,56 @@ TEST(SpectrumNoise, SplitAtTwoCharacters) {
 
 namespace quarn {
 namespace {
+
+// The pick action keeps the picking range in quarndata::ppm_range: the
+// given range of a dimension, the axis limits where its item is blank; a
+// range beyond the axis is kept as given and refused.
+class PickRange : public test::SpectraInMemory {
+ protected:
+  void TearDown() override {
+    quarndata::ppm_range.deallocate();
+    test::SpectraInMemory::TearDown();
+  }
+  void pick(const std::string& range) {
+    Array<Str<1000>> args(1, 5);
+    args(1) = "pick";
+    args(2) = "local";
+    args(3) = "contourdim=N,H";
+    args(4) = "scale=0.5,0.05";
+    args(5) = "pickrange=" + range;
+    int n = 5;
+    spectrum(args, n);
+  }
+};
+
+TEST_F(PickRange, PickActionSetsTheRangeOfEachDimension) {
+  namespace su = spectrum_util;
+  const int s = test::add_spectrum(2, {16, 8, 1, 1});
+  const std::array<const char*, 2> labels = {"N", "H"};
+  const std::array<float, 2> lo = {100.0f, 6.0f}, hi = {130.0f, 10.0f};
+  for (int d = 1; d <= 2; ++d) {
+    su::axis(s, d).label = labels[static_cast<std::size_t>(d - 1)];
+    su::axis(s, d).ppm_min = lo[static_cast<std::size_t>(d - 1)];
+    su::axis(s, d).ppm_max = hi[static_cast<std::size_t>(d - 1)];
+    su::axis(s, d).ppm_step = 0.5f;
+  }
+  quarndata::ppm_range.deallocate();
+  pick("110..120,");
+  EXPECT_FALSE(haverr());
+  ASSERT_TRUE(quarndata::ppm_range.allocated());
+  EXPECT_EQ(quarndata::ppm_range.extent(1), 2);
+  EXPECT_EQ(quarndata::ppm_range.extent(2), 4);
+  EXPECT_EQ(quarndata::ppm_range(1, 1), 110.0);
+  EXPECT_EQ(quarndata::ppm_range(2, 1), 120.0);
+  EXPECT_EQ(quarndata::ppm_range(1, 2), 6.0);
+  EXPECT_EQ(quarndata::ppm_range(2, 2), 10.0);
+  EXPECT_EQ(quarndata::ppm_range(1, 3), 0.0);
+  pick("90..120,7..8");
+  EXPECT_TRUE(haverr());
+  EXPECT_TRUE(shown("Incorrect spectral range for peak picking!"));
+  EXPECT_EQ(quarndata::ppm_range(1, 1), 90.0);
+  EXPECT_EQ(quarndata::ppm_range(2, 2), 8.0);
+}
 
 TEST(GlobalCut, SplineThroughAParabolaAndGridIndex) {
   // The natural spline through three points of y = 10 - (x - 2)^2.

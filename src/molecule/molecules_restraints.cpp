@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "calc/molecules_command.h"
+#include "calc/descriptors.h"
 #include "calc/restraint_violations.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "molecule/descriptors.h"
+#include "molecule/molecules_command.h"
 #include "molecule/selection.h"
 #include "support/allocation.h"
 #include "support/random.h"

@@ -1,16 +1,16 @@
 // Residue, atom and angle descriptors, output names of atoms, pair order.
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "../molecule/standard_molecule.h"
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_settings.h"
 #include "molecule/atoms_actions.h"
-#include "standard_molecule.h"
 
 namespace quarn {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/molecules_command.h"
+#include "molecule/molecules_command.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"

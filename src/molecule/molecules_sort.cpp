@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "calc/superpose.h"
-#include "calc/molecules_command.h"
+#include "molecule/molecules_command.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"

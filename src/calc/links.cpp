@@ -1,4 +1,4 @@
-#include "molecule/links.h"
+#include "calc/links.h"
 
 #include <algorithm>
 

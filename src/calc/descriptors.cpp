@@ -1,4 +1,4 @@
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 
 #include <algorithm>
 #include <utility>

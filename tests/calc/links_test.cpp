@@ -1,6 +1,6 @@
 // Ring-closing bonds, special links and the exclusion slots, on small
 // hand-made bond graphs.
-#include "molecule/links.h"
+#include "calc/links.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // against the plain form of the rule: every image of every crosswise
 // selected atom pair under the molecule pairs of its class, sorted, each
 // column once.
-#include "calc/molecules_command.h"
+#include "molecule/molecules_command.h"
 
 #include <gtest/gtest.h>
 

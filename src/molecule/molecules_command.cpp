@@ -1,4 +1,4 @@
-#include "calc/molecules_command.h"
+#include "molecule/molecules_command.h"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/linkers.h"
-#include "molecule/descriptors.h"
+#include "calc/descriptors.h"
 #include "molecule/resnum.h"
 #include "support/fortran_format.h"
 
