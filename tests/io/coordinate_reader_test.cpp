@@ -323,9 +323,10 @@ TEST_F(CoordinateReader, CifMissingColumn) {
 }
 
 // mmCIF rows are lines: a row that lost its last values is reported at its
-// own line with its count (the row after it does not lend it values), and
+// own line with its count (the row after it does not lend it values);
 // text fields and quoted values of several words in other categories, before
-// and after the atoms, leave the atoms as they are.
+// and after the atoms, leave the atoms as they are, and so does a comment
+// among the rows.
 TEST_F(CoordinateReader, CifRowsAreLines) {
   std::string text = cif_file(1);
   const int third = line_of(text, "ATOM", 3);
@@ -353,6 +354,20 @@ TEST_F(CoordinateReader, CifRowsAreLines) {
   ASSERT_FALSE(haverr());
   EXPECT_EQ(r.next, -1);
   EXPECT_LT(deviation(), 0.0006);
+
+  // A comment line among the rows ends nothing: every model is read.
+  std::string commented = cif_file(3);
+  const std::size_t at = commented.find("\nATOM", commented.find("\nATOM") + 1);
+  commented.insert(at + 1, "# a comment among the rows\n\n");
+  std::istringstream three(commented);
+  Read m = read(three, 4, 0, 2);
+  int models = 1;
+  while (!haverr() && m.next > 0) {
+    m = read(three, 4, m.next, 2);
+    ++models;
+  }
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(models, 3);
 }
 
 // Own format: three header lines, the first with the target value, then
