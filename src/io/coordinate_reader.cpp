@@ -9,13 +9,14 @@
 // - PDB format version 3.3 ATOM/HETATM, MODEL/ENDMDL, HEADER and REMARK
 //   records; optionally the B-factor columns 61-66 carry one more decimal
 //   of each coordinate (declared by a REMARK line);
-// - PDBx/mmCIF (dictionary version 5): the _atom_site loop.
+// - PDBx/mmCIF (dictionary version 5): the _atom_site loop, read through
+//   the STAR syntax layer (io/star_syntax; mmCIF's options, rows by line).
 //
 // Deliberate deviations from a literal column-by-column reading:
-// - mmCIF words in quotes ('C1'' or "C1'") are unquoted, and a quoted word
-//   may hold blanks;
-// - mmCIF rows are split into up to 100 words, so that the used columns may
-//   stand anywhere in the loop;
+// - mmCIF values in quotes ('C1'' or "C1'") are unquoted and may hold
+//   blanks; text fields and quoted values of other categories read as CIF
+//   has them; the used columns may stand anywhere in the loop, whose end
+//   ends the structure;
 // - without hetatm, HETATM records (mmCIF rows) are skipped and counted in
 //   one warning, so that the models after a ligand or ion are still read;
 // - mmCIF without the group_PDB column: every row of the atom_site loop is
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
+#include "io/star_syntax.h"
 #include "calc/descriptors.h"
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
@@ -64,41 +67,23 @@ namespace q = quarndata;
 
 constexpr int linelen = 200;
 
-// mmCIF columns that the reader uses.
-enum CifColumn {
-  atom_id,
-  alt_id,
-  comp_id,
-  asym_id,
-  entity_id,
-  seq_id,
-  cartn_x,
-  cartn_y,
-  cartn_z,
-  occupancy,
-  b_iso,
-  ncolumns
-};
-constexpr const char* cif_tags[ncolumns] = {
-    "_atom_site.label_atom_id",  "_atom_site.label_alt_id",   "_atom_site.label_comp_id",
-    "_atom_site.label_asym_id",  "_atom_site.label_entity_id", "_atom_site.label_seq_id",
-    "_atom_site.Cartn_x",        "_atom_site.Cartn_y",        "_atom_site.Cartn_z",
-    "_atom_site.occupancy",      "_atom_site.B_iso_or_equiv"};
-
 // State of the file being read, kept from the first call (next = 0) to the
 // last.
 struct FileState {
   std::string line;      // held line: the first line of the next structure
   int counter = 0;       // structure number within the file
-  int ntags = 0;         // _atom_site tags of the current loop
-  int column[ncolumns] = {};
   Array<double> tftab;   // target-function values from REMARK lines (-1 none)
   int ntftab = 0;
   int nhetskip = 0;      // HETATM records (rows) skipped in the first structure
-  int group_col = 0;     // the _atom_site column group_PDB (0: none)
-  int ins_col = 0;       // the columns pdbx_PDB_ins_code, auth_seq_id and
-  int auth_seq_col = 0;  // auth_comp_id (0: none)
-  int auth_comp_col = 0;
+  // mmCIF: the file's parser, the values of the held row, the columns and
+  // tag count of the loop being read, whether it is an atom_site loop and
+  // whether its first row is still to come.
+  std::unique_ptr<star::Parser> cif;
+  std::vector<std::string> held;
+  atom_site::Columns column{};
+  int ntags = 0;
+  bool atom_loop = false;
+  bool new_loop = false;
   // The atoms found for the atom lines of the structures before, by their
   // order within the structure (residue 0: none found).
   struct FoundAtom {
@@ -110,6 +95,13 @@ struct FileState {
 };
 FileState file;
 
+// The line as the reader holds it: cut to linelen, control characters as
+// blanks.
+void hold(std::string& line) {
+  if (line.size() > linelen) line.resize(linelen);
+  blank_controls(line);
+}
+
 // Reads the next line into the buffer as the reader holds it. Returns false
 // at the end of the file; bad is set when the line cannot be read.
 bool read_line(std::istream& in, std::string& line, bool& bad) {
@@ -118,9 +110,52 @@ bool read_line(std::istream& in, std::string& line, bool& bad) {
     bad = in.bad();
     return false;
   }
-  if (line.size() > linelen) line.resize(linelen);
-  blank_controls(line);
+  hold(line);
   return true;
+}
+
+// The next row of an atom_site loop of the mmCIF file (the other loops and
+// items are passed over): its values, its line number and its line as held.
+// False at the end of the input (bad set when the file cannot be read
+// further) and at the end of an atom_site loop when rows were taken
+// (taken), which ends the structure.
+bool next_atom_row(std::istream& in, std::vector<std::string>& w, int& count, std::string& line, bool taken,
+                   bool& bad) {
+  bad = false;
+  star::Parser& p = *file.cif;
+  for (;;) {
+    star::Item& e = p.next();
+    switch (e.kind) {
+      case star::Event::loop_start:
+        file.atom_loop = false;
+        file.new_loop = true;
+        break;
+      case star::Event::loop_row:
+        if (file.new_loop) {
+          file.new_loop = false;
+          file.atom_loop = star::loop_columns(p.tags(), "atom_site", atom_site::items, file.column);
+          file.ntags = static_cast<int>(p.tags().size());
+        }
+        if (!file.atom_loop) break;
+        w.resize(e.values.size());
+        for (std::size_t i = 0; i < w.size(); ++i) w[i].swap(e.values[i].text);
+        count = e.line;
+        line = e.text;
+        hold(line);
+        return true;
+      case star::Event::loop_end:
+        if (file.atom_loop && taken) return false;
+        file.atom_loop = false;
+        file.new_loop = false;
+        break;
+      case star::Event::end:
+        bad = in.bad();
+        count = p.lines_read();
+        return false;
+      default:
+        break;
+    }
+  }
 }
 
 void read_error(int count, std::string_view line) {
@@ -214,29 +249,31 @@ bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
 // Parses an mmCIF data row (all columns known, enough words); the reason
 // why it does not read, empty when it does.
 std::string parse_cif(const std::vector<std::string>& w, AtomLine& a) {
-  auto word = [&](CifColumn c) -> const std::string& { return w[file.column[c] - 1]; };
-  a.name = fit(word(atom_id), 5);
-  const std::string& alt = word(alt_id);
+  using namespace atom_site;
+  const Columns& col = file.column;
+  auto word = [&](Item c) -> const std::string& { return w[col[c] - 1]; };
+  a.name = fit(word(label_atom_id), 5);
+  const std::string& alt = word(label_alt_id);
   a.alt = (alt == "." || alt.empty()) ? ' ' : alt[0];
-  a.rname = word(comp_id);
+  a.rname = word(label_comp_id);
   // The author's residue name where it is given in full (HISD+, CYSS, of
   // which the label keeps three letters).
-  if (const std::string_view name = cif_value(w, file.auth_comp_col); !name.empty()) a.rname = name;
-  const std::string& asym = word(asym_id);
+  if (const std::string_view name = cif_value(w, col[auth_comp_id]); !name.empty()) a.rname = name;
+  const std::string& asym = word(label_asym_id);
   a.chain = (asym == "." || asym.empty()) ? ' ' : asym[0];
   long long number = 0;
   std::string why;
-  if (!cif_residue_number(w, file.column[seq_id], file.auth_seq_col, number, why)) return why;
+  if (!cif_residue_number(w, col[label_seq_id], col[auth_seq_id], number, why)) return why;
   a.rnum = genid(a.chain, static_cast<int>(number));
   // The insertion code keeps residues of one number apart (52, 52A).
-  if (const char ins = cif_insertion(w, file.column[seq_id], file.auth_seq_col, file.ins_col); ins != ' ')
+  if (const char ins = cif_insertion(w, col[label_seq_id], col[auth_seq_id], col[pdbx_PDB_ins_code]); ins != ' ')
     a.rnum += ins;
-  const CifColumn reals[] = {cartn_x, cartn_y, cartn_z, occupancy, b_iso};
+  const Item reals[] = {Cartn_x, Cartn_y, Cartn_z, occupancy, B_iso_or_equiv};
   double* targets[] = {&a.x, &a.y, &a.z, &a.occ, nullptr};
   for (int k = 0; k < 5; ++k) {
     bool err = false;
     const double v = rval(word(reals[k]), err);
-    if (err) return "The value " + strq(word(reals[k])) + " of " + cif_tags[reals[k]] + " is not a number.";
+    if (err) return "The value " + strq(word(reals[k])) + " of " + tag(reals[k]) + " is not a number.";
     if (targets[k] != nullptr) *targets[k] = v;
   }
   return {};
@@ -483,33 +520,6 @@ bool cif_residue_number(const std::vector<std::string>& w, int seq, int auth, lo
   return true;
 }
 
-std::vector<std::string> cif_words(std::string_view line) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (i < n) {
-    while (i < n && blank(line[i])) ++i;
-    if (i >= n) break;
-    const char q = line[i];
-    if (q == '\'' || q == '"') {
-      // Runs to the closing quote that a blank or the end of the line follows.
-      std::size_t j = i + 1;
-      while (j < n && !(line[j] == q && (j + 1 == n || blank(line[j + 1])))) ++j;
-      if (j < n) {
-        words.emplace_back(line.substr(i + 1, j - i - 1));
-        i = j + 1;
-        continue;
-      }
-    }
-    std::size_t j = i;
-    while (j < n && !blank(line[j])) ++j;
-    words.emplace_back(line.substr(i, j - i));
-    i = j;
-  }
-  return words;
-}
-
 double gettf(std::string_view line) {
   std::size_t p = line.find("f=");
   std::size_t start;
@@ -540,20 +550,28 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   const bool first_call = next == 0;
   if (first_call) {
     file.ntags = 0;
-    for (int& c : file.column) c = 0;
+    file.column.fill(0);
+    file.atom_loop = false;
+    file.new_loop = false;
+    file.cif = format == 4 ? std::make_unique<star::Parser>(in, star::Options::by_line(star::Options::mmcif()))
+                           : nullptr;
     file.ntftab = 0;
     file.counter = 1;
     file.nhetskip = 0;
-    file.group_col = 0;
-    file.ins_col = 0;
-    file.auth_seq_col = 0;
-    file.auth_comp_col = 0;
     file.found.clear();
   } else {
     ++file.counter;
   }
   int count = first_call ? 0 : next;
   next = -1;
+  // The parser is the file's until a call finds no structure after its own
+  // (or fails).
+  struct Release {
+    const int& next;
+    ~Release() {
+      if (next < 0) file.cif.reset();
+    }
+  } release{next};
   tf = 0.0;
   char remembered = ' ';
   int previous = 0;
@@ -566,9 +584,22 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   int last_residue = 0;
   std::size_t nfound = 0;  // atom lookups in this structure
   int records = 0;         // atom records (lines, rows) of this structure
+  std::vector<std::string> w;  // mmCIF: the values of the row
 
   while (true) {
-    if (use_held) {
+    if (format == 4) {
+      if (use_held) {
+        line = file.line;
+        w = std::move(file.held);
+        use_held = false;
+      } else {
+        bool bad = false;
+        if (!next_atom_row(in, w, count, line, records > 0 || !first_call, bad)) {
+          if (bad) return read_error(count + 1, "");
+          break;
+        }
+      }
+    } else if (use_held) {
       line = file.line;
       use_held = false;
     } else {
@@ -630,35 +661,12 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         if (file.counter == 1) ++file.nhetskip;
       }
     } else {
-      const std::string text = left_adjust(line);
-      if (text == "loop_") {
-        file.ntags = 0;
-        continue;
-      }
-      if (text.rfind("_atom_site.", 0) == 0) {
-        ++file.ntags;
-        for (int c = 0; c < ncolumns; ++c) {
-          if (text == cif_tags[c]) file.column[c] = file.ntags;
-        }
-        if (text == "_atom_site.group_PDB") file.group_col = file.ntags;
-        if (text == "_atom_site.pdbx_PDB_ins_code") file.ins_col = file.ntags;
-        if (text == "_atom_site.auth_seq_id") file.auth_seq_col = file.ntags;
-        if (text == "_atom_site.auth_comp_id") file.auth_comp_col = file.ntags;
-        continue;
-      }
-      if (file.ntags == 0) continue;
       // Without the group_PDB column every row of the atom_site loop is an
-      // atom, up to the line that ends the loop.
-      if (file.group_col == 0 && (text[0] == '#' || text[0] == '_' || text.rfind("loop_", 0) == 0 ||
-                                  text.rfind("data_", 0) == 0 || text.rfind("save_", 0) == 0)) {
-        if (records > 0 || !first_call) break;
-        continue;
-      }
-      const std::vector<std::string> w = cif_words(text);
-      if (w.empty()) continue;
-      const std::string group =
-          file.group_col == 0 ? std::string("ATOM")
-                              : static_cast<int>(w.size()) >= file.group_col ? w[file.group_col - 1] : std::string();
+      // atom.
+      const int group_col = file.column[atom_site::group_PDB];
+      const std::string group = group_col == 0                              ? std::string("ATOM")
+                                : static_cast<int>(w.size()) >= group_col ? w[group_col - 1]
+                                                                          : std::string();
       if (group != "ATOM" && !(hetatm && group == "HETATM")) {
         if (group == "HETATM") {
           // A ligand or ion of this model: skipped, the models after it are
@@ -670,8 +678,9 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
       }
       int largest = 0;
       std::string why;
-      for (int c = 0; c < ncolumns; ++c) {
-        if (file.column[c] == 0 && why.empty()) why = "The atom_site loop has no item " + std::string(cif_tags[c]) + ".";
+      for (int c = 0; c < atom_site::required; ++c) {
+        if (file.column[c] == 0 && why.empty())
+          why = "The atom_site loop has no item " + atom_site::tag(static_cast<atom_site::Item>(c)) + ".";
         largest = std::max(largest, file.column[c]);
       }
       if (why.empty() && static_cast<int>(w.size()) < largest)
@@ -714,6 +723,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     if (endmdl || (r != previous && seen(r) && a.alt == ' ')) {
       next = count;
       file.line = line;
+      if (format == 4) file.held = std::move(w);
       break;
     }
     previous = r;

@@ -2,6 +2,7 @@
 // mmCIF. One call reads one structure into the current structure.
 #pragma once
 
+#include <array>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -37,10 +38,25 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
 // the line has none or it does not read.
 double gettf(std::string_view line);
 
-// Words of an mmCIF line: blank-separated, a word that begins with a single
-// or double quote runs to the matching quote followed by a blank or the end
-// of the line and is returned without its quotes.
-std::vector<std::string> cif_words(std::string_view line);
+// The items of the mmCIF atom_site loop that the coordinate and sequence
+// readers use, by their tag names: the first eleven the coordinate reader
+// needs. A loop's columns for them (from 1; 0: not in the loop) come from
+// star::loop_columns with the category "atom_site".
+namespace atom_site {
+enum Item : unsigned char {
+  label_atom_id, label_alt_id, label_comp_id, label_asym_id, label_entity_id, label_seq_id,
+  Cartn_x, Cartn_y, Cartn_z, occupancy, B_iso_or_equiv,
+  group_PDB, pdbx_PDB_ins_code, auth_seq_id, auth_comp_id, pdbx_PDB_model_num, count
+};
+inline constexpr int required = B_iso_or_equiv + 1;
+inline constexpr std::string_view items[count] = {
+    "label_atom_id", "label_alt_id", "label_comp_id", "label_asym_id", "label_entity_id", "label_seq_id",
+    "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv",
+    "group_PDB", "pdbx_PDB_ins_code", "auth_seq_id", "auth_comp_id", "pdbx_PDB_model_num"};
+using Columns = std::array<int, count>;
+// The tag of an item, for messages: "_atom_site.Cartn_x".
+inline std::string tag(Item i) { return "_atom_site." + std::string(items[i]); }
+}  // namespace atom_site
 
 // Word col (counted from 1) of the mmCIF row w where the row gives a value
 // there: "" for col 0 (no such column), a short row, "?" and ".".

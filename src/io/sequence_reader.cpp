@@ -1,6 +1,7 @@
 #include "io/sequence_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "interpreter/results.h"
 #include "io/coordinate_reader.h"
 #include "io/read_command.h"
+#include "io/star_syntax.h"
 #include "molecule/build.h"
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
@@ -28,17 +30,23 @@ namespace {
 
 using namespace quarndata;
 
-// Reads the next line as the readers hold it: cut to 200 characters,
-// control characters as blanks, "#" and what follows as blanks.
-// hashed tells whether the line held a "#".
-bool next_line(std::istream& in, std::string& line, int& count, bool* hashed = nullptr) {
-  if (!std::getline(in, line)) return false;
-  ++count;
+// A line as the readers hold it: cut to 200 characters, control characters
+// as blanks, "#" and what follows as blanks. True when it held a "#".
+bool hold(std::string& line) {
   if (line.size() > 200) line.resize(200);
   blank_controls(line);
   const auto hash = line.find('#');
-  if (hashed != nullptr) *hashed = hash != std::string::npos;
   if (hash != std::string::npos) line.replace(hash, std::string::npos, line.size() - hash, ' ');
+  return hash != std::string::npos;
+}
+
+// Reads the next line as the readers hold it; hashed tells whether the
+// line held a "#".
+bool next_line(std::istream& in, std::string& line, int& count, bool* hashed = nullptr) {
+  if (!std::getline(in, line)) return false;
+  ++count;
+  const bool hash = hold(line);
+  if (hashed != nullptr) *hashed = hash;
   return true;
 }
 
@@ -349,6 +357,120 @@ bool word_int(const std::string& w, long long& v) {
   return true;
 }
 
+// The residues of an mmCIF file: the rows of its atom_site loop, up to the
+// end of the loop (or a row of another model), and the cis peptide bonds of
+// a struct_mon_prot_cis loop before it. The syntax layer reads the file
+// (rows by line); the loops are found by their tags, and a comment or blank
+// line among the rows ends nothing (CIF allows them anywhere).
+Step cif_records(std::istream& in, Extract& x, bool hetatm) {
+  using namespace atom_site;
+  star::Parser p(in, star::Options::by_line(star::Options::mmcif()));
+  // The loop being read (struct_mon_prot_cis, atom_site or another); its
+  // columns are taken at its first row.
+  enum class Loop { other, cis, atoms } loop = Loop::other;
+  bool first_row = false;
+  Columns col{};
+  constexpr std::string_view cis_items[] = {"pdbx_label_seq_id_2", "pdbx_label_asym_id_2", "pdbx_auth_seq_id_2",
+                                            "pdbx_PDB_ins_code_2"};
+  std::array<int, 4> cis_col{};
+  bool atom_rows = false;  // an atom row of the atom_site loop was read
+  bool have_model = false;
+  long long model0 = 0;
+  std::vector<std::string> w;
+  std::string line;
+  for (;;) {
+    star::Item& e = p.next();
+    if (e.kind == star::Event::end) break;
+    if (e.kind == star::Event::loop_start) {
+      loop = Loop::other;
+      first_row = true;
+      continue;
+    }
+    if (e.kind == star::Event::loop_end) {
+      if (loop == Loop::atoms && atom_rows) return Step::stop;
+      loop = Loop::other;
+      first_row = false;
+      continue;
+    }
+    if (e.kind != star::Event::loop_row) continue;
+    if (first_row) {
+      first_row = false;
+      if (star::loop_columns(p.tags(), "atom_site", items, col)) loop = Loop::atoms;
+      else if (star::loop_columns(p.tags(), "struct_mon_prot_cis", cis_items, cis_col)) loop = Loop::cis;
+    }
+    if (loop == Loop::other) continue;
+    w.resize(e.values.size());
+    for (std::size_t i = 0; i < w.size(); ++i) w[i].swap(e.values[i].text);
+    const int count = e.line;
+    line = e.text;
+    hold(line);
+    const int ncol = static_cast<int>(p.tags().size());
+    if (loop == Loop::cis) {
+      // A cis peptide bond before the residue of the second label: that
+      // residue is marked cis (as by CISPEP records).
+      const auto [cis_seq, cis_asym, cis_auth, cis_ins] = cis_col;
+      if (cis_seq == 0 || static_cast<int>(w.size()) < std::max({ncol, cis_seq, cis_asym})) {
+        line_error(count, line);
+        return Step::error;
+      }
+      long long number = 0;
+      if (!word_int(w[cis_seq - 1], number)) {
+        line_error(count, line);
+        return Step::error;
+      }
+      const char chain = cis_asym > 0 && !w[cis_asym - 1].empty() ? w[cis_asym - 1][0] : 'A';
+      x.cispep.push_back(residue_key(chain, number, cif_insertion(w, cis_seq, cis_auth, cis_ins)));
+      continue;
+    }
+    // Without the group_PDB column every row of the atom_site loop is an
+    // atom.
+    if (col[group_PDB] > 0) {
+      const std::string group = static_cast<int>(w.size()) >= col[group_PDB] ? w[col[group_PDB] - 1] : std::string();
+      if (group != "ATOM" && !(hetatm && group == "HETATM")) continue;
+    }
+    atom_rows = true;
+    // A row that does not read: the line, then the reason.
+    const auto row_error = [&](const std::string& why) {
+      line_error(count, line);
+      errmsg(why);
+      return Step::error;
+    };
+    if (col[label_comp_id] == 0 || col[label_seq_id] == 0)
+      return row_error("The atom_site loop has no item " + tag(col[label_comp_id] == 0 ? label_comp_id : label_seq_id) +
+                       ".");
+    const int largest = std::max({col[label_comp_id], col[label_asym_id], col[label_seq_id], col[pdbx_PDB_model_num]});
+    if (static_cast<int>(w.size()) < largest)
+      return row_error("The row has " + plural(static_cast<int>(w.size()), "value") + " for " + intp(ncol) + " items.");
+    long long number = 0, model = 1;
+    std::string why;
+    if (!cif_residue_number(w, col[label_seq_id], col[auth_seq_id], number, why)) return row_error(why);
+    if (col[pdbx_PDB_model_num] > 0 && !word_int(w[col[pdbx_PDB_model_num] - 1], model))
+      return row_error("The model number " + strq(w[col[pdbx_PDB_model_num] - 1]) +
+                       " (pdbx_PDB_model_num) is not an integer.");
+    if (!have_model) {
+      have_model = true;
+      model0 = model;
+    } else if (model != model0) {
+      return Step::stop;
+    }
+    const int asym = col[label_asym_id];
+    const char chain = asym > 0 && !w[asym - 1].empty() ? w[asym - 1][0] : 'A';
+    // An insertion code counts where the label numbers are the author's
+    // (as the coordinate reader takes them).
+    const char insertion = cif_insertion(w, col[label_seq_id], col[auth_seq_id], col[pdbx_PDB_ins_code]);
+    // The author's residue name where it is given in full (HISD+, CYSS).
+    std::string_view name = cif_value(w, col[auth_comp_id]);
+    if (name.empty()) name = w[col[label_comp_id] - 1];
+    const Step s = add_residue(x, chain, number, name, count, line, insertion);
+    if (s != Step::next) return s;
+  }
+  if (in.bad()) {
+    line_error(p.lines_read() + 1, "");
+    return Step::error;
+  }
+  return Step::stop;
+}
+
 }  // namespace
 
 void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, int mode,
@@ -364,20 +486,10 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   std::string line;
   int count = 0;
   bool hashed = false;
-  // mmCIF loop state.
-  bool in_loop = false;
-  int ncol = 0, col_comp = 0, col_asym = 0, col_seq = 0, col_model = 0, col_group = 0, col_ins = 0, col_auth = 0,
-      col_auth_comp = 0;
-  bool atom_rows = false;  // an atom row of the atom_site loop was read
-  // The loop struct_mon_prot_cis: its columns (0 none) and whether its rows
-  // are being read.
-  int cis_ncol = 0, cis_seq = 0, cis_asym = 0, cis_auth = 0, cis_ins = 0;
-  bool cis_rows = false;
-  bool have_model = false;
-  long long model0 = 0;
   Array<Str<20>> words(1, 7);
 
-  while (next_line(in, line, count, &hashed)) {
+  if (format == 4 && cif_records(in, x, hetatm) == Step::error) return;
+  while (format != 4 && next_line(in, line, count, &hashed)) {
     if (format == 0) {
       if (count > 1 && hashed) break;
       int n = 0;
@@ -412,111 +524,6 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
       cis(nr) = false;
     } else if (format == 2 || format == 3) {
       const Step s = pdb_record(x, hetatm, count, line);
-      if (s == Step::error) return;
-      if (s == Step::stop) break;
-    } else {
-      const std::string text(trim(line));
-      if (text.empty()) {
-        if (ncol > 0) break;
-        in_loop = false;
-        cis_rows = false;
-        continue;
-      }
-      if (text == "loop_") {
-        in_loop = true;
-        ncol = 0;
-        cis_ncol = 0;
-        cis_rows = false;
-        continue;
-      }
-      // A cis peptide bond before the residue of the second label: that
-      // residue is marked cis (as by CISPEP records).
-      if (in_loop && ncol == 0 && text.rfind("_struct_mon_prot_cis.", 0) == 0) {
-        const std::string item = text.substr(21);
-        ++cis_ncol;
-        if (item == "pdbx_label_seq_id_2") cis_seq = cis_ncol;
-        if (item == "pdbx_label_asym_id_2") cis_asym = cis_ncol;
-        if (item == "pdbx_auth_seq_id_2") cis_auth = cis_ncol;
-        if (item == "pdbx_PDB_ins_code_2") cis_ins = cis_ncol;
-        cis_rows = true;
-        continue;
-      }
-      if (cis_rows && ncol == 0) {
-        if (text[0] == '#' || text[0] == '_' || text.rfind("data_", 0) == 0 || text.rfind("save_", 0) == 0) {
-          cis_rows = false;
-          in_loop = false;
-          continue;
-        }
-        const std::vector<std::string> w = cif_words(text);
-        if (cis_seq == 0 || static_cast<int>(w.size()) < std::max({cis_ncol, cis_seq, cis_asym})) {
-          return line_error(count, line);
-        }
-        long long number = 0;
-        if (!word_int(w[cis_seq - 1], number)) return line_error(count, line);
-        const char chain = cis_asym > 0 && !w[cis_asym - 1].empty() ? w[cis_asym - 1][0] : 'A';
-        x.cispep.push_back(residue_key(chain, number, cif_insertion(w, cis_seq, cis_auth, cis_ins)));
-        continue;
-      }
-      if (in_loop && text.rfind("_atom_site.", 0) == 0) {
-        ++ncol;
-        const std::string item = text.substr(11);
-        if (item == "label_comp_id") col_comp = ncol;
-        if (item == "label_asym_id") col_asym = ncol;
-        if (item == "label_seq_id") col_seq = ncol;
-        if (item == "pdbx_PDB_model_num") col_model = ncol;
-        if (item == "group_PDB") col_group = ncol;
-        if (item == "pdbx_PDB_ins_code") col_ins = ncol;
-        if (item == "auth_seq_id") col_auth = ncol;
-        if (item == "auth_comp_id") col_auth_comp = ncol;
-        continue;
-      }
-      if (ncol == 0) continue;
-      // Without the group_PDB column every row of the atom_site loop is an
-      // atom, up to the line that ends the loop.
-      if (col_group == 0 && (text[0] == '#' || text[0] == '_' || text.rfind("loop_", 0) == 0 ||
-                             text.rfind("data_", 0) == 0 || text.rfind("save_", 0) == 0)) {
-        if (atom_rows) break;
-        continue;
-      }
-      // Quoted words are unquoted, so that the column count holds for them.
-      const std::vector<std::string> w = cif_words(text);
-      if (col_group > 0) {
-        const std::string group = static_cast<int>(w.size()) >= col_group ? w[col_group - 1] : std::string();
-        if (group != "ATOM" && !(hetatm && group == "HETATM")) continue;
-      }
-      atom_rows = true;
-      // A row that does not read: the line, then the reason.
-      const auto row_error = [&](const std::string& why) {
-        line_error(count, line);
-        errmsg(why);
-      };
-      if (col_comp == 0 || col_seq == 0) {
-        return row_error(std::string("The atom_site loop has no item _atom_site.") +
-                         (col_comp == 0 ? "label_comp_id." : "label_seq_id."));
-      }
-      const int largest = std::max({col_comp, col_asym, col_seq, col_model});
-      if (static_cast<int>(w.size()) < largest)
-        return row_error("The row has " + plural(static_cast<int>(w.size()), "value") + " for " + intp(ncol) +
-                         " items.");
-      long long number = 0, model = 1;
-      std::string why;
-      if (!cif_residue_number(w, col_seq, col_auth, number, why)) return row_error(why);
-      if (col_model > 0 && !word_int(w[col_model - 1], model))
-        return row_error("The model number " + strq(w[col_model - 1]) + " (pdbx_PDB_model_num) is not an integer.");
-      if (!have_model) {
-        have_model = true;
-        model0 = model;
-      } else if (model != model0) {
-        break;
-      }
-      const char chain = col_asym > 0 && !w[col_asym - 1].empty() ? w[col_asym - 1][0] : 'A';
-      // An insertion code counts where the label numbers are the author's
-      // (as the coordinate reader takes them).
-      const char insertion = cif_insertion(w, col_seq, col_auth, col_ins);
-      // The author's residue name where it is given in full (HISD+, CYSS).
-      std::string_view name = cif_value(w, col_auth_comp);
-      if (name.empty()) name = w[col_comp - 1];
-      const Step s = add_residue(x, chain, number, name, count, line, insertion);
       if (s == Step::error) return;
       if (s == Step::stop) break;
     }

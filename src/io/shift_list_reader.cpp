@@ -4,11 +4,14 @@
 // NMRView: "residue.atom shift" per line; the entry number of a line is the
 // atom's own index (negated for an unassigned shift), so that repeated atoms
 // and additions follow the rules of the other kinds.
-// NMR-STAR: the tags of a loop fix the columns of the values; only complete
-// shift loops (entry, shift, spread, atom and a residue column) and, for
-// version 2.1, residue loops (sequence code, label and author code, which
-// map sequence codes to author numbers) are read; everything else is passed
-// over.
+// NMR-STAR: read through the STAR syntax layer (io/star_syntax; NMR-STAR's
+// options, rows by line, so that a row that lost a value spoils no other);
+// the tags of a loop fix the columns of the values; only complete shift
+// loops (entry, shift, spread, atom and a residue column) and, for version
+// 2.1, residue loops (sequence code, label and author code, which map
+// sequence codes to author numbers) are read; everything else, quoted
+// values and text fields included, is passed over. Damage to the syntax
+// within such a loop is a bad line.
 //
 // A shift above 900 ppm in magnitude marks an unassigned entry: it is stored
 // with a negative entry number and its names are looked up silently.
@@ -24,8 +27,8 @@
 //   that it never counts as a shift.
 // - Members of a pseudo atom that all have no entry leave the pseudo atom
 //   as it is.
-// - Enclosing double quotes are removed from an NMR-STAR atom name before
-//   it is cut to 8 characters.
+// - NMR-STAR values in quotes ("HB2", 'H5'') are unquoted before an atom
+//   name is cut to 8 characters; a row's first 25 values are read.
 // - NMR-STAR 3.1 rows whose author atom name is the library name of the
 //   pseudo atom of their atom (the rows HB1, HB2, HB3 with QB) and that
 //   all give one shift and spread are one shift of the pseudo atom, as the
@@ -44,6 +47,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
+#include "io/star_syntax.h"
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
@@ -69,16 +73,19 @@ constexpr int kElements = 110;
 
 using Word = Str<80>;
 
-// The next line as the reader holds it: at most 200 characters, control
-// characters as blanks, "#" and what follows as blanks. raw keeps the line
-// before the comment is removed, for messages.
+// A line as the reader holds it for messages: at most 200 characters,
+// control characters as blanks.
+void hold(std::string& raw) {
+  if (raw.size() > 200) raw.resize(200);
+  blank_controls(raw);
+}
+
+// The next line as the reader holds it, and as line with "#" and what
+// follows as blanks. raw keeps the line before the comment is removed.
 bool next_line(std::istream& in, std::string& raw, std::string& line, int& count) {
   if (!std::getline(in, raw)) return false;
   ++count;
-  if (raw.size() > 200) raw.resize(200);
-  for (char& c : raw) {
-    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-  }
+  hold(raw);
   line = raw;
   const std::size_t hash = line.find('#');
   if (hash != std::string::npos) line.replace(hash, std::string::npos, line.size() - hash, ' ');
@@ -97,11 +104,6 @@ bool bad_line(int count, std::string_view raw, int unknown) {
   }
   if (unknown == 1) wrnmsg(text);
   return false;
-}
-
-std::string unquoted(std::string_view w) {
-  if (w.size() >= 2 && w.front() == '"' && w.back() == '"') w = w.substr(1, w.size() - 2);
-  return std::string(w);
 }
 
 // Residue and atom of a line; 0 when the line is to be skipped. stop is
@@ -203,36 +205,26 @@ class ShiftListReader {
         diff_(1, std::max<int>(q::na, 1)), tol_(1, std::max<int>(q::na, 1)) {
     diff_.fill(kNoDifference);
     tol_.fill(0.0);
-    if (kind_ != kShiftNmrStar) {
-      cols_ = Columns{1, 2, 3, 4, 5, 5, 0, 0};
-      ntag_ = 1;
-    }
+    if (kind_ != kShiftNmrStar) cols_ = Columns{1, 2, 3, 4, 5, 5, 0, 0};
   }
 
   void read(std::istream& in, int& count) {
     count = 0;
     start();
-    Array<Word> w(1, kMaxWords);
-    std::string raw, line;
-    int nline = 0;
-    while (next_line(in, raw, line, nline)) {
-      if (kind_ == kShiftNmrStar) {
-        line = std::string(triml(line));
-        if (!star_data_line(line)) continue;
+    if (kind_ == kShiftNmrStar) {
+      if (!read_star(in, count)) return;
+    } else {
+      Array<Word> w(1, kMaxWords);
+      std::string raw, line;
+      int nline = 0;
+      while (next_line(in, raw, line, nline)) {
+        if (lenstr(line) == 0) continue;
+        int nw = 0;
+        ssplit(line, w, nw, kMaxWords);
+        const Outcome o = shift_line(w, nw, count);
+        if (o == Outcome::stop) return;
+        if (o == Outcome::bad && bad_line(nline, raw, unknown_)) return;
       }
-      if (lenstr(line) == 0) continue;
-      int nw = 0;
-      ssplit(line, w, nw, kMaxWords);
-      const bool residues = kind_ == kShiftNmrStar && cols_.value == 0;
-      const Outcome o = residues ? residue_pair(w, nw) : shift_line(w, nw, count);
-      if (o == Outcome::stop) return;
-      if (o == Outcome::bad && bad_line(nline, raw, unknown_)) return;
-    }
-    // Every loop of an NMR-STAR file ends with "stop_": a file that ends
-    // inside a loop has lost its end.
-    if (kind_ == kShiftNmrStar && ntag_ >= 0) {
-      errmsg("Unexpected end of file inside a loop.");
-      return;
     }
     // A file without a shift loop (a file of another kind read by mistake)
     // must not empty the list.
@@ -277,28 +269,72 @@ class ShiftListReader {
     }
   }
 
-  // NMR-STAR loop structure; true when the line is a data row of a loop
-  // that the reader uses.
-  bool star_data_line(std::string_view line) {
-    const std::string_view first = line.substr(0, line.find(' '));
-    if (first == "loop_") {
-      cols_ = Columns{};
-      ntag_ = 0;
-      return false;
+  // NMR-STAR: the rows of the shift and residue loops. False when the
+  // reading stops.
+  bool read_star(std::istream& in, int& count) {
+    star::Parser p(in, star::Options::by_line(star::Options::nmr_star()));
+    Array<Word> w(1, kMaxWords);
+    bool used = false;     // the loop being read is a shift or residue loop
+    bool columns = false;  // its columns are taken
+    int last_bad = 0;      // the line of the last bad line reported
+    std::string raw;
+    // A bad line, reported once; true when the reading must stop.
+    const auto bad = [&](const star::Item& e) {
+      if (e.line == last_bad) return false;
+      last_bad = e.line;
+      raw = e.text;
+      hold(raw);
+      return bad_line(e.line, raw, unknown_);
+    };
+    for (;;) {
+      star::Item& e = p.next();
+      switch (e.kind) {
+        case star::Event::loop_start:
+          cols_ = Columns{};
+          columns = false;
+          used = false;
+          break;
+        case star::Event::loop_row: {
+          if (!columns) {
+            used = take_columns(p.tags());
+            columns = true;
+          }
+          if (!used) break;
+          const int nw = std::min(static_cast<int>(e.values.size()), kMaxWords);
+          for (int k = 1; k <= nw; ++k) w(k) = e.values[static_cast<std::size_t>(k - 1)].text;
+          const Outcome o = cols_.value == 0 ? residue_pair(w, nw) : shift_line(w, nw, count);
+          if (o == Outcome::stop) return false;
+          if (o == Outcome::bad && bad(e)) return false;
+          break;
+        }
+        case star::Event::loop_end:
+          if (!columns) take_columns(p.tags());
+          if (shift_columns()) shift_loop_ = true;
+          used = false;
+          break;
+        case star::Event::damage:
+          if (used && bad(e)) return false;
+          break;
+        case star::Event::end:
+          // Every loop of an NMR-STAR file ends with "stop_": a file that
+          // ends inside a loop has lost its end.
+          if (p.in_loop()) {
+            errmsg("Unexpected end of file inside a loop.");
+            return false;
+          }
+          return true;
+        default:
+          break;
+      }
     }
-    if (first == "stop_") {
-      if (ntag_ > 0 && shift_columns()) shift_loop_ = true;
-      ntag_ = -1;
-      return false;
+  }
+
+  // The columns of the loop whose tags are given; true when it is a shift
+  // loop or a residue loop (version 2.1).
+  bool take_columns(const std::vector<std::string>& tags) {
+    for (const Tag& t : kTags) {
+      if (const int c = star::column(tags, t.text); c > 0) cols_.*t.column = c;
     }
-    if (ntag_ < 0 || lenstr(line) == 0) return false;
-    if (line[0] == '_') {
-      ++ntag_;
-      for (const Tag& t : kTags)
-        if (trimr(line) == t.text) cols_.*t.column = ntag_;
-      return false;
-    }
-    if (ntag_ == 0) return false;
     const bool residues = cols_.sequence > 0 && cols_.label > 0 && cols_.author > 0;
     return (residues && cols_.value == 0) || shift_columns();
   }
@@ -374,7 +410,7 @@ class ShiftListReader {
       entry = static_cast<int>(*e);
       value = *v;
       spread = *d;
-      name = fit(unquoted(w(cols_.atom).str()), 8);
+      name = fit(w(cols_.atom).str(), 8);
       residue = residue_text(w, nw);
       if (residue.empty()) return Outcome::bad;
     }
@@ -430,7 +466,7 @@ class ShiftListReader {
     // each of its atoms. Other author names (HB, MB of deposited lists)
     // keep their rows apart.
     if (kind_ == kShiftNmrStar && cols_.auth_atom > 0 && entry > 0 && cols_.auth_atom <= nw) {
-      const std::string author = fit(unquoted(w(cols_.auth_atom).str()), 8);
+      const std::string author = fit(w(cols_.auth_atom).str(), 8);
       for (int p = q::iaq(a); p > 0 && !txteq(author, name); p = q::iaq(p)) {
         if (q::iael(p) == 0 && txteq(q::anam(p).str(), author)) {
           groups_[p].push_back(a);
@@ -552,7 +588,6 @@ class ShiftListReader {
   int l_;
   bool index_;
   Columns cols_;
-  int ntag_ = -1;
   bool shift_loop_ = false;  // a loop with the shift columns was read (NMR-STAR)
   std::vector<std::pair<Str<6>, Str<6>>> resmap_;
   std::vector<std::string> chains_;  // chain parts of the molecule, in order

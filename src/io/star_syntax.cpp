@@ -36,7 +36,8 @@ Parser::Parser(std::istream& in, Options options) : in_(in), opt_(options) {}
 // ---- Lines and words ---------------------------------------------------
 
 bool Parser::read_line() {
-  std::string text;
+  // The storage of a line no longer kept is used again.
+  std::string text = std::move(spare_);
   if (eof_ || !std::getline(in_, text)) {
     eof_ = true;
     have_line_ = false;
@@ -51,7 +52,10 @@ bool Parser::read_line() {
   if (pending_tag_) keep = std::min(keep, tag_item_.line);
   if (!groups_.empty() && !groups_.front().values.empty()) keep = std::min(keep, groups_.front().values.front().line);
   if (!flat_.empty()) keep = std::min(keep, flat_.front().line);
-  while (!recent_.empty() && recent_.front().first < keep) recent_.pop_front();
+  while (!recent_.empty() && recent_.front().first < keep) {
+    spare_ = std::move(recent_.front().second);
+    recent_.pop_front();
+  }
   // The line is kept where events name it (a deque keeps its elements in
   // place).
   recent_.emplace_back(line_no_, std::move(text));
@@ -194,6 +198,12 @@ void Parser::flush_rows(bool all) {
     while (!groups_.empty() && n > 0) {
       std::vector<Value>& first = groups_.front().values;
       const std::size_t g = first.size();
+      if (g == n) {
+        // One row on its line, the common case.
+        emit_row(std::move(first));
+        groups_.pop_front();
+        continue;
+      }
       if (g > 0 && g % n == 0) {
         // Whole rows on one line.
         for (std::size_t k = 0; k < g; k += n) {
@@ -286,8 +296,11 @@ void Parser::handle(Token& t) {
     return;
   }
   const std::string& w = t.value.text;
+  const bool block_word = t.kind == Token::Kind::keyword && (keyword(w, "data_") || keyword(w, "global_"));
+  // What comes before the first block, read as if one had begun.
+  if (!in_block_ && !block_word && opt_.implied_block) in_block_ = true;
   if (!in_block_) {
-    if (t.kind == Token::Kind::keyword && (keyword(w, "data_") || keyword(w, "global_"))) {
+    if (block_word) {
       in_block_ = true;
       Item item;
       item.kind = keyword(w, "data_") ? Event::data_block : Event::global_block;
@@ -421,8 +434,27 @@ Item& Parser::next() {
   }
   current_ = std::move(out_.front());
   out_.pop_front();
+  if (current_.kind == Event::loop_start) given_tags_.clear();
+  if (current_.kind == Event::loop_tag) given_tags_.push_back(current_.name);
   if (current_.kind == Event::end && out_.empty()) out_.push_back(current_);
   return current_;
+}
+
+int column(const std::vector<std::string>& loop_tags, std::string_view tag) {
+  for (std::size_t i = 0; i < loop_tags.size(); ++i) {
+    if (loop_tags[i] == tag) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+bool loop_columns(const std::vector<std::string>& loop_tags, std::string_view category,
+                  std::span<const std::string_view> items, std::span<int> columns) {
+  const std::string prefix = "_" + std::string(category) + ".";
+  const bool of = std::any_of(loop_tags.begin(), loop_tags.end(),
+                              [&](const std::string& t) { return t.starts_with(prefix); });
+  for (std::size_t k = 0; k < items.size() && k < columns.size(); ++k)
+    columns[k] = of ? column(loop_tags, prefix + std::string(items[k])) : 0;
+  return of;
 }
 
 }  // namespace quarn::star

@@ -22,7 +22,8 @@
 //
 // What breaks the syntax is an event of its own (Event::damage, with the
 // line and what is wrong); the parser then goes on with the next word, so
-// that the reader decides whether to stop.
+// that the reader decides whether to stop. A reader finds the loops it
+// uses, and their columns, by their tags (loop_columns, column).
 //
 // Deliberate deviations, chosen by the options (presets for NEF, mmCIF
 // and NMR-STAR below):
@@ -41,10 +42,17 @@
 // - frames = false (mmCIF): "save_" words are damage.
 // - lenient_quotes (mmCIF as programs write it): a quote without its
 //   closing quote on the line begins a plain word instead of being damage.
+// - implied_block (the mmCIF and NMR-STAR readers): what comes before the
+//   first data block is read as if a block had begun (lists cut from an
+//   entry without its "data_" line).
+// The coordinate, sequence and shift-list readers read mmCIF and NMR-STAR
+// rows by line as well, with a block implied (Options::by_line), so that a
+// row that lost a value spoils no other row.
 #pragma once
 
 #include <deque>
 #include <istream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,10 +80,17 @@ struct Options {
   bool loops_end_at_stop = false;
   bool frames = true;
   bool lenient_quotes = false;
+  bool implied_block = false;
 
-  static Options nef() { return {true, true, true, true, false}; }
-  static Options mmcif() { return {false, false, false, false, true}; }
-  static Options nmr_star() { return {false, false, true, true, false}; }
+  static Options nef() { return {true, true, true, true, false, false}; }
+  static Options mmcif() { return {false, false, false, false, true, false}; }
+  static Options nmr_star() { return {false, false, true, true, false, false}; }
+  // A preset as the coordinate, sequence and shift-list readers read it.
+  static Options by_line(Options o) {
+    o.rows_by_line = true;
+    o.implied_block = true;
+    return o;
+  }
 };
 
 enum class Event : unsigned char {
@@ -139,8 +154,9 @@ class Parser {
   bool in_block() const { return in_block_; }
   bool in_frame() const { return in_frame_; }
   bool in_loop() const { return state_ != Loop::none; }
-  // Tags of the current loop, as its loop_tag events gave them.
-  const std::vector<std::string>& tags() const { return tags_; }
+  // Tags of the loop of the events given, as its loop_tag events gave them
+  // (the parser may have read on into the next loop).
+  const std::vector<std::string>& tags() const { return given_tags_; }
 
  private:
   enum class Loop : unsigned char { none, header, rows };
@@ -179,12 +195,14 @@ class Parser {
   bool eof_ = false;
   int token_line_ = 0;  // line of the word being read (0: none)
   std::deque<std::pair<int, std::string>> recent_;  // lines that events still to be given name
+  std::string spare_;  // storage of a line let go
 
   // Structure state.
   bool in_block_ = false;
   bool in_frame_ = false;
   Loop state_ = Loop::none;
   std::vector<std::string> tags_;
+  std::vector<std::string> given_tags_;  // tags of the loop of the events given
   bool pending_tag_ = false;  // a tag waits for its value
   Item tag_item_;             // that tag
   bool skip_value_ = false;   // the value of a tag left out among rows
@@ -197,5 +215,16 @@ class Parser {
   std::deque<Group> groups_;
   std::vector<Value> flat_;
 };
+
+// The column (from 1) of a tag among the tags of a loop (Parser::tags());
+// 0 when the loop lacks it. Tags compare as written.
+int column(const std::vector<std::string>& loop_tags, std::string_view tag);
+
+// The columns of the items of one category that a reader uses: columns[k]
+// is the column of "_<category>.<items[k]>", 0 where the loop lacks it.
+// True when the loop is of the category (a tag of the loop begins
+// "_<category>."); false, every column 0, when it is not.
+bool loop_columns(const std::vector<std::string>& loop_tags, std::string_view category,
+                  std::span<const std::string_view> items, std::span<int> columns);
 
 }  // namespace quarn::star

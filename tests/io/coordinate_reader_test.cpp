@@ -45,16 +45,6 @@ TEST(GetTf, ValueAfterF) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(gettf(c.line), c.value) << c.line;
 }
 
-TEST(CifWords, QuotesAreRemoved) {
-  EXPECT_EQ(cif_words("ATOM 1 C \"C1'\" . DA"),
-            (std::vector<std::string>{"ATOM", "1", "C", "C1'", ".", "DA"}));
-  EXPECT_EQ(cif_words("  'O5''  x'y  \"a b\" 'it''s' end"),
-            (std::vector<std::string>{"O5'", "x'y", "a b", "it''s", "end"}));
-  // A quote inside a word is no delimiter (no doubling rule in CIF); an
-  // unclosed quote is an ordinary word.
-  EXPECT_EQ(cif_words("'open word"), (std::vector<std::string>{"'open", "word"}));
-}
-
 // A molecule of the standard library whose library-built coordinates are
 // written out in the file formats and read back.
 class CoordinateReader : public ::testing::Test {
@@ -330,6 +320,54 @@ TEST_F(CoordinateReader, CifMissingColumn) {
   ASSERT_FALSE(lines_.empty());
   EXPECT_NE(lines_.front().find("Cannot read line " + std::to_string(line_of(text, "ATOM"))),
             std::string::npos);
+}
+
+// mmCIF rows are lines: a row that lost its last values is reported at its
+// own line with its count (the row after it does not lend it values);
+// text fields and quoted values of several words in other categories, before
+// and after the atoms, leave the atoms as they are, and so does a comment
+// among the rows.
+TEST_F(CoordinateReader, CifRowsAreLines) {
+  std::string text = cif_file(1);
+  const int third = line_of(text, "ATOM", 3);
+  std::vector<std::string> lines;
+  std::istringstream split(text);
+  for (std::string l; std::getline(split, l);) lines.push_back(l);
+  std::string& row = lines[static_cast<std::size_t>(third - 1)];
+  row.erase(row.rfind(" 0.00 1"));  // B_iso_or_equiv and the model number
+  std::string cut;
+  for (const std::string& l : lines) cut += l + "\n";
+  std::istringstream in(cut);
+  read(in, 4, 0, 2);
+  EXPECT_TRUE(haverr());
+  ASSERT_GE(lines_.size(), 2u);
+  EXPECT_NE(lines_[0].find("Cannot read line " + std::to_string(third) + ":"), std::string::npos) << lines_[0];
+  EXPECT_EQ(count_lines("The row has 14 values for 16 items."), 1);
+
+  tovrakdata::erflag = false;
+  lines_.clear();
+  const std::string others =
+      "data_test\n_struct.title\n;A title whose lines look like atoms\nloop_\n_atom_site.id\nATOM 1\n;\n"
+      "_exptl.method 'SOLUTION NMR'\n";
+  std::istringstream with(others + text.substr(text.find('\n') + 1) + "_pdbx_nmr_details.text\n;\nATOM 9\n;\n");
+  const Read r = read(with, 4, 0, 2);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(r.next, -1);
+  EXPECT_LT(deviation(), 0.0006);
+
+  // A comment line among the rows ends nothing: every model is read.
+  std::string commented = cif_file(3);
+  const std::size_t at = commented.find("\nATOM", commented.find("\nATOM") + 1);
+  commented.insert(at + 1, "# a comment among the rows\n\n");
+  std::istringstream three(commented);
+  Read m = read(three, 4, 0, 2);
+  int models = 1;
+  while (!haverr() && m.next > 0) {
+    m = read(three, 4, m.next, 2);
+    ++models;
+  }
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(models, 3);
 }
 
 // Own format: three header lines, the first with the target value, then

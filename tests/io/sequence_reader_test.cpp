@@ -125,5 +125,32 @@ TEST_F(SequenceReader, UnknownResidueSkippedByMode) {
   }
 }
 
+// The sequence of an mmCIF file: the atom_site rows through the syntax
+// layer; a cis bond of a struct_mon_prot_cis loop (which the next loop_
+// ends) marks its residue; a comment line among the rows ends nothing, a
+// row of the next model ends the reading; a row that lost its values is an
+// error that drops the sequence.
+TEST_F(SequenceReader, FromMmcifRows) {
+  const std::string head =
+      "data_x\nloop_\n_struct_mon_prot_cis.pdbx_id\n_struct_mon_prot_cis.pdbx_label_seq_id_2\n"
+      "_struct_mon_prot_cis.pdbx_label_asym_id_2\n1 2 A\nloop_\n_atom_site.group_PDB\n"
+      "_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+      "_atom_site.pdbx_PDB_model_num\n";
+  std::istringstream in(head + "ATOM ALX A 1 1\nATOM ALX A 1 1\n# a comment\nATOM 'BLX' A 2 1\n"
+                               "ATOM ALX A 3 1\nATOM ALX A 1 2\nATOM BLX A 4 2\n");
+  extseq(in, 4, "*", false, 0);
+  ASSERT_FALSE(haverr());
+  ASSERT_EQ(q::nr, 3);
+  EXPECT_EQ(numbers(), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(std::string(q::rnam(2)), "BLX");
+  EXPECT_FALSE(q::cis(1));
+  EXPECT_TRUE(q::cis(2));
+
+  std::istringstream cut(head + "ATOM ALX A 1 1\nATOM ALX A\nATOM BLX A 2 1\n");
+  extseq(cut, 4, "*", false, 0);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(q::nr, 0);
+}
+
 }  // namespace
 }  // namespace quarn

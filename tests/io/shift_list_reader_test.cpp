@@ -234,6 +234,38 @@ TEST_F(ShiftListReader, NmrStar3Columns) {
   EXPECT_EQ(said("Illegal residue number B3."), 1);
 }
 
+// NMR-STAR rows are lines: a row that lost a value is a bad line of its own
+// (the rows after it keep their values), and so is damage to the syntax
+// inside the shift loop, reported once per line; quoted values are
+// unquoted, and text fields and quoted words of other loops and items are
+// passed over.
+TEST_F(ShiftListReader, NmrStarRowsAreLines) {
+  const std::string text =
+      "data_x\nsave_entry\n   _Entry.Title\n;\n   loop_\n      _Atom_chem_shift.ID\n"
+      "      _Atom_chem_shift.Seq_ID\n      _Atom_chem_shift.Atom_ID\n      _Atom_chem_shift.Val\n"
+      "      _Atom_chem_shift.Val_err\n      9 1 HA 9.99 0.02\n   stop_\n;\n"
+      "   _Entry.Details 'several words, stop_ among them'\nsave_\n"
+      "save_shifts\n   loop_\n      _Atom_chem_shift.ID\n      _Atom_chem_shift.Seq_ID\n"
+      "      _Atom_chem_shift.Atom_ID\n      _Atom_chem_shift.Val\n      _Atom_chem_shift.Val_err\n\n"
+      "      1 1 'HA' 4.21 0.02\n"    // line 24
+      "      2 2 HA 4.30\n"           // line 25: lost its spread
+      "      3 2 \"H\" 8.10 0.02\n"  // line 26
+      "      _Atom_chem_shift.X 1\n"  // line 27: a tag among the rows
+      "      4 3 HA 'open 0.02\n"     // line 28: a quote that does not close
+      "      5 3 H 7.90 0.02\n"
+      "   stop_\nsave_\n";
+  EXPECT_EQ(read(text, kShiftNmrStar, 1), 3);
+  EXPECT_FALSE(haverr());
+  EXPECT_DOUBLE_EQ(q::shift(atom(1, "HA"), 1), 4.21);
+  EXPECT_EQ(q::iprot(atom(2, "HA"), 1), -999999);
+  EXPECT_DOUBLE_EQ(q::shift(atom(2, "H"), 1), 8.10);
+  EXPECT_EQ(q::iprot(atom(3, "HA"), 1), -999999);
+  EXPECT_DOUBLE_EQ(q::shift(atom(3, "H"), 1), 7.90);
+  EXPECT_EQ(said("Cannot read line "), 3);
+  for (const char* l : {"Cannot read line 25:", "Cannot read line 27:", "Cannot read line 28:"})
+    EXPECT_EQ(said(l), 1) << l;
+}
+
 // Version 2.1: the residue loop maps sequence codes to author numbers for a
 // shift loop that has only sequence codes.
 TEST_F(ShiftListReader, NmrStar21ResidueMap) {

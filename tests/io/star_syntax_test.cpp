@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarn::star {
@@ -267,6 +269,93 @@ TEST(StarSyntax, DamageIsReportedAndReadingGoesOn) {
   // mmCIF has no frames; an unclosed quote there begins a word.
   EXPECT_EQ(events("data_x\nsave_a\n", Options::mmcif())[1], "2 damage save frames are not allowed here");
   EXPECT_EQ(item_value("'C1", Options::mmcif()).text, "'C1");
+}
+
+// mmCIF rows as the coordinate and sequence readers read them (rows by
+// line): quotes are removed where a blank or the end of the line follows
+// the closing one.
+TEST(StarSyntax, MmcifRowValues) {
+  const auto row = [](const std::string& line, int ntags) {
+    std::string text = "loop_\n";
+    for (int k = 1; k <= ntags; ++k) text += "_a.t" + std::to_string(k) + "\n";
+    std::istringstream in(text + line + "\n");
+    Parser p(in, Options::by_line(Options::mmcif()));
+    std::vector<std::string> got;
+    for (;;) {
+      const Item& e = p.next();
+      if (e.kind == Event::end) break;
+      if (e.kind == Event::loop_row)
+        for (const Value& v : e.values) got.push_back(v.text);
+    }
+    return got;
+  };
+  EXPECT_EQ(row("ATOM 1 C \"C1'\" . DA", 6), (std::vector<std::string>{"ATOM", "1", "C", "C1'", ".", "DA"}));
+  EXPECT_EQ(row("  'O5''  x'y  \"a b\" 'it''s' end", 5),
+            (std::vector<std::string>{"O5'", "x'y", "a b", "it''s", "end"}));
+  // A quote inside a word is no delimiter (no doubling rule in CIF); an
+  // unclosed quote is an ordinary word.
+  EXPECT_EQ(row("'open word", 2), (std::vector<std::string>{"'open", "word"}));
+}
+
+// Without its "data_" line a file is read as if a block had begun
+// (implied_block); otherwise the words before the first block are damage.
+TEST(StarSyntax, ImpliedBlock) {
+  const std::string text = "save_f\n_f.a 1\nsave_\n";
+  Options o = Options::nmr_star();
+  o.implied_block = true;
+  EXPECT_EQ(events(text, o), (std::vector<std::string>{"1 frame f", "2 item _f.a = [1]", "3 end-frame", "3 end"}));
+  EXPECT_EQ(events(text, Options::nmr_star())[0], "1 damage the word save_f comes before the first data block");
+  // A data block still opens where it is.
+  EXPECT_EQ(events("data_x\n_a.b 1\n", o)[0], "1 data x");
+}
+
+// The columns a reader takes from a loop's tags: by category and item,
+// wherever they stand; a loop of another category gives none.
+TEST(StarSyntax, LoopColumns) {
+  const std::vector<std::string> site = {"_atom_site.group_PDB", "_atom_site.id", "_atom_site.Cartn_x",
+                                         "_atom_site.label_seq_id"};
+  const std::vector<std::string> other = {"_atom_site_anisotrop.id", "_atom_site_anisotrop.Cartn_x"};
+  constexpr std::string_view items[] = {"label_seq_id", "Cartn_x", "Cartn_y", "group_PDB"};
+  struct Case {
+    const std::vector<std::string>* tags;
+    const char* category;
+    bool of;
+    std::array<int, 4> columns;
+  };
+  const Case cases[] = {
+      {&site, "atom_site", true, {4, 3, 0, 1}},
+      // Another category, one whose name begins like it, none at all.
+      {&site, "entity_poly_seq", false, {0, 0, 0, 0}},
+      {&other, "atom_site", false, {0, 0, 0, 0}},
+      {&other, "atom_site_anisotrop", true, {0, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    std::array<int, 4> got;
+    got.fill(-1);
+    EXPECT_EQ(loop_columns(*c.tags, c.category, items, got), c.of) << c.category;
+    EXPECT_EQ(got, c.columns) << c.category;
+  }
+  // Whole tags compare as written.
+  EXPECT_EQ(column(site, "_atom_site.id"), 2);
+  EXPECT_EQ(column(site, "_atom_site.ID"), 0);
+  EXPECT_EQ(column(site, "_atom_site."), 0);
+}
+
+// The tags of a loop are those of the events given, although the parser
+// has read on into the next loop when it gives a row (rows by line).
+TEST(StarSyntax, TagsFollowTheEvents) {
+  std::istringstream in("data_x\nloop_\n_a.x\n_a.y\n1 2\nloop_\n_b.z\n3\n");
+  Parser p(in, Options::by_line(Options::mmcif()));
+  std::vector<std::string> rows;
+  for (;;) {
+    const Item& e = p.next();
+    if (e.kind == Event::end) break;
+    if (e.kind != Event::loop_row) continue;
+    std::string r;
+    for (const std::string& t : p.tags()) r += t + " ";
+    rows.push_back(r + e.values.front().text);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"_a.x _a.y 1", "_b.z 3"}));
 }
 
 // A frame and loop still open at the end stay open: the reader decides.
