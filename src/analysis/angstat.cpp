@@ -9,6 +9,7 @@
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "support/constants.h"
 
 namespace quarn {
 
@@ -77,9 +78,8 @@ void list() {
 }  // namespace
 
 int angbin(double x) {
-  constexpr double kTwoPi = 6.283185307179586;
-  constexpr double kThreePi = 9.42477796076938;
-  const int b = static_cast<int>(std::fmod(std::fmod(x, kTwoPi) + kThreePi, kTwoPi) * 5.729577951308232) + 1;
+  // Bins of 10 degrees from -180: kDegree / 10 per radian.
+  const int b = static_cast<int>(std::fmod(std::fmod(x, kTwoPi) + 3.0 * kPi, kTwoPi) * (kDegree / 10.0)) + 1;
   return std::min(std::max(b, 1), kBins);
 }
 

@@ -288,7 +288,7 @@ bool two_arguments(std::string_view n, Call& c) {
 double acoviol(int a, double x) {
   double v = std::fmod(x / kDegree, kTwoPi);
   if (v < 0.0) v += kTwoPi;
-  double y = -0.017453292519943295;
+  double y = -1.0 / kDegree;
   const auto circular = [v](double b) {
     double d = std::fabs(b - v);
     if (d > kPi) d = kTwoPi - d;

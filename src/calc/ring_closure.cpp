@@ -17,7 +17,7 @@ namespace qd = quarndata;
 
 namespace {
 
-constexpr double deg = 0.017453292519943295;
+constexpr double deg = 1.0 / kDegree;  // radians per degree
 
 std::vector<RingBound> bounds;
 std::vector<RingPlace> places;

@@ -108,7 +108,6 @@ inline Array2<double> shiftr;    // (atoms, lists) reference shift (999.0 = none
 // negative entry number) in every reader and writer.
 inline bool shift_given(double value) { return !(value > 900.0 || value < -900.0); }
 // Its negation, as the shift-list reader asks it.
-inline bool unassigned_shift(double value) { return !shift_given(value); }
 // An entry number of -999999 or below marks an atom without entry: a
 // reader refuses an entry that it would hold there (an unassigned entry of
 // number 999999 or more, a negative one from -999999 down).

@@ -58,6 +58,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
+#include "support/constants.h"
 
 namespace quarn {
 
@@ -402,12 +403,11 @@ bool linker_angle(int j) {
 // as the file gives them, in a rigid structure, which the first structure
 // of a file says.
 void angles_from_coordinates(int mode, int& nfree, bool first) {
-  const double twopi = 6.283185307179586;
   const double changed = widen(0.0001f);
   int c = 0, linker = 0;
   for (int j = 1; j <= q::nd; ++j) {
     const double t = calang(j, 0);
-    const bool defined = t <= twopi;
+    const bool defined = t <= kTwoPi;
     if (j <= q::ndfree) {
       if (defined) {
         q::dval(j) = t;

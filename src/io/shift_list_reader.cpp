@@ -416,7 +416,7 @@ class ShiftListReader {
     }
 
     // An unassigned shift: negative entry number, names looked up silently.
-    const bool unassigned = q::unassigned_shift(value);
+    const bool unassigned = !q::shift_given(value);
     if (unassigned) entry = -std::abs(entry);
     bool stop = false;
     const int a = find_atom(residue, name, unassigned ? 2 : unknown_, stop);

@@ -274,7 +274,6 @@ TEST(ShiftGiven, AtMost900InMagnitude) {
                {900.001, false}, {950.0, false}, {q::no_shift, false}, {999.9, false}, {-999.0, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(q::shift_given(c.value), c.given) << c.value;
-    EXPECT_EQ(q::unassigned_shift(c.value), !c.given) << c.value;
   }
 }
 

@@ -344,7 +344,7 @@ TEST_F(NefReader, ShiftListsHoldTheirOwnRows) {
   EXPECT_EQ(q::iprot(ha, 2), ha);
   EXPECT_DOUBLE_EQ(q::dshift(ha, 2), 0.0);  // "." in its own row
   EXPECT_EQ(q::iprot(h, 2), 0);
-  EXPECT_TRUE(q::unassigned_shift(q::shift(h, 2)));
+  EXPECT_FALSE(q::shift_given(q::shift(h, 2)));
   EXPECT_DOUBLE_EQ(q::shift(h, 1), 8.30);
   EXPECT_EQ(q::npkl, 0);
   EXPECT_EQ(count("  Chemical shift list 2 : second (1 shift)"), 1) << screen();
