@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -52,6 +53,11 @@ struct RowRoutine {
 template <class Run, std::size_t N, class Routine = RowRoutine>
 constexpr bool own_routines(const CommandAction<Run> (&actions)[N], Routine routine = {}) {
   using Id = decltype(routine(actions[0].run));
+#ifdef QUARN_SANITIZE
+  // UBSan's null checks make GCC take no address of a function for a
+  // constant; the other builds check the tables at compile time.
+  if (std::is_constant_evaluated()) return true;
+#endif
   for (std::size_t i = 0; i < N; ++i) {
     if (routine(actions[i].run) == Id{}) continue;
     for (std::size_t j = i + 1; j < N; ++j)
