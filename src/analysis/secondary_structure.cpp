@@ -1,8 +1,11 @@
 #include "analysis/secondary_structure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -108,18 +111,22 @@ void translt_psi(std::string_view from, std::string_view to, std::string& text) 
   }
 }
 
-void dssp(int nmin, int mode, SsStrings& out) {
-  if (q::nsstr == 0) {
-    errmsg("No structures selected.");
-    return;
-  }
-  const int nr = q::nr, na = q::na;
-  const std::string blank(static_cast<std::size_t>(nr), ' ');
-  out.sheet = out.bridge[0] = out.bridge[1] = out.chirality = out.summary = blank;
-  out.turn[0] = out.turn[1] = out.turn[2] = blank;
+namespace {
 
-  // Backbone axis atoms: the bonds of the angles that move the rest of the
-  // chain.
+// The backbone of the amino-acid residues: per residue its N, CA and C
+// atoms (0 where missing or, when coordinates are tested, without them).
+struct Backbone {
+  std::vector<int> atn, atca, atc;
+  std::vector<char> aa;  // amino-acid residues
+  std::string letter;    // one-letter codes of the residues with backbone atoms
+};
+
+// Backbone axis atoms: the bonds of the angles that move the rest of the
+// chain. Then the N, CA and C of each residue on them; with test (all modes
+// but ss_psipred) those without coordinates are left out with a warning.
+// False when there is no amino-acid residue.
+bool backbone(bool test, Backbone& bb) {
+  const int nr = q::nr, na = q::na;
   std::vector<char> axis(static_cast<std::size_t>(na) + 1, 0);
   for (int i = 1; i <= q::nd; ++i) {
     if (q::lda(i) > na) {
@@ -129,10 +136,11 @@ void dssp(int nmin, int mode, SsStrings& out) {
       }
     }
   }
-  std::vector<int> atn(nr + 1, 0), atca(nr + 1, 0), atc(nr + 1, 0);
-  std::vector<char> aa(nr + 1, 0);
-  std::string letter = blank;
-  const bool test = mode != ss_psipred;
+  bb.atn.assign(nr + 1, 0);
+  bb.atca.assign(nr + 1, 0);
+  bb.atc.assign(nr + 1, 0);
+  bb.aa.assign(nr + 1, 0);
+  bb.letter.assign(static_cast<std::size_t>(nr), ' ');
   auto missing = [&](int a) {
     if (q::atom_defined(a)) return false;
     if (test) wrnmsg("@_Missing coordinates for " + strp(adescr(a)) + ".");
@@ -154,7 +162,7 @@ void dssp(int nmin, int mode, SsStrings& out) {
         other = true;
     }
     if (n == 0 || ca == 0 || c == 0) continue;
-    letter[r - 1] = rcode(q::rnam(r).str());
+    bb.letter[r - 1] = rcode(q::rnam(r).str());
     if (other) continue;
     bool hn = false, hc = false, hh = false;
     for (int k = 1; k <= std::min<int>(4, q::nbond(ca)); ++k) {
@@ -167,12 +175,12 @@ void dssp(int nmin, int mode, SsStrings& out) {
     for (int k = 1; k <= q::nbond(c); ++k)
       if (q::ibond(k, c) > 0 && q::iael(q::ibond(k, c)) == 8) ++noxy;
     if (!hn || !hc || !hh || noxy != 1) continue;
-    aa[r] = 1;
+    bb.aa[r] = 1;
     anyaa = true;
     if (!test) {
-      atn[r] = n;
-      atca[r] = ca;
-      atc[r] = c;
+      bb.atn[r] = n;
+      bb.atca[r] = ca;
+      bb.atc[r] = c;
       continue;
     }
     bool gone = missing(n);
@@ -180,70 +188,80 @@ void dssp(int nmin, int mode, SsStrings& out) {
       const int h = q::ibond(k, n);
       if (h > 0 && q::iael(h) == 1 && missing(h)) gone = true;
     }
-    if (!gone) atn[r] = n;
-    if (!missing(ca)) atca[r] = ca;
+    if (!gone) bb.atn[r] = n;
+    if (!missing(ca)) bb.atca[r] = ca;
     gone = missing(c);
     for (int k = 1; k <= q::nbond(c); ++k) {
       const int o = q::ibond(k, c);
       if (o > 0 && q::iael(o) == 8 && missing(o)) gone = true;
     }
-    if (!gone) atc[r] = c;
+    if (!gone) bb.atc[r] = c;
   }
-  if (!anyaa) return;
+  return anyaa;
+}
 
-  // Display positions: amino acids, and up to three "." columns after one.
-  std::vector<int> pos(1, 0);
-  std::string seq;
-  int lastaa = 0;
-  for (int r = 1; r <= nr; ++r) {
-    if (aa[r]) {
-      pos.push_back(r);
-      seq += letter[r - 1];
-      lastaa = r;
-    } else if (r - lastaa <= 3) {
-      pos.push_back(r);
-      seq += '.';
-    }
-  }
-  const int npos = static_cast<int>(pos.size()) - 1;
-  auto line = [&](const std::string& per_residue) {
+// Display positions: amino acids, and up to three "." columns after one.
+struct Display {
+  std::vector<int> pos{0};  // residue of each position 1..npos
+  std::string seq;          // its letter, "." for the columns after an amino acid
+  int npos = 0;
+  // A per-residue line at the display positions.
+  std::string line(const std::string& per_residue) const {
     std::string t(static_cast<std::size_t>(npos), ' ');
     seqaa(per_residue, pos.data(), npos, t);
     return t;
-  };
-  auto dot = [&](int p) { return seq[p - 1] == '.'; };
+  }
+  bool dot(int p) const { return seq[p - 1] == '.'; }
+};
 
-  // Ruler of residue ids: segment starts, segment ends, multiples of 5.
-  std::string ruler(static_cast<std::size_t>(nr) + 20, ' ');
+Display display_positions(const Backbone& bb) {
+  Display d;
+  int lastaa = 0;
+  for (int r = 1; r <= q::nr; ++r) {
+    if (bb.aa[r]) {
+      d.pos.push_back(r);
+      d.seq += bb.letter[r - 1];
+      lastaa = r;
+    } else if (r - lastaa <= 3) {
+      d.pos.push_back(r);
+      d.seq += '.';
+    }
+  }
+  d.npos = static_cast<int>(d.pos.size()) - 1;
+  return d;
+}
+
+// Ruler of residue ids: segment starts, segment ends, multiples of 5.
+std::string residue_ruler(const Display& d) {
+  const int npos = d.npos;
+  std::string ruler(static_cast<std::size_t>(q::nr) + 20, ' ');
   std::vector<int> cand;
   for (int p = 1; p <= npos; ++p)
-    if (!dot(p) && (p == 1 || dot(p - 1))) cand.push_back(p);
+    if (!d.dot(p) && (p == 1 || d.dot(p - 1))) cand.push_back(p);
   for (int p = 1; p <= npos; ++p)
-    if (!dot(p) && (p == npos || dot(p + 1))) cand.push_back(p);
+    if (!d.dot(p) && (p == npos || d.dot(p + 1))) cand.push_back(p);
   for (int p = 1; p <= npos; ++p) {
-    if (dot(p)) continue;
+    if (d.dot(p)) continue;
     Str<5> chain, ins;
     int number = 0;
-    rsplit(q::rnum(pos[p]).str(), chain, number, ins, 0);
+    rsplit(q::rnum(d.pos[p]).str(), chain, number, ins, 0);
     if (number % 5 == 0) cand.push_back(p);
   }
   for (const int p : cand) {
-    const std::string id(trim(q::rnum(pos[p]).str()));
+    const std::string id(trim(q::rnum(d.pos[p]).str()));
     const int len = static_cast<int>(id.size());
     if (p < len || len == 0) continue;
     if (!blank_over(ruler, std::max(p - len, 1), std::min(p + 1, npos))) continue;
     ruler.replace(static_cast<std::size_t>(p - len), static_cast<std::size_t>(len), id);
   }
-  const bool classic = mode == ss_classic || mode == ss_normal;
-  const bool printing = mode >= ss_classic && mode <= ss_simple;
-  auto show = [&](std::string_view label, const std::string& text) {
-    putlin(2, std::string(label) + strp(text));
-  };
-  if (mode != ss_psipred && printing) show(std::string(11, ' '), ruler);
+  return ruler;
+}
 
-  HbondCache hbond(atc, atn, nmin);
+void show(std::string_view label, const std::string& text) { putlin(2, std::string(label) + strp(text)); }
 
-  // Bridges: two signed partner slots per residue.
+// Bridges: two signed partner slots per residue (negative: antiparallel).
+std::vector<std::array<int, 2>> bridge_partners(HbondCache& hbond) {
+  const int nr = q::nr;
   std::vector<std::array<int, 2>> partner(nr + 2, {0, 0});
   auto add_bridge = [&](int i, int j) {
     for (int& slot : partner[i])
@@ -264,8 +282,12 @@ void dssp(int nmin, int mode, SsStrings& out) {
         add_bridge(i, -j);
     }
   }
+  return partner;
+}
 
-  // Ladders of consecutive bridges.
+// Ladders of consecutive bridges (the partners are used up).
+std::vector<Ladder> ladders(std::vector<std::array<int, 2>>& partner) {
+  const int nr = q::nr;
   std::vector<Ladder> lad;
   for (int i = 1; i <= nr; ++i) {
     for (int sl = 0; sl < 2; ++sl) {
@@ -294,8 +316,11 @@ void dssp(int nmin, int mode, SsStrings& out) {
       lad.push_back(l);
     }
   }
+  return lad;
+}
 
-  // Bulges join ladders of one type with small gaps.
+// Bulges join ladders of one type with small gaps.
+void join_bulges(std::vector<Ladder>& lad) {
   for (bool merged = true; merged;) {
     merged = false;
     for (std::size_t k = 0; k + 1 < lad.size(); ++k) {
@@ -322,8 +347,10 @@ void dssp(int nmin, int mode, SsStrings& out) {
       merged = true;
     }
   }
+}
 
-  // Sheets: ladders that share residues.
+// Sheets: ladders that share residues; their letters into sheet.
+void sheets(std::vector<Ladder>& lad, std::string& sheet) {
   int nsheet = 0;
   for (std::size_t k = 0; k < lad.size(); ++k) {
     if (lad[k].sheet != 0) continue;
@@ -343,84 +370,83 @@ void dssp(int nmin, int mode, SsStrings& out) {
   }
   for (const auto& l : lad) {
     const char s = static_cast<char>('A' + (l.sheet - 1) % 26);
-    for (int r = l.i1; r <= l.i2; ++r) out.sheet[r - 1] = s;
-    for (int r = l.j1; r <= l.j2; ++r) out.sheet[r - 1] = s;
+    for (int r = l.i1; r <= l.i2; ++r) sheet[r - 1] = s;
+    for (int r = l.j1; r <= l.j2; ++r) sheet[r - 1] = s;
   }
-  auto shown = [&](const std::string& text) { return classic || (mode == ss_simple && !trim(text).empty()); };
-  if (printing && shown(line(out.sheet))) show("Sheet    : ", line(out.sheet));
+}
 
-  // Bridge lines: ladder letters by sheet, bulges "-".
+// Bridge lines: ladder letters by sheet, bulges "-".
+void bridge_lines(const std::vector<Ladder>& lad, int mode, SsStrings& out) {
   const int nl = static_cast<int>(lad.size());
-  if (nl > 0) {
-    Array2<int> keys(2, nl);
-    Array<int> perm(1, nl);
-    for (int k = 1; k <= nl; ++k) {
-      keys(1, k) = lad[k - 1].sheet;
-      keys(2, k) = k;
-      perm(k) = k;
-    }
-    isort2(keys, perm, nl, 0);
-    for (int qn = 0; qn < nl; ++qn) {
-      const Ladder& l = lad[perm(qn + 1) - 1];
-      char ch = static_cast<char>('A' + qn % 26);
-      if (l.type > 0) ch = static_cast<char>(ch - 'A' + 'a');
-      for (int strand = 0; strand < 2; ++strand) {
-        const int from = strand == 0 ? l.i1 : l.j1, to = strand == 0 ? l.i2 : l.j2;
-        std::string* target = &out.bridge[0];
-        if (!blank_over(out.bridge[0], from, to)) {
-          target = &out.bridge[1];
-          if (!blank_over(out.bridge[1], from, to) && mode != ss_psipred) wrnmsg("Overlapping ladders.");
-        }
-        for (int r = from; r <= to; ++r) {
-          const bool bulge = std::find(l.bulge.begin(), l.bulge.end(), r) != l.bulge.end();
-          (*target)[r - 1] = bulge && mode != ss_classic ? '-' : ch;
-        }
+  if (nl == 0) return;
+  Array2<int> keys(2, nl);
+  Array<int> perm(1, nl);
+  for (int k = 1; k <= nl; ++k) {
+    keys(1, k) = lad[k - 1].sheet;
+    keys(2, k) = k;
+    perm(k) = k;
+  }
+  isort2(keys, perm, nl, 0);
+  for (int qn = 0; qn < nl; ++qn) {
+    const Ladder& l = lad[perm(qn + 1) - 1];
+    char ch = static_cast<char>('A' + qn % 26);
+    if (l.type > 0) ch = static_cast<char>(ch - 'A' + 'a');
+    for (int strand = 0; strand < 2; ++strand) {
+      const int from = strand == 0 ? l.i1 : l.j1, to = strand == 0 ? l.i2 : l.j2;
+      std::string* target = &out.bridge[0];
+      if (!blank_over(out.bridge[0], from, to)) {
+        target = &out.bridge[1];
+        if (!blank_over(out.bridge[1], from, to) && mode != ss_psipred) wrnmsg("Overlapping ladders.");
+      }
+      for (int r = from; r <= to; ++r) {
+        const bool bulge = std::find(l.bulge.begin(), l.bulge.end(), r) != l.bulge.end();
+        (*target)[r - 1] = bulge && mode != ss_classic ? '-' : ch;
       }
     }
   }
-  if (printing && shown(line(out.bridge[1]))) show("Bridge2  : ", line(out.bridge[1]));
-  if (printing && shown(line(out.bridge[0]))) show("Bridge1  : ", line(out.bridge[0]));
+}
 
-  // Chirality of the CA trace.
-  if (classic || mode == ss_compute) {
-    for (int i = 2; i <= nr - 2; ++i) {
-      if (!atca[i - 1] || !atca[i] || !atca[i + 1] || !atca[i + 2]) continue;
-      int count = 0;
-      for (int k = 1; k <= q::nsstr; ++k) {
-        const long s = q::isstr(k);
-        if (tor(position(atca[i - 1], s), position(atca[i], s), position(atca[i + 1], s),
-                position(atca[i + 2], s)) > 0.0)
-          ++count;
-      }
-      out.chirality[i - 1] = count >= 0.5f * static_cast<float>(q::nsstr) ? '+' : '-';
+// Chirality of the CA trace.
+void chirality(const std::vector<int>& atca, std::string& chir) {
+  const int nr = q::nr;
+  for (int i = 2; i <= nr - 2; ++i) {
+    if (!atca[i - 1] || !atca[i] || !atca[i + 1] || !atca[i + 2]) continue;
+    int count = 0;
+    for (int k = 1; k <= q::nsstr; ++k) {
+      const long s = q::isstr(k);
+      if (tor(position(atca[i - 1], s), position(atca[i], s), position(atca[i + 1], s),
+              position(atca[i + 2], s)) > 0.0)
+        ++count;
     }
+    chir[i - 1] = count >= 0.5f * static_cast<float>(q::nsstr) ? '+' : '-';
   }
-  if (classic && printing) show("Chirality: ", line(out.chirality));
+}
 
-  // Bends of the CA trace.
-  std::string bend = blank;
-  if (classic) {
-    for (int i = 3; i <= nr - 2; ++i) {
-      if (!atca[i - 2] || !atca[i - 1] || !atca[i] || !atca[i + 1] || !atca[i + 2]) continue;
-      int count = 0;
-      for (int k = 1; k <= q::nsstr; ++k) {
-        const long s = q::isstr(k);
-        const Vec3 p0 = position(atca[i - 2], s), p1 = position(atca[i], s), p2 = position(atca[i + 2], s);
-        double ab = 0.0, aa2 = 0.0, bb2 = 0.0;
-        for (int x = 0; x < 3; ++x) {
-          const double u = p1[x] - p0[x], v = p2[x] - p1[x];
-          ab += u * v;
-          aa2 += u * u;
-          bb2 += v * v;
-        }
-        if (ab < std::sqrt(aa2) * std::sqrt(bb2) * 0.3420201433256688) ++count;
+// Bends of the CA trace into bend.
+void bends(const std::vector<int>& atca, int nmin, int mode, std::string& bend) {
+  const int nr = q::nr;
+  for (int i = 3; i <= nr - 2; ++i) {
+    if (!atca[i - 2] || !atca[i - 1] || !atca[i] || !atca[i + 1] || !atca[i + 2]) continue;
+    int count = 0;
+    for (int k = 1; k <= q::nsstr; ++k) {
+      const long s = q::isstr(k);
+      const Vec3 p0 = position(atca[i - 2], s), p1 = position(atca[i], s), p2 = position(atca[i + 2], s);
+      double ab = 0.0, aa2 = 0.0, bb2 = 0.0;
+      for (int x = 0; x < 3; ++x) {
+        const double u = p1[x] - p0[x], v = p2[x] - p1[x];
+        ab += u * v;
+        aa2 += u * u;
+        bb2 += v * v;
       }
-      if (count >= nmin) bend[i - 1] = mode == ss_classic ? 'S' : 's';
+      if (ab < std::sqrt(aa2) * std::sqrt(bb2) * 0.3420201433256688) ++count;
     }
-    show("Bend     : ", line(bend));
+    if (count >= nmin) bend[i - 1] = mode == ss_classic ? 'S' : 's';
   }
+}
 
-  // n-turns.
+// n-turns.
+void turns(HbondCache& hbond, SsStrings& out) {
+  const int nr = q::nr;
   for (int n = 3; n <= 5; ++n) {
     std::string& t = out.turn[n - 3];
     for (int i = 1; i + n <= nr; ++i) {
@@ -431,13 +457,12 @@ void dssp(int nmin, int mode, SsStrings& out) {
       t[i + n - 1] = t[i + n - 1] == '>' ? 'X' : '<';
     }
   }
-  for (int n = 5; n >= 3; --n) {
-    const std::string t = line(out.turn[n - 3]);
-    if (printing && shown(t)) show(std::string(1, static_cast<char>('0' + n)) + "-turn   : ", t);
-  }
+}
 
-  // Helices from two consecutive n-turns; H over G over I.
-  std::string helix = blank;
+// Helices from two consecutive n-turns; H over G over I.
+std::string helices(const SsStrings& out) {
+  const int nr = q::nr;
+  std::string helix(static_cast<std::size_t>(nr), ' ');
   for (const int n : {5, 3, 4}) {
     const std::string& t = out.turn[n - 3];
     const char h = n == 5 ? 'I' : n == 3 ? 'G' : 'H';
@@ -447,8 +472,12 @@ void dssp(int nmin, int mode, SsStrings& out) {
       for (int r = i; r <= std::min(nr, i + n - 1); ++r) helix[r - 1] = h;
     }
   }
+  return helix;
+}
 
-  // Summary, later rules overwriting earlier ones.
+// Summary, later rules overwriting earlier ones.
+void summary(const std::string& bend, const std::string& helix, int mode, SsStrings& out) {
+  const int nr = q::nr;
   std::string& sum = out.summary;
   for (int r = 1; r <= nr; ++r) {
     char ch = ' ';
@@ -466,13 +495,61 @@ void dssp(int nmin, int mode, SsStrings& out) {
   }
   if (mode == ss_simple) translt_psi("GIBE", "35bB", sum);
   if (mode == ss_psipred) translt_psi(" tT35bBHEIGsS", "CCCHCEEHECHCC", sum);
+}
+
+}  // namespace
+
+void dssp(int nmin, int mode, SsStrings& out) {
+  if (q::nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
+  const int nr = q::nr;
+  const std::string blank(static_cast<std::size_t>(nr), ' ');
+  out.sheet = out.bridge[0] = out.bridge[1] = out.chirality = out.summary = blank;
+  out.turn[0] = out.turn[1] = out.turn[2] = blank;
+
+  Backbone bb;
+  if (!backbone(mode != ss_psipred, bb)) return;
+  const Display d = display_positions(bb);
+  const std::string ruler = residue_ruler(d);
+  const bool classic = mode == ss_classic || mode == ss_normal;
+  const bool printing = mode >= ss_classic && mode <= ss_simple;
+  if (mode != ss_psipred && printing) show(std::string(11, ' '), ruler);
+
+  HbondCache hbond(bb.atc, bb.atn, nmin);
+  std::vector<std::array<int, 2>> partner = bridge_partners(hbond);
+  std::vector<Ladder> lad = ladders(partner);
+  join_bulges(lad);
+  sheets(lad, out.sheet);
+  auto shown = [&](const std::string& text) { return classic || (mode == ss_simple && !trim(text).empty()); };
+  if (printing && shown(d.line(out.sheet))) show("Sheet    : ", d.line(out.sheet));
+  bridge_lines(lad, mode, out);
+  if (printing && shown(d.line(out.bridge[1]))) show("Bridge2  : ", d.line(out.bridge[1]));
+  if (printing && shown(d.line(out.bridge[0]))) show("Bridge1  : ", d.line(out.bridge[0]));
+
+  if (classic || mode == ss_compute) chirality(bb.atca, out.chirality);
+  if (classic && printing) show("Chirality: ", d.line(out.chirality));
+  std::string bend = blank;
+  if (classic) {
+    bends(bb.atca, nmin, mode, bend);
+    show("Bend     : ", d.line(bend));
+  }
+
+  turns(hbond, out);
+  for (int n = 5; n >= 3; --n) {
+    const std::string t = d.line(out.turn[n - 3]);
+    if (printing && shown(t)) show(std::string(1, static_cast<char>('0' + n)) + "-turn   : ", t);
+  }
+  const std::string helix = helices(out);
+  summary(bend, helix, mode, out);
 
   if (mode == ss_classic || mode == ss_normal || mode == ss_simple) {
-    show("Summary  : ", line(sum));
-    show("Sequence : ", seq);
+    show("Summary  : ", d.line(out.summary));
+    show("Sequence : ", d.seq);
     show(std::string(11, ' '), ruler);
   } else if (mode == ss_psipred) {
-    putlin(2, strp(line(sum)));
+    putlin(2, strp(d.line(out.summary)));
   }
 }
 

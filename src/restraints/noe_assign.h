@@ -1,7 +1,9 @@
 // The assign command: automated assignment of the selected NOE peaks from
 // chemical shifts, a structure bundle and network anchoring, with per-peak
 // upper limits, quality factors and volume contributions written back into
-// the peak store. The report and the reference comparison are in
+// the peak store. The steps of the road are in noe_assign_setup.h,
+// noe_assign_possibilities.h, noe_assign_network.h and
+// noe_assign_iterations.h, the report and the reference comparison in
 // noe_assign_report.h, the small routines in noe_assign_aux.h.
 //
 // Road of one command: options and set-up (observable atoms, short
