@@ -561,7 +561,12 @@ def copy_folder(folder, work, skip=("expected", "input")):
     "shared" names (tests/e2e/shared, as run_case.sh copies them)."""
     for f in listdir(folder):
         p = os.path.join(folder, f)
-        if os.path.isfile(p) and f not in skip:
+        if f in skip:
+            continue
+        if os.path.islink(p):
+            # A link stays a link (a case may write through one to a device).
+            os.symlink(os.readlink(p), os.path.join(work, f))
+        elif os.path.isfile(p):
             shutil.copy(p, os.path.join(work, f))
     shared = os.path.join(folder, "shared")
     if os.path.isfile(shared):
