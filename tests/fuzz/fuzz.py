@@ -84,6 +84,12 @@ def tracked_files():
             if os.path.realpath(top) == os.path.realpath(ROOT):
                 out = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], capture_output=True, check=True).stdout
                 files = {os.path.join(ROOT, f) for f in os.fsdecode(out).split("\0") if f}
+                # and the folders that hold them (a case may have folders of its own)
+                for f in list(files):
+                    d = os.path.dirname(f)
+                    while d.startswith(ROOT + os.sep) and d not in files:
+                        files.add(d)
+                        d = os.path.dirname(d)
         except (OSError, subprocess.CalledProcessError):
             pass
         _tracked.append(files)
@@ -130,8 +136,10 @@ def outside_dirs():
 
 
 def find_files(exts, dirs):
+    # Plain files only: a case may hold a link to a device (/dev/full), which
+    # reads without end.
     return [p for top in dirs if top and os.path.isdir(top) for p in walk(top)
-            if os.path.splitext(p)[1].lower() in exts]
+            if os.path.splitext(p)[1].lower() in exts and os.path.isfile(p) and not os.path.islink(p)]
 
 
 def sibling_sequence(path):
@@ -556,7 +564,7 @@ def mutate(rng, data, replacements=REPLACEMENTS):
 # ---- One case -------------------------------------------------------------------
 
 
-def copy_folder(folder, work, skip=("expected", "input")):
+def copy_folder(folder, work, skip=("expected", "input", "expected-files")):
     """The files of a case folder, with the shared fixtures that its file
     "shared" names (tests/e2e/shared, as run_case.sh copies them)."""
     for f in listdir(folder):
@@ -566,6 +574,8 @@ def copy_folder(folder, work, skip=("expected", "input")):
         if os.path.islink(p):
             # A link stays a link (a case may write through one to a device).
             os.symlink(os.readlink(p), os.path.join(work, f))
+        elif os.path.isdir(p):
+            shutil.copytree(p, os.path.join(work, f), symlinks=True)
         elif os.path.isfile(p):
             shutil.copy(p, os.path.join(work, f))
     shared = os.path.join(folder, "shared")
@@ -1448,7 +1458,7 @@ def run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show):
             work = tempfile.mkdtemp(prefix="quarn-fuzz-mpi-")
             works.append(work)
             if kind_of == "e2e":
-                copy_folder(folder, work, skip=("expected", "input", "status"))
+                copy_folder(folder, work, skip=("expected", "input", "status", "expected-files"))
                 stdin = open(os.path.join(folder, "input"), "rb").read()
                 st = os.path.join(folder, "status")
                 expected = int(open(st).read().split()[0]) if os.path.isfile(st) else 0
