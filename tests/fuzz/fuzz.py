@@ -84,12 +84,6 @@ def tracked_files():
             if os.path.realpath(top) == os.path.realpath(ROOT):
                 out = subprocess.run(["git", "-C", ROOT, "ls-files", "-z"], capture_output=True, check=True).stdout
                 files = {os.path.join(ROOT, f) for f in os.fsdecode(out).split("\0") if f}
-                # and the folders that hold them (a case may have folders of its own)
-                for f in list(files):
-                    d = os.path.dirname(f)
-                    while d.startswith(ROOT + os.sep) and d not in files:
-                        files.add(d)
-                        d = os.path.dirname(d)
         except (OSError, subprocess.CalledProcessError):
             pass
         _tracked.append(files)
@@ -567,15 +561,21 @@ def mutate(rng, data, replacements=REPLACEMENTS):
 def copy_folder(folder, work, skip=("expected", "input", "expected-files")):
     """The files of a case folder, with the shared fixtures that its file
     "shared" names (tests/e2e/shared, as run_case.sh copies them)."""
-    for f in listdir(folder):
+    files = tracked_files()
+    for f in sorted(os.listdir(folder)):
         p = os.path.join(folder, f)
         if f in skip:
+            continue
+        if os.path.isdir(p) and not os.path.islink(p):
+            # a folder of the case's own, if the repository holds files in it
+            if files is None or not p.startswith(ROOT + os.sep) or any(t.startswith(p + os.sep) for t in files):
+                shutil.copytree(p, os.path.join(work, f), symlinks=True)
+            continue
+        if not in_repository(p):
             continue
         if os.path.islink(p):
             # A link stays a link (a case may write through one to a device).
             os.symlink(os.readlink(p), os.path.join(work, f))
-        elif os.path.isdir(p):
-            shutil.copytree(p, os.path.join(work, f), symlinks=True)
         elif os.path.isfile(p):
             shutil.copy(p, os.path.join(work, f))
     shared = os.path.join(folder, "shared")
@@ -754,7 +754,7 @@ def run_large_case(quarn, seeds, seed, number, cpu_limit, keep, show):
 def keep_finding(dest, work, stdin, text, src):
     """The files, input and transcript of a finding in folder dest."""
     shutil.rmtree(dest, ignore_errors=True)
-    shutil.copytree(work, dest, ignore=shutil.ignore_patterns(".stdin", ".out"))
+    shutil.copytree(work, dest, symlinks=True, ignore=shutil.ignore_patterns(".stdin", ".out"))
     with open(os.path.join(dest, "input"), "wb") as f:
         f.write(stdin)
     with open(os.path.join(dest, "output.txt"), "w") as f:
@@ -1301,7 +1301,7 @@ def measure_large(quarn, probe, ns, cpu_limit, env, keep_dir, rng):
             if kind:
                 if keep_dir:
                     shutil.rmtree(keep_dir, ignore_errors=True)
-                    shutil.copytree(work, keep_dir, ignore=shutil.ignore_patterns(".out"))
+                    shutil.copytree(work, keep_dir, symlinks=True, ignore=shutil.ignore_patterns(".out"))
                     with open(os.path.join(keep_dir, "output.txt"), "w") as f:
                         f.write(text)
                 return kind, f"{probe} n={n}: {what}", cpu_all, text, times

@@ -68,8 +68,10 @@ def written(work):
     found = []
     for base, _, files in os.walk(work):
         for f in files:
-            p = os.path.relpath(os.path.join(base, f), work)
-            if p not in (".stdin", ".out"):
+            full = os.path.join(base, f)
+            p = os.path.relpath(full, work)
+            # a link of the case (to a device such as /dev/full) is no file a run wrote
+            if p not in (".stdin", ".out") and not os.path.islink(full):
                 found.append(p)
     return sorted(found)
 
