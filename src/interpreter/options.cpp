@@ -61,10 +61,12 @@ int find_name(std::string_view name, int first, int last) {
   return 0;
 }
 
-// Value of the newest language variable `name`; false when there is none.
+// Value of the newest language variable `name`; false when there is none
+// or it has no value ("NULL": declared by var but not set), as everywhere
+// else the store is read, so that no option takes the text NULL.
 bool variable(const std::string& name, std::string& value) {
   int i = ivar(name, vardata::var, vardata::nvar);
-  if (i <= 0) return false;
+  if (i <= 0 || txteq(vardata::vardef(i), "NULL")) return false;
   value = vardata::vardef(i).str();
   return true;
 }

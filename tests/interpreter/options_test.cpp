@@ -272,6 +272,17 @@ TEST_F(OptionsTest, DefaultsFromVariables) {
   parse("file=@f.upl= cut=@i=0 * append", {});
   EXPECT_EQ(error(), "");
   EXPECT_FALSE(option("append"));
+  // A variable without value (declared, not set) is no default: the text
+  // NULL never becomes a file name or a flag.
+  addvar("write_upl_file", "NULL");
+  addvar("write_upl_cut", "NULL");
+  addvar("write_upl_append", "NULL");
+  setcmd("write upl");
+  parse("file=@f.upl= cut=@i=0 * append", {});
+  EXPECT_EQ(error(), "");
+  EXPECT_FALSE(havpar("file"));
+  EXPECT_EQ(iparam("cut"), 0);
+  EXPECT_FALSE(option("append"));
 }
 
 TEST_F(OptionsTest, CommandPrefix) {
