@@ -586,6 +586,15 @@ def copy_folder(folder, work, skip=("expected", "input", "expected-files")):
                 shutil.copy(src, os.path.join(work, name))
 
 
+def writer_fixtures(work):
+    """The inputs of the families that drive many writers (signals,
+    filesystem): the demo's restraints, a small spectrum, a real NEF file."""
+    for f in ("demo.seq", "demo.upl", "demo.aco"):
+        shutil.copy(os.path.join(ROOT, "demo", f), work)
+    shutil.copy(os.path.join(CASES, "spectrum-pick-contour", "contour48.ucsf"), work)
+    shutil.copy(os.path.join(ROOT, "data", "real", "2l9r", "2l9r.nef"), work)
+
+
 def script(lines):
     return ("\n".join(["safe"] + lines + ["quit"]) + "\n").encode()
 

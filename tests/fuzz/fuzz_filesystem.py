@@ -76,10 +76,7 @@ def seeds(fz):
 
 
 def fixtures(fz, work):
-    for f in ("demo.seq", "demo.upl", "demo.aco"):
-        shutil.copy(os.path.join(fz.ROOT, "demo", f), work)
-    shutil.copy(os.path.join(fz.CASES, "spectrum-pick-contour", "contour48.ucsf"), work)
-    shutil.copy(os.path.join(fz.ROOT, "data", "real", "2l9r", "2l9r.nef"), work)
+    fz.writer_fixtures(work)
 
 
 def quoted(name):

@@ -86,11 +86,17 @@ def seeds(fz):
     return ["signals"]
 
 
+
+def run_checked(fz, quarn, stdin, folder, env, cpu_limit, kind, label):
+    """A run that must end well: (finding kind, what, transcript, CPU s)."""
+    rc, text, hung, cpu = fz.run_quarn(quarn, stdin, folder, env, cpu_limit)
+    found, what = fz.classify(FAMILY, rc, text, hung, [])
+    if not found and rc != 0:
+        found, what = kind, f"the {label} run ended with status {rc}"
+    return found, what, text, cpu
+
 def fixtures(fz, work):
-    for f in ("demo.seq", "demo.upl", "demo.aco"):
-        shutil.copy(os.path.join(fz.ROOT, "demo", f), work)
-    shutil.copy(os.path.join(fz.CASES, "spectrum-pick-contour", "contour48.ucsf"), work)
-    shutil.copy(os.path.join(fz.ROOT, "data", "real", "2l9r", "2l9r.nef"), work)
+    fz.writer_fixtures(work)
     with open(os.path.join(work, "plotmac.qrn"), "w") as f:
         f.write(PLOT_MACRO)
     with open(os.path.join(work, "redmac.qrn"), "w") as f:
@@ -291,21 +297,15 @@ def run_case(fz, quarn, seeds_, seed, number, cpu_limit, keep, show):
         first, complete, ended = (os.path.join(top, d) for d in ("first", "complete", "ended"))
         os.makedirs(first)
         fixtures(fz, first)
-        rc, text, hung, c = fz.run_quarn(quarn, script(1), first, env, cpu_limit)
+        kind, what, text, c = run_checked(fz, quarn, script(1), first, env, cpu_limit, "status", "first")
         cpu += c
-        kind, what = fz.classify(FAMILY, rc, text, hung, [])
-        if not kind and rc != 0:
-            kind, what = "status", f"the first run ended with status {rc}"
         if not kind:
             for d in (complete, ended):
                 shutil.copytree(first, d, symlinks=True)
             t0 = time.monotonic()
-            rc, ref, hung, c = fz.run_quarn(quarn, script(2), complete, env, cpu_limit)
+            kind, what, ref, c = run_checked(fz, quarn, script(2), complete, env, cpu_limit, "status", "complete")
             wall = time.monotonic() - t0
             cpu += c
-            kind, what = fz.classify(FAMILY, rc, ref, hung, [])
-            if not kind and rc != 0:
-                kind, what = "status", f"the complete run ended with status {rc}"
         if not kind:
             # Ten times the complete run, at least a minute: a run that
             # waits longer (for input that never comes) hangs.
@@ -335,11 +335,8 @@ def run_case(fz, quarn, seeds_, seed, number, cpu_limit, keep, show):
                                            f"{' '.join(r.groups())} in the complete run"
             if not kind:
                 # A second run in the same folder writes the new files whole.
-                rc, again, hung, c = fz.run_quarn(quarn, script(2), ended, env, cpu_limit)
+                kind, what, again, c = run_checked(fz, quarn, script(2), ended, env, cpu_limit, "second", "second")
                 cpu += c
-                kind, what = fz.classify(FAMILY, rc, again, hung, [])
-                if not kind and rc != 0:
-                    kind, what = "second", f"the second run ended with status {rc}"
                 if not kind:
                     for t, k in sorted(targets.items()):
                         if k in ("append", "protocol"):
