@@ -32,6 +32,11 @@ namespace quarn {
 
 namespace {
 
+// The loop's own data and that of the interpreter, used by every step.
+using namespace loopdata;
+using namespace tovrakdata;
+using vardata::iunit;
+
 // Alias expansions of one line before the expansion counts as endless.
 constexpr int kMaxAlias = 100;
 
@@ -87,9 +92,6 @@ struct Call {
 // processes and the interrupts.
 void start(Array<Str<1000>>& params, int maxparam, std::string_view ext, std::string_view libdir,
            std::string_view initmacro) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   st.first = false;
   st.cpu0 = timnow();
   st.cpulast = st.cpu0;
@@ -148,8 +150,6 @@ void start(Array<Str<1000>>& params, int maxparam, std::string_view ext, std::st
 // macro of the word that the caller did not know (status 1 or 2). False
 // when tovrak returns at once (a silent miss).
 bool resume(Call& c) {
-  using namespace loopdata;
-  using namespace tovrakdata;
   if (c.status < 1) {
     askpend = false;
     collect = false;
@@ -179,9 +179,6 @@ bool resume(Call& c) {
 
 // ---- Next line --------------------------------------------------------
 Go next_line(Call& c) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   // The output of the command that ended goes back to where it went
   // before (an interrupt's warning does not go into its file).
   if (iured >= 1 && redclose && iured != std::abs(levred(iunit))) {
@@ -252,9 +249,6 @@ Go next_line(Call& c) {
 // The next line from the rest of a line, the terminal, the macro files of
 // the command line or the running macro, appended at column col.
 Go read_line(Call& c) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   std::string text;
   c.rest_of_line = !pending(iunit).blank();
   if (c.rest_of_line) {
@@ -319,9 +313,6 @@ Go read_line(Call& c) {
 // Continuation, comments, labels, the lines that skipping drops, and the
 // history of typed lines.
 Go process_line(Call& c) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   std::string& line = c.line;
   line.resize(lenstr(line));
   setcmd(" ");
@@ -399,8 +390,6 @@ Go process_line(Call& c) {
 // quoted, "E" escaped); what follows an unquoted ";" waits in the pending
 // line. False when a quote is not closed (reported).
 bool unquote(const std::string& line, std::string& out, std::string& m) {
-  using namespace loopdata;
-  using vardata::iunit;
   char pre = ' ';
   bool q = false;
   for (char c : line) {
@@ -445,9 +434,6 @@ bool unquote(const std::string& line, std::string& out, std::string& m) {
 // Quotes, substitution and the words of the line: the command word and its
 // parameters, or the answers of a pending "ask".
 Go split_line(Call& c) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   Array<Str<1000>>& par = c.par;
   int& nparam = c.nparam;
   std::string out, m;
@@ -545,9 +531,6 @@ bool expand_alias(Call& c, bool& expanded) {
 // Redirection: "> file" or ">> file" at the end of the parameters sends
 // the command's output there (immediate: the echo shows it).
 void redirect_output(Call& c, bool immediate) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   Array<Str<1000>>& par = c.par;
   int& nparam = c.nparam;
   Array<int>& plen = st.plen;
@@ -603,9 +586,6 @@ void assignment(Call& c) {
 // The built-in commands other than the statements of control flow: false
 // when the word is none of them.
 bool builtin(Call& c, const std::string& ww) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   Array<Str<1000>>& par = c.par;
   int& nparam = c.nparam;
   Array<int>& plen = st.plen;
@@ -669,9 +649,6 @@ bool builtin(Call& c, const std::string& ww) {
 // Dispatch for the command of a taken "if", Return for "quit", Command for
 // a word the loop does not handle.
 Go statement(Call& c) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   Str<1000>& word = c.word;
   Array<Str<1000>>& par = c.par;
   int& nparam = c.nparam;
@@ -754,9 +731,6 @@ Go statement(Call& c) {
 // Echo, alias, the options of every command, redirection and assignment,
 // then the statements and built-in commands.
 Go dispatch(Call& c) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   Str<1000>& word = c.word;
   Array<Str<1000>>& par = c.par;
   int& nparam = c.nparam;
@@ -787,9 +761,6 @@ Go dispatch(Call& c) {
 // A word the loop does not handle: a stored block runs instead of a
 // program command; else the command goes back to the caller.
 Go command(Call& c) {
-  using namespace loopdata;
-  using namespace tovrakdata;
-  using vardata::iunit;
   if (int k = isubr(c.word); k > 0) {
     c.status = 0;
     subrun(k, c.par, c.nparam);

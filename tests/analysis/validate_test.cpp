@@ -62,6 +62,27 @@ class Validate : public test::SpectraInMemory {
       p.matches(1) = 1;
     }
   }
+  // The two weighed records of the weight tests, with factor 2: record 1
+  // unmatched picked (3 neighbours, d_int 2); record 2 simulated of atoms
+  // in residues 1 (order parameter 0.5) and 2 (no free angle, -1, counted
+  // as 1), information 0.8, no neighbours. Gives the order parameters.
+  int weighed_records(Array<double>& ops) {
+    const int s = spectrum(2);
+    q::na = 2;
+    q::iar = Array<int>(2);
+    q::iar(1) = 1;
+    q::iar(2) = 2;
+    ops = Array<double>(2);
+    ops(1) = 0.5;
+    ops(2) = -1.0;
+    picked(s, 1, 0, 0.0, 2.0, -999.0);
+    rec(s, 1).n_neighbours = 3;
+    simulated(s, 2, false, 3.0, -999.0);
+    rec(s, 2).atom1 = 1;
+    rec(s, 2).atom2 = 2;
+    rec(s, 2).value_5 = 0.8;
+    return s;
+  }
   int saved_na_ = 0;
   Array<int> saved_iar_;
 };
@@ -176,24 +197,10 @@ TEST_F(Validate, MedianCalibrationAndDistances) {
   EXPECT_FLOAT_EQ(median, -999.0f);
 }
 
-// Weights with factor 2: record 1 unmatched picked (3 neighbours, d_int 2);
-// record 2 simulated of atoms in residues 1 (order parameter 0.5) and 2
-// (no free angle, -1, counted as 1), information 0.8, no neighbours.
+// Weights with factor 2 of the two weighed records, by weighting mode.
 TEST_F(Validate, Weights) {
-  const int s = spectrum(2);
-  q::na = 2;
-  q::iar = Array<int>(2);
-  q::iar(1) = 1;
-  q::iar(2) = 2;
-  Array<double> ops(2);
-  ops(1) = 0.5;
-  ops(2) = -1.0;
-  picked(s, 1, 0, 0.0, 2.0, -999.0);
-  rec(s, 1).n_neighbours = 3;
-  simulated(s, 2, false, 3.0, -999.0);
-  rec(s, 2).atom1 = 1;
-  rec(s, 2).atom2 = 2;
-  rec(s, 2).value_5 = 0.8;
+  Array<double> ops;
+  const int s = weighed_records(ops);
   rec(s, 2).intensity_distance = -999.0;
   struct Case {
     const char* mode;
@@ -226,20 +233,8 @@ TEST_F(Validate, DebugWeightsFile) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   fs::current_path(dir);
-  const int s = spectrum(2);
-  q::na = 2;
-  q::iar = Array<int>(2);
-  q::iar(1) = 1;
-  q::iar(2) = 2;
-  Array<double> ops(2);
-  ops(1) = 0.5;
-  ops(2) = -1.0;
-  picked(s, 1, 0, 0.0, 2.0, -999.0);
-  rec(s, 1).n_neighbours = 3;
-  simulated(s, 2, false, 3.0, -999.0);
-  rec(s, 2).atom1 = 1;
-  rec(s, 2).atom2 = 2;
-  rec(s, 2).value_5 = 0.8;
+  Array<double> ops;
+  const int s = weighed_records(ops);
   su::debug_mode = true;
   calc_peak_weights(ops, s, "trad", 2.0);
   EXPECT_FALSE(haverr());
