@@ -80,7 +80,7 @@ struct Call {
   int& nparam;
   int maxparam;
   std::string_view initmacro, helppath;
-  std::string line{}, mask{};
+  std::string line{};
   std::size_t col = 1;
   int nalias = 0;             // alias expansions of the current line
   bool quoted = false;        // the command word holds quoted characters
@@ -442,7 +442,6 @@ Go split_line(Call& c) {
   // Substitution.
   if (!repvar(out, m) || (trim(out).empty() && !askpend)) return Go::Next;
   c.line = out;
-  c.mask = m;
   // Words.
   std::vector<std::pair<std::size_t, std::size_t>> words;
   for (std::size_t i = 0; i < out.size();) {
