@@ -18,7 +18,6 @@
 #include "spectra/spectrum_store.h"
 #include "support/allocation.h"
 #include "support/fortran_format.h"
-#include "support/parallel.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
 #include "support/svd.h"
@@ -36,25 +35,15 @@ constexpr const char* kSource = "spectrum_paraphernalia";
 // at all (interpreter/whole_file); false (after the error "<name> cannot be
 // opened.") when that fails on process 0.
 bool open_debug(std::optional<WholeFile>& out, const char* name) {
-  int ok = 1;
-  if (parallel::leader()) {
-    out.emplace(name, [] {});
-    ok = out->is_open() ? 1 : 0;
-  }
-  parallel::bcast(ok);
-  if (ok == 0) {
-    errmsg(std::string(name) + " cannot be opened.");
-    return false;
-  }
-  return true;
+  if (open_on_leader(out, name)) return true;
+  errmsg(std::string(name) + " cannot be opened.");
+  return false;
 }
 
 // Puts a debug file of open_debug in place (called on every process): a
 // file that could not be written is reported on every process.
 void close_debug(std::optional<WholeFile>& out, const char* name) {
-  int ok = out ? (out->commit() ? 1 : 0) : 1;
-  parallel::bcast(ok);
-  if (ok == 0) errmsg("Output file " + strq(name) + " cannot be written.");
+  if (!commit_on_leader(out)) errmsg("Output file " + strq(name) + " cannot be written.");
 }
 
 // Widths of the axes of spectrum s in ppm.

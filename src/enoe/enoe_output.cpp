@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/whole_file.h"
 #include "support/fixed_text.h"
-#include "support/parallel.h"
 #include "interpreter/ranges.h"
 
 namespace quarn::enoe_output {
@@ -17,17 +17,15 @@ namespace q = quarndata;
 
 bool write_text_file(const std::string& file, const std::string& text) {
   chknam(file);
-  int ok = 1;
-  if (parallel::leader()) {
-    // Every process reports the failure below.
-    if (!write_whole_file(file, [&](std::ofstream& out) { out << text; }, [] {})) ok = 0;
+  // Process 0 writes; every process reports a failure.
+  std::optional<WholeFile> out;
+  bool ok = open_on_leader(out, file);
+  if (ok) {
+    if (out) out->stream() << text;
+    ok = commit_on_leader(out);
   }
-  parallel::bcast(ok);
-  if (ok == 0) {
-    errmsg("Output file " + strq(file) + " cannot be written.");
-    return false;
-  }
-  return true;
+  if (!ok) errmsg("Output file " + strq(file) + " cannot be written.");
+  return ok;
 }
 
 std::string atom_label(int a, const std::string& sep) {

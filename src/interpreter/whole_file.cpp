@@ -369,4 +369,20 @@ void WholeFile::fail(const char* what) {
   }
 }
 
+bool open_on_leader(std::optional<WholeFile>& out, const std::string& file) {
+  int ok = 1;
+  if (parallel::leader()) {
+    out.emplace(file, [] {});
+    ok = out->is_open() ? 1 : 0;
+  }
+  parallel::bcast(ok);
+  return ok != 0;
+}
+
+bool commit_on_leader(std::optional<WholeFile>& out) {
+  int ok = out ? (out->commit() ? 1 : 0) : 1;
+  parallel::bcast(ok);
+  return ok != 0;
+}
+
 }  // namespace quarn

@@ -39,6 +39,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -120,6 +121,14 @@ class WholeFile {
   std::ofstream out_;
   bool open_ = false, done_ = false;
 };
+
+// A file that process 0 alone writes whole (the other processes hold
+// none), with the outcome known on every process so that each reports it:
+// open_on_leader opens it on process 0 and is true everywhere when it
+// opened; commit_on_leader puts it in place and is true everywhere when it
+// was written. The callers word the errors.
+bool open_on_leader(std::optional<WholeFile>& out, const std::string& file);
+bool commit_on_leader(std::optional<WholeFile>& out);
 
 // Writes the file through fill(std::ofstream&), which may return false to
 // give up. An error reported while fill runs also counts as giving up. True

@@ -12,7 +12,6 @@
 #include "interpreter/whole_file.h"
 #include "spectra/spectrum_store.h"
 #include "support/fortran_format.h"
-#include "support/parallel.h"
 
 namespace quarn::spectrum_util {
 
@@ -24,26 +23,14 @@ void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 
   // same outcome of opening it.
   const std::string debug_file = "distances_structure.dbg";
   std::optional<WholeFile> dbg;
-  const bool writer = debug_mode && parallel::leader();
-  if (debug_mode) {
-    int ok = 1;
-    if (writer) {
-      dbg.emplace(debug_file, [] {});
-      ok = dbg->is_open() ? 1 : 0;
-    }
-    parallel::bcast(ok);
-    if (ok == 0) {
-      errmsg("distances_structure.dbg cannot be opened.");
-      return;
-    }
+  if (debug_mode && !open_on_leader(dbg, debug_file)) {
+    errmsg("distances_structure.dbg cannot be opened.");
+    return;
   }
   // The debug file is complete: in place, or its failure reported on
   // every process.
   auto debug_done = [&] {
-    if (!debug_mode) return;
-    int ok = dbg ? (dbg->commit() ? 1 : 0) : 1;
-    parallel::bcast(ok);
-    if (ok == 0) errmsg("Output file " + strq(debug_file) + " cannot be written.");
+    if (debug_mode && !commit_on_leader(dbg)) errmsg("Output file " + strq(debug_file) + " cannot be written.");
   };
   if (qd::nsstr < 1) {
     debug_done();
@@ -59,7 +46,7 @@ void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 
     const double d = sum / ns;
     dist(c) = d;
     set.peak(map(c)).distance = d;
-    if (writer)
+    if (dbg)
       dbg->stream() << fmt_i(k, 4) << ' ' << fmt_i(qd::ipa(1, k), 4) << ' ' << fmt_i(qd::ipa(2, k), 4) << ' ' << fmt_f(d, 7, 4)
           << '\n';
   }

@@ -14,7 +14,6 @@
 #include "support/allocation.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
-#include "support/parallel.h"
 #include "interpreter/ranges.h"
 
 namespace quarn::spectrum_util {
@@ -201,22 +200,12 @@ void write_peak_testfile(int s, bool random) {
   chknam(name);
   // Process 0 writes; every process reports the same outcome.
   std::optional<WholeFile> out;
-  int ok = 1;
-  if (parallel::leader()) {
-    out.emplace(name, [] {});
-    ok = out->is_open() ? 1 : 0;
-  }
-  parallel::bcast(ok);
-  if (ok == 0) {
+  if (!open_on_leader(out, name)) {
     errmsg("Could not open " + strp(name) + " for writing.");
     return;
   }
-  if (out) {
-    write_all_peaks(out->stream(), s);
-    ok = out->commit() ? 1 : 0;
-  }
-  parallel::bcast(ok);
-  if (ok == 0) errmsg("Output file " + strq(name) + " cannot be written.");
+  if (out) write_all_peaks(out->stream(), s);
+  if (!commit_on_leader(out)) errmsg("Output file " + strq(name) + " cannot be written.");
 }
 
 void read_peak_test_data(int s, bool& ok) {
