@@ -10,7 +10,8 @@
 #   status           the expected exit status (default 0)
 #   expected-files/  files the run must leave behind, compared one by one
 #                    with the file of the same relative path in the scratch
-#                    directory (PLATFORM as in expected); no case may leave
+#                    directory (PLATFORM as in expected, the date of a
+#                    PDB HEADER line DD-MON-YY); no case may leave
 #                    a temporary (*.quarn-partial.*) behind
 #   lib/             a test library directory: QUARNLIB points to its copy
 #   env              extra environment, lines NAME=value (read by the shell
@@ -73,8 +74,11 @@ else
   ${QUARN_LAUNCHER:-} "$quarn" "${args[@]}" < "$input" > "$work/.actual.raw" 2>&1 || status=$?
 fi
 
+# The platform identifier becomes PLATFORM, and the date of a PDB HEADER
+# line DD-MON-YY, so that a reference holds on any machine and any day.
 platform() {
-  sed -e 's/(linux64-intel-openmpi)/(PLATFORM)/' -e 's/(linux64-intel)/(PLATFORM)/' "$1"
+  sed -e 's/(linux64-intel-openmpi)/(PLATFORM)/' -e 's/(linux64-intel)/(PLATFORM)/' \
+      -e '/^HEADER/s/[0-3][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9]/DD-MON-YY/' "$1"
 }
 platform "$work/.actual.raw" > "$work/.actual"
 # mpirun reports a non-zero exit status of a process in notices of its own
