@@ -76,11 +76,11 @@ fi
 
 # The platform identifier becomes PLATFORM, and the date of a PDB HEADER
 # line DD-MON-YY, so that a reference holds on any machine and any day.
-platform() {
+neutral() {
   sed -e 's/(linux64-intel-openmpi)/(PLATFORM)/' -e 's/(linux64-intel)/(PLATFORM)/' \
       -e '/^HEADER/s/[0-3][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9]/DD-MON-YY/' "$1"
 }
-platform "$work/.actual.raw" > "$work/.actual"
+neutral "$work/.actual.raw" > "$work/.actual"
 # mpirun reports a non-zero exit status of a process in notices of its own
 # after the program's output; the status is compared below.
 if [ -n "${QUARN_LAUNCHER:-}" ] && [ "$status" != 0 ]; then
@@ -91,7 +91,7 @@ if [ "${QUARN_UPDATE_REFERENCE:-0}" = 1 ]; then
   cp "$work/.actual" "$case_dir/expected"
   if [ -d "$case_dir/expected-files" ]; then
     (cd "$case_dir/expected-files" && find . -type f) | while read -r f; do
-      if [ -f "$work/$f" ]; then platform "$work/$f" > "$case_dir/expected-files/$f"; fi
+      if [ -f "$work/$f" ]; then neutral "$work/$f" > "$case_dir/expected-files/$f"; fi
     done
   fi
   exit 0
@@ -112,7 +112,7 @@ if [ -d "$case_dir/expected-files" ]; then
     if [ ! -f "$work/$f" ]; then
       echo "file ${f#./} was not written"
       failed=1
-    elif ! platform "$work/$f" | diff -u "$case_dir/expected-files/$f" - ; then
+    elif ! neutral "$work/$f" | diff -u "$case_dir/expected-files/$f" - ; then
       echo "file ${f#./} differs from its reference"
       failed=1
     fi
