@@ -194,13 +194,18 @@ void make_slot(Reader& r, int s) {
 
 // ---- Shared services ---------------------------------------------------
 
+// The tag equal to name, else the only tag that name abbreviates. A tag
+// that goes on after name with "_" is another field of the loop, not a
+// longer spelling of this one (value_uncertainty beside value,
+// volume_uncertainty beside volume): a loop without the column itself
+// has it absent instead of reading the uncertainties as its values.
 int column(const Reader& r, std::string_view name) {
   int found = 0;
   const int n = static_cast<int>(r.tags.size());
   for (int i = 1; i <= n; ++i) {
     const std::string& t = r.tags[static_cast<std::size_t>(i - 1)];
     if (t == name) return i;
-    if (begins(t, name)) {
+    if (begins(t, name) && t[name.size()] != '_') {
       if (found != 0) found = -1;
       else found = i;
     }

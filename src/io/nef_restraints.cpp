@@ -672,11 +672,7 @@ void peak_row(Reader& r) {
     }
     if (present != 0 && present != 4 * n) return bad_line(r);
     r.assigned = present != 0;
-    // The height only by its own name (not height_uncertainty).
-    r.height_col = 0;
-    for (std::size_t i = 0; i < r.tags.size(); ++i) {
-      if (r.tags[i] == "height") r.height_col = static_cast<int>(i) + 1;
-    }
+    r.height_col = column(r, "height");
     r.columns_ok = true;
   }
   int id = 0;

@@ -561,6 +561,45 @@ std::string noesy(const std::string& type, int ndim, const std::string& peaks, b
   return t + peaks + "  stop_\nsave_\n";
 }
 
+// A loop without a column of its own is not read from the uncertainties
+// beside it: a field that goes on after the name with "_" is another one.
+TEST_F(NefReader, ColumnsAreNotTakenFromTheirUncertainties) {
+  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
+                                   {"chain_code", "sequence_code", "residue_name", "atom_name",
+                                    "value_uncertainty"},
+                                   "    A 1 ALA HA 0.02\n    A 2 CYS H 0.03\n");
+  read(header() + system_frame() + shifts, 1);
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(count("*** WARNING: Cannot read line"), 2) << screen();
+  EXPECT_EQ(count("Chemical shift list"), 0) << screen();
+
+  const std::string good = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
+                                 {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                  "value_uncertainty"},
+                                 "    A 1 ALA HA 4.1 .\n");
+  std::string peaks = noesy("NOESY", 2, "    1 10 0.5 4.10 8.30\n", false);
+  const std::string volume = "    _nef_peak.volume\n";
+  peaks.replace(peaks.find(volume), volume.size(),
+                "    _nef_peak.volume_uncertainty\n    _nef_peak.height_uncertainty\n");
+  peaks.replace(peaks.find("0.5 4.10"), 8, "0.5 0.7 4.10");
+  read(header() + system_frame() + good + peaks, 1);
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(q::npeaks, 0);
+  EXPECT_EQ(count("*** WARNING: Cannot read line"), 1) << screen();
+
+  // With the volume and the height present, neither is taken from its
+  // uncertainty.
+  peaks = noesy("NOESY", 2, "    1 10 2.0e5 0.5 3.0e4 0.7 4.10 8.30\n", false);
+  peaks.replace(peaks.find(volume), volume.size(),
+                "    _nef_peak.volume\n    _nef_peak.volume_uncertainty\n    _nef_peak.height\n"
+                "    _nef_peak.height_uncertainty\n");
+  read(header() + system_frame() + good + peaks, 1);
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::npeaks, 1) << screen();
+  EXPECT_DOUBLE_EQ(q::vol(1), 2.0e5);
+  EXPECT_DOUBLE_EQ(q::height(1), 3.0e4);
+}
+
 TEST_F(NefReader, SpectraAndPeaks) {
   const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
                                    {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
