@@ -241,7 +241,9 @@ TEST(Ipalo, SameRuleAsTheAllocatableArrays) {
     EXPECT_EQ(p->lbound(), 1);
     const long survive = std::min<long>(a.size(), 10);
     for (long i = 1; i <= survive; ++i) EXPECT_EQ((*p)(i), i) << c[0] << ", " << c[1];
-    if (a.size() == 10) EXPECT_EQ(p->data(), before) << "kept arrays are not reallocated";
+    if (a.size() == 10) {
+      EXPECT_EQ(p->data(), before) << "kept arrays are not reallocated";
+    }
   }
 }
 
@@ -373,7 +375,9 @@ TEST(Ipalo2, SameRuleAsTheAllocatableArrays) {
     EXPECT_EQ(a.extent(1), c.e1) << c.size1 << "x" << c.size2;
     EXPECT_EQ(a.extent(2), c.e2) << c.size1 << "x" << c.size2;
     EXPECT_EQ((*r)(1, 1), 1.5);
-    if (c.e1 == 4 && c.e2 == 6) EXPECT_EQ(r->data(), before) << "kept arrays are not reallocated";
+    if (c.e1 == 4 && c.e2 == 6) {
+      EXPECT_EQ(r->data(), before) << "kept arrays are not reallocated";
+    }
   }
 
   Array2Pointer<bool> l;
