@@ -13,7 +13,13 @@ export OMPI_MCA_rmaps_base_oversubscribe=1
 run() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" 2>&1 | tee "$dir/build.log"
+  # Our code builds without warnings: a warning in a file of this checkout
+  # (not in an installed header) stops the run.
+  if grep -F ": warning: " "$dir/build.log" | grep -F "$PWD/"; then
+    echo "FAIL: compiler warnings in the code of this checkout (see $dir/build.log)"
+    exit 1
+  fi
 }
 
 echo "== the layers of docs/ARCHITECTURE.md"
