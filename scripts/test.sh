@@ -16,7 +16,7 @@ run() {
   cmake --build "$dir" -j "$jobs" 2>&1 | tee "$dir/build.log"
   # Our code builds without warnings: a warning in a file of this checkout
   # (not in an installed header) stops the run.
-  if grep -F ": warning: " "$dir/build.log" | grep -F "$PWD/"; then
+  if grep -F ": warning: " "$dir/build.log" | grep -F -e "$PWD/" -e "$(pwd -P)/"; then
     echo "FAIL: compiler warnings in the code of this checkout (see $dir/build.log)"
     exit 1
   fi
