@@ -10,16 +10,12 @@ jobs=$(nproc)
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 export OMPI_MCA_rmaps_base_oversubscribe=1
 
+# Our code builds without warnings: every build here stops at one
+# (QUARN_WERROR; the installed libraries' headers do not count).
 run() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs" 2>&1 | tee "$dir/build.log"
-  # Our code builds without warnings: a warning in a file of this checkout
-  # (not in an installed header) stops the run.
-  if grep -F ": warning: " "$dir/build.log" | grep -F -e "$PWD/" -e "$(pwd -P)/"; then
-    echo "FAIL: compiler warnings in the code of this checkout (see $dir/build.log)"
-    exit 1
-  fi
+  cmake -S . -B "$dir" -G Ninja -DQUARN_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
 }
 
 echo "== the layers of docs/ARCHITECTURE.md"
