@@ -1276,10 +1276,30 @@ def judge_macro(out, expect):
 def run_large(quarn, probe, scale, cpu_limit, env, keep_dir, rng):
     """Runs the probe at sizes n, 2n, 4n (n = base * scale); returns (kind,
     what, cpu, text). A growth is measured twice more before it counts,
-    the least time of each size taken (a loaded machine only adds time)."""
-    ns = growth.sizes(probe, scale)
+    the least time of each size taken (a loaded machine only adds time).
+    One that stays is then measured at the sizes doubled (2n, 4n, 8n) and
+    counts only if it shows there too: work that grows faster than its
+    order grows so at every size, a spell of load on one size does not
+    follow the sizes up."""
+    kind, what, cpu_all, text = least_growth(quarn, probe, growth.sizes(probe, scale), cpu_limit, env,
+                                             keep_dir, rng)
+    if kind != "growth":
+        return kind, what, cpu_all, text
+    kind2, what2, cpu2, text2 = least_growth(quarn, probe, growth.sizes(probe, 2 * scale), cpu_limit, env,
+                                             keep_dir, rng)
+    cpu_all += cpu2
+    if kind2 == "growth":
+        return kind, f"{what}; {what2}", cpu_all, text
+    if kind2:
+        return kind2, what2, cpu_all, text2
+    return None, f"{what}, not at the sizes doubled: {what2}", cpu_all, text2
+
+
+def least_growth(quarn, probe, ns, cpu_limit, env, keep_dir, rng):
+    """The probe at sizes ns, up to three times on the same data while a
+    doubling costs too much; the least time of each size is judged."""
     state = rng.getstate()
-    best, cpu_all = None, 0.0
+    best, cpu_all, kind, what, text = None, 0.0, None, "", ""
     for attempt in range(3):
         rng.setstate(state)  # the same data each time
         kind, what, cpu, text, times = measure_large(quarn, probe, ns, cpu_limit, env, keep_dir, rng)

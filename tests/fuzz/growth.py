@@ -12,7 +12,9 @@ GROWTH_FLOOR seconds (below that the measurement says nothing) and the
 smaller one is counted as at least SMALLEST_TIME. Linear and n log n work
 give about 2 per doubling, quadratic work 4. A growth is measured twice
 more on the same data, and the least time of each size counts (a loaded
-machine only adds time).
+machine only adds time); one that stays counts only if the sizes doubled
+(2n, 4n, 8n) show it as well, as work of a higher order does at every
+size and a spell of load on one size does not.
 
 A probe whose work is more than linear by its definition says so with an
 order of its own and is allowed GROWTH_FACTOR * 2^(order - 1) per
