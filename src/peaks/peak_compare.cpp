@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -65,28 +66,60 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
   const double cut2 = distcut * distcut;
 
   // Connected components of the neighbour graph, labelled by the smallest
-  // position of a member (sorted sweep along dimension 1 with the box test).
+  // position of a member. A pair closer than distcut lies in one cell of
+  // side distcut in the first two dimensions or in neighbouring ones, so
+  // each peak meets only the peaks around it, however large the spectrum.
   std::vector<int> parent(ns);
   std::iota(parent.begin(), parent.end(), 0);
   std::vector<std::pair<int, int>> near;  // (current, reference) closer than distcut
-  std::vector<int> order(ns);
-  std::iota(order.begin(), order.end(), 0);
-  if (d >= 1)
-    std::sort(order.begin(), order.end(), [&](int s, int t) { return x[s * d] < x[t * d]; });
-  for (int u = 0; u < ns; ++u) {
-    const int s = order[u];
-    for (int v = u + 1; v < ns; ++v) {
-      const int t = order[v];
-      if (d >= 1 && x[t * d] > x[s * d] + distcut) break;
-      bool inside = true;
-      for (int k = 0; k < d && inside; ++k) inside = std::abs(x[t * d + k] - x[s * d + k]) <= distcut;
-      if (!inside || !(sqdist(s, t) < cut2)) continue;
-      const int rs = root(parent, s), rt = root(parent, t);
-      if (rs != rt) parent[std::max(rs, rt)] = std::min(rs, rt);
-      // A current and a reference peak closer than distcut: a pair that
-      // costs less than any pair farther apart.
-      if (q::ipkl(sel[s]) == 1 && q::ipkl(sel[t]) == 2) near.emplace_back(s, t);
-      if (q::ipkl(sel[s]) == 2 && q::ipkl(sel[t]) == 1) near.emplace_back(t, s);
+  auto visit = [&](int s, int t) {
+    bool inside = true;
+    for (int k = 0; k < d && inside; ++k) inside = std::abs(x[t * d + k] - x[s * d + k]) <= distcut;
+    if (!inside || !(sqdist(s, t) < cut2)) return;
+    const int rs = root(parent, s), rt = root(parent, t);
+    if (rs != rt) parent[std::max(rs, rt)] = std::min(rs, rt);
+    // A current and a reference peak closer than distcut: a pair that
+    // costs less than any pair farther apart.
+    if (q::ipkl(sel[s]) == 1 && q::ipkl(sel[t]) == 2) near.emplace_back(s, t);
+    if (q::ipkl(sel[s]) == 2 && q::ipkl(sel[t]) == 1) near.emplace_back(t, s);
+  };
+  if (distcut > 0.0) {
+    // Cells beyond 2^40 on either side share the outermost one.
+    constexpr double outermost = 1099511627776.0;
+    auto cell_of = [&](int s, int k) -> std::int64_t {
+      if (k >= d) return 0;
+      const double c = std::floor(x[s * d + k] / distcut);
+      return c == c ? static_cast<std::int64_t>(std::clamp(c, -outermost, outermost)) : 0;
+    };
+    using Key = std::pair<std::int64_t, std::int64_t>;
+    std::vector<Key> key(ns);
+    for (int s = 0; s < ns; ++s) key[s] = {cell_of(s, 0), cell_of(s, 1)};
+    std::vector<int> order(ns);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int s, int t) { return key[s] < key[t]; });
+    // The occupied cells in sorted order: [first[c], first[c + 1]) of order.
+    std::vector<int> first;
+    for (int u = 0; u < ns; ++u)
+      if (u == 0 || key[order[u]] != key[order[u - 1]]) first.push_back(u);
+    const int ncells = static_cast<int>(first.size());
+    first.push_back(ns);
+    auto cell_key = [&](int c) { return key[order[first[c]]]; };
+    auto pairs = [&](int a, int b) {  // every pair of cell a with cell b
+      for (int u = first[a]; u < first[a + 1]; ++u)
+        for (int v = first[b]; v < first[b + 1]; ++v) visit(order[u], order[v]);
+    };
+    // Each pair of neighbouring cells once: a cell with itself, with the
+    // next cell of its column and with the three of the next column, which
+    // a cursor finds as the cells advance.
+    int next_column = 0;
+    for (int c = 0; c < ncells; ++c) {
+      const auto [c0, c1] = cell_key(c);
+      for (int u = first[c]; u < first[c + 1]; ++u)
+        for (int v = u + 1; v < first[c + 1]; ++v) visit(order[u], order[v]);
+      if (c + 1 < ncells && cell_key(c + 1) == Key{c0, c1 + 1}) pairs(c, c + 1);
+      const Key low{c0 + 1, c1 - 1}, high{c0 + 1, c1 + 1};
+      while (next_column < ncells && cell_key(next_column) < low) ++next_column;
+      for (int e = next_column; e < ncells && cell_key(e) <= high; ++e) pairs(c, e);
     }
   }
   // Cluster numbers in order of the smallest member with list 1 or 2 peaks.
