@@ -89,7 +89,7 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
     auto cell_of = [&](int s, int k) -> std::int64_t {
       if (k >= d) return 0;
       const double c = std::floor(x[s * d + k] / distcut);
-      return c == c ? static_cast<std::int64_t>(std::clamp(c, -outermost, outermost)) : 0;
+      return std::isnan(c) ? 0 : static_cast<std::int64_t>(std::clamp(c, -outermost, outermost));
     };
     using Key = std::pair<std::int64_t, std::int64_t>;
     std::vector<Key> key(ns);
@@ -104,9 +104,9 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
     const int ncells = static_cast<int>(first.size());
     first.push_back(ns);
     auto cell_key = [&](int c) { return key[order[first[c]]]; };
-    auto pairs = [&](int a, int b) {  // every pair of cell a with cell b
+    auto pairs = [&](int a, int b) {  // every pair of cell a with cell b, each once
       for (int u = first[a]; u < first[a + 1]; ++u)
-        for (int v = first[b]; v < first[b + 1]; ++v) visit(order[u], order[v]);
+        for (int v = a == b ? u + 1 : first[b]; v < first[b + 1]; ++v) visit(order[u], order[v]);
     };
     // Each pair of neighbouring cells once: a cell with itself, with the
     // next cell of its column and with the three of the next column, which
@@ -114,8 +114,7 @@ void pcomp(const Array<bool>& selection, double width, double distcut, double ar
     int next_column = 0;
     for (int c = 0; c < ncells; ++c) {
       const auto [c0, c1] = cell_key(c);
-      for (int u = first[c]; u < first[c + 1]; ++u)
-        for (int v = u + 1; v < first[c + 1]; ++v) visit(order[u], order[v]);
+      pairs(c, c);
       if (c + 1 < ncells && cell_key(c + 1) == Key{c0, c1 + 1}) pairs(c, c + 1);
       const Key low{c0 + 1, c1 - 1}, high{c0 + 1, c1 + 1};
       while (next_column < ncells && cell_key(next_column) < low) ++next_column;

@@ -19,8 +19,7 @@ namespace q = quarndata;
 namespace {
 
 bool measured(int a) {
-  return q::iprot.allocated() && q::iprot.ubound(2) >= 1 && a >= q::iprot.lbound(1) && a <= q::iprot.ubound(1) &&
-         q::iprot(a, 1) >= 1;
+  return q::iprot.allocated() && q::iprot.ubound(2) >= 1 && q::iprot(a, 1) >= 1;
 }
 
 // Tolerance of atom a: hydrogen (or pseudo atom) or heavy atom.

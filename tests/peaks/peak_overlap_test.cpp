@@ -42,6 +42,9 @@ class Overlap : public testing_interp::InterpreterTest {
       q::cstat(1, a) = means[a - 1];
       q::cstat(2, a) = 0.1;
     }
+    // No shift list: no atom is measured (a column that an earlier test
+    // left for fewer atoms would be read past).
+    q::iprot.deallocate();
     q::npkl = 1;
     q::ndim.allocate(1, 1);
     q::ndim(1) = 2;
