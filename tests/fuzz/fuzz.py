@@ -1105,14 +1105,33 @@ def normalized(data, stems):
     return data
 
 
+def xpk_not_held(data):
+    """An NMRView list with what an XEASY list has no field for masked: the
+    data set name, sweep widths and frequencies of the header, and the
+    line widths, bounds and intensities of the peaks."""
+    lines = data.split(b"\n")
+    if len(lines) < 6:
+        return data
+    lines[2:5] = [b"@"] * 3
+    masked = {j for j, name in enumerate(lines[5].split()) if name.endswith((b".W", b".B")) or name == b"int"}
+    for i in range(6, len(lines)):
+        fields = re.findall(rb"\{[^}]*\}|\S+", lines[i])
+        # the first field of a peak line is its number, before the columns
+        lines[i] = b" ".join(fields[:1] + [b"@" if j in masked else f for j, f in enumerate(fields[1:])])
+    return b"\n".join(lines)
+
+
 # What a format of VIA does not hold, masked in both files of a round trip
 # through it: the lines of XEASY atoms without shift (999.000 or more: NEF
-# and BMRB lists have no entry for them), and the colour, the integration
+# and BMRB lists have no entry for them), the colour, the integration
 # method and the assignment tags ("#QU 0.500", ...) of XEASY peaks, which an
-# NMRView list has no field for (nor, without peaks, for the list's type).
+# NMRView list has no field for (nor, without peaks, for the list's type),
+# and the fields of an NMRView list that an XEASY list has none for.
 NOT_HELD = {
-    "prot": (re.compile(rb"^ *\d+ +9{3,}\.\d+ .*\n", re.M), b""),
-    "peaks": (re.compile(rb"^( *\d+ .*? )-?\d+( U +\S+ +\S+ )\S( .*?)(?: +#.*)?$", re.M), rb"\1@\2@\3"),
+    "prot": lambda data: re.sub(rb"^ *\d+ +9{3,}\.\d+ .*\n", b"", data, flags=re.M),
+    "peaks": lambda data: re.sub(rb"^( *\d+ .*? )-?\d+( U +\S+ +\S+ )\S( .*?)(?: +#.*)?$", rb"\1@\2@\3",
+                                 data, flags=re.M),
+    "xpk": xpk_not_held,
 }
 
 
@@ -1127,8 +1146,7 @@ def judge_roundtrip(work, extra):
         return None, ""
     x, y = normalized(open(a, "rb").read(), stems), normalized(open(b, "rb").read(), stems)
     if " via " in fmt and ext in NOT_HELD:
-        pattern, repl = NOT_HELD[ext]
-        x, y = pattern.sub(repl, x), pattern.sub(repl, y)
+        x, y = NOT_HELD[ext](x), NOT_HELD[ext](y)
         # An NMRView list carries the type, dimension names and tolerances
         # of an XEASY list in the comment of its first peak: a list without
         # peaks has nowhere to keep them.
