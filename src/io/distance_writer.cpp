@@ -53,18 +53,13 @@ std::string number(double v) {
   return std::string(triml(s));
 }
 
-// A bound in a field of w columns with 2 decimals; in exponent form when
-// the field cannot hold it so that it reads back: a positive bound that
-// would show as 0 (on reading, the mark of a further atom pair) or one too
-// large for the field.
+}  // namespace
+
 std::string bound_field(double b, int w) {
   const std::string s = fmt_f(b, w, 2);
   if (s.find('*') == std::string::npos && (b == 0.0 || list_read_r(s).value_or(0.0) != 0.0)) return s;
   return fmt_fw(b, 1, 2);
 }
-
-
-}  // namespace
 
 void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped, bool xplor,
             bool nocomments, int& nrestraints, int& nlines) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace quarn {
 
@@ -14,5 +15,11 @@ namespace quarn {
 // (lines) written.
 void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped, bool xplor,
             bool nocomments, int& nrestraints, int& nlines);
+
+// A distance bound in a field of w columns with 2 decimals; in exponent
+// form when the field cannot hold it so that it reads back: a positive
+// bound that would show as 0 (on reading, the mark of a further atom pair)
+// or one too large for the field. Also the limits of NEF files.
+std::string bound_field(double b, int w);
 
 }  // namespace quarn

@@ -78,6 +78,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/angle_restraint_writer.h"
+#include "io/distance_writer.h"
 #include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "data/spectradata.h"
@@ -471,8 +472,8 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
         if (!q::dcosel(r)) continue;
         std::string row = fmt_col(++c, 6) + fmt_col(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
                           atom_ref(q::idcoa(2, r)) + spaced(fmt_g(q::weidco(f), 9, 2));
-        if (lower_column) row += !upper ? spaced(fmt_fw(-q::dco(f), 8, 2)) : g != 0 ? spaced(fmt_fw(-q::dco(g), 8, 2)) : none;
-        if (upper_column) row += upper ? spaced(fmt_fw(q::dco(f), 8, 2)) : none;
+        if (lower_column) row += !upper ? spaced(bound_field(-q::dco(f), 8)) : g != 0 ? spaced(bound_field(-q::dco(g), 8)) : none;
+        if (upper_column) row += upper ? spaced(bound_field(q::dco(f), 8)) : none;
         if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_col(q::idcpk(f), 7) : "      .");
         o.line(row);
       }
