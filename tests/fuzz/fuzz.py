@@ -1105,6 +1105,17 @@ def normalized(data, stems):
     return data
 
 
+def peaks_not_held(data):
+    """An XEASY list with what an NMRView list has no field for masked: the
+    colour, the integration method and the tags of each peak; and, in a
+    list without peaks, the type, dimension names and tolerances, which an
+    NMRView list carries in the comment of its first peak."""
+    data = re.sub(rb"^( *\d+ .*? )-?\d+( U +\S+ +\S+ )\S( .*?)(?: +#.*)?$", rb"\1@\2@\3", data, flags=re.M)
+    if not re.search(rb"^ *\d", data, re.M):
+        data = re.sub(rb"^#(INAME|SPECTRUM|TOLERANCE)\b.*\n", b"", data, flags=re.M)
+    return data
+
+
 def xpk_not_held(data):
     """An NMRView list with what an XEASY list has no field for masked: the
     data set name, sweep widths and frequencies of the header, and the
@@ -1129,8 +1140,7 @@ def xpk_not_held(data):
 # and the fields of an NMRView list that an XEASY list has none for.
 NOT_HELD = {
     "prot": lambda data: re.sub(rb"^ *\d+ +9{3,}\.\d+ .*\n", b"", data, flags=re.M),
-    "peaks": lambda data: re.sub(rb"^( *\d+ .*? )-?\d+( U +\S+ +\S+ )\S( .*?)(?: +#.*)?$", rb"\1@\2@\3",
-                                 data, flags=re.M),
+    "peaks": peaks_not_held,
     "xpk": xpk_not_held,
 }
 
@@ -1147,11 +1157,6 @@ def judge_roundtrip(work, extra):
     x, y = normalized(open(a, "rb").read(), stems), normalized(open(b, "rb").read(), stems)
     if " via " in fmt and ext in NOT_HELD:
         x, y = NOT_HELD[ext](x), NOT_HELD[ext](y)
-        # An NMRView list carries the type, dimension names and tolerances
-        # of an XEASY list in the comment of its first peak: a list without
-        # peaks has nowhere to keep them.
-        if ext == "peaks" and not re.search(rb"^ *\d", x, re.M):
-            x, y = (re.sub(rb"^#(INAME|SPECTRUM|TOLERANCE)\b.*\n", b"", v, flags=re.M) for v in (x, y))
     x, y = x.split(b"\n"), y.split(b"\n")
     if x == y:
         return None, ""
