@@ -203,6 +203,7 @@ void install_language_hooks() {
     cmdplo(params, nparam);
     if (!haverr()) getgrf(params, nparam);
   };
+  program_hooks.plot_end = &gend;
 }
 
 void inivar() {

@@ -19,13 +19,14 @@ bool write_text_file(const std::string& file, const std::string& text) {
   chknam(file);
   // Process 0 writes; every process reports a failure.
   std::optional<WholeFile> out;
-  bool ok = open_on_leader(out, file);
-  if (ok) {
-    if (out) out->stream() << text;
-    ok = commit_on_leader(out);
+  if (!open_on_leader(out, file)) {
+    errmsg("Output file " + strq(file) + " cannot be opened.");
+    return false;
   }
-  if (!ok) errmsg("Output file " + strq(file) + " cannot be written.");
-  return ok;
+  if (out) out->stream() << text;
+  if (commit_on_leader(out)) return true;
+  errmsg("Output file " + strq(file) + " cannot be written.");
+  return false;
 }
 
 std::string atom_label(int a, const std::string& sep) {

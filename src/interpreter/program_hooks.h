@@ -9,6 +9,9 @@
 //   plot_init     the plot state's initialisation, run by the interpreter's
 //                 first call
 //   plot_command  the built-in command "plot"
+//   plot_end      closes the plot file still open when the program ends
+//                 normally, reporting a failed write before the exit status
+//                 is known
 // A hook that is not set is skipped: the function hook then declines every
 // name, and the interpreter runs as a language of its own.
 #pragma once
@@ -36,6 +39,7 @@ struct ProgramHooks {
   VariableBridge variable = nullptr;
   void (*plot_init)() = nullptr;
   PlotCommand plot_command = nullptr;
+  void (*plot_end)() = nullptr;
 };
 
 inline ProgramHooks program_hooks;

@@ -16,6 +16,7 @@
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
 #include "interpreter/passes.h"
+#include "interpreter/program_hooks.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/fixed_text.h"
@@ -128,7 +129,9 @@ long long istamp(std::string_view filename) {
 void stopit(int code) {
   // What a parallel pass has printed so far comes out before the end.
   parflush();
-  // Redirection and protocol files are put in place.
+  // A plot still open, the redirection and protocol files are put in
+  // place; a normal end reports a plot that could not be written.
+  if (code == 0 && loopdata::ipid != 0 && program_hooks.plot_end != nullptr) program_hooks.plot_end();
   outend();
   std::fflush(nullptr);
   // A subprocess that runs a pass ends as such (see uexit).

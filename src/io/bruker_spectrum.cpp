@@ -324,7 +324,7 @@ void write_bruker_param_files(int k, std::string_view file, int axis_number) {
   }, [&] { errmsg("Could not write to file " + strp(path)); });
 }
 
-void write_bruker_intensities(std::string_view name, int k) {
+bool write_bruker_intensities(std::string_view name, int k) {
   const std::string file(trimr(name));
   const int ndim = public_spectra.basis(k).ndim;
   std::array<long, 4> n{1, 1, 1, 1}, ts{1, 1, 1, 1};
@@ -349,10 +349,11 @@ void write_bruker_intensities(std::string_view name, int k) {
           return static_cast<bool>(out);
         });
   }, [&] { errmsg("Writing of " + strp(file) + " failed."); });
-  if (!written) return;
+  if (!written) return false;
   if (clamped > 0)
     wrnmsg(intp(static_cast<int>(std::min<long>(clamped, std::numeric_limits<int>::max()))) +
            " intensities outside the range of 32-bit integers were clamped to it.");
+  return true;
 }
 
 void write_bruker_files(int k, std::string_view name) {
@@ -363,12 +364,14 @@ void write_bruker_files(int k, std::string_view name) {
   const std::size_t p = file.find(".spectrum");
   if (p != std::string::npos) file.resize(p);
   const std::string dir = file.find('/') == std::string::npos ? std::string() : procs_directory(file);
+  // The data first: when it cannot be written (a missing folder, a folder
+  // of its name), the parameter files of the data set stay as they were.
+  if (!write_bruker_intensities(file, k)) return;
   for (int m = 1; m <= ndim; ++m) {
     const auto i = static_cast<std::size_t>(m - 1);
     write_bruker_param_files(k, dir + kProcs[i], ndim - m + 1);
     write_bruker_param_files(k, dir + kTwins[i], ndim - m + 1);
   }
-  write_bruker_intensities(file, k);
 }
 
 }  // namespace quarn::spectrum_util

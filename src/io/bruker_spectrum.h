@@ -39,12 +39,14 @@ void read_bruker_procs(std::string_view name, bool& ok, bool append, bool not_sa
 void get_bruker_intensities(std::string_view name, bool& ok, bool append, bool validate);
 
 // Writes spectrum k: the data file `name` (blank: ndim followed by ndim
-// letters "r" in the working directory) and its parameter files beside it.
+// letters "r" in the working directory) and then its parameter files
+// beside it; a data file that cannot be written leaves the parameter files
+// as they were.
 void write_bruker_files(int k, std::string_view name);
 // Writes the parameter file `file` of axis `axis` of spectrum k.
 void write_bruker_param_files(int k, std::string_view file, int axis);
-// Writes the data file of spectrum k.
-void write_bruker_intensities(std::string_view name, int k);
+// Writes the data file of spectrum k; false (reported) when that fails.
+bool write_bruker_intensities(std::string_view name, int k);
 // Submatrix size the writer uses for an axis of npoints points whose
 // spectrum has tile size tile: tile when it divides npoints, else the
 // largest divisor of npoints below it.

@@ -171,6 +171,8 @@ void getgrf(const Array<Str<1000>>&, int) {
       gopen((dot == std::string::npos ? name : name.substr(0, dot)) + ".ps", "ps", "portrait",
             "a4");
       opened = !g::closed;
+      // The error of the PostScript file stands alone: nothing is drawn.
+      if (!opened) break;
     }
     close_block(block);
     if (w[0] == "file") {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -218,7 +219,9 @@ void gfile(std::string_view name) {
   const std::string n(trimr(name));
   chknam(n);
   std::ifstream in(n);
-  if (!in.is_open()) {
+  // A folder opens but holds no lines.
+  std::error_code ec;
+  if (!in.is_open() || std::filesystem::is_directory(n, ec)) {
     errmsg("Cannot open input plot file " + strq(n) + ".");
     return;
   }
@@ -231,6 +234,10 @@ void gclose() {
   int ok = trailer() ? 1 : 0;
   parallel::bcast(ok);
   if (ok == 0) errmsg("Output file " + strq(psname) + " cannot be written.");
+}
+
+void gend() {
+  if (!grafdata::closed) gclose();
 }
 
 namespace {

@@ -40,6 +40,10 @@ void gfile(std::string_view name);
 // written is reported ("Output file <name> cannot be written.").
 void gclose();
 
+// Closes the output file if one is open, as gclose (the program's normal
+// end, so that a plot that could not be written counts as an error).
+void gend();
+
 // For the drawing routines: false (and the error "No plot file open.")
 // when no output file is open.
 bool psopen();

@@ -440,10 +440,9 @@ void writeang_toiunit(std::ostream& out, int& count) {
 void writeang_topath(const std::string& path) {
   chknam(path);
   int count = 0;
-  if (!write_whole_file(path, [&](std::ofstream& out) { writeang_toiunit(out, count); },
-                        [&] { errmsg("Cannot write to  file " + strq(path) + "."); }))
-    return;
-  putlin(2, intp(count) + " fragments written to file '" + strp(path) + "'");
+  // The messages of "write fra".
+  if (!write_whole_file(path, [&](std::ofstream& out) { writeang_toiunit(out, count); })) return;
+  putlin(2, "Fragment restraint file " + strq(path) + " written, " + plural(count, "angle fragment") + ".");
 }
 
 }  // namespace quarn::fragment_module

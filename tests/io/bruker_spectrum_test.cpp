@@ -87,6 +87,24 @@ TEST_F(BrukerFiles, ParameterFilesOfTheWriter) {
   EXPECT_EQ(fs::file_size(dir_ / "pdata/2rr"), 20u * 16384 * 4);
 }
 
+// The data file is written first: when it cannot be (a folder of its
+// name), the parameter files of the data set stay as they were and the
+// one error is the data file's.
+TEST_F(BrukerFiles, UnwritableDataFileKeepsParameterFiles) {
+  const int k = make(2, {20, 30, 1, 1}, {10, 10, 1, 1});
+  fs::create_directories(dir_ / "pdata/2rr");
+  std::ofstream(dir_ / "pdata/procs") << "earlier\n";
+  write_bruker_files(k, path("pdata/2rr"));
+  EXPECT_TRUE(haverr());
+  tovrakdata::erflag = false;
+  EXPECT_EQ(text_of(dir_ / "pdata/procs"), "earlier\n");
+  EXPECT_FALSE(fs::exists(dir_ / "pdata/proc2s"));
+  int errors = 0;
+  for (const std::string& l : lines_) errors += l.find("ERROR") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(shown("Writing of " + path("pdata/2rr") + " failed."));
+}
+
 // Submatrices of 10 x 10 points follow one another without padding, the
 // last axis fastest; values are truncated toward zero.
 TEST_F(BrukerFiles, SubmatrixOrderAndTruncation) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -194,6 +195,30 @@ TEST_F(GrfRead, OwnOutputOnlyWhenNeeded) {
   EXPECT_TRUE(grafdata::closed);
   EXPECT_EQ(grafdata::ndat, 2);
   EXPECT_FALSE(std::ifstream(ps()).good());
+}
+
+// A plot file whose own PostScript file cannot be opened (a folder of its
+// name) draws nothing and gives that error alone; a folder is no plot
+// file.
+TEST_F(GrfRead, UnopenedFilesGiveOneError) {
+  draw("");
+  std::remove(ps().c_str());
+  ASSERT_TRUE(std::filesystem::create_directory(ps()));
+  Lines msg = draw("frame\nline 0 0 1 1\n");
+  EXPECT_EQ(msg, Lines{"*** ERROR: Cannot open output plot file \"" + ps() + "\"."});
+  tovrakdata::erflag = false;
+  std::filesystem::remove(ps());
+  const std::string folder = ::testing::TempDir() + "grfread_folder.grf";
+  std::filesystem::create_directory(folder);
+  lines_.clear();
+  Array<Str<1000>> p(1, 2);
+  int n = 0;
+  ssplit("file " + folder, p, n, 2);
+  cmdplo(p, n);
+  EXPECT_EQ(lines_, Lines{"*** ERROR: Cannot open input plot file \"" + folder + "\"."});
+  tovrakdata::erflag = false;
+  std::filesystem::remove(folder);
+  EXPECT_TRUE(grafdata::closed);
 }
 
 TEST_F(GrfRead, ListModeWithoutData) {

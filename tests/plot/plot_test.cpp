@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "plot/grafdata.h"
 #include "plot/plot_fixture.h"
+#include "plot/psout.h"
 #include "plot/settings.h"
 
 namespace quarn {
@@ -23,6 +25,33 @@ TEST_F(Plot, NothingWorksWithoutAnOpenFile) {
     EXPECT_EQ(plot(c), Lines{"*** ERROR: No plot file open."});
     tovrakdata::erflag = false;
   }
+}
+
+// The program's normal end closes a plot still open (gend): the file is
+// complete, and one that cannot be written (a link to /dev/full) is an
+// error then. Nothing open, nothing happens.
+TEST_F(Plot, EndClosesAnOpenPlotAndReportsAFailedWrite) {
+  gend();
+  EXPECT_FALSE(haverr());
+  open();
+  plot("line 0 0 1 1");
+  gend();
+  EXPECT_FALSE(haverr());
+  EXPECT_TRUE(grafdata::closed);
+  const Lines all = file();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all[all.size() - 2], "%%Pages: 1");
+  const std::string full = ::testing::TempDir() + "plot_end_full.ps";
+  std::remove(full.c_str());
+  std::filesystem::create_symlink("/dev/full", full);
+  plot("ps " + full);
+  plot("line 0 0 1 1");
+  lines_.clear();
+  gend();
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(lines_, Lines{"*** ERROR: Output file \"" + full + "\" cannot be written."});
+  tovrakdata::erflag = false;
+  std::remove(full.c_str());
 }
 
 TEST_F(Plot, SettingsWriteTheirLineOrAreRefused) {
