@@ -330,7 +330,7 @@ void structures_geometry(Params& params, int& nparam) {
 }
 
 void structures_secondary(Params& params, int& nparam) {
-  quarn::params(params, nparam, "structures=@i=1 mode=classic|normal|psipred|simple|ovw|sep=normal");
+  quarn::params(params, nparam, "structures=0<@i=1 mode=classic|normal|psipred|simple|ovw|sep=normal");
   if (haverr()) return;
   secondary(iparam("structures"), iparam("mode"));
 }
@@ -348,7 +348,7 @@ void structures_swap(Params& params, int& nparam) {
 
 void structures_hbonds(Params& params, int& nparam) {
   quarn::params(params, nparam,
-                "hydrogen=*=* acceptor=*=* structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* "
+                "hydrogen=*=* acceptor=*=* structures=0<@i=1 distHA=@rr=..2.4 distDA=@rr=* "
                 "angleHDA=@rr=..35.0 angleDHA=@rr=* angleDAB=@rr=* energy=@rr=* unsatisfied=*=-");
   if (haverr()) return;
   Array<bool> hydrogens, acceptors, unsatisfied;
