@@ -126,12 +126,10 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, Struc
   }
   int flexible = 0;
   int rigid = 0;
-  int last = kept;
   for (int k = kept + 1;; ++k) {
     read_one();
     if (haverr()) return;
     copstr(0, k);
-    last = k;
     ++q::nsstr;
     q::isstr(q::nsstr) = k;
     if (q::i0styp == 1) {
@@ -143,10 +141,6 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, Struc
     }
     if (next < 0) break;
   }
-  // The store ends with the last structure read: the slots of a larger
-  // earlier bundle are gone, not left empty (nstructall counts the
-  // structures of the file).
-  if (nstored() > last) alostr(last, 0);
   copstr(1, 0);
   std::string counts;
   if (flexible == 0) {
