@@ -189,6 +189,11 @@ void astery(const Array<bool>& sel, int k, double balance) {
     return;
   }
   const int n = q::nsstr;
+  // Two clusters need two structures.
+  if (n < 2) {
+    errmsg("Less than two structures selected.");
+    return;
+  }
   if (k < 2 || k > std::min(n, kMaxClusters)) {
     errmsg("Number of clusters " + intp(k) + " not between 2 and " + intp(std::min(n, kMaxClusters)) +
            ".");

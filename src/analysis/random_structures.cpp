@@ -19,7 +19,9 @@ void ranstr(Array<Str<1000>>& params, int& nparam) {
   quarn::params(params, nparam, "seed=@i=3771");
   if (haverr()) return;
   const int s = havpar("seed") ? iparam("seed") : qd::iseed;
-  const int m = s < 0 ? -s : s;
+  // A seed and its negative are the same seed, and the generator starts
+  // from 1 for 0.
+  const int m = s == 0 ? 1 : s < 0 ? -s : s;
   qd::iseed = -m;
 
   for (int i = -6; i <= -1; ++i) qd::dval(i) = 0.0;

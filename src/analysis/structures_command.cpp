@@ -261,14 +261,24 @@ void structures_clear(Params& params, int& nparam) {
 void structures_copy(Params& params, int& nparam) {
   quarn::params(params, nparam, "from=0<@i to=0<@i");
   if (haverr()) return;
-  // The bundle grows by at most the slot after its last one.
-  const int to = iparam("to"), last = nstored() + 1;
+  // The source is a stored structure; the bundle grows by at most the
+  // slot after its last one.
+  const int from = iparam("from"), to = iparam("to"), last = nstored() + 1;
+  if (last == 1) {
+    errmsg("No structures.");
+    return;
+  }
+  if (from >= last) {
+    errmsg("Illegal value " + intp(from) + " for parameter \"from\" of \"structures copy\" (1.." +
+           intp(last - 1) + ").");
+    return;
+  }
   if (to > last) {
     errmsg("Illegal value " + intp(to) + " for parameter \"to\" of \"structures copy\" (1.." + intp(last) +
            ").");
     return;
   }
-  copstr(iparam("from"), to);
+  copstr(from, to);
 }
 
 void structures_list(Params& params, int& nparam) {
@@ -320,7 +330,7 @@ void structures_geometry(Params& params, int& nparam) {
 }
 
 void structures_secondary(Params& params, int& nparam) {
-  quarn::params(params, nparam, "structures=@i=1 mode=classic|normal|psipred|simple|ovw|sep=normal");
+  quarn::params(params, nparam, "structures=0<@i=1 mode=classic|normal|psipred|simple|ovw|sep=normal");
   if (haverr()) return;
   secondary(iparam("structures"), iparam("mode"));
 }
@@ -338,7 +348,7 @@ void structures_swap(Params& params, int& nparam) {
 
 void structures_hbonds(Params& params, int& nparam) {
   quarn::params(params, nparam,
-                "hydrogen=*=* acceptor=*=* structures=@i=1 distHA=@rr=..2.4 distDA=@rr=* "
+                "hydrogen=*=* acceptor=*=* structures=0<@i=1 distHA=@rr=..2.4 distDA=@rr=* "
                 "angleHDA=@rr=..35.0 angleDHA=@rr=* angleDAB=@rr=* energy=@rr=* unsatisfied=*=-");
   if (haverr()) return;
   Array<bool> hydrogens, acceptors, unsatisfied;

@@ -154,12 +154,19 @@ void simcal(double dref, double constant, double exponent, const Array<bool>& fl
       if (constant > 0.0 || std::fabs(q::ppm(1, i) - q::ppm(2, i)) > t) v(++k) = q::vol(i);
     }
     if (k == 0) continue;
-    found(l) = true;
     if (constant > 0.0) {
       cal(l) = constant;
     } else {
       rsort(v, perm, k, 0);
       cal(l) = std::pow(dref, exponent) * v(k / 2 + k % 2);
+    }
+    found(l) = true;
+    // A median volume of 0 or below gives no constant: the list's atoms
+    // keep their factors, and its peaks get the largest limit, as a peak
+    // of volume 0 does.
+    if (!(cal(l) > 0.0)) {
+      wrnmsg("No calibration constant for peak list " + intp(l) + ": its median volume is not positive.");
+      continue;
     }
     for (int a = 1; a <= q::na; ++a) q::acal(a, l) = cal(l);
     if (q::calcon == 0.0) q::calcon = cal(l);
@@ -173,7 +180,7 @@ void simcal(double dref, double constant, double exponent, const Array<bool>& fl
     const double c = cal(q::ipkl(i));
     ++m;
     const double upl =
-        q::vol(i) > 0.0 ? clamp_upl(std::pow(c / q::vol(i), 1.0 / exponent)) : q::uplval(q::nuv);
+        c > 0.0 && q::vol(i) > 0.0 ? clamp_upl(std::pow(c / q::vol(i), 1.0 / exponent)) : q::uplval(q::nuv);
     for (int k = i; k < i + q::inpk(i); ++k) q::pupl(k) = upl;
   }
   putlin(2, "Upper limit set for " + plural(m, "peak") + ".");

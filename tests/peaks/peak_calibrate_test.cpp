@@ -175,15 +175,45 @@ TEST_F(PeakCalibrate, SimpleCalibrationUsesTheLowerMedian) {
 }
 
 TEST_F(PeakCalibrate, ListsWithoutAConstantKeepTheirLimits) {
-  set_peaks({{1, 1, 1, 2, 50.0, 4.0, 4.0}, {1, 2, 1, 2, 0.0}});
+  // List 1: only a diagonal peak; list 2: a volume of 0 and two larger.
+  set_peaks({{1, 1, 1, 2, 50.0, 4.0, 4.0}, {1, 2, 1, 2, 0.0}, {2, 2, 1, 3, 300.0}, {3, 2, 1, 4, 500.0}});
   q::pupl(1) = 3.3;
   simcal(3.8, -1.0, 6.0, all());
   EXPECT_EQ(q::pupl(1), 3.3);
   EXPECT_EQ(q::pupl(2), 5.5);  // no volume: the largest allowed limit
-  EXPECT_EQ(lines_.back(), "    Upper limit set for 1 peak.");
+  EXPECT_NEAR(q::pupl(3), 3.8, 1e-9);
+  EXPECT_EQ(lines_.back(), "    Upper limit set for 3 peaks.");
   simcal(3.8, 2.0e5, 6.0, all());
   EXPECT_EQ(q::acal(1, 1), 2.0e5);
   EXPECT_NEAR(q::pupl(1), std::pow(2.0e5 / 50.0, 1.0 / 6.0), 1e-9);
+}
+
+// A median volume of 0 or below is no constant: a warning, the list's
+// factors stay, calconst is 0, and every peak gets the largest limit
+// (before, a positive volume got the shortest one, or through the root of
+// a negative constant the largest).
+TEST_F(PeakCalibrate, NoConstantFromAMedianOfZeroOrBelow) {
+  struct Case {
+    std::vector<double> vols;
+  };
+  for (const Case& t : {Case{{0.0, 0.0, 0.0}}, Case{{-40.0, -10.0, 30.0}}, Case{{-5.0}}}) {
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < t.vols.size(); ++i) rows.push_back({static_cast<int>(i + 1), 1, 1, 2, t.vols[i]});
+    set_peaks(rows);
+    for (int e = 1; e <= q::npeaks; ++e) q::pupl(e) = 4.4;
+    q::calcon = 7.0;
+    simcal(3.8, -1.0, 6.0, all());
+    EXPECT_FALSE(haverr());
+    EXPECT_EQ(q::acal(1, 1), 1.0e6);
+    EXPECT_EQ(q::acal(6, 1), 0.0);
+    EXPECT_EQ(q::calcon, 0.0);
+    for (int e = 1; e <= q::npeaks; ++e) EXPECT_EQ(q::pupl(e), 5.5) << e;
+    ASSERT_GE(lines_.size(), 2u);
+    EXPECT_EQ(lines_[lines_.size() - 2],
+              "*** WARNING: No calibration constant for peak list 1: its median volume is not positive.");
+    EXPECT_EQ(lines_.back(), "    Upper limit set for " + std::to_string(t.vols.size()) +
+                                 (t.vols.size() == 1 ? " peak." : " peaks."));
+  }
 }
 
 }  // namespace
