@@ -81,8 +81,10 @@ void getlin(std::string& line) {
     if (ended) {
       // Every process waits here for the line: they stop together and in
       // order, with the status of a fatal stop, rather than by an abort
-      // (whose notice the MPI runtime adds to the end of a script).
-      putlin(-3, "Cannot read line from standard input.");
+      // (whose notice the MPI runtime adds to the end of a script). All
+      // of them know why, so the message comes once, from process 0, as
+      // in a one-process run.
+      if (parallel::rank() == 0) putlin(-3, "Cannot read line from standard input.");
       parflush();
       std::fflush(nullptr);
       parallel::finalize();

@@ -81,6 +81,10 @@ void open_standard_streams() {
     const int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (got >= 0 && got != fd) ::close(got);
   }
+  // Each screen line goes out when it is printed, into a file or a pipe as
+  // at a terminal: the log of a long run shows its progress lines as they
+  // come, and a signal that ends the run loses none of them.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 }
 
 int iwait(int& status) {

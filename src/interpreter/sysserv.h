@@ -25,7 +25,8 @@ int ifork();
 void follow_parent(int parent);
 // A standard stream (input, output, error) that the caller closed is
 // opened on /dev/null, so that no file the program opens takes its number
-// and receives the screen output.
+// and receives the screen output. Standard output is then line-buffered.
+// Called before any output.
 void open_standard_streams();
 // True, and said so on standard error, when not all of the screen output
 // could be written (a full disk, a pipe whose reader has gone while the

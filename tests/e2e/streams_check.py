@@ -7,6 +7,9 @@
 - Standard output on a device that takes nothing (a full disk): the run,
   and quarn --help and --version, end with status 1 and say so on standard
   error, not with status 0.
+- Standard output into a file: each screen line is there once printed,
+  while the command that prints it still runs (calc's progress line of a
+  finished conformer), and stays there when SIGTERM ends the run.
 - SIGTERM to a run whose parallel loop has handed out passes to
   subprocesses: the subprocesses end with it at once, none goes on alone
   (the passes take a minute each here).
@@ -44,6 +47,15 @@ read upl demo
 read aco demo
 nproc = 2
 calc structures=4 keep=2 method=slowconf name=demo
+quit
+"""
+
+# The same calculation conformer after conformer: the second conformer
+# takes a minute.
+SERIAL = """read seq demo
+read upl demo
+read aco demo
+calc structures=3 keep=2 method=slowconf name=demo
 quit
 """
 
@@ -218,6 +230,28 @@ def main():
                 failures.append(f"quarn {' '.join(args)} on a full standard output: status {run.returncode}, "
                                 f"standard error {run.stderr!r}")
 
+        # Standard output into a file while a macro runs, then SIGTERM.
+        log = os.path.join(work, "serial.log")
+        with open(log, "w") as out:
+            proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.STDOUT, env=env,
+                                    cwd=work, text=True)
+            proc.stdin.write(SERIAL)
+            proc.stdin.close()
+            end = time.time() + 60
+            seen = ""
+            while "Conformer 1 of 3" not in seen and time.time() < end and proc.poll() is None:
+                time.sleep(0.2)
+                with open(log) as f:
+                    seen = f.read()
+            running = proc.poll() is None
+            proc.send_signal(signal.SIGTERM)
+            status = proc.wait(timeout=30)
+        with open(log) as f:
+            seen = f.read()
+        if not running or status != -signal.SIGTERM or "Conformer 1 of 3: target function" not in seen:
+            failures.append(f"screen output into a file: {'calc still ran' if running else 'the run ended'}, "
+                            f"status {status} after SIGTERM, the file holds {seen!r}")
+
         # SIGTERM while passes run in subprocesses (the MPI build shares
         # the passes among its processes instead).
         version = subprocess.run([quarn, "--version"], capture_output=True, text=True, env=env).stdout
@@ -274,7 +308,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
         print("FAILED:", f)
-    print(f"{8 if mpi else 9} stream and signal checks, {len(failures)} failures"
+    print(f"{9 if mpi else 10} stream and signal checks, {len(failures)} failures"
           + (" (the parallel-loop check is one for the one-process build)" if mpi else ""))
     return 1 if failures else 0
 
