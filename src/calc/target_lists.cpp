@@ -3,6 +3,7 @@
 #include "calc/target_lists.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -30,7 +31,10 @@ namespace {
 // entries, else half the entries present, so that a long list is not
 // copied over again every 5000 entries (the arrays are cut to the length
 // of the list at the end).
-int growth(int n) { return std::max(5000, n / 2); }
+int growth(int n) {
+  const long room = std::max<long>(5000, n / 2);
+  return static_cast<int>(std::min<long>(room, std::max<long>(std::numeric_limits<int>::max() - static_cast<long>(n), 0L)));
+}
 
 inline bool valid_atom(int a) { return a >= 1 && a <= qd::na; }
 

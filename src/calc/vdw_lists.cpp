@@ -34,6 +34,14 @@ using namespace quarndata;
 // Head room of the pair arrays when they grow.
 constexpr int pair_room = 10000;
 
+// Head room for a list grown to n entries: pair_room, or half the list
+// once it is longer, so that a long list is not copied over again every
+// pair_room entries (within the range of the entry numbers).
+int room_after(int n) {
+  const long room = std::max<long>(pair_room, n / 2);
+  return static_cast<int>(std::min<long>(room, std::max<long>(std::numeric_limits<int>::max() - static_cast<long>(n), 0L)));
+}
+
 // Free angles at the last long-range rebuild.
 Array<double> reference_angles;
 
@@ -89,8 +97,8 @@ void test_short_pair(int a, int c) {
 
 // Appends a long-range entry (a, c) at position n of the pair list.
 void put_entry(int n, int a, int c) {
-  ialo(ia1, n, pair_room);
-  ialo(ia2, n, pair_room);
+  ialo(ia1, n, room_after(n));
+  ialo(ia2, n, room_after(n));
   ia1(n) = a;
   ia2(n) = c;
 }
@@ -669,10 +677,11 @@ struct Entries {
   void reserve(int k) {
     if (n + k <= room && i1 != nullptr) return;
     const int want = n + k;
-    ialo(ia1, want, pair_room);
-    ialo(ia2, want, pair_room);
-    ralo(bound, want, pair_room);
-    ralo(bound2, want, pair_room);
+    const int extra = room_after(want);
+    ialo(ia1, want, extra);
+    ialo(ia2, want, extra);
+    ralo(bound, want, extra);
+    ralo(bound2, want, extra);
     room = std::min({ia1.size(), ia2.size(), bound.size(), bound2.size()});
     i1 = ia1.data() - 1;
     i2 = ia2.data() - 1;
