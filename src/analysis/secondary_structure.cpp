@@ -52,7 +52,8 @@ class HbondCache {
   }
   // Hbond(x, y): C=O of residue x to N-H of residue y (residues from 1).
   bool operator()(int x, int y) {
-    if (!all_ && !std::binary_search(out_[x].begin(), out_[x].end(), y)) return false;
+    if (!all_ && !wild_c_[x] && !wild_n_[y] && !std::binary_search(out_[x].begin(), out_[x].end(), y))
+      return false;
     const long long key = static_cast<long long>(x) * (static_cast<long long>(c_.size()) + 1) + y;
     auto it = memo_.find(key);
     if (it != memo_.end()) return it->second;
@@ -64,6 +65,13 @@ class HbondCache {
   bool all() const { return all_; }
   // Residues y of the close pairs (x, y), in ascending order.
   const std::vector<int>& partners_of(int x) const { return out_[x]; }
+  // Residue x (as C=O), y (as N-H) has an atom of the bond without
+  // coordinates in a structure: paired with every residue.
+  bool wild_c(int x) const { return wild_c_[x] != 0; }
+  bool wild_n(int y) const { return wild_n_[y] != 0; }
+  // The residues with wild_c, with wild_n, in ascending order.
+  const std::vector<int>& wild_cs() const { return wild_cs_; }
+  const std::vector<int>& wild_ns() const { return wild_ns_; }
   // Residues x of the close pairs (x, y), in ascending order.
   const std::vector<int>& partners_to(int y) const { return in_[y]; }
 
@@ -73,6 +81,8 @@ class HbondCache {
   int nmin_;
   bool all_ = false;
   std::vector<std::vector<int>> out_, in_;
+  std::vector<char> wild_c_, wild_n_;
+  std::vector<int> wild_cs_, wild_ns_;
   std::unordered_map<long long, bool> memo_;
 
   // Longest bond from atom a to an atom of element el in structure s; -1
@@ -113,6 +123,8 @@ class HbondCache {
     const int nr = static_cast<int>(c_.size()) - 1;
     out_.assign(static_cast<std::size_t>(nr) + 2, {});
     in_.assign(static_cast<std::size_t>(nr) + 2, {});
+    wild_c_.assign(static_cast<std::size_t>(nr) + 2, 0);
+    wild_n_.assign(static_cast<std::size_t>(nr) + 2, 0);
     if (nmin_ <= 0) {
       all_ = true;
       return;
@@ -126,32 +138,25 @@ class HbondCache {
       const int s = q::isstr(k);
       // A residue with an atom of the bond without coordinates is paired
       // with every other; the bound holds for the rest.
-      std::vector<char> wild_c(static_cast<std::size_t>(nr) + 1, 0), wild_n(static_cast<std::size_t>(nr) + 1, 0);
       double co = 0.0, nh = 0.0;
       for (const int r : cs) {
         const double o = longest_bond(c_[r], 8, s);
-        if (o < 0.0) wild_c[r] = 1;
+        if (o < 0.0) wild_c_[r] = 1;
         co = std::max(co, o);
       }
       for (const int r : ns) {
         const double h = longest_bond(n_[r], 1, s);
-        if (h < 0.0) wild_n[r] = 1;
+        if (h < 0.0) wild_n_[r] = 1;
         nh = std::max(nh, h);
       }
       const double d = reach(co, nh), d2 = d * d;
       // The N atoms by their x coordinate; each C looks at those within d.
       std::vector<std::pair<double, int>> byx;
       for (const int y : ns)
-        if (wild_n[y])
-          for (const int x : cs) out_[x].push_back(y);
-        else
-          byx.emplace_back(position(n_[y], s)[0], y);
+        if (!wild_n_[y]) byx.emplace_back(position(n_[y], s)[0], y);
       std::sort(byx.begin(), byx.end());
       for (const int x : cs) {
-        if (wild_c[x]) {
-          for (const int y : ns) out_[x].push_back(y);
-          continue;
-        }
+        if (wild_c_[x]) continue;
         const double cx = position(c_[x], s)[0];
         auto it = std::lower_bound(byx.begin(), byx.end(), std::make_pair(cx - d, 0));
         for (; it != byx.end() && it->first <= cx + d; ++it)
@@ -163,6 +168,10 @@ class HbondCache {
       std::sort(o.begin(), o.end());
       o.erase(std::unique(o.begin(), o.end()), o.end());
       for (const int y : o) in_[y].push_back(x);
+    }
+    for (int r = 1; r <= nr; ++r) {
+      if (wild_c_[r]) wild_cs_.push_back(r);
+      if (wild_n_[r]) wild_ns_.push_back(r);
     }
   }
 };
@@ -395,10 +404,21 @@ std::vector<std::array<int, 2>> bridge_partners(HbondCache& hbond) {
   }
   // Each of the four patterns needs hbond(i - 1, j), hbond(j - 1, i),
   // hbond(i, j) or hbond(i - 1, j + 1): the residues j of the close pairs
-  // of i - 1 and i are all that can make a bridge with i.
+  // of i - 1 and i are all that can make a bridge with i, with the
+  // residues next to those paired with every residue (and all residues
+  // when i - 1 or i is one of them).
   std::vector<int> cand;
   for (int i = 1; i < nr; ++i) {
+    if ((i > 1 && hbond.wild_c(i - 1)) || hbond.wild_c(i) || hbond.wild_n(i)) {
+      for (int j = i + 1; j <= nr; ++j) test(i, j);
+      continue;
+    }
     cand.clear();
+    for (const int x : hbond.wild_cs()) cand.push_back(x + 1);
+    for (const int y : hbond.wild_ns()) {
+      cand.push_back(y);
+      cand.push_back(y - 1);
+    }
     if (i > 1)
       for (const int y : hbond.partners_of(i - 1)) {
         cand.push_back(y);
