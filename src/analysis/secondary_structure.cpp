@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "calc/descriptors.h"
@@ -32,13 +33,27 @@ struct Ladder {
   std::vector<int> bulge;
 };
 
+Vec3 position(int a, long s) {
+  const long col = static_cast<long>(q::na) * s + a;
+  return {q::coo(1, col), q::coo(2, col), q::coo(3, col)};
+}
+
 // Hydrogen bonds between residues, asked up to eight times per residue
-// pair by the bridge search; remembered for one call.
+// pair by the bridge search; remembered for one call. Only pairs whose C
+// and N come close enough in a selected structure can have one: beyond
+// the distance that reach gives for a structure the energy of kshb stays
+// above half its cut for any O and H within the structure's longest C=O
+// and N-H bonds, so those pairs are false without asking (and the bridge
+// search looks at the close pairs only, not at every pair of residues).
 class HbondCache {
  public:
-  HbondCache(const std::vector<int>& c, const std::vector<int>& n, int nmin) : c_(c), n_(n), nmin_(nmin) {}
+  HbondCache(const std::vector<int>& c, const std::vector<int>& n, int nmin) : c_(c), n_(n), nmin_(nmin) {
+    near_pairs();
+  }
   // Hbond(x, y): C=O of residue x to N-H of residue y (residues from 1).
   bool operator()(int x, int y) {
+    if (!all_ && !wild_c_[x] && !wild_n_[y] && !std::binary_search(out_[x].begin(), out_[x].end(), y))
+      return false;
     const long long key = static_cast<long long>(x) * (static_cast<long long>(c_.size()) + 1) + y;
     auto it = memo_.find(key);
     if (it != memo_.end()) return it->second;
@@ -46,18 +61,120 @@ class HbondCache {
     memo_.emplace(key, v);
     return v;
   }
+  // Every pair may have a hydrogen bond (no distance bound applies).
+  bool all() const { return all_; }
+  // Residues y of the close pairs (x, y), in ascending order.
+  const std::vector<int>& partners_of(int x) const { return out_[x]; }
+  // Residue x (as C=O), y (as N-H) has an atom of the bond without
+  // coordinates in a structure: paired with every residue.
+  bool wild_c(int x) const { return wild_c_[x] != 0; }
+  bool wild_n(int y) const { return wild_n_[y] != 0; }
+  // The residues with wild_c, with wild_n, in ascending order.
+  const std::vector<int>& wild_cs() const { return wild_cs_; }
+  const std::vector<int>& wild_ns() const { return wild_ns_; }
+  // Residues x of the close pairs (x, y), in ascending order.
+  const std::vector<int>& partners_to(int y) const { return in_[y]; }
 
  private:
   const std::vector<int>& c_;
   const std::vector<int>& n_;
   int nmin_;
+  bool all_ = false;
+  std::vector<std::vector<int>> out_, in_;
+  std::vector<char> wild_c_, wild_n_;
+  std::vector<int> wild_cs_, wild_ns_;
   std::unordered_map<long long, bool> memo_;
-};
 
-Vec3 position(int a, long s) {
-  const long col = static_cast<long>(q::na) * s + a;
-  return {q::coo(1, col), q::coo(2, col), q::coo(3, col)};
-}
+  // Longest bond from atom a to an atom of element el in structure s; -1
+  // when one of them has no coordinates there.
+  static double longest_bond(int a, int el, int s) {
+    const long base = static_cast<long>(q::na) * s;
+    if (!q::atom_defined(base + a)) return -1.0;
+    double m = 0.0;
+    for (int k = 1; k <= q::nbond(a); ++k) {
+      const int b = q::ibond(k, a);
+      if (b <= 0 || q::iael(b) != el) continue;
+      if (!q::atom_defined(base + b)) return -1.0;
+      m = std::max(m, cdist(a, b, s));
+    }
+    return m;
+  }
+
+  // Distance of C and N beyond which the energy of any O and H within
+  // bonds co and nh of them is above half the cut of kshb: the triangle
+  // inequality bounds 1/OH + 1/CN - 1/ON - 1/CH by the decreasing
+  // 1/(d-co-nh) + 1/d - 1/(d+co) - 1/(d+nh).
+  static double reach(double co, double nh) {
+    const double goal = 0.25 / widen(27.888f);
+    auto bound = [&](double d) { return 1.0 / (d - co - nh) + 1.0 / d - 1.0 / (d + co) - 1.0 / (d + nh); };
+    double lo = co + nh, hi = lo + 1.0;
+    while (bound(hi) > goal) {
+      lo = hi;
+      hi *= 2.0;
+    }
+    for (int k = 0; k < 60; ++k) {
+      const double mid = 0.5 * (lo + hi);
+      (bound(mid) > goal ? lo : hi) = mid;
+    }
+    return hi;
+  }
+
+  void near_pairs() {
+    const int nr = static_cast<int>(c_.size()) - 1;
+    out_.assign(static_cast<std::size_t>(nr) + 2, {});
+    in_.assign(static_cast<std::size_t>(nr) + 2, {});
+    wild_c_.assign(static_cast<std::size_t>(nr) + 2, 0);
+    wild_n_.assign(static_cast<std::size_t>(nr) + 2, 0);
+    if (nmin_ <= 0) {
+      all_ = true;
+      return;
+    }
+    std::vector<int> cs, ns;  // residues with a C, with an N
+    for (int r = 1; r <= nr; ++r) {
+      if (c_[r] > 0) cs.push_back(r);
+      if (n_[r] > 0) ns.push_back(r);
+    }
+    for (int k = 1; k <= q::nsstr; ++k) {
+      const int s = q::isstr(k);
+      // A residue with an atom of the bond without coordinates is paired
+      // with every other; the bound holds for the rest.
+      double co = 0.0, nh = 0.0;
+      for (const int r : cs) {
+        const double o = longest_bond(c_[r], 8, s);
+        if (o < 0.0) wild_c_[r] = 1;
+        co = std::max(co, o);
+      }
+      for (const int r : ns) {
+        const double h = longest_bond(n_[r], 1, s);
+        if (h < 0.0) wild_n_[r] = 1;
+        nh = std::max(nh, h);
+      }
+      const double d = reach(co, nh), d2 = d * d;
+      // The N atoms by their x coordinate; each C looks at those within d.
+      std::vector<std::pair<double, int>> byx;
+      for (const int y : ns)
+        if (!wild_n_[y]) byx.emplace_back(position(n_[y], s)[0], y);
+      std::sort(byx.begin(), byx.end());
+      for (const int x : cs) {
+        if (wild_c_[x]) continue;
+        const double cx = position(c_[x], s)[0];
+        auto it = std::lower_bound(byx.begin(), byx.end(), std::make_pair(cx - d, 0));
+        for (; it != byx.end() && it->first <= cx + d; ++it)
+          if (cdist2(c_[x], n_[it->second], s) <= d2) out_[x].push_back(it->second);
+      }
+    }
+    for (int x = 1; x <= nr; ++x) {
+      std::vector<int>& o = out_[x];
+      std::sort(o.begin(), o.end());
+      o.erase(std::unique(o.begin(), o.end()), o.end());
+      for (const int y : o) in_[y].push_back(x);
+    }
+    for (int r = 1; r <= nr; ++r) {
+      if (wild_c_[r]) wild_cs_.push_back(r);
+      if (wild_n_[r]) wild_ns_.push_back(r);
+    }
+  }
+};
 
 bool blank_over(const std::string& line, int from, int to) {
   for (int r = from; r <= to; ++r)
@@ -272,15 +389,47 @@ std::vector<std::array<int, 2>> bridge_partners(HbondCache& hbond) {
     wrnmsg("More than two bridges for " + strp(q::rnam(i).padded()) + " " + strp(trim(q::rnum(i).str())) +
            ".");
   };
+  auto test = [&](int i, int j) {
+    if (((1 < i && i < nr) && hbond(i - 1, j) && hbond(j, i + 1)) ||
+        ((1 < j && j < nr) && hbond(j - 1, i) && hbond(i, j + 1)))
+      add_bridge(i, j);
+    if ((hbond(i, j) && hbond(j, i)) ||
+        ((1 < i && i < nr && 1 < j && j < nr) && hbond(i - 1, j + 1) && hbond(j - 1, i + 1)))
+      add_bridge(i, -j);
+  };
+  if (hbond.all()) {
+    for (int i = 1; i < nr; ++i)
+      for (int j = i + 1; j <= nr; ++j) test(i, j);
+    return partner;
+  }
+  // Each of the four patterns needs hbond(i - 1, j), hbond(j - 1, i),
+  // hbond(i, j) or hbond(i - 1, j + 1): the residues j of the close pairs
+  // of i - 1 and i are all that can make a bridge with i, with the
+  // residues next to those paired with every residue (and all residues
+  // when i - 1 or i is one of them).
+  std::vector<int> cand;
   for (int i = 1; i < nr; ++i) {
-    for (int j = i + 1; j <= nr; ++j) {
-      if (((1 < i && i < nr) && hbond(i - 1, j) && hbond(j, i + 1)) ||
-          ((1 < j && j < nr) && hbond(j - 1, i) && hbond(i, j + 1)))
-        add_bridge(i, j);
-      if ((hbond(i, j) && hbond(j, i)) ||
-          ((1 < i && i < nr && 1 < j && j < nr) && hbond(i - 1, j + 1) && hbond(j - 1, i + 1)))
-        add_bridge(i, -j);
+    if ((i > 1 && hbond.wild_c(i - 1)) || hbond.wild_c(i) || hbond.wild_n(i)) {
+      for (int j = i + 1; j <= nr; ++j) test(i, j);
+      continue;
     }
+    cand.clear();
+    for (const int x : hbond.wild_cs()) cand.push_back(x + 1);
+    for (const int y : hbond.wild_ns()) {
+      cand.push_back(y);
+      cand.push_back(y - 1);
+    }
+    if (i > 1)
+      for (const int y : hbond.partners_of(i - 1)) {
+        cand.push_back(y);
+        cand.push_back(y - 1);
+      }
+    for (const int y : hbond.partners_of(i)) cand.push_back(y);
+    for (const int x : hbond.partners_to(i)) cand.push_back(x + 1);
+    std::sort(cand.begin(), cand.end());
+    cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+    for (const int j : cand)
+      if (j > i && j <= nr) test(i, j);
   }
   return partner;
 }

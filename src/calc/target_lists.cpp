@@ -3,6 +3,7 @@
 #include "calc/target_lists.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -26,20 +27,27 @@ namespace qd = quarndata;
 
 namespace {
 
-// Growth step of the pair arrays while the list is built.
-constexpr int growth = 5000;
+// Growth of the pair arrays while the list is built: at least 5000
+// entries, else half the entries present, so that a long list is not
+// copied over again every 5000 entries (the arrays are cut to the length
+// of the list at the end).
+int growth(int n) {
+  const long room = std::max<long>(5000, n / 2);
+  return static_cast<int>(std::min<long>(room, std::max<long>(std::numeric_limits<int>::max() - static_cast<long>(n), 0L)));
+}
 
 inline bool valid_atom(int a) { return a >= 1 && a <= qd::na; }
 
 // Room for entry n in every pair array.
 void room_for(int n, bool restraint) {
-  ialo(qd::ia1, n, growth);
-  ialo(qd::ia2, n, growth);
-  ralo(qd::bound, n, growth);
-  ralo(qd::weight, n, growth);
+  const int extra = growth(n);
+  ialo(qd::ia1, n, extra);
+  ialo(qd::ia2, n, extra);
+  ralo(qd::bound, n, extra);
+  ralo(qd::weight, n, extra);
   if (restraint) {
-    ialo(qd::inbd, n, growth);
-    ialo(qd::idco, n, growth);
+    ialo(qd::inbd, n, extra);
+    ialo(qd::idco, n, extra);
   }
 }
 
@@ -110,7 +118,7 @@ void setdco(int level_upl, int level_lol, int level_vdw, const Array<bool>& mask
         // entry and gets no head.
         if (n == 0) continue;
         ++nheads;
-        ialo(qd::iac, nheads, growth);
+        ialo(qd::iac, nheads, growth(nheads));
         qd::iac(nheads) = first;
         count.push_back(n);
         if (n == 1) ++single;

@@ -34,6 +34,14 @@ using namespace quarndata;
 // Head room of the pair arrays when they grow.
 constexpr int pair_room = 10000;
 
+// Head room for a list grown to n entries: pair_room, or half the list
+// once it is longer, so that a long list is not copied over again every
+// pair_room entries (within the range of the entry numbers).
+int room_after(int n) {
+  const long room = std::max<long>(pair_room, n / 2);
+  return static_cast<int>(std::min<long>(room, std::max<long>(std::numeric_limits<int>::max() - static_cast<long>(n), 0L)));
+}
+
 // Free angles at the last long-range rebuild.
 Array<double> reference_angles;
 
@@ -89,8 +97,8 @@ void test_short_pair(int a, int c) {
 
 // Appends a long-range entry (a, c) at position n of the pair list.
 void put_entry(int n, int a, int c) {
-  ialo(ia1, n, pair_room);
-  ialo(ia2, n, pair_room);
+  ialo(ia1, n, room_after(n));
+  ialo(ia2, n, room_after(n));
   ia1(n) = a;
   ia2(n) = c;
 }
@@ -669,10 +677,11 @@ struct Entries {
   void reserve(int k) {
     if (n + k <= room && i1 != nullptr) return;
     const int want = n + k;
-    ialo(ia1, want, pair_room);
-    ialo(ia2, want, pair_room);
-    ralo(bound, want, pair_room);
-    ralo(bound2, want, pair_room);
+    const int extra = room_after(want);
+    ialo(ia1, want, extra);
+    ialo(ia2, want, extra);
+    ralo(bound, want, extra);
+    ralo(bound2, want, extra);
     room = std::min({ia1.size(), ia2.size(), bound.size(), bound2.size()});
     i1 = ia1.data() - 1;
     i2 = ia2.data() - 1;
@@ -1131,29 +1140,95 @@ void alllvw() {
   }
   c += widen(0.01f);
   const double far2 = (2.0 * c) * (2.0 * c);
+  const int last = ifirav(nr) - 1;
+
+  // The test of a pair over the selected structures: near along every
+  // axis in one, near in distance in one.
+  auto entry = [&](int a, int b) {
+    bool near_box = false, near = false;
+    const double box = c + arad(a);
+    for (int s = 1; s <= nsstr; ++s) {
+      const long base = static_cast<long>(na) * isstr(s);
+      const double dx = coo(1, base + b) - coo(1, base + a);
+      const double dy = coo(2, base + b) - coo(2, base + a);
+      const double dz = coo(3, base + b) - coo(3, base + a);
+      if (std::abs(dx) <= box && std::abs(dy) <= box && std::abs(dz) <= box) near_box = true;
+      if (dx * dx + dy * dy + dz * dz <= far2) near = true;
+    }
+    return near_box && near;
+  };
+  // The pairs that the range of residues, the groups and the bonds allow.
+  auto allowed = [&](int i, int j) {
+    const int a = iavdw(i), b = iavdw(j);
+    if (j < ifirav(iar(a) + 1) || j > ifirav(std::min(nr, iar(a) + irvdw) + 1) - 1) return false;
+    if (marked[static_cast<std::size_t>(b)] || iavgrp(b) != iavgrp(a)) return false;
+    return std::abs(iarb(a) - iarb(b)) > 1;
+  };
+
+  // A pair that passes the test comes within 2 c along every axis in a
+  // structure (box <= 2 c, distance <= 2 c): the partners of each atom are
+  // looked for in the neighbouring cells of a grid of that width, one
+  // structure after the other, so that the work grows with the atoms, not
+  // with their pairs.
+  const double width = 2.0 * c * 1.01;
+  std::vector<std::vector<int>> partners(static_cast<std::size_t>(std::max(last, 0)) + 1);
+  const bool grid = width > 0.0 && std::isfinite(width);
+  if (grid) {
+    struct Cell {
+      long long x, y, z;
+      int v;
+      bool operator<(const Cell& o) const { return x != o.x ? x < o.x : y != o.y ? y < o.y : z != o.z ? z < o.z : v < o.v; }
+    };
+    std::vector<Cell> cells;
+    for (int s = 1; s <= nsstr; ++s) {
+      const long base = static_cast<long>(na) * isstr(s);
+      cells.clear();
+      for (int v = 1; v <= navdw; ++v) {
+        const int a = iavdw(v);
+        if (marked[static_cast<std::size_t>(a)]) continue;
+        cells.push_back({static_cast<long long>(std::floor(coo(1, base + a) / width)),
+                         static_cast<long long>(std::floor(coo(2, base + a) / width)),
+                         static_cast<long long>(std::floor(coo(3, base + a) / width)), v});
+      }
+      std::sort(cells.begin(), cells.end());
+      for (const Cell& p : cells) {
+        if (p.v > last) continue;
+        const int a = iavdw(p.v);
+        for (long long dx = -1; dx <= 1; ++dx)
+          for (long long dy = -1; dy <= 1; ++dy)
+            for (long long dz = -1; dz <= 1; ++dz) {
+              const Cell from{p.x + dx, p.y + dy, p.z + dz, p.v + 1};
+              for (auto it = std::lower_bound(cells.begin(), cells.end(), from);
+                   it != cells.end() && it->x == from.x && it->y == from.y && it->z == from.z; ++it) {
+                const int b = iavdw(it->v);
+                if (std::abs(coo(1, base + b) - coo(1, base + a)) > width ||
+                    std::abs(coo(2, base + b) - coo(2, base + a)) > width ||
+                    std::abs(coo(3, base + b) - coo(3, base + a)) > width)
+                  continue;
+                if (allowed(p.v, it->v)) partners[static_cast<std::size_t>(p.v)].push_back(it->v);
+              }
+            }
+      }
+    }
+  }
 
   int n = nvdws;
-  for (int i = 1; i <= ifirav(nr) - 1; ++i) {
+  for (int i = 1; i <= last; ++i) {
     const int a = iavdw(i);
     if (marked[static_cast<std::size_t>(a)]) continue;
-    const double box = c + arad(a);
+    if (grid) {
+      std::vector<int>& js = partners[static_cast<std::size_t>(i)];
+      std::sort(js.begin(), js.end());
+      js.erase(std::unique(js.begin(), js.end()), js.end());
+      for (const int j : js)
+        if (entry(a, iavdw(j))) put_entry(++n, a, iavdw(j));
+      std::vector<int>().swap(js);
+      continue;
+    }
     const int lo = ifirav(iar(a) + 1);
     const int hi = ifirav(std::min(nr, iar(a) + irvdw) + 1) - 1;
-    for (int j = lo; j <= hi; ++j) {
-      const int b = iavdw(j);
-      if (marked[static_cast<std::size_t>(b)] || iavgrp(b) != iavgrp(a)) continue;
-      if (std::abs(iarb(a) - iarb(b)) <= 1) continue;
-      bool near_box = false, near = false;
-      for (int s = 1; s <= nsstr; ++s) {
-        const long base = static_cast<long>(na) * isstr(s);
-        const double dx = coo(1, base + b) - coo(1, base + a);
-        const double dy = coo(2, base + b) - coo(2, base + a);
-        const double dz = coo(3, base + b) - coo(3, base + a);
-        if (std::abs(dx) <= box && std::abs(dy) <= box && std::abs(dz) <= box) near_box = true;
-        if (dx * dx + dy * dy + dz * dz <= far2) near = true;
-      }
-      if (near_box && near) put_entry(++n, a, b);
-    }
+    for (int j = lo; j <= hi; ++j)
+      if (allowed(i, j) && entry(a, iavdw(j))) put_entry(++n, a, iavdw(j));
   }
   nvdw = n;
   lvwlol();

@@ -110,6 +110,12 @@ struct Reader {
   // upper limit (0: none); stored as a restraint of its own when the run
   // ends.
   double run_lower = 0.0;
+  // The dihedral angle of four atoms, in either order (the first angle of
+  // the molecule that has them), made at the first row of each dihedral
+  // loop (and again should the molecule's atoms or angles change) instead
+  // of a search of every angle for each row.
+  std::map<std::array<int, 4>, int> dihedral_of;
+  int dihedral_na = -1, dihedral_nd = -1;
   int tensor = 0;          // tensor slot of the current RDC frame
   std::string tensor_chain;  // chain code remembered for the tensor residue
   // Residue texts of the tensor residues that the RDC frames to be read

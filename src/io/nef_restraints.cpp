@@ -244,6 +244,7 @@ void dihedral_row(Reader& r) {
     for (const char* n : {"lower_limit", "upper_limit", "weight"}) names.emplace_back(n);
     if (!lookup(r, names, 19)) return bad_line(r);
     r.columns_ok = true;
+    r.dihedral_nd = -1;  // the angles are looked up afresh for each loop
   }
   if (q::na <= 0) return bad_line(r);
   int id = 0;
@@ -252,16 +253,17 @@ void dihedral_row(Reader& r) {
   std::vector<int> refs[4];
   if (!row_atoms(r, Use::dihedral, q::naco, refs)) return bad_line(r);
   if (refs[0].empty()) return;  // a residue left out
-  const int atoms[4] = {refs[0][0], refs[1][0], refs[2][0], refs[3][0]};
-  int angle = 0;
-  for (int d = 1; d <= q::nd && angle == 0; ++d) {
-    bool forward = true, backward = true;
-    for (int i = 0; i < 4; ++i) {
-      forward = forward && q::ida(i + 1, d) == atoms[i];
-      backward = backward && q::ida(4 - i, d) == atoms[i];
+  if (r.dihedral_na != q::na || r.dihedral_nd != q::nd) {
+    r.dihedral_of.clear();
+    for (int d = 1; d <= q::nd; ++d) {
+      r.dihedral_of.try_emplace({q::ida(1, d), q::ida(2, d), q::ida(3, d), q::ida(4, d)}, d);
+      r.dihedral_of.try_emplace({q::ida(4, d), q::ida(3, d), q::ida(2, d), q::ida(1, d)}, d);
     }
-    if (forward || backward) angle = d;
+    r.dihedral_na = q::na;
+    r.dihedral_nd = q::nd;
   }
+  const auto found = r.dihedral_of.find({refs[0][0], refs[1][0], refs[2][0], refs[3][0]});
+  const int angle = found == r.dihedral_of.end() ? 0 : found->second;
   // A row that cannot be used leaves its restraint (OR group) out.
   auto bad = [&r] {
     drop_run(r, q::naco);

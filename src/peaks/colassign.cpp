@@ -3,9 +3,12 @@
 // the mean shifts of the atoms of the type's expected peaks.
 #include "peaks/colassign.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/peak_store.h"
 #include "data/quarndata.h"
@@ -36,21 +39,30 @@ std::string dimension_names(const spectrum_type& st, const Array<int>& order, in
 
 // Mean over the entries of list r of the distance to the nearest entry of
 // list u when column j of r stands for dimension order(j); kNone when
-// either list is empty.
+// either list is empty. The entries of u and their mean shifts are taken
+// once, so that the work grows with the product of the two lists, not
+// with every entry present for each entry of r.
 double score(int r, int u, const Array<int>& order, int n) {
+  const int m = std::min(q::ndim(u), n);
+  std::vector<double> means;  // m mean shifts per entry of u
+  std::size_t nu = 0;
+  for (int e = 1; e <= q::npeaks; ++e) {
+    if (q::ipkl(e) != u) continue;
+    ++nu;
+    for (int j = 1; j <= m; ++j) {
+      const int a = q::ipa(order(j), e);
+      means.push_back(a >= 1 && a <= q::na ? q::cstat(1, a) : 0.0);
+    }
+  }
   double sum = 0.0;
   int count = 0;
   for (int p = 1; p <= q::npeaks; ++p) {
     if (q::ipkl(p) != r) continue;
     double best = kNone;
-    for (int e = 1; e <= q::npeaks; ++e) {
-      if (q::ipkl(e) != u) continue;
+    for (std::size_t e = 0; e < nu; ++e) {
+      const double* mean = means.data() + e * static_cast<std::size_t>(std::max(m, 0));
       double d = 0.0;
-      for (int j = 1; j <= q::ndim(u) && j <= n; ++j) {
-        const int a = q::ipa(order(j), e);
-        const double mean = a >= 1 && a <= q::na ? q::cstat(1, a) : 0.0;
-        d += std::abs(q::ppm(j, p) - mean);
-      }
+      for (int j = 1; j <= m; ++j) d += std::abs(q::ppm(j, p) - mean[j - 1]);
       if (d < best) best = d;
     }
     sum += best;
