@@ -3,7 +3,6 @@
 #include "calc/target_lists.h"
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -28,13 +27,9 @@ namespace qd = quarndata;
 namespace {
 
 // Growth of the pair arrays while the list is built: at least 5000
-// entries, else half the entries present, so that a long list is not
-// copied over again every 5000 entries (the arrays are cut to the length
+// entries, else half the entries present (the arrays are cut to the length
 // of the list at the end).
-int growth(int n) {
-  const long room = std::max<long>(5000, n / 2);
-  return static_cast<int>(std::min<long>(room, std::max<long>(std::numeric_limits<int>::max() - static_cast<long>(n), 0L)));
-}
+int growth(int n) { return growth_room(n, 5000); }
 
 inline bool valid_atom(int a) { return a >= 1 && a <= qd::na; }
 

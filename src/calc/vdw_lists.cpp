@@ -35,12 +35,8 @@ using namespace quarndata;
 constexpr int pair_room = 10000;
 
 // Head room for a list grown to n entries: pair_room, or half the list
-// once it is longer, so that a long list is not copied over again every
-// pair_room entries (within the range of the entry numbers).
-int room_after(int n) {
-  const long room = std::max<long>(pair_room, n / 2);
-  return static_cast<int>(std::min<long>(room, std::max<long>(std::numeric_limits<int>::max() - static_cast<long>(n), 0L)));
-}
+// once it is longer.
+int room_after(int n) { return growth_room(n, pair_room); }
 
 // Free angles at the last long-range rebuild.
 Array<double> reference_angles;

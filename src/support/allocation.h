@@ -13,6 +13,8 @@
 //   ipalo2, rpalo2, lpalo2, spalo2  2-D pointer arrays (size1, size2, extra1, extra2)
 //   spalo2b                       its reallocation step for texts (size1, size2, count1, count2)
 //   aloerr                        fatal allocation-failure report
+//   growth_room                   head room for a list that grows entry by
+//                                 entry (n, least)
 //
 // Size rule (1-D; per dimension for 2-D and 3-D): the new size is n + extra
 // when extra > 0, else n (negative counts as 0). An unallocated array is
@@ -49,6 +51,14 @@
 #include "support/offset_array.h"
 
 namespace quarn {
+
+// Head room for a list grown to n entries: least, or half the list once it
+// is longer, so that a long list is not copied over again every least
+// entries; n plus the room stays within the range of entry numbers.
+inline int growth_room(int n, int least) {
+  const long room = std::max<long>(least, n / 2);
+  return static_cast<int>(std::min<long>(room, std::max<long>(std::numeric_limits<int>::max() - static_cast<long>(n), 0L)));
+}
 
 // ---------------------------------------------------------------------------
 // TextArray: a 1-D array of texts whose element length is set at run time

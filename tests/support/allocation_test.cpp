@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,17 @@ TEST(Ialo, GrowthRule) {
       EXPECT_EQ(a.data(), before) << "kept arrays are not reallocated";
     }
   }
+}
+
+TEST(GrowthRoom, LeastThenHalfWithinTheEntryRange) {
+  constexpr int top = std::numeric_limits<int>::max();
+  struct Case {
+    int n, least, room;
+  } cases[] = {
+      {0, 5000, 5000},     {9999, 5000, 5000},  {10000, 5000, 5000},
+      {30000, 5000, 15000}, {top - 100, 5000, 100}, {top, 5000, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(growth_room(c.n, c.least), c.room) << c.n << ", " << c.least;
 }
 
 TEST(Salo, TextsSurviveWhole) {
