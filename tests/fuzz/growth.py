@@ -195,6 +195,8 @@ SHIFTS = lambda n, rng: {"a.seq": residues(n // 6), "a.prot": prot_lines(n // 6,
 ANGLES = lambda n, rng: {"a.seq": residues(n // 2 + 2), "a.aco": aco_lines(n // 2 + 2, rng)}
 BUNDLE_FILES = lambda n, rng: {"b.pdb": bundle(n)}
 READ_BUNDLE = ["read pdb b.pdb unknown=skip"]
+# A random start of a poly-alanine of n residues as a one-model bundle.
+RANDOM_BUNDLE = SEQ + ["randomize seed=3", "write pdb r.pdb", "read pdb r.pdb"]
 
 PROBES = {
     # sequences and the molecule
@@ -236,10 +238,21 @@ PROBES = {
     "write-prot": Probe(12000, SHIFTS, SEQ + ["read prot a.prot"], lambda n: ["write prot w.prot"]),
     "shifts-missing": Probe(12000, SHIFTS, SEQ + ["read prot a.prot"], lambda n: ["shifts > s.txt"]),
     "read-nef": Probe(12000, SHIFTS, SEQ + ["read prot a.prot", "write nef a.nef"], lambda n: ["read nef a.nef"]),
+    "read-nef-angles": Probe(4000, ANGLES, SEQ + ["read aco a.aco", "write nef a.nef"], lambda n: ["read nef a.nef"]),
+    # a list whose column order is found against the expected peaks
+    "read-sparky": Probe(12000, ASSIGNED, SEQ + ["read peaks p.peaks", "write sparky p.sparky"],
+                         lambda n: ["read peaks p.sparky append"]),
     # structures
     "read-pdb": Probe(10, BUNDLE_FILES, [], lambda n: READ_BUNDLE),
     "write-pdb": Probe(10, BUNDLE_FILES, READ_BUNDLE, lambda n: ["write pdb w.pdb"]),
     "structures-list": Probe(10, BUNDLE_FILES, READ_BUNDLE, lambda n: ["structures list > l.txt"]),
+    "structures-list-residues": Probe(1000, lambda n, rng: {"a.seq": residues(n)}, RANDOM_BUNDLE,
+                                      lambda n: ["structures list > l.txt"]),
+    "structures-secondary": Probe(1000, lambda n, rng: {"a.seq": residues(n)}, RANDOM_BUNDLE,
+                                  lambda n: ["structures secondary > s.txt"]),
+    # the long-range van der Waals list of a random start of an RNA
+    "minimize-rna": Probe(600, lambda n, rng: {"a.seq": "A\n" * n}, SEQ + ["randomize seed=3"],
+                          lambda n: ["minimize steps=3"]),
     # the macro language
     "macro-loop": Probe(2500, lambda n, rng: {"loop.qrn": f"s = 0\ndo i 1 {n}\n  s = mod($s+$i,1000)\nend do\n"}, [],
                         lambda n: ["loop"]),
