@@ -93,8 +93,9 @@ void test_short_pair(int a, int c) {
 
 // Appends a long-range entry (a, c) at position n of the pair list.
 void put_entry(int n, int a, int c) {
-  ialo(ia1, n, room_after(n));
-  ialo(ia2, n, room_after(n));
+  const int extra = room_after(n);
+  ialo(ia1, n, extra);
+  ialo(ia2, n, extra);
   ia1(n) = a;
   ia2(n) = c;
 }

@@ -130,7 +130,7 @@ long entries(const Array2<T>& a) {
 void alopik(int n, int e) {
   // Entries appended one at a time must not copy all arrays every few
   // thousand entries: with room asked for, the arrays grow by half their size.
-  if (e > 0) e = std::max(e, n / 2);
+  if (e > 0) e = growth_room(n, e);
   each_entry_array([&](auto& a) { grow(a, n, e); });
   alonv(n, e);
   lalo2(sd::psl, n, sd::npsl, e, 0);

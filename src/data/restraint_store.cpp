@@ -38,7 +38,7 @@ void clear_flag_row(Array2<bool>& flags, int columns, int i) {
 void alodco(int n, int e, int w) {
   // Appending entries one at a time must not copy all arrays every few
   // entries: with room asked for, the arrays grow by half their size.
-  if (e > 0) e = std::max(e, n / 2);
+  if (e > 0) e = growth_room(n, e);
   ialo(q::idcoid, n, e);
   ialo2(q::idcoa, 2, n, 0, e);
   ralo(q::dco, n, e);

@@ -144,7 +144,7 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
   auto append = [&](int from, AssignEntry rec) {
     const int n = q::npeaks + 1;
     if (n > room) {
-      alopik(n, std::max(1000, n / 2));  // geometric growth: one copy per 50 % more entries
+      alopik(n, 1000);  // alopik grows by half: one copy per 50 % more entries
       room = pikcap();
     }
     coppik(from, n);
