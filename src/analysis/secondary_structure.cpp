@@ -150,17 +150,29 @@ class HbondCache {
         nh = std::max(nh, h);
       }
       const double d = reach(co, nh), d2 = d * d;
-      // The N atoms by their x coordinate; each C looks at those within d.
-      std::vector<std::pair<double, int>> byx;
+      // The N atoms in cells of width d; each C looks at those of its own
+      // and the 26 neighbouring cells.
+      using Cell = std::array<long long, 3>;
+      auto cell_of = [&](int a) {
+        const Vec3 p = position(a, s);
+        return Cell{static_cast<long long>(std::floor(p[0] / d)), static_cast<long long>(std::floor(p[1] / d)),
+                    static_cast<long long>(std::floor(p[2] / d))};
+      };
+      std::vector<std::pair<Cell, int>> cells;
       for (const int y : ns)
-        if (!wild_n_[y]) byx.emplace_back(position(n_[y], s)[0], y);
-      std::sort(byx.begin(), byx.end());
+        if (!wild_n_[y]) cells.emplace_back(cell_of(n_[y]), y);
+      std::sort(cells.begin(), cells.end());
       for (const int x : cs) {
         if (wild_c_[x]) continue;
-        const double cx = position(c_[x], s)[0];
-        auto it = std::lower_bound(byx.begin(), byx.end(), std::make_pair(cx - d, 0));
-        for (; it != byx.end() && it->first <= cx + d; ++it)
-          if (cdist2(c_[x], n_[it->second], s) <= d2) out_[x].push_back(it->second);
+        const Cell c = cell_of(c_[x]);
+        for (long long dx = -1; dx <= 1; ++dx)
+          for (long long dy = -1; dy <= 1; ++dy)
+            for (long long dz = -1; dz <= 1; ++dz) {
+              const Cell k{c[0] + dx, c[1] + dy, c[2] + dz};
+              for (auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(k, 0));
+                   it != cells.end() && it->first == k; ++it)
+                if (cdist2(c_[x], n_[it->second], s) <= d2) out_[x].push_back(it->second);
+            }
       }
     }
     for (int x = 1; x <= nr; ++x) {
