@@ -30,6 +30,10 @@ void radius(const Array<bool>& flags) {
     wrnmsg("No atoms selected.");
     return;
   }
+  if (q::nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
   const long na = q::na;
   double sum = 0.0, sum2 = 0.0;
   int nstr = 0;

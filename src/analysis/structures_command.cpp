@@ -203,6 +203,11 @@ void secondary_display(int nmin, int mode) {
 }
 
 void secondary(int nmin, int mode) {
+  // The error before the heading of a table that will not follow.
+  if (q::nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
   if (q::nsstr > 1 && inflev() >= 4) {
     const int n = q::nsstr;
     std::vector<int> saved(static_cast<std::size_t>(n));
