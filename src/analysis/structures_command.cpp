@@ -341,7 +341,7 @@ void structures_secondary(Params& params, int& nparam) {
 }
 
 void structures_swap(Params& params, int& nparam) {
-  quarn::params(params, nparam, "selection=*= structures=@i=99999 gap=@r=0.0 apply");
+  quarn::params(params, nparam, "selection=*= structures=0<@i=99999 gap=@r=0.0 apply");
   if (haverr()) return;
   Array<bool> flags;
   getsel("selection", 1, flags);
