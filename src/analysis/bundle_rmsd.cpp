@@ -175,6 +175,9 @@ double armsd(const Array<bool>& sel, int mode) {
   double rmin = 1.0e10, rmax = 0.0, sum = 0.0, sum2 = 0.0;
   clear_displacements();
   int comparisons = 0;
+  // Atoms without a position in one of the compared structures have no
+  // displacement (-1).
+  std::vector<bool> unplaced(static_cast<std::size_t>(na) + 1, false);
   // One comparison: block p superimposed on block q, structure s moved with
   // it and measured against the positions y(i).
   auto compare = [&](int p, int q, int s, auto y) {
@@ -187,6 +190,10 @@ double armsd(const Array<bool>& sel, int mode) {
     rmax = std::max(rmax, r);
     for (int i = 1; i <= na; ++i) {
       const double yi[3] = {y(1, i), y(2, i), y(3, i)};
+      if (!defined(s, i) || !qd::coordinate_defined(yi[0], yi[1], yi[2])) {
+        unplaced[static_cast<std::size_t>(i)] = true;
+        continue;
+      }
       const double di = distance(z, i, yi);
       qd::adisp(i) += di;
       qd::admax(i) = std::max(qd::admax(i), di);
@@ -205,7 +212,10 @@ double armsd(const Array<bool>& sel, int mode) {
   }
 
   const double mean = sum / comparisons;
-  for (int i = 1; i <= na; ++i) qd::adisp(i) /= comparisons;
+  for (int i = 1; i <= na; ++i) {
+    qd::adisp(i) /= comparisons;
+    if (unplaced[static_cast<std::size_t>(i)]) qd::adisp(i) = qd::admax(i) = -1.0;
+  }
   last.stddev = std::sqrt(std::max(0.0, sum2 / comparisons - mean * mean));
   last.min = rmin;
   last.max = rmax;

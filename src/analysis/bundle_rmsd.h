@@ -2,7 +2,8 @@
 // structures compared with their mean structure, with the current
 // structure, or pairwise, after least-squares superposition (rmsd,
 // calc/superpose.h). Leaves the per-atom mean and largest displacement
-// in adisp and admax and remembers the statistics of the computation for
+// in adisp and admax (-1.0 for an atom without a position in one of the
+// compared structures) and remembers the statistics of the computation for
 // the reading modes.
 #pragma once
 

@@ -7,7 +7,8 @@
 
 namespace quarn {
 
-// Works on quarndata::asel and replaces it by the reduced selection; core
+// Works on quarndata::asel and replaces it by the reduced selection (atoms
+// without coordinates in a selected structure never stay in it); core
 // (1 .. nr + 1) receives the residues that keep selected atoms (entry
 // nr + 1 false). Residues flagged in fixed (1 .. nr) are never removed.
 // Each pass removes isolated residues, or else the residue whose removal

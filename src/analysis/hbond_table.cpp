@@ -110,7 +110,7 @@ void htable(const Array<bool>& hydrogens, const Array<bool>& acceptors, int nmin
   }
   if (f < 1) return;
   putlin(2, "@/" + intp(g) + " (" + realf(100.0 * g / f, 0, 1) + "%% out of " + intp(f) +
-                ") unsatified H-bond donors/acceptors:");
+                ") unsatisfied H-bond donors/acceptors:");
   for (int a = 1; a <= q::na; ++a)
     if (left(a)) putlin(2, strp(adescr(a)));
 }

@@ -30,6 +30,10 @@ void radius(const Array<bool>& flags) {
     wrnmsg("No atoms selected.");
     return;
   }
+  if (q::nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
   const long na = q::na;
   double sum = 0.0, sum2 = 0.0;
   int nstr = 0;
@@ -120,9 +124,12 @@ void gyration_tensor(const Array<bool>& flags) {
     float mean = 0.0f;
     for (int i = 1; i <= nstr; ++i) mean += x(i);
     mean /= static_cast<float>(nstr);
+    // The spread as for the radius: the standard deviation over the
+    // structures.
     float dev = 0.0f;
     for (int i = 1; i <= nstr; ++i) dev += (x(i) - mean) * (x(i) - mean);
-    putlin(2, std::string(label) + realf(mean, 0, 2) + " +/- " + realf(std::sqrt(dev), 0, 2));
+    putlin(2, std::string(label) + realf(mean, 0, 2) + " +/- " +
+                  realf(std::sqrt(dev / static_cast<float>(nstr)), 0, 2));
   };
   report("Shape anisotropy: ", k2);
   report("Asphericity: ", b);

@@ -203,6 +203,11 @@ void secondary_display(int nmin, int mode) {
 }
 
 void secondary(int nmin, int mode) {
+  // The error before the heading of a table that will not follow.
+  if (q::nsstr == 0) {
+    errmsg("No structures selected.");
+    return;
+  }
   if (q::nsstr > 1 && inflev() >= 4) {
     const int n = q::nsstr;
     std::vector<int> saved(static_cast<std::size_t>(n));
@@ -336,7 +341,7 @@ void structures_secondary(Params& params, int& nparam) {
 }
 
 void structures_swap(Params& params, int& nparam) {
-  quarn::params(params, nparam, "selection=*= structures=@i=99999 gap=@r=0.0 apply");
+  quarn::params(params, nparam, "selection=*= structures=0<@i=99999 gap=@r=0.0 apply");
   if (haverr()) return;
   Array<bool> flags;
   getsel("selection", 1, flags);

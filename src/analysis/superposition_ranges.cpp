@@ -451,7 +451,7 @@ void find_best_superpos_ranges(const Array<bool>& keep, double gap, double decre
     normalize_avrg_spread(norm.data() + w - 2, ncore - w + 2);
   }
   if (domains == 0) {
-    errmsg("No domains could be identified");
+    errmsg("No domains could be identified.");
     return;
   }
 

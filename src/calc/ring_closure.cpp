@@ -225,8 +225,11 @@ double ring_closure_sum() {
   violated_places.clear();
   if (!term_present()) return 0.0;
   double s = 0.0;
+  // An atom without coordinates (a structure read without its hydrogens)
+  // takes no bound or place, as it takes no van der Waals pair.
   for (std::size_t k = 0; k < bounds.size(); ++k) {
     const RingBound& b = bounds[k];
+    if (!qd::atom_defined(b.i) || !qd::atom_defined(b.j)) continue;
     const double d = distance(b.i, b.j);
     double v = 0.0;
     if (d > b.upper) v = d - b.upper;
@@ -237,6 +240,9 @@ double ring_closure_sum() {
   }
   for (std::size_t k = 0; k < places.size(); ++k) {
     const RingPlace& p = places[k];
+    if (!qd::atom_defined(p.a) || !qd::atom_defined(p.b) || !qd::atom_defined(p.n[0]) ||
+        !qd::atom_defined(p.n[1]) || !qd::atom_defined(p.n[2]))
+      continue;
     Violation e;
     e.index = static_cast<int>(k);
     double d2 = 0.0;

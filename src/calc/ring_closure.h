@@ -97,7 +97,8 @@ const std::vector<RingPlace>& ring_closure_places();
 bool ring_closure_minimizing(bool on);
 
 // Unweighted sum of the squared violations (A^2) of the bounds and places
-// at the current coordinates; keeps what the gradient needs.
+// at the current coordinates, leaving out those with an atom that has no
+// coordinates; keeps what the gradient needs.
 double ring_closure_sum();
 
 }  // namespace quarn

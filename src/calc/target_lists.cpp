@@ -33,6 +33,19 @@ int growth(int n) { return growth_room(n, 5000); }
 
 inline bool valid_atom(int a) { return a >= 1 && a <= qd::na; }
 
+// While inifcn(2) makes the lists of a bundle: the atoms (1..na) placed in
+// every selected structure. A pair with an atom missing in one of them
+// enters no list, as in the long-range van der Waals list (alllvw): its
+// distance there would be taken from the undefined position.
+std::vector<bool> bundle_placed;
+
+// Atom a takes part in the lists: placed in the current structure, and in
+// every selected one while the lists of a bundle are made.
+bool placed(int a) {
+  if (!qd::atom_defined(a)) return false;
+  return bundle_placed.empty() || bundle_placed[static_cast<std::size_t>(a)];
+}
+
 // Room for entry n in every pair array.
 void room_for(int n, bool restraint) {
   const int extra = growth(n);
@@ -55,7 +68,7 @@ bool restraint_qualifies(int i, int lev, const Array<bool>& mask) {
     const int ra = qd::iar(a), rb = qd::iar(b);
     if (!mask(ra) || !mask(rb)) return false;
     if (std::abs(qd::irlev(ra) - qd::irlev(rb)) > lev) return false;
-    if (!qd::atom_defined(a) || !qd::atom_defined(b)) return false;
+    if (!placed(a) || !placed(b)) return false;
   }
   return true;
 }
@@ -70,7 +83,7 @@ int append_restraint(int i, Array2<int>& pairs) {
     expand(qd::idcoa(1, j), qd::idcoa(2, j), pairs, np);
     for (int k = 1; k <= np; ++k) {
       const int p = pairs(1, k), q = pairs(2, k);
-      if (!valid_atom(p) || !valid_atom(q) || !qd::atom_defined(p) || !qd::atom_defined(q)) continue;
+      if (!valid_atom(p) || !valid_atom(q) || !placed(p) || !placed(q)) continue;
       const int e = ++qd::nvdws;
       room_for(e, true);
       qd::ia1(e) = p;
@@ -141,7 +154,7 @@ void setdco(int level_upl, int level_lol, int level_vdw, const Array<bool>& mask
     const int n = level_vdw == 0 ? qd::nsvw0 : qd::nsvw;
     for (int i = 1; i <= n; ++i) {
       const int a = qd::isvwa(1, i), c = qd::isvwa(2, i);
-      if (!mask(qd::iar(a)) || !mask(qd::iar(c)) || !qd::atom_defined(a) || !qd::atom_defined(c)) continue;
+      if (!mask(qd::iar(a)) || !mask(qd::iar(c)) || !placed(a) || !placed(c)) continue;
       const int e = ++qd::nvdws;
       room_for(e, false);
       qd::ia1(e) = a;
@@ -176,7 +189,16 @@ void inifcn(int mode) {
   qd::nfcn = 0;
   qd::nswa = 0;
   qd::nlvw = 0;
+  if (mode == 2) {
+    bundle_placed.assign(static_cast<std::size_t>(std::max<int>(qd::na, 0)) + 1, true);
+    for (int s = 1; s <= qd::nsstr; ++s) {
+      const long base = static_cast<long>(qd::na) * qd::isstr(s);
+      for (int a = 1; a <= qd::na; ++a)
+        if (!qd::atom_defined(base + a)) bundle_placed[static_cast<std::size_t>(a)] = false;
+    }
+  }
   setlev();
+  bundle_placed.clear();
   if (mode == 1) {
     if (qd::nlol < qd::nvdw) {
       int check = 0;

@@ -414,6 +414,7 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
       for (int i = 1; i <= qd::na; ++i) every(i) = coordinate_atom(i, form);
       if (is_pdb && !pdb_residues_held(every)) return;
       pdb_sec_struct::use_ss_data(pdb_sec_struct::kRecordStructures, "file", &out);
+      if (!haverr()) done(kind + " secondary structure file " + strq(file) + " written.");
       return;
     }
   }

@@ -106,8 +106,11 @@ void rrstr(const Array<bool>& flags, std::string& text, int& gaps, int length) {
     Str<5> chain, insertion;
     rsplit(quarndata::rnum(i).str(), chain, number(i), insertion, 1);
   }
+  // A residue with an insertion code (52A) follows the one of its number
+  // (52) or of its earlier code.
   auto joined = [&](int i, int j) {
-    return quarndata::ichain(i) == quarndata::ichain(j) && number(i) + 1 == number(j) && flags(i) && flags(j);
+    const int step = number(j) - number(i);
+    return quarndata::ichain(i) == quarndata::ichain(j) && (step == 0 || step == 1) && flags(i) && flags(j);
   };
   int first = 0;
   for (int i = 1; i <= nr; ++i) {

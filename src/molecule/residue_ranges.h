@@ -35,7 +35,8 @@ int intval(std::string_view text, bool& error);
 
 // The residues r whose flag flags(r) is set (r = 1..nr) as residue ranges
 // "first..last" (residue-number texts) separated by ", ": a range runs over
-// consecutive residues of one chain with consecutive numbers. text receives
+// consecutive residues of one chain with consecutive numbers (or the same
+// number, with insertion codes: 52, 52A, 52B, 53). text receives
 // at most length characters (without trailing blanks); gaps the number of
 // separators, also of those that did not fit.
 void rrstr(const Array<bool>& flags, std::string& text, int& gaps, int length);

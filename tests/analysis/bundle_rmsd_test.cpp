@@ -113,7 +113,10 @@ TEST_F(BundleRmsd, UndefinedAtomLeavesTheFit) {
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(q::coo(k, 5), 1.0e10);
   // The mean lies in the frame of the first structure, near it.
   for (int k = 1; k <= 3; ++k) EXPECT_NEAR(q::coo(k, 1), S1[0][k - 1], 0.1);
-  EXPECT_GT(q::adisp(5), 1.0e9);  // measured all the same
+  // Missing in one structure: no displacement.
+  EXPECT_EQ(q::adisp(5), -1.0);
+  EXPECT_EQ(q::admax(5), -1.0);
+  EXPECT_GT(q::adisp(4), 0.0);
 }
 
 TEST_F(BundleRmsd, GivesUpWithTooLittle) {

@@ -1,7 +1,7 @@
 // Radius of gyration and gyration-tensor shape on small point sets: two
 // atoms 2 A apart, equally spaced collinear atoms (anisotropy 1), a
-// regular tetrahedron (all descriptors 0), an undefined atom left out, and
-// the warning for an empty selection.
+// regular tetrahedron (all descriptors 0), an undefined atom left out, the
+// spread over two structures, and the warning for an empty selection.
 #include "analysis/shape.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +100,26 @@ TEST_F(ShapeTest, CollinearAndTetrahedron) {
   EXPECT_TRUE(printed("Shape anisotropy: 0.00 +/- 0.00"));
   EXPECT_TRUE(printed("Asphericity: 0.00 +/- 0.00"));
   EXPECT_TRUE(printed("Acylindricity: 0.00 +/- 0.00"));
+}
+
+TEST_F(ShapeTest, SpreadOverStructuresIsTheirStandardDeviation) {
+  // Two structures of two atoms, 2 A and 4 A apart: radius 1 and 2 A,
+  // asphericity (the squared radius of a rod) 1 and 4 A^2; the spreads are
+  // the standard deviations over the two, 0.5 and 1.5.
+  q::coo.allocate(1, 3, 0, 12);
+  q::coo.fill(0.0);
+  q::isstr.allocate(1, 2);
+  q::isstr(1) = 1;
+  q::isstr(2) = 2;
+  q::nsstr = 2;
+  atom(1, 0.0, 0.0, 0.0);
+  atom(2, 2.0, 0.0, 0.0);
+  q::coo(1, 8 + 2) = 4.0;
+  radius(flags);
+  gyration_tensor(flags);
+  EXPECT_TRUE(printed("Radius of gyration: 1.50 +/- 0.50 A"));
+  EXPECT_TRUE(printed("Asphericity: 2.50 +/- 1.50"));
+  EXPECT_TRUE(printed("Shape anisotropy: 1.00 +/- 0.00"));
 }
 
 TEST_F(ShapeTest, NoAtomSelected) {

@@ -134,8 +134,11 @@ TEST_F(ResidueRanges, Table) {
       {ten, one, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 200, "1..10", 0},
       // Consecutive numbers in two chains; a jump in the numbering.
       {{"A5", "B6", "B7", "B9"}, {1, 2, 2, 2}, {1, 2, 3, 4}, 200, "A5..A5, B6..B7, B9..B9", 2},
-      // Insertion codes: 10 and 10A have no consecutive numbers.
-      {{"10", "10A", "11"}, {1, 1, 1}, {1, 2, 3}, 200, "10..10, 10A..11", 1},
+      // Insertion codes: 10A and 10B follow 10 in one range, as 11 follows
+      // 10B; the same number in another chain does not.
+      {{"10", "10A", "10B", "11"}, {1, 1, 1, 1}, {1, 2, 3, 4}, 200, "10..11", 0},
+      {{"10", "10A", "11"}, {1, 1, 1}, {1, 3}, 200, "10..10, 11..11", 1},
+      {{"A10", "B10", "B10A"}, {1, 2, 2}, {1, 2, 3}, 200, "A10..A10, B10..B10A", 1},
       // Cut at the length; separators beyond it are still counted.
       {ten, one, {1, 2, 3, 7}, 8, "1..3, 7.", 1},
       {ten, one, {1, 3, 5, 7}, 6, "1..1,,", 3},  // the comma of the next range too

@@ -275,6 +275,31 @@ TEST_F(RingClosure, HoldsTighterWhileMinimizing) {
   EXPECT_NEAR(after, plain, 1e-12 * plain);
 }
 
+TEST_F(RingClosure, LeavesOutAtomsWithoutCoordinates) {
+  // A structure read without its hydrogens: the bounds and places of the
+  // missing atoms do not count (each would weigh some 1e20 A^2), those of
+  // the heavy atoms do.
+  ASSERT_TRUE(testing_molecule::build_standard({"ALA", "PRO", "SER"}, {"1", "2", "3"}));
+  for (bool library : {true, false}) {
+    SCOPED_TRACE(library);
+    if (library) library_angles();
+    else random_angles(11);
+    for (int a = 1; a <= q::na; ++a)
+      if (q::iael(a) == 1)
+        for (int c = 1; c <= 3; ++c) q::coo(c, a) = q::undefined_coordinate;
+    double heavy = 0.0;
+    for (const RingBound& b : ring_closure_bounds()) {
+      if (q::iael(b.i) == 1 || q::iael(b.j) == 1) continue;
+      const double d = distance(b.i, b.j);
+      const double v = d > b.upper ? d - b.upper : d < b.lower ? d - b.lower : 0.0;
+      heavy += v * v;
+    }
+    EXPECT_NEAR(ring_closure_sum(), heavy, 1e-12);
+    if (library) EXPECT_NEAR(heavy, 0.0, 1e-12);
+    else EXPECT_GT(heavy, 0.0);
+  }
+}
+
 TEST_F(RingClosure, NoTermForSugarsOrOpenChains) {
   // The deoxyribose ring is open at C4'-O4' like proline's at CG-CD, but
   // its closure restraints come from the macro naring.

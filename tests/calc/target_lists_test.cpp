@@ -164,6 +164,40 @@ TEST_F(TargetLists, StartResetsCountersAndPermutation) {
   EXPECT_EQ(qd::nupl, 1);
 }
 
+TEST_F(TargetLists, BundleListsLeaveOutAtomsMissingInOneStructure) {
+  // Two stored structures like the current one, atom 3 missing in the
+  // second: the restraint 2-3 and the pair 3-4 are measured in no structure
+  // of the bundle, 1-2 and 4-5 in all; a start on the current structure
+  // alone takes them all again.
+  line();
+  restraint({{1, 2}}, 3.0);
+  restraint({{2, 3}}, 3.0);
+  short_range({{3, 4, 2.5}, {4, 5, 2.5}}, 0);
+  const int nsstr = qd::nsstr;
+  Array<int> isstr;
+  isstr.swap(qd::isstr);
+  Array2<double> current = qd::coo;
+  qd::coo.allocate(1, 3, 0, 15);
+  for (int s = 0; s <= 2; ++s)
+    for (int a = 1; a <= 5; ++a)
+      for (int k = 1; k <= 3; ++k) qd::coo(k, 5 * s + a) = current(k, a);
+  qd::coo(1, 10 + 3) = quarndata::undefined_coordinate;
+  qd::isstr.allocate(1, 2);
+  qd::isstr(1) = 1;
+  qd::isstr(2) = 2;
+  qd::nsstr = 2;
+  inifcn(2);
+  EXPECT_EQ(qd::nupl, 1);
+  EXPECT_EQ(qd::ia2(1), 2);
+  EXPECT_EQ(qd::nvdw, 2);
+  EXPECT_EQ(qd::ia1(2), 4);
+  inifcn(1);
+  EXPECT_EQ(qd::nupl, 2);
+  EXPECT_EQ(qd::nvdw, 4);
+  qd::nsstr = nsstr;
+  isstr.swap(qd::isstr);
+}
+
 TEST(RandomSubset, ExactCount) {
   for (int k : {-1, 0, 3, 10, 12}) {
     Array<int> mask(1, 10);

@@ -175,7 +175,7 @@ def shape(models):
         c.append(cc)
         k2.append((bb * bb + 0.75 * cc * cc) / sum(l) ** 2)
     rg = np.array(rg)
-    spread = lambda v: np.sqrt(((np.array(v) - np.mean(v)) ** 2).sum())
+    spread = lambda v: np.std(np.array(v))
     return (rg.mean(), np.sqrt(max(0.0, (rg ** 2).mean() - rg.mean() ** 2)),
             (np.mean(k2), spread(k2)), (np.mean(b), spread(b)), (np.mean(c), spread(c)))
 

@@ -1,0 +1,1 @@
+    7 ARG  NE      7 ARG  CB      1.00
