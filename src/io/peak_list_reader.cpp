@@ -203,6 +203,14 @@ bool Reader::resolve_format() {
   bool status = false;
   int ispec = -1;
   pikspc(format_, ispec, list_column(q::ipel, list_), list_column(q::iperm, list_), &status);
+  // A type of another number of dimensions than the file's columns would
+  // give a list that is written with a format no reader takes (a type
+  // without names is checked with its column order, colassign).
+  if (ispec >= 1 && !status && ndim_ >= 1 && sd::spec(ispec).ndim != ndim_) {
+    errmsg("Illegal peak list format " + strq(trimr(format_.str())) + " for a list of " + plural(ndim_, "dimension") +
+           ".");
+    ispec = -1;
+  }
   q::ipspec(list_) = ispec;
   colorder_ = status;
   resolved_ = true;

@@ -303,7 +303,8 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
   if (form == 1) {
     c.n = smallest;
     if (c.n < 2 || c.n > 4 || c.list < 1) {
-      errmsg("Cannot write NMRView peak lists with > 4 dimensions.");
+      errmsg(c.n < 2 ? "Cannot write NMRView peak lists with < 2 dimensions."
+                     : "Cannot write NMRView peak lists with > 4 dimensions.");
       return;
     }
     // One spectrum per file: its labels and type name every column (a
@@ -321,8 +322,9 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
   } else if (form == 0) {
     xeasy_header(out, c);
   } else {
-    // The column names, which Sparky and the reader (read peaks) take.
-    std::string head = pad("Assignment", static_cast<std::size_t>(9 * c.n));
+    // The column names, which Sparky and the reader (read peaks) take; the
+    // first one whole also above the label column of one dimension.
+    std::string head = pad("Assignment", std::max<std::size_t>(9 * static_cast<std::size_t>(c.n), 10));
     for (int k = 1; k <= c.n; ++k) head += fmt_a("w" + intstr(k), 11);
     out << head << fmt_a("Volume", 11) << " Fit Note\n\n";
   }

@@ -12,7 +12,9 @@
 // under temporary names and renamed when both are complete; the diagnostic
 // lines go through the message routines (process 0). A real of the
 // parameter file too wide for its 11 columns is written in exponent form,
-// which the reader's columns hold.
+// which the reader's columns hold. Each axis's nucleus goes to its
+// identifier line; a spectrum of one dimension, which the reader refuses,
+// is not written.
 #include "io/xeasy_spectrum_writer.h"
 
 #include <algorithm>
@@ -172,6 +174,11 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
     fatmsg("Too many dimensions.");
     return;
   }
+  // The reader takes 2 to 4 dimensions: a file it refuses is not written.
+  if (b.ndim < 2) {
+    errmsg("Spectrum " + intp(number) + " has " + plural(b.ndim, "dimension") + "; an XEASY spectrum has 2 to 4.");
+    return;
+  }
   const int ndim = b.ndim;
   // Per dimension: points, spectrometer frequency, largest shift and shift
   // step per point.
@@ -212,6 +219,13 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
       p << "Maximum chemical shift in w" << i << " .." << fmt_fw(pmax[dim(i)] > -1e19f ? pmax[dim(i)] : 0.0f, 11, 4) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Size of spectrum in w" << i << " ........" << fmt_i(size[dim(i)], 11) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Submatrix size in w" << i << " .........." << fmt_i(sub[dim(i)], 11) << '\n';
+    // The nucleus of each axis, up to a NUL (names taken from binary
+    // headers may hold some); an axis without one gets no line.
+    for (int i = 1; i <= ndim; ++i) {
+      const std::string& full = su::axis(number, static_cast<int>(dim(i)) + 1).name.str();
+      const std::string nucleus(trim(full.substr(0, full.find('\0'))));
+      if (!nucleus.empty()) p << "Identifier for dimension w" << i << " .. " << nucleus << '\n';
+    }
     for (int i = 1; i <= ndim; ++i) p << "Permutation for w" << i << " ............" << fmt_i(ndim + 1 - i, 11) << '\n';
     for (int i = 1; i <= ndim; ++i) p << "Folding in w" << i << " ................. RSH\n";
     p << "Type of spectrum .............. " << trimr(b.format.str()) << '\n';

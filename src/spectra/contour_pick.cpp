@@ -191,8 +191,12 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
       opened = lines->is_open() ? 1 : 0;
     }
     parallel::bcast(opened);
-    if (opened == 0)
-      errmsg("Output file " + strq(file) + " cannot be opened. No contour lines will be written.");
+    // The pick fails with its file: the peaks in memory stay as they were
+    // (the pick action puts them back), so none is picked to be dropped.
+    if (opened == 0) {
+      errmsg("Output file " + strq(file) + " cannot be opened.");
+      return 0;
+    }
   }
   // Diagonal pair among positions 1..3.
   int da = 0, db = 0;
@@ -262,7 +266,9 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
     int written = lines ? (lines->commit() ? 1 : 0) : 1;
     parallel::bcast(written);
     if (written == 0) {
+      // The peaks just found are dropped as well: none is reported.
       errmsg("Output file " + strq(file) + " cannot be written.");
+      return 0;
     } else {
       putlin(2, "Peak contours file " + strq(file) + " written.");
       putlin(2, "You can use gnuplot command 'plot " + strq(file) +

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "data/peak_store.h"
@@ -149,6 +150,13 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
       db = b;
     }
   std::vector<std::array<int, 4>> accepted;
+  // The accepted points by their place in a grid one point wider on each
+  // side than the first three axes, so that a neighbour is found among
+  // them at once, not by a search of all.
+  std::unordered_set<long long> taken;
+  auto key = [&](const std::array<int, 3>& y) {
+    return (static_cast<long long>(y[2] + 1) * (r.npts[1] + 2) + (y[1] + 1)) * (r.npts[0] + 2) + (y[0] + 1);
+  };
   const double h = o.half_pixel_cal ? 1.0 : 0.5;
   std::array<int, 4> x{};
   for (x[3] = r.lo[3]; x[3] <= r.hi[3]; ++x[3])
@@ -177,14 +185,14 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
           // Duplicate of an accepted neighbour (two and three dimensions).
           if (r.n == 2 || r.n == 3) {
             bool dup = false;
-            for (const auto& y : accepted)
-              if (std::abs(y[0] - x[0]) <= 1 && std::abs(y[1] - x[1]) <= 1 && (r.n == 2 || std::abs(y[2] - x[2]) <= 1)) {
-                dup = true;
-                break;
-              }
+            const int c = r.n == 3 ? 1 : 0;
+            for (int a = -1; a <= 1 && !dup; ++a)
+              for (int b = -1; b <= 1 && !dup; ++b)
+                for (int e = -c; e <= c && !dup; ++e) dup = taken.count(key({x[0] + a, x[1] + b, x[2] + e})) > 0;
             if (dup) continue;
           }
           accepted.push_back(x);
+          taken.insert(key({x[0], x[1], x[2]}));
           const int j = static_cast<int>(accepted.size());
           std::array<double, 4> pos{};
           for (int m = 1; m <= r.n; ++m) {
@@ -254,8 +262,8 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
           qd::intmod(j) = "a";
           qd::ipkl(j) = 1;
           qd::npeaks = j;
-          pikpoi();
         }
+  pikpoi();
   qd::ndim(1) = r.n;
   for (int d = 1; d <= r.n; ++d) qd::tolpkl(d, 1) = 0.0;
   return qd::npeaks;

@@ -252,6 +252,49 @@ TEST_F(PeakListReader, AssignedAndIntegratedSkipPeaksWithTheirFurtherLines) {
   EXPECT_EQ(q::npk(3), 3);
 }
 
+// A spectrum type of another number of dimensions than the list's, named
+// by format= or by the file, is refused in every form: the list would be
+// written with a format that no reader takes.
+TEST_F(PeakListReader, FormatOfAnotherDimensionCountIsRefused) {
+  read("# Number of dimensions 2\n   1 4.5 8.2 1 U 1.0 0.0 e 0 HA.2 H.3\n");
+  ASSERT_EQ(q::npeaks, 1);
+  struct Case {
+    const char* name;
+    std::string text, format, message;
+  };
+  const std::string xeasy = "# Number of dimensions 2\n   5 4.5 8.2 1 U 1.0 0.0 e 0 HA.2 H.3\n";
+  const std::string xpk = "label dataset sw sf\nH1 H2\n{} {}\n{} {}\n{} {}\n"
+                          "H1.L H1.P H1.W H1.B H2.L H2.P H2.W H2.B vol int stat comment flag0\n"
+                          " 5 {?} 4.5 0 0 {?} 8.2 0 0 1.0 0.0 0 {} 0\n";
+  const std::string sparky = "Assignment w1 w2 Volume\n\n?-? 4.5 8.2 1.0\n";
+  const std::string three = "\"N15NOESY H1 H2 N2\" for a list of 2 dimensions.";
+  const std::vector<Case> cases = {
+      {"XEASY, format=", xeasy, "N15NOESY H1 H2 N2", three},
+      {"XEASY, its own tag", "# Number of dimensions 2\n#SPECTRUM N15NOESY H1 H2 N2\n", "", three},
+      {"XEASY of one dimension", "# Number of dimensions 1\n   5 4.5 1 U 1.0 0.0 e 0 HA.2\n", "NOESY H1 H2",
+       "\"NOESY H1 H2\" for a list of 1 dimension."},
+      {"NMRView", xpk, "N15NOESY H1 H2 N2", three},
+      {"Sparky", sparky, "N15NOESY H1 H2 N2", three},
+      {"Sparky, fewer", sparky, "1D H1", "\"1D H1\" for a list of 2 dimensions."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lines_.clear();
+    tovrakdata::erflag = false;
+    read(c.text, Options().with_format(c.format));
+    EXPECT_TRUE(haverr());
+    EXPECT_TRUE(printed("*** ERROR: Illegal peak list format " + c.message)) << screen();
+    EXPECT_EQ(q::npeaks, 1);
+    EXPECT_EQ(q::npkl, 1);
+  }
+  // The same texts with a type of their dimension count are read.
+  lines_.clear();
+  tovrakdata::erflag = false;
+  read(sparky, Options().with_format("NOESY H1 H2"));
+  EXPECT_FALSE(haverr()) << screen();
+  EXPECT_EQ(q::npeaks, 2);
+}
+
 TEST_F(PeakListReader, SpectrumTags) {
   // A "#SPECTRUM" line replaces the 2-dimensional default silently.
   EXPECT_EQ(read("# Number of dimensions 2\n#SPECTRUM NOESY H2 H1\n"), "NOESY H2 H1");

@@ -188,7 +188,30 @@ TEST_F(Writers, NmrViewAndSparky) {
   q::ndim(1) = 1;
   EXPECT_TRUE(peaks(1).empty());
   EXPECT_TRUE(haverr());
-  EXPECT_EQ(count("Cannot write NMRView peak lists with > 4 dimensions."), 1);
+  EXPECT_EQ(count("Cannot write NMRView peak lists with < 2 dimensions."), 1);
+  tovrakdata::erflag = false;
+
+  // Sparky of one dimension: the first column name stays whole, so that
+  // the reader knows the form, and the list reads back (its type given).
+  const std::string one = peaks(2);
+  ASSERT_FALSE(haverr());
+  const auto o = split_lines(one);
+  ASSERT_EQ(o.size(), 5u);
+  EXPECT_EQ(o[0], "Assignment         w1     Volume Fit Note");
+  q::npkl = 2;
+  alopkl();
+  std::istringstream in(one);
+  Str<200> format = "1D H1";
+  getpik(in, 0, "", format, 1.0, false, false, false, false);
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::npeaks, 6);
+  EXPECT_EQ(q::ndim(2), 1);
+  for (int e = 4; e <= 6; ++e) {
+    EXPECT_EQ(q::ipkl(e), 2);
+    EXPECT_EQ(q::npk(e), q::npk(e - 3)) << e;
+    EXPECT_DOUBLE_EQ(q::ppm(q::iperm(1, 2), e), q::ppm(q::iperm(1, 1), e - 3)) << e;
+    EXPECT_EQ(q::ipa(q::iperm(1, 2), e), q::ipa(q::iperm(1, 1), e - 3)) << e;
+  }
 }
 
 // wrpeak alone: what it keeps between calls (the last XEASY peak number

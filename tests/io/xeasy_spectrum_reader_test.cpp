@@ -1,5 +1,5 @@
 // The XEASY reader: spectra written by the XEASY writer read back (values,
-// axis order, calibration), 8-bit files, parameter files with identifiers
+// axis order, calibration, nuclei), 8-bit files, parameter files with identifiers
 // and lines in any order, and the failures, which leave the spectra in
 // memory as they were.
 #include "io/xeasy_spectrum_reader.h"
@@ -43,8 +43,10 @@ TEST_F(XeasyReader, WrittenSpectraReadBack) {
     destroy_public_spectra();
     const int k = test::add_spectrum(3, {12, 7, 5, 1});
     const std::array<float, 3> mhz{600.13f, 60.8f, 600.13f}, top{11.0f, 135.0f, 9.5f}, step{0.05f, 0.5f, 0.02f};
+    const std::array<const char*, 3> nucleus{"1H", "15N", ""};
     for (int d = 1; d <= 3; ++d) {
       Axis& a = axis(k, d);
+      a.name = nucleus[static_cast<std::size_t>(d - 1)];
       a.freq_mhz = mhz[static_cast<std::size_t>(d - 1)];
       a.ppm_max = top[static_cast<std::size_t>(d - 1)];
       a.ppm_step = step[static_cast<std::size_t>(d - 1)];
@@ -73,6 +75,8 @@ TEST_F(XeasyReader, WrittenSpectraReadBack) {
       EXPECT_NEAR(axis(2, d).freq_mhz, axis(1, d).freq_mhz, 1e-4) << d;
       EXPECT_NEAR(axis(2, d).ppm_max, axis(1, d).ppm_max, 1e-4) << d;
       EXPECT_NEAR(axis(2, d).ppm_step, axis(1, d).ppm_step, 1e-5) << d;
+      // The nuclei (the diagonal of the pickers is told by them).
+      EXPECT_EQ(axis(2, d).name.str(), axis(1, d).name.str()) << d;
     }
     EXPECT_EQ(trimr(public_spectra.basis(2).name.str()), path("w.3D.param"));
     EXPECT_EQ(trimr(public_spectra.basis(2).file_type.str()), "xeasy");

@@ -169,10 +169,13 @@ TEST_F(XeasySpectrum, ThreeDimensionsByteOrderAndErrors) {
   EXPECT_EQ(word >> 16, 1u);
   EXPECT_NEAR(fromeasy(static_cast<int>(word & 0xffff)), 2000.0, 2.0);
 
-  for (int bad : {0, 2}) {
+  // No spectrum 0 or 3; spectrum 2 has one dimension, which the reader
+  // refuses.
+  test::add_spectrum(1, {8, 1, 1, 1});
+  for (int bad : {0, 2, 3}) {
     std::string other = path("u");
     putspc(bad, other, "xeasy", 1.0, true);
-    EXPECT_TRUE(haverr());
+    EXPECT_TRUE(haverr()) << bad;
     tovrakdata::erflag = false;
     EXPECT_FALSE(fs::exists(path("u.3D.param")));
     EXPECT_FALSE(fs::exists(path("u.3D.16")));
@@ -180,7 +183,7 @@ TEST_F(XeasySpectrum, ThreeDimensionsByteOrderAndErrors) {
 }
 
 TEST_F(XeasySpectrum, LargeIntensitiesWarn) {
-  const int n = test::add_spectrum(1, {4, 1, 1, 1});
+  const int n = test::add_spectrum(2, {4, 1, 1, 1});
   su::public_spectra.intensity(n).points(1, 1, 1, 1) = 5.0e7f;
   su::public_spectra.intensity(n).points(2, 1, 1, 1) = 6.0e7f;
   std::string name = path("v");

@@ -79,8 +79,11 @@ TEST(SpectrumNoise, SplitAtTwoCharacters) {
 }  // namespace
 }  // namespace quarn
 
+#include "common/standard_library.h"
+#include "data/peak_store.h"
 #include "spectra/global_cut.h"
 #include "spectra/spectrum_axes.h"
+#include "support/allocation.h"
 #include "spectra/spectrum_store.h"
 
 namespace quarn {
@@ -219,6 +222,83 @@ TEST(GlobalCut, PickerTableResize) {
   pikpeak::ialopick2(a, 7, 3, -1, 0);  // and grows to exactly the size
   EXPECT_EQ(a.extent(1), 7);
   EXPECT_EQ(a(6, 3), 63);
+}
+
+// Global picking on lattices of flat-topped peaks, plateaus of 2 x 2 (x 2)
+// equal points: each plateau gives one peak, at its first point in the
+// order of the scan (the neighbours of equal height are duplicates), whose
+// position is that point's ppm half a step up (the spline has no slope to
+// follow toward the equal neighbour): ppm_min + (n + 0.5 - i) step, in
+// the column of the dimension in the spectrum type.
+class GlobalPick : public test::SpectraInMemory {
+ protected:
+  static void SetUpTestSuite() { testing_library::read_standard_library(); }
+  void TearDown() override {
+    before_.restore();
+    quarndata::ppm_range.deallocate();
+    test::SpectraInMemory::TearDown();
+  }
+  PeakStoreCopy before_;
+};
+
+TEST_F(GlobalPick, EachPlateauGivesOnePeak) {
+  namespace su = spectrum_util;
+  namespace qd = quarndata;
+  struct Case {
+    int ndim;
+    std::array<int, 4> size;
+  };
+  for (const Case& c : {Case{2, {81, 61, 1, 1}}, Case{3, {21, 17, 13, 1}}}) {
+    su::destroy_public_spectra();
+    const int s = test::add_spectrum(c.ndim, c.size);
+    qd::ppm_range.deallocate();
+    ralo2(qd::ppm_range, 2, 4, 0, 0);
+    for (int d = 1; d <= c.ndim; ++d) {
+      su::Axis& a = su::axis(s, d);
+      a.ppm_min = 100.0f * static_cast<float>(d);
+      a.ppm_step = 0.25f;
+      a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
+      qd::ppm_range(1, d) = a.ppm_min;
+      qd::ppm_range(2, d) = a.ppm_max;
+    }
+    // Plateaus with their first point at 3, 7, 11, ... along each axis,
+    // clear of the borders.
+    auto first = [](int i, int n) { return i >= 3 && (i - 3) % 4 == 0 && i + 1 < n; };
+    auto on = [&](int i, int n) { return first(i, n) || first(i - 1, n); };
+    std::array<int, 4> count{1, 1, 1, 1};
+    Array4<float>& g = su::public_spectra.intensity(s).points;
+    for (int k = 1; k <= c.size[2]; ++k)
+      for (int j = 1; j <= c.size[1]; ++j)
+        for (int i = 1; i <= c.size[0]; ++i)
+          if (on(i, c.size[0]) && on(j, c.size[1]) && (c.ndim == 2 || on(k, c.size[2]))) g(i, j, k, 1) = 10.0f;
+    for (int d = 0; d < c.ndim; ++d) {
+      count[static_cast<std::size_t>(d)] = 0;
+      for (int i = 1; i <= c.size[static_cast<std::size_t>(d)]; ++i)
+        count[static_cast<std::size_t>(d)] += first(i, c.size[static_cast<std::size_t>(d)]);
+    }
+    pikpeak::GlobalCut o;
+    o.include_diagonal = true;
+    const int n = pikpeak::global_cut(o, c.ndim == 2 ? "N15HSQC N H" : "N15NOESY H1 N2 H2", s);
+    ASSERT_FALSE(haverr());
+    ASSERT_EQ(n, count[0] * count[1] * count[2]) << c.ndim;
+    // The peaks in the order of the scan: the first axis fastest.
+    int p = 0;
+    for (int k = 1; k <= (c.ndim == 3 ? c.size[2] : 1); ++k)
+      for (int j = 1; j <= c.size[1]; ++j)
+        for (int i = 1; i <= c.size[0]; ++i) {
+          if (!first(i, c.size[0]) || !first(j, c.size[1]) || (c.ndim == 3 && !first(k, c.size[2]))) continue;
+          ++p;
+          const std::array<int, 3> at{i, j, k};
+          for (int d = 1; d <= c.ndim; ++d) {
+            const su::Axis& a = su::axis(s, d);
+            const double want = a.ppm_min + (a.npoints + 0.5 - at[static_cast<std::size_t>(d - 1)]) * a.ppm_step;
+            ASSERT_NEAR(qd::ppm(qd::iperm(d, 1), p), want, 1e-4) << c.ndim << " peak " << p << " dimension " << d;
+          }
+          ASSERT_EQ(qd::vol(p), 10.0);
+          ASSERT_EQ(qd::inpk(p), 1);  // a peak of one entry
+        }
+    EXPECT_EQ(p, n);
+  }
 }
 
 TEST(GlobalCutDeathTest, PickerTableTooLargeIsFatal) {
