@@ -1119,12 +1119,12 @@ def peaks_not_held(data):
 def xpk_not_held(data):
     """An NMRView list with what an XEASY list has no field for masked: the
     data set name, sweep widths and frequencies of the header, and the
-    line widths, bounds and intensities of the peaks."""
+    line widths, bounds, intensities and status of the peaks."""
     lines = data.split(b"\n")
     if len(lines) < 6:
         return data
     lines[2:5] = [b"@"] * 3
-    masked = {j for j, name in enumerate(lines[5].split()) if name.endswith((b".W", b".B")) or name == b"int"}
+    masked = {j for j, name in enumerate(lines[5].split()) if name.endswith((b".W", b".B")) or name in (b"int", b"stat")}
     for i in range(6, len(lines)):
         fields = re.findall(rb"\{[^}]*\}|\S+", lines[i])
         # the first field of a peak line is its number, before the columns
