@@ -152,12 +152,15 @@ bool read_back(const SystemVariable& v, Str<1000>& value) {
     }
     case SystemVariable::upper_limits: {
       // Calibration takes the first value as the lowest and the last as
-      // the highest limit: an empty list is refused.
+      // the highest limit and looks values up in order: an empty list, a
+      // value of 0 or below and a value below the one before are refused.
       Array<double> got;
       int n = 0;
       exprm(value, got, n);
       if (haverr()) return false;
-      if (n < 1) {
+      bool usable = n >= 1 && got(1) > 0.0;
+      for (int i = 2; i <= n && usable; ++i) usable = got(i) >= got(i - 1);
+      if (!usable) {
         seterr();
         return false;
       }

@@ -52,9 +52,8 @@ void clear_shift_lists() {
   if (q::shift.allocated()) q::shift.fill(q::no_shift);
 }
 
-// Spectrum groups and their weights from the option items; false when
-// they do not fit or an item cannot be read (reported, except the plain
-// mismatch of weights and groups).
+// Spectrum groups and their weights from the option items; false (an
+// error) when they do not fit or an item cannot be read.
 bool set_groups(assigndata_class::assigndata& d, const Array<Str<5>>& groups,
                 const Array<Str<5>>& weights) {
   const long g = groups.allocated() ? groups.size() : 0;
@@ -88,7 +87,12 @@ bool set_groups(assigndata_class::assigndata& d, const Array<Str<5>>& groups,
       d.groupweight(k) = *v;
     }
     d.ngroups = static_cast<std::int32_t>(w);
-    return w == m;
+    if (w != m) {
+      errmsg("Illegal number of spectrum group weights: " + intp(static_cast<int>(w)) +
+             "; the largest spectrum group is " + intp(static_cast<int>(m)) + ".");
+      return false;
+    }
+    return true;
   }
   d.groupweight.allocate(1, m);
   d.groupweight.fill(1.0);

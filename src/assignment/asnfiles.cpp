@@ -298,6 +298,10 @@ void write_ureprot(assigndata_class::assigndata& data, std::string_view file) {
     return;
   }
   auto& seq = data.seq;
+  // A table with an error leaves the reference frequencies as they were.
+  std::vector<value_class::value> before;
+  for (long i = 1; i <= data.atoms.ncoh; ++i) before.push_back(data.atoms.cohs(i).reffreq);
+  bool failed = false;
   std::string out;      // finished lines
   std::string pending;  // the line being printed
   const auto end_line = [&] {
@@ -320,6 +324,7 @@ void write_ureprot(assigndata_class::assigndata& data, std::string_view file) {
         const long r = n ? *n + 1 : 0;
         if (!n || r < 1 || r > seq.nres) {
           errmsg("Illegal residue number " + strq(field) + " in reference table " + strq(name) + ".");
+          failed = true;
           first = 1;
           last = 0;
           break;
@@ -342,6 +347,7 @@ void write_ureprot(assigndata_class::assigndata& data, std::string_view file) {
         const auto v = read_f(sub(std::string(values[next++]), 1, 6), 2);
         if (!v) {
           errmsg("Illegal value " + strq(values[next - 1]) + " in reference table " + strq(name) + ".");
+          failed = true;
           continue;
         }
         value_class::init_value(coh.reffreq, *v, 0.0);
@@ -353,6 +359,11 @@ void write_ureprot(assigndata_class::assigndata& data, std::string_view file) {
         end_line();
       }
     }
+  }
+  if (failed) {
+    for (long i = 1; i <= data.atoms.ncoh; ++i) data.atoms.cohs(i).reffreq = before[static_cast<std::size_t>(i - 1)];
+    errmsg("Input file " + strq(name) + " not read; the data in memory are unchanged.");
+    return;
   }
   if (!pending.empty()) end_line();
   for (long i = 1; i <= data.atoms.ncoh; ++i) {

@@ -89,7 +89,9 @@ void write_asspeaks2(const assigndata_class::assigndata& data, std::int32_t s, s
 // Reads a table of reference shifts ("|"-separated fields: residue number
 // n of residue n+1, then values of N, C, CA, CB, CG, CD, CE, ND, several
 // separated by ";") into the reference frequencies of the cohs, and prints
-// the result as a shift list.
+// the result as a shift list. A table with an illegal residue number or
+// value is refused whole: the reference frequencies stay as they were and
+// nothing is printed.
 void write_ureprot(assigndata_class::assigndata& data, std::string_view file);
 
 }  // namespace quarn::writefiles_class

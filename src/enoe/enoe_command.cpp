@@ -66,12 +66,18 @@ bool labile_atoms(Array<bool>& labile) {
   return true;
 }
 
-// The mixing times of the option time. False after an error.
+// The mixing times of the option time. False after an error (a time
+// below 0 is one).
 bool time_list(Array<double>& times, int& n) {
   Array<double> v(1, kMaxTimes);
   n = 0;
   enoe_sharedfun::real_split2(getpar("time").substr(0, 500), ',', n, v);
   if (haverr()) return false;
+  for (int i = 1; i <= n; ++i)
+    if (v(i) < 0.0) {
+      errmsg("Illegal mixing time " + realf(v(i), 0, 4) + ".");
+      return false;
+    }
   times.allocate(1, n);
   for (int i = 1; i <= n; ++i) times(i) = v(i);
   return true;
@@ -119,6 +125,14 @@ void initialize(Array<Str<1000>>& params, int& nparam) {
   for (int p = 1; p <= q::npeaks; ++p) highest = std::max(highest, q::ipkl(p));
   if (q::npeaks < 1 || highest != nt) {
     errmsg("Number of peak lists does not match number of time points.");
+    return;
+  }
+  // The decays are fitted against the times: several times must not all
+  // be equal.
+  bool equal = nt >= 2;
+  for (int i = 2; i <= nt && equal; ++i) equal = times(i) == times(1);
+  if (equal) {
+    errmsg("The mixing times are all equal.");
     return;
   }
   ed::u_norm = norm;

@@ -190,11 +190,11 @@ void putuplol(double chin, double chinc) {
   };
   const Saved saved[] = {
       {"UNIDIR", &uniflag, "uni-directional eNOE",
-       " selected. Write with: distance select UNIDIR; distance select \"-GENNORM\"; write upl UNIDIR.upl"},
+       " selected. Write with: distances select UNIDIR; distances select \"-GENNORM\"; write upl UNIDIR.upl"},
       {"BIDIR", &biflag, "bi-directional eNOE",
-       " selected. Write with: distance select BIDIR; distance select \"-GENNORM\"; write upl BIDIR.upl"},
+       " selected. Write with: distances select BIDIR; distances select \"-GENNORM\"; write upl BIDIR.upl"},
       {"GENNORM", &genflag, "gen. normalized eNOE",
-       " selected. Write with: distance select GENNORM; write upl GENNORM.upl"},
+       " selected. Write with: distances select GENNORM; write upl GENNORM.upl"},
   };
   for (const Saved& s : saved) {
     Array<bool> fl(1, std::max(k, 1));
@@ -205,7 +205,8 @@ void putuplol(double chin, double chinc) {
       if (fl(e)) ++n;
     }
     savsel(s.name, fl, 4);
-    putlin(2, plural(n, s.noun) + s.text);
+    // Every eNOE is a lower and an upper limit.
+    putlin(2, plural(n / 2, s.noun) + s.text);
   }
 }
 

@@ -202,7 +202,7 @@ void enoecross(const Array<int>& icross, int ncross) {
     if (flags(p)) ++selected;
   const int m = nt > 0 ? selected / nt : 0;
   putlin(2, plural(m, "non normalizable peak") +
-                " selected. Write with: select peaks \"NONORM list=1\"; write peaks 1_NONORM.peaks names");
+                " selected. Write with: peaks select \"NONORM list=1\"; write peaks 1_NONORM.peaks names");
 }
 
 }  // namespace quarn::enoe_setup

@@ -192,7 +192,7 @@ void grifra(const Array<bool>& flags) {
   }
 
   nfd = n;
-  putlin(2, "Fragment with " + intp(nfd) + " angles defined.");
+  putlin(2, "Fragment with " + plural(nfd, "angle") + " defined.");
 }
 
 void frapairs() {

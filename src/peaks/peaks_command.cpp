@@ -406,7 +406,7 @@ void calibrate(Params& params, int& nparam) {
 // Action simplecal.
 void simplecal(Params& params, int& nparam) {
   Array<bool> flags;
-  if (checked_peaks(params, nparam, "dref=0.0<@r=3.8 constant=@r=-1.0 exponent=@r=1.0..20.0=6.0", flags))
+  if (checked_peaks(params, nparam, "dref=0.0<@r=3.8 constant=@r=-1.0 exponent=1.0<=@r<=20.0=6.0", flags))
     simcal(rparam("dref"), rparam("constant"), rparam("exponent"), flags);
 }
 

@@ -56,8 +56,19 @@ double pair_volume(int e, int a1, int a2) {
 
 std::string frame_value(double x) { return std::string(trim(fmt_es(x, 10, 2))); }
 
+// Atoms a1 and a2 are placed in every selected structure.
+bool placed_in_bundle(int a1, int a2) {
+  for (int m = 1; m <= q::nsstr; ++m) {
+    const long base = static_cast<long>(q::na) * q::isstr(m);
+    if (!q::atom_defined(base + a1) || !q::atom_defined(base + a2)) return false;
+  }
+  return true;
+}
+
 // The plot file: the curve and, with selected structures, one point per
-// assigned peak entry at its distance in the structures.
+// assigned peak entry at its distance in the structures (entries whose
+// atoms some structure lacks are left out). An entry is listed when that
+// distance exceeds the limit its volume per proton pair gives.
 void write_plot(const std::string& file, const Array<double>& d, const Array<double>& f, int n,
                 double vmax, bool log, bool dmin) {
   chknam(file);
@@ -90,7 +101,7 @@ void write_plot(const std::string& file, const Array<double>& d, const Array<dou
   if (q::nsstr > 0) {
     for (int e = 1; e <= q::npeaks; ++e) {
       int a1 = 0, a2 = 0;
-      if (!q::psel(e) || q::vol(e) <= 0.0 || !pair_of(e, a1, a2)) continue;
+      if (!q::psel(e) || q::vol(e) <= 0.0 || !pair_of(e, a1, a2) || !placed_in_bundle(a1, a2)) continue;
       const double s = protons(a1, a2);
       double y = q::vol(e) * m / s;
       if (log) y = q::vol(e) / s < 1.0 ? 0.0 : std::log10(std::max(q::vol(e) / s, floor));
@@ -98,7 +109,7 @@ void write_plot(const std::string& file, const Array<double>& d, const Array<dou
       mdist(a1, a2, mean, sd, lo, hi);
       const double x = (dmin ? lo : mean) - q::pacorr(a1) - q::pacorr(a2);
       out << fmt_f(x, 10, 3) << fmt_f(y, 12, 3) << '\n';
-      const double dk = d(curve_index(q::vol(e), f, n));
+      const double dk = d(curve_index(pair_volume(e, a1, a2), f, n));
       if (x > dk)
         putlin(4, intn(q::npk(e), 4) + realf(x, 8, 2) + realf(x - dk, 8, 2) + "  " +
                       strn(trimr(q::anam(a1).str()), -5) + "  " + strn(trimr(q::anam(a2).str()), -5));

@@ -263,8 +263,14 @@ TEST_F(LanguageBridgeTest, UpperLimitValues) {
   EXPECT_EQ(uplval.size(), 1);
   EXPECT_EQ(val("upl_values"), "3.5");
 
-  // Unreadable and empty lists are refused; count and values stay.
-  for (const char* bad : {"2.0,x,6.0", ""}) {
+  // Equal neighbours are in order.
+  EXPECT_TRUE(assign("upl_values", "2.5,2.5,5.0"));
+  EXPECT_EQ(nuv, 3);
+  EXPECT_TRUE(assign("upl_values", "3.5"));
+
+  // Unreadable and empty lists, a value below the one before and a first
+  // value of 0 or below are refused; count and values stay.
+  for (const char* bad : {"2.0,x,6.0", "", "5.5,2.4", "2.0,4.0,3.0", "0.0,5.5", "-1.0"}) {
     EXPECT_FALSE(assign("upl_values", bad));
     EXPECT_EQ(lines_, std::vector<std::string>{illegal(bad, "upl_values")});
     EXPECT_EQ(nuv, 1);

@@ -89,6 +89,48 @@ TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
   EXPECT_TRUE(haverr());
 }
 
+// Reference tables: cohs 1, 2 (H, N) in residue 1, 3, 4 (CA, CB) in
+// residue 2. A table with an illegal residue number or value anywhere is
+// refused and leaves the reference frequencies as they were.
+TEST_F(FilesTest, RefusedReferenceTablesLeaveTheReferences) {
+  const char* names[] = {"H", "N", "CA", "CB"};
+  for (auto& c : d.atoms.cohs) {
+    c.name = names[c.id - 1];
+    c.res = c.id <= 2 ? 1 : 2;
+    c.haspeaks = true;
+  }
+  d.seq.nres = 2;
+  d.seq.extnr.allocate(1, 2);
+  d.seq.firstcoh.allocate(1, 2);
+  d.seq.lastcoh.allocate(1, 2);
+  for (int r = 1; r <= 2; ++r) {
+    d.seq.extnr(r) = std::to_string(r);
+    d.seq.firstcoh(r) = 2 * r - 1;
+    d.seq.lastcoh(r) = 2 * r;
+  }
+  write("good.tab", "x|0|120.5\nx|1|-|-|52.3|18.9\n");
+  writefiles_class::write_ureprot(d, file("good.tab"));
+  ASSERT_FALSE(haverr());
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"residue beyond the sequence", "x|0|110.0\nx|2|-|-|50.0\n"},
+      {"residue not a number", "x|1|-|-|50.0\nx|y|-|-|50.0\n"},
+      {"value not a number", "x|1|-|-|50.0|1z.0\n"},
+  };
+  for (const auto& [what, text] : cases) {
+    lines_.clear();
+    tovrakdata::erflag = false;
+    write("bad.tab", text);
+    writefiles_class::write_ureprot(d, file("bad.tab"));
+    EXPECT_TRUE(haverr()) << what;
+    EXPECT_TRUE(printed("Input file \"" + file("bad.tab") + "\" not read; the data in memory are unchanged."))
+        << what;
+    EXPECT_DOUBLE_EQ(d.atoms.cohs(2).reffreq.val, 120.5) << what;
+    EXPECT_DOUBLE_EQ(d.atoms.cohs(3).reffreq.val, 52.3) << what;
+    EXPECT_DOUBLE_EQ(d.atoms.cohs(4).reffreq.val, 18.9) << what;
+    EXPECT_FALSE(d.atoms.cohs(1).reffreq.valset) << what;
+  }
+}
+
 TEST_F(FilesTest, CorrectnessLogAppends) {
   d.aux7 = 12;
   d.refagree = 87.5;

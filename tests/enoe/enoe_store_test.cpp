@@ -279,7 +279,7 @@ TEST_F(EnoeStore, CrossPeakNormalisation) {
   EXPECT_EQ(methyl->seff(1), 3.0);
   EXPECT_EQ(methyl->seff(2), 1.0);
   EXPECT_EQ(methyl->seff(3), 1.0);
-  EXPECT_NE(screen.text().find("2 non normalizable peaks selected. Write with: select peaks \"NONORM list=1\"; "
+  EXPECT_NE(screen.text().find("2 non normalizable peaks selected. Write with: peaks select \"NONORM list=1\"; "
                                "write peaks 1_NONORM.peaks names"),
             std::string::npos);
   Array<bool> flags(1, q::npeaks);
