@@ -359,6 +359,12 @@ void errmsg(std::string_view text) { putlin(-2, text); }
 void wrnmsg(std::string_view text) { putlin(-1, text); }
 
 void fatmsg(std::string_view text) {
+  // Outside the passes of a parallel loop every process may meet the same
+  // stop: process 0 prints it once and ends them all.
+  if (parallel::size() > 1 && !parallel::alone() && parallel::rank() != 0) {
+    std::fflush(nullptr);
+    parallel::stop_by_leader(std::string(text));
+  }
   putlin(-3, text);
   stopit(1);
 }
@@ -383,6 +389,13 @@ void support_report(int level, std::string_view text) {
 // Installed when the program starts, in every program that links the
 // message layer.
 [[maybe_unused]] const bool support_report_installed = (set_report_hook(&support_report), true);
+
+// Process 0 ends the run with the fatal stop that another process met.
+void stop_for_other(const std::string& text) {
+  putlin(-3, text);
+  stopit(1);
+}
+[[maybe_unused]] const bool stop_for_other_installed = (parallel::on_stop_by_leader(&stop_for_other), true);
 
 }  // namespace
 
