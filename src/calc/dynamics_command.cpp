@@ -34,6 +34,7 @@
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
 #include "support/interrupt.h"
+#include "support/parallel.h"
 
 namespace quarn {
 
@@ -182,10 +183,20 @@ bool open_trajectory(Trajectory& t, std::string_view version) {
   }
   // A molecule that PDB records cannot hold is refused before the file is touched.
   if (!pdb_holds(form_pdb_digits, t.flags, 0.0, false, false, false)) return false;
+  // The file is written by the leader alone (the others write nothing);
+  // all take its view of the file.
   std::error_code ec;
-  const bool exists = std::filesystem::exists(name, ec);
-  t.out.open(name, std::ios::out | std::ios::binary | (exists ? std::ios::app : std::ios::trunc));
-  if (!t.out) {
+  int exists = parallel::leader() && std::filesystem::exists(name, ec) ? 1 : 0;
+  parallel::bcast(exists);
+  int opened = 1;
+  if (parallel::leader()) {
+    t.out.open(name, std::ios::out | std::ios::binary | (exists ? std::ios::app : std::ios::trunc));
+  } else {
+    t.out.open("/dev/null", std::ios::out | std::ios::binary);
+  }
+  if (!t.out) opened = 0;
+  parallel::bcast(opened);
+  if (!opened) {
     errmsg("Output file " + strq(name) + " cannot be opened.");
     return false;
   }
@@ -297,7 +308,9 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
     pdbend(traj.out, form_pdb_digits, false);
     traj.out.close();
     const std::string name(trimr(mr::trajectory.str()));
-    if (!traj.out) {
+    int written = traj.out ? 1 : 0;
+    parallel::bcast(written);
+    if (!written) {
       errmsg("Output file " + strq(name) + " cannot be written.");
       return;
     }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "interpreter/messages.h"
 #include "support/fortran_format.h"
@@ -44,9 +43,7 @@ double rmsd(Array2<double>& x, const Array2<double>& y, int n, int mode, Array2<
                      a(1, 3) * (a(2, 1) * a(3, 2) - a(2, 2) * a(3, 1));
   if (std::fabs(det) < widen(1.0e-5f)) {
     wrnmsg("Degenerate atom configuration for RMSD calculation.");
-    std::string line = " detu=" + fmt_es(det, 15, 6) + "\n";
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    putraw(" detu=" + fmt_es(det, 15, 6) + "\n");
   }
   Array<double> w(1, 3);
   Array2<double> v(3, 3);

@@ -137,26 +137,28 @@ Prefixes prefixes(int level) {
   return {"", ""};
 }
 
+struct LineCapture {
+  LineSink sink;
+  int unit = 0;  // the redirection when the sink was set
+};
+LineCapture& line_capture() {
+  static LineCapture c;
+  return c;
+}
+
 // One output line of effective level l to the destinations its level allows.
 void write_line(int l, std::string_view line) {
   using namespace tovrakdata;
   line = trimr(line);
-  if (iured > 0) {
-    if (l <= infos) {
-      outwrite(iured, line);
-      if (flush_on) outflush(iured);
-      if (l >= 0) return;
-      write_screen(line);
-    } else if (l >= 0) {
-      return;
-    }
-  } else if (l <= infos) {
-    write_screen(line);
+  const LineKind kind{l < 0, l <= infos, l <= infof};
+  // A line of a pass is kept for later, unless the pass itself has
+  // redirected it.
+  if (line_capture().sink && iured == line_capture().unit) {
+    line_capture().sink(kind, line);
+    return;
   }
-  if (l <= infof && outisopen(40)) {
-    outwrite(40, line);
-    if (flush_on) outflush(40);
-  }
+  if (on_screen(kind, iured)) write_screen(line);
+  to_files(kind, line, iured);
 }
 
 void reg_fail_check(int need) {
@@ -359,6 +361,12 @@ void errmsg(std::string_view text) { putlin(-2, text); }
 void wrnmsg(std::string_view text) { putlin(-1, text); }
 
 void fatmsg(std::string_view text) {
+  // Outside the passes of a parallel loop every process may meet the same
+  // stop: process 0 prints it once and ends them all.
+  if (parallel::size() > 1 && !parallel::alone() && parallel::rank() != 0) {
+    std::fflush(nullptr);
+    parallel::stop_by_leader(std::string(text));
+  }
   putlin(-3, text);
   stopit(1);
 }
@@ -383,6 +391,13 @@ void support_report(int level, std::string_view text) {
 // Installed when the program starts, in every program that links the
 // message layer.
 [[maybe_unused]] const bool support_report_installed = (set_report_hook(&support_report), true);
+
+// Process 0 ends the run with the fatal stop that another process met.
+void stop_for_other(const std::string& text) {
+  putlin(-3, text);
+  stopit(1);
+}
+[[maybe_unused]] const bool stop_for_other_installed = (parallel::on_stop_by_leader(&stop_for_other), true);
 
 }  // namespace
 
@@ -476,6 +491,29 @@ std::string plural(int k, std::string_view noun) {
 }
 
 // ---- Destinations ---------------------------------------------------------
+
+bool on_screen(const LineKind& kind, int unit) { return unit > 0 ? kind.shown && kind.error : kind.shown; }
+
+void to_files(const LineKind& kind, std::string_view line, int unit) {
+  if (unit > 0) {
+    if (kind.shown) {
+      outwrite(unit, line);
+      if (flush_on) outflush(unit);
+    }
+    if (!kind.error) return;
+  }
+  if (kind.logged && outisopen(40)) {
+    outwrite(40, line);
+    if (flush_on) outflush(40);
+  }
+}
+
+LineSink set_line_sink(LineSink sink) {
+  LineSink old = std::move(line_capture().sink);
+  line_capture().sink = std::move(sink);
+  line_capture().unit = tovrakdata::iured;
+  return old;
+}
 
 ScreenSink set_screen_sink(ScreenSink sink) {
   ScreenSink old = std::move(screen_sink());

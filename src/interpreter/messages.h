@@ -101,6 +101,26 @@ using ScreenSink = std::function<void(std::string_view line)>;
 // empty function restores standard output. Returns the previous sink.
 ScreenSink set_screen_sink(ScreenSink sink);
 
+// Where a line of the message layer goes, by its level: error (or
+// warning), shown (within the info level of the screen and of a
+// redirection), logged (within that of the protocol file).
+struct LineKind {
+  bool error = false;
+  bool shown = false;
+  bool logged = false;
+};
+// A pass of a parallel loop keeps its lines with their kinds (a sink set
+// here takes every line that would go to the screen, the redirection that
+// stood when it was set and the protocol file) and has process 0 print
+// them later in pass order: on_screen tells whether a line goes to the
+// screen while output goes to the redirection unit (0: none), to_files
+// writes it to that unit and the protocol file as its kind says. An empty
+// function ends the keeping. Returns the previous sink.
+using LineSink = std::function<void(const LineKind& kind, std::string_view line)>;
+LineSink set_line_sink(LineSink sink);
+bool on_screen(const LineKind& kind, int unit);
+void to_files(const LineKind& kind, std::string_view line, int unit);
+
 // Opens file `name` for writing on unit (closing what was open there);
 // with append the writing continues after the file's last line, else the
 // file is written from its start. The lines go to a temporary that is put

@@ -112,6 +112,60 @@ void show(const ScreenSink& outer, std::string_view text) {
   }
 }
 
+// A line of the message layer that a pass kept (see set_line_sink) stands
+// in its text as kKept, the three marks of its kind ('1' or '0': error,
+// shown, logged) and the line; raw text and other screen lines stand as
+// they are.
+constexpr char kKept = '\x1d';
+
+std::string keep_line(const LineKind& kind, std::string_view line) {
+  std::string t(1, kKept);
+  t += kind.error ? '1' : '0';
+  t += kind.shown ? '1' : '0';
+  t += kind.logged ? '1' : '0';
+  t += line;
+  t += '\n';
+  return t;
+}
+
+// Splits a pass's text into the lines for the screen and the kept lines
+// (for the files), with output going to the redirection unit (0: none).
+void sort_lines(std::string_view text, int unit, std::string& screen, std::string& files) {
+  std::size_t p = 0;
+  while (p < text.size()) {
+    std::size_t e = text.find('\n', p);
+    if (e == std::string_view::npos) e = text.size();
+    const std::string_view line = text.substr(p, e - p);
+    p = e + 1;
+    if (line.size() >= 4 && line[0] == kKept) {
+      const LineKind kind{line[1] == '1', line[2] == '1', line[3] == '1'};
+      if (on_screen(kind, unit)) {
+        screen += line.substr(4);
+        screen += '\n';
+      }
+      files += line;
+      files += '\n';
+    } else {
+      screen += line;
+      screen += '\n';
+    }
+  }
+}
+
+// Writes the kept lines of sort_lines to the redirection unit and the
+// protocol file.
+void write_kept(std::string_view files, int unit) {
+  std::size_t p = 0;
+  while (p < files.size()) {
+    std::size_t e = files.find('\n', p);
+    if (e == std::string_view::npos) e = files.size();
+    const std::string_view line = files.substr(p, e - p);
+    p = e + 1;
+    if (line.size() < 4) continue;
+    to_files(LineKind{line[1] == '1', line[2] == '1', line[3] == '1'}, line.substr(4), unit);
+  }
+}
+
 // A sofar result that a pass of several processes leaves in its text, for
 // the printing to settle in pass order: {{sofar|value|m|text|text}}.
 const std::string kMark = "{{sofar|";
@@ -127,13 +181,17 @@ struct Book {
   int printed = 0;  // passes printed
   bool stop = false;  // an interrupt: no further pass is handed out
   ScreenSink outer;
+  int unit = 0;       // the redirection of the loop's output (0: none)
+  std::string files;  // kept lines of the passes printed, for the files
   std::vector<double> series;  // the values given to sofar so far, in pass order
 
-  void reset(int n, ScreenSink o) {
+  void reset(int n, ScreenSink o, int u) {
     rec.assign(static_cast<std::size_t>(n), Record{});
     next = printed = 0;
     stop = false;
     outer = std::move(o);
+    unit = u;
+    files.clear();
     series.clear();
   }
   // Adds a value to the series: true when it is among the m lowest so far
@@ -160,7 +218,12 @@ struct Book {
       t.replace(p, e + kMarkEnd.size() - p, with);
       p += with.size();
     }
-    show(outer, t);
+    // The screen lines go out now; the lines for the files are written at
+    // the loop's end by the main thread (the files come into place only
+    // when closed, after the command).
+    std::string screen;
+    sort_lines(t, unit, screen, files);
+    show(outer, screen);
   }
   int take() {
     std::lock_guard<std::mutex> g(lock);
@@ -234,15 +297,20 @@ void capture() {
       s += '\n';
       to_parent(s);
     });
+    set_line_sink([](const LineKind& kind, std::string_view line) { to_parent(keep_line(kind, line)); });
   } else {
     set_screen_sink([](std::string_view line) {
       L.out += line;
       L.out += '\n';
     });
+    set_line_sink([](const LineKind& kind, std::string_view line) { L.out += keep_line(kind, line); });
   }
 }
 
-void release() { set_screen_sink(L.outer); }
+void release() {
+  set_line_sink(nullptr);
+  set_screen_sink(L.outer);
+}
 
 // ---- One pass ---------------------------------------------------------------
 
@@ -320,6 +388,9 @@ void conclude(const std::string& result) {
 // otherwise the body is skipped up to it.
 void finish(bool at_end) {
   using namespace loopdata;
+  std::string kept;
+  kept.swap(book.files);
+  write_kept(kept, book.unit);
   std::string result = outcome();
   if (parallel::built_with_mpi()) parallel::bcast(result);
   const int k = L.k;
@@ -555,7 +626,7 @@ void setup(int k, int start, int step, int passes) {
   L.local = false;
   L.outer = set_screen_sink(nullptr);
   set_screen_sink(L.outer);
-  book.reset(passes, L.outer);
+  book.reset(passes, L.outer, tovrakdata::iured);
 }
 
 // Goes on after the pass that ended with `r` (or before the first pass):
@@ -700,7 +771,12 @@ bool parquit() {
 void parflush() {
   if (!inpass()) return;
   release();
-  if (L.pipe < 0) show(L.outer, L.out);
+  if (L.pipe < 0) {
+    std::string screen, files;
+    sort_lines(L.out, book.unit, screen, files);
+    show(L.outer, screen);
+    write_kept(files, book.unit);
+  }
   L.out.clear();
 }
 

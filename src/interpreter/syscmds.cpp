@@ -14,6 +14,7 @@
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
+#include "support/parallel.h"
 
 namespace quarn {
 
@@ -432,7 +433,11 @@ void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen) 
     errmsg("Command line too long.");
     return;
   }
-  isystm(line);
+  // With several processes the command runs once, on process 0 (it would
+  // print and change files once per process otherwise); the others wait
+  // until it has ended, so that what it made is there for all of them.
+  if (parallel::leader()) isystm(line);
+  parallel::barrier();
 }
 
 }  // namespace quarn

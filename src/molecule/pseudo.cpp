@@ -1,7 +1,6 @@
 #include "molecule/pseudo.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "calc/descriptors.h"
@@ -90,9 +89,7 @@ void pseudo() {
       iah(a) = a;
     }
     if (iah(a) < 1) {
-      const std::string line = adescr(a) + " iah <= 0\n";
-      std::fputs(line.c_str(), stdout);
-      std::fflush(stdout);
+      putraw(adescr(a) + " iah <= 0\n");
       iah(a) = 0;
     }
   }

@@ -11,7 +11,10 @@ namespace quarn::parallel {
 
 namespace {
 bool solo = false;  // see alone()
+void (*leader_stop)(const std::string&) = nullptr;  // see on_stop_by_leader()
 }  // namespace
+
+void on_stop_by_leader(void (*stop)(const std::string& text)) { leader_stop = stop; }
 
 bool alone() { return solo; }
 void set_alone(bool on) { solo = on; }
@@ -22,6 +25,23 @@ bool leader() { return solo || rank() == 0; }
 namespace {
 bool started = false;
 bool full_threads = false;
+
+// Tag of the text of a fatal stop sent to process 0 (stop_by_leader).
+constexpr int kStopTag = 90;
+
+// Process 0 while it waits for a collective operation: the fatal stop of
+// another process ends the run here (the others wait for it in vain).
+void stop_if_asked() {
+  if (leader_stop == nullptr || solo) return;
+  int found = 0;
+  MPI_Status st;
+  if (MPI_Iprobe(MPI_ANY_SOURCE, kStopTag, MPI_COMM_WORLD, &found, &st) != MPI_SUCCESS || !found) return;
+  int n = 0;
+  MPI_Get_count(&st, MPI_CHAR, &n);
+  std::string text(static_cast<std::size_t>(n), ' ');
+  MPI_Recv(text.data(), n, MPI_CHAR, st.MPI_SOURCE, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+  leader_stop(text);
+}
 
 // Waits for a message with the tag from `source` (any process when
 // negative) in the same manner as complete(); its status is returned.
@@ -46,10 +66,12 @@ bool arrive(int source, int tag, MPI_Status& st) {
 // to one millisecond.
 bool complete(MPI_Request& request) {
   long nap = 20000;
+  const bool first = rank() == 0;
   for (;;) {
     int done = 0;
     if (MPI_Test(&request, &done, MPI_STATUS_IGNORE) != MPI_SUCCESS) return false;
     if (done) return true;
+    if (first) stop_if_asked();
     const timespec t{0, nap};
     nanosleep(&t, nullptr);
     if (nap < 1000000) nap *= 2;
@@ -99,6 +121,17 @@ void abort(int code) {
     }
   }
   std::exit(code);
+}
+
+void stop_by_leader(const std::string& text) {
+  if (!started || solo || size() <= 1 || rank() == 0 || leader_stop == nullptr) abort(1);
+  if (MPI_Send(text.data(), static_cast<int>(text.size()), MPI_CHAR, 0, kStopTag, MPI_COMM_WORLD) != MPI_SUCCESS)
+    abort(1);
+  // Process 0 ends every process once it has printed the message.
+  for (;;) {
+    const timespec t{0, 10000000};
+    nanosleep(&t, nullptr);
+  }
 }
 
 int rank() {
@@ -200,6 +233,7 @@ bool recv(std::string&, int, int, int& from) {
 }
 int probe(int) { return -1; }
 bool threads() { return false; }
+void stop_by_leader(const std::string&) { abort(1); }
 
 #endif
 

@@ -55,4 +55,14 @@ bool recv(std::string& text, int source, int tag, int& from);
 // the sender's rank, or -1 when none has arrived.
 int probe(int tag);
 
+// A fatal stop that every process may meet at the same command (they all
+// run the same ones outside the passes of a parallel loop): a process
+// other than 0 sends its text to process 0 and waits there to be ended,
+// so that the message is printed once. Process 0 prints its own message
+// when it meets the stop as well; otherwise, at its next collective
+// operation, it hands the text it received to the routine set here, which
+// prints it and ends all processes.
+[[noreturn]] void stop_by_leader(const std::string& text);
+void on_stop_by_leader(void (*stop)(const std::string& text));
+
 }  // namespace quarn::parallel

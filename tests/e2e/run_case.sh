@@ -81,10 +81,13 @@ neutral() {
       -e '/^HEADER/s/[0-3][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9]/DD-MON-YY/' "$1"
 }
 neutral "$work/.actual.raw" > "$work/.actual"
-# mpirun reports a non-zero exit status of a process in notices of its own
-# after the program's output; the status is compared below.
+# mpirun reports a non-zero exit status of a process, and the abort that
+# ends all processes on a fatal error, in notices of its own after the
+# program's output; the status is compared below.
+# The runtime may log an error of its own while it reports the abort.
 if [ -n "${QUARN_LAUNCHER:-}" ] && [ "$status" != 0 ]; then
-  perl -0777 -pi -e 's/-{20,}\n(Primary job|mpirun detected).*\z//s' "$work/.actual"
+  perl -0777 -pi -e 's/-{20,}\n(Primary job|mpirun detected|MPI_ABORT was invoked).*\z//s' "$work/.actual"
+  perl -ni -e 'print unless /^\[[^\]]*\] \[\[\d+,\d+\],\d+\] ORTE_ERROR_LOG: /' "$work/.actual"
 fi
 
 if [ "${QUARN_UPDATE_REFERENCE:-0}" = 1 ]; then
