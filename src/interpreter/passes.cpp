@@ -94,6 +94,18 @@ void running(bool on) {
 
 // ---- Ordered printing -------------------------------------------------------
 
+// Calls f for every line of text, without its line feed.
+template <class F>
+void each_line(std::string_view text, F f) {
+  std::size_t p = 0;
+  while (p < text.size()) {
+    std::size_t e = text.find('\n', p);
+    if (e == std::string_view::npos) e = text.size();
+    f(text.substr(p, e - p));
+    p = e + 1;
+  }
+}
+
 // Prints text (lines ending in a newline) where the screen went before
 // the loop.
 void show(const ScreenSink& outer, std::string_view text) {
@@ -103,13 +115,7 @@ void show(const ScreenSink& outer, std::string_view text) {
     std::fflush(stdout);
     return;
   }
-  std::size_t p = 0;
-  while (p < text.size()) {
-    std::size_t e = text.find('\n', p);
-    if (e == std::string_view::npos) e = text.size();
-    outer(text.substr(p, e - p));
-    p = e + 1;
-  }
+  each_line(text, outer);
 }
 
 // A line of the message layer that a pass kept (see set_line_sink) stands
@@ -131,12 +137,7 @@ std::string keep_line(const LineKind& kind, std::string_view line) {
 // Splits a pass's text into the lines for the screen and the kept lines
 // (for the files), with output going to the redirection unit (0: none).
 void sort_lines(std::string_view text, int unit, std::string& screen, std::string& files) {
-  std::size_t p = 0;
-  while (p < text.size()) {
-    std::size_t e = text.find('\n', p);
-    if (e == std::string_view::npos) e = text.size();
-    const std::string_view line = text.substr(p, e - p);
-    p = e + 1;
+  each_line(text, [&](std::string_view line) {
     if (line.size() >= 4 && line[0] == kKept) {
       const LineKind kind{line[1] == '1', line[2] == '1', line[3] == '1'};
       if (on_screen(kind, unit)) {
@@ -149,21 +150,15 @@ void sort_lines(std::string_view text, int unit, std::string& screen, std::strin
       screen += line;
       screen += '\n';
     }
-  }
+  });
 }
 
 // Writes the kept lines of sort_lines to the redirection unit and the
 // protocol file.
 void write_kept(std::string_view files, int unit) {
-  std::size_t p = 0;
-  while (p < files.size()) {
-    std::size_t e = files.find('\n', p);
-    if (e == std::string_view::npos) e = files.size();
-    const std::string_view line = files.substr(p, e - p);
-    p = e + 1;
-    if (line.size() < 4) continue;
-    to_files(LineKind{line[1] == '1', line[2] == '1', line[3] == '1'}, line.substr(4), unit);
-  }
+  each_line(files, [&](std::string_view line) {
+    if (line.size() >= 4) to_files(LineKind{line[1] == '1', line[2] == '1', line[3] == '1'}, line.substr(4), unit);
+  });
 }
 
 // A sofar result that a pass of several processes leaves in its text, for
