@@ -42,12 +42,6 @@ double rmsd_without(const Array<bool>& w, int r) {
   return mean_rmsd(reduced);
 }
 
-bool placed_everywhere(int a) {
-  for (int s = 1; s <= q::nsstr; ++s)
-    if (!q::atom_defined(static_cast<long>(q::na) * q::isstr(s) + a)) return false;
-  return true;
-}
-
 }  // namespace
 
 void ovrlay(const Array<bool>& fixed, double gap_factor, double relative_decrease,
@@ -64,9 +58,10 @@ void ovrlay(const Array<bool>& fixed, double gap_factor, double relative_decreas
   // Atoms without coordinates in a selected structure (linker residues,
   // atoms a file left out) take no part: no RMSD holds them, and a residue
   // of such atoms alone is no part of the core.
+  const std::vector<bool> placed = q::placed_in_selected_structures();
   Array<bool> w = q::asel;
   for (int a = 1; a <= na; ++a)
-    if (w(a) && !placed_everywhere(a)) w(a) = false;
+    if (w(a) && !placed[static_cast<std::size_t>(a)]) w(a) = false;
   int c = 0;
   for (int r = 1; r <= nr; ++r) {
     core(r) = selected_atoms(w, q::ifira(r), q::ifira(r + 1) - 1) > 0;
@@ -139,7 +134,7 @@ void ovrlay(const Array<bool>& fixed, double gap_factor, double relative_decreas
     while (next <= nr && !core(next)) ++next;
     if (next > nr || next - r >= gap_width) continue;
     for (int t = r; t < next; ++t) {
-      for (int a = q::ifira(t); a < q::ifira(t + 1); ++a) w(a) = q::asel(a) && placed_everywhere(a);
+      for (int a = q::ifira(t); a < q::ifira(t + 1); ++a) w(a) = q::asel(a) && placed[static_cast<std::size_t>(a)];
       core(t) = true;
     }
   }

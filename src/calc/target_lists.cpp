@@ -189,14 +189,7 @@ void inifcn(int mode) {
   qd::nfcn = 0;
   qd::nswa = 0;
   qd::nlvw = 0;
-  if (mode == 2) {
-    bundle_placed.assign(static_cast<std::size_t>(std::max<int>(qd::na, 0)) + 1, true);
-    for (int s = 1; s <= qd::nsstr; ++s) {
-      const long base = static_cast<long>(qd::na) * qd::isstr(s);
-      for (int a = 1; a <= qd::na; ++a)
-        if (!qd::atom_defined(base + a)) bundle_placed[static_cast<std::size_t>(a)] = false;
-    }
-  }
+  if (mode == 2) bundle_placed = qd::placed_in_selected_structures();
   setlev();
   bundle_placed.clear();
   if (mode == 1) {

@@ -1129,12 +1129,7 @@ void alllvw() {
     lvwlol();
     return;
   }
-  std::vector<bool> marked(static_cast<std::size_t>(na) + 1, false);
-  for (int s = 1; s <= nsstr; ++s) {
-    const long base = static_cast<long>(na) * isstr(s);
-    for (int a = 1; a <= na; ++a)
-      if (!atom_defined(base + a)) marked[static_cast<std::size_t>(a)] = true;
-  }
+  const std::vector<bool> placed = placed_in_selected_structures();
   c += widen(0.01f);
   const double far2 = (2.0 * c) * (2.0 * c);
   const int last = ifirav(nr) - 1;
@@ -1158,7 +1153,7 @@ void alllvw() {
   auto allowed = [&](int i, int j) {
     const int a = iavdw(i), b = iavdw(j);
     if (j < ifirav(iar(a) + 1) || j > ifirav(std::min(nr, iar(a) + irvdw) + 1) - 1) return false;
-    if (marked[static_cast<std::size_t>(b)] || iavgrp(b) != iavgrp(a)) return false;
+    if (!placed[static_cast<std::size_t>(b)] || iavgrp(b) != iavgrp(a)) return false;
     return std::abs(iarb(a) - iarb(b)) > 1;
   };
 
@@ -1182,7 +1177,7 @@ void alllvw() {
       cells.clear();
       for (int v = 1; v <= navdw; ++v) {
         const int a = iavdw(v);
-        if (marked[static_cast<std::size_t>(a)]) continue;
+        if (!placed[static_cast<std::size_t>(a)]) continue;
         cells.push_back({static_cast<long long>(std::floor(coo(1, base + a) / width)),
                          static_cast<long long>(std::floor(coo(2, base + a) / width)),
                          static_cast<long long>(std::floor(coo(3, base + a) / width)), v});
@@ -1212,7 +1207,7 @@ void alllvw() {
   int n = nvdws;
   for (int i = 1; i <= last; ++i) {
     const int a = iavdw(i);
-    if (marked[static_cast<std::size_t>(a)]) continue;
+    if (!placed[static_cast<std::size_t>(a)]) continue;
     if (grid) {
       std::vector<int>& js = partners[static_cast<std::size_t>(i)];
       std::sort(js.begin(), js.end());

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
@@ -116,6 +117,17 @@ inline bool coordinate_defined(double x, double y, double z) {
 // The same for column c of the structure store's coordinates coo (atom a
 // of slot s is column na * s + a).
 inline bool atom_defined(long c) { return coordinate_defined(coo(1, c), coo(2, c), coo(3, c)); }
+// Entry a (1 .. na; entry 0 unused): atom a is placed in every selected
+// structure, so that a measure over the bundle can take it.
+inline std::vector<bool> placed_in_selected_structures() {
+  std::vector<bool> placed(static_cast<std::size_t>(na > 0 ? na : 0) + 1, true);
+  for (int s = 1; s <= nsstr; ++s) {
+    const long base = static_cast<long>(na) * isstr(s);
+    for (int a = 1; a <= na; ++a)
+      if (!atom_defined(base + a)) placed[static_cast<std::size_t>(a)] = false;
+  }
+  return placed;
+}
 
 // Sets the counts of every kind that the full data reset empties to 0:
 // restraints of all kinds and their tensors, peak entries, peak lists and

@@ -134,13 +134,15 @@ std::string keep_line(const LineKind& kind, std::string_view line) {
   return t;
 }
 
+// The kind of a line that keep_line made.
+LineKind kept_kind(std::string_view line) { return {line[1] == '1', line[2] == '1', line[3] == '1'}; }
+
 // Splits a pass's text into the lines for the screen and the kept lines
 // (for the files), with output going to the redirection unit (0: none).
 void sort_lines(std::string_view text, int unit, std::string& screen, std::string& files) {
   each_line(text, [&](std::string_view line) {
     if (line.size() >= 4 && line[0] == kKept) {
-      const LineKind kind{line[1] == '1', line[2] == '1', line[3] == '1'};
-      if (on_screen(kind, unit)) {
+      if (on_screen(kept_kind(line), unit)) {
         screen += line.substr(4);
         screen += '\n';
       }
@@ -157,7 +159,7 @@ void sort_lines(std::string_view text, int unit, std::string& screen, std::strin
 // protocol file.
 void write_kept(std::string_view files, int unit) {
   each_line(files, [&](std::string_view line) {
-    if (line.size() >= 4) to_files(LineKind{line[1] == '1', line[2] == '1', line[3] == '1'}, line.substr(4), unit);
+    if (line.size() >= 4) to_files(kept_kind(line), line.substr(4), unit);
   });
 }
 

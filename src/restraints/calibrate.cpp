@@ -56,15 +56,6 @@ double pair_volume(int e, int a1, int a2) {
 
 std::string frame_value(double x) { return std::string(trim(fmt_es(x, 10, 2))); }
 
-// Atoms a1 and a2 are placed in every selected structure.
-bool placed_in_bundle(int a1, int a2) {
-  for (int m = 1; m <= q::nsstr; ++m) {
-    const long base = static_cast<long>(q::na) * q::isstr(m);
-    if (!q::atom_defined(base + a1) || !q::atom_defined(base + a2)) return false;
-  }
-  return true;
-}
-
 // The plot file: the curve and, with selected structures, one point per
 // assigned peak entry at its distance in the structures (entries whose
 // atoms some structure lacks are left out). An entry is listed when that
@@ -99,9 +90,12 @@ void write_plot(const std::string& file, const Array<double>& d, const Array<dou
       << '\n';
   out << "line x y1\n";
   if (q::nsstr > 0) {
+    const std::vector<bool> placed = q::placed_in_selected_structures();
     for (int e = 1; e <= q::npeaks; ++e) {
       int a1 = 0, a2 = 0;
-      if (!q::psel(e) || q::vol(e) <= 0.0 || !pair_of(e, a1, a2) || !placed_in_bundle(a1, a2)) continue;
+      if (!q::psel(e) || q::vol(e) <= 0.0 || !pair_of(e, a1, a2) || !placed[static_cast<std::size_t>(a1)] ||
+          !placed[static_cast<std::size_t>(a2)])
+        continue;
       const double s = protons(a1, a2);
       double y = q::vol(e) * m / s;
       if (log) y = q::vol(e) / s < 1.0 ? 0.0 : std::log10(std::max(q::vol(e) / s, floor));
