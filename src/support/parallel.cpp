@@ -1,5 +1,6 @@
 #include "support/parallel.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #ifdef QUARN_MPI
@@ -117,6 +118,13 @@ void abort(int code) {
       MPI_Finalize();
       started = false;
     } else {
+      // The runtime forwards what the processes wrote to their standard
+      // streams on its own time, and the abort may overtake it on a busy
+      // machine (the last lines of a transcript, the fatal message itself,
+      // went missing): a moment's grace lets it arrive first.
+      std::fflush(nullptr);
+      const timespec grace{0, 200000000};
+      nanosleep(&grace, nullptr);
       MPI_Abort(MPI_COMM_WORLD, code);
     }
   }
