@@ -154,11 +154,13 @@ bool read_back(const SystemVariable& v, Str<1000>& value) {
       // Calibration takes the first value as the lowest and the last as
       // the highest limit and looks values up in order: an empty list, a
       // value of 0 or below and a value below the one before are refused.
+      // So is a list whose text would not fit into the variable: the
+      // variable would show fewer values than the setting holds.
       Array<double> got;
       int n = 0;
       exprm(value, got, n);
       if (haverr()) return false;
-      bool usable = n >= 1 && got(1) > 0.0;
+      bool usable = n >= 1 && got(1) > 0.0 && listr(got, n).size() <= Str<1000>::capacity;
       for (int i = 2; i <= n && usable; ++i) usable = got(i) >= got(i - 1);
       if (!usable) {
         seterr();

@@ -67,8 +67,12 @@ void dstroy() {
   ntensor = 0;
   alopik(0, 0);
 
-  // Structure store: only the slot of the current structure remains.
+  // Structure store: only the slot of the current structure remains, and
+  // that structure has no target-function value yet (as after randomize
+  // or a coordinate read): the value of the old molecule's structure would
+  // be shown as that of the new one.
   alostr(0, 0);
+  tf = 0.0;
 
   // Peak-list attributes and chemical-shift lists.
   release_all(ndim, ipspec, iperm, ipel, tolpkl, aobs, acal, iprot, shift, dshift, iprotr, shiftr,

@@ -1,8 +1,11 @@
 #include "interpreter/input.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
@@ -197,12 +200,20 @@ void macpop(int lev) {
   nlop = levlop(ended);
   mif = 0;
   mlop = 0;
+  // The names of the variables that end with the levels: a program setting
+  // that one of them held follows the variable of that name seen again.
+  std::vector<std::string> gone;
+  for (int i = vardata::nlvar(ended); i <= vardata::nvar; ++i) {
+    std::string name(trimr(vardata::var(i).str()));
+    if (std::find(gone.begin(), gone.end(), name) == gone.end()) gone.push_back(std::move(name));
+  }
   vardata::nvar = vardata::nlvar(ended) - 1;
   if (nlop < iploop) iploop = 0;
   labsea = false;
   redclose = levred(old) < 0;
   iunit = lev;
   for (const char* v : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(v);
+  for (const std::string& name : gone) rebridge(name);
 }
 
 void macend() {

@@ -53,6 +53,9 @@ void unset(const std::vector<std::string>& patterns) {
   std::vector<bool> gone(static_cast<std::size_t>(nvar) + 1, false);
   for (int i = 1; i <= nvar; ++i)
     if (!hidden(i) && selected(i, patterns)) gone[static_cast<std::size_t>(i)] = true;
+  std::vector<std::string> names;
+  for (int i = 1; i <= nvar; ++i)
+    if (gone[static_cast<std::size_t>(i)]) names.emplace_back(trimr(var(i).str()));
   int to = 0;
   for (int i = 1; i <= nvar; ++i) {
     if (gone[static_cast<std::size_t>(i)]) continue;
@@ -71,6 +74,8 @@ void unset(const std::vector<std::string>& patterns) {
   }
   nvar = to;
   for (const char* name : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(name);
+  // A program setting follows the variable of its name that is seen now.
+  for (const std::string& name : names) rebridge(name);
 }
 
 void listing(std::string_view word, const std::vector<std::string>& patterns) {

@@ -255,6 +255,18 @@ void setvar(std::string_view name, std::string_view value, int mode) {
   }
 }
 
+void rebridge(std::string_view name) {
+  using namespace vardata;
+  if (program_hooks.variable == nullptr || is_special(name)) return;
+  const int iv = ivar(name, var, nvar);
+  if (iv == 0 || txteq(vardef(iv), "NULL")) return;
+  Str<1000> value = vardef(iv);
+  const bool had_error = tovrakdata::erflag;
+  tovrakdata::erflag = false;
+  program_hooks.variable(trimr(name), value);
+  tovrakdata::erflag = tovrakdata::erflag || had_error;
+}
+
 void update(std::string_view name) {
   using namespace vardata;
   using namespace tovrakdata;

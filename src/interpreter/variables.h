@@ -35,6 +35,14 @@ void setvar(std::string_view name, std::string_view value, int mode = kSetNormal
 // the default. A value that cannot be used is reported through errmsg.
 void update(std::string_view name);
 
+// Hands the variable `name` now visible (the newest of that name, unless it
+// is "NULL") to the program's variable bridge again, so that a program
+// setting follows the variable that is seen once a variable of that name
+// has left the store: a macro's local weight_vdw that ends with its level,
+// or one removed by unset. The variable's text stays as it is; the error
+// flag is kept.
+void rebridge(std::string_view name);
+
 // Parses an information-level text ("normal", "full,debug", "NORMAL", any
 // unique abbreviation) into the screen and protocol levels and rewrites the
 // text in canonical form. mode < 0 resets both levels to normal and clears

@@ -12,10 +12,13 @@
 #include "calc/vdw_lists.h"
 #include "data/quarndata.h"
 #include "data/quarndata_settings.h"
+#include "interpreter/input.h"
 #include "interpreter/messages.h"
 #include "calc/molecule_setup_hooks.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
+#include "interpreter/impexp.h"
+#include "interpreter/setcmds.h"
 #include "interpreter/variables.h"
 
 namespace quarn {
@@ -42,6 +45,14 @@ class LanguageBridgeTest : public testing_interp::InterpreterTest {
     tovrakdata::erflag = false;
     setvar(name, value);
     return !tovrakdata::erflag;
+  }
+  // The command unset of one variable.
+  static void unset(std::string_view name) {
+    Array<Str<1000>> w(1, 1);
+    Array<int> len(1, 1);
+    w(1) = name;
+    len(1) = static_cast<int>(name.size());
+    cmdset("unset", w, 1, len);
   }
   static std::string illegal(std::string_view value, std::string_view name) {
     return "*** ERROR: Illegal value \"" + std::string(value) + "\" for the variable \"" + std::string(name) + "\".";
@@ -277,6 +288,63 @@ TEST_F(LanguageBridgeTest, UpperLimitValues) {
     EXPECT_EQ(uplval(1), 3.5);
     EXPECT_EQ(val("upl_values"), "3.5");
   }
+}
+
+// A list whose text would not fit into the variable (1000 characters) is
+// refused: the variable would show fewer values than the setting.
+TEST_F(LanguageBridgeTest, UpperLimitValuesThatDoNotFit) {
+  Array<double> v(1, 199);
+  for (int i = 1; i <= 199; ++i) v(i) = i;
+  std::string text;
+  for (int i = 1; i <= 199; ++i) text += (i > 1 ? "," : "") + std::to_string(i);
+  ASSERT_GT(listr(v, 199).size(), 1000u);  // 1.0,2.0,...,199.0
+  ASSERT_LT(text.size(), 1000u);
+  EXPECT_FALSE(assign("upl_values", text));
+  EXPECT_EQ(nuv, 2);
+  EXPECT_EQ(val("upl_values"), "2.4,5.5");
+  // 100 values fit.
+  text.clear();
+  for (int i = 1; i <= 100; ++i) text += (i > 1 ? "," : "") + std::to_string(i);
+  EXPECT_TRUE(assign("upl_values", text));
+  EXPECT_EQ(nuv, 100);
+  EXPECT_EQ(uplval(100), 100.0);
+}
+
+// A macro's local variable of a system variable's name sets the setting
+// while the macro runs; when its level ends, or unset removes it, the
+// setting follows the variable seen again.
+TEST_F(LanguageBridgeTest, SettingsFollowTheVisibleVariable) {
+  EXPECT_TRUE(assign("weight_upl", "3.0"));
+  vardata::iunit = 11;
+  vardata::nlvar(11) = vardata::nvar + 1;
+  addvar("nparam", "0");
+  addvar("weight_vdw", "NULL");
+  addvar("weight_upl", "NULL");
+  addvar("seed", "NULL");
+  EXPECT_TRUE(assign("weight_vdw", "0.0"));
+  EXPECT_TRUE(assign("weight_upl", "0.5"));
+  EXPECT_EQ(wvdw, 0.0);
+  EXPECT_EQ(wupl, 0.5);
+  impi("seed", 17);  // as randomize exports its seed: into the local
+  iseed = 17;
+  unset("weight_upl");
+  EXPECT_EQ(wupl, 3.0);
+  EXPECT_EQ(wvdw, 0.0);
+  // An error that ends the macro is kept.
+  tovrakdata::erflag = true;
+  macpop(10);
+  EXPECT_TRUE(tovrakdata::erflag);
+  tovrakdata::erflag = false;
+  EXPECT_EQ(vardata::iunit, 10);
+  EXPECT_EQ(wvdw, 2.0);
+  EXPECT_EQ(val("weight_vdw"), "2.0");
+  EXPECT_EQ(iseed, 3771);
+  EXPECT_EQ(wupl, 3.0);
+  EXPECT_TRUE(lines_.empty());
+  // A removed global variable leaves its setting as it was.
+  unset("weight_upl");
+  EXPECT_EQ(val("weight_upl"), "<none>");
+  EXPECT_EQ(wupl, 3.0);
 }
 
 TEST_F(LanguageBridgeTest, VariablesWithoutSetting) {

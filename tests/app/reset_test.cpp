@@ -1,11 +1,13 @@
 // The full data reset: molecule arrays released, stores emptied, counts of
-// the emptied stores zero, molecule counts and sequence kept.
+// the emptied stores zero, no target-function value of the current
+// structure, molecule counts and sequence kept.
 #include "app/reset.h"
 
 #include <gtest/gtest.h>
 
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
+#include "data/quarndata_structures.h"
 
 namespace quarn {
 namespace {
@@ -27,6 +29,7 @@ TEST(Reset, ReleasesMoleculeAndZeroesDataCounts) {
   q::npkl = 1;
   q::nsstr = 2;
   q::ppm_range.allocate(2, 4);
+  q::tf = 12.5;  // the old molecule's structure had a target-function value
   for (int pass = 1; pass <= 2; ++pass) {  // a second reset changes nothing
     dstroy();
     EXPECT_FALSE(q::iar.allocated());
@@ -38,6 +41,7 @@ TEST(Reset, ReleasesMoleculeAndZeroesDataCounts) {
     EXPECT_EQ(q::npeaks, 0);
     EXPECT_EQ(q::npkl, 0);
     EXPECT_EQ(q::nsstr, 0);
+    EXPECT_EQ(q::tf, 0.0);
     EXPECT_EQ(q::na, 4);
     EXPECT_EQ(q::nd, 2);
     EXPECT_EQ(q::nr, 1);
