@@ -157,7 +157,10 @@ void getseq(std::istream& in, int mode) {
   int settled = 0;
   bool skipped = false;  // the last residue name was skipped (mode 1, 2)
   while (next_line(in, line, count, nullptr, true)) {
-    const int most = std::max(100, static_cast<int>(line.size() / 2) + 1);
+    int most = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+      if (static_cast<unsigned char>(line[i]) > 32 && (i == 0 || static_cast<unsigned char>(line[i - 1]) <= 32))
+        ++most;
     if (words.size() < most) words.allocate(1, most);
     int n = 0;
     ssplit(line, words, n, most);
