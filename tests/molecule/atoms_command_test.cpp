@@ -162,6 +162,26 @@ TEST_F(AtomsCommandTest, ShiftNumbersProtons) {
   }
 }
 
+// calibrate with a range of peak lists that holds none (no list is read
+// here) stored the constant for no atom and said it was set; it is
+// refused with nothing changed.
+TEST_F(AtomsCommandTest, CalibrateOutsideThePeakLists) {
+  const double before = q::calcon;
+  for (const char* lists : {"peaklists=2..3", "peaklists=0..0", "peaklists=-2..-1"}) {
+    const std::vector<std::string> lines = run({"calibrate", "constant=2.5e6", lists});
+    EXPECT_TRUE(haverr()) << lists;
+    ASSERT_EQ(lines.size(), 1u) << lists;
+    EXPECT_NE(lines[0].find("No peak list in the range "), std::string::npos) << lines[0];
+    EXPECT_EQ(q::calcon, before) << lists;
+    tovrakdata::erflag = false;
+  }
+  EXPECT_EQ(run({"calibrate", "constant=2.5e6", "peaklists=1..4"}),
+            std::vector<std::string>{"    Calibration constant 2.50E+06 set for " + std::to_string(q::na) + " atoms."});
+  EXPECT_EQ(q::acal(1, 1), 2.5e6);
+  q::calcon = before;
+  for (int a = 1; a <= q::na; ++a) q::acal(a, 1) = 0.0;
+}
+
 TEST_F(AtomsCommandTest, ActionOptionErrors) {
   // Each action parses its own options: an unknown option is an error.
   for (const char* action : {"list", "set", "stereo", "swap", "stavex", "calibrate", "observable",
