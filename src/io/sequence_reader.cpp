@@ -149,9 +149,9 @@ void getseq(std::istream& in, int mode) {
   bool linked = false;
   std::string line;
   int count = 0;
-  // A sequence line is read whole, with all its words: a line of many
-  // residues lost those beyond its 200th character or 100th word, and a
-  // name cut at the 200th character could read as another residue.
+  // A sequence line is read whole, with all its words, so that a line of
+  // many residues keeps those beyond a fixed width or word count and no
+  // name is cut (a cut name could read as another residue).
   Array<Str<20>> words(1, 100);
   std::unordered_set<std::string> earlier;  // numbers of residues 1..settled
   int settled = 0;
@@ -204,15 +204,16 @@ void getseq(std::istream& in, int mode) {
                           (w == 2 && !library_name(word));
       if (number) {
         // The number of a residue skipped for its unknown name goes with
-        // it: it renumbered the residue before (ALA 1 XYZ 2 gave ALA 2).
+        // it and does not renumber the residue before (ALA 1 XYZ 2 keeps
+        // ALA 1).
         if (skipped) continue;
         if (nr == 0 || linked) return line_error(count, line);
         const std::string_view text = word[0] == ':' ? word.substr(1) : word;
         if (!number_fits(text)) return line_error(count, line);
         rnum(nr) = text;
         // The numbers of the residues before this one are final: they are
-        // looked up in a set, not compared one by one (a file of 20 000
-        // numbered residues took seconds).
+        // looked up in a set, not compared one by one (which took seconds
+        // for a file of 20 000 numbered residues).
         for (; settled < nr - 1; ++settled) earlier.insert(std::string(trimr(rnum(settled + 1).str())));
         if (earlier.count(std::string(trimr(rnum(nr).str()))) != 0) {
           errmsg("Duplicate residue number " + strp(rnum(nr)) + ".");
