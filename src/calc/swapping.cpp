@@ -245,6 +245,15 @@ void swacon(const Array<bool>& flags) {
       exchange(i, p);
       exchange(qd::iah(i), qd::iah(p));
     }
+    // The protons of two paired methyl groups exchange with their
+    // counterparts as well (each pair once, from its lower atom), as their
+    // restraints and assignments do below: with only the pseudo and heavy
+    // atoms exchanged, a peak moved to HG21 kept HG11's shift behind.
+    for (int x = 1; x <= na; ++x) {
+      if (!f(x) || qd::iap1(x) == x) continue;
+      const int y = swap_partner(x);
+      if (x < y && qd::iap1(y) == qd::iap1(x)) exchange(x, y);
+    }
   }
 
   // Restraint atoms and peak assignments.

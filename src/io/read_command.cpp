@@ -376,6 +376,11 @@ void reinit(Array<Str<1000>>& args, int& nargs) {
   params(args, nargs, " ");
   if (haverr()) return;
   if (qd::nr <= 0) return;
+  // One step: a build that fails (a residue renamed to a name the library
+  // lacks) releases the molecule with its restraints, peaks and
+  // structures, which are then put back as they were.
+  ReadTransaction transaction("", read_store::molecule);
+  transaction.failure_text("Sequence not re-initialized; the data in memory are unchanged.");
   qd::nlink = qd::nlink0;
   molecule_hooks.build();
   if (haverr()) return;

@@ -294,6 +294,10 @@ bool ReadTransaction::finish() {
   ok_ = false;
   saved_.restore();
   if (stores_ & read_store::molecule) impi("level", quarndata::level);
+  if (!failure_.empty()) {
+    errmsg(failure_);
+    return false;
+  }
   errmsg(((stores_ & read_store::spectra) != 0 ? "Spectrum " : "Input file ") + strq(file_) +
          " not read; the data in memory are unchanged.");
   return false;

@@ -131,6 +131,9 @@ class ReadTransaction {
   // The data read are kept whatever errors follow (for a check after the
   // reading whose errors do not undo it).
   void keep_data() { keep_ = true; }
+  // The error of a failure names this instead of the input file (for a
+  // step that reads no file, such as reinitialize).
+  void failure_text(std::string text) { failure_ = std::move(text); }
   // Saves the spectra in memory before a spectrum reader runs. A read
   // without append replaces them: they are set aside whole (the reader
   // starts without spectra). A read with append adds one: everything but
@@ -145,6 +148,7 @@ class ReadTransaction {
   static void reset_hook();
 
   std::string file_;
+  std::string failure_;
   unsigned stores_;
   bool done_ = false;
   bool ok_ = true;

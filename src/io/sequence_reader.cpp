@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "data/quarndata.h"
@@ -30,10 +31,11 @@ namespace {
 
 using namespace quarndata;
 
-// A line as the readers hold it: cut to 200 characters, control characters
-// as blanks, "#" and what follows as blanks. True when it held a "#".
-bool hold(std::string& line) {
-  if (line.size() > 200) line.resize(200);
+// A line as the readers hold it: cut to 200 characters (unless whole),
+// control characters as blanks, "#" and what follows as blanks. True when
+// it held a "#".
+bool hold(std::string& line, bool whole = false) {
+  if (!whole && line.size() > 200) line.resize(200);
   blank_controls(line);
   const auto hash = line.find('#');
   if (hash != std::string::npos) line.replace(hash, std::string::npos, line.size() - hash, ' ');
@@ -42,10 +44,10 @@ bool hold(std::string& line) {
 
 // Reads the next line as the readers hold it; hashed tells whether the
 // line held a "#".
-bool next_line(std::istream& in, std::string& line, int& count, bool* hashed = nullptr) {
+bool next_line(std::istream& in, std::string& line, int& count, bool* hashed = nullptr, bool whole = false) {
   if (!std::getline(in, line)) return false;
   ++count;
-  const bool hash = hold(line);
+  const bool hash = hold(line, whole);
   if (hashed != nullptr) *hashed = hash;
   return true;
 }
@@ -147,10 +149,21 @@ void getseq(std::istream& in, int mode) {
   bool linked = false;
   std::string line;
   int count = 0;
+  // A sequence line is read whole, with all its words, so that a line of
+  // many residues keeps those beyond a fixed width or word count and no
+  // name is cut (a cut name could read as another residue).
   Array<Str<20>> words(1, 100);
-  while (next_line(in, line, count)) {
+  std::unordered_set<std::string> earlier;  // numbers of residues 1..settled
+  int settled = 0;
+  bool skipped = false;  // the last residue name was skipped (mode 1, 2)
+  while (next_line(in, line, count, nullptr, true)) {
+    int most = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+      if (static_cast<unsigned char>(line[i]) > 32 && (i == 0 || static_cast<unsigned char>(line[i - 1]) <= 32))
+        ++most;
+    if (words.size() < most) words.allocate(1, most);
     int n = 0;
-    ssplit(line, words, n, 100);
+    ssplit(line, words, n, most);
     if (n == 0) continue;
 
     if (std::string_view(words(1)) == "link") {
@@ -163,9 +176,12 @@ void getseq(std::istream& in, int mode) {
       int atoms[2] = {0, 0};
       for (int pair = 0; pair < 2; ++pair) {
         const Str<5> atom(words(2 + 2 * pair));
-        const Str<10> number(sub(words(3 + 2 * pair), 1, 5));
+        // The residue number in full, as the writer gives it: cut to its
+        // first 5 characters, A1234B named residue A1234.
+        const std::string_view word = trimr(words(3 + 2 * pair));
+        const Str<10> number(word);
         int r = 0;
-        for (int i = 1; i <= nr && r == 0; ++i) {
+        for (int i = 1; i <= nr && r == 0 && word.size() <= 10; ++i) {
           if (pad(rnum(i), 10) == pad(number, 10)) r = i;
         }
         if (r == 0) return line_error(count, line);
@@ -187,15 +203,21 @@ void getseq(std::istream& in, int mode) {
       const bool number = std::string_view("0123456789+-:").find(word[0]) != std::string_view::npos ||
                           (w == 2 && !library_name(word));
       if (number) {
+        // The number of a residue skipped for its unknown name goes with
+        // it and does not renumber the residue before (ALA 1 XYZ 2 keeps
+        // ALA 1).
+        if (skipped) continue;
         if (nr == 0 || linked) return line_error(count, line);
         const std::string_view text = word[0] == ':' ? word.substr(1) : word;
         if (!number_fits(text)) return line_error(count, line);
         rnum(nr) = text;
-        for (int i = 1; i < nr; ++i) {
-          if (pad(rnum(i), 10) == pad(rnum(nr), 10)) {
-            errmsg("Duplicate residue number " + strp(rnum(nr)) + ".");
-            return line_error(count, line);
-          }
+        // The numbers of the residues before this one are final: they are
+        // looked up in a set, not compared one by one (which took seconds
+        // for a file of 20 000 numbered residues).
+        for (; settled < nr - 1; ++settled) earlier.insert(std::string(trimr(rnum(settled + 1).str())));
+        if (earlier.count(std::string(trimr(rnum(nr).str()))) != 0) {
+          errmsg("Duplicate residue number " + strp(rnum(nr)) + ".");
+          return line_error(count, line);
         }
         continue;
       }
@@ -209,6 +231,7 @@ void getseq(std::istream& in, int mode) {
       }
       rnam(nr) = name;
       cis(nr) = iscis;
+      skipped = false;
       if (residue_type(name) != 0) {
         rnum(nr) = nr == 1 ? std::string("1") : next_number(rnum(nr - 1));
       } else if (mode == 0) {
@@ -217,6 +240,7 @@ void getseq(std::istream& in, int mode) {
       } else {
         if (mode == 1) wrnmsg("Illegal residue name " + strq(name) + ".");
         --nr;
+        skipped = true;
       }
     }
   }

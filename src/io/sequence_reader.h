@@ -11,10 +11,12 @@ namespace quarn {
 
 // Reads a sequence file: residue names (a leading "c" before an upper-case
 // letter marks a cis peptide bond), optional residue numbers and "link"
-// lines; then builds the molecule (build). mode: an unknown residue name is
-// 0 an error, 1 a warning (residue skipped), 2 skipped silently. On an
-// error the sequence is dropped and the error flag is set. The caller
-// completes the molecule (iniseq) when no error was reported.
+// lines (their residue numbers in full); a line is read whole, however
+// many residues it holds. Then builds the molecule (build). mode: an
+// unknown residue name is 0 an error, 1 a warning (residue skipped), 2
+// skipped silently. On an error the sequence is dropped and the error flag
+// is set. The caller completes the molecule (iniseq) when no error was
+// reported.
 void getseq(std::istream& in, int mode);
 
 // Derives the sequence from a file of the given format: 0 angle file, 1 own

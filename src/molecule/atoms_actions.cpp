@@ -2,6 +2,7 @@
 // stavex, gyration and accessibility of the command "atoms".
 #include "molecule/atoms_actions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -158,6 +159,12 @@ void atoms_calibrate(Array<Str<1000>>& params, int& nparam) {
   int lo = 1;
   int hi = 1;
   irange("peaklists", lo, hi);
+  // A range that holds no peak list stored the constant for no atom while
+  // the message said it was set for the selected atoms.
+  if (std::max(lo, 1) > std::min(hi, std::max(q::npkl, 1))) {
+    errmsg("No peak list in the range " + intp(lo) + ".." + intp(hi) + " (" + plural(q::npkl, "peak list") + ").");
+    return;
+  }
   double constant = 0.0;
   if (havpar("constant")) {
     constant = rparam("constant");

@@ -80,10 +80,16 @@ void copy_entry() {
     if (q::aanam(k) == Str<5>(pad(from, 5))) source = k;
   }
   // A name longer than an entry name matches none.
-  if (residue.size() > 5) target = 0;
   if (from.size() > 5) source = 0;
   if (source == 0) {
     errmsg("Unknown residue " + strq(from) + ".");
+    return;
+  }
+  // An entry name holds 5 characters: a longer one, cut, made a second
+  // entry of the same name each time the command was given again (which
+  // the library check then reported as duplicate residue names).
+  if (residue.size() > 5) {
+    errmsg("Residue name " + strq(residue) + " is longer than 5 characters.");
     return;
   }
   if (target == 0) {
@@ -448,6 +454,26 @@ void reposition() {
   const Vec3 a = library_point(atoms[1], k);
   const Vec3 b = library_point(atoms[2], k);
   const Vec3 c = library_point(atoms[3], k);
+  // The frame of atom1, atom2 and atom3 and, when the bond angle is taken
+  // from the current position, the atom itself must be apart from atom1:
+  // otherwise the new position is not defined (it came out NaN) and the
+  // entry is left as it is.
+  const auto length = [](const Vec3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+  const Vec3 ab{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  const Vec3 cb{c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+  const Vec3 pa{p[0] - a[0], p[1] - a[1], p[2] - a[2]};
+  constexpr double apart = 1.0e-6;  // library coordinates have 4 decimals
+  const std::string entry = strq(q::aanam(k).str());
+  if (length(ab) < apart || length(cross(ab, cb)) < apart * length(ab)) {
+    errmsg("Atoms " + strq(value(names[1])) + ", " + strq(value(names[2])) + " and " + strq(value(names[3])) +
+           " of residue " + entry + " lie on one line.");
+    return;
+  }
+  if (!havpar("angle") && length(pa) < apart) {
+    errmsg("Atoms " + strq(value(names[0])) + " and " + strq(value(names[1])) + " of residue " + entry +
+           " coincide: give the bond angle.");
+    return;
+  }
   double bond = 0.0;
   if (havpar("bond")) {
     bond = rparam("bond");

@@ -18,6 +18,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "data/spectradata.h"
+#include "io/read_command.h"
 #include "writer_molecule.h"
 
 namespace quarn {
@@ -124,6 +125,30 @@ TEST_F(ReadTransactionTest, KeptDataSurviveLaterErrors) {
   errmsg("A check after the reading.");
   EXPECT_TRUE(t.finish());
   EXPECT_EQ(q::ndco, 1);
+}
+
+// reinitialize as one step: a build that fails (a residue renamed to a
+// name the library lacks) released the molecule, its restraints and the
+// rest; now they stay as they were.
+TEST_F(ReadTransactionTest, FailedReinitializeLeavesTheData) {
+  const int na = q::na;
+  q::rnam(2) = "XXX";
+  Array<Str<1000>> p(1, 1);
+  int n = 0;
+  reinit(p, n);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(q::nr, 4);
+  EXPECT_EQ(q::na, na);
+  EXPECT_EQ(q::ndco, 2);
+  EXPECT_EQ(q::dco(2), 4.0);
+  EXPECT_EQ(std::string(q::rnam(2)), "XXX");
+  EXPECT_NE(screen().find("Sequence not re-initialized; the data in memory are unchanged."), std::string::npos);
+  tovrakdata::erflag = false;
+  q::rnam(2) = "ALA";
+  reinit(p, n);
+  EXPECT_FALSE(haverr());
+  EXPECT_EQ(q::na, na);
+  EXPECT_EQ(q::ndco, 0);  // a new molecule has no restraints
 }
 
 TEST_F(ReadTransactionTest, FullResetInsideAFailedReadGivesTheFeatureDataBack) {

@@ -96,10 +96,34 @@ TEST_F(SequenceReader, Links) {
   EXPECT_EQ(q::ialink(2, 1), 27);
 }
 
+// A line is read whole: 150 residues on one line of 599 characters (the
+// 200th character falls inside a name, the 100th word is not the last);
+// and a link names its residues by the whole number, A1234B not A1234.
+TEST_F(SequenceReader, LongLinesAndLongNumbers) {
+  std::string line = "ALX";
+  for (int i = 2; i <= 150; ++i) line += " ALX";
+  read(line + "\n");
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(q::nr, 150);
+  EXPECT_EQ(std::string(q::rnum(150)), "150");
+
+  read("ALX :A1234 ALX :A1234B ALX :A1235\nlink CB A1234B CB A1235\n");
+  ASSERT_FALSE(haverr());
+  ASSERT_EQ(q::nlink, 1);
+  EXPECT_EQ(q::iar(q::ialink(1, 1)), 2);
+  EXPECT_EQ(q::iar(q::ialink(2, 1)), 3);
+
+  tovrakdata::erflag = false;
+  read("ALX :A1234 ALX\nlink CB A1234XYZ9876 CB A1235\n");
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(q::nr, 0);
+}
+
 TEST_F(SequenceReader, ErrorsDropTheSequence) {
   const char* bad[] = {
       "5 ALX\n",                        // number before any residue
       "ALX 3\nALX 3\n",                 // duplicate number
+      "ALX\nALX\nALX 1\n",             // number of an earlier default
       "ALX BLX XYZ\n",                  // unknown residue (mode 0)
       "ALX ALX\nlink CB 1 CB\n",        // link line with 4 words
       "ALX ALX\nlink CB 1 CB 2\nALX\n", // residue after a link line
@@ -122,6 +146,14 @@ TEST_F(SequenceReader, UnknownResidueSkippedByMode) {
     read("ALX BLX XYZ ALX\n", mode);
     EXPECT_FALSE(haverr());
     EXPECT_EQ(q::nr, 3);
+    // The number of a skipped residue is skipped with it (it renumbered
+    // the residue before, and before the first residue it was an error).
+    read("ALX 1\nXYZ 2\nBLX 3\n", mode);
+    EXPECT_FALSE(haverr());
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"1", "3"}));
+    read("XYZ 1\nALX 2\nXYZ :A7 BLX\n", mode);
+    EXPECT_FALSE(haverr());
+    EXPECT_EQ(numbers(), (std::vector<std::string>{"2", "3"}));
   }
 }
 

@@ -117,6 +117,71 @@ TEST_F(AtomsCommandTest, ListLayout) {
   EXPECT_EQ(run({"list", "-*"}), std::vector<std::string>{"    0 atoms listed."});
 }
 
+// swap of the methyl groups of LEU 2: the protons HD1k and HD2k exchange
+// their shifts with the pseudo atoms QD1, QD2 and the carbons CD1, CD2
+// (the protons kept theirs, while restraints and peaks on them moved).
+TEST_F(AtomsCommandTest, SwapMovesMethylProtonShifts) {
+  for (int a = 1; a <= q::na; ++a) {
+    q::shift(a, 1) = a;
+    q::iprot(a, 1) = a;
+  }
+  EXPECT_EQ(run({"swap", "HD12 2"}), std::vector<std::string>{"    1 diastereotopic pair swapped."});
+  const char* one[] = {"HD11", "HD12", "HD13", "QD1", "CD1"};
+  const char* two[] = {"HD21", "HD22", "HD23", "QD2", "CD2"};
+  for (int k = 0; k < 5; ++k) {
+    const int x = atom_named(2, one[k]), y = atom_named(2, two[k]);
+    EXPECT_EQ(q::shift(x, 1), y) << one[k];
+    EXPECT_EQ(q::shift(y, 1), x) << two[k];
+    EXPECT_EQ(q::iprot(x, 1), y) << one[k];
+  }
+  // The other atoms keep their shifts.
+  const int hg = atom_named(2, "HG");
+  EXPECT_EQ(q::shift(hg, 1), hg);
+  for (int a = 1; a <= q::na; ++a) {
+    q::shift(a, 1) = 999.0;
+    q::iprot(a, 1) = -999999;
+  }
+  EXPECT_FALSE(haverr());
+}
+
+// shift= numbers the protons of the atoms without one: the atom's own
+// number, or one above the largest when another atom holds it; numbers
+// given earlier in the pass count for the later atoms.
+TEST_F(AtomsCommandTest, ShiftNumbersProtons) {
+  for (int a = 1; a <= q::na; ++a) q::asel(a) = a <= 6;
+  q::iprot(3, 1) = 5;
+  run({"set", "shift=7.5"});
+  EXPECT_FALSE(haverr());
+  const int expected[] = {1, 2, 5, 4, 6, 7};
+  for (int a = 1; a <= 6; ++a) EXPECT_EQ(q::iprot(a, 1), expected[a - 1]) << a;
+  EXPECT_EQ(q::shift(4, 1), 7.5);
+  EXPECT_EQ(q::iprot(7, 1), -999999);
+  for (int a = 1; a <= q::na; ++a) {
+    q::shift(a, 1) = 999.0;
+    q::iprot(a, 1) = -999999;
+  }
+}
+
+// calibrate with a range of peak lists that holds none (no list is read
+// here) stored the constant for no atom and said it was set; it is
+// refused with nothing changed.
+TEST_F(AtomsCommandTest, CalibrateOutsideThePeakLists) {
+  const double before = q::calcon;
+  for (const char* lists : {"peaklists=2..3", "peaklists=0..0", "peaklists=-2..-1"}) {
+    const std::vector<std::string> lines = run({"calibrate", "constant=2.5e6", lists});
+    EXPECT_TRUE(haverr()) << lists;
+    ASSERT_EQ(lines.size(), 1u) << lists;
+    EXPECT_NE(lines[0].find("No peak list in the range "), std::string::npos) << lines[0];
+    EXPECT_EQ(q::calcon, before) << lists;
+    tovrakdata::erflag = false;
+  }
+  EXPECT_EQ(run({"calibrate", "constant=2.5e6", "peaklists=1..4"}),
+            std::vector<std::string>{"    Calibration constant 2.50E+06 set for " + std::to_string(q::na) + " atoms."});
+  EXPECT_EQ(q::acal(1, 1), 2.5e6);
+  q::calcon = before;
+  for (int a = 1; a <= q::na; ++a) q::acal(a, 1) = 0.0;
+}
+
 TEST_F(AtomsCommandTest, ActionOptionErrors) {
   // Each action parses its own options: an unknown option is an error.
   for (const char* action : {"list", "set", "stereo", "swap", "stavex", "calibrate", "observable",
