@@ -423,12 +423,14 @@ class ShiftListReader {
     if (stop) return Outcome::stop;
     if (a == 0) return Outcome::done;
     if (kind_ == kShiftNmrView) entry = unassigned ? -a : a;
-    if (entry <= q::no_shift_entry) {
+    // Entry number 0 would hold the shift as no entry at all.
+    if (entry <= q::no_shift_entry || (entry == 0 && !unassigned)) {
       if (unknown_ >= 2) return Outcome::done;
       const std::string text = "Entry number " + intp(unassigned ? std::abs(entry) : entry) + " of " +
                                strq(adesc(a)) +
-                               (unassigned ? " is too large for an unassigned shift (at most 999998)."
-                                           : " is too small (at least -999998).");
+                               (entry == 0  ? " cannot hold a shift (0 marks no entry)."
+                                : unassigned ? " is too large for an unassigned shift (at most 999998)."
+                                             : " is too small (at least -999998).");
       if (unknown_ == 1) {
         wrnmsg(text);
         return Outcome::done;

@@ -129,6 +129,28 @@ TEST_F(ShiftListReader, UnknownNamesAndUnassignedShifts) {
   EXPECT_EQ(q::iprot(atom(3, "HA"), 1), -999999);  // the reading stopped
 }
 
+// Entry number 0 would hold a shift as no entry: refused by the mode, while
+// an unassigned shift numbered 0 is still passed over as no entry.
+TEST_F(ShiftListReader, EntryNumberZeroHoldsNoShift) {
+  const std::string text = "1 4.21 0.02 HA 1\n0 8.10 0.02 H 2\n0 999.0 0.0 HA 2\n4 8.0 0.0 H 3\n";
+  struct Case {
+    int mode;
+    bool error;
+    int count;
+    int messages;
+  };
+  for (const Case& c : {Case{0, true, 1, 1}, Case{1, false, 2, 1}, Case{2, false, 2, 0}}) {
+    SCOPED_TRACE(c.mode);
+    tovrakdata::erflag = false;
+    lines_.clear();
+    EXPECT_EQ(read(text, kShiftXeasy, c.mode), c.count);
+    EXPECT_EQ(haverr(), c.error);
+    EXPECT_EQ(said("cannot hold a shift (0 marks no entry)."), c.messages);
+    EXPECT_EQ(q::iprot(atom(2, "H"), 1), -999999);
+    EXPECT_EQ(q::iprot(atom(3, "H"), 1) > 0, c.mode != 0);
+  }
+}
+
 TEST_F(ShiftListReader, AtomTwiceInTheList) {
   const std::string text = "1 4.21 0.02 HA 1\n2 4.50 0.02 HA 1\n3 999.0 0 HA 1\n";
   read(text, kShiftXeasy, 1);
