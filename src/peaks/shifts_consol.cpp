@@ -477,7 +477,7 @@ void consol(const Array<bool>& sel, int mode, double& extent, double concentrati
         q::shift(s, 1) = w.res[t].shift[0];
         q::iprot(s, 1) = w.ip[t];
         q::dshift(s, 1) = 0.0;
-        if (!w.strong[t]) q::dshift(t, 1) = widen(0.01f);
+        if (!w.strong[t]) q::dshift(s, 1) = widen(0.01f);  // marks the weak shift where it is written
         if (w.ip[t] <= 0) unnumbered.push_back(s);
       } else if (!add) {
         q::shift(s, 1) = q::no_shift;
