@@ -256,6 +256,41 @@ TEST_F(ShiftListReader, NmrStar3Columns) {
   EXPECT_EQ(said("Illegal residue number B3."), 1);
 }
 
+// A loop of shifts and atom names that lacks another column of a shift loop
+// is named with the column it lacks.
+TEST_F(ShiftListReader, NmrStarShiftLoopLackingAColumn) {
+  struct Case {
+    const char* left_out;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"_Atom_chem_shift.ID", "has no column for the entry number."},
+      {"_Atom_chem_shift.Val_err", "has no column for the shift error."},
+      {"_Atom_chem_shift.Seq_ID", "has no column for the residue number."},
+  };
+  const std::string tags[] = {"_Atom_chem_shift.ID", "_Atom_chem_shift.Seq_ID", "_Atom_chem_shift.Atom_ID",
+                              "_Atom_chem_shift.Val", "_Atom_chem_shift.Val_err"};
+  const std::string values[] = {"1", "2", "HA", "4.30", "0.02"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left_out);
+    std::string head = "data_x\nsave_shifts\n   loop_\n", row = "     ";
+    for (int k = 0; k < 5; ++k) {
+      if (tags[k] == c.left_out) continue;
+      head += "      " + tags[k] + "\n";
+      row += values[k] + " ";
+    }
+    tovrakdata::erflag = false;
+    lines_.clear();
+    read(head + "\n" + row + "\n   stop_\nsave_\n", kShiftNmrStar);
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(said(std::string("The chemical shift loop of the NMR-STAR file ") + c.message), 1);
+  }
+  tovrakdata::erflag = false;
+  lines_.clear();
+  read("data_x\nsave_x\n   loop_\n      _Entry.ID\n      1\n   stop_\nsave_\n", kShiftNmrStar);
+  EXPECT_EQ(said("The NMR-STAR file holds no chemical shift loop."), 1);
+}
+
 // NMR-STAR rows are lines: a row that lost a value is a bad line of its own
 // (the rows after it keep their values), and so is damage to the syntax
 // inside the shift loop, reported once per line; quoted values are
