@@ -229,7 +229,10 @@ class ShiftListReader {
     // A file without a shift loop (a file of another kind read by mistake)
     // must not empty the list.
     if (kind_ == kShiftNmrStar && !shift_loop_) {
-      errmsg("The NMR-STAR file holds no chemical shift loop.");
+      if (!lacking_.empty())
+        errmsg("The chemical shift loop of the NMR-STAR file has no column for the " + lacking_ + ".");
+      else
+        errmsg("The NMR-STAR file holds no chemical shift loop.");
       return;
     }
     statistics();
@@ -310,6 +313,7 @@ class ShiftListReader {
         case star::Event::loop_end:
           if (!columns) take_columns(p.tags());
           if (shift_columns()) shift_loop_ = true;
+          else if (lacking_.empty() && cols_.value > 0 && cols_.atom > 0) lacking_ = lacking_column();
           used = false;
           break;
         case star::Event::damage:
@@ -343,6 +347,13 @@ class ShiftListReader {
   bool shift_columns() const {
     return cols_.entry > 0 && cols_.value > 0 && cols_.spread > 0 && cols_.atom > 0 &&
            (cols_.author > 0 || cols_.sequence > 0);
+  }
+
+  // What a loop with shifts and atom names lacks to be a shift loop.
+  std::string lacking_column() const {
+    if (cols_.entry == 0) return "entry number";
+    if (cols_.spread == 0) return "shift error";
+    return "residue number";
   }
 
   // A row of an NMR-STAR 2.1 residue loop.
@@ -423,12 +434,14 @@ class ShiftListReader {
     if (stop) return Outcome::stop;
     if (a == 0) return Outcome::done;
     if (kind_ == kShiftNmrView) entry = unassigned ? -a : a;
-    if (entry <= q::no_shift_entry) {
+    // Entry number 0 would hold the shift as no entry at all.
+    if (entry <= q::no_shift_entry || (entry == 0 && !unassigned)) {
       if (unknown_ >= 2) return Outcome::done;
       const std::string text = "Entry number " + intp(unassigned ? std::abs(entry) : entry) + " of " +
                                strq(adesc(a)) +
-                               (unassigned ? " is too large for an unassigned shift (at most 999998)."
-                                           : " is too small (at least -999998).");
+                               (entry == 0  ? " cannot hold a shift (0 marks no entry)."
+                                : unassigned ? " is too large for an unassigned shift (at most 999998)."
+                                             : " is too small (at least -999998).");
       if (unknown_ == 1) {
         wrnmsg(text);
         return Outcome::done;
@@ -589,6 +602,7 @@ class ShiftListReader {
   bool index_;
   Columns cols_;
   bool shift_loop_ = false;  // a loop with the shift columns was read (NMR-STAR)
+  std::string lacking_;      // the column a loop of shifts and atoms lacked
   std::vector<std::pair<Str<6>, Str<6>>> resmap_;
   std::vector<std::string> chains_;  // chain parts of the molecule, in order
   Array<double> diff_;

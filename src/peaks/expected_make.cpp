@@ -198,7 +198,6 @@ void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::strin
         }
       }
 
-  if (!append) del_exppeaks();
   atom_paths pkls;
   int total = 0;
   if (!trimr(file).empty()) {
@@ -207,6 +206,7 @@ void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::strin
     const double prob = same && probability < 0.0 ? 1.0 : probability;
     int npaths = 0;
     const int found = makexplist(pkls, base, same, ndim, npaths);
+    // A refused list leaves the expected peaks made before as they were.
     if (!same && found == 0) {
       errmsg("Cannot find peaks with list name " + strq(base) + ".");
       return;
@@ -215,9 +215,11 @@ void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::strin
       errmsg("Cannot get peaks from assignment.");
       return;
     }
+    if (!append) del_exppeaks();
     total = fill_expik(expik, pkls, npaths, name, t, ndim, nexp, flags, diagonal, prob);
     putlin(3, "Expected peaks read from peak list " + strq(base) + ".");
   } else {
+    if (!append) del_exppeaks();
     const int nstruct = structures > 0 ? std::min(structures, q::nsstr) : q::nsstr;
     if (st.hasnoe && nstruct == 0 && generic_warning)
       wrnmsg("No structures selected for generating expected NOESY peaks. Generation will be "

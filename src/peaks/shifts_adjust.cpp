@@ -77,12 +77,14 @@ void shifts_offset(const Array<bool>& sel) {
     return;
   }
   // Atoms without library statistics have no weight and are left out, also
-  // when another list is the reference.
+  // when another list is the reference; so are entries that hold the
+  // unassigned marker instead of a shift.
+  const auto given = [](int a, int l) { return q::iprot(a, l) > 0 && q::shift_given(q::shift(a, l)); };
   std::vector<double> d, w;
   double sdsum = 0.0;
   for (int a = 1; a <= q::na; ++a) {
-    if (!sel(a) || q::iprot(a, 1) <= 0 || q::ncstat(a) <= 0) continue;
-    if (reference >= 1 && q::iprot(a, reference) <= 0) continue;
+    if (!sel(a) || !given(a, 1) || q::ncstat(a) <= 0) continue;
+    if (reference >= 1 && !given(a, reference)) continue;
     d.push_back(q::shift(a, 1) - (reference >= 1 ? q::shift(a, reference) : q::cstat(1, a)));
     w.push_back(1.0 / q::cstat(2, a));
     sdsum += q::cstat(2, a);
@@ -121,7 +123,7 @@ void shifts_offset(const Array<bool>& sel) {
   }
   if (option("apply"))
     for (int a = 1; a <= q::na; ++a)
-      if (sel(a) && q::iprot(a, 1) > 0) q::shift(a, 1) -= offset;
+      if (sel(a) && given(a, 1)) q::shift(a, 1) -= offset;
   putlin(2, "Offset " + realf(offset, 0, 2) + " ppm (" + plural(n, "shift") + ", average " +
                 "standard deviation " + realf(sd, 0, 2) + " ppm)");
 }
@@ -141,7 +143,10 @@ void add_targets(Array<bool>& sel) {
   const int na = q::na;
   Array<bool> covered;
   shifts_covered(covered);
-  for (int a = 1; a <= na; ++a) {
+  // From the last atom down: a pseudo atom over further pseudo atoms (QR
+  // over QD and QE, QQH over QH1 and QH2) comes after them and hands them
+  // on before they are looked at, so that their own protons get shifts.
+  for (int a = na; a >= 1; --a) {
     if (q::iael(a) != 0 || covered(a)) continue;
     const int h = q::iah(a), m = q::nqa(a), first = m > 0 ? q::iqa(1, a) : 0;
     int nh = 0;
@@ -160,9 +165,13 @@ void add_targets(Array<bool>& sel) {
   }
   for (int a = 1; a <= na; ++a)
     if (q::iael(a) > 1) covered(a) = true;
+  // A heavy atom is a target when an atom bound to it is one: its methyl
+  // pseudo atom, or the protons of a methylene or ring position that take
+  // shifts of their own (their pseudo atom, which then needs none and comes
+  // after them, leaves the carbon a target).
   const Array<bool> copy = covered;
   for (int x = 1; x <= na; ++x)
-    if (q::iah(x) > 0) covered(q::iah(x)) = copy(x);
+    if (q::iah(x) > 0 && q::iah(x) != x && !copy(x)) covered(q::iah(x)) = false;
   for (int a = 1; a <= na; ++a)
     if (q::iael(a) > 1 && q::iprot(a, 1) > 0) covered(a) = true;
   for (int a = 1; a <= na; ++a) sel(a) = sel(a) && !covered(a);

@@ -21,7 +21,8 @@ void shifts_unusual(const Array<bool>& sel) {
   putlin(2, "Atom              Shift     Dev    Mean     +/- Minimum Maximum");
   int n = 0;
   for (int a = 1; a <= q::na; ++a) {
-    if (!sel(a) || q::iprot(a, 1) <= 0 || q::ncstat(a) <= 0) continue;
+    // An entry that holds the unassigned marker has no shift to test.
+    if (!sel(a) || q::iprot(a, 1) <= 0 || !q::shift_given(q::shift(a, 1)) || q::ncstat(a) <= 0) continue;
     const double dev = std::fabs(q::shift(a, 1) - q::cstat(1, a)) / q::cstat(2, a);
     if (!(dev > limit)) continue;
     ++n;

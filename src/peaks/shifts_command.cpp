@@ -136,9 +136,15 @@ int shifts_peak_atom(int d, int k) {
     case 2:
       return q::ipa(d, k);
     case 3:
-      return q::ipa(2, k) > 0 ? q::iah(q::ipa(2, k)) : 0;
-    case 4:
-      return q::ipa(1, k) > 0 ? q::iah(q::ipa(1, k)) : 0;
+    case 4: {
+      // The heavy atom bound to the proton of dimension 2 (3) or 1 (4). A
+      // list with a heavy atom in that dimension or in dimension 2 (H N C,
+      // C N H, H N CA CB) has no such proton pair, and the dimension stands
+      // for the atom assigned to it.
+      const int h = q::ipa(d == 3 ? 2 : 1, k), second = q::ipa(2, k);
+      if ((h > 0 && q::iael(h) >= 2) || (second > 0 && q::iael(second) >= 2)) return q::ipa(d, k);
+      return h > 0 ? q::iah(h) : 0;
+    }
     default:
       return 0;
   }

@@ -27,8 +27,10 @@ void shifts_covered(Array<bool>& covered);
 // The atom that dimension d (1..4) of peak entry k stands for in the
 // comparison of shifts with peak positions: the protons of dimensions 1
 // and 2, then the heavy atoms bound to the protons of dimensions 2 and 1
-// (whatever dimensions 3 and 4 are assigned to); 0 for an unassigned
-// proton and for the dimensions beyond the fourth.
+// (whatever dimensions 3 and 4 are assigned to); when that dimension or
+// dimension 2 holds a heavy atom, as in H N C, C N H or H N CA CB lists,
+// dimension 3 or 4 stands for the atom assigned to it. 0 for an
+// unassigned proton and for the dimensions beyond the fourth.
 int shifts_peak_atom(int d, int k);
 
 }  // namespace quarn

@@ -3,6 +3,8 @@
 // other peak lists, and the peaks missing from the reference list are
 // grouped. Changes no data.
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "data/quarndata.h"
@@ -18,10 +20,12 @@ namespace {
 
 // Entries a and b lie in different lists and agree within the tolerances
 // over the dimensions of a's list; a dimensionality mismatch is reported
-// (the comparison goes on over a's dimensions).
-bool match(int a, int b) {
+// once for each pair of lists, not for every pair of their peaks (the
+// comparison goes on over a's dimensions).
+bool match(int a, int b, std::set<std::pair<int, int>>& mismatched) {
   const int la = q::ipkl(a), lb = q::ipkl(b);
-  if (q::ndim(la) != q::ndim(lb)) errmsg("Dimensionality mismatch between reference list and peak list.");
+  if (q::ndim(la) != q::ndim(lb) && mismatched.emplace(la, lb).second)
+    errmsg("Dimensionality mismatch between reference list and peak list.");
   for (int k = 1; k <= q::ndim(la); ++k)
     if (std::fabs(q::ppm(k, a) - q::ppm(k, b)) > q::tolppm(k)) return false;
   return true;
@@ -41,6 +45,7 @@ void shifts_compare(Array<Str<1000>>& params, int& nparam) {
   const auto sz = static_cast<std::size_t>(n) + 1;
   std::vector<char> ref(sz, 0), found(sz, 0), grouped(sz, 0), head(sz, 0);
   std::vector<int> occurrence(sz, 0);
+  std::set<std::pair<int, int>> mismatched;  // pairs of lists reported
   int nref = 0;
   for (int t = 1; t <= n; ++t) {
     ref[t] = q::ipkl(t) == list;
@@ -52,7 +57,7 @@ void shifts_compare(Array<Str<1000>>& params, int& nparam) {
     int matches = 0;
     for (int t = 1; t <= n; ++t) {
       if (q::ipkl(t) == q::ipkl(m)) continue;
-      if (match(m, t)) {
+      if (match(m, t, mismatched)) {
         ++matches;
         found[t] = 1;
       }
@@ -72,7 +77,7 @@ void shifts_compare(Array<Str<1000>>& params, int& nparam) {
     int matches = 0;
     for (int t = 1; t <= n; ++t) {
       if (q::ipkl(t) == q::ipkl(a) || found[t] || ref[t]) continue;
-      if (match(a, t)) {
+      if (match(a, t, mismatched)) {
         ++matches;
         grouped[t] = 1;
       }

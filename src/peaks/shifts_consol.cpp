@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -333,6 +334,26 @@ void report(const Work& w, const Array<bool>& sel, int ambiguity, int near) {
   putlin(2, "Reference only :" + intn(refonly, 16));
 }
 
+// A shift written for an atom that no list had an entry for would be held
+// as no shift at all: such an atom gets its own number as entry number,
+// or one above the largest of list 1 when another atom holds that number.
+void number_new_entries(const std::vector<int>& atoms) {
+  if (atoms.empty()) return;
+  std::unordered_set<int> used;
+  int largest = 0;
+  for (int b = 1; b <= q::na; ++b)
+    if (q::iprot(b, 1) > 0) {
+      used.insert(q::iprot(b, 1));
+      largest = std::max(largest, q::iprot(b, 1));
+    }
+  for (const int s : atoms) {
+    const int e = used.count(s) != 0 ? largest + 1 : s;
+    q::iprot(s, 1) = e;
+    used.insert(e);
+    largest = std::max(largest, e);
+  }
+}
+
 }  // namespace
 
 void consol(const Array<bool>& sel, int mode, double& extent, double concentration, int ambiguity, int group,
@@ -448,6 +469,7 @@ void consol(const Array<bool>& sel, int mode, double& extent, double concentrati
   }
 
   if (apply || applyall) {
+    std::vector<int> unnumbered;  // positions written without an entry number from any list
     for (int s = 1; s <= na; ++s) {
       const int t = w.perm[s];
       const bool has = w.count(t) >= 1;
@@ -455,13 +477,15 @@ void consol(const Array<bool>& sel, int mode, double& extent, double concentrati
         q::shift(s, 1) = w.res[t].shift[0];
         q::iprot(s, 1) = w.ip[t];
         q::dshift(s, 1) = 0.0;
-        if (!w.strong[t]) q::dshift(t, 1) = widen(0.01f);
+        if (!w.strong[t]) q::dshift(s, 1) = widen(0.01f);  // marks the weak shift where it is written
+        if (w.ip[t] <= 0) unnumbered.push_back(s);
       } else if (!add) {
         q::shift(s, 1) = q::no_shift;
         q::iprot(s, 1) = -999999;
         q::dshift(s, 1) = 0.0;
       }
     }
+    number_new_entries(unnumbered);
   }
 
   std::vector<int> atoms;

@@ -129,6 +129,28 @@ TEST_F(ShiftListReader, UnknownNamesAndUnassignedShifts) {
   EXPECT_EQ(q::iprot(atom(3, "HA"), 1), -999999);  // the reading stopped
 }
 
+// Entry number 0 would hold a shift as no entry: refused by the mode, while
+// an unassigned shift numbered 0 is still passed over as no entry.
+TEST_F(ShiftListReader, EntryNumberZeroHoldsNoShift) {
+  const std::string text = "1 4.21 0.02 HA 1\n0 8.10 0.02 H 2\n0 999.0 0.0 HA 2\n4 8.0 0.0 H 3\n";
+  struct Case {
+    int mode;
+    bool error;
+    int count;
+    int messages;
+  };
+  for (const Case& c : {Case{0, true, 1, 1}, Case{1, false, 2, 1}, Case{2, false, 2, 0}}) {
+    SCOPED_TRACE(c.mode);
+    tovrakdata::erflag = false;
+    lines_.clear();
+    EXPECT_EQ(read(text, kShiftXeasy, c.mode), c.count);
+    EXPECT_EQ(haverr(), c.error);
+    EXPECT_EQ(said("cannot hold a shift (0 marks no entry)."), c.messages);
+    EXPECT_EQ(q::iprot(atom(2, "H"), 1), -999999);
+    EXPECT_EQ(q::iprot(atom(3, "H"), 1) > 0, c.mode != 0);
+  }
+}
+
 TEST_F(ShiftListReader, AtomTwiceInTheList) {
   const std::string text = "1 4.21 0.02 HA 1\n2 4.50 0.02 HA 1\n3 999.0 0 HA 1\n";
   read(text, kShiftXeasy, 1);
@@ -232,6 +254,41 @@ TEST_F(ShiftListReader, NmrStar3Columns) {
   EXPECT_DOUBLE_EQ(q::shift(atom(3, "HA"), 1), 4.31);
   EXPECT_EQ(q::iprot(atom(2, "HA"), 1), -999999);
   EXPECT_EQ(said("Illegal residue number B3."), 1);
+}
+
+// A loop of shifts and atom names that lacks another column of a shift loop
+// is named with the column it lacks.
+TEST_F(ShiftListReader, NmrStarShiftLoopLackingAColumn) {
+  struct Case {
+    const char* left_out;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"_Atom_chem_shift.ID", "has no column for the entry number."},
+      {"_Atom_chem_shift.Val_err", "has no column for the shift error."},
+      {"_Atom_chem_shift.Seq_ID", "has no column for the residue number."},
+  };
+  const std::string tags[] = {"_Atom_chem_shift.ID", "_Atom_chem_shift.Seq_ID", "_Atom_chem_shift.Atom_ID",
+                              "_Atom_chem_shift.Val", "_Atom_chem_shift.Val_err"};
+  const std::string values[] = {"1", "2", "HA", "4.30", "0.02"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left_out);
+    std::string head = "data_x\nsave_shifts\n   loop_\n", row = "     ";
+    for (int k = 0; k < 5; ++k) {
+      if (tags[k] == c.left_out) continue;
+      head += "      " + tags[k] + "\n";
+      row += values[k] + " ";
+    }
+    tovrakdata::erflag = false;
+    lines_.clear();
+    read(head + "\n" + row + "\n   stop_\nsave_\n", kShiftNmrStar);
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(said(std::string("The chemical shift loop of the NMR-STAR file ") + c.message), 1);
+  }
+  tovrakdata::erflag = false;
+  lines_.clear();
+  read("data_x\nsave_x\n   loop_\n      _Entry.ID\n      1\n   stop_\nsave_\n", kShiftNmrStar);
+  EXPECT_EQ(said("The NMR-STAR file holds no chemical shift loop."), 1);
 }
 
 // NMR-STAR rows are lines: a row that lost a value is a bad line of its own

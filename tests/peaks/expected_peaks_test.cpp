@@ -302,6 +302,33 @@ TEST_F(ExpectedPeptide, PartlyAssignedPeaksAreSkipped) {
   EXPECT_EQ(q::npk(3), 1);
 }
 
+TEST_F(ExpectedPeptide, RefusedPeakListKeepsTheExpectedPeaks) {
+  make("hsqc", "N15HSQC");
+  ASSERT_EQ(sd::nexp, 8);
+  // A list that is not there, and a list without assigned peaks.
+  q::npkl = 1;
+  alopkl();
+  q::pklnam(1) = "m.peaks";
+  q::ipspec(1) = type("N15HSQC");
+  q::ndim(1) = 2;
+  alopik(1, 0);
+  inipik(1);
+  q::npk(1) = 1;
+  q::ipkl(1) = 1;
+  q::npeaks = 1;
+  pikpoi();
+  Array<Str<1000>> none(1, 1);
+  for (const char* file : {"none.peaks", "m.peaks"}) {
+    sd::expmak(none, 0, "x", "N15HSQC", file, -1.0, -1.0, -1.0, -1, true, false);
+    EXPECT_TRUE(haverr()) << file;
+    tovrakdata::erflag = false;
+    EXPECT_EQ(sd::nexp, 8) << file;
+    EXPECT_EQ(sd::find_listnr("hsqc"), 1) << file;
+  }
+  EXPECT_TRUE(printed("Cannot find peaks with list name \"none\"."));
+  EXPECT_TRUE(printed("Cannot get peaks from assignment."));
+}
+
 // Mean shifts of the library, as the column-order search uses them.
 double mean(int a) { return q::cstat(1, a); }
 
