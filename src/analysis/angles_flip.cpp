@@ -118,15 +118,19 @@ void flip(const Array<bool>& sel) {
         const int cj = q::na * v + units[j], ck = q::na * v + units[k];
         for (int d = 1; d <= 3; ++d) std::swap(q::coo(d, cj), q::coo(d, ck));
       }
-      q::dval(q::nd * v + a) = q::istyp(v) == 1 ? x(i) : calang(a, v);
+      // A rigid structure takes the values from its coordinates; an angle
+      // that an exchange leaves without an atom is held as 0, as the
+      // coordinate reader holds it.
+      const auto measured = [v](int angle) { return angle_defined(angle, v) ? calang(angle, v) : 0.0; };
+      q::dval(q::nd * v + a) = q::istyp(v) == 1 ? x(i) : measured(a);
       putlin(4, std::string(trimr(ddescr(a))) + " flipped in structure " + intp(v) + ".");
       if (child > 0) {
         double& c = q::dval(q::nd * v + child);
         if (q::istyp(v) == 1) {
           c += kPi;
           if (c > kPi) c -= 2.0 * kPi;
-        } else if (angle_defined(child, v)) {
-          c = calang(child, v);
+        } else {
+          c = measured(child);
         }
         putlin(4, std::string(trimr(ddescr(child))) + " compensated in structure " + intp(v) + ".");
       }
