@@ -125,6 +125,16 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
     putlin(2, "No angles selected.");
     return;
   }
+  // A blank name could no longer be selected or written: refused before
+  // anything changes.
+  if (havpar("name") && trim(getpar("name")).empty()) {
+    errmsg("An angle name cannot be blank.");
+    return;
+  }
+  if (havpar("rname") && trim(getpar("rname")).empty()) {
+    errmsg("A residue name cannot be blank.");
+    return;
+  }
   if (havpar("name")) {
     const std::string name(trim(getpar("name")));
     for (int a = 1; a <= q::nd; ++a)
@@ -230,19 +240,28 @@ void split(Array<Str<1000>>& params, int& nparam) {
   const bool all = option("all");
   putlin(2, "Split angles:    mean1  mean2    dev   #" + ruler(2));
   Array<double> x(1, q::nsstr);
-  Array<int> icl(1, q::nsstr);
+  Array<int> icl(1, q::nsstr), at(1, q::nsstr);
   int count = 0;
   for (int a = 1; a <= q::ndfree; ++a) {
     if (!sel(a) || (!all && !moves_heavy_atom(a))) continue;
-    for (int s = 1; s <= q::nsstr; ++s) x(s) = q::dval(q::nd * q::isstr(s) + a);
+    // The structures in which the angle has a value; at(k): the position
+    // of value k in the selection.
+    int nx = 0;
+    for (int s = 1; s <= q::nsstr; ++s) {
+      if (!angle_defined(a, q::isstr(s))) continue;
+      ++nx;
+      x(nx) = q::dval(q::nd * q::isstr(s) + a);
+      at(nx) = s;
+    }
+    if (nx == 0) continue;
     double mean = 0, dev = 0, mean1 = 0, mean2 = 0, dev2 = 0;
-    angave(x, q::nsstr, mean, dev, mean1, mean2, dev2, icl, false);
+    angave(x, nx, mean, dev, mean1, mean2, dev2, icl, false);
     std::string marker(q::nsstr, ' ');
     int e = 0;
-    for (int s = 1; s <= q::nsstr; ++s)
-      if (icl(s) == 2) {
+    for (int k = 1; k <= nx; ++k)
+      if (icl(k) == 2) {
         ++e;
-        marker[s - 1] = '+';
+        marker[at(k) - 1] = '+';
       }
     if (e >= minsize && dev > decrease * dev2) {
       ++count;

@@ -28,6 +28,11 @@ void flip(const Array<bool>& sel);
 // x reduced modulo 2 pi into (-pi, pi].
 double angwrap(double x);
 
+// Has dihedral angle a a value in stored structure s? Not in a rigid
+// structure that lacks one of its four atoms: the coordinate reader holds
+// 0 for such an angle, which the bundle analyses must not take for one.
+bool angle_defined(int a, int s);
+
 // Is the name of dihedral angle a the given one (trailing blanks aside)?
 bool dnamed(int a, std::string_view name);
 

@@ -81,7 +81,7 @@ void flip(const Array<bool>& sel) {
   }
   const int n = q::nsstr;
   Array<double> x(1, std::max(n, 1)), old(1, std::max(n, 1));
-  Array<int> icl(1, std::max(n, 1));
+  Array<int> icl(1, std::max(n, 1)), at(1, std::max(n, 1));
   std::vector<int> units, partner;
   int treated = 0;
   for (int a = 1; a <= q::ndfree; ++a) {
@@ -97,20 +97,32 @@ void flip(const Array<bool>& sel) {
     }
     if (!partners(a, p, u, units, partner)) continue;
     ++treated;
-    for (int s = 1; s <= n; ++s) old(s) = x(s) = angwrap(q::dval(q::nd * q::isstr(s) + a));
-    if (n <= 0) continue;
-    double mean = 0, sd = 0, mean1 = 0, mean2 = 0, sd12 = 0;
-    angave(x, n, mean, sd, mean1, mean2, sd12, icl, true);
+    // The structures in which the angle has a value take part; at(k): the
+    // position of value k in the selection.
+    int nx = 0;
     for (int s = 1; s <= n; ++s) {
-      if (std::fabs(x(s) - old(s)) <= widen(0.01f)) continue;
-      const int v = q::isstr(s);
+      if (!angle_defined(a, q::isstr(s))) continue;
+      ++nx;
+      old(nx) = x(nx) = angwrap(q::dval(q::nd * q::isstr(s) + a));
+      at(nx) = s;
+    }
+    if (nx <= 0) continue;
+    double mean = 0, sd = 0, mean1 = 0, mean2 = 0, sd12 = 0;
+    angave(x, nx, mean, sd, mean1, mean2, sd12, icl, true);
+    for (int i = 1; i <= nx; ++i) {
+      if (std::fabs(x(i) - old(i)) <= widen(0.01f)) continue;
+      const int v = q::isstr(at(i));
       for (std::size_t j = 0; j < units.size(); ++j) {
         const std::size_t k = static_cast<std::size_t>(partner[j]);
         if (k <= j) continue;
         const int cj = q::na * v + units[j], ck = q::na * v + units[k];
         for (int d = 1; d <= 3; ++d) std::swap(q::coo(d, cj), q::coo(d, ck));
       }
-      q::dval(q::nd * v + a) = q::istyp(v) == 1 ? x(s) : calang(a, v);
+      // A rigid structure takes the values from its coordinates; an angle
+      // that an exchange leaves without an atom is held as 0, as the
+      // coordinate reader holds it.
+      const auto measured = [v](int angle) { return angle_defined(angle, v) ? calang(angle, v) : 0.0; };
+      q::dval(q::nd * v + a) = q::istyp(v) == 1 ? x(i) : measured(a);
       putlin(4, std::string(trimr(ddescr(a))) + " flipped in structure " + intp(v) + ".");
       if (child > 0) {
         double& c = q::dval(q::nd * v + child);
@@ -118,7 +130,7 @@ void flip(const Array<bool>& sel) {
           c += kPi;
           if (c > kPi) c -= 2.0 * kPi;
         } else {
-          c = calang(child, v);
+          c = measured(child);
         }
         putlin(4, std::string(trimr(ddescr(child))) + " compensated in structure " + intp(v) + ".");
       }

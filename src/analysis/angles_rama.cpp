@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/angles_command.h"
+#include "calc/geometry.h"
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
@@ -115,6 +116,8 @@ double angwrap(double x) {
 
 bool dnamed(int a, std::string_view name) { return txteq(q::dnam(a).str(), name); }
 
+bool angle_defined(int a, int s) { return q::istyp(s) != 2 || calang(a, s) <= kTwoPi; }
+
 int rama_region(double phi, double psi, int& row, int& col) {
   phi = angwrap(phi);
   psi = angwrap(psi);
@@ -148,6 +151,8 @@ void rama(const Array<bool>& sel) {
     std::string marker(q::nsstr, ' ');
     int outliers = 0;
     for (int s = 1; s <= q::nsstr; ++s) {
+      // A structure without PHI or PSI of the residue does not count.
+      if (!angle_defined(phi, q::isstr(s)) || !angle_defined(psi, q::isstr(s))) continue;
       const int base = q::nd * q::isstr(s);
       int row = 0, col = 0;
       const int code = rama_region(q::dval(base + phi), q::dval(base + psi), row, col);

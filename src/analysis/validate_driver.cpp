@@ -173,6 +173,12 @@ bool calibrate(int s, const ValidateOptions& o, int s0, int nsim, const std::arr
     errmsg("spectrum_paraphernalia: calibration constant < 0");
     return false;
   }
+  // A constant of 0 (matched peaks of median intensity 0) would give every
+  // picked peak the distance 0, or 0/0 for a peak of intensity 0.
+  if (!(c > 0.0)) {
+    errmsg("Calibration constant 0 (median intensity of the matched peaks 0): the spectrum cannot be calibrated.");
+    return false;
+  }
   dist_from_intensity(s, 6.0);
   if (haverr()) return false;
   set_pupl(s, s0, picked, dist, limits);
