@@ -157,7 +157,7 @@ void pcs_violations() {
     return;
   }
   for (int i = npcs; i >= 1; --i) {
-    if (qd::inpcs(i) < 0) continue;
+    if (qd::inpcs(i) < 0 || std::isnan(value(i))) continue;
     const double diff = value(i) - qd::pcs(i);
     const double v = std::max(std::fabs(diff) - qd::tolpcs(i), 0.0);
     if (v > 0.0) {
