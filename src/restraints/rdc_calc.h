@@ -25,9 +25,9 @@ namespace quarn {
 void rdcval(Array<double>& values);
 
 // Fits every tensor that has selected restraints (rdcsel) whose atoms are
-// placed to their observed couplings: mag(t), rho(t) and rtene(.., .., t) receive the fitted
-// magnitude, rhombicity and axes, values(i) the fitted coupling of every
-// restraint in the fit. Entries of tensors without selected restraints and
+// placed to their observed couplings: mag(t), rho(t) and rtene(.., .., t)
+// receive the fitted magnitude, rhombicity and axes, values(i) the fitted
+// coupling of every restraint in the fit. Entries of tensors without selected restraints and
 // of restraints outside the fit are left unchanged. Couplings that are all
 // zero give magnitude and rhombicity 0.
 void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values);
