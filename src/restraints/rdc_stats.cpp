@@ -95,11 +95,23 @@ bool judge(Table& tab, int t, int j, const Array<double>& values) {
   return true;
 }
 
-// Places the tensor atoms of the current structure on the axes rtene.
+// Tensor t has a selected restraint with both atoms placed in the current
+// structure, so that the fit found axes for it there.
+bool fitted(int t) {
+  for (int i = 1; i <= q::nrdc; ++i)
+    if (q::irdct(i) == t && q::rdcsel(i) && !undefined_atom(q::ias(q::irdca(1, i))) &&
+        !undefined_atom(q::ias(q::irdca(2, i))))
+      return true;
+  return false;
+}
+
+// Places the tensor atoms of the current structure on the axes rtene; a
+// tensor that the fit found no axes for in this structure keeps its atoms
+// (rtene holds no axes of this structure for it).
 void place_tensor_atoms() {
   for (int t = 1; t <= q::nrten; ++t) {
     const int o = q::irtena(4, t);
-    if (o <= 0) continue;
+    if (o <= 0 || (!q::useten && !fitted(t))) continue;
     if (!q::atom_defined(o))
       for (int l = 1; l <= 3; ++l) q::coo(l, o) = 0.0;
     for (int k = 1; k <= 3; ++k) {

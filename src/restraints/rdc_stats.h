@@ -11,7 +11,8 @@ namespace quarn {
 
 // apply: each tensor then takes the magnitude and rhombicity of the
 // structure with the best correlation. savetensor: the tensor atoms of
-// every selected structure are placed on the axes found for it. A tensor
+// every selected structure are placed on the axes found for it (a tensor
+// the fit found no axes for in a structure keeps its atoms there). A tensor
 // without selected restraints is left out of the report and the results;
 // so is, with a warning, one whose selected restraints all lack atom
 // coordinates. Restraints without coordinates in a structure are not
