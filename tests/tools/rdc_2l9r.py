@@ -20,7 +20,7 @@ by SVD) with "rdc svdfit". Checked:
 
   - on the reference bundle of 2l9r (backbone N, CA, C only), whose amide
     H atoms have no coordinates, "rdc svdfit" fits nothing and says so for
-    both tensors; after "atoms attach selection=H all" the fit of every
+    both tensors, and "structures list" judges no coupling; after "atoms attach selection=H all" the fit of every
     conformer equals the independent one on the attached bundle, to 1e-3.
 
 Q, magnitude and rhombicity of the bundle are printed beside the values
@@ -163,7 +163,7 @@ def main(argv):
         run = run_quarn(quarn, lib, work, [
             "read nef %s info=none" % nef,
             "read pdb %s unknown=skip info=none" % reference,
-            "rdc svdfit", "print ATTACH",
+            "rdc svdfit", "structures list", "print ATTACH",
             "atoms attach selection=H all info=none",
             "rdc svdfit",
             "structures select *", "write pdb attached.pdb all info=none"])
@@ -173,6 +173,12 @@ def main(argv):
                 failures.append("reference bundle without H: no warning for tensor %d" % t)
         if "RDC statistics" in before:
             failures.append("reference bundle without H: couplings without coordinates fitted")
+        # Conformer rows of the structure list: van der Waals, torsion-angle
+        # and RDC columns; no coupling is judged a violation.
+        rows = [l.split() for l in before.splitlines() if re.match(r"^\s+\d+\s+\S+(\s+-?\d+\.?\d*){9}\s*$", l)]
+        if len(rows) != 10 or any(int(r[8]) != 0 for r in rows):
+            failures.append("reference bundle without H: RDC violations in the structure list %s"
+                            % [r[8] for r in rows])
         table = report(after)
         try:
             st = gemmi.read_structure(os.path.join(work, "attached.pdb"))
