@@ -105,7 +105,11 @@ void coupling_violations() {
     const double c = std::cos(t);
     qd::coscco(i) = c;
     qd::sincco(i) = std::sin(t);
-    sum += qd::ckar(1, i) + c * (qd::ckar(2, i) + c * qd::ckar(3, i));
+    // An atom without coordinates leaves the angle undefined: the group has
+    // no value and is not judged.
+    const bool placed = qd::atom_defined(a1) && qd::atom_defined(qd::ida(2, u)) &&
+                        qd::atom_defined(qd::ida(3, u)) && qd::atom_defined(a2);
+    sum += placed ? qd::ckar(1, i) + c * (qd::ckar(2, i) + c * qd::ckar(3, i)) : std::nan("");
     if (qd::incco(i) >= 0) {
       const double mean = sum / std::max(qd::incco(i), 1);
       const double diff = mean - qd::cco(i);
