@@ -105,7 +105,11 @@ void coupling_violations() {
     const double c = std::cos(t);
     qd::coscco(i) = c;
     qd::sincco(i) = std::sin(t);
-    sum += qd::ckar(1, i) + c * (qd::ckar(2, i) + c * qd::ckar(3, i));
+    // An atom without coordinates leaves the angle undefined: the group has
+    // no value and is not judged.
+    const bool placed = qd::atom_defined(a1) && qd::atom_defined(qd::ida(2, u)) &&
+                        qd::atom_defined(qd::ida(3, u)) && qd::atom_defined(a2);
+    sum += placed ? qd::ckar(1, i) + c * (qd::ckar(2, i) + c * qd::ckar(3, i)) : std::nan("");
     if (qd::incco(i) >= 0) {
       const double mean = sum / std::max(qd::incco(i), 1);
       const double diff = mean - qd::cco(i);
@@ -157,7 +161,7 @@ void pcs_violations() {
     return;
   }
   for (int i = npcs; i >= 1; --i) {
-    if (qd::inpcs(i) < 0) continue;
+    if (qd::inpcs(i) < 0 || std::isnan(value(i))) continue;
     const double diff = value(i) - qd::pcs(i);
     const double v = std::max(std::fabs(diff) - qd::tolpcs(i), 0.0);
     if (v > 0.0) {

@@ -68,16 +68,24 @@ void remove(Params& params, int& nparam) {
 }
 
 // Mean of the Karplus curve c over the selected structures at the dihedral
-// angle of atoms i, the axis of k's rigid unit, and k.
+// angle of atoms i, the axis of k's rigid unit, and k. Structures in which
+// one of the four atoms has no coordinates are left out; NaN when that
+// leaves none.
 double mean_coupling(int i, int k, const Array<double>& c) {
   const int u = std::max(q::iaunit(k), 0);
+  const int atoms[4] = {i, q::ida(2, u), q::ida(3, u), k};
   double sum = 0.0;
+  int n = 0;
   for (int j = 1; j <= q::nsstr; ++j) {
     const int s = q::isstr(j);
+    const long base = static_cast<long>(q::na) * s;
+    if (!std::all_of(std::begin(atoms), std::end(atoms), [base](int a) { return q::atom_defined(base + a); }))
+      continue;
     const double x = std::cos(tor(acoor(i, s), acoor(q::ida(2, u), s), acoor(q::ida(3, u), s), acoor(k, s)));
     sum += (c(3) * x + c(2)) * x + c(1);
+    ++n;
   }
-  return sum / std::max(q::nsstr, 1);
+  return n > 0 || q::nsstr <= 0 ? sum / std::max(n, 1) : std::nan("");
 }
 
 void make(Params& params, int& nparam) {
@@ -103,7 +111,7 @@ void make(Params& params, int& nparam) {
     karpar(curve, c);
     if (haverr()) return;
   }
-  int added = 0;
+  int added = 0, unplaced = 0;
   int id = orientation::next_identifier(q::iccoid, q::ncco);
   for (int i = 1; i <= q::na; ++i) {
     if (!a(i)) continue;
@@ -112,13 +120,18 @@ void make(Params& params, int& nparam) {
       int x = i, y = k;
       sorta(x, y);
       if (!coupld(x, y)) continue;
+      const double j = value < 1000.0 ? value : mean_coupling(x, y, c);
+      if (std::isnan(j)) {
+        ++unplaced;
+        continue;
+      }
       const int m = q::ncco + 1;
       alocco(m, 0);
       q::iccoid(m) = id++;
       q::iccoa(1, m) = x;
       q::iccoa(2, m) = y;
       for (int l = 1; l <= 3; ++l) q::ckar(l, m) = c(l);
-      q::cco(m) = value < 1000.0 ? value : mean_coupling(x, y, c);
+      q::cco(m) = j;
       q::tolcco(m) = tol;
       q::weicco(m) = wei;
       q::ccosel(m) = true;
@@ -128,6 +141,8 @@ void make(Params& params, int& nparam) {
       ++added;
     }
   }
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, kNoun) + " not added: atoms without coordinates in the selected structures.");
   putlin(2, plural(added, kNoun) + " added.");
 }
 

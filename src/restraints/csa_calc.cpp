@@ -145,6 +145,10 @@ void violcsa(Array<double>* values) {
   for (int i = qd::ncsa; i >= 1; --i) {
     const int t = axis_tensor(i);
     if (t == 0) continue;  // no axes: not judged
+    // An atom without coordinates gives the frame no direction: not judged.
+    if (undefined_atom(qd::ias(qd::icsaa(1, i))) || undefined_atom(qd::ias(qd::icsaa(2, i))) ||
+        undefined_atom(qd::ias(qd::icsaa(3, i))))
+      continue;
     std::array<Vec3, 3> m;
     calculatedelta(qd::ias(qd::icsaa(1, i)), qd::ias(qd::icsaa(2, i)), qd::ias(qd::icsaa(3, i)), m);
     for (int j = 1; j <= 3; ++j)

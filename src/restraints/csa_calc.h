@@ -33,7 +33,9 @@ void work_arrays(int tensors);
 void calculatedelta(int p, int q, int r, std::array<Vec3, 3>& m);
 
 // Evaluates all restraints: violations appended after the jcsa present;
-// values(i) receives the calculated value of restraint i when given.
+// values(i) receives the calculated value of restraint i when given. A
+// restraint without tensor axes or with an atom that has no coordinates is
+// not judged and its values(i) is left alone.
 void violcsa(Array<double>* values = nullptr);
 
 // Sum of weicsa(iaviol(k)) aviol(k)^2 over the listed violations.

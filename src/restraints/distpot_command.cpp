@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
 #include "data/quarndata_structures.h"
@@ -95,6 +96,13 @@ void distadd(Params& args, int& nargs) {
         errmsg("No structure present.");
         return;
       }
+      // A distance to an atom without coordinates would be one to the
+      // undefined-coordinate marker: no set is added.
+      for (const int atom : {a, b})
+        if (!qd::atom_defined(atom)) {
+          errmsg("Coordinates of " + std::string(trimr(adesc(atom))) + " missing.");
+          return;
+        }
       const double dx = qd::coo(1, a) - qd::coo(1, b), dy = qd::coo(2, a) - qd::coo(2, b),
                    dz = qd::coo(3, a) - qd::coo(3, b);
       v[static_cast<std::size_t>(i - 1)] = std::sqrt(dx * dx + dy * dy + dz * dz);

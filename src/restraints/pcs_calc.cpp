@@ -44,6 +44,12 @@ void pcsval(Array<double>& values) {
         v[l - 1] = q::coo(l, a) - q::coo(l, o);
         r2 += v[l - 1] * v[l - 1];
       }
+      // An atom without coordinates, or one on the paramagnetic centre,
+      // has no shift.
+      if (undefined_atom(a) || r2 == 0.0) {
+        sum(k) = std::nan("");
+        continue;
+      }
       const double qq = 1.0 / r2;
       q::pcsd(t, k) = qq;
       const double root = std::sqrt(qq);

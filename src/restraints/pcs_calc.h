@@ -13,6 +13,8 @@ namespace quarn {
 
 // Back-calculated shifts values(1..npcs) in ppm; only the first restraint
 // of a group (inpcs >= 0) carries a value, the mean of its members' shifts.
+// A restraint whose atom has no coordinates or sits on the centre of one of
+// its tensors gets NaN (no value, not judged), and so does its group.
 // Fills ptene, pcsd, pcse and pcsf. When an atom of a PCS tensor lacks
 // coordinates the error "Missing tensor coordinates for pseudocontact shift
 // calculation." is reported (error flag set) and values is left alone.

@@ -48,7 +48,7 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
 }
 
 // Observed shifts of the flagged first restraints from the current
-// structure.
+// structure; restraints without a value keep theirs.
 void back_calculated_values(const Array<bool>& flags) {
   inifcn(1);
   if (haverr()) return;
@@ -56,7 +56,7 @@ void back_calculated_values(const Array<bool>& flags) {
   pcsval(values);
   if (haverr()) return;
   for (int i = 1; i <= q::npcs; ++i)
-    if (flags(i) && q::inpcs(i) >= 0) q::pcs(i) = values(i);
+    if (flags(i) && q::inpcs(i) >= 0 && !std::isnan(values(i))) q::pcs(i) = values(i);
 }
 
 void set(Params& params, int& nparam) {

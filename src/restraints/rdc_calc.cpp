@@ -39,6 +39,10 @@ std::array<double, 3> direction(int a, int b) {
 // permutation.
 std::array<double, 3> bond(int i) { return direction(q::ias(q::irdca(1, i)), q::ias(q::irdca(2, i))); }
 
+// Both atoms of restraint i are placed in the current structure, so that
+// its bond vector has a direction.
+bool placed(int i) { return !undefined_atom(q::ias(q::irdca(1, i))) && !undefined_atom(q::ias(q::irdca(2, i))); }
+
 // True when all four atoms of RDC tensor t lack coordinates.
 bool tensor_without_coordinates(int t) {
   for (int k = 1; k <= 4; ++k)
@@ -62,7 +66,7 @@ void tensor_couplings(Array<double>& d) {
       for (int l = 1; l <= 3; ++l) c[k - 1] += v[l - 1] * q::rtene(l, k, t);
       q::rdcf(k, i) = c[k - 1];
     }
-    if (t < 1 || t > q::nrten) {
+    if (t < 1 || t > q::nrten || !placed(i)) {
       d(i) = kNoValue;
       continue;
     }
@@ -110,7 +114,7 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
   for (int t = 1; t <= q::nrten; ++t) {
     int n = 0;
     for (int i = 1; i <= q::nrdc; ++i)
-      if (q::irdct(i) == t && q::rdcsel(i)) ++n;
+      if (q::irdct(i) == t && q::rdcsel(i) && placed(i)) ++n;
     if (n == 0) continue;
     // Fewer than five rows are padded with zero rows, which leave the
     // least-squares solution as it is.
@@ -124,7 +128,7 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
     }
     int m = 0;
     for (int i = 1; i <= q::nrdc; ++i) {
-      if (q::irdct(i) != t || !q::rdcsel(i)) continue;
+      if (q::irdct(i) != t || !q::rdcsel(i) || !placed(i)) continue;
       member(++m) = i;
       b(m) = q::rdc(i) / q::rdcsca(i);
       const auto e = bond(i);
@@ -158,8 +162,11 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
     rsort(size, perm, 3, 0);
     for (int k = 1; k <= 3; ++k)
       for (int l = 1; l <= 3; ++l) q::rtene(l, k, t) = vec(l, perm(k));
-    mag(t) = lambda(perm(3)) / 2.0;
-    rho(t) = (lambda(perm(1)) - lambda(perm(2))) / (3.0 * mag(t));
+    // Couplings that are all zero give the zero tensor (magnitude +0, not
+    // the -0 of a negative zero eigenvalue), which has no rhombicity of
+    // its own.
+    mag(t) = lambda(perm(3)) / 2.0 + 0.0;
+    rho(t) = mag(t) != 0.0 ? (lambda(perm(1)) - lambda(perm(2))) / (3.0 * mag(t)) : 0.0;
     for (int r = 1; r <= n; ++r) {
       double c = 0.0;
       for (int k = 1; k <= 5; ++k) c += a(r, k) * s(k);

@@ -19,15 +19,17 @@ namespace quarn {
 // coordinates useten is cleared with the warning "Missing tensor
 // coordinates. Using SVD for RDC calculation." and the tensors are fitted
 // (rdcsvd) instead. A restraint without a value -- outside the fit in SVD
-// mode, or with a tensor index outside 1..nrten -- gets NaN, which the
-// violation code and the callers treat as "not judged".
+// mode, with a tensor index outside 1..nrten, or with an atom that has no
+// coordinates -- gets NaN, which the violation code and the callers treat
+// as "not judged"; a group with such a member has no value either.
 void rdcval(Array<double>& values);
 
-// Fits every tensor that has selected restraints (rdcsel) to their observed
-// couplings: mag(t), rho(t) and rtene(.., .., t) receive the fitted
-// magnitude, rhombicity and axes, values(i) the fitted coupling of every
-// restraint in the fit. Entries of tensors without selected restraints and
-// of restraints outside the fit are left unchanged.
+// Fits every tensor that has selected restraints (rdcsel) whose atoms are
+// placed to their observed couplings: mag(t), rho(t) and rtene(.., .., t)
+// receive the fitted magnitude, rhombicity and axes, values(i) the fitted
+// coupling of every restraint in the fit. Entries of tensors without selected restraints and
+// of restraints outside the fit are left unchanged. Couplings that are all
+// zero give magnitude and rhombicity 0.
 void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values);
 
 // True when coordinate x of atom a (0: no atom) is undefined in the current

@@ -25,7 +25,8 @@ namespace {
 // Per-structure quantities of one run, (tensor, structure).
 struct Table {
   Array2<double> mag, rho, corr, qf, qt;
-  Array<bool> used;  // tensor has selected restraints
+  Array<bool> used;    // tensor has selected restraints
+  Array<bool> valued;  // and one of them has a value in some structure
 };
 
 // Bundle statistics of x(t, 1..n).
@@ -47,19 +48,33 @@ Summary summarise(const Array2<double>& x, int t, int n) {
   return s;
 }
 
+bool member(int i, int t) { return q::inrdc(i) > 0 && q::irdct(i) == t && q::rdcsel(i); }
+
 // Judges structure j against tensor t; false when the tensor has no
-// selected restraints.
+// selected restraints. Restraints without a value in this structure (an
+// atom without coordinates) are left out; when none is left, the row holds
+// no figures (NaN), and no tensor either when it was to be fitted.
 bool judge(Table& tab, int t, int j, const Array<double>& values) {
-  int n = 0;
+  int n = 0, given = 0;
   for (int i = 1; i <= q::nrdc; ++i)
-    if (q::inrdc(i) > 0 && q::irdct(i) == t && q::rdcsel(i)) ++n;
+    if (member(i, t)) {
+      ++n;
+      if (!std::isnan(values(i))) ++given;
+    }
   if (n == 0) return false;
   putlin(4, "First atom       Second atom        RDC     SVD    diff");
+  if (given == 0) {
+    tab.corr(t, j) = tab.qf(t, j) = tab.qt(t, j) = std::nan("");
+    if (!q::useten) tab.mag(t, j) = tab.rho(t, j) = std::nan("");
+    return true;
+  }
+  tab.valued(t) = true;
+  n = given;
   Array<double> obs(1, n), calc(1, n);
   int m = 0;
   double so = 0.0, sd = 0.0;
   for (int i = 1; i <= q::nrdc; ++i) {
-    if (!(q::inrdc(i) > 0 && q::irdct(i) == t && q::rdcsel(i))) continue;
+    if (!member(i, t) || std::isnan(values(i))) continue;
     ++m;
     obs(m) = q::rdc(i) / q::rdcsca(i);
     calc(m) = values(i) / q::rdcsca(i);
@@ -72,18 +87,31 @@ bool judge(Table& tab, int t, int j, const Array<double>& values) {
   double r = 0.0, prob = 0.0, z = 0.0;
   pearsn(obs, calc, n, r, prob, z);
   tab.corr(t, j) = r;
+  // Couplings reproduced exactly have Q 0, also when they are all zero.
   const double dev = std::sqrt(sd / n);
-  tab.qf(t, j) = dev / std::sqrt(so / n);
+  tab.qf(t, j) = dev == 0.0 ? 0.0 : dev / std::sqrt(so / n);
   const double mg = tab.mag(t, j), rh = tab.rho(t, j);
-  tab.qt(t, j) = dev / std::sqrt(2.0 * mg * mg * (4.0 + 3.0 * rh * rh) / 5.0);
+  tab.qt(t, j) = dev == 0.0 ? 0.0 : dev / std::sqrt(2.0 * mg * mg * (4.0 + 3.0 * rh * rh) / 5.0);
   return true;
 }
 
-// Places the tensor atoms of the current structure on the axes rtene.
+// Tensor t has a selected restraint with both atoms placed in the current
+// structure, so that the fit found axes for it there.
+bool fitted(int t) {
+  for (int i = 1; i <= q::nrdc; ++i)
+    if (q::irdct(i) == t && q::rdcsel(i) && !undefined_atom(q::ias(q::irdca(1, i))) &&
+        !undefined_atom(q::ias(q::irdca(2, i))))
+      return true;
+  return false;
+}
+
+// Places the tensor atoms of the current structure on the axes rtene; a
+// tensor that the fit found no axes for in this structure keeps its atoms
+// (rtene holds no axes of this structure for it).
 void place_tensor_atoms() {
   for (int t = 1; t <= q::nrten; ++t) {
     const int o = q::irtena(4, t);
-    if (o <= 0) continue;
+    if (o <= 0 || (!q::useten && !fitted(t))) continue;
     if (!q::atom_defined(o))
       for (int l = 1; l <= 3; ++l) q::coo(l, o) = 0.0;
     for (int k = 1; k <= 3; ++k) {
@@ -164,7 +192,8 @@ void rdcsta(bool apply, bool savetensor) {
   tab.qf.allocate(nt, ns);
   tab.qt.allocate(nt, ns);
   tab.used.allocate(1, nt);
-  for (int t = 1; t <= nt; ++t) tab.used(t) = false;
+  tab.valued.allocate(1, nt);
+  for (int t = 1; t <= nt; ++t) tab.used(t) = tab.valued(t) = false;
   Array<double> values(1, q::nrdc), mag(1, nt), rho(1, nt);
   for (int j = 1; j <= ns; ++j) {
     const int s = q::isstr(j);
@@ -189,8 +218,14 @@ void rdcsta(bool apply, bool savetensor) {
       if (judge(tab, t, j, values)) tab.used(t) = true;
   }
   stswap();
-  for (int t = 1; t <= q::nrten; ++t)
-    if (tab.used(t)) report(tab, t, apply);
+  for (int t = 1; t <= q::nrten; ++t) {
+    if (!tab.used(t)) continue;
+    if (tab.valued(t)) {
+      report(tab, t, apply);
+    } else {
+      wrnmsg("No selected residual dipolar coupling of tensor " + intp(q::irten(t)) + " has atom coordinates.");
+    }
+  }
 }
 
 }  // namespace quarn

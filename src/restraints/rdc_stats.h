@@ -11,9 +11,14 @@ namespace quarn {
 
 // apply: each tensor then takes the magnitude and rhombicity of the
 // structure with the best correlation. savetensor: the tensor atoms of
-// every selected structure are placed on the axes found for it. A tensor
-// without selected restraints is left out of the report and the results.
-// Nothing happens without selected structures.
+// every selected structure are placed on the axes found for it (a tensor
+// the fit found no axes for in a structure keeps its atoms there). A tensor
+// without selected restraints is left out of the report and the results;
+// so is, with a warning, one whose selected restraints all lack atom
+// coordinates. Restraints without coordinates in a structure are not
+// judged there; a structure left without any has no figures (NaN).
+// Exactly reproduced couplings have Q 0. Nothing happens without selected
+// structures.
 void rdcsta(bool apply, bool savetensor);
 
 }  // namespace quarn

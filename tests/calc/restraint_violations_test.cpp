@@ -181,6 +181,14 @@ TEST_F(OtherViolations, CouplingGroupComparesTheMean) {
   EXPECT_NEAR(q::cviol(1), -1.5, 1e-12);
   EXPECT_NEAR(coupling_term(), 2.0 * 2.25, 1e-12);
   EXPECT_NEAR(q::coscco(1) * q::coscco(1) + q::sincco(1) * q::sincco(1), 1.0, 1e-12);
+  // The H without coordinates: neither the group nor the single coupling
+  // is judged.
+  q::cco(4) = 40.0;
+  const double x = q::coo(1, h);
+  q::coo(1, h) = 1.0e10;
+  violat_other();
+  q::coo(1, h) = x;
+  EXPECT_EQ(q::jcco, 0);
 }
 
 void fixed_rdc(Array<double>& v) {

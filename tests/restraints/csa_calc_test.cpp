@@ -104,6 +104,30 @@ TEST_F(Csa, ViolationSignsAndOrder) {
   EXPECT_NEAR(csa_term(), 0.5 * 2.25 + 2.0 * 0.25, 1e-8);
 }
 
+TEST_F(Csa, RestraintAtomWithoutCoordinatesIsNotJudged) {
+  conformation(5);
+  Array<double> calc(1, q::ncsa);
+  q::jcsa = 0;
+  violcsa(&calc);
+  for (int i = 1; i <= q::ncsa; ++i) {
+    q::csa(i) = calc(i) + 10.0;
+    q::tolcsa(i) = 0.0;
+  }
+  // The H of restraint 2 (VAL 3) loses its coordinates.
+  const int h = q::ias(q::icsaa(2, 2));
+  const double x = q::coo(1, h);
+  q::coo(1, h) = 1.0e10;
+  calc.fill(-99.0);
+  q::jcsa = 0;
+  violcsa(&calc);
+  q::coo(1, h) = x;
+  ASSERT_EQ(q::jcsa, 2);
+  EXPECT_EQ(q::iaviol(1), 3);
+  EXPECT_EQ(q::iaviol(2), 1);
+  EXPECT_EQ(calc(2), -99.0);
+  EXPECT_NEAR(calc(1), q::csa(1) - 10.0, 1e-9);
+}
+
 TEST_F(Csa, MissingTensorAtomsWithoutDipolarTensor) {
   conformation(6);
   q::tenatoms(1, 1) = 0;

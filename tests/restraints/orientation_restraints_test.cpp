@@ -172,6 +172,55 @@ TEST_F(Orientation, MissingTensorAtomsSwitchToSvd) {
   EXPECT_NEAR(v(2), -10.0, 1e-9);
 }
 
+TEST_F(Orientation, RestraintAtomsWithoutCoordinatesHaveNoValue) {
+  // Six bonds along x, y, z and the diagonals, couplings of the tensor
+  // (10 Hz, rhombicity 0.3, axes x, y, z); bond 7 has an unplaced atom.
+  auto at = frame();
+  const std::vector<V> dirs = {V{0, 0, 1}, V{1, 0, 0}, V{0, 1, 0}, V{0.6, 0.8, 0}, V{0, 0.6, 0.8}, V{0.8, 0, 0.6},
+                               V{0, 0, 1}};
+  std::vector<std::array<int, 2>> pairs;
+  for (const V& d : dirs) {
+    at.push_back(V{0, 0, 0});
+    at.push_back(d);
+    pairs.push_back({static_cast<int>(at.size()) - 1, static_cast<int>(at.size())});
+  }
+  at.back()[0] = 1.0e10;
+  atoms(at);
+  rdc_tensor(10.0, 0.3);
+  rdc_pairs(pairs);
+  for (int i = 1; i <= q::nrdc; ++i) {
+    const V& d = dirs[static_cast<std::size_t>(i - 1)];
+    q::rdc(i) = 10.0 * ((3 * d[2] * d[2] - 1) + 0.45 * (d[0] * d[0] - d[1] * d[1]));
+  }
+  q::rdc(7) = 99.0;
+  Array<double> v = couplings();
+  for (int i = 1; i <= 6; ++i) EXPECT_NEAR(v(i), q::rdc(i), 1e-12);
+  EXPECT_TRUE(std::isnan(v(7)));
+  // A group with such a member has no value either.
+  q::inrdc(6) = 2;
+  q::inrdc(7) = -1;
+  v = couplings();
+  EXPECT_TRUE(std::isnan(v(6)));
+  q::inrdc(6) = q::inrdc(7) = 1;
+  // The fit leaves it out and finds the tensor of the others.
+  Array<double> m(1, 1), r(1, 1);
+  v.fill(-99.0);
+  rdcsvd(m, r, v);
+  EXPECT_NEAR(m(1), 10.0, 1e-9);
+  EXPECT_NEAR(r(1), 0.3, 1e-9);
+  EXPECT_EQ(v(7), -99.0);
+  q::useten = false;
+  v = couplings();
+  EXPECT_NEAR(v(4), q::rdc(4), 1e-9);
+  EXPECT_TRUE(std::isnan(v(7)));
+  // Couplings that are all zero fit the zero tensor, rhombicity 0.
+  for (int i = 1; i <= q::nrdc; ++i) q::rdc(i) = 0.0;
+  rdcsvd(m, r, v);
+  EXPECT_EQ(m(1), 0.0);
+  EXPECT_EQ(r(1), 0.0);
+  EXPECT_EQ(v(1), 0.0);
+}
+
 TEST_F(Orientation, PseudocontactShifts) {
   auto at = frame();
   at.insert(at.end(), {V{0, 0, 10}, V{10, 0, 0}, V{0, 0, -5}});
@@ -211,6 +260,19 @@ TEST_F(Orientation, PseudocontactShifts) {
   violation_work_arrays();
   pcsval(v);
   EXPECT_NEAR(v(1), (4.0 - 2.0) / 2.0, 1e-12);
+  // An atom without coordinates and one on the centre have no shift; the
+  // group of the first has none either.
+  q::coo(1, 7) = 1.0e10;
+  q::ipcsa(4) = 4;
+  q::ipcst(4) = 1;
+  pcsval(v);
+  EXPECT_TRUE(std::isnan(v(3)));
+  EXPECT_TRUE(std::isnan(v(4)));
+  EXPECT_NEAR(v(1), (4.0 - 2.0) / 2.0, 1e-12);
+  q::coo(1, 5) = 1.0e10;
+  pcsval(v);
+  EXPECT_TRUE(std::isnan(v(1)));
+  EXPECT_FALSE(haverr());
   // Tensor atoms without coordinates: an error, not a stop.
   q::coo(1, 2) = 1.0e10;
   pcsval(v);

@@ -18,6 +18,11 @@ by SVD) with "rdc svdfit". Checked:
     followed by "rdc statistics" (tensors now from the tensor atoms the
     fit placed) gives the same Q, magnitude and rhombicity to 1e-6.
 
+  - on the reference bundle of 2l9r (backbone N, CA, C only), whose amide
+    H atoms have no coordinates, "rdc svdfit" fits nothing and says so for
+    both tensors, and "structures list" judges no coupling; after "atoms attach selection=H all" the fit of every
+    conformer equals the independent one on the attached bundle, to 1e-3.
+
 Q, magnitude and rhombicity of the bundle are printed beside the values
 of the NEF file (13.28 Hz, 0.252; -1.255 Hz, 0.336).
 
@@ -73,6 +78,10 @@ def main(argv):
     if files is None:
         return 1
     nef, = files
+    reference = real_files(data, "2l9r", "2l9r-reference.pdb")
+    if reference is None:
+        return 1
+    reference, = reference
     failures = []
     with tempfile.TemporaryDirectory() as work:
         # The protein alone: reading the whole file would add the tensor residues.
@@ -148,6 +157,58 @@ def main(argv):
                     failures.append("tensor mode differs from the fit: value %d %.9f, %.9f" % (k + 1, b, a))
             if "by SVD fit" in run.stdout.split("TENRESULTS")[0].split("rdc statistics")[-1]:
                 failures.append("statistics did not use the tensor atoms")
+
+        # The reference bundle without amide H: no coupling can be judged
+        # until the H atoms are attached.
+        run = run_quarn(quarn, lib, work, [
+            "read nef %s info=none" % nef,
+            "read pdb %s unknown=skip info=none" % reference,
+            "rdc svdfit", "structures list", "print ATTACH",
+            "atoms attach selection=H all info=none",
+            "rdc svdfit",
+            "structures select *", "write pdb attached.pdb all info=none"])
+        before, _, after = run.stdout.partition("ATTACH")
+        for t in (1, 2):
+            if "No selected residual dipolar coupling of tensor %d has atom coordinates." % t not in before:
+                failures.append("reference bundle without H: no warning for tensor %d" % t)
+        if "RDC statistics" in before:
+            failures.append("reference bundle without H: couplings without coordinates fitted")
+        # Conformer rows of the structure list: van der Waals, torsion-angle
+        # and RDC columns; no coupling is judged a violation.
+        rows = [l.split() for l in before.splitlines() if re.match(r"^\s+\d+\s+\S+(\s+-?\d+\.?\d*){9}\s*$", l)]
+        if len(rows) != 10 or any(int(r[8]) != 0 for r in rows):
+            failures.append("reference bundle without H: RDC violations in the structure list %s"
+                            % [r[8] for r in rows])
+        table = report(after)
+        try:
+            st = gemmi.read_structure(os.path.join(work, "attached.pdb"))
+        except (OSError, RuntimeError):
+            print(run.stdout[-3000:])
+            st = []
+            failures.append("no attached reference bundle written")
+        for t, rs in sorted(restraints.items()):
+            mine = []
+            for k, model in enumerate(st, 1):
+                res = {r.seqid.num: r for ch in model for r in ch}
+                vec = []
+                for r1, a1, r2, a2, _ in rs:
+                    p = position(res[r2].find_atom(a2, "*")) - position(res[r1].find_atom(a1, "*"))
+                    vec.append(p / np.linalg.norm(p))
+                mine.append(fit(vec, np.array([r[4] for r in rs])))
+                got = table.get(t, {}).get(k)
+                if got is None:
+                    failures.append("reference, tensor %d, conformer %d: no report row" % (t, k))
+                    continue
+                m, rho, c, q = mine[-1]
+                for name, a, b, tol in zip(("magnitude", "rhombicity", "correlation", "Q%"), got,
+                                           (m, rho, c, 100 * q), (1e-3, 1e-3, 1e-3, 0.1)):
+                    if abs(a - b) > tol:
+                        failures.append("reference, tensor %d, conformer %d: %s %.4f, numpy %.4f"
+                                        % (t, k, name, a, b))
+            if mine:
+                mean = np.mean(np.array(mine), axis=0)
+                print("reference bundle, list %d: Q %.1f %%, magnitude %.3f Hz, rhombicity %.3f"
+                      % (t, 100 * mean[3], mean[0], mean[1]))
     for f in failures:
         print(f)
     print("%d failures" % len(failures))
