@@ -26,6 +26,7 @@
 #include "data/quarndata_restraints.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
+#include "io/restraint_lines.h"
 #include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "data/pointers.h"
@@ -77,9 +78,9 @@ bool read_tags(std::string_view tags, int e) {
     const std::string_view key = w(k).str();
     const std::string_view value = w(k + 1).str();
     if (key == "#peak" || key == "#plist") {
-      const auto v = list_read_i(value.substr(0, std::min<std::size_t>(value.size(), 10)));
+      const auto v = restraint_lines::int_word(value.substr(0, std::min<std::size_t>(value.size(), 10)));
       if (!v) return false;
-      (key == "#peak" ? q::idcpk : q::idcpkl)(e) = static_cast<int>(*v);
+      (key == "#peak" ? q::idcpk : q::idcpkl)(e) = *v;
     } else if (key == "#SUP" || key == "#QF" || key == "#CAP" || key == "#POP") {
       const auto v = list_read_r(value);
       if (!v) return false;

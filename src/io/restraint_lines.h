@@ -4,7 +4,10 @@
 // look-up, and the "&" groups.
 #pragma once
 
+#include <cstdint>
 #include <istream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,7 @@
 #include "molecule/lookup.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
+#include "support/fortran_format.h"
 #include "support/offset_array.h"
 #include "support/text_utils.h"
 
@@ -43,6 +47,16 @@ inline bool next_words(std::istream& in, std::string& raw, int& count, Array<Str
     return true;
   }
   return false;
+}
+
+// An integer word (peak, list, type, tensor or sample number) as the
+// stores hold it; none when it does not read or lies outside their 32-bit
+// range (it would be stored as another number).
+inline std::optional<int> int_word(std::string_view word) {
+  const auto v = list_read_i(word);
+  if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 // "Cannot read line n:" with the line on the next line; sets the error flag.

@@ -178,6 +178,9 @@ TEST_F(DistanceReader, BadLinesStopWithTheLineShown) {
       {"1 GLY HA2 2 ALA H four\n", "", 1},
       {"1 GLY HA2 2 ALA H 4.5 heavy\n", "", 1},
       {"1 GLY HA2 2 ALA H 4.5 #peak x\n", "", 1},
+      // Numbers that the store cannot hold (they came back as others).
+      {"1 GLY HA2 2 ALA H 4.5 #peak 99999999999\n", "", 1},
+      {"1 GLY HA2 2 ALA H 4.5 #peak 3 #plist 4294967295\n", "", 1},
       {"1 GLY HA2 2 ALA H 4.5\n1 GLY HX 2 ALA H 3.0\n", "Illegal atom name", 2},
   };
   for (const Case& c : cases) {
