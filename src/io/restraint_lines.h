@@ -1,7 +1,8 @@
 // Line handling shared by the readers of angle, coupling, RDC and PCS
 // restraint files: lines of up to 200 characters with control characters
 // turned into blanks, "#" comments, the read error, rejected lines, atom
-// look-up, and the "&" groups.
+// look-up, and the "&" groups; the integer words (the distance reader's
+// tags as well).
 #pragma once
 
 #include <cstdint>
