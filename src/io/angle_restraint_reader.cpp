@@ -83,9 +83,9 @@ void getaco(std::istream& in, int mode, int type) {
     for (int i = 6; i <= nw; ++i) {
       const std::string_view word = w(i).str();
       if (word.substr(0, 5) == "type=") {
-        const auto t = list_read_i(word.substr(5));
+        const auto t = rl::int_word(word.substr(5));
         if (!t) return rl::read_error(count, raw);
-        q::iactyp(k) = static_cast<int>(*t);
+        q::iactyp(k) = *t;
       } else {
         w(++m) = w(i);
       }

@@ -20,11 +20,13 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/quarndata.h"
 #include "data/quarndata_restraints.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
+#include "io/restraint_lines.h"
 #include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "data/pointers.h"
@@ -76,9 +78,9 @@ bool read_tags(std::string_view tags, int e) {
     const std::string_view key = w(k).str();
     const std::string_view value = w(k + 1).str();
     if (key == "#peak" || key == "#plist") {
-      const auto v = list_read_i(value.substr(0, std::min<std::size_t>(value.size(), 10)));
+      const auto v = restraint_lines::int_word(value.substr(0, std::min<std::size_t>(value.size(), 10)));
       if (!v) return false;
-      (key == "#peak" ? q::idcpk : q::idcpkl)(e) = static_cast<int>(*v);
+      (key == "#peak" ? q::idcpk : q::idcpkl)(e) = *v;
     } else if (key == "#SUP" || key == "#QF" || key == "#CAP" || key == "#POP") {
       const auto v = list_read_r(value);
       if (!v) return false;
@@ -90,20 +92,25 @@ bool read_tags(std::string_view tags, int e) {
 }
 
 // Drops the new restraints (entries after k0) that repeat a stored
-// restraint of the kind; the kept ones move down over the gaps.
+// restraint of the kind; the kept ones move down over the gaps. The
+// restraints are compared by their classes of equal atom-pair sets, in
+// n log n: a file read with add onto a large store does not compare every
+// new restraint with every stored one. New restraints that only repeat each
+// other are kept.
 void drop_repeats(int k0, int kind) {
-  Array<int> old(1, std::max(k0, 1));
-  int nold = 0;
-  for (int e = 1; e <= k0; ++e) {
-    if (q::indco(e) > 0 && q::dco(e) * kind >= 0.0) old(++nold) = e;
+  if (k0 < 1 || q::ndco <= k0) return;
+  Array<bool> use(1, q::ndco);
+  for (int e = 1; e <= q::ndco; ++e) use(e) = q::indco(e) > 0 && (e > k0 || q::dco(e) * kind >= 0.0);
+  std::vector<char> repeat(static_cast<std::size_t>(q::ndco) + 1, 0);
+  for (const std::vector<int>& equal : dco_classes(use)) {
+    if (equal.front() > k0) continue;
+    for (const int e : equal)
+      if (e > k0) repeat[static_cast<std::size_t>(e)] = 1;
   }
   int m = k0;
   for (int h = k0 + 1; h <= q::ndco; ++h) {
     const int len = q::indco(h);
-    if (len <= 0) continue;
-    bool repeat = false;
-    for (int o = 1; o <= nold && !repeat; ++o) repeat = dcoeq(h, old(o));
-    if (repeat) continue;
+    if (len <= 0 || repeat[static_cast<std::size_t>(h)] != 0) continue;
     for (int r = 0; r < len; ++r) copdco(h + r, ++m);
   }
   q::ndco = m;

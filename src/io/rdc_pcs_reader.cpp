@@ -70,7 +70,7 @@ struct Tensor {
 bool read_tensor(const Array<Str<20>>& w, int mode, bool rdc, int count, const std::string& raw, Tensor& t,
                  bool& skip) {
   skip = false;
-  const auto num = list_read_i(w(1).str());
+  const auto num = rl::int_word(w(1).str());
   const auto mag = list_read_r(w(2).str());
   const auto rho = list_read_r(w(3).str());
   if (!num || !mag || !rho || (rdc && *num < 1)) {
@@ -218,7 +218,7 @@ void getrdc(std::istream& in, bool notensor, int mode) {
     }
     q::irdct(k) = 1;
     if (nw >= 10) {
-      const auto num = list_read_i(w(10).str());
+      const auto num = rl::int_word(w(10).str());
       if (!num) return rl::read_error(count, raw);
       int slot = 0;
       for (int s = 1; s <= q::nrten && slot == 0; ++s) {
@@ -226,7 +226,7 @@ void getrdc(std::istream& in, bool notensor, int mode) {
       }
       if (slot == 0 && q::nrten == 0 && *num == 1) slot = 1;
       if (slot == 0) {
-        const auto text = [&] { return "Illegal tensor number " + intp(static_cast<int>(*num)) + "."; };
+        const auto text = [&] { return "Illegal tensor number " + intp(*num) + "."; };
         if (rl::reject(text, mode, count, raw)) return;
         continue;
       }
@@ -291,9 +291,9 @@ void getpcs(std::istream& in, int mode) {
     }
     q::ipcst(k) = 1;
     if (nw > 6) {
-      const auto v = list_read_i(w(7).str());
+      const auto v = rl::int_word(w(7).str());
       if (!v) return rl::read_error(count, raw);
-      q::ipcst(k) = static_cast<int>(*v);
+      q::ipcst(k) = *v;
     }
     bool found = false;
     for (int s = 1; s <= q::npten && !found; ++s) found = q::ipgrp(s) == q::ipcst(k);

@@ -1,10 +1,14 @@
 // Line handling shared by the readers of angle, coupling, RDC and PCS
 // restraint files: lines of up to 200 characters with control characters
 // turned into blanks, "#" comments, the read error, rejected lines, atom
-// look-up, and the "&" groups.
+// look-up, and the "&" groups; the integer words (the distance reader's
+// tags as well).
 #pragma once
 
+#include <cstdint>
 #include <istream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +16,7 @@
 #include "molecule/lookup.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
+#include "support/fortran_format.h"
 #include "support/offset_array.h"
 #include "support/text_utils.h"
 
@@ -43,6 +48,16 @@ inline bool next_words(std::istream& in, std::string& raw, int& count, Array<Str
     return true;
   }
   return false;
+}
+
+// An integer word (peak, list, type, tensor or sample number) as the
+// stores hold it; none when it does not read or lies outside their 32-bit
+// range (it would be stored as another number).
+inline std::optional<int> int_word(std::string_view word) {
+  const auto v = list_read_i(word);
+  if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 // "Cannot read line n:" with the line on the next line; sets the error flag.

@@ -105,6 +105,8 @@ class XplorReader {
   int count_ = 0;
   std::string shown_;    // the current line as read, for messages
   std::string buffer_;   // statement being collected
+  int begun_ = 0;         // the line on which it began, and its text
+  std::string begun_shown_;
   bool collecting_ = false;
   bool is_or_ = false;
   std::size_t kwlen_ = 0;
@@ -368,6 +370,8 @@ bool XplorReader::read(std::istream& in) {
       buffer_ = line;
       kwlen_ = k;
       collecting_ = true;
+      begun_ = count_;
+      begun_shown_ = shown_;
     } else {
       buffer_ += " " + line;
     }
@@ -379,6 +383,14 @@ bool XplorReader::read(std::istream& in) {
     }
     collecting_ = false;
     if (!statement()) return false;
+  }
+  // A statement still open (a selection not closed, values missing) would
+  // take the rest of the file with it unnoticed.
+  if (collecting_) {
+    errmsg("Statement not complete at the end of the file.");
+    count_ = begun_;
+    shown_ = begun_shown_;
+    return error();
   }
   return true;
 }

@@ -74,8 +74,16 @@ void combin(Array<bool>& flags, int distmode, int combmode, int sortmode, bool e
             double suphi, double weightkeep) {
   const int nold = q::ndco;
   std::vector<int> cand;
-  for (int e = 1; e <= nold; ++e)
-    if (q::indco(e) > 0 && flags(e) && q::qfdco(e) <= 1.0) cand.push_back(e);
+  for (int e = 1; e <= nold; ++e) {
+    if (q::indco(e) <= 0 || !flags(e)) continue;
+    // A lower limit is no NOE upper bound that two peaks could share: it
+    // is kept as it is (combined, it became an upper limit below either).
+    if (q::dco(e) < 0.0) {
+      flags(e) = false;
+      continue;
+    }
+    if (q::qfdco(e) <= 1.0) cand.push_back(e);
+  }
   const int c = static_cast<int>(cand.size());
   std::vector<double> table;
   if (sortmode == 3) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -114,21 +116,35 @@ void distance_check_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   putlin(2, "Distance restraint                     Score");
+  // The entries counted by their residue pair and by their atom pair, so
+  // that a score looks at the nine neighbouring residue pairs instead of
+  // every entry (the terms 1, 1/2 and 1/4 add up exactly in any order).
+  const auto key = [](int x, int y) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+  };
+  std::unordered_map<std::uint64_t, int> residue_pairs, atom_pairs;
+  for (int f = 1; f <= q::ndco; ++f) {
+    const int c = std::min(q::idcoa(1, f), q::idcoa(2, f));
+    const int d = std::max(q::idcoa(1, f), q::idcoa(2, f));
+    ++residue_pairs[key(std::min(q::iar(c), q::iar(d)), std::max(q::iar(c), q::iar(d)))];
+    ++atom_pairs[key(c, d)];
+  }
+  const auto count = [](const std::unordered_map<std::uint64_t, int>& m, std::uint64_t k) {
+    const auto it = m.find(k);
+    return it == m.end() ? 0 : it->second;
+  };
   for (int e = 1; e <= q::ndco; ++e) {
     if (!flags(e)) continue;
     const int a = std::min(q::idcoa(1, e), q::idcoa(2, e));
     const int b = std::max(q::idcoa(1, e), q::idcoa(2, e));
     const int r1 = std::min(q::iar(a), q::iar(b)), r2 = std::max(q::iar(a), q::iar(b));
     if (r2 - r1 < 3) continue;
-    double score = 0.0;
-    for (int f = 1; f <= q::ndco; ++f) {
-      const int c = std::min(q::idcoa(1, f), q::idcoa(2, f));
-      const int d = std::max(q::idcoa(1, f), q::idcoa(2, f));
-      if (c == a && d == b) continue;
-      const int s1 = std::min(q::iar(c), q::iar(d)), s2 = std::max(q::iar(c), q::iar(d));
-      const int u = std::abs(s1 - r1), v = std::abs(s2 - r2);
-      if (std::max(u, v) <= 1) score += 1.0 / ((u + 1) * (v + 1));
-    }
+    // Entries on the atom pair of e lie in its own residue pair and add
+    // nothing.
+    double score = -count(atom_pairs, key(a, b));
+    for (int du = -1; du <= 1; ++du)
+      for (int dv = -1; dv <= 1; ++dv)
+        score += count(residue_pairs, key(r1 + du, r2 + dv)) / ((std::abs(du) + 1.0) * (std::abs(dv) + 1.0));
     putlin(2, kind_of(e) + " " + strp(trimr(adescr(a))) + " - " + strp(trimr(adescr(b))) +
                   realf(score, 7, 2));
   }

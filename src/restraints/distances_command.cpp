@@ -103,6 +103,12 @@ bool set_bound(std::string_view text, const Array<bool>& flags, int n) {
   }
   std::vector<EntryColumn> columns{{"bound", &bound}};
   if (uses_distances(text)) {
+    // Without structures there is no distance: every bound would become
+    // the expression of 0.
+    if (q::nsstr < 1) {
+      errmsg("No structures selected.");
+      return false;
+    }
     for (int e = 1; e <= nd; ++e) {
       const int i = q::idcoa(1, e), j = q::idcoa(2, e);
       if (flags(e) && i >= 1 && i <= q::na && j >= 1 && j <= q::na)

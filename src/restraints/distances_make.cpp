@@ -330,7 +330,9 @@ void distance_hbond_action(Params& params, int& nparam) {
   if (haverr()) return;
   Array<bool> donors, acceptors;
   if (!atom_flags("donors", donors) || !atom_flags("acceptors", acceptors)) return;
-  if (!option("append")) q::ndco = 0;
+  // With too few structures makehb refuses with a warning; the restraints
+  // stay then (they were discarded for nothing).
+  if (!option("append") && q::nsstr >= iparam("structures")) q::ndco = 0;
   const int old = q::ndco;
   makehb(donors, acceptors, rparam("distance"), rparam("angledonor"), rparam("angleacceptor"),
          iparam("structures"), option("ambiguous") ? 100000 : 1, rparam("weight"));

@@ -178,6 +178,9 @@ TEST_F(DistanceReader, BadLinesStopWithTheLineShown) {
       {"1 GLY HA2 2 ALA H four\n", "", 1},
       {"1 GLY HA2 2 ALA H 4.5 heavy\n", "", 1},
       {"1 GLY HA2 2 ALA H 4.5 #peak x\n", "", 1},
+      // Numbers that the store cannot hold (they came back as others).
+      {"1 GLY HA2 2 ALA H 4.5 #peak 99999999999\n", "", 1},
+      {"1 GLY HA2 2 ALA H 4.5 #peak 3 #plist 4294967295\n", "", 1},
       {"1 GLY HA2 2 ALA H 4.5\n1 GLY HX 2 ALA H 3.0\n", "Illegal atom name", 2},
   };
   for (const Case& c : cases) {
@@ -256,6 +259,26 @@ TEST_F(DistanceReader, AddDropsRepeatsOfTheSameKind) {
   read("1 GLY HA2 2 ALA H 1.8\n", -1, 0, false, true);
   ASSERT_EQ(q::ndco, 5);
   EXPECT_DOUBLE_EQ(q::dco(5), -1.8);
+}
+
+TEST_F(DistanceReader, AddComparesWithTheStoredRestraintsOnly) {
+  read("1 GLY HA2 2 ALA H 4.5\n1 GLY HA3 2 ALA H\n");
+  read("2 ALA HA 3 LYS H 1.8\n", -1);
+  ASSERT_EQ(q::ndco, 3);
+  // New restraints that repeat each other but nothing stored are both kept,
+  // every copy of a stored one is dropped, and an upper limit on the pair of
+  // a stored lower limit is added.
+  read("3 LYS HA 4 ALA H 3.0\n2 ALA H 1 GLY HA3 5.0\n2 ALA H 1 GLY HA2\n3 LYS HA 4 ALA H 3.5\n"
+       "1 GLY HA3 2 ALA H 6.0\n1 GLY HA2 2 ALA H\n2 ALA HA 3 LYS H 2.0\n",
+       1, 0, false, true);
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::ndco, 6);
+  EXPECT_DOUBLE_EQ(q::dco(1), 4.5);
+  EXPECT_DOUBLE_EQ(q::dco(3), -1.8);
+  EXPECT_DOUBLE_EQ(q::dco(4), 3.0);
+  EXPECT_DOUBLE_EQ(q::dco(5), 3.5);
+  EXPECT_DOUBLE_EQ(q::dco(6), 2.0);
+  EXPECT_EQ(q::indco(6), 1);
 }
 
 TEST_F(DistanceReader, AppendKeepsWhatIsStored) {

@@ -130,7 +130,7 @@ TEST_F(RestraintFiles, AngleReadErrorsKeepTheCount) {
   aco("2 ALA PHI -60 60\n");
   ASSERT_EQ(q::naco, 1);
   const char* bad[] = {"2 ALA PHI -60\n", "2 ALA PHI x 60\n", "2 ALA PHI 1 2 heavy\n", "2 ALA PHI 1 2 type=x\n",
-                       "9 ALA PHI 1 2\n", "2 ALA FOO 1 2\n"};
+                       "2 ALA PHI 1 2 type=4294967299\n", "9 ALA PHI 1 2\n", "2 ALA FOO 1 2\n"};
   for (const char* line : bad) {
     lines_.clear();
     aco(std::string("3 LYS PSI 60 120\n") + line);
@@ -279,10 +279,13 @@ TEST_F(RestraintFiles, RdcSkippedLinesAndErrors) {
   EXPECT_EQ(pointers(q::inrdc, q::nrdc), (std::vector<int>{2, -1}));
   // Errors keep the count.
   lines_.clear();
-  rdc("0 1.0 0.1 5\n", 0);
-  EXPECT_TRUE(haverr());
-  EXPECT_EQ(q::nrdc, 2);
-  tovrakdata::erflag = false;
+  for (const char* line : {"0 1.0 0.1 5\n", "4294967297 1.0 0.1 5\n", "2 ALA N 2 ALA H 5.5 1.0 1.0 4294967297\n"}) {
+    rdc(line, 0);
+    EXPECT_TRUE(haverr()) << line;
+    EXPECT_EQ(q::nrdc, 2);
+    EXPECT_EQ(q::nrten, 1);
+    tovrakdata::erflag = false;
+  }
   rdc("2 ALA N 2 ALA H 5.5 1.0 1.0 3\n", 0);
   EXPECT_TRUE(haverr());
   EXPECT_EQ(q::nrdc, 2);
@@ -314,6 +317,11 @@ TEST_F(RestraintFiles, PcsTensorsAndShifts) {
   EXPECT_EQ(q::pcssca(4), 1.0);
   EXPECT_EQ(q::ipcsa(1), atom(2, "H"));
   EXPECT_NE(screen().find("No metal center for sample number 2."), std::string::npos) << screen();
+  // A sample number beyond the store's integers is no sample 2.
+  pcs("4 ALA H 0.1 0.1 1.0 4294967298\n");
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(q::npcs, 4);
+  tovrakdata::erflag = false;
 }
 
 // --- Writers --------------------------------------------------------------------

@@ -96,16 +96,24 @@ TEST_F(XplorReader, ReadErrorsLeaveTheStoresAlone) {
       // upper limits of 0 and below (2.0 - 2.0, 2.0 - 3.0)
       "assign (resid 2 and name HA) (resid 3 and name H) 2.0 1.0 -2.0\n",
       "assign (resid 2 and name HA) (resid 3 and name H) 2.0 1.0 -3.0\n",
+      // Statements the file ends in: a selection not closed (it took the
+      // statements after it along), values missing.
+      "assign (resid 2 and name HA (resid 3 and name H) 3 1 0\nassign (resid 3 and name HA) (resid 4 and name H) 3 1 0\n",
+      "assign (resid 2 and name HA) (resid 3 and name H) 3 1\n",
+      "assign (resid 2 and name HA)\n (resid 3 and name H)\n",
   };
+  int incomplete = 0;
   for (const std::string& c : cases) {
     read("assign (resid 1 and name HA2) (resid 2 and name H) 2.0 1.0 1.0\n" + c);
     EXPECT_TRUE(haverr()) << c;
     EXPECT_EQ(count("Cannot read line 2:"), 1) << c << screen();
+    incomplete += count("Statement not complete at the end of the file.");
     tovrakdata::erflag = false;
     ASSERT_EQ(q::ndco, 2) << c;
     EXPECT_DOUBLE_EQ(q::dco(1), 5.0) << c;
     EXPECT_DOUBLE_EQ(q::dco(2), -4.0) << c;
   }
+  EXPECT_EQ(incomplete, 3);
   // OR without a restraint before it.
   read("or (resid 2 and name HA) (resid 3 and name H)\n");
   EXPECT_EQ(count("Cannot read line 1:"), 1) << screen();

@@ -1,11 +1,14 @@
 // Rewriting actions of the distances command on hand-built restraints:
 // unique keeps the tighter of two duplicates (the later of two equal ones)
 // and only drops a restraint with a negative weight of its own, correct
-// adds the pseudo-atom corrections to upper limits only.
+// adds the pseudo-atom corrections to upper limits only, combine leaves
+// lower limits alone, set refuses the distance variables without
+// structures.
 #include "restraints/distances_make.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
+#include "restraints/distance_combine.h"
+#include "restraints/distances_command.h"
 #include "data/pointers.h"
 
 namespace quarn {
@@ -97,6 +102,52 @@ TEST_F(DistancesMake, CorrectAddsToUpperLimits) {
   EXPECT_EQ(bounds_and_weights(),
             (std::vector<std::pair<double, double>>{{5.0, 1.0}, {-2.0, 1.0}, {3.0, 1.0}}));
   EXPECT_EQ(lines_.back(), "    Pseudo atom corrections added to 1 upper limit.");
+}
+
+TEST_F(DistancesMake, SetBoundByDistanceNeedsStructures) {
+  set({{4.0, {{1, 2}}}, {3.0, {{3, 4}, {5, 6}}}});
+  const int nsstr = q::nsstr;
+  q::nsstr = 0;
+  const auto distances = [](std::initializer_list<const char*> words) {
+    Array<Str<1000>> p(1, 4);
+    int n = 0;
+    for (const char* w : words) p(++n) = w;
+    discon(p, n);
+  };
+  for (const char* expression : {"bound=distance+1", "bound=max(bound,distmax)"}) {
+    distances({"set", expression});
+    EXPECT_TRUE(haverr()) << expression;
+    EXPECT_EQ(lines_.back(), "*** ERROR: No structures selected.");
+    tovrakdata::erflag = false;
+    EXPECT_EQ(bounds_and_weights(), (std::vector<std::pair<double, double>>{{4.0, 1.0}, {3.0, 1.0}}));
+    EXPECT_EQ(q::indco(3), -1);
+  }
+  // The bound alone needs none (the further pair, given a bound, becomes a
+  // restraint of its own).
+  distances({"set", "bound=bound+1"});
+  EXPECT_FALSE(haverr());
+  EXPECT_EQ(bounds_and_weights(), (std::vector<std::pair<double, double>>{{5.0, 1.0}, {4.0, 1.0}, {1.0, 1.0}}));
+  q::nsstr = nsstr;
+}
+
+TEST_F(DistancesMake, CombineLeavesLowerLimits) {
+  // Two upper limits and, between them, a lower limit: only the upper limits
+  // are combined (dsum of 3 and 4 A); the lower limit stays as it was.
+  set({{3.0, {{1, 2}}}, {-1.8, {{3, 4}}}, {4.0, {{5, 6}}}});
+  Array<bool> flags(1, q::ndco);
+  flags.fill(true);
+  combin(flags, 1, 2, 2, false, 0.0, 1.0e10, -1.0);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(lines_.back(), "    2 restraints: 0 unchanged, 2 combined, 0 deleted.");
+  ASSERT_EQ(q::ndco, 3);
+  EXPECT_DOUBLE_EQ(q::dco(1), -1.8);
+  EXPECT_EQ(q::indco(1), 1);
+  EXPECT_EQ(std::pair(q::idcoa(1, 1), q::idcoa(2, 1)), std::pair(3, 4));
+  EXPECT_NEAR(q::dco(2), 2.9192079052599196, 1e-12);
+  EXPECT_EQ(q::indco(2), 2);
+  std::vector<std::pair<int, int>> pairs{{q::idcoa(1, 2), q::idcoa(2, 2)}, {q::idcoa(1, 3), q::idcoa(2, 3)}};
+  std::sort(pairs.begin(), pairs.end());
+  EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{1, 2}, {5, 6}}));
 }
 
 }  // namespace
