@@ -64,6 +64,30 @@ def position(atom):
                      for k, c in enumerate(atom.pos.tolist())])
 
 
+def compare_fits(st, t, rs, table, label, failures):
+    """The independent fit of tensor t's couplings rs in every model of st,
+    held against quarn's report rows (table); a row missing or a figure
+    apart is added to failures, prefixed by label. The fits are returned."""
+    mine = []
+    for k, model in enumerate(st, 1):
+        res = {r.seqid.num: r for ch in model for r in ch}
+        vec = []
+        for r1, a1, r2, a2, _ in rs:
+            p = position(res[r2].find_atom(a2, "*")) - position(res[r1].find_atom(a1, "*"))
+            vec.append(p / np.linalg.norm(p))
+        mine.append(fit(vec, np.array([r[4] for r in rs])))
+        got = table.get(t, {}).get(k)
+        if got is None:
+            failures.append("%stensor %d, conformer %d: no report row" % (label, t, k))
+            continue
+        m, rho, c, q = mine[-1]
+        for name, a, b, tol in zip(("magnitude", "rhombicity", "correlation", "Q%"), got,
+                                   (m, rho, c, 100 * q), (1e-3, 1e-3, 1e-3, 0.1)):
+            if abs(a - b) > tol:
+                failures.append("%stensor %d, conformer %d: %s %.4f, numpy %.4f" % (label, t, k, name, a, b))
+    return mine
+
+
 def results(text, tag):
     m = re.search(tag + r" (.*)", text)
     return [float(x) for x in m.group(1).split()] if m else None
@@ -109,23 +133,7 @@ def main(argv):
         if sorted(len(v) for v in restraints.values()) != [36, 37]:
             failures.append("RDC lists of %s couplings" % [len(v) for v in restraints.values()])
         for t, rs in sorted(restraints.items()):
-            mine = []
-            for k, model in enumerate(st, 1):
-                res = {r.seqid.num: r for ch in model for r in ch}
-                vec = []
-                for r1, a1, r2, a2, _ in rs:
-                    p = position(res[r2].find_atom(a2, "*")) - position(res[r1].find_atom(a1, "*"))
-                    vec.append(p / np.linalg.norm(p))
-                mine.append(fit(vec, np.array([r[4] for r in rs])))
-                got = table.get(t, {}).get(k)
-                if got is None:
-                    failures.append("tensor %d, conformer %d: no report row" % (t, k))
-                    continue
-                m, rho, c, q = mine[-1]
-                for name, a, b, tol in zip(("magnitude", "rhombicity", "correlation", "Q%"), got,
-                                           (m, rho, c, 100 * q), (1e-3, 1e-3, 1e-3, 0.1)):
-                    if abs(a - b) > tol:
-                        failures.append("tensor %d, conformer %d: %s %.4f, numpy %.4f" % (t, k, name, a, b))
+            mine = compare_fits(st, t, rs, table, "", failures)
             mean = np.mean(np.array(mine), axis=0)
             print("list %d: Q %.1f %%, magnitude %.3f Hz, rhombicity %.3f (NEF: %.3f Hz, %.3f)"
                   % (t, 100 * mean[3], mean[0], mean[1], *NEF_TENSORS[t]))
@@ -187,24 +195,7 @@ def main(argv):
             st = []
             failures.append("no attached reference bundle written")
         for t, rs in sorted(restraints.items()):
-            mine = []
-            for k, model in enumerate(st, 1):
-                res = {r.seqid.num: r for ch in model for r in ch}
-                vec = []
-                for r1, a1, r2, a2, _ in rs:
-                    p = position(res[r2].find_atom(a2, "*")) - position(res[r1].find_atom(a1, "*"))
-                    vec.append(p / np.linalg.norm(p))
-                mine.append(fit(vec, np.array([r[4] for r in rs])))
-                got = table.get(t, {}).get(k)
-                if got is None:
-                    failures.append("reference, tensor %d, conformer %d: no report row" % (t, k))
-                    continue
-                m, rho, c, q = mine[-1]
-                for name, a, b, tol in zip(("magnitude", "rhombicity", "correlation", "Q%"), got,
-                                           (m, rho, c, 100 * q), (1e-3, 1e-3, 1e-3, 0.1)):
-                    if abs(a - b) > tol:
-                        failures.append("reference, tensor %d, conformer %d: %s %.4f, numpy %.4f"
-                                        % (t, k, name, a, b))
+            mine = compare_fits(st, t, rs, table, "reference, ", failures)
             if mine:
                 mean = np.mean(np.array(mine), axis=0)
                 print("reference bundle, list %d: Q %.1f %%, magnitude %.3f Hz, rhombicity %.3f"
