@@ -1369,6 +1369,18 @@ def measure_large(quarn, probe, ns, cpu_limit, env, keep_dir, rng):
 # build's own e2e run covers them) and commands outside the folder.
 MPI_SLOW = re.compile(r"\b(anneal|calc|md|minimize|grid|system|shell|sh|cd|sleep|assign|assigncs|enoe)\b")
 MPI_ERRORS = re.compile(r"MPI_ERR|MPI Error|mpirun noticed|MPI_ABORT|PMIX ERROR|ORTE_ERROR")
+# The runtime's notice at the end of a run that a fatal stop ended on
+# purpose (every process taken down with status 1): run_case.sh removes it
+# from the e2e transcripts in the same way.
+ABORT_NOTICE = re.compile(r"-{20,}\n(Primary job|mpirun detected|MPI_ABORT was invoked).*\Z", re.S)
+
+
+def mpi_errors(text):
+    """The first MPI error in a run's output, the notice of a fatal stop
+    left out; None when there is none."""
+    if FATAL.search(text):
+        text = ABORT_NOTICE.sub("", text)
+    return MPI_ERRORS.search(text)
 
 
 # Lines of a pass of the parallel-loop probes, and the ways a pass may end
@@ -1521,8 +1533,8 @@ def run_mpi_case(quarn, seeds, seed, number, cpu_limit, keep, show):
                 print(f"==== mpi case {number} np {np} from {src}\n{stdin.decode('latin-1')}----\n{text}", flush=True)
             if hung:
                 found, what = "hang", hung
-            elif MPI_ERRORS.search(text):
-                found, what = "mpi", f"{np} processes: " + MPI_ERRORS.search(text).group(0)
+            elif mpi_errors(text):
+                found, what = "mpi", f"{np} processes: " + mpi_errors(text).group(0)
             elif rc < 0 or rc >= 128:
                 found, what = "crash", f"exit status {rc} under {np} process(es)"
             elif expected is None:
