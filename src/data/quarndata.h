@@ -28,7 +28,9 @@
 #pragma once
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "support/fixed_text.h"
@@ -128,6 +130,32 @@ inline std::vector<bool> placed_in_selected_structures() {
   }
   return placed;
 }
+
+// Entry numbers for atoms that get a new entry in shift list 1: atom a
+// takes its own number, or one above the largest in use when another atom
+// holds that one. The numbers in use are kept in a set, so that numbering
+// many atoms does not scan the list for each.
+class NewShiftEntries {
+ public:
+  NewShiftEntries() {
+    for (int b = 1; b <= na; ++b)
+      if (iprot(b, 1) > 0) {
+        used_.insert(iprot(b, 1));
+        largest_ = std::max(largest_, iprot(b, 1));
+      }
+  }
+  // The number for atom a, counted in use from now on.
+  int give(int a) {
+    const int e = used_.count(a) != 0 ? largest_ + 1 : a;
+    used_.insert(e);
+    largest_ = std::max(largest_, e);
+    return e;
+  }
+
+ private:
+  std::unordered_set<int> used_;
+  int largest_ = 0;
+};
 
 // Sets the counts of every kind that the full data reset empties to 0:
 // restraints of all kinds and their tensors, peak entries, peak lists and

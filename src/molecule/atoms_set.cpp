@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
-#include <unordered_set>
 
 #include "calc/inertia.h"
 #include "data/peak_store.h"
@@ -106,22 +105,10 @@ void remove_shifts(const SetCall& s) {
 
 // Atoms of list 1 without a proton number get one: their own atom number,
 // or one more than the largest number when that one is taken.
-// The numbers in use are kept in a set as the pass gives new ones (a scan
-// of all atoms per atom made the action quadratic in the atom count).
 void number_protons(const SetCall& s) {
-  std::unordered_set<int> taken;
-  int largest = 0;
-  for (int j = 1; j <= q::na; ++j) {
-    taken.insert(q::iprot(j, 1));
-    largest = std::max(largest, q::iprot(j, 1));
-  }
-  for (int k = 1; k <= q::na; ++k) {
-    if (!s.sel(k) || q::iprot(k, 1) >= 1) continue;
-    const int n = taken.count(k) != 0 ? largest + 1 : k;
-    q::iprot(k, 1) = n;
-    taken.insert(n);
-    largest = std::max(largest, n);
-  }
+  q::NewShiftEntries entries;
+  for (int k = 1; k <= q::na; ++k)
+    if (s.sel(k) && q::iprot(k, 1) < 1) q::iprot(k, 1) = entries.give(k);
 }
 
 // Residues of the molecule with at least one selected atom.

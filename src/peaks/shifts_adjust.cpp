@@ -186,8 +186,7 @@ void shifts_randomcoil(const Array<bool>& selection) {
   const bool add = option("add");
   Array<bool> sel = selection;
   if (add) add_targets(sel);
-  int maxentry = 0;
-  for (int a = 1; a <= q::na; ++a) maxentry = std::max(maxentry, q::iprot(a, 1));
+  q::NewShiftEntries entries;
   int n = 0;
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a) || (q::iprot(a, 1) > 0) == add) continue;
@@ -203,12 +202,7 @@ void shifts_randomcoil(const Array<bool>& selection) {
     const double lo = q::cstab(3, k, type), hi = q::cstab(4, k, type);
     const double centre = maximum ? 0.5 * (lo + hi) : mean;
     const double width = maximum ? 0.5 * (hi - lo) : sd;
-    if (add) {
-      bool taken = false;
-      for (int b = 1; b <= q::na && !taken; ++b) taken = q::iprot(b, 1) == a;
-      q::iprot(a, 1) = taken ? maxentry + 1 : a;
-      maxentry = std::max(maxentry, q::iprot(a, 1));
-    }
+    if (add) q::iprot(a, 1) = entries.give(a);
     q::shift(a, 1) = centre;
     q::dshift(a, 1) = (spread > 0.0 ? spread : width) * gamma;
     ++n;

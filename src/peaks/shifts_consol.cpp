@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -339,19 +338,8 @@ void report(const Work& w, const Array<bool>& sel, int ambiguity, int near) {
 // or one above the largest of list 1 when another atom holds that number.
 void number_new_entries(const std::vector<int>& atoms) {
   if (atoms.empty()) return;
-  std::unordered_set<int> used;
-  int largest = 0;
-  for (int b = 1; b <= q::na; ++b)
-    if (q::iprot(b, 1) > 0) {
-      used.insert(q::iprot(b, 1));
-      largest = std::max(largest, q::iprot(b, 1));
-    }
-  for (const int s : atoms) {
-    const int e = used.count(s) != 0 ? largest + 1 : s;
-    q::iprot(s, 1) = e;
-    used.insert(e);
-    largest = std::max(largest, e);
-  }
+  q::NewShiftEntries entries;
+  for (const int s : atoms) q::iprot(s, 1) = entries.give(s);
 }
 
 }  // namespace
