@@ -39,9 +39,6 @@ std::array<double, 3> direction(int a, int b) {
 // permutation.
 std::array<double, 3> bond(int i) { return direction(q::ias(q::irdca(1, i)), q::ias(q::irdca(2, i))); }
 
-// Both atoms of restraint i are placed in the current structure, so that
-// its bond vector has a direction.
-bool placed(int i) { return !undefined_atom(q::ias(q::irdca(1, i))) && !undefined_atom(q::ias(q::irdca(2, i))); }
 
 // True when all four atoms of RDC tensor t lack coordinates.
 bool tensor_without_coordinates(int t) {
@@ -66,7 +63,7 @@ void tensor_couplings(Array<double>& d) {
       for (int l = 1; l <= 3; ++l) c[k - 1] += v[l - 1] * q::rtene(l, k, t);
       q::rdcf(k, i) = c[k - 1];
     }
-    if (t < 1 || t > q::nrten || !placed(i)) {
+    if (t < 1 || t > q::nrten || !rdc_placed(i)) {
       d(i) = kNoValue;
       continue;
     }
@@ -78,6 +75,8 @@ void tensor_couplings(Array<double>& d) {
 }  // namespace
 
 bool undefined_atom(int a) { return a <= 0 || !q::atom_defined(a); }
+
+bool rdc_placed(int i) { return !undefined_atom(q::ias(q::irdca(1, i))) && !undefined_atom(q::ias(q::irdca(2, i))); }
 
 void rdcval(Array<double>& values) {
   const int n = q::nrdc;
@@ -114,7 +113,7 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
   for (int t = 1; t <= q::nrten; ++t) {
     int n = 0;
     for (int i = 1; i <= q::nrdc; ++i)
-      if (q::irdct(i) == t && q::rdcsel(i) && placed(i)) ++n;
+      if (q::irdct(i) == t && q::rdcsel(i) && rdc_placed(i)) ++n;
     if (n == 0) continue;
     // Fewer than five rows are padded with zero rows, which leave the
     // least-squares solution as it is.
@@ -128,7 +127,7 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
     }
     int m = 0;
     for (int i = 1; i <= q::nrdc; ++i) {
-      if (q::irdct(i) != t || !q::rdcsel(i) || !placed(i)) continue;
+      if (q::irdct(i) != t || !q::rdcsel(i) || !rdc_placed(i)) continue;
       member(++m) = i;
       b(m) = q::rdc(i) / q::rdcsca(i);
       const auto e = bond(i);

@@ -36,4 +36,8 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values);
 // structure.
 bool undefined_atom(int a);
 
+// Both atoms of RDC restraint i are placed in the current structure, so
+// that its bond vector has a direction.
+bool rdc_placed(int i);
+
 }  // namespace quarn

@@ -99,9 +99,7 @@ bool judge(Table& tab, int t, int j, const Array<double>& values) {
 // structure, so that the fit found axes for it there.
 bool fitted(int t) {
   for (int i = 1; i <= q::nrdc; ++i)
-    if (q::irdct(i) == t && q::rdcsel(i) && !undefined_atom(q::ias(q::irdca(1, i))) &&
-        !undefined_atom(q::ias(q::irdca(2, i))))
-      return true;
+    if (q::irdct(i) == t && q::rdcsel(i) && rdc_placed(i)) return true;
   return false;
 }
 
