@@ -143,6 +143,11 @@ void add_targets(Array<bool>& sel) {
   const int na = q::na;
   Array<bool> covered;
   shifts_covered(covered);
+  // The atoms of each pseudo atom, found once (a scan of all atoms for
+  // each pseudo atom made the action quadratic in the atom count).
+  std::vector<std::vector<int>> members(static_cast<std::size_t>(na) + 1);
+  for (int b = 1; b <= na; ++b)
+    if (q::iaq(b) > 0 && q::iaq(b) <= na) members[static_cast<std::size_t>(q::iaq(b))].push_back(b);
   // From the last atom down: a pseudo atom over further pseudo atoms (QR
   // over QD and QE, QQH over QH1 and QH2) comes after them and hands them
   // on before they are looked at, so that their own protons get shifts.
@@ -160,8 +165,7 @@ void add_targets(Array<bool>& sel) {
     if (m == 3 && nh == 3) continue;
     if (m == 2 && h > 0 && q::iael(h) == 6 && !bound) continue;
     covered(a) = true;
-    for (int b = 1; b <= na; ++b)
-      if (q::iaq(b) == a) covered(b) = false;
+    for (const int b : members[static_cast<std::size_t>(a)]) covered(b) = false;
   }
   for (int a = 1; a <= na; ++a)
     if (q::iael(a) > 1) covered(a) = true;
