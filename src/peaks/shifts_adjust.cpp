@@ -11,6 +11,7 @@
 #include "interpreter/options.h"
 #include "peaks/shifts_actions.h"
 #include "peaks/shifts_command.h"
+#include "support/interrupt.h"
 
 namespace quarn {
 
@@ -113,6 +114,9 @@ void shifts_offset(const Array<bool>& sel) {
   for (long i = 0;; ++i) {
     const double x = static_cast<double>(i) * step;
     if (x > width) break;
+    // A fine step over a wide range takes long: Ctrl-C stops the search,
+    // and nothing is applied.
+    if ((i & 1023) == 0 && interrupt::pending()) return;
     for (const double c : {-x, x}) {
       const double s = score(c);
       if (s > best) {
