@@ -52,7 +52,10 @@ void distance_calculate_action(Params& params, int& nparam) {
   double dlo = 0.0, dhi = 0.0;
   rrange("distance", dlo, dhi);
   Array<double> d(1, std::max(q::nsstr, 1));
-  int listed = 0;
+  // A pair has a distance only where the selected structures place both
+  // atoms (a bundle read without its protons has none for them).
+  const std::vector<bool> placed = q::placed_in_selected_structures();
+  int listed = 0, unplaced = 0;
   for (int i = 1; i <= q::na; ++i) {
     if (!first(i)) continue;
     for (int j = 1; j <= q::na; ++j) {
@@ -64,6 +67,10 @@ void distance_calculate_action(Params& params, int& nparam) {
       if (q::nsstr < 1) {
         ++listed;
         putlin(2, pair());
+        continue;
+      }
+      if (!placed[static_cast<std::size_t>(i)] || !placed[static_cast<std::size_t>(j)]) {
+        ++unplaced;
         continue;
       }
       double mean = 0.0, sd = 0.0, lo = 0.0, hi = 0.0;
@@ -81,6 +88,8 @@ void distance_calculate_action(Params& params, int& nparam) {
                     " ..." + realf(hi, 7, 2) + ")" + intn(inside, 4) + "  " + strp(marks));
     }
   }
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, "atom pair") + " not listed: atoms without coordinates in the selected structures.");
   putlin(2, plural(listed, "distance") + " listed.");
 }
 
