@@ -248,6 +248,11 @@ void unique(Params& params, int& nparam) {
   std::vector<int> class_of(static_cast<std::size_t>(std::max(n, 0)) + 1, -1);
   for (std::size_t c = 0; c < classes.size(); ++c)
     for (const int e : classes[c]) class_of[static_cast<std::size_t>(e)] = static_cast<int>(c);
+  // Removed peaks are marked here, not by their peak numbers, so that a
+  // peak numbered -1 stays; their lines show a removed peak's number as -1.
+  Array<bool> marked(1, std::max(n, 1));
+  marked.fill(false);
+  auto number = [&marked](int e) { return marked(e) ? -1 : q::npk(e); };
   for (int v = 1; v < n; ++v) {
     if (!flags(v) || q::inpk(v) < 1 || !fully_assigned(v)) continue;
     int m = q::vol(v) > 0.0 ? 1 : 0;
@@ -256,8 +261,8 @@ void unique(Params& params, int& nparam) {
     const std::vector<int>& members = classes[static_cast<std::size_t>(c)];
     for (auto it = std::upper_bound(members.begin(), members.end(), v); it != members.end(); ++it) {
       const int w = *it;
-      write_equivalent(q::npk(v), q::npk(w));
-      q::npk(w) = -1;
+      write_equivalent(number(v), number(w));
+      marked(w) = true;
       if (average) {
         if (q::vol(w) > 0.0) {
           q::vol(v) += q::vol(w);
@@ -270,8 +275,6 @@ void unique(Params& params, int& nparam) {
     if (average && m >= 2) q::vol(v) /= m;
   }
   std::fflush(stdout);
-  Array<bool> marked(1, std::max(n, 1));
-  for (int e = 1; e <= n; ++e) marked(e) = q::npk(e) == -1;
   const int d = drop_marked_peaks(marked);
   putlin(2, plural(d, "duplicate peak") + " eliminated.");
 }
