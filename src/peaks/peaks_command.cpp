@@ -315,6 +315,22 @@ void renumber(Params& params, int& nparam) {
   Array<bool> flags(1, std::max(q::npeaks, 1));
   getsel("selection", 3, flags);
   if (haverr()) return;
+  // A new number that an entry left alone holds in the same list would
+  // join the two peaks at the next rebuild of the pointers: refused, with
+  // nothing changed.
+  std::vector<std::pair<int, int>> kept;  // list, number
+  for (int e = 1; e <= q::npeaks; ++e)
+    if (!flags(e)) kept.emplace_back(q::ipkl(e), q::npk(e));
+  std::sort(kept.begin(), kept.end());
+  int next = number;
+  for (int e = 1; e <= q::npeaks; ++e) {
+    if (!flags(e)) continue;
+    const std::pair<int, int> key(q::ipkl(e), next++);
+    if (std::binary_search(kept.begin(), kept.end(), key)) {
+      errmsg("Peak number " + intp(key.second) + " given to two peaks of peak list " + intp(key.first) + ".");
+      return;
+    }
+  }
   int c = 0;
   for (int e = 1; e <= q::npeaks; ++e) {
     if (!flags(e)) continue;
