@@ -93,9 +93,7 @@ void pikcal(double weight, bool append, bool simple, const Array<bool>& flags) {
       alodco(old, 0);
       return;
     }
-    // With simple, a peak without an upper limit (the marker 1.0E10) has
-    // none to give, as one with a limit of 0 or below.
-    if (e <= 0.0 || (simple && e >= q::no_upper_limit)) continue;
+    if (e <= 0.0) continue;
     const int first = c + 1;
     for (int k = i; k < i + q::inpk(i); ++k) {
       int a = q::ipa(1, k), b = q::ipa(2, k);
