@@ -171,6 +171,11 @@ void peakmul(int low, int high, bool color) {
   std::vector<int> members;
   const bool report = inflev() >= 4;
   PositionIndex index(n);
+  // Entries to delete are marked here, not by their peak numbers, so that
+  // a peak numbered below 0 stays; the report shows a marked entry's
+  // number as -1.
+  std::vector<char> gone(static_cast<std::size_t>(n) + 1, 0);
+  auto number = [&](int j) { return gone[static_cast<std::size_t>(j)] ? -1 : q::npk(j); };
   for (int i = 1; i <= n; ++i) {
     if (group(i) != i) continue;
     index.members(i, members);
@@ -181,21 +186,21 @@ void peakmul(int low, int high, bool color) {
       std::string text;
       for (std::size_t k = 1; k < members.size(); ++k) {
         const int j = members[k];
-        text += " = " + intstr(q::npk(j)) + " (" + std::string(trimr(q::pklnam(q::ipkl(j)).str())) +
+        text += " = " + intstr(number(j)) + " (" + std::string(trimr(q::pklnam(q::ipkl(j)).str())) +
                 ")";
       }
       text += drop ? " DELETED" : " KEPT";
       if (text.size() > kReportLength) text.resize(kReportLength);
-      putlin(4, "Peak " + intp(q::npk(i)) + " (" + strp(q::pklnam(q::ipkl(i)).str()) + ")" +
+      putlin(4, "Peak " + intp(number(i)) + " (" + strp(q::pklnam(q::ipkl(i)).str()) + ")" +
                     strp(text));
     }
     if (color) q::icolor(i) = c;
-    for (std::size_t k = 1; k < members.size(); ++k) q::npk(members[k]) = -1;
-    if (drop) q::npk(members.front()) = -1;
+    for (std::size_t k = 1; k < members.size(); ++k) gone[static_cast<std::size_t>(members[k])] = 1;
+    if (drop) gone[static_cast<std::size_t>(members.front())] = 1;
   }
   int kept = 0;
   for (int j = 1; j <= n; ++j)
-    if (q::npk(j) >= 0) coppik(j, ++kept);
+    if (!gone[static_cast<std::size_t>(j)]) coppik(j, ++kept);
   alopik(kept, 0);
   putlin(2, plural(n - kept, "peak") + " deleted.");
   q::npeaks = kept;

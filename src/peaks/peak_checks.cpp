@@ -187,9 +187,20 @@ void pikdis(const Array<bool>& flags) {
     errmsg("No structures selected.");
     return;
   }
-  int m = 0;
+  // A peak with an atom that some selected structure lacks has no
+  // distance there: it is left out, not listed with the distance 0.
+  const std::vector<bool> placed = q::placed_in_selected_structures();
+  int m = 0, unplaced = 0;
   for (int h = 1; h <= q::npeaks; ++h) {
     if (q::inpk(h) < 1 || !flags(h) || q::ipa(1, h) < 1 || q::ipa(2, h) < 1) continue;
+    bool all_placed = true;
+    for (int e = h; e < h + q::inpk(h) && all_placed; ++e)
+      for (const int a : {q::ipa(1, e), q::ipa(2, e)})
+        if (a >= 1 && !placed[static_cast<std::size_t>(a)]) all_placed = false;
+    if (!all_placed) {
+      ++unplaced;
+      continue;
+    }
     double sum = 0.0, sum2 = 0.0, dmin = 0.0, dmax = 0.0;
     for (int k = 1; k <= ns; ++k) {
       const int s = q::isstr(k);
@@ -217,6 +228,8 @@ void pikdis(const Array<bool>& flags) {
     }
     ++m;
   }
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, "peak") + " not listed: atoms without coordinates in the selected structures.");
   putlin(2, plural(m, "distance") + " listed.");
 }
 

@@ -40,6 +40,12 @@ struct OutRow {
 }  // namespace
 
 void peaks_consol(std::string_view mode, double cutoff) {
+  // The new list copies the attributes of the last one: without a list
+  // there is nothing to consolidate and none to copy.
+  if (q::npkl < 1) {
+    errmsg("No peak list has been read.");
+    return;
+  }
   const int lists = q::npkl;
   const int nd = lists >= 1 ? q::ndim(1) : 0;
   const int nmin = static_cast<int>(lists * cutoff);

@@ -104,13 +104,15 @@ Creation start(int spectrum, std::span<const int> elements, std::span<const int>
   return c;
 }
 
-// Drops the rows made and the new list.
+// Drops the rows made and the new list. Without an earlier list the
+// per-list arrays keep their one column, which holds the shift list and
+// the calibration factors of list 1 as they were before.
 void withdraw(const Creation& c) {
   alopik(c.old_peaks, kReserve);
   q::npeaks = c.old_peaks;
   if (q::npkl != c.old_lists) {
     q::npkl = c.old_lists;
-    alopkl();
+    if (c.old_lists >= 1) alopkl();
   }
 }
 
@@ -151,6 +153,11 @@ void makpik(double dmin, double dmax, int nstr, int spectrum, std::span<const in
     return;
   }
   Creation c = start(spectrum, elements, permutation, additional);
+  // A pair has a distance only where all its atoms are placed, and none
+  // when its expansion names one atom twice (an atom and a pseudo atom
+  // that stands for it).
+  const std::vector<bool> placed = q::placed_in_selected_structures();
+  int unplaced = 0;  // pairs left out for atoms without coordinates
   std::vector<int> first, second;
   for (int a = 1; a <= q::na; ++a) {
     if (c.eligible(a, 1)) first.push_back(a);
@@ -163,6 +170,13 @@ void makpik(double dmin, double dmax, int nstr, int spectrum, std::span<const in
       if (a2 == a1 || (c.ndim >= 3 && c.partner(a2, 3) == 0)) continue;
       int n = 0;
       expand(a1, a2, pairs, n);
+      bool measurable = n >= 1, all_placed = true;
+      for (int k = 1; k <= n && measurable; ++k) {
+        all_placed = placed[static_cast<std::size_t>(pairs(1, k))] && placed[static_cast<std::size_t>(pairs(2, k))];
+        measurable = pairs(1, k) != pairs(2, k) && all_placed;
+      }
+      if (!all_placed) ++unplaced;
+      if (!measurable) continue;
       int count = 0;
       double sum = 0.0;
       for (int t = 1; t <= q::nsstr; ++t) {
@@ -183,6 +197,8 @@ void makpik(double dmin, double dmax, int nstr, int spectrum, std::span<const in
       }
     }
   }
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, "atom pair") + " left out: atoms without coordinates in the selected structures.");
   q::npeaks += c.rows;
   created = c.rows;
   finish(c);

@@ -10,7 +10,9 @@
 namespace quarn {
 
 // Peaks of every ordered pair of atoms with shifts whose r^-6 summed
-// distance lies in dmin..dmax in at least nstr selected structures.
+// distance lies in dmin..dmax in at least nstr selected structures. A pair
+// with an atom that a selected structure does not place, or whose
+// expansion names one atom twice, has no distance and gives no peak.
 // created: the number of rows made.
 void makpik(double dmin, double dmax, int nstr, int spectrum, std::span<const int> elements,
             std::span<const int> permutation, bool additional, int& created);

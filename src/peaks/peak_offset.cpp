@@ -2,6 +2,8 @@
 #include "peaks/peak_offset.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "data/quarndata.h"
@@ -209,6 +211,15 @@ void ovlypl(std::string_view peaks, std::string_view optimization, double& grids
     }
     tempppm.deallocate();
   } else if (type == "gridsearch") {
+    // Both stages count their points in one 32-bit counter: a coarse grid
+    // of more points would overflow it (and not end in any useful time).
+    const double points = std::pow(4.0 * gridsize + 1.0, numdim) + std::pow(9.0, numdim);
+    if (!(points <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
+      errmsg("Grid size " + realp(gridsize, 1) + " too large: more than " +
+             intp(std::numeric_limits<std::int32_t>::max()) + " grid points.");
+      dealloc();
+      return;
+    }
     int count = 0;
     gridsearch(maxmatch, gridsize, finalppmchange, count);
     numpoints = count;

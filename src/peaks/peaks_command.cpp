@@ -248,6 +248,11 @@ void unique(Params& params, int& nparam) {
   std::vector<int> class_of(static_cast<std::size_t>(std::max(n, 0)) + 1, -1);
   for (std::size_t c = 0; c < classes.size(); ++c)
     for (const int e : classes[c]) class_of[static_cast<std::size_t>(e)] = static_cast<int>(c);
+  // Removed peaks are marked here, not by their peak numbers, so that a
+  // peak numbered -1 stays; their lines show a removed peak's number as -1.
+  Array<bool> marked(1, std::max(n, 1));
+  marked.fill(false);
+  auto number = [&marked](int e) { return marked(e) ? -1 : q::npk(e); };
   for (int v = 1; v < n; ++v) {
     if (!flags(v) || q::inpk(v) < 1 || !fully_assigned(v)) continue;
     int m = q::vol(v) > 0.0 ? 1 : 0;
@@ -256,8 +261,8 @@ void unique(Params& params, int& nparam) {
     const std::vector<int>& members = classes[static_cast<std::size_t>(c)];
     for (auto it = std::upper_bound(members.begin(), members.end(), v); it != members.end(); ++it) {
       const int w = *it;
-      write_equivalent(q::npk(v), q::npk(w));
-      q::npk(w) = -1;
+      write_equivalent(number(v), number(w));
+      marked(w) = true;
       if (average) {
         if (q::vol(w) > 0.0) {
           q::vol(v) += q::vol(w);
@@ -270,8 +275,6 @@ void unique(Params& params, int& nparam) {
     if (average && m >= 2) q::vol(v) /= m;
   }
   std::fflush(stdout);
-  Array<bool> marked(1, std::max(n, 1));
-  for (int e = 1; e <= n; ++e) marked(e) = q::npk(e) == -1;
   const int d = drop_marked_peaks(marked);
   putlin(2, plural(d, "duplicate peak") + " eliminated.");
 }
@@ -312,6 +315,22 @@ void renumber(Params& params, int& nparam) {
   Array<bool> flags(1, std::max(q::npeaks, 1));
   getsel("selection", 3, flags);
   if (haverr()) return;
+  // A new number that an entry left alone holds in the same list would
+  // join the two peaks at the next rebuild of the pointers: refused, with
+  // nothing changed.
+  std::vector<std::pair<int, int>> kept;  // list, number
+  for (int e = 1; e <= q::npeaks; ++e)
+    if (!flags(e)) kept.emplace_back(q::ipkl(e), q::npk(e));
+  std::sort(kept.begin(), kept.end());
+  int next = number;
+  for (int e = 1; e <= q::npeaks; ++e) {
+    if (!flags(e)) continue;
+    const std::pair<int, int> key(q::ipkl(e), next++);
+    if (std::binary_search(kept.begin(), kept.end(), key)) {
+      errmsg("Peak number " + intp(key.second) + " given to two peaks of peak list " + intp(key.first) + ".");
+      return;
+    }
+  }
   int c = 0;
   for (int e = 1; e <= q::npeaks; ++e) {
     if (!flags(e)) continue;

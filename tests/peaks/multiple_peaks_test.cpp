@@ -107,6 +107,18 @@ TEST_F(MultiplePeaks, ReportColourAndVolumeShare) {
   EXPECT_EQ(q::inpk(1), 1);
 }
 
+TEST_F(MultiplePeaks, NumbersBelowZeroAreKept) {
+  // The deleted entries are marked apart from their numbers: peaks with the
+  // numbers -3, 0 and -1 stay, only the copy of -1 goes.
+  set_peaks({{-3, 1, 8.0}, {0, 1, 7.0}, {-1, 2, 7.5}, {-1, 2, 7.5}});
+  tovrakdata::infos = 4;
+  peakmul(1, 10000000, false);
+  EXPECT_EQ(numbers(), (std::vector<int>{-3, 0, -1}));
+  EXPECT_EQ(lines_, (std::vector<std::string>{"    Peak -3 (listA.peaks) KEPT", "    Peak 0 (listA.peaks) KEPT",
+                                              "    Peak -1 (listB.peaks) = -1 (listB.peaks) KEPT",
+                                              "    1 peak deleted."}));
+}
+
 TEST_F(MultiplePeaks, MixedFormatsAreRefused) {
   set_peaks({{1, 1, 8.0}, {2, 2, 8.0}});
   q::ipspec(2) = 4;

@@ -11,6 +11,7 @@
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
 #include "data/pointers.h"
 
 namespace quarn {
@@ -87,6 +88,60 @@ TEST_F(PeaksCommand, ShortAndLongStringsAgree) {
   ASSERT_EQ(lines_.size(), 2u);
   EXPECT_EQ(lines_[0], "    2 of 6 peaks, 2 of 7 assignments selected.");
   EXPECT_EQ(lines_[1], lines_[0]);
+}
+
+TEST_F(PeaksCommand, RenumberRefusesNumbersOfOtherPeaks) {
+  // A new number that an entry left alone holds in the same list would join
+  // the two peaks at the next pointer rebuild.
+  struct Case {
+    std::string selection;
+    int start;
+    std::string message;
+    std::vector<int> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"numbers=1 list=1 **", 3, "*** ERROR: Peak number 3 given to two peaks of peak list 1.",
+       {1, 2, 2, 3, 1, 4, 5}},
+      {"numbers=4..5 **", 1, "*** ERROR: Peak number 1 given to two peaks of peak list 1.",
+       {1, 2, 2, 3, 1, 4, 5}},
+      {"list=2 **", 3, "    1 peak renumbered.", {1, 2, 2, 3, 3, 4, 5}},
+      {"numbers=2 **", 6, "    2 peaks renumbered.", {1, 6, 7, 3, 1, 4, 5}},
+      {"**", 10, "    7 peaks renumbered.", {10, 11, 12, 13, 14, 15, 16}},
+  };
+  const std::vector<int> original = numbers();
+  for (const Case& c : cases) {
+    for (int e = 1; e <= q::npeaks; ++e) q::npk(e) = original[static_cast<std::size_t>(e - 1)];
+    Array<Str<1000>> args(1, 3);
+    args(1) = "renumber";
+    args(2) = "selection=" + c.selection;
+    args(3) = "start=" + std::to_string(c.start);
+    int n = 3;
+    lines_.clear();
+    tovrakdata::erflag = false;
+    peaks(args, n);
+    ASSERT_EQ(lines_.size(), 1u) << c.selection;
+    EXPECT_EQ(lines_[0], c.message) << c.selection;
+    EXPECT_EQ(numbers(), c.numbers) << c.selection;
+  }
+}
+
+TEST_F(PeaksCommand, UniqueKeepsAPeakNumberedMinusOne) {
+  // Peak -1 of list 1 and peak 1 of list 2 carry (5, 9) and (9, 5): the
+  // second goes, the first stays with the average volume.
+  q::npk(1) = -1;
+  q::ipa(1, 1) = 5, q::ipa(2, 1) = 9, q::vol(1) = 2.0;
+  q::ipa(1, 5) = 9, q::ipa(2, 5) = 5, q::vol(5) = 4.0;
+  Array<Str<1000>> args(1, 2);
+  args(1) = "unique";
+  args(2) = "selection=**";
+  int n = 2;
+  testing::internal::CaptureStdout();
+  peaks(args, n);
+  const std::string equiv = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(equiv, " EQUIV           -1           1\n");
+  EXPECT_EQ(lines_, std::vector<std::string>{"    1 duplicate peak eliminated."});
+  EXPECT_EQ(numbers(), (std::vector<int>{-1, 2, 2, 3, 4, 5}));
+  EXPECT_EQ(q::vol(1), 3.0);
 }
 
 }  // namespace
