@@ -175,8 +175,9 @@ void gsetr(std::string_view name, double value) {
     g::width = value;
     psput(rshr(value) + " setlinewidth");
   } else if (n == "textsize") {
-    // A zero size makes every later text fail in the PostScript.
-    if (!(value > 0.0)) return bad();
+    // A size that the file writes as 0, also as the smaller size of a
+    // superscript, makes every later text fail in the PostScript.
+    if (!(value > 0.0) || rshr(widen(0.8f) * value) == "0") return bad();
     g::tsize = value;
   } else if (n == "marksize") {
     if (!(value > 0.0)) return bad();

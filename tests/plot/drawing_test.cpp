@@ -80,6 +80,8 @@ TEST_F(Drawing, LabelsAndNumberCodes) {
       {2, "@(F)", ""},
       {2, "@(I5)", ""},
       {2, "@(F5.1", ""},
+      {100000, "@(F5.1)", ""},
+      {-5, "x @(E3.1)", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -130,6 +132,18 @@ TEST_F(Drawing, ExponentToMarkUp) {
     expstr(t, n);
     EXPECT_EQ(t, out);
     EXPECT_EQ(n, t == in ? -1 : static_cast<int>(t.size()));
+  }
+}
+
+TEST(LabelNumber, ExponentsOfThreeDigitsKeepTheirValue) {
+  const std::pair<double, const char*> cases[] = {
+      {1500, "1.5 x 10@^3@N"},        {1.0e-300, "10@^-300@N"},
+      {2.5e150, "2.5 x 10@^150@N"},   {-4.0e-120, "-4 x 10@^-120@N"},
+      {1.0e99, "10@^99@N"},
+  };
+  for (const auto& [v, shown] : cases) {
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(labelnumber(v, false), shown);
   }
 }
 

@@ -62,6 +62,7 @@ TEST(GrfWords, Numbers) {
       {"1e", false, 0},         {"1e+", false, 0},         {"1 2", false, 0},
       {"12345678901234567890123456", false, 0},
       {"1234567890123456789012345", true, 1234567890123456789012345.0},
+      {"1e999", false, 0},      {"-1.0+400", false, 0},    {"1e-999", true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

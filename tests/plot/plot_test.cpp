@@ -82,6 +82,7 @@ TEST_F(Plot, SettingsWriteTheirLineOrAreRefused) {
       {"linewidth=2.26", "2.3 setlinewidth", ""},
       {"linewidth=-1", "", "Illegal value -1.0 for plot parameter \"linewidth\"."},
       {"textsize=0", "", "Illegal value 0.0 for plot parameter \"textsize\"."},
+      {"textsize=0.06", "", "Illegal value 0.06 for plot parameter \"textsize\"."},
       {"marksize=0", "", "Illegal value 0.0 for plot parameter \"marksize\"."},
       {"colr=red", "", "Illegal parameter \"colr=red\"."},
   };
