@@ -72,7 +72,7 @@ const char* const kProlog[] = {
 // Ends the page in progress: clipping off, dictionary and saved state
 // closed.
 void endpage() {
-  if (grafdata::clip) gclip(0, 0.0, 0.0, 0.0, 0.0);
+  gclipend();
   psput("end");
   psput("saveobj restore");
   psput("showpage");

@@ -31,6 +31,14 @@ const char* const kRgb[] = {"0 0 0",       "1 1 1",       "1 0 0",       "0 1 0"
 // The dash line last written (what the PostScript page holds).
 std::string dashline = "[ ] 0 setdash";
 
+// What the page held when the clipping in force began.
+struct Held {
+  std::string rgb, width, dash;
+  std::string font;
+  bool bold = false, ital = false;
+  double size = 0.0;
+} held;
+
 // The panel layout.
 struct Layout {
   int panel = -1, rows = 1, columns = 1;
@@ -234,6 +242,20 @@ void gredo() {
   psput(rshr(g::width) + " setlinewidth");
   psput(dashline);
   psput(fillline(g::ifill));
+}
+
+void gheld() {
+  held = {g::rgb.str(), rshr(g::width), dashline, g::cfont.str(), g::cbold, g::cital, g::csize};
+}
+
+void gunheld() {
+  if (g::rgb.str() != held.rgb) psput(g::rgb.str() + " setrgbcolor");
+  if (rshr(g::width) != held.width) psput(rshr(g::width) + " setlinewidth");
+  if (dashline != held.dash) psput(dashline);
+  g::cfont = held.font;
+  g::cbold = held.bold;
+  g::cital = held.ital;
+  g::csize = held.size;
 }
 
 void glaout(int panel, int rows, int columns, double x0, double x1, double y0, double y1,

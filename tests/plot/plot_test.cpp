@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -242,6 +243,38 @@ TEST_F(Plot, Clipping) {
                           "grestore", "gsave -250 -250 250 250 rect gsave area grestore clip",
                           "grestore", "gsave -250 -250 250 250 rect gsave borderarea grestore clip",
                           "grestore"}));
+}
+
+TEST_F(Plot, SettingsHoldOnAfterClipping) {
+  // The end of clipping restores the graphics state of its beginning: what
+  // was set in between is written again, the font chosen again.
+  open();
+  plot("clip 0 0 10 10");
+  plot("set color=red linewidth=2 textsize=20");
+  plot("text 0 0 a");
+  plot("clip off");
+  plot("text 0 0 b");
+  Lines d = drawn();
+  EXPECT_EQ(d, (Lines{"0 0 moveto", "/Helvetica 20 font", "(b) show"}));
+  Lines all = file();
+  auto at = std::find(all.begin(), all.end(), "grestore");
+  ASSERT_NE(at, all.end());
+  EXPECT_EQ(Lines(at, at + 3), (Lines{"grestore", "1 0 0 setrgbcolor", "2 setlinewidth"}));
+  // Nothing changed while clipping: the restore alone. At the end of the
+  // page nothing is written again.
+  open();
+  plot("set dash=dotted");
+  plot("clip 0 0 10 10");
+  plot("clip off");
+  plot("clip on");
+  plot("set dash=solid");
+  all = file();
+  at = std::find(all.begin(), all.end(), "grestore");
+  ASSERT_NE(at, all.end());
+  EXPECT_EQ(*(at + 1), "");
+  at = std::find(at + 1, all.end(), "grestore");
+  ASSERT_NE(at, all.end());
+  EXPECT_EQ(*(at + 1), "end");
 }
 
 TEST_F(Plot, PagesCarryTheirSettings) {
