@@ -48,6 +48,12 @@ TEST_F(Drawing, TextWithMarkUp) {
   out({"text 0 0 x", "text 0 0 @Tx@b@ic @Hy", "newpage", "text 0 0 @Tz"});
   const Lines all = file();
   EXPECT_EQ(all.back(), "%%DocumentFonts: Helvetica Times-Roman Times-BoldItalic Helvetica-BoldOblique ");
+  // A page begun with a reset keeps the fonts of the pages before it in
+  // the list; the next file starts a list of its own.
+  out({"text 0 0 a", "newpage reset", "set font=Courier", "text 0 0 b"});
+  EXPECT_EQ(file().back(), "%%DocumentFonts: Helvetica Courier ");
+  out({"text 0 0 @Sc"});
+  EXPECT_EQ(file().back(), "%%DocumentFonts: Symbol ");
 }
 
 TEST_F(Drawing, AlignedAndRotatedText) {
