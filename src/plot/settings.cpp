@@ -97,7 +97,6 @@ bool setdash(std::string_view value) {
   else if (p == "dashed") p = "5,4";
   else if (p == "dot-dashed") p = "5,2,1,2";
   if (p.size() > 100) p.resize(100);
-  g::dash = p;
   std::string line = "[";
   if (!p.empty()) {
     std::vector<std::string> fields;
@@ -121,6 +120,9 @@ bool setdash(std::string_view value) {
     if (!ink) return false;
   }
   line += " ] 0 setdash";
+  // Only a pattern in force is kept: a frame puts the kept one back after
+  // its dotted grid lines.
+  g::dash = p;
   dashline = line;
   psput(line);
   return true;

@@ -287,6 +287,18 @@ TEST_F(Drawing, FrameTextsGridAndErrors) {
   EXPECT_FALSE(grafdata::rotate);
   EXPECT_EQ(grafdata::ihalin, 0);
   EXPECT_EQ(grafdata::width, 1.0);
+  // A refused dash pattern leaves the one in force: the grid puts it back
+  // and the frame reports nothing.
+  open();
+  plot("set dash=dashed");
+  plot("set dash=3,,2");
+  tovrakdata::erflag = false;
+  EXPECT_EQ(grafdata::dash.str(), "5,4");
+  EXPECT_TRUE(plot("frame grid tics=off").empty());
+  const Lines g = drawn();
+  const auto dotted = std::find(g.begin(), g.end(), "[ 1 8 ] 0 setdash");
+  ASSERT_NE(dotted, g.end());
+  EXPECT_NE(std::find(dotted, g.end(), "[ 5 4 ] 0 setdash"), g.end());
   // ygap puts the y text that far from the edge.
   EXPECT_EQ(out({"frame ytext=y tics=off ygap=20"})[0], "-270 0 moveto 90 rotate");
   // An empty or inverted range: the outline without ticks.
