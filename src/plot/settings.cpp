@@ -128,20 +128,27 @@ bool setdash(std::string_view value) {
   return true;
 }
 
+// Both parts of "center,top" are tested before either is applied: a
+// refused value changes no alignment.
 bool setalign(std::string_view value) {
-  const auto one = [](std::string_view part) {
+  int hal = g::ihalin, val = g::ivalin;
+  const auto one = [&](std::string_view part) {
     const int k = inlist(part, "left|center|right|bottom|middle|top");
     if (k <= 0) return false;
-    if (k <= 3) g::ihalin = k - 1;
-    else g::ivalin = k - 4;
+    if (k <= 3) hal = k - 1;
+    else val = k - 4;
     return true;
   };
   const std::string v(trimr(value));
   const std::size_t c = v.find(',');
-  if (c == std::string::npos) return one(v);
   if (c == 0) return false;
-  if (!one(std::string_view(v).substr(0, c))) return false;
-  return one(std::string_view(v).substr(c + 1));
+  if (c == std::string::npos ? !one(v)
+                             : !one(std::string_view(v).substr(0, c)) ||
+                                   !one(std::string_view(v).substr(c + 1)))
+    return false;
+  g::ihalin = hal;
+  g::ivalin = val;
+  return true;
 }
 
 }  // namespace

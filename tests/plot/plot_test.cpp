@@ -113,6 +113,12 @@ TEST_F(Plot, AlignmentAutoscaleAndStoredValues) {
   EXPECT_EQ(grafdata::ivalin, 2);
   EXPECT_EQ(plot("set align=,top").size(), 1u);
   tovrakdata::erflag = false;
+  // A refused value changes neither alignment.
+  EXPECT_EQ(plot("set align=left,up"),
+            Lines{"*** ERROR: Illegal value \"left,up\" for plot parameter \"align\"."});
+  tovrakdata::erflag = false;
+  EXPECT_EQ(grafdata::ihalin, 2);
+  EXPECT_EQ(grafdata::ivalin, 2);
   plot("set autoscale=x");
   EXPECT_TRUE(grafdata::autox);
   EXPECT_FALSE(grafdata::autoy);
