@@ -6,6 +6,7 @@
 #include "interpreter/messages.h"
 #include "plot/grafdata.h"
 #include "plot/psout.h"
+#include "plot/settings.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 
@@ -73,6 +74,8 @@ void gclip(int mode, double x0, double y0, double x1, double y1) {
   if (g::clip) {
     g::clip = false;
     psput("grestore");
+    // What was set while clipping holds on after it.
+    gunheld();
   }
   if (mode <= 0) return;
   g::clip = true;
@@ -85,6 +88,13 @@ void gclip(int mode, double x0, double y0, double x1, double y1) {
   psput("gsave " + rshr2(g::xclip0, g::yclip0) + " " + rshr2(g::xclip1, g::yclip1) +
         (mode == 2 && g::border ? " rect gsave borderarea grestore clip"
                                 : " rect gsave area grestore clip"));
+  gheld();
+}
+
+void gclipend() {
+  if (!g::clip) return;
+  g::clip = false;
+  psput("grestore");
 }
 
 void redpts(Array<double>& x, Array<double>& y, int& n) {

@@ -28,6 +28,8 @@ std::string rshr2(double x, double y);
 // Clipping: mode 0 ends it, 1 clips again to the last rectangle, 2 clips
 // to the rectangle with the user corners (x0, y0) and (x1, y1).
 void gclip(int mode, double x0, double y0, double x1, double y1);
+// Ends clipping at the end of a page, where nothing is drawn after it.
+void gclipend();
 
 // Drops points of the polyline x(1..n), y(1..n) that change its drawn
 // shape by at most half a point and are no local extreme in page y.

@@ -1,6 +1,7 @@
 #include "plot/grfread.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -118,7 +119,11 @@ bool grfnumber(std::string_view word, double& value) {
       n += word[i];
     }
   }
-  value = std::strtod(n.c_str(), nullptr);
+  // A value beyond the range of reals (1e999) is no number either: it
+  // would make every scaled coordinate infinite.
+  const double v = std::strtod(n.c_str(), nullptr);
+  if (!std::isfinite(v)) return false;
+  value = v;
   return true;
 }
 

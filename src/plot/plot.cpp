@@ -346,8 +346,9 @@ void cmdplo(const Array<Str<1000>>& params, int nparam) {
     if (parse(p, q, " ")) gclose();
   } else if (cmd == "file") {
     if (!parse(p, q, "file=@f.grf")) return;
-    g::list = false;
+    // A file that cannot be opened leaves the list data as they were.
     gfile(getpar("file"));
+    if (g::iugrf > 0) g::list = false;
   } else if (cmd == "set") {
     set(p, q);
   } else if (cmd == "line" || cmd == "polygon" || cmd == "curve" || cmd == "shape" ||

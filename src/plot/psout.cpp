@@ -72,7 +72,7 @@ const char* const kProlog[] = {
 // Ends the page in progress: clipping off, dictionary and saved state
 // closed.
 void endpage() {
-  if (grafdata::clip) gclip(0, 0.0, 0.0, 0.0, 0.0);
+  gclipend();
   psput("end");
   psput("saveobj restore");
   psput("showpage");
@@ -147,6 +147,9 @@ void gopen(std::string_view file, std::string_view format, std::string_view orie
   for (const char* line : kProlog) psput(line);
   grafdata::closed = false;
   grafdata::npage = 0;
+  // The trailer lists the fonts of the whole file, those of pages begun
+  // with a reset too.
+  grafdata::nfonts = 0;
   gpage(0);
 }
 
@@ -183,7 +186,6 @@ void gpage(int keep) {
     grafdata::xclip1 = -1.0;
     grafdata::tsize = 12.0;
     grafdata::sizem = 3.0;
-    grafdata::nfonts = 0;
     grafdata::font = "Helvetica";
     grafdata::bold = grafdata::ital = false;
     grafdata::ihalin = grafdata::ivalin = 0;

@@ -31,6 +31,14 @@ const char* const kRgb[] = {"0 0 0",       "1 1 1",       "1 0 0",       "0 1 0"
 // The dash line last written (what the PostScript page holds).
 std::string dashline = "[ ] 0 setdash";
 
+// What the page held when the clipping in force began.
+struct Held {
+  std::string rgb, width, dash;
+  std::string font;
+  bool bold = false, ital = false;
+  double size = 0.0;
+} held;
+
 // The panel layout.
 struct Layout {
   int panel = -1, rows = 1, columns = 1;
@@ -89,7 +97,6 @@ bool setdash(std::string_view value) {
   else if (p == "dashed") p = "5,4";
   else if (p == "dot-dashed") p = "5,2,1,2";
   if (p.size() > 100) p.resize(100);
-  g::dash = p;
   std::string line = "[";
   if (!p.empty()) {
     std::vector<std::string> fields;
@@ -113,25 +120,35 @@ bool setdash(std::string_view value) {
     if (!ink) return false;
   }
   line += " ] 0 setdash";
+  // Only a pattern in force is kept: a frame puts the kept one back after
+  // its dotted grid lines.
+  g::dash = p;
   dashline = line;
   psput(line);
   return true;
 }
 
+// Both parts of "center,top" are tested before either is applied: a
+// refused value changes no alignment.
 bool setalign(std::string_view value) {
-  const auto one = [](std::string_view part) {
+  int hal = g::ihalin, val = g::ivalin;
+  const auto one = [&](std::string_view part) {
     const int k = inlist(part, "left|center|right|bottom|middle|top");
     if (k <= 0) return false;
-    if (k <= 3) g::ihalin = k - 1;
-    else g::ivalin = k - 4;
+    if (k <= 3) hal = k - 1;
+    else val = k - 4;
     return true;
   };
   const std::string v(trimr(value));
   const std::size_t c = v.find(',');
-  if (c == std::string::npos) return one(v);
   if (c == 0) return false;
-  if (!one(std::string_view(v).substr(0, c))) return false;
-  return one(std::string_view(v).substr(c + 1));
+  if (c == std::string::npos ? !one(v)
+                             : !one(std::string_view(v).substr(0, c)) ||
+                                   !one(std::string_view(v).substr(c + 1)))
+    return false;
+  g::ihalin = hal;
+  g::ivalin = val;
+  return true;
 }
 
 }  // namespace
@@ -175,8 +192,9 @@ void gsetr(std::string_view name, double value) {
     g::width = value;
     psput(rshr(value) + " setlinewidth");
   } else if (n == "textsize") {
-    // A zero size makes every later text fail in the PostScript.
-    if (!(value > 0.0)) return bad();
+    // A size that the file writes as 0, also as the smaller size of a
+    // superscript, makes every later text fail in the PostScript.
+    if (!(value > 0.0) || rshr(widen(0.8f) * value) == "0") return bad();
     g::tsize = value;
   } else if (n == "marksize") {
     if (!(value > 0.0)) return bad();
@@ -233,6 +251,20 @@ void gredo() {
   psput(rshr(g::width) + " setlinewidth");
   psput(dashline);
   psput(fillline(g::ifill));
+}
+
+void gheld() {
+  held = {g::rgb.str(), rshr(g::width), dashline, g::cfont.str(), g::cbold, g::cital, g::csize};
+}
+
+void gunheld() {
+  if (g::rgb.str() != held.rgb) psput(g::rgb.str() + " setrgbcolor");
+  if (rshr(g::width) != held.width) psput(rshr(g::width) + " setlinewidth");
+  if (dashline != held.dash) psput(dashline);
+  g::cfont = held.font;
+  g::cbold = held.bold;
+  g::cital = held.ital;
+  g::csize = held.size;
 }
 
 void glaout(int panel, int rows, int columns, double x0, double x1, double y0, double y1,

@@ -24,5 +24,12 @@ void glaout(int panel, int rows, int columns, double x0, double x1, double y0, d
 // Writes the colour, line width, dash pattern and fill procedure in force
 // again (at the top of a page that keeps the settings).
 void gredo();
+// Clipping saves the PostScript graphics state and its end restores it,
+// which undoes the colour, line width, dash pattern and font written in
+// between: gheld notes what the page holds when clipping begins, gunheld,
+// after the restore, writes again what has changed since and tells the
+// text output which font the page holds.
+void gheld();
+void gunheld();
 
 }  // namespace quarn

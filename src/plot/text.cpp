@@ -67,7 +67,8 @@ void run(std::string& text, const Font& f, bool procedure) {
 std::string rmoveto(double d) { return "0 " + rshr(d) + " rmoveto"; }
 
 // The value written with a format such as "(F6.2)": F, E, ES or G with
-// width and decimals; false for any other format.
+// width and decimals; false for any other format and for a value that the
+// format cannot hold.
 bool formatted(std::string_view format, double v, std::string& out) {
   std::string f;
   for (char c : format.substr(1, format.size() - 2))
@@ -89,7 +90,8 @@ bool formatted(std::string_view format, double v, std::string& out) {
                                      : kind == "ES" ? fmt_es(v, w, d)
                                                     : fmt_g(v, w, d);
   out = std::string(triml(out));
-  return true;
+  // A field of asterisks: the value does not fit the format.
+  return out.find_first_not_of('*') != std::string::npos;
 }
 
 }  // namespace
@@ -210,6 +212,9 @@ void glabel(int axis, double value, std::string_view text) {
 
 std::string labelnumber(double v, bool fixed) {
   std::string t = fixed ? fmt_f(v, 20, 5) : fmt_es(v, 20, 5);
+  // An exponent of three digits takes the place of the letter (1.00000-300),
+  // which shortening would cut to another number: write the letter.
+  if (!fixed && t.find('E') == std::string::npos) t = fmt_es(v, 20, 5, 3);
   int n = 0;
   shrink(t, n);
   expstr(t, n);

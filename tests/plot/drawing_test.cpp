@@ -48,6 +48,12 @@ TEST_F(Drawing, TextWithMarkUp) {
   out({"text 0 0 x", "text 0 0 @Tx@b@ic @Hy", "newpage", "text 0 0 @Tz"});
   const Lines all = file();
   EXPECT_EQ(all.back(), "%%DocumentFonts: Helvetica Times-Roman Times-BoldItalic Helvetica-BoldOblique ");
+  // A page begun with a reset keeps the fonts of the pages before it in
+  // the list; the next file starts a list of its own.
+  out({"text 0 0 a", "newpage reset", "set font=Courier", "text 0 0 b"});
+  EXPECT_EQ(file().back(), "%%DocumentFonts: Helvetica Courier ");
+  out({"text 0 0 @Sc"});
+  EXPECT_EQ(file().back(), "%%DocumentFonts: Symbol ");
 }
 
 TEST_F(Drawing, AlignedAndRotatedText) {
@@ -80,6 +86,8 @@ TEST_F(Drawing, LabelsAndNumberCodes) {
       {2, "@(F)", ""},
       {2, "@(I5)", ""},
       {2, "@(F5.1", ""},
+      {100000, "@(F5.1)", ""},
+      {-5, "x @(E3.1)", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -130,6 +138,18 @@ TEST_F(Drawing, ExponentToMarkUp) {
     expstr(t, n);
     EXPECT_EQ(t, out);
     EXPECT_EQ(n, t == in ? -1 : static_cast<int>(t.size()));
+  }
+}
+
+TEST(LabelNumber, ExponentsOfThreeDigitsKeepTheirValue) {
+  const std::pair<double, const char*> cases[] = {
+      {1500, "1.5 x 10@^3@N"},        {1.0e-300, "10@^-300@N"},
+      {2.5e150, "2.5 x 10@^150@N"},   {-4.0e-120, "-4 x 10@^-120@N"},
+      {1.0e99, "10@^99@N"},
+  };
+  for (const auto& [v, shown] : cases) {
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(labelnumber(v, false), shown);
   }
 }
 
@@ -267,6 +287,18 @@ TEST_F(Drawing, FrameTextsGridAndErrors) {
   EXPECT_FALSE(grafdata::rotate);
   EXPECT_EQ(grafdata::ihalin, 0);
   EXPECT_EQ(grafdata::width, 1.0);
+  // A refused dash pattern leaves the one in force: the grid puts it back
+  // and the frame reports nothing.
+  open();
+  plot("set dash=dashed");
+  plot("set dash=3,,2");
+  tovrakdata::erflag = false;
+  EXPECT_EQ(grafdata::dash.str(), "5,4");
+  EXPECT_TRUE(plot("frame grid tics=off").empty());
+  const Lines g = drawn();
+  const auto dotted = std::find(g.begin(), g.end(), "[ 1 8 ] 0 setdash");
+  ASSERT_NE(dotted, g.end());
+  EXPECT_NE(std::find(dotted, g.end(), "[ 5 4 ] 0 setdash"), g.end());
   // ygap puts the y text that far from the edge.
   EXPECT_EQ(out({"frame ytext=y tics=off ygap=20"})[0], "-270 0 moveto 90 rotate");
   // An empty or inverted range: the outline without ticks.

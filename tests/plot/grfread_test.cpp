@@ -62,6 +62,7 @@ TEST(GrfWords, Numbers) {
       {"1e", false, 0},         {"1e+", false, 0},         {"1 2", false, 0},
       {"12345678901234567890123456", false, 0},
       {"1234567890123456789012345", true, 1234567890123456789012345.0},
+      {"1e999", false, 0},      {"-1.0+400", false, 0},    {"1e-999", true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -244,6 +245,13 @@ TEST_F(GrfRead, ListModeWithoutData) {
   EXPECT_EQ(rects, 3);
   EXPECT_EQ(strokes, 3 * 2 * 2 + 3 * 3);
   EXPECT_EQ(arcs, 3);
+  // A plot file that cannot be opened leaves the list data in force.
+  open();
+  plot("set mode=list");
+  EXPECT_EQ(plot("file " + ::testing::TempDir() + "grfread_missing.grf").size(), 1u);
+  tovrakdata::erflag = false;
+  EXPECT_TRUE(grafdata::list);
+  EXPECT_EQ(plot("dot x y2").size(), 0u);
   EXPECT_NE(std::find(all.begin(), all.end(), "-250 -250 -62.5 -150 rect borderarea"), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), "62.5 -250 250 -200 rect borderarea"), all.end());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ TEST_F(Plot, SettingsWriteTheirLineOrAreRefused) {
       {"linewidth=2.26", "2.3 setlinewidth", ""},
       {"linewidth=-1", "", "Illegal value -1.0 for plot parameter \"linewidth\"."},
       {"textsize=0", "", "Illegal value 0.0 for plot parameter \"textsize\"."},
+      {"textsize=0.06", "", "Illegal value 0.06 for plot parameter \"textsize\"."},
       {"marksize=0", "", "Illegal value 0.0 for plot parameter \"marksize\"."},
       {"colr=red", "", "Illegal parameter \"colr=red\"."},
   };
@@ -111,6 +113,12 @@ TEST_F(Plot, AlignmentAutoscaleAndStoredValues) {
   EXPECT_EQ(grafdata::ivalin, 2);
   EXPECT_EQ(plot("set align=,top").size(), 1u);
   tovrakdata::erflag = false;
+  // A refused value changes neither alignment.
+  EXPECT_EQ(plot("set align=left,up"),
+            Lines{"*** ERROR: Illegal value \"left,up\" for plot parameter \"align\"."});
+  tovrakdata::erflag = false;
+  EXPECT_EQ(grafdata::ihalin, 2);
+  EXPECT_EQ(grafdata::ivalin, 2);
   plot("set autoscale=x");
   EXPECT_TRUE(grafdata::autox);
   EXPECT_FALSE(grafdata::autoy);
@@ -241,6 +249,38 @@ TEST_F(Plot, Clipping) {
                           "grestore", "gsave -250 -250 250 250 rect gsave area grestore clip",
                           "grestore", "gsave -250 -250 250 250 rect gsave borderarea grestore clip",
                           "grestore"}));
+}
+
+TEST_F(Plot, SettingsHoldOnAfterClipping) {
+  // The end of clipping restores the graphics state of its beginning: what
+  // was set in between is written again, the font chosen again.
+  open();
+  plot("clip 0 0 10 10");
+  plot("set color=red linewidth=2 textsize=20");
+  plot("text 0 0 a");
+  plot("clip off");
+  plot("text 0 0 b");
+  Lines d = drawn();
+  EXPECT_EQ(d, (Lines{"0 0 moveto", "/Helvetica 20 font", "(b) show"}));
+  Lines all = file();
+  auto at = std::find(all.begin(), all.end(), "grestore");
+  ASSERT_NE(at, all.end());
+  EXPECT_EQ(Lines(at, at + 3), (Lines{"grestore", "1 0 0 setrgbcolor", "2 setlinewidth"}));
+  // Nothing changed while clipping: the restore alone. At the end of the
+  // page nothing is written again.
+  open();
+  plot("set dash=dotted");
+  plot("clip 0 0 10 10");
+  plot("clip off");
+  plot("clip on");
+  plot("set dash=solid");
+  all = file();
+  at = std::find(all.begin(), all.end(), "grestore");
+  ASSERT_NE(at, all.end());
+  EXPECT_EQ(*(at + 1), "");
+  at = std::find(at + 1, all.end(), "grestore");
+  ASSERT_NE(at, all.end());
+  EXPECT_EQ(*(at + 1), "end");
 }
 
 TEST_F(Plot, PagesCarryTheirSettings) {
