@@ -697,6 +697,30 @@ TEST_F(Dynamics, GradientCheckLeavesTheStructure) {
   }
 }
 
+// A schedule that cannot be formed at one fraction s is refused before the
+// first step, also where it lies in a later block of a long run.
+TEST_F(Dynamics, ScheduleIsCheckedBeforeTheRun) {
+  restraints();
+  Array<double> angles(-6, q::ndfree);
+  for (int k = -6; k <= q::ndfree; ++k) angles(k) = q::dval(k);
+  for (const char* option : {"temperature=0.1+1/(s-0.5)", "accuracy=0.01+1/(s-0.5)"}) {
+    for (const char* steps : {"steps=101", "steps=10001", "steps=20001"}) {
+      SCOPED_TRACE(std::string(option) + " " + steps);
+      Array<Str<1000>> p(1, 500);
+      int n = 0;
+      p(++n) = steps;
+      p(++n) = option;
+      lines_.clear();
+      tovrakdata::erflag = false;
+      moldyn(p, n, "test");
+      EXPECT_TRUE(haverr());
+      ASSERT_EQ(lines_.size(), 1u);
+      EXPECT_NE(lines_[0].find("expression"), std::string::npos) << lines_[0];
+      for (int k = -6; k <= q::ndfree; ++k) ASSERT_EQ(q::dval(k), angles(k)) << k;
+    }
+  }
+}
+
 // The command: a run in each mass mode passes two momentum removals, leaves
 // its statistics and gives the level back.
 TEST_P(Dynamics, CommandRunsAndLeavesStatistics) {
