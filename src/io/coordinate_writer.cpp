@@ -186,6 +186,9 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
       int u = a;
       if (copies > 1) {
         u = qd::iasym(a, g);
+        // No state in a molecule of another size: the atom has no
+        // equivalent there.
+        if (u < 1) continue;
         alt = static_cast<char>('A' + molecule(u) - 1);
       } else if (states && !multistates) {
         alt = ' ';
@@ -366,7 +369,7 @@ bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool
     if (!flags(a)) continue;
     for (int g = 1; g <= (states && multimer && molecule(a) >= 1 ? qd::nmol : 1); ++g) {
       const int u = g > 1 || (states && multimer && molecule(a) >= 1) ? qd::iasym(a, g) : a;
-      if (six(qd::aocc(u), 2)) continue;
+      if (u < 1 || six(qd::aocc(u), 2)) continue;
       errmsg("The occupancy " + realp(qd::aocc(u), 6) + " of atom " + strq(adesc(u)) +
              " does not fit the PDB columns; write cif keeps it.");
       return false;
