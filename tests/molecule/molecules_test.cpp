@@ -173,6 +173,19 @@ TEST_F(Molecules, StatesOfMoleculesOfUnequalSize) {
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("ATOM", 0) == 0) ++states[line.at(16)];
   EXPECT_EQ(states, (std::map<char, int>{{'A', first}, {'C', first}}));
+  // Each molecule as a state of the residues of molecule 1: one without
+  // equivalents there keeps its own residues (B1, B2).
+  std::ostringstream multi;
+  putcor(multi, form_pdb_digits, 1, flags, 0.0, false, false, true, false);
+  std::istringstream mlines(multi.str());
+  std::map<std::string, int> chains;
+  for (std::string line; std::getline(mlines, line);)
+    if (line.rfind("ATOM", 0) == 0) ++chains[line.substr(16, 1) + line.substr(21, 1)];
+  EXPECT_EQ(chains["AA"], first);
+  EXPECT_EQ(chains["CA"], first);
+  EXPECT_GT(chains["BB"], 0);
+  EXPECT_GT(chains[" B"], 0);  // B3, in no molecule
+  EXPECT_EQ(chains.size(), 4u);
 
   std::istringstream in(equal.str());
   int format = 2, next = 0, nmiss = -1, nfree = -1;
