@@ -3,6 +3,7 @@
 // in program_functions.cpp.
 #include "app/language_bridge.h"
 
+#include <limits>
 #include <string>
 
 #include "app/quarn_main.h"
@@ -48,9 +49,16 @@ const SystemVariable rows[] = {
     {"level", SystemVariable::integer, 0, 0, nullptr, []() -> std::int32_t& { return level; }},
     // The distance terms know the forms 1 to 5 only.
     {"tf_type", SystemVariable::integer, 2, 0, nullptr, []() -> std::int32_t& { return modetf; }, 1, 5},
-    {"vdw_power", SystemVariable::integer, 2, 0, nullptr, []() -> std::int32_t& { return nvpowr; }},
-    {"tf_asymptote", SystemVariable::real, 0, 1.0, []() -> double& { return tfasym; }},
-    {"tf_offset", SystemVariable::real, 0, 5.0, []() -> double& { return tfoffs; }},
+    // The power and the two scales of the distance terms: a power below 1
+    // or a scale of 0 leaves no penalty that grows with the violation (or
+    // none that is a number), a negative offset one that is infinite at a
+    // violation of sqrt(-2 tf_offset).
+    {"vdw_power", SystemVariable::integer, 2, 0, nullptr, []() -> std::int32_t& { return nvpowr; }, 1,
+     std::numeric_limits<std::int32_t>::max()},
+    {"tf_asymptote", SystemVariable::real, 0, 1.0, []() -> double& { return tfasym; }, nullptr, 0, 0, nullptr,
+     [](double x) { return x > 0.0; }},
+    {"tf_offset", SystemVariable::real, 0, 5.0, []() -> double& { return tfoffs; }, nullptr, 0, 0, nullptr,
+     [](double x) { return x >= 0.0; }},
     {"viocap", SystemVariable::real, 0, widen(1.0e20f), []() -> double& { return viocap; }},
     {"usesvd", SystemVariable::integer, 0, 0, nullptr, []() -> std::int32_t& { return irsvd; }},
     {"cut_upl", SystemVariable::real, 0, widen(0.2f), []() -> double& { return cut(1); }},
@@ -142,6 +150,10 @@ bool read_back(const SystemVariable& v, Str<1000>& value) {
       double x = v.rref();
       expr(value, x);
       if (haverr()) return false;
+      if (v.raccept && !v.raccept(x)) {
+        seterr();
+        return false;
+      }
       v.rref() = x;
       return true;
     }

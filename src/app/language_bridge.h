@@ -63,6 +63,7 @@ struct SystemVariable {
   std::int32_t& (*iref)() = nullptr;      // setting of an integer
   std::int32_t imin = 0, imax = 0;        // accepted range when imin < imax
   Array<double>& (*lref)() = nullptr;     // array of a tolerance list
+  bool (*raccept)(double) = nullptr;      // accepted values of a real (all when null)
 };
 
 // The table of system variables in the order of creation (58 rows).

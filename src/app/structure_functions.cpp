@@ -138,6 +138,10 @@ bool one_argument(std::string_view n, Call& c) {
       c.decline();
       return true;
     }
+    // Set up afresh as tfcalc is, so that the residues share the target
+    // function of the current structure and restraints (a list left from
+    // before a read or a new structure holds other restraints and pairs).
+    inifcn(1);
     Array<double> values(1, qd::nr);
     gettfr(values, n == "tfres" ? 1 : n == "tfresnorm" ? 2 : 0);
     c.real(values(r));

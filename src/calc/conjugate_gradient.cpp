@@ -53,7 +53,10 @@ void cgmin(int n, Array<double>& x, Array<double>& g, double& f, int maxfn, doub
   if (n < 1) return;
   if (flat < 1) flat = 1;
   Array<double> d(1, n), g0(1, n), xbest(1, n), gbest(1, n), dt(1, n), yt(1, n);
-  Array<double> ring(0, flat - 1);
+  // The ring holds the best values of the last flat evaluations; with a
+  // window longer than the budget (flat=1000000000: never flat) only the
+  // evaluations of the budget come into it.
+  Array<double> ring(0, std::min(flat, std::max(maxfn, 1)) - 1);
   ring.fill(0.0);
   dt.fill(0.0);
   yt.fill(0.0);

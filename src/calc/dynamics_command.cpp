@@ -64,14 +64,17 @@ class Schedule {
     value_ = v;
   }
   // The schedule of option what over steps steps; false after reporting a
-  // bad expression (its first and last blocks are tried here).
+  // bad expression. Every block is tried here, so that a value that cannot
+  // be formed at some fraction s ends the command before the first step.
   bool set(const std::string& what, int steps, double factor) {
     what_ = what;
     expr_ = fit(getpar(what), 200);
     steps_ = steps;
     factor_ = factor;
     first_ = 0;
-    return load(std::max(1, steps - kBlock + 1)) && load(1);
+    for (int first = 1; first <= steps; first += kBlock)
+      if (!load(first)) return false;
+    return load(1);
   }
   // The value at step i (1..steps); false after reporting a bad
   // expression.

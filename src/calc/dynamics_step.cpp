@@ -307,6 +307,18 @@ bool mdstep(int i, double target, double accuracy, RowAccumulators& row, StepRec
   const double kept = part(i, full, target, 0, work.acc, &rec);
   if (adapt) qd::dt = std::min(full, 2.0 * kept);
 
+  // A step that left coordinates without a finite value (a temperature or
+  // time step far too large) has no structure to keep: the one from before
+  // the step stays, and the run cannot be continued.
+  for (int k = -6; k <= nfree; ++k) {
+    if (std::isfinite(qd::dval(k))) continue;
+    for (int j = -6; j <= nfree; ++j) qd::dval(j) = work.start(j);
+    gener();
+    mr::valid = false;
+    errmsg("Molecular dynamics diverged in step " + intp(i) + "; the structure before the step is kept.");
+    return false;
+  }
+
   // 6. Angle changes of the step.
   double sum = 0.0;
   for (int k = 1; k <= nfree; ++k) {

@@ -4,7 +4,8 @@
 // base-body coordinates with a variable time step: optional weak coupling
 // of the kinetic energy to a target, a kick and a drift in two halves, an
 // energy test that redoes a bad step as two half steps, momentum removal
-// every tenth step and an abort on an angle change above 90 degrees. The
+// every tenth step and an abort on an angle change above 90 degrees (or
+// on coordinates that are no longer finite, which undoes the step). The
 // time-step adaptation and the swap test follow the step (after the
 // caller's output).
 //
@@ -88,8 +89,10 @@ void mdstart(double estart, double tinit);
 
 // Step i with the kinetic-energy target target (used when tau > 0) and the
 // step's accuracy (above 0: the time step adapts). Returns false after
-// reporting an angle change above 90 degrees; the angles of the failed
-// step stay.
+// reporting an angle change above 90 degrees, when the angles of the failed
+// step stay, or a step that left coordinates without a finite value, when
+// those from before the step are restored and the run state is no longer
+// usable.
 bool mdstep(int i, double target, double accuracy, RowAccumulators& row, StepRecord& rec);
 
 // Time-step adaptation after step i toward the relative energy accuracy

@@ -27,6 +27,11 @@ void chkgrd(Array<Str<1000>>& params, int& nparam) {
   if (haverr()) return;
   const double h = rparam("step");
   const double cutoff = rparam("cutoff");
+  // The differences divide by the step.
+  if (!(h != 0.0) || !std::isfinite(h)) {
+    errmsg("Illegal value " + strq(getpar("step")) + " for parameter " + strq("step") + ".");
+    return;
+  }
 
   const int nd = qd::nd, n = qd::ndfree;
   Array<double> saved(1, nd);
@@ -73,7 +78,10 @@ void chkgrd(Array<Str<1000>>& params, int& nparam) {
   summary("max", emax);
   summary("avg", eavg);
 
+  // The structure as it was: coordinates, violations and target function
+  // of the saved angles, not of the last difference.
   for (int i = 1; i <= nd; ++i) qd::dval(i) = saved(i);
+  fcn(f0);
 }
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 
 #include "calc/coordinates.h"
 #include "calc/restraint_violations.h"
+#include "calc/ring_closure.h"
 #include "calc/shape_restraints.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
@@ -135,6 +136,9 @@ void distribute(Array<double>& v) {
   }
   for (int e = 1; e <= qd::jgyr; ++e)
     gyration_residues(v, qd::igviol(e), qd::wgyr * qd::gyviol(e) * qd::gyviol(e));
+  // The ring closure of amino-acid rings, which the target function adds
+  // with the weight of the repulsion, lies within one residue.
+  if (qd::wvdw != 0.0 && present(target_hooks::ring)) ring_closure_residues(v);
 }
 
 // The number of restraints per residue, each restraint adding 1 in total.

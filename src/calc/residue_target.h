@@ -9,8 +9,9 @@
 // (0.5/W to each atom residue of the W members), CSA (a third to each of
 // the three atoms), PCS (1/W to each member atom), angle identity (0.5 to
 // each angle's residue), distance symmetry (0.25 to each of four atoms)
-// and radius of gyration (0.5/n to both atoms of each of n sampled pairs).
-// The sharing factors are single precision, widened. Accessibility,
+// and radius of gyration (0.5/n to both atoms of each of n sampled pairs);
+// the ring closure of amino-acid rings goes to the ring's residue (it is
+// no restraint and not counted). The sharing factors are single precision, widened. Accessibility,
 // fragment and the other potentials are not shared out, so the values sum
 // to the target function less those terms.
 #pragma once

@@ -261,4 +261,22 @@ double ring_closure_sum() {
   return s;
 }
 
+void ring_closure_residues(Array<double>& values) {
+  if (!term_present()) return;
+  ring_closure_sum();
+  const double w = qd::wvdw * stiffness() * ring_weight_factor;
+  auto share = [&](int a, int b, double c) {
+    values(qd::iar(a)) += 0.5 * c;
+    values(qd::iar(b)) += 0.5 * c;
+  };
+  for (const Violation& e : violated_bounds) {
+    const RingBound& b = bounds[static_cast<std::size_t>(e.index)];
+    share(b.i, b.j, w * e.v * e.v);
+  }
+  for (const Violation& e : violated_places) {
+    const RingPlace& p = places[static_cast<std::size_t>(e.index)];
+    share(p.a, p.b, w * ring_place_weight * e.v * e.v);
+  }
+}
+
 }  // namespace quarn

@@ -50,6 +50,8 @@
 
 #include <vector>
 
+#include "support/offset_array.h"
+
 namespace quarn {
 
 inline constexpr double ring_bond_span = 0.01;      // A
@@ -100,5 +102,10 @@ bool ring_closure_minimizing(bool on);
 // at the current coordinates, leaving out those with an atom that has no
 // coordinates; keeps what the gradient needs.
 double ring_closure_sum();
+
+// Adds to values(r) (1..nr) the share of each residue in the weighted term
+// at the current coordinates, as the target function counts it: each
+// violated bound or place half to the residue of each of its two atoms.
+void ring_closure_residues(Array<double>& values);
 
 }  // namespace quarn

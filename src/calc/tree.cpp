@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "calc/coordinates.h"
+#include "calc/restraint_violations.h"
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "data/quarndata_structures.h"
+#include "data/selectdata.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
@@ -124,6 +126,26 @@ void tree(const Array<bool>& free) {
       for (long m = qd::idsym.lbound(2); m <= nmol; ++m) {
         for (int n = 1; n <= nd; ++n) save[n] = qd::idsym(old[n], m);
         for (int n = 1; n <= nd; ++n) qd::idsym(n, m) = save[n];
+      }
+    }
+    // What names angles by number follows them: the angle and identity
+    // restraints, the equivalent angles of a multimer and the saved angle
+    // selections (fixing a CHI2 left the restraints on other angles).
+    std::vector<int> neu(static_cast<std::size_t>(nd) + 1, 0);
+    for (int n = 1; n <= nd; ++n) neu[static_cast<std::size_t>(old[n])] = n;
+    auto renumbered = [&](int a) { return a >= 1 && a <= nd ? neu[static_cast<std::size_t>(a)] : a; };
+    for (int i = 1; i <= qd::naco && qd::iacod.allocated() && i <= qd::iacod.ubound(); ++i)
+      qd::iacod(i) = renumbered(qd::iacod(i));
+    for (int i = 1; i <= qd::nide && qd::ided.allocated() && i <= qd::ided.ubound(2); ++i)
+      for (int k = 1; k <= 2; ++k) qd::ided(k, i) = renumbered(qd::ided(k, i));
+    if (qd::idsym.allocated())
+      for (long m = qd::idsym.lbound(2); m <= qd::idsym.ubound(2); ++m)
+        for (int n = 1; n <= nd; ++n) qd::idsym(n, m) = renumbered(qd::idsym(n, m));
+    if (selectdata::dsl.allocated() && selectdata::dsl.ubound(1) >= nd) {
+      std::vector<bool> save(static_cast<std::size_t>(nd) + 1);
+      for (long s = selectdata::dsl.lbound(2); s <= selectdata::dsl.ubound(2); ++s) {
+        for (int n = 1; n <= nd; ++n) save[static_cast<std::size_t>(n)] = selectdata::dsl(old[n], s);
+        for (int n = 1; n <= nd; ++n) selectdata::dsl(n, s) = save[static_cast<std::size_t>(n)];
       }
     }
     if (qd::dval.allocated()) {

@@ -163,6 +163,13 @@ void read_error(int count, std::string_view line) {
   errmsg("Cannot read line " + intp(count) + ":@/" + strp(trimr(line)));
 }
 
+// A record of molecule state m (its alternate location) whose atom has no
+// equivalent in molecule m: the molecules defined differ in size.
+void no_equivalent(int count, std::string_view line, int m) {
+  read_error(count, line);
+  errmsg("Molecule " + intp(m) + " has no atom equivalent to this one (molecules of unequal size).");
+}
+
 std::string left_adjust(std::string_view s) { return std::string(trim(s)); }
 
 // Fixed-column real with d implied decimals. Blanks do not count in a
@@ -718,7 +725,11 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     if (q::nmol > 1 && a.alt != ' ') {
       molecule = a.alt - 'A' + 1;
       if (molecule < 1 || molecule > q::nmol) return read_error(count, line);
-      if (q::irmol(r) > 0) r = q::iar(q::iasym(q::ifira(r), molecule));
+      if (q::irmol(r) > 0) {
+        const int e = q::iasym(q::ifira(r), molecule);
+        if (e < 1) return no_equivalent(count, line, molecule);
+        r = q::iar(e);
+      }
     }
     if (endmdl || (r != previous && seen(r) && a.alt == ' ')) {
       next = count;
@@ -748,6 +759,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     if (q::nmol > 1 && a.alt != ' ' && q::iamol(at) >= 1) {
       if (molecule < 1 || molecule > q::nmol) return read_error(count, line);
       at = q::iasym(at, molecule);
+      if (at < 1) return no_equivalent(count, line, molecule);
     }
     if (q::ipseud != 0 || q::iael(at) != 0) {
       q::coo(1, at) = a.x;

@@ -177,7 +177,8 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
     const int ma = molecule(a);
     if (multistates && multimer && ma >= 1) {
       alt = static_cast<char>('A' + ma - 1);
-      r = qd::iar(qd::iasym(a, 1));
+      // An atom without equivalent in molecule 1 keeps its own residue.
+      if (qd::iasym(a, 1) >= 1) r = qd::iar(qd::iasym(a, 1));
     }
     const std::string name = pdb ? pdb_atom_name(a, old) : std::string();
     const std::string resfield = pdbrid(qd::rnum(r).str(), 6);
@@ -186,6 +187,9 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
       int u = a;
       if (copies > 1) {
         u = qd::iasym(a, g);
+        // No state in a molecule of another size: the atom has no
+        // equivalent there.
+        if (u < 1) continue;
         alt = static_cast<char>('A' + molecule(u) - 1);
       } else if (states && !multistates) {
         alt = ' ';
@@ -347,7 +351,8 @@ bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool
     if (!flags(a)) continue;
     if (states && molecule(a) >= 2) break;
     records += states && multimer && molecule(a) >= 1 ? qd::nmol : 1;
-    const int r = multistates && multimer && molecule(a) >= 1 ? qd::iar(qd::iasym(a, 1)) : qd::iar(a);
+    const int r = multistates && multimer && molecule(a) >= 1 && qd::iasym(a, 1) >= 1 ? qd::iar(qd::iasym(a, 1))
+                                                                                     : qd::iar(a);
     if (ter && last != 0 && qd::ichain.allocated() && qd::ichain(last) != qd::ichain(r)) ++records;
     last = r;
   }
@@ -366,7 +371,7 @@ bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool
     if (!flags(a)) continue;
     for (int g = 1; g <= (states && multimer && molecule(a) >= 1 ? qd::nmol : 1); ++g) {
       const int u = g > 1 || (states && multimer && molecule(a) >= 1) ? qd::iasym(a, g) : a;
-      if (six(qd::aocc(u), 2)) continue;
+      if (u < 1 || six(qd::aocc(u), 2)) continue;
       errmsg("The occupancy " + realp(qd::aocc(u), 6) + " of atom " + strq(adesc(u)) +
              " does not fit the PDB columns; write cif keeps it.");
       return false;

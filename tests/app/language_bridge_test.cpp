@@ -217,6 +217,8 @@ TEST_F(LanguageBridgeTest, RefusedValuesKeepSettingAndVariable) {
       {"tf_type", "0", "2"},        {"tf_type", "6", "2"},        {"tf_type", "x", "2"},
       {"nstep", "0", "36"},         {"nstep", "181", "36"},       {"weight_dfra", "abc", "1.0"},
       {"vdwmode", "two", "2"},
+      {"vdw_power", "0", "2"},      {"vdw_power", "-2", "2"},     {"tf_asymptote", "0", "1.0"},
+      {"tf_asymptote", "-1", "1.0"}, {"tf_offset", "-0.5", "5.0"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(assign(c.name, c.value)) << c.name << " " << c.value;
@@ -228,6 +230,9 @@ TEST_F(LanguageBridgeTest, RefusedValuesKeepSettingAndVariable) {
   EXPECT_EQ(modetf, 2);
   EXPECT_EQ(griddata::ngstep, 36);
   EXPECT_EQ(modvdw, 2);
+  EXPECT_EQ(nvpowr, 2);
+  EXPECT_EQ(tfasym, 1.0);
+  EXPECT_EQ(tfoffs, 5.0);
 }
 
 TEST_F(LanguageBridgeTest, ElementAndSubstringAssignments) {

@@ -253,6 +253,40 @@ TEST_F(MoleculeFunctions, PerResidueTargetFunction) {
   }
 }
 
+// Right after a read of restraints and after a weight changed, the
+// residues' shares are those of the restraints as they are now (they start
+// the target function as tfcalc does).
+TEST_F(MoleculeFunctions, PerResidueTargetFunctionAfterARead) {
+  q::i0styp = 2;
+  q::wvdw = 0.0;
+  q::modetf = 2;
+  struct KeepWeight {
+    double w = q::wupl;
+    ~KeepWeight() { q::wupl = w; }
+  } keep;
+  auto shares = [&]() {
+    double total = 0.0;
+    for (int r = 1; r <= 10; ++r) {
+      EXPECT_TRUE(call("tfres", r));
+      total += real();
+    }
+    return total;
+  };
+  std::istringstream in("1 GLY HA2 4 ALA H 1.5 2.0\n");
+  getdco(in, 1, 0, false, false);
+  ASSERT_FALSE(haverr());
+  const double first = shares();
+  ASSERT_TRUE(call("tfcalc"));
+  EXPECT_GT(real(), 0.0);
+  EXPECT_NEAR(first, real(), 1e-12);
+  q::wupl = 0.0;
+  EXPECT_EQ(shares(), 0.0);
+  ASSERT_TRUE(call("sres", 4));
+  EXPECT_EQ(real(), 0.0);
+  q::wupl = keep.w;
+  EXPECT_NEAR(shares(), first, 1e-12);
+}
+
 double fragment_energy() { return 4.5; }
 
 TEST_F(MoleculeFunctions, FragmentEnergy) {

@@ -19,6 +19,7 @@
 #include "calc/dynamics_command.h"
 #include "calc/dynamics_step.h"
 #include "calc/geometry.h"
+#include "calc/gradient_check.h"
 #include "calc/gradient.h"
 #include "calc/inertia.h"
 #include "calc/target_function.h"
@@ -630,6 +631,93 @@ TEST_F(Dynamics, StepFactorsStayFinite) {
     ASSERT_TRUE(mdstep(i, i < 10 ? 1.0 : 1e-3, 0.01, row, rec));
     mdadapt(0.01, rec.err);
     ASSERT_TRUE(std::isfinite(q::ek) && std::isfinite(q::dt) && q::dt > 0.0) << i;
+  }
+}
+
+// A step that leaves the numbers finite no more (a start energy far too
+// large) fails with an error, gives back the angles and coordinates from
+// before it, and leaves no run to continue; a new run starts as usual.
+TEST_F(Dynamics, DivergedStepRestoresTheStructure) {
+  restraints();
+  q::iseed = 3771;
+  mdrun::tau = 0.0;
+  q::dt = 0.05;
+  mdstart(1e300 * q::ndfree, 0.0);
+  Array<double> before(-6, q::ndfree);
+  for (int k = -6; k <= q::ndfree; ++k) before(k) = q::dval(k);
+  gener();
+  const Array2<double> coordinates = q::coo;
+  RowAccumulators row;
+  StepRecord rec;
+  EXPECT_FALSE(mdstep(1, 0.0, 0.0, row, rec));
+  EXPECT_TRUE(haverr());
+  for (int k = -6; k <= q::ndfree; ++k) ASSERT_EQ(q::dval(k), before(k)) << k;
+  for (int a = 1; a <= q::na; ++a)
+    for (int c = 1; c <= 3; ++c) ASSERT_EQ(q::coo(c, a), coordinates(c, a)) << a;
+  EXPECT_FALSE(mdrun_usable());
+  EXPECT_EQ(row.steps, 0);
+
+  tovrakdata::erflag = false;
+  mdstart(1.0 * q::ndfree, 0.0);
+  EXPECT_TRUE(mdrun_usable());
+  EXPECT_TRUE(mdstep(1, 0.0, 0.0, row, rec));
+}
+
+// The gradient check refuses a step of 0, and whatever its step it leaves
+// the angles, the coordinates and tf of the structure as they were.
+TEST_F(Dynamics, GradientCheckLeavesTheStructure) {
+  restraints();
+  Array<double> angles(-6, q::ndfree);
+  for (int k = -6; k <= q::ndfree; ++k) angles(k) = q::dval(k);
+  inifcn(1);
+  double tf = 0.0;
+  fcn(tf);
+  const Array2<double> coordinates = q::coo;
+  auto check = [&](const std::string& step) {
+    Array<Str<1000>> p(1, 500);
+    int n = 0;
+    p(++n) = "step=" + step;
+    p(++n) = "cutoff=1e30";
+    lines_.clear();
+    tovrakdata::erflag = false;
+    chkgrd(p, n);
+    return !haverr();
+  };
+  EXPECT_FALSE(check("0"));
+  ASSERT_EQ(lines_.size(), 1u);
+  EXPECT_NE(lines_[0].find("Illegal value"), std::string::npos) << lines_[0];
+  for (const char* step : {"0.5", "-0.5", "0.000001"}) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(check(step));
+    EXPECT_EQ(lines_.size(), 3u);  // min, max, avg
+    for (int k = -6; k <= q::ndfree; ++k) ASSERT_EQ(q::dval(k), angles(k)) << k;
+    for (int a = 1; a <= q::na; ++a)
+      for (int c = 1; c <= 3; ++c) ASSERT_EQ(q::coo(c, a), coordinates(c, a)) << a;
+    EXPECT_EQ(q::tf, tf);
+  }
+}
+
+// A schedule that cannot be formed at one fraction s is refused before the
+// first step, also where it lies in a later block of a long run.
+TEST_F(Dynamics, ScheduleIsCheckedBeforeTheRun) {
+  restraints();
+  Array<double> angles(-6, q::ndfree);
+  for (int k = -6; k <= q::ndfree; ++k) angles(k) = q::dval(k);
+  for (const char* option : {"temperature=0.1+1/(s-0.5)", "accuracy=0.01+1/(s-0.5)"}) {
+    for (const char* steps : {"steps=101", "steps=10001", "steps=20001"}) {
+      SCOPED_TRACE(std::string(option) + " " + steps);
+      Array<Str<1000>> p(1, 500);
+      int n = 0;
+      p(++n) = steps;
+      p(++n) = option;
+      lines_.clear();
+      tovrakdata::erflag = false;
+      moldyn(p, n, "test");
+      EXPECT_TRUE(haverr());
+      ASSERT_EQ(lines_.size(), 1u);
+      EXPECT_NE(lines_[0].find("expression"), std::string::npos) << lines_[0];
+      for (int k = -6; k <= q::ndfree; ++k) ASSERT_EQ(q::dval(k), angles(k)) << k;
+    }
   }
 }
 

@@ -165,6 +165,22 @@ TEST(Cgmin, FlatValueStops) {
   EXPECT_LT(f, 1017.0);
 }
 
+// A flatness window longer than the evaluation budget never stops the
+// search: it runs as with a window of the budget, without a ring of the
+// window's length (2e9 values).
+TEST(Cgmin, WindowLongerThanTheBudget) {
+  const TestFunction t = rosenbrock();
+  auto run = [&](int flat) {
+    Evaluation e = [&](const Array<double>& x, double& f, Array<double>& g) { f = t.value(x, g); };
+    Array<double> x = array_of(t.start), g(1, 2);
+    double f = t.value(x, g);
+    int stop = -1;
+    cgmin(2, x, g, f, 40, 0.2 * f, flat, false, stop, e);
+    return std::vector<double>{f, x(1), x(2), static_cast<double>(stop)};
+  };
+  EXPECT_EQ(run(2000000000), run(41));
+}
+
 // ---- quasi-Newton -----------------------------------------------------------
 
 class CongrdFindsMinimum : public ::testing::TestWithParam<TestFunction (*)()> {};

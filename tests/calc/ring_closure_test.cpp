@@ -16,6 +16,7 @@
 #include "central_differences.h"
 #include "calc/coordinates.h"
 #include "calc/gradient.h"
+#include "calc/residue_target.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
 #include "data/quarndata.h"
@@ -158,6 +159,36 @@ TEST_F(RingClosure, WeighsLikeTheRepulsion) {
     double tf = 0.0;
     fcn(tf);
     EXPECT_NEAR(tf, w * ring_weight_factor * sum, 1e-9 * (1.0 + tf)) << w;
+  }
+}
+
+// The per-residue target function gives the whole term to the ring's
+// residue, so that the residues' values add up to the target function.
+TEST_F(RingClosure, ResidueSharesGoToTheRing) {
+  ASSERT_TRUE(testing_molecule::build_standard({"ALA", "PRO", "SER"}, {"1", "2", "3"}));
+  q::level = 1000;
+  q::wupl = q::wlol = 0.0;
+  q::wvdw = 0.0;
+  random_angles(5);
+  inifcn(1);
+  for (bool stiff : {false, true}) {
+    const bool before = ring_closure_minimizing(stiff);
+    for (double w : {0.5, 2.0}) {
+      SCOPED_TRACE(std::to_string(w) + (stiff ? " minimizing" : ""));
+      q::wvdw = w;
+      double tf = 0.0;
+      fcn(tf);
+      ASSERT_GT(tf, 0.0);
+      Array<double> values;
+      gettfr(values, 1);
+      EXPECT_NEAR(values(2), tf, 1e-9 * tf);
+      EXPECT_EQ(values(1), 0.0);
+      EXPECT_EQ(values(3), 0.0);
+      // No restraint: nothing is counted.
+      gettfr(values, 0);
+      EXPECT_EQ(values(2), 0.0);
+    }
+    ring_closure_minimizing(before);
   }
 }
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "calc/coordinates.h"
+#include "calc/restraint_violations.h"
+#include "data/restraint_store.h"
+#include "data/selectdata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "test_molecule.h"
@@ -99,6 +102,54 @@ TEST_F(TreeTest, FreeingAndFixingAgainRestoresTheNumbering) {
   EXPECT_EQ(qd::ndfree, 6);
   for (int n = 1; n <= qd::nd; ++n)
     EXPECT_EQ(qd::dnam(n).str() + std::to_string(qd::idr(n)), before[static_cast<std::size_t>(n - 1)]);
+}
+
+// What names angles by number follows them when the numbering changes:
+// an angle restraint, an identity restraint, an equivalent angle and a
+// saved angle selection still name the same angles.
+TEST_F(TreeTest, AngleReferencesFollowTheNumbering) {
+  testmol::build();
+  tree(testmol::build_flags());
+  ASSERT_FALSE(haverr());
+  auto number = [](const std::string& name, int residue) {
+    for (int n = 1; n <= qd::nd; ++n)
+      if (qd::dnam(n).str() == name && qd::idr(n) == residue) return n;
+    return 0;
+  };
+  auto label = [](int n) { return qd::dnam(n).str() + std::to_string(qd::idr(n)); };
+  qd::naco = 1;
+  aloaco(1, 0);
+  qd::iacod(1) = number("CHI1", 2);
+  qd::nide = 1;
+  qd::ided.allocate(1, 2, 1, 1);
+  qd::ided(1, 1) = number("PHI", 1);
+  qd::ided(2, 1) = number("PHI", 2);
+  qd::idsym.allocate(1, qd::nd, 1, 2);
+  qd::idsym.fill(0);
+  qd::idsym(number("PSI", 1), 2) = number("PSI", 2);
+  Array<bool> psi(1, qd::nd);
+  for (int n = 1; n <= qd::nd; ++n) psi(n) = qd::dnam(n).str() == "PSI";
+  delsel("", 0);
+  savsel("psi", psi, 2);
+  // Fix CHI1 of residue 1 too: every rotatable angle after it moves down.
+  Array<bool> flags(1, qd::nd);
+  for (int j = 1; j <= qd::nd; ++j) flags(j) = qd::idord(j) <= qd::ndfree && qd::idord(j) != number("CHI1", 1);
+  tree(flags);
+  ASSERT_FALSE(haverr());
+  ASSERT_EQ(qd::ndfree, 5);
+  EXPECT_EQ(label(qd::iacod(1)), "CHI12");
+  EXPECT_EQ(label(qd::ided(1, 1)), "PHI1");
+  EXPECT_EQ(label(qd::ided(2, 1)), "PHI2");
+  EXPECT_EQ(label(qd::idsym(number("PSI", 1), 2)), "PSI2");
+  Array<bool> got(1, qd::nd);
+  bool notfound = true;
+  recsel("psi", got, 2, notfound);
+  ASSERT_FALSE(notfound);
+  for (int n = 1; n <= qd::nd; ++n) EXPECT_EQ(got(n), qd::dnam(n).str() == "PSI") << label(n);
+  qd::naco = 0;
+  aloaco(0, 0);
+  qd::nide = 0;
+  delsel("", 0);
 }
 
 TEST_F(TreeTest, NoRotatableAngleIsAnErrorThatChangesNothing) {

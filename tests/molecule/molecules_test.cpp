@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +20,8 @@
 #include "common/standard_library.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "io/coordinate_reader.h"
+#include "io/coordinate_writer.h"
 #include "io/nef_reader.h"
 #include "molecule/selection.h"
 
@@ -146,6 +149,51 @@ TEST_F(Molecules, SymdistNumberKeepsExactlyThatManyNewOnes) {
     EXPECT_TRUE(std::includes(got.begin(), got.end(), ca.begin(), ca.end()));
     for (const Column& x : got) EXPECT_TRUE(full.count(x)) << x[0] << " " << x[1];
   }
+}
+
+// The molecules as states (alternate locations) of a PDB file while the
+// molecules defined differ in size: the writer gives an atom a state only
+// in the molecules where it has an equivalent, and the reader refuses a
+// state without equivalent (both took atom 0 before).
+TEST_F(Molecules, StatesOfMoleculesOfUnequalSize) {
+  Array<bool> flags(1, q::na);
+  for (int a = 1; a <= q::na; ++a) flags(a) = coordinate_atom(a, form_pdb_digits);
+  std::ostringstream equal;
+  putcor(equal, form_pdb_digits, 1, flags, 0.0, false, false, false, true);
+  run("define A1..A3 B1..B2 C1..C3");
+  ASSERT_FALSE(haverr());
+  ASSERT_EQ(q::nmol, 3);
+  int first = 0;
+  for (int a = 1; a <= q::na; ++a) first += q::iamol(a) == 1 && flags(a) ? 1 : 0;
+  ASSERT_GT(first, 0);
+  std::ostringstream unequal;
+  putcor(unequal, form_pdb_digits, 1, flags, 0.0, false, false, false, true);
+  std::istringstream lines(unequal.str());
+  std::map<char, int> states;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("ATOM", 0) == 0) ++states[line.at(16)];
+  EXPECT_EQ(states, (std::map<char, int>{{'A', first}, {'C', first}}));
+  // Each molecule as a state of the residues of molecule 1: one without
+  // equivalents there keeps its own residues (B1, B2).
+  std::ostringstream multi;
+  putcor(multi, form_pdb_digits, 1, flags, 0.0, false, false, true, false);
+  std::istringstream mlines(multi.str());
+  std::map<std::string, int> chains;
+  for (std::string line; std::getline(mlines, line);)
+    if (line.rfind("ATOM", 0) == 0) ++chains[line.substr(16, 1) + line.substr(21, 1)];
+  EXPECT_EQ(chains["AA"], first);
+  EXPECT_EQ(chains["CA"], first);
+  EXPECT_GT(chains["BB"], 0);
+  EXPECT_GT(chains[" B"], 0);  // B3, in no molecule
+  EXPECT_EQ(chains.size(), 4u);
+
+  std::istringstream in(equal.str());
+  int format = 2, next = 0, nmiss = -1, nfree = -1;
+  double tf = 0.0;
+  getcor(in, format, "*", false, tf, next, 0, nmiss, nfree);
+  EXPECT_TRUE(haverr());
+  EXPECT_NE(lasterror().find("no atom equivalent"), std::string::npos) << lasterror();
+  tovrakdata::erflag = false;
 }
 
 }  // namespace
