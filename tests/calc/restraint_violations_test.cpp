@@ -307,6 +307,55 @@ TEST_F(OtherViolations, GyrationAndAccessibility) {
   EXPECT_EQ(q::jacs, 0);
 }
 
+TEST_F(OtherViolations, GyrationAndAccessibilityLeaveOutUnplacedAtoms) {
+  // The three atoms of GyrationAndAccessibility and a fourth without
+  // coordinates (a structure read with atoms missing): the radius and the
+  // accessibility are those of the three placed atoms; restraints of only
+  // the unplaced atom have no value.
+  Array<bool> sel(1, q::na), ref(1, q::na);
+  const int a = testing_molecule::atom_named(1, "CA"), b = testing_molecule::atom_named(2, "CA"),
+            c = testing_molecule::atom_named(3, "CA"), d = testing_molecule::atom_named(4, "CA");
+  const double saved[3] = {q::coo(1, d), q::coo(2, d), q::coo(3, d)};
+  place(a, 0, 0, 0);
+  place(b, 3, 0, 0);
+  place(c, 0, 4, 0);
+  place(d, 1e10, 1e10, 1e10);
+  q::wgyr = q::wacs = 1.0;
+  sel.fill(false);
+  sel(a) = sel(b) = sel(c) = sel(d) = true;
+  setgyr(sel, 3.0, 10.0, 1000);  // 6 pairs, 3 of them with d
+  sel.fill(false);
+  sel(d) = true;
+  setgyr(sel, 3.0, 10.0, 1000);  // one atom, no pair
+  sel(c) = true;
+  setgyr(sel, 3.0, 10.0, 1000);  // c and d: their one pair has no distance
+  sel.fill(false);
+  ref.fill(false);
+  sel(a) = true;
+  ref(b) = ref(c) = ref(d) = true;
+  setacs(sel, ref, 5.0, 10.0);  // references b, c and the unplaced d
+  sel.fill(false);
+  ref.fill(false);
+  sel(d) = true;
+  ref(a) = ref(b) = true;
+  setacs(sel, ref, 3.0, 10.0);  // the restrained atom is unplaced
+  ASSERT_EQ(q::ngyr, 3);
+  ASSERT_EQ(q::nacs, 2);
+  violat_other();
+  ASSERT_EQ(q::jgyr, 1);
+  EXPECT_EQ(q::igviol(1), 1);
+  EXPECT_NEAR(q::gyviol(1), std::sqrt(50.0 / 9.0) - 3.0, 1e-12);
+  ASSERT_EQ(q::jacs, 1);
+  EXPECT_EQ(q::isviol(1), 1);
+  // b 3 A and c 4 A away: the mean of 1/d^2 over the two is (1/9 + 1/16)/2.
+  EXPECT_NEAR(q::acviol(1), 1.0 / std::sqrt((1.0 / 9.0 + 1.0 / 16.0) / 2.0) - 5.0, 1e-12);
+  EXPECT_EQ(gyration_atoms_placed(1), 3);
+  EXPECT_EQ(gyration_pairs_placed(1), 3);
+  EXPECT_EQ(accessibility_references_placed(1), 2);
+  EXPECT_EQ(accessibility_references_placed(2), 0);
+  for (int k = 1; k <= 3; ++k) q::coo(k, d) = saved[k - 1];
+}
+
 TEST_F(OtherViolations, AccessibilityWithoutReferencesIsNoViolation) {
   Array<bool> sel(1, q::na), ref(1, q::na);
   sel.fill(false);
