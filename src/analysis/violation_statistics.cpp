@@ -251,7 +251,9 @@ void viosta(int mode, int significant, double delete_percent) {
     for (int j = 1; j <= q::jaco; ++j) {
       const int k = q::idviol(j);
       double x = std::abs(q::dviol(k));
-      for (int m = k + 1; m <= k + q::inaco(k) - 1; ++m) x = std::min(x, std::abs(q::dviol(m)));
+      // Members left out by their type hold no violation of this structure.
+      for (int m = k + 1; m <= k + q::inaco(k) - 1; ++m)
+        if (angle_restraint_takes_part(m)) x = std::min(x, std::abs(q::dviol(m)));
       enter(kAco, x * kDegree, &v.vaco, k);
     }
     for (int j = 1; j <= q::jcco; ++j) enter(kCco, std::abs(q::cviol(j)), &v.vcco, q::icviol(j));

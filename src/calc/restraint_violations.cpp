@@ -36,8 +36,7 @@ double one_turn(double x) {
 
 inline bool angle_defined(int k) { return k >= 1 && k <= qd::nd; }
 
-// True when angle restraint i takes part at the current aco_type.
-inline bool takes_part(int i) { return qd::iactyp(i) <= qd::nactyp && angle_defined(qd::iacod(i)); }
+inline bool takes_part(int i) { return angle_restraint_takes_part(i); }
 
 void angle_violations() {
   qd::jaco = 0;
@@ -234,6 +233,10 @@ const bool hooks_installed = [] {
 }();
 
 }  // namespace
+
+bool angle_restraint_takes_part(int i) {
+  return qd::iactyp(i) <= qd::nactyp && angle_defined(qd::iacod(i));
+}
 
 double angle_violation(double x, double lo, double hi) {
   x = one_turn(x);

@@ -148,6 +148,11 @@ void violation_work_arrays();
 // calculation and after a read that changed a count).
 bool violation_work_arrays_current();
 
+// True when angle restraint i takes part in the evaluation: its type is at
+// most aco_type and its angle is one of the molecule's. The others hold no
+// violation of the current structure.
+bool angle_restraint_takes_part(int i);
+
 // Signed violation of angle x (radians, any turn) against the interval
 // lo..hi (0..2pi; lo > hi wraps through 0): 0 inside, the bounds included;
 // otherwise -(distance to lo) when lo is not farther than hi, else
