@@ -281,14 +281,14 @@ void angle_terms(Array<double>& g) {
     const int last = std::min(qd::naco, r + group_size(qd::inaco, r) - 1);
     int n = 0;
     for (int m = r; m <= last; ++m)
-      if (qd::iactyp(m) <= qd::nactyp && qd::iacod(m) >= 1 && qd::iacod(m) <= qd::nd) ++n;
+      if (angle_restraint_takes_part(m)) ++n;
     const double fa = qd::faco(i);
     // A group holding a member of weight 0 has the value 0 whatever the
     // angles: no gradient.
     if (n == 0 || fa == 0.0) continue;
     for (int m = r; m <= last; ++m) {
       const int k = qd::iacod(m);
-      if (qd::iactyp(m) > qd::nactyp || !free_angle(k) || qd::gaco(m) == 0.0) continue;
+      if (!angle_restraint_takes_part(m) || !free_angle(k) || qd::gaco(m) == 0.0) continue;
       g(k) += (fa * 2.0 * qd::waco / n) / qd::gaco(m) * qd::weiaco(m) * (1.0 - qd::dviopr(m)) *
               qd::dviol(m);
     }

@@ -235,7 +235,19 @@ const bool hooks_installed = [] {
 }  // namespace
 
 bool angle_restraint_takes_part(int i) {
-  return qd::iactyp(i) <= qd::nactyp && angle_defined(qd::iacod(i));
+  return qd::iactyp(i) <= qd::nactyp && angle_defined(qd::iacod(i)) && angle_placed(qd::iacod(i));
+}
+
+bool angle_placed(int k) {
+  // The atoms as calang takes them: substitutes for a missing first atom of
+  // angle 1 and a fourth atom beyond the molecule.
+  for (int n = 1; n <= 4; ++n) {
+    int a = qd::ida(n, k);
+    if (n == 1 && a == 0) a = qd::ida1;
+    if (n == 4 && a > qd::na) a = qd::ida4;
+    if (!qd::atom_defined(a)) return false;
+  }
+  return true;
 }
 
 double angle_violation(double x, double lo, double hi) {

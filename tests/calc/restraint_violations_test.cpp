@@ -154,6 +154,37 @@ TEST_F(OtherViolations, AngleGroups) {
   EXPECT_EQ(q::jaco, 0);
 }
 
+TEST_F(OtherViolations, AngleWithoutCoordinatesIsNotJudged) {
+  // A rigid structure read with atoms missing holds its undefined angles as
+  // 0: a restraint on such an angle has no value, and as a member of an OR
+  // group it neither opens nor closes the group.
+  q::dval(2) = 250.0 * deg;
+  q::dval(3) = 0.0;  // undefined below
+  const int lost = q::ida(4, 3);
+  for (int n = 1; n <= 4; ++n) ASSERT_NE(q::ida(n, 2), lost);
+  const double saved = q::coo(1, lost);
+  q::coo(1, lost) = 1e10;
+  EXPECT_TRUE(angle_placed(2));
+  EXPECT_FALSE(angle_placed(3));
+  angle_restraint(3, 50, 80, 1.0, 1, false);   // alone: would be -50
+  angle_restraint(2, 0, 100, 1.0, 1, false);   // -110
+  angle_restraint(3, 330, 30, 1.0, 1, true);   // would be satisfied at 0
+  q::nactyp = 1;
+  violat_other();
+  ASSERT_EQ(q::jaco, 1);
+  EXPECT_EQ(q::idviol(1), 2);
+  EXPECT_NEAR(q::faco(1), member(-110, 260, 1.0), 1e-12);
+  EXPECT_FALSE(angle_restraint_takes_part(1));
+  EXPECT_TRUE(angle_restraint_takes_part(2));
+  q::coo(1, lost) = saved;
+  EXPECT_TRUE(angle_placed(3));
+  violat_other();
+  // With its coordinates the alternative is satisfied and the lone
+  // restraint violated.
+  ASSERT_EQ(q::jaco, 1);
+  EXPECT_EQ(q::idviol(1), 1);
+}
+
 TEST_F(OtherViolations, CouplingGroupComparesTheMean) {
   // Flat Karplus curves: the values 5, 8 and 11 Hz whatever the geometry.
   const int h = testing_molecule::atom_named(3, "H"), ha = testing_molecule::atom_named(3, "HA");
