@@ -181,6 +181,11 @@ void identity_violations() {
   if (qd::nide <= 0 || !(qd::wide > 0.0)) return;
   room(qd::diviol, qd::nide);
   for (int i = 1; i <= qd::nide; ++i) {
+    // An angle without a value in this structure leaves the pair unjudged.
+    if (!angle_placed(qd::ided(1, i)) || !angle_placed(qd::ided(2, i))) {
+      qd::diviol(i) = 0.0;
+      continue;
+    }
     const double a = one_turn(qd::dval(qd::ided(1, i)));
     const double b = one_turn(qd::dval(qd::ided(2, i)));
     double w = a - b;
@@ -196,6 +201,15 @@ void symmetry_violations() {
   if (!qd::dsyd.allocated() || qd::dsyd.ubound(2) < qd::nsyd) qd::dsyd.allocate(1, 2, 1, qd::nsyd);
   room(qd::syviol, qd::nsyd);
   for (int i = 1; i <= qd::nsyd; ++i) {
+    // An atom without coordinates in this structure leaves the restraint
+    // unjudged (distances 0: the gradient takes no pair).
+    bool placed = true;
+    for (int k = 1; k <= 4; ++k) placed = placed && qd::atom_defined(qd::isyda(k, i));
+    if (!placed) {
+      qd::dsyd(1, i) = qd::dsyd(2, i) = 0.0;
+      qd::syviol(i) = 0.0;
+      continue;
+    }
     const double d1 = cdist(qd::isyda(1, i), qd::isyda(2, i), 0);
     const double d2 = cdist(qd::isyda(3, i), qd::isyda(4, i), 0);
     qd::dsyd(1, i) = d1;

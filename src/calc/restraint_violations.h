@@ -82,15 +82,17 @@ inline Array3<double> csaf;
 inline Array3<double> tennormals;
 
 // Angle-identity restraints 1..nide: the two dihedral angles ided(1..2, i)
-// and their difference diviol, wrapped into (-pi, pi]; jide = nide while
-// the kind is evaluated.
+// and their difference diviol, wrapped into (-pi, pi] (0 when an angle has
+// no value in the current structure, angle_placed); jide = nide while the
+// kind is evaluated.
 inline std::int32_t nide = 0;
 inline std::int32_t jide = 0;
 inline Array2<int> ided;
 inline Array<double> diviol;
 
 // Distance-symmetry restraints 1..nsyd: atoms isyda(1..4, i) of two pairs,
-// their distances dsyd(1..2, i) and syviol = d1 - d2; jsyd = nsyd while
+// their distances dsyd(1..2, i) and syviol = d1 - d2 (all 0 when one of the
+// atoms has no coordinates in the current structure); jsyd = nsyd while
 // the kind is evaluated.
 inline std::int32_t nsyd = 0;
 inline std::int32_t jsyd = 0;

@@ -297,6 +297,52 @@ TEST_F(OtherViolations, IdentityAndSymmetry) {
   EXPECT_DOUBLE_EQ(symmetry_term(), 4.0);
 }
 
+TEST_F(OtherViolations, IdentityAndSymmetryWithoutCoordinatesAreNotJudged) {
+  // As IdentityAndSymmetry, with a second restraint of each kind that has
+  // an angle, respectively an atom, without coordinates: it stays at 0.
+  q::dval(1) = 350.0 * deg;
+  q::dval(2) = 10.0 * deg;
+  q::dval(3) = 0.0;
+  const int lost = q::ida(4, 3);
+  for (int n = 1; n <= 4; ++n) ASSERT_NE(q::ida(n, 1), lost);
+  for (int n = 1; n <= 4; ++n) ASSERT_NE(q::ida(n, 2), lost);
+  const int a = 5, b = 6, c = 7, d = 8;
+  ASSERT_TRUE(lost != a && lost != b && lost != c && lost != d);
+  const double saved = q::coo(1, lost);
+  q::wide = q::wsyd = 1.0;
+  q::nide = 2;
+  q::ided.allocate(1, 2, 1, 2);
+  q::ided(1, 1) = 1;
+  q::ided(2, 1) = 2;
+  q::ided(1, 2) = 1;
+  q::ided(2, 2) = 3;
+  place(a, 0, 0, 0);
+  place(b, 3, 4, 0);
+  place(c, 10, 0, 0);
+  place(d, 10, 0, 3);
+  q::coo(1, lost) = 1e10;
+  q::nsyd = 2;
+  q::isyda.allocate(1, 4, 1, 2);
+  for (int i = 1; i <= 2; ++i) {
+    q::isyda(1, i) = a;
+    q::isyda(2, i) = b;
+    q::isyda(3, i) = c;
+    q::isyda(4, i) = i == 1 ? d : lost;
+  }
+  violat_other();
+  ASSERT_EQ(q::jide, 2);
+  EXPECT_NEAR(q::diviol(1), -20.0 * deg, 1e-12);
+  EXPECT_EQ(q::diviol(2), 0.0);
+  EXPECT_NEAR(identity_term(), (20.0 * deg) * (20.0 * deg), 1e-15);
+  ASSERT_EQ(q::jsyd, 2);
+  EXPECT_DOUBLE_EQ(q::syviol(1), 2.0);
+  EXPECT_EQ(q::syviol(2), 0.0);
+  EXPECT_EQ(q::dsyd(1, 2), 0.0);
+  EXPECT_EQ(q::dsyd(2, 2), 0.0);
+  EXPECT_DOUBLE_EQ(symmetry_term(), 4.0);
+  q::coo(1, lost) = saved;
+}
+
 TEST_F(OtherViolations, GyrationAndAccessibility) {
   // Three atoms at (0,0,0), (3,0,0), (0,4,0): squared pair distances 9, 16,
   // 25, radius of gyration sqrt(2 * 0.5 * 50 / 9) = sqrt(50/9) (the mean
