@@ -261,8 +261,10 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     print(t);
   }
   for (const int i : gyr.rows) {
-    std::string t = "Gyra  " + adescr(q::iagyr(q::nagyr(i - 1) + 1)) + " ... " +
-                    fmt_col(q::gyr(1, i), 11, 2) + fmt_col(q::gyr(2, i), 8, 2);
+    // A restraint of no atoms shows blanks for its first atom.
+    const bool atoms = q::nagyr(i) > q::nagyr(i - 1);
+    const std::string first = atoms ? adescr(q::iagyr(q::nagyr(i - 1) + 1)) : std::string(14, ' ');
+    std::string t = "Gyra  " + first + " ... " + fmt_col(q::gyr(1, i), 11, 2) + fmt_col(q::gyr(2, i), 8, 2);
     gyr.means.push_back(statistics(v.vgyr, i, cut(10), t));
     print(t);
   }

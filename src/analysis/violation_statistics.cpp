@@ -127,23 +127,30 @@ Array2<double> make_table(int rows, int columns) {
   return t;
 }
 
-// Radius of gyration of restraint k over the atoms stored for slot s.
-double gyration_radius(int k, int s) {
+// Radius of gyration of restraint k over the atoms stored for slot s that
+// have coordinates there; false when none has.
+bool gyration_radius(int k, int s, double& rg) {
   const long base = static_cast<long>(q::na) * s;
   const int first = q::nagyr(k - 1) + 1, last = q::nagyr(k);
-  if (last < first) return 0.0;
   double c[3] = {0.0, 0.0, 0.0};
-  for (int m = first; m <= last; ++m)
+  int n = 0;
+  for (int m = first; m <= last; ++m) {
+    if (!q::atom_defined(base + q::iagyr(m))) continue;
     for (int x = 0; x < 3; ++x) c[x] += q::coo(x + 1, base + q::iagyr(m));
-  const int n = last - first + 1;
+    ++n;
+  }
+  if (n == 0) return false;
   for (double& v : c) v /= n;
   double s2 = 0.0;
-  for (int m = first; m <= last; ++m)
+  for (int m = first; m <= last; ++m) {
+    if (!q::atom_defined(base + q::iagyr(m))) continue;
     for (int x = 0; x < 3; ++x) {
       const double d = q::coo(x + 1, base + q::iagyr(m)) - c[x];
       s2 += d * d;
     }
-  return std::sqrt(s2 / n);
+  }
+  rg = std::sqrt(s2 / n);
+  return true;
 }
 
 }  // namespace
@@ -244,7 +251,9 @@ void viosta(int mode, int significant, double delete_percent) {
     for (int j = 1; j <= q::jaco; ++j) {
       const int k = q::idviol(j);
       double x = std::abs(q::dviol(k));
-      for (int m = k + 1; m <= k + q::inaco(k) - 1; ++m) x = std::min(x, std::abs(q::dviol(m)));
+      // Members left out by their type hold no violation of this structure.
+      for (int m = k + 1; m <= k + q::inaco(k) - 1; ++m)
+        if (angle_restraint_takes_part(m)) x = std::min(x, std::abs(q::dviol(m)));
       enter(kAco, x * kDegree, &v.vaco, k);
     }
     for (int j = 1; j <= q::jcco; ++j) enter(kCco, std::abs(q::cviol(j)), &v.vcco, q::icviol(j));
@@ -252,9 +261,12 @@ void viosta(int mode, int significant, double delete_percent) {
     for (int j = 1; j <= q::jpcs; ++j) enter(kPcs, std::abs(q::pviol(j)), &v.vpcs, q::ipviol(j));
     for (int j = 1; j <= q::jide; ++j) enter(kIde, std::abs(q::diviol(j)) * kDegree, &v.vide, j);
     for (int j = 1; j <= q::jsyd; ++j) enter(kSym, std::abs(q::syviol(j)), &v.vsyd, j);
+    // A restraint none of whose atoms is placed in the structure has no
+    // radius and no violation.
     for (int k = 1; k <= q::ngyr; ++k) {
-      const double rg = gyration_radius(k, i);
-      enter(kGyr, std::max({q::gyr(1, k) - rg, rg - q::gyr(2, k), 0.0}), &v.vgyr, k);
+      double rg = 0.0;
+      const bool measured = gyration_radius(k, i, rg);
+      enter(kGyr, measured ? std::max({q::gyr(1, k) - rg, rg - q::gyr(2, k), 0.0}) : 0.0, &v.vgyr, k);
     }
     for (int j = 1; j <= q::jacs; ++j) enter(kAcs, std::abs(q::acviol(j)), &v.vacs, q::isviol(j));
     for (int j = 1; j <= q::jcsa; ++j) enter(kCsa, std::abs(q::aviol(j)), &v.vcsa, q::iaviol(j));

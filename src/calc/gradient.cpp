@@ -281,14 +281,14 @@ void angle_terms(Array<double>& g) {
     const int last = std::min(qd::naco, r + group_size(qd::inaco, r) - 1);
     int n = 0;
     for (int m = r; m <= last; ++m)
-      if (qd::iactyp(m) <= qd::nactyp && qd::iacod(m) >= 1 && qd::iacod(m) <= qd::nd) ++n;
+      if (angle_restraint_takes_part(m)) ++n;
     const double fa = qd::faco(i);
     // A group holding a member of weight 0 has the value 0 whatever the
     // angles: no gradient.
     if (n == 0 || fa == 0.0) continue;
     for (int m = r; m <= last; ++m) {
       const int k = qd::iacod(m);
-      if (qd::iactyp(m) > qd::nactyp || !free_angle(k) || qd::gaco(m) == 0.0) continue;
+      if (!angle_restraint_takes_part(m) || !free_angle(k) || qd::gaco(m) == 0.0) continue;
       g(k) += (fa * 2.0 * qd::waco / n) / qd::gaco(m) * qd::weiaco(m) * (1.0 - qd::dviopr(m)) *
               qd::dviol(m);
     }
@@ -417,12 +417,13 @@ void gyration_terms(Bodies& s, const double* x) {
     const int r = qd::igviol(i);
     const double v = qd::gyviol(i);
     const double radius = (v >= 0.0 ? qd::gyr(2, r) : qd::gyr(1, r)) + v;
-    const int natoms = qd::nagyr(r) - qd::nagyr(r - 1);
-    const int n = qd::ngyra(r) - qd::ngyra(r - 1);
+    // The atoms and pairs that the radius took (violgyr).
+    const int natoms = gyration_atoms_placed(r);
+    const int n = gyration_pairs_placed(r);
     if (n <= 0 || natoms <= 0 || radius == 0.0) continue;
     const double f = 2.0 * qd::wgyr * v * (natoms - 1) / (2.0 * radius * natoms * n);
     for (int p = qd::ngyra(r - 1) + 1; p <= qd::ngyra(r); ++p)
-      add_pair(s, x, qd::igyra(1, p), qd::igyra(2, p), f);
+      if (gyration_pair_placed(p)) add_pair(s, x, qd::igyra(1, p), qd::igyra(2, p), f);
   }
 }
 
@@ -432,8 +433,11 @@ void accessibility_terms(Bodies& s, const double* x) {
     const double v = qd::acviol(i);
     const double value = (v >= 0.0 ? qd::acs(2, r) : qd::acs(1, r)) + v;
     const int e0 = qd::nacsa(r - 1), e1 = qd::nacsa(r);
-    const double f0 = v * 2.0 * qd::wacs * value * value * value / std::max(e1 - e0, 1);
+    // The references that the value took (violacs; dacs is 0 for the others).
+    const int refs = std::max(accessibility_references_placed(r), 1);
+    const double f0 = v * 2.0 * qd::wacs * value * value * value / refs;
     for (int j = e0 + 1; j <= e1; ++j) {
+      if (qd::dacs(j) == 0.0) continue;
       const double f = f0 * qd::dacs(j) * qd::dacs(j);
       const int c = qd::iacsa(1, e0 + 1), p = qd::iacsa(2, j);
       const double* pc = xyz(x, c);

@@ -36,8 +36,7 @@ double one_turn(double x) {
 
 inline bool angle_defined(int k) { return k >= 1 && k <= qd::nd; }
 
-// True when angle restraint i takes part at the current aco_type.
-inline bool takes_part(int i) { return qd::iactyp(i) <= qd::nactyp && angle_defined(qd::iacod(i)); }
+inline bool takes_part(int i) { return angle_restraint_takes_part(i); }
 
 void angle_violations() {
   qd::jaco = 0;
@@ -182,6 +181,11 @@ void identity_violations() {
   if (qd::nide <= 0 || !(qd::wide > 0.0)) return;
   room(qd::diviol, qd::nide);
   for (int i = 1; i <= qd::nide; ++i) {
+    // An angle without a value in this structure leaves the pair unjudged.
+    if (!angle_placed(qd::ided(1, i)) || !angle_placed(qd::ided(2, i))) {
+      qd::diviol(i) = 0.0;
+      continue;
+    }
     const double a = one_turn(qd::dval(qd::ided(1, i)));
     const double b = one_turn(qd::dval(qd::ided(2, i)));
     double w = a - b;
@@ -197,6 +201,15 @@ void symmetry_violations() {
   if (!qd::dsyd.allocated() || qd::dsyd.ubound(2) < qd::nsyd) qd::dsyd.allocate(1, 2, 1, qd::nsyd);
   room(qd::syviol, qd::nsyd);
   for (int i = 1; i <= qd::nsyd; ++i) {
+    // An atom without coordinates in this structure leaves the restraint
+    // unjudged (distances 0: the gradient takes no pair).
+    bool placed = true;
+    for (int k = 1; k <= 4; ++k) placed = placed && qd::atom_defined(qd::isyda(k, i));
+    if (!placed) {
+      qd::dsyd(1, i) = qd::dsyd(2, i) = 0.0;
+      qd::syviol(i) = 0.0;
+      continue;
+    }
     const double d1 = cdist(qd::isyda(1, i), qd::isyda(2, i), 0);
     const double d2 = cdist(qd::isyda(3, i), qd::isyda(4, i), 0);
     qd::dsyd(1, i) = d1;
@@ -234,6 +247,22 @@ const bool hooks_installed = [] {
 }();
 
 }  // namespace
+
+bool angle_restraint_takes_part(int i) {
+  return qd::iactyp(i) <= qd::nactyp && angle_defined(qd::iacod(i)) && angle_placed(qd::iacod(i));
+}
+
+bool angle_placed(int k) {
+  // The atoms as calang takes them: substitutes for a missing first atom of
+  // angle 1 and a fourth atom beyond the molecule.
+  for (int n = 1; n <= 4; ++n) {
+    int a = qd::ida(n, k);
+    if (n == 1 && a == 0) a = qd::ida1;
+    if (n == 4 && a > qd::na) a = qd::ida4;
+    if (!qd::atom_defined(a)) return false;
+  }
+  return true;
+}
 
 double angle_violation(double x, double lo, double hi) {
   x = one_turn(x);

@@ -11,7 +11,8 @@
 // positive above.
 //
 // Angle restraints joined by OR form a group: the group counts as violated
-// only when every member that takes part (type up to aco_type) is violated;
+// only when every member that takes part (type up to aco_type, its angle
+// placed) is violated;
 // its value is the geometric mean of the member terms
 //   gaco(m) = (1 - dviopr(m)/2) weiaco(m) dviol(m)^2.
 // Couplings, RDC and PCS joined by AND compare the mean of the group's
@@ -81,15 +82,17 @@ inline Array3<double> csaf;
 inline Array3<double> tennormals;
 
 // Angle-identity restraints 1..nide: the two dihedral angles ided(1..2, i)
-// and their difference diviol, wrapped into (-pi, pi]; jide = nide while
-// the kind is evaluated.
+// and their difference diviol, wrapped into (-pi, pi] (0 when an angle has
+// no value in the current structure, angle_placed); jide = nide while the
+// kind is evaluated.
 inline std::int32_t nide = 0;
 inline std::int32_t jide = 0;
 inline Array2<int> ided;
 inline Array<double> diviol;
 
 // Distance-symmetry restraints 1..nsyd: atoms isyda(1..4, i) of two pairs,
-// their distances dsyd(1..2, i) and syviol = d1 - d2; jsyd = nsyd while
+// their distances dsyd(1..2, i) and syviol = d1 - d2 (all 0 when one of the
+// atoms has no coordinates in the current structure); jsyd = nsyd while
 // the kind is evaluated.
 inline std::int32_t nsyd = 0;
 inline std::int32_t jsyd = 0;
@@ -147,6 +150,17 @@ void violation_work_arrays();
 // the current restraint and tensor counts (false before the first
 // calculation and after a read that changed a count).
 bool violation_work_arrays_current();
+
+// True when angle restraint i takes part in the evaluation: its type is at
+// most aco_type, its angle is one of the molecule's and has a value in the
+// current structure (angle_placed). The others hold no violation of the
+// current structure, neither open nor close a group and get no gradient.
+bool angle_restraint_takes_part(int i);
+
+// True when the atoms that define dihedral angle k (1..nd) have coordinates
+// in the current structure. A rigid structure read with atoms missing holds
+// its undefined angles as 0, which is no value to judge.
+bool angle_placed(int k);
 
 // Signed violation of angle x (radians, any turn) against the interval
 // lo..hi (0..2pi; lo > hi wraps through 0): 0 inside, the bounds included;

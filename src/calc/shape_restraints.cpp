@@ -112,16 +112,37 @@ void setgyr(const Array<bool>& selection, const double& lower, const double& upp
   qd::gyviol.allocate(1, k);
 }
 
+bool gyration_pair_placed(int p) {
+  return qd::atom_defined(qd::igyra(1, p)) && qd::atom_defined(qd::igyra(2, p));
+}
+
+int gyration_atoms_placed(int k) {
+  int n = 0;
+  for (int m = qd::nagyr(k - 1) + 1; m <= qd::nagyr(k); ++m)
+    if (qd::atom_defined(qd::iagyr(m))) ++n;
+  return n;
+}
+
+int gyration_pairs_placed(int k) {
+  int n = 0;
+  for (int p = qd::ngyra(k - 1) + 1; p <= qd::ngyra(k); ++p)
+    if (gyration_pair_placed(p)) ++n;
+  return n;
+}
+
 void violgyr() {
   qd::jgyr = 0;
   qd::jgyra = 0;
   if (qd::ngyr <= 0 || !(qd::wgyr > 0.0)) return;
   const int np = qd::ngyra(qd::ngyr);
-  for (int p = 1; p <= np; ++p) qd::dgyr(p) = cdist2(qd::igyra(1, p), qd::igyra(2, p), 0);
+  // A pair with an atom that has no coordinates in this structure (a
+  // structure read with atoms missing) is left out; dgyr holds 0 for it.
+  for (int p = 1; p <= np; ++p)
+    qd::dgyr(p) = gyration_pair_placed(p) ? cdist2(qd::igyra(1, p), qd::igyra(2, p), 0) : 0.0;
   for (int i = 1; i <= qd::ngyr; ++i) {
     const int p0 = qd::ngyra(i - 1), p1 = qd::ngyra(i);
-    const int n = p1 - p0;
-    const int natoms = qd::nagyr(i) - qd::nagyr(i - 1);
+    const int n = gyration_pairs_placed(i);
+    const int natoms = gyration_atoms_placed(i);
     if (n <= 0 || natoms <= 0) continue;  // no pair: no radius
     double sum = 0.0;
     for (int p = p0 + 1; p <= p1; ++p) sum += qd::dgyr(p);
@@ -136,8 +157,17 @@ void violgyr() {
     ++qd::jgyr;
     qd::igviol(qd::jgyr) = i;
     qd::gyviol(qd::jgyr) = v;
-    qd::jgyra = std::max(qd::jgyra, n);
+    qd::jgyra = std::max(qd::jgyra, p1 - p0);
   }
+}
+
+int accessibility_references_placed(int k) {
+  const int e0 = qd::nacsa(k - 1), e1 = qd::nacsa(k);
+  if (e1 <= e0 || !qd::atom_defined(qd::iacsa(1, e0 + 1))) return 0;
+  int n = 0;
+  for (int e = e0 + 1; e <= e1; ++e)
+    if (qd::atom_defined(qd::iacsa(2, e))) ++n;
+  return n;
 }
 
 void violacs() {
@@ -146,15 +176,19 @@ void violacs() {
   if (qd::nacs <= 0 || !(qd::wacs > 0.0)) return;
   for (int i = 1; i <= qd::nacs; ++i) {
     const int e0 = qd::nacsa(i - 1), e1 = qd::nacsa(i);
-    const int x = e1 - e0;
-    // Without references there is nothing to measure.
+    for (int e = e0 + 1; e <= e1; ++e) qd::dacs(e) = 0.0;
+    // Without references, or without coordinates of the restrained atom,
+    // there is nothing to measure; a reference without coordinates in this
+    // structure is left out (its dacs stays 0).
+    const int x = accessibility_references_placed(i);
     if (x <= 0) continue;
     double sum = 0.0;
     for (int e = e0 + 1; e <= e1; ++e) {
+      if (!qd::atom_defined(qd::iacsa(2, e))) continue;
       qd::dacs(e) = 1.0 / cdist2(qd::iacsa(1, e0 + 1), qd::iacsa(2, e), 0);
       sum += qd::dacs(e);
     }
-    const double y = 1.0 / std::sqrt(sum / std::max(x, 1));
+    const double y = 1.0 / std::sqrt(sum / x);
     double v = 0.0;
     if (y < qd::acs(1, i))
       v = y - qd::acs(1, i);
@@ -164,7 +198,7 @@ void violacs() {
     ++qd::jacs;
     qd::isviol(qd::jacs) = i;
     qd::acviol(qd::jacs) = v;
-    qd::jacsa = std::max(qd::jacsa, x);
+    qd::jacsa = std::max(qd::jacsa, e1 - e0);
   }
 }
 

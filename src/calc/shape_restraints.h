@@ -68,8 +68,19 @@ void setacs(const Array<bool>& selection, const Array<bool>& reference, const do
 void setgyr(const Array<bool>& selection, const double& lower, const double& upper, int ndist);
 
 // Violations of the radius-of-gyration and accessibility restraints (the
-// last two kinds of violat_other).
+// last two kinds of violat_other), in the current structure. Atoms without
+// coordinates there (a structure read with atoms missing) are left out: a
+// radius takes the sampled pairs of two placed atoms and counts the placed
+// atoms, an accessibility the placed references of a placed atom; a
+// restraint with nothing left to measure has no value and is not violated.
 void violgyr();
 void violacs();
+
+// What violgyr and violacs take of restraint k, and pair p, in the current
+// structure (the gradient follows the same counts).
+bool gyration_pair_placed(int p);
+int gyration_atoms_placed(int k);
+int gyration_pairs_placed(int k);
+int accessibility_references_placed(int k);
 
 }  // namespace quarn

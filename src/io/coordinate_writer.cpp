@@ -29,12 +29,15 @@
 //   occupancies or B values that six columns cannot hold are refused; a B
 //   value or occupancy too wide for its decimals gives up decimals.
 // The option ssf writes only the HELIX, TURN and SHEET records of the
-// selected structures.
+// selected structures. A file of the current structure alone takes its
+// header records (secondary structure, disulfide bridges) from that
+// structure; a bundle (all) from the selected structures it holds.
 #include "io/coordinate_writer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/pdb_sec_struct.h"
 #include "analysis/structure_copy.h"
@@ -263,6 +266,33 @@ namespace {
 // The largest serial number of the own format's and PDB's five columns.
 constexpr int kLargestSerial = 99999;
 
+// While it lives, the current structure (slot 0) is the only selected one:
+// the header records of a file that holds the current structure alone
+// (secondary structure and its registration, disulfide bridges) are those
+// of the structure written, not of the bundle selected beside it. The
+// selection is back when it ends.
+class CurrentStructureSelected {
+ public:
+  CurrentStructureSelected() : n_(qd::nsstr), active_(qd::isstr.allocated() && qd::isstr.ubound() >= 1) {
+    if (!active_) return;
+    for (int k = 1; k <= n_; ++k) saved_.push_back(qd::isstr(k));
+    qd::nsstr = 1;
+    qd::isstr(1) = 0;
+  }
+  ~CurrentStructureSelected() {
+    if (!active_) return;
+    qd::nsstr = n_;
+    for (int k = 1; k <= n_; ++k) qd::isstr(k) = saved_[static_cast<std::size_t>(k - 1)];
+  }
+  CurrentStructureSelected(const CurrentStructureSelected&) = delete;
+  CurrentStructureSelected& operator=(const CurrentStructureSelected&) = delete;
+
+ private:
+  int n_;
+  bool active_;
+  std::vector<int> saved_;
+};
+
 // Residue number of r in the PDB form (chain part and insertion code apart).
 int residue_number(int r) {
   Str<5> chain, insertion;
@@ -466,14 +496,18 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
   };
 
   if (!all) {
+    gener();
     if (own) {
       own_header(0);
     } else {
+      const CurrentStructureSelected current;
       pdbhed(out, 1, flags, version, form, details, states || multistates, file);
     }
-    gener();
     putcor(out, form, 1, flags, bvalue, old, ter, multistates, states);
-    pdbend(out, form, details);
+    {
+      const CurrentStructureSelected current;
+      pdbend(out, form, details);
+    }
     done(kind + " coordinate file " + strq(file) + " written.");
     return;
   }

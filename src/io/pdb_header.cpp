@@ -15,7 +15,8 @@
 //
 // Deviations: no secondary-structure records without a selected structure.
 // Disulfide bridges are found on the mean distances over the selected structures, or
-// on the current structure when none is selected. CONECT records name the
+// on the current structure when none is selected. (The write command makes
+// the current structure the selected one for a file that holds it alone.) CONECT records name the
 // serial numbers that the atoms received in the atom records (a bridge with
 // an atom that was not written gets no CONECT record).
 #include "analysis/pdb_sec_struct.h"
@@ -243,11 +244,14 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
 void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_view version,
                 bool details, bool states, std::string_view file) {
   const std::string block = cif_block_name(file);
-  line(out, "data_" + block);
+  // A data block needs a name: "data_" alone would take the next word of
+  // the file for it. A file name without one (".cif") gives the block and
+  // the entry the program's name.
+  const std::string entry = block.empty() ? std::string("quarn") : block;
+  line(out, "data_" + entry);
   if (details) {
     const std::string date = uxdate();  // dd-mm-yyyy
     // The entry's categories name it (their key), as validators ask.
-    const std::string entry = block.empty() ? std::string("quarn") : block;
     line(out, "#");
     line(out, "_entry.id   " + entry);
     line(out, "#");

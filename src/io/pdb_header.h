@@ -41,7 +41,8 @@ std::vector<CifChain> cif_chains(const Array<bool>& flags, bool states);
 Array<int> cif_entity_of(const std::vector<CifChain>& chains);
 
 // Data block name of an mmCIF file: the file name as given, without the
-// part from its last "." on, every character below "!" replaced by "_".
+// part from its last "." on, every character below "!" replaced by "_"
+// (empty for ".cif": the header then names the block "quarn").
 std::string cif_block_name(std::string_view file);
 
 }  // namespace quarn

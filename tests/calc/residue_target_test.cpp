@@ -21,22 +21,25 @@ class ResidueTarget : public TargetTest {
   void SetUp() override {
     TargetTest::SetUp();
     nd_ = qd::nd, waco_ = qd::waco, nactyp_ = qd::nactyp;
-    dval_.swap(qd::dval), idr_.swap(qd::idr);
+    dval_.swap(qd::dval), idr_.swap(qd::idr), ida_.swap(qd::ida);
   }
   void TearDown() override {
     qd::naco = 0;
     aloaco(0, 0);
     qd::jaco = 0;
     qd::nd = nd_, qd::waco = waco_, qd::nactyp = nactyp_;
-    dval_.swap(qd::dval), idr_.swap(qd::idr);
+    dval_.swap(qd::dval), idr_.swap(qd::idr), ida_.swap(qd::ida);
     TargetTest::TearDown();
   }
 
-  // nd angles, angle k in residue res[k-1] at the value 0.
+  // nd angles, angle k in residue res[k-1] at the value 0, defined by
+  // atom 1 (placed) in all four positions.
   void angles(const std::vector<int>& res) {
     qd::nd = static_cast<int>(res.size());
     qd::dval.allocate(-6, qd::nd);
     qd::dval.fill(0.0);
+    qd::ida.allocate(1, 4, -1, qd::nd);
+    qd::ida.fill(1);
     qd::idr.allocate(1, qd::nd);
     for (int k = 1; k <= qd::nd; ++k) qd::idr(k) = res[static_cast<std::size_t>(k - 1)];
   }
@@ -70,6 +73,7 @@ class ResidueTarget : public TargetTest {
   double waco_ = 0;
   Array<double> dval_;
   Array<int> idr_;
+  Array2<int> ida_;
 };
 
 // With distance and van der Waals terms only, the shares add up to the

@@ -154,6 +154,37 @@ TEST_F(OtherViolations, AngleGroups) {
   EXPECT_EQ(q::jaco, 0);
 }
 
+TEST_F(OtherViolations, AngleWithoutCoordinatesIsNotJudged) {
+  // A rigid structure read with atoms missing holds its undefined angles as
+  // 0: a restraint on such an angle has no value, and as a member of an OR
+  // group it neither opens nor closes the group.
+  q::dval(2) = 250.0 * deg;
+  q::dval(3) = 0.0;  // undefined below
+  const int lost = q::ida(4, 3);
+  for (int n = 1; n <= 4; ++n) ASSERT_NE(q::ida(n, 2), lost);
+  const double saved = q::coo(1, lost);
+  q::coo(1, lost) = 1e10;
+  EXPECT_TRUE(angle_placed(2));
+  EXPECT_FALSE(angle_placed(3));
+  angle_restraint(3, 50, 80, 1.0, 1, false);   // alone: would be -50
+  angle_restraint(2, 0, 100, 1.0, 1, false);   // -110
+  angle_restraint(3, 330, 30, 1.0, 1, true);   // would be satisfied at 0
+  q::nactyp = 1;
+  violat_other();
+  ASSERT_EQ(q::jaco, 1);
+  EXPECT_EQ(q::idviol(1), 2);
+  EXPECT_NEAR(q::faco(1), member(-110, 260, 1.0), 1e-12);
+  EXPECT_FALSE(angle_restraint_takes_part(1));
+  EXPECT_TRUE(angle_restraint_takes_part(2));
+  q::coo(1, lost) = saved;
+  EXPECT_TRUE(angle_placed(3));
+  violat_other();
+  // With its coordinates the alternative is satisfied and the lone
+  // restraint violated.
+  ASSERT_EQ(q::jaco, 1);
+  EXPECT_EQ(q::idviol(1), 1);
+}
+
 TEST_F(OtherViolations, CouplingGroupComparesTheMean) {
   // Flat Karplus curves: the values 5, 8 and 11 Hz whatever the geometry.
   const int h = testing_molecule::atom_named(3, "H"), ha = testing_molecule::atom_named(3, "HA");
@@ -266,6 +297,52 @@ TEST_F(OtherViolations, IdentityAndSymmetry) {
   EXPECT_DOUBLE_EQ(symmetry_term(), 4.0);
 }
 
+TEST_F(OtherViolations, IdentityAndSymmetryWithoutCoordinatesAreNotJudged) {
+  // As IdentityAndSymmetry, with a second restraint of each kind that has
+  // an angle, respectively an atom, without coordinates: it stays at 0.
+  q::dval(1) = 350.0 * deg;
+  q::dval(2) = 10.0 * deg;
+  q::dval(3) = 0.0;
+  const int lost = q::ida(4, 3);
+  for (int n = 1; n <= 4; ++n) ASSERT_NE(q::ida(n, 1), lost);
+  for (int n = 1; n <= 4; ++n) ASSERT_NE(q::ida(n, 2), lost);
+  const int a = 5, b = 6, c = 7, d = 8;
+  ASSERT_TRUE(lost != a && lost != b && lost != c && lost != d);
+  const double saved = q::coo(1, lost);
+  q::wide = q::wsyd = 1.0;
+  q::nide = 2;
+  q::ided.allocate(1, 2, 1, 2);
+  q::ided(1, 1) = 1;
+  q::ided(2, 1) = 2;
+  q::ided(1, 2) = 1;
+  q::ided(2, 2) = 3;
+  place(a, 0, 0, 0);
+  place(b, 3, 4, 0);
+  place(c, 10, 0, 0);
+  place(d, 10, 0, 3);
+  q::coo(1, lost) = 1e10;
+  q::nsyd = 2;
+  q::isyda.allocate(1, 4, 1, 2);
+  for (int i = 1; i <= 2; ++i) {
+    q::isyda(1, i) = a;
+    q::isyda(2, i) = b;
+    q::isyda(3, i) = c;
+    q::isyda(4, i) = i == 1 ? d : lost;
+  }
+  violat_other();
+  ASSERT_EQ(q::jide, 2);
+  EXPECT_NEAR(q::diviol(1), -20.0 * deg, 1e-12);
+  EXPECT_EQ(q::diviol(2), 0.0);
+  EXPECT_NEAR(identity_term(), (20.0 * deg) * (20.0 * deg), 1e-15);
+  ASSERT_EQ(q::jsyd, 2);
+  EXPECT_DOUBLE_EQ(q::syviol(1), 2.0);
+  EXPECT_EQ(q::syviol(2), 0.0);
+  EXPECT_EQ(q::dsyd(1, 2), 0.0);
+  EXPECT_EQ(q::dsyd(2, 2), 0.0);
+  EXPECT_DOUBLE_EQ(symmetry_term(), 4.0);
+  q::coo(1, lost) = saved;
+}
+
 TEST_F(OtherViolations, GyrationAndAccessibility) {
   // Three atoms at (0,0,0), (3,0,0), (0,4,0): squared pair distances 9, 16,
   // 25, radius of gyration sqrt(2 * 0.5 * 50 / 9) = sqrt(50/9) (the mean
@@ -305,6 +382,55 @@ TEST_F(OtherViolations, GyrationAndAccessibility) {
   violat_other();
   EXPECT_EQ(q::jgyr, 0);
   EXPECT_EQ(q::jacs, 0);
+}
+
+TEST_F(OtherViolations, GyrationAndAccessibilityLeaveOutUnplacedAtoms) {
+  // The three atoms of GyrationAndAccessibility and a fourth without
+  // coordinates (a structure read with atoms missing): the radius and the
+  // accessibility are those of the three placed atoms; restraints of only
+  // the unplaced atom have no value.
+  Array<bool> sel(1, q::na), ref(1, q::na);
+  const int a = testing_molecule::atom_named(1, "CA"), b = testing_molecule::atom_named(2, "CA"),
+            c = testing_molecule::atom_named(3, "CA"), d = testing_molecule::atom_named(4, "CA");
+  const double saved[3] = {q::coo(1, d), q::coo(2, d), q::coo(3, d)};
+  place(a, 0, 0, 0);
+  place(b, 3, 0, 0);
+  place(c, 0, 4, 0);
+  place(d, 1e10, 1e10, 1e10);
+  q::wgyr = q::wacs = 1.0;
+  sel.fill(false);
+  sel(a) = sel(b) = sel(c) = sel(d) = true;
+  setgyr(sel, 3.0, 10.0, 1000);  // 6 pairs, 3 of them with d
+  sel.fill(false);
+  sel(d) = true;
+  setgyr(sel, 3.0, 10.0, 1000);  // one atom, no pair
+  sel(c) = true;
+  setgyr(sel, 3.0, 10.0, 1000);  // c and d: their one pair has no distance
+  sel.fill(false);
+  ref.fill(false);
+  sel(a) = true;
+  ref(b) = ref(c) = ref(d) = true;
+  setacs(sel, ref, 5.0, 10.0);  // references b, c and the unplaced d
+  sel.fill(false);
+  ref.fill(false);
+  sel(d) = true;
+  ref(a) = ref(b) = true;
+  setacs(sel, ref, 3.0, 10.0);  // the restrained atom is unplaced
+  ASSERT_EQ(q::ngyr, 3);
+  ASSERT_EQ(q::nacs, 2);
+  violat_other();
+  ASSERT_EQ(q::jgyr, 1);
+  EXPECT_EQ(q::igviol(1), 1);
+  EXPECT_NEAR(q::gyviol(1), std::sqrt(50.0 / 9.0) - 3.0, 1e-12);
+  ASSERT_EQ(q::jacs, 1);
+  EXPECT_EQ(q::isviol(1), 1);
+  // b 3 A and c 4 A away: the mean of 1/d^2 over the two is (1/9 + 1/16)/2.
+  EXPECT_NEAR(q::acviol(1), 1.0 / std::sqrt((1.0 / 9.0 + 1.0 / 16.0) / 2.0) - 5.0, 1e-12);
+  EXPECT_EQ(gyration_atoms_placed(1), 3);
+  EXPECT_EQ(gyration_pairs_placed(1), 3);
+  EXPECT_EQ(accessibility_references_placed(1), 2);
+  EXPECT_EQ(accessibility_references_placed(2), 0);
+  for (int k = 1; k <= 3; ++k) q::coo(k, d) = saved[k - 1];
 }
 
 TEST_F(OtherViolations, AccessibilityWithoutReferencesIsNoViolation) {

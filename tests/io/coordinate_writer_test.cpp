@@ -55,7 +55,7 @@ class CoordinateWriter : public ::testing::Test {
   }
   void TearDown() override { tovrakdata::erflag = false; }
 
-  std::string write(const std::string& action, std::vector<std::string> opts) {
+  std::string write(const std::string& action, std::vector<std::string> opts, const std::string& name = "") {
     Array<Str<1000>> a(1, 20);
     int n = 0;
     for (const std::string& o : opts) a(++n) = o;
@@ -66,7 +66,7 @@ class CoordinateWriter : public ::testing::Test {
     params(a, n, coordinate_options(file));
     EXPECT_FALSE(haverr());
     std::ostringstream out;
-    wrtcor(out, file, "demo." + action, "1.0");
+    wrtcor(out, file, name.empty() ? "demo." + action : name, "1.0");
     // Every PDB record fills the 80 columns of the format.
     if (file == CoordinateFile::pdb) {
       std::istringstream in(out.str());
@@ -189,6 +189,18 @@ TEST_F(CoordinateWriter, MmcifIdsContinueOverModels) {
   }
   EXPECT_EQ(rows, 2 * n);
   EXPECT_EQ(v.back(), "#");
+}
+
+TEST_F(CoordinateWriter, MmcifBlockOfAFileWithoutNameIsNamed) {
+  // "data_" alone would make a reader take the next word for the name.
+  for (const std::vector<std::string>& opts : {std::vector<std::string>{}, {"details"}}) {
+    const std::vector<std::string> v = lines(write("cif", opts, ".cif"));
+    ASSERT_GE(v.size(), 3u);
+    EXPECT_EQ(v[0], "data_quarn");
+    if (!opts.empty()) {
+      EXPECT_EQ(v[2], "_entry.id   quarn");
+    }
+  }
 }
 
 TEST_F(CoordinateWriter, OwnFormatBundleNumbersAllAtoms) {
