@@ -239,7 +239,8 @@ std::optional<long long> parse_int(std::string_view s) {
   const char* b = s.data();
   const char* e = s.data() + s.size();
   if (*b == '+') ++b;
-  if (b == e) return std::nullopt;
+  // One sign only: from_chars would take the "-" of "+-5".
+  if (b == e || *b == '+' || (*b == '-' && b != s.data())) return std::nullopt;
   long long v = 0;
   auto r = std::from_chars(b, e, v);
   if (r.ec != std::errc() || r.ptr != e) return std::nullopt;

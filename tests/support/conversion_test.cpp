@@ -237,6 +237,9 @@ TEST(Ival, FixedFields) {
       {"123456789012", 2147483647, true},  // twelve digits, beyond 32 bits
       {"1 2", 12, false},           {"+7", 7, false},           {"\t5", 5, false},
       {"-2147483648", std::numeric_limits<int>::min(), false},  {"1.0", 2147483647, true},
+      // One sign only.
+      {"+-5", 2147483647, true},    {"-+5", 2147483647, true},  {"++5", 2147483647, true},
+      {"+ -5", 2147483647, true},   {"--5", 2147483647, true},  {"+", 2147483647, true},
   };
   for (const auto& c : cases) {
     bool err = !c.err;

@@ -115,6 +115,12 @@ TEST(FortranFormat, FormattedReadsIgnoreBlanks) {
   EXPECT_EQ(read_i("    "), 0);
   EXPECT_EQ(read_i("-42"), -42);
   EXPECT_FALSE(read_i("4x2"));
+  for (const char* twice : {"+-5", "-+5", "++5", "--5", "+ -5"}) {  // one sign only
+    EXPECT_FALSE(read_i(twice)) << twice;
+    EXPECT_FALSE(list_read_i(twice)) << twice;
+  }
+  EXPECT_EQ(read_i("+5"), 5);
+  EXPECT_EQ(list_read_i("-5"), -5);
   EXPECT_DOUBLE_EQ(*read_f(" 1.5 "), 1.5);
   EXPECT_DOUBLE_EQ(*read_f("12345", 2), 123.45);  // implied decimals
   EXPECT_DOUBLE_EQ(*read_f("1.5D3"), 1500.0);
