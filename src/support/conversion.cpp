@@ -144,7 +144,10 @@ bool match(std::string_view text, std::string_view pattern) {
     if (anchored) {
       first = final = e;
     } else if (last) {
+      // The last segment ends the text, after what the earlier segments
+      // took: "a*a" does not match "a".
       first = final = lt - f + 1;
+      if (first < e) return false;
     } else {
       first = std::max(e, 1L);
       final = lt - f + 1;

@@ -313,9 +313,13 @@ TEST(Match, Wildcards) {
       {"abcbc", "*bc", true},   {"abc", "*b", false},       {"abc", "b*", false},   {"abc", "*", true},
       {"", "*", true},          {"", "", true},             {"a", "", false},       {"abc", "abcd", false},
       {"abcd", "abc", false},   {"xaybzc", "*a*b*c", true}, {"H", "h", false},      {"abc   ", "abc", true},
-      {" abc", "abc", false},   {" abc", " abc", true},     {"a", "a*a", true},     {"ab", "ab*b", true},
+      {" abc", "abc", false},   {" abc", " abc", true},     {"a", "a*a", false},    {"ab", "ab*b", false},
       {"HN", "H?", true},       {"HA2", "H*", true},        {"CA", "H*", false},    {"x", "??", false},
       {"abxcd", "a*x*d", true}, {"abc", "a**c", true},      {"axbxc", "*x*c", true}, {"ab", "a*b*c", false},
+      // The last segment never takes characters an earlier one took (as
+      // Python's fnmatch has it).
+      {"aa", "a*a", true},      {"abb", "ab*b", true},      {"a", "?*?", false},    {"ab", "?*?", true},
+      {"aba", "*ab*ba", false}, {"abba", "*ab*ba", true},   {"abab", "a*bab", true},  {"abcab", "ab*ab", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(match(c.text, c.pattern), c.expected) << '"' << c.text << "\" against \"" << c.pattern << '"';
