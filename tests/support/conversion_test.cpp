@@ -224,6 +224,13 @@ TEST(Numstr, ManyDigitsInFixedForm) {
   // The fixed form may need more than 20 characters; it is not cut.
   EXPECT_EQ(numstr(1e-4, 17), "0.0001");
   EXPECT_EQ(numstr(1.0 / 3.0, 17), "0.33333333333333331");
+  // Negative values keep their "0" before the point where 20 characters
+  // hold the number only without it.
+  EXPECT_EQ(numstr(-1.5e-4, 15), "-0.00015");
+  EXPECT_EQ(numstr(-1e-4, 15), "-0.0001");
+  EXPECT_EQ(numstr(-0.00012345678901234567, 15), "-0.000123456789012346");
+  EXPECT_EQ(numstr(1.5e-4, 15), "0.00015");
+  EXPECT_EQ(numstr(-1.5e-4, 14), "-0.00015");
 }
 
 TEST(Ival, FixedFields) {
