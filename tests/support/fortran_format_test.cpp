@@ -97,6 +97,12 @@ TEST(FortranFormat, GeneralFields) {
   EXPECT_EQ(fmt_g(0.05, 10, 3), " 0.500E-01");
   EXPECT_EQ(fmt_g(0.0, 10, 3), "  0.00    ");
   EXPECT_EQ(fmt_g(0.09999, 10, 3), " 0.100    ");
+  // A value too wide for the fixed form fills the whole field with
+  // asterisks (gfortran's G6.3, G9.7 and G11.7 write the same).
+  EXPECT_EQ(fmt_g(-2.5, 6, 3), "******");
+  EXPECT_EQ(fmt_g(0.0, 6, 3), "******");
+  EXPECT_EQ(fmt_g(99999.9, 9, 7), "*********");
+  EXPECT_EQ(fmt_g(2500.0, 11, 7), "***********");
 }
 
 TEST(FortranFormat, TextFields) {
