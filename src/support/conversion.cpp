@@ -50,9 +50,10 @@ std::string numstr(double x, int ndig) {
   if (e < 10 && k <= ndig + 3) {
     // Fixed notation with k decimals; trailing zeros of the decimals go,
     // but at least one decimal stays. A field wider than 20 is used when
-    // many digits are asked for.
+    // many digits are asked for, also when 20 would only hold the number
+    // without its "0" before the point (-0.00015 with 15 digits).
     std::string f = fmt_f(x, 20, k);
-    if (f.front() == '*') f = fmt_f(x, k + 15, k);
+    if (f.front() == '*' || f.front() == '.' || f.compare(0, 2, "-.") == 0) f = fmt_f(x, k + 15, k);
     std::size_t p = f.size();
     for (int blanked = 0; blanked < k - 1 && p > 0 && f[p - 1] == '0'; ++blanked) --p;
     f.resize(p);
@@ -144,7 +145,10 @@ bool match(std::string_view text, std::string_view pattern) {
     if (anchored) {
       first = final = e;
     } else if (last) {
+      // The last segment ends the text, after what the earlier segments
+      // took: "a*a" does not match "a".
       first = final = lt - f + 1;
+      if (first < e) return false;
     } else {
       first = std::max(e, 1L);
       final = lt - f + 1;

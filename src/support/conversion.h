@@ -86,7 +86,8 @@ void upcase(Str<N>& text) {
 // characters (also none), "?" exactly one character, everything else
 // itself (case-sensitive). Trailing blanks of both are ignored, leading
 // blanks count. A segment that follows a "*" and ends the pattern is
-// compared with the end of the text only.
+// compared with the end of the text only, and never with characters that
+// an earlier segment took (a*a does not match a).
 bool match(std::string_view text, std::string_view pattern);
 
 }  // namespace quarn

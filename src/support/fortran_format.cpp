@@ -239,7 +239,8 @@ std::optional<long long> parse_int(std::string_view s) {
   const char* b = s.data();
   const char* e = s.data() + s.size();
   if (*b == '+') ++b;
-  if (b == e) return std::nullopt;
+  // One sign only: from_chars would take the "-" of "+-5".
+  if (b == e || *b == '+' || (*b == '-' && b != s.data())) return std::nullopt;
   long long v = 0;
   auto r = std::from_chars(b, e, v);
   if (r.ec != std::errc() || r.ptr != e) return std::nullopt;
@@ -344,12 +345,18 @@ std::string fmt_es(double v, int w, int d, int e) { return fmt_exp(v, w, d, e, t
 std::string fmt_g(double v, int w, int d, int e) {
   if (!std::isfinite(v)) return nonfinite(v, w);
   int n = e > 0 ? e + 2 : 4;
-  if (v == 0) return fmt_f(v, w - n, d > 0 ? d - 1 : 0) + std::string(n, ' ');
+  // The fixed form followed by n blanks; a value too wide for it fills the
+  // whole field with asterisks, as every other edit descriptor does.
+  auto fixed = [&](int decimals) {
+    const std::string f = fmt_f(v, w - n, decimals);
+    return f.find('*') != std::string::npos ? stars(w) : f + std::string(n, ' ');
+  };
+  if (v == 0) return fixed(d > 0 ? d - 1 : 0);
   std::string digits;
   int x = 0;
   sigdigits(v, d > 0 ? d : 1, digits, x);
   int k = x + 1;  // 10^(k-1) <= |v| (rounded) < 10^k
-  if (k >= 0 && k <= d) return fmt_f(v, w - n, d - k) + std::string(n, ' ');
+  if (k >= 0 && k <= d) return fixed(d - k);
   return fmt_e(v, w, d, e);
 }
 

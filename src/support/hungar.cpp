@@ -3,6 +3,7 @@
 #include "support/hungar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -94,8 +95,11 @@ void hungar(int mode, double* cost, int ld, int n, int m, int* match, double& to
     for (int i = 0; i < n; ++i) {
       double cmin = c(i, 0);
       for (int j = 1; j < m; ++j) cmin = std::min(cmin, c(i, j));
-      for (int j = 0; j < m; ++j) c(i, j) -= cmin;
       total += cmin;
+      // A row of infinite costs stays as it is (inf - inf is not a number):
+      // its pair costs infinitely much, and so does the total.
+      if (!std::isfinite(cmin)) continue;
+      for (int j = 0; j < m; ++j) c(i, j) -= cmin;
     }
   }
   if (m <= n) {
@@ -103,8 +107,9 @@ void hungar(int mode, double* cost, int ld, int n, int m, int* match, double& to
       double* col = &c(0, j);
       double cmin = col[0];
       for (int i = 1; i < n; ++i) cmin = std::min(cmin, col[i]);
-      for (int i = 0; i < n; ++i) col[i] -= cmin;
       total += cmin;
+      if (!std::isfinite(cmin)) continue;
+      for (int i = 0; i < n; ++i) col[i] -= cmin;
     }
   }
 

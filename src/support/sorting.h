@@ -9,7 +9,8 @@
 // items exchanges the same entries of perm, so afterwards perm(i) holds
 // what perm held at the former position of the item now at i. The method is
 // a quicksort with the middle item as pivot and an explicit stack of at most
-// log2(n) parts; it is not stable (equal items end in no defined order, but
+// log2(n) parts, heap sort finishing the parts left on the rare orders that
+// would make it take time of order n^2; it is not stable (equal items end in no defined order, but
 // the order is reproducible). n <= 0 does nothing, perm is not set either.
 //
 // Each sort takes 1-based arrays (Array, Array2, Array<Str<N>>, TextArray)
@@ -26,6 +27,7 @@
 // so in a descending table nearest = 0 always gives 0.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -38,6 +40,39 @@
 namespace quarn {
 
 namespace detail {
+
+// Heap sort of the items l..r, with the operations of quicksort below:
+// item(a) < item(b) is set_pivot(b) and then less_ip(a).
+template <class LessIP, class SetPivot, class Exchange>
+void heapsort_part(int l, int r, int* perm, LessIP& less_ip, SetPivot& set_pivot,
+                   Exchange& exchange) {
+  auto less = [&](int a, int b) {
+    set_pivot(b);
+    return less_ip(a);
+  };
+  auto swap_items = [&](int a, int b) {
+    exchange(a, b);
+    std::swap(perm[a - 1], perm[b - 1]);
+  };
+  // The heap's root is item l, the children of item k are l + 2(k - l) + 1
+  // and the one after it.
+  auto sift = [&](int root, int end) {
+    for (;;) {
+      const long child = l + 2L * (root - l) + 1;
+      if (child > end) return;
+      int c = static_cast<int>(child);
+      if (c < end && less(c, c + 1)) ++c;
+      if (!less(root, c)) return;
+      swap_items(root, c);
+      root = c;
+    }
+  };
+  for (int k = l + (r - l - 1) / 2; k >= l; --k) sift(k, r);
+  for (int end = r; end > l; --end) {
+    swap_items(l, end);
+    sift(l, end - 1);
+  }
+}
 
 // The shared quicksort. less_ip(i) is item(i) < pivot, less_pi(j) is
 // pivot < item(j), set_pivot(k) copies item k as the pivot, exchange(i, j)
@@ -55,10 +90,31 @@ void quicksort(int n, int* perm, int keep, LessIP less_ip, LessPI less_pi, SetPi
   stack[top][0] = 1;
   stack[top][1] = n;
   ++top;
+  // Items passed by the partitions so far. Some common orders (two sorted
+  // runs one after the other, values that rise and then fall) make the
+  // middle item a poor pivot at every step, and the partitions take time
+  // of order n^2. When they have passed 4 n (log2(n) + 1) items, several
+  // times what a random order needs, and at least 2^22 (so that no sort
+  // of fewer than about 2900 items is touched), the parts left are heap
+  // sorted; items end in the same order as by the quicksort, except that
+  // equal items may end in another order.
+  int bits = 1;
+  for (int k = n; k > 1; k /= 2) ++bits;
+  const long long budget = std::max(4LL * n * bits, 1LL << 22);
+  long long passed = 0;
   while (top > 0) {
     --top;
     int l = stack[top][0], r = stack[top][1];
+    if (passed > budget) {
+      if (l < r) heapsort_part(l, r, perm, less_ip, set_pivot, exchange);
+      continue;
+    }
     while (l < r) {
+      passed += r - l + 1;
+      if (passed > budget) {
+        heapsort_part(l, r, perm, less_ip, set_pivot, exchange);
+        break;
+      }
       set_pivot((l + r) / 2);
       int i = l, j = r;
       for (;;) {

@@ -169,9 +169,13 @@ void pearsn(const Array<double>& x, const Array<double>& y, std::int32_t n, doub
     sxy += xt * yt;
   }
   // A constant series has no correlation coefficient: report none.
-  if (!(sxx * syy > 0.0)) return;
-  // Rounding can take an exact correlation just beyond 1.
-  r = std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
+  if (!(sxx > 0.0 && syy > 0.0)) return;
+  // The product of the sums of squares overflows for values beyond about
+  // 1e77 and underflows below about 1e-77; the roots are then taken one by
+  // one. Rounding can take an exact correlation just beyond 1.
+  const double sxxyy = sxx * syy;
+  const double norm = std::isnormal(sxxyy) ? std::sqrt(sxxyy) : std::sqrt(sxx) * std::sqrt(syy);
+  r = std::clamp(sxy / norm, -1.0, 1.0);
   z = 0.5 * std::log((1.0 + r + tiny) / (1.0 - r + tiny));
   // Without degrees of freedom there is no significance.
   if (n < 3) return;

@@ -229,16 +229,41 @@ void decompose(Array2<double>& a, std::int32_t m, std::int32_t n, Array<double>&
   }
 }
 
+// The shift of the QR sweeps squares elements of the matrix: a matrix
+// whose largest element lies beyond 2^500 or below 2^-500 in magnitude
+// would give infinities or lose its small values there. Such a matrix is
+// decomposed multiplied by the power of 2 that brings its largest element
+// into [1/2, 1), and the singular values are scaled back. Multiplying by
+// a power of 2 changes no digit of the steps, so the result is the one the
+// unscaled matrix would give without overflow or underflow; other
+// matrices are decomposed as they stand.
+void decompose_scaled(Array2<double>& a, std::int32_t m, std::int32_t n, Array<double>& w,
+                      Array2<double>& v, bool old) {
+  double big = 0.0;
+  for (std::int32_t j = 1; j <= n; ++j)
+    for (std::int32_t i = 1; i <= m; ++i) big = std::max(big, std::fabs(a(i, j)));
+  constexpr double upper = 0x1p500, lower = 0x1p-500;
+  int ex = 0;
+  if (std::isfinite(big) && big > 0.0 && (big > upper || big < lower)) {
+    std::frexp(big, &ex);
+    for (std::int32_t j = 1; j <= n; ++j)
+      for (std::int32_t i = 1; i <= m; ++i) a(i, j) = std::ldexp(a(i, j), -ex);
+  }
+  decompose(a, m, n, w, v, old);
+  if (ex != 0)
+    for (std::int32_t i = 1; i <= n; ++i) w(i) = std::ldexp(w(i), ex);
+}
+
 }  // namespace
 
 void svd(Array2<double>& a, std::int32_t m, std::int32_t n, std::int32_t /*mp*/,
          std::int32_t /*np*/, Array<double>& w, Array2<double>& v) {
-  decompose(a, m, n, w, v, false);
+  decompose_scaled(a, m, n, w, v, false);
 }
 
 void svd_old(Array2<double>& a, std::int32_t m, std::int32_t n, std::int32_t /*mp*/,
              std::int32_t /*np*/, Array<double>& w, Array2<double>& v) {
-  decompose(a, m, n, w, v, true);
+  decompose_scaled(a, m, n, w, v, true);
 }
 
 void svdbs(const Array2<double>& u, const Array<double>& w, const Array2<double>& v,

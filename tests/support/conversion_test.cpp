@@ -224,6 +224,13 @@ TEST(Numstr, ManyDigitsInFixedForm) {
   // The fixed form may need more than 20 characters; it is not cut.
   EXPECT_EQ(numstr(1e-4, 17), "0.0001");
   EXPECT_EQ(numstr(1.0 / 3.0, 17), "0.33333333333333331");
+  // Negative values keep their "0" before the point where 20 characters
+  // hold the number only without it.
+  EXPECT_EQ(numstr(-1.5e-4, 15), "-0.00015");
+  EXPECT_EQ(numstr(-1e-4, 15), "-0.0001");
+  EXPECT_EQ(numstr(-0.00012345678901234567, 15), "-0.000123456789012346");
+  EXPECT_EQ(numstr(1.5e-4, 15), "0.00015");
+  EXPECT_EQ(numstr(-1.5e-4, 14), "-0.00015");
 }
 
 TEST(Ival, FixedFields) {
@@ -237,6 +244,9 @@ TEST(Ival, FixedFields) {
       {"123456789012", 2147483647, true},  // twelve digits, beyond 32 bits
       {"1 2", 12, false},           {"+7", 7, false},           {"\t5", 5, false},
       {"-2147483648", std::numeric_limits<int>::min(), false},  {"1.0", 2147483647, true},
+      // One sign only.
+      {"+-5", 2147483647, true},    {"-+5", 2147483647, true},  {"++5", 2147483647, true},
+      {"+ -5", 2147483647, true},   {"--5", 2147483647, true},  {"+", 2147483647, true},
   };
   for (const auto& c : cases) {
     bool err = !c.err;
@@ -310,9 +320,13 @@ TEST(Match, Wildcards) {
       {"abcbc", "*bc", true},   {"abc", "*b", false},       {"abc", "b*", false},   {"abc", "*", true},
       {"", "*", true},          {"", "", true},             {"a", "", false},       {"abc", "abcd", false},
       {"abcd", "abc", false},   {"xaybzc", "*a*b*c", true}, {"H", "h", false},      {"abc   ", "abc", true},
-      {" abc", "abc", false},   {" abc", " abc", true},     {"a", "a*a", true},     {"ab", "ab*b", true},
+      {" abc", "abc", false},   {" abc", " abc", true},     {"a", "a*a", false},    {"ab", "ab*b", false},
       {"HN", "H?", true},       {"HA2", "H*", true},        {"CA", "H*", false},    {"x", "??", false},
       {"abxcd", "a*x*d", true}, {"abc", "a**c", true},      {"axbxc", "*x*c", true}, {"ab", "a*b*c", false},
+      // The last segment never takes characters an earlier one took (as
+      // Python's fnmatch has it).
+      {"aa", "a*a", true},      {"abb", "ab*b", true},      {"a", "?*?", false},    {"ab", "?*?", true},
+      {"aba", "*ab*ba", false}, {"abba", "*ab*ba", true},   {"abab", "a*bab", true},  {"abcab", "ab*ab", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(match(c.text, c.pattern), c.expected) << '"' << c.text << "\" against \"" << c.pattern << '"';

@@ -97,6 +97,12 @@ TEST(FortranFormat, GeneralFields) {
   EXPECT_EQ(fmt_g(0.05, 10, 3), " 0.500E-01");
   EXPECT_EQ(fmt_g(0.0, 10, 3), "  0.00    ");
   EXPECT_EQ(fmt_g(0.09999, 10, 3), " 0.100    ");
+  // A value too wide for the fixed form fills the whole field with
+  // asterisks (gfortran's G6.3, G9.7 and G11.7 write the same).
+  EXPECT_EQ(fmt_g(-2.5, 6, 3), "******");
+  EXPECT_EQ(fmt_g(0.0, 6, 3), "******");
+  EXPECT_EQ(fmt_g(99999.9, 9, 7), "*********");
+  EXPECT_EQ(fmt_g(2500.0, 11, 7), "***********");
 }
 
 TEST(FortranFormat, TextFields) {
@@ -115,6 +121,12 @@ TEST(FortranFormat, FormattedReadsIgnoreBlanks) {
   EXPECT_EQ(read_i("    "), 0);
   EXPECT_EQ(read_i("-42"), -42);
   EXPECT_FALSE(read_i("4x2"));
+  for (const char* twice : {"+-5", "-+5", "++5", "--5", "+ -5"}) {  // one sign only
+    EXPECT_FALSE(read_i(twice)) << twice;
+    EXPECT_FALSE(list_read_i(twice)) << twice;
+  }
+  EXPECT_EQ(read_i("+5"), 5);
+  EXPECT_EQ(list_read_i("-5"), -5);
   EXPECT_DOUBLE_EQ(*read_f(" 1.5 "), 1.5);
   EXPECT_DOUBLE_EQ(*read_f("12345", 2), 123.45);  // implied decimals
   EXPECT_DOUBLE_EQ(*read_f("1.5D3"), 1500.0);

@@ -138,6 +138,50 @@ TEST(Hungar, OptimalAgainstAllPermutations) {
   }
 }
 
+// Infinite costs, outside the contract of finite costs: pairs of infinite
+// cost are avoided when the others allow (the optimum of all
+// permutations), and a row or column whose every cost is infinite gives
+// an infinite total, not a total that is not a number, with the pairing
+// still one to one.
+TEST(Hungar, InfiniteCosts) {
+  std::mt19937 gen(20261230);
+  std::uniform_int_distribution<int> small(0, 6);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = 1 + trial % 5, m = 1 + (trial / 5) % 5;
+    std::vector<std::vector<double>> rows(n, std::vector<double>(m));
+    for (auto& row : rows)
+      for (double& v : row) v = small(gen) == 0 ? INFINITY : small(gen);
+    if (trial % 4 == 0) std::fill(rows[trial % n].begin(), rows[trial % n].end(), INFINITY);
+    if (trial % 4 == 1)
+      for (auto& row : rows) row[trial % m] = INFINITY;
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << n << " x " << m);
+    const double best = brute_force(rows, n, m);
+    const Result r = solve(1, rows, m);
+    if (std::isinf(best)) {
+      EXPECT_EQ(r.total, INFINITY);
+    } else {
+      EXPECT_NEAR(r.total, best, 1e-9);
+    }
+    const std::vector<int> rc = [&] {
+      std::vector<int> v(n);
+      for (int i = 0; i < n; ++i) v[i] = r.match[i] - 1;
+      return v;
+    }();
+    std::vector<int> used(m, 0);
+    int pairs = 0;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+      if (rc[i] < 0) continue;
+      ASSERT_LT(rc[i], m);
+      EXPECT_EQ(used[rc[i]]++, 0);
+      ++pairs;
+      sum += rows[i][rc[i]];
+    }
+    EXPECT_EQ(pairs, std::min(n, m));
+    EXPECT_EQ(sum, r.total);
+  }
+}
+
 // Row -> column (0-based, -1 none) of a mode 1 result.
 std::vector<int> row_columns(const Result& r, int n) {
   std::vector<int> rc(n, -1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/allocation.h"
+#include "support/fortran_format.h"
 
 namespace quarn {
 namespace {
@@ -109,6 +110,72 @@ TEST(Sorts, OrderedAndReversedInput) {
   for (int i = 1; i <= n; ++i) {
     ASSERT_EQ(down(i), i);
     ASSERT_EQ(perm(i), n + 1 - i);
+  }
+}
+
+// Orders common in lists put together from sorted lists (two sorted runs
+// one after the other; values that rise and then fall) made the middle
+// pivot split off a few items at a time, of the order of n^2 comparisons
+// in all: for n = 20000 some 45 and 50 million. They are sorted now in a
+// few million, by every sort, with the result ascending and perm naming
+// the original positions (ties included: the values repeat).
+TEST(Sorts, OrdersThatDefeatTheMiddlePivot) {
+  const int n = 20000;
+  const std::vector<std::vector<int>> orders = [&] {
+    std::vector<int> runs(n), pipe(n);
+    for (int i = 0; i < n; ++i) {
+      runs[static_cast<std::size_t>(i)] = (i % (n / 2)) / 2;
+      pipe[static_cast<std::size_t>(i)] = (i < n / 2 ? i : n - i) / 2;
+    }
+    return std::vector<std::vector<int>>{runs, pipe};
+  }();
+  for (const std::vector<int>& in : orders) {
+    std::vector<int> v = in, perm(n);
+    long long compared = 0;
+    int pivot = 0;
+    detail::quicksort(
+        n, perm.data(), 0, [&](int i) { return ++compared, v[i - 1] < pivot; },
+        [&](int j) { return ++compared, pivot < v[j - 1]; }, [&](int k) { pivot = v[k - 1]; },
+        [&](int i, int j) { std::swap(v[i - 1], v[j - 1]); });
+    EXPECT_LT(compared, 8000000);
+    std::vector<int> expected = in;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(v, expected);
+
+    auto check = [&](const Array<int>& p, auto value_at) {
+      std::vector<int> seen(static_cast<std::size_t>(n), 0);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_GE(p(i), 1);
+        ASSERT_LE(p(i), n);
+        ASSERT_EQ(value_at(i), in[static_cast<std::size_t>(p(i) - 1)]);
+        ++seen[static_cast<std::size_t>(p(i) - 1)];
+        if (i > 1) {
+          ASSERT_LE(value_at(i - 1), value_at(i));
+        }
+      }
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), n);
+    };
+    Array<int> iv = ints(in), p(n);
+    isort(iv, p, n, 0);
+    check(p, [&](int i) { return iv(i); });
+    Array<double> rv(n);
+    for (int i = 1; i <= n; ++i) rv(i) = in[static_cast<std::size_t>(i - 1)];
+    rsort(rv, p, n, 0);
+    check(p, [&](int i) { return static_cast<int>(rv(i)); });
+    Array2<int> pairs(2, n), cols(3, n);
+    for (int i = 1; i <= n; ++i) {
+      pairs(1, i) = cols(1, i) = in[static_cast<std::size_t>(i - 1)] / 100;
+      pairs(2, i) = cols(2, i) = in[static_cast<std::size_t>(i - 1)] % 100;
+      cols(3, i) = 0;
+    }
+    isort2(pairs, p, n, 0);
+    check(p, [&](int i) { return 100 * pairs(1, i) + pairs(2, i); });
+    isortm(cols, p, 3, n, 0);
+    check(p, [&](int i) { return 100 * cols(1, i) + cols(2, i); });
+    Array<Str<8>> texts(n);
+    for (int i = 1; i <= n; ++i) texts(i) = fmt_i(in[static_cast<std::size_t>(i - 1)], 8);
+    ssort(texts, p, n, 0);
+    check(p, [&](int i) { return static_cast<int>(*read_i(texts(i).str())); });
   }
 }
 

@@ -139,6 +139,26 @@ TEST(Specfun, Pearson) {
   EXPECT_EQ(prob, 1.0);
 }
 
+// r does not depend on the units: values so small or so large that the
+// product of the two sums of squares underflows or overflows (it gave
+// r = 0, "no correlation") give the r of numpy.corrcoef, 0.824163383692134.
+TEST(Specfun, PearsonOfTinyAndHugeValues) {
+  const double xs[] = {1.0, 2.0, 3.0, 4.0, 5.0}, ys[] = {2.0, 1.0, 4.0, 3.0, 7.0};
+  for (double unit : {1.0, 1e-85, 1e-120, 1e80, 1e120}) {
+    Array<double> x(5), y(5);
+    for (int i = 1; i <= 5; ++i) {
+      x(i) = xs[i - 1] * unit;
+      y(i) = ys[i - 1] * unit;
+    }
+    double r, prob, z;
+    pearsn(x, y, 5, r, prob, z);
+    EXPECT_NEAR(r, 0.824163383692134, 1e-14) << unit;
+    EXPECT_NEAR(z, std::atanh(r), 1e-12) << unit;
+    EXPECT_GT(prob, 0.0) << unit;
+    EXPECT_LT(prob, 0.2) << unit;
+  }
+}
+
 TEST(SpecfunDeathTest, IllegalArgumentsAreFatal) {
   EXPECT_FATAL(gammq(0.0, 1.0), "Illegal argument to incomplete gamma function.");
   EXPECT_FATAL(gammq(1.0, -1.0), "Illegal argument to incomplete gamma function.");

@@ -127,6 +127,43 @@ TEST(Svd, SmallCases) {
   }
 }
 
+// Matrices whose elements lie beyond about 1e150 or below about 1e-150 in
+// magnitude: the shift of the sweeps squared them, and the singular
+// values came out as not-a-number with "SVD: No convergence". They are
+// now those of the matrix in plain units times the unit (numpy: 9.52551809,
+// 0.51430058 for the rows (1, 2), (3, 4), (5, 6)); a power of 2 as the unit
+// gives the very digits of the plain matrix; the factors are as sound.
+TEST(Svd, TinyAndHugeElements) {
+  const double rows[] = {1, 2, 3, 4, 5, 6};
+  Array2<double> plain(3, 2), pv(2, 2);
+  Array<double> pw(2);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 2; ++j) plain(i, j) = rows[(i - 1) * 2 + (j - 1)];
+  const Array2<double> a1 = plain;
+  svd(plain, 3, 2, 3, 2, pw, pv);
+  for (double unit : {1e-160, 1e-200, 1e-300, 0x1p-700, 1e160, 1e200, 1e300, 0x1p700}) {
+    Array2<double> a(3, 2), v(2, 2);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 2; ++j) a(i, j) = a1(i, j) * unit;
+    Array<double> w(2);
+    tovrakdata::erflag = false;
+    svd(a, 3, 2, 3, 2, w, v);
+    EXPECT_FALSE(haverr()) << unit;
+    std::vector<double> ws = {w(1) / unit, w(2) / unit};
+    std::sort(ws.begin(), ws.end());
+    EXPECT_NEAR(ws[0], 0.51430058, 1e-8) << unit;
+    EXPECT_NEAR(ws[1], 9.52551809, 1e-8) << unit;
+    Array<double> wu(2);
+    for (int j = 1; j <= 2; ++j) wu(j) = w(j) / unit;
+    check_factors(a1, a, wu, v, 3, 2, 1e-13);
+    if (unit == 0x1p-700 || unit == 0x1p700) {
+      for (int j = 1; j <= 2; ++j) EXPECT_EQ(wu(j), pw(j));
+      for (int i = 1; i <= 3; ++i)
+        for (int j = 1; j <= 2; ++j) EXPECT_EQ(a(i, j), plain(i, j));
+    }
+  }
+}
+
 TEST(Svd, LeastSquaresSolution) {
   // Overdetermined full-rank system: svdbs agrees with the normal equations.
   const int m = 6, n = 3;
