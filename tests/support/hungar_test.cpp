@@ -138,6 +138,34 @@ TEST(Hungar, OptimalAgainstAllPermutations) {
   }
 }
 
+// Row -> column (0-based, -1 none) of a mode 1 result.
+std::vector<int> row_columns(const Result& r, int n) {
+  std::vector<int> rc(n, -1);
+  for (int i = 0; i < n; ++i) rc[i] = r.match[i] - 1;
+  return rc;
+}
+
+// Checks that rc pairs min(n, m) items one to one with the given total.
+void expect_pairing(const std::vector<std::vector<double>>& rows, int m, const std::vector<int>& rc,
+                    double total) {
+  const int n = static_cast<int>(rows.size());
+  std::vector<int> used(m, 0);
+  int pairs = 0;
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) {
+    if (rc[i] < 0) continue;
+    ASSERT_LT(rc[i], m);
+    EXPECT_EQ(used[rc[i]]++, 0);
+    ++pairs;
+    sum += rows[i][rc[i]];
+  }
+  EXPECT_EQ(pairs, std::min(n, m));
+  if (std::isinf(total))
+    EXPECT_EQ(sum, total);
+  else
+    EXPECT_NEAR(sum, total, 1e-9 * (1.0 + std::fabs(total)));
+}
+
 // Infinite costs, outside the contract of finite costs: pairs of infinite
 // cost are avoided when the others allow (the optimum of all
 // permutations), and a row or column whose every cost is infinite gives
@@ -162,49 +190,8 @@ TEST(Hungar, InfiniteCosts) {
     } else {
       EXPECT_NEAR(r.total, best, 1e-9);
     }
-    const std::vector<int> rc = [&] {
-      std::vector<int> v(n);
-      for (int i = 0; i < n; ++i) v[i] = r.match[i] - 1;
-      return v;
-    }();
-    std::vector<int> used(m, 0);
-    int pairs = 0;
-    double sum = 0.0;
-    for (int i = 0; i < n; ++i) {
-      if (rc[i] < 0) continue;
-      ASSERT_LT(rc[i], m);
-      EXPECT_EQ(used[rc[i]]++, 0);
-      ++pairs;
-      sum += rows[i][rc[i]];
-    }
-    EXPECT_EQ(pairs, std::min(n, m));
-    EXPECT_EQ(sum, r.total);
+    expect_pairing(rows, m, row_columns(r, n), r.total);
   }
-}
-
-// Row -> column (0-based, -1 none) of a mode 1 result.
-std::vector<int> row_columns(const Result& r, int n) {
-  std::vector<int> rc(n, -1);
-  for (int i = 0; i < n; ++i) rc[i] = r.match[i] - 1;
-  return rc;
-}
-
-// Checks that rc pairs min(n, m) items one to one with the given total.
-void expect_pairing(const std::vector<std::vector<double>>& rows, int m, const std::vector<int>& rc,
-                    double total) {
-  const int n = static_cast<int>(rows.size());
-  std::vector<int> used(m, 0);
-  int pairs = 0;
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) {
-    if (rc[i] < 0) continue;
-    ASSERT_LT(rc[i], m);
-    EXPECT_EQ(used[rc[i]]++, 0);
-    ++pairs;
-    sum += rows[i][rc[i]];
-  }
-  EXPECT_EQ(pairs, std::min(n, m));
-  EXPECT_NEAR(sum, total, 1e-9 * (1.0 + std::fabs(total)));
 }
 
 // Sizes, rectangular both ways; costs continuous, with ties, with
