@@ -55,6 +55,17 @@ class RingClosure : public ::testing::Test {
     for (int k = 1; k <= q::ndfree; ++k) q::dval(k) = any(gen);
     gener();
   }
+  // ALA PRO SER at random angles (seed 5) without restraints or repulsion:
+  // the closure term alone, once weight_vdw is set.
+  static bool closure_only_tripeptide() {
+    if (!testing_molecule::build_standard({"ALA", "PRO", "SER"}, {"1", "2", "3"})) return false;
+    q::level = 1000;
+    q::wupl = q::wlol = 0.0;
+    q::wvdw = 0.0;
+    random_angles(5);
+    inifcn(1);
+    return true;
+  }
   std::array<double, 3> saved_{};
   int level_ = 0;
 };
@@ -144,12 +155,7 @@ TEST_F(RingClosure, GradientAgreesWithCentralDifferences) {
 }
 
 TEST_F(RingClosure, WeighsLikeTheRepulsion) {
-  ASSERT_TRUE(testing_molecule::build_standard({"ALA", "PRO", "SER"}, {"1", "2", "3"}));
-  q::level = 1000;
-  q::wupl = q::wlol = 0.0;
-  q::wvdw = 0.0;
-  random_angles(5);
-  inifcn(1);
+  ASSERT_TRUE(closure_only_tripeptide());
   const double sum = ring_closure_sum();
   ASSERT_GT(sum, 0.0);
   // The repulsion's list is made while weight_vdw is 0: nothing but the
@@ -165,12 +171,7 @@ TEST_F(RingClosure, WeighsLikeTheRepulsion) {
 // The per-residue target function gives the whole term to the ring's
 // residue, so that the residues' values add up to the target function.
 TEST_F(RingClosure, ResidueSharesGoToTheRing) {
-  ASSERT_TRUE(testing_molecule::build_standard({"ALA", "PRO", "SER"}, {"1", "2", "3"}));
-  q::level = 1000;
-  q::wupl = q::wlol = 0.0;
-  q::wvdw = 0.0;
-  random_angles(5);
-  inifcn(1);
+  ASSERT_TRUE(closure_only_tripeptide());
   for (bool stiff : {false, true}) {
     const bool before = ring_closure_minimizing(stiff);
     for (double w : {0.5, 2.0}) {
