@@ -27,7 +27,7 @@ char mk(const std::string& mask, std::size_t p) { return p < mask.size() ? mask[
 
 std::string itext(int i) { return std::string(trim(intstr(i))); }
 
-std::string rtext(double x) { return std::string(trim(numstr(x, tovrakdata::ndigit))); }
+std::string rtext(double x) { return realval(x, tovrakdata::ndigit); }
 
 // Evaluates an expression; its text form for substitution, or nothing when
 // the expression does not give a value.
