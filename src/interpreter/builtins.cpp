@@ -220,6 +220,8 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
   int unit = 0;
   for (int u = rlndata::firstu; u <= rlndata::lastu && unit == 0; ++u)
     if (rlnopen(u) && txteq(rln(u).name, name)) unit = u;
+  const bool opened = unit == 0;
+  const int lastunit0 = lastunit;
   if (unit == 0) {
     unit = rlndata::firstu;
     while (unit <= lastunit && unit <= rlndata::lastu && rlnopen(unit)) ++unit;
@@ -241,6 +243,7 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
   std::string line;
   bool eof = false;
   std::ifstream& in = *rln(unit).in;
+  const std::streampos before = in.tellg();
   if (!std::getline(in, line)) {
     if (in.bad()) {
       in.clear();
@@ -254,6 +257,18 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
     std::string value = fit(line, 1000);
     if (value.empty()) value = " ";
     setvar(params(2).str(), "'" + value + "'");
+    if (haverr()) {
+      // A refused assignment (a bad variable name, a value the variable
+      // does not take) reads nothing: the next call gets the same line.
+      if (opened) {
+        rlnclose(unit);
+        lastunit = lastunit0;
+      } else {
+        in.clear();
+        in.seekg(before);
+      }
+      return;
+    }
   }
   if (eof || nparam == 3) {
     rlnclose(unit);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "interpreter/expressions.h"
+#include "interpreter/input.h"
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
 #include "interpreter/passes.h"
@@ -179,7 +180,7 @@ void labskip(std::string_view line) {
     ++nif;
   } else if (begins(line, "do ")) {
     ++nlop;
-  } else if (begins(line, "subroutine") || begins(line, "command")) {
+  } else if (opens_block(line)) {
     ++labsub;
   } else if (begins(line, "end ")) {
     if (txteq(line, "end"))

@@ -17,6 +17,7 @@
 #include "interpreter/intrinsics.h"
 #include "interpreter/messages.h"
 #include "interpreter/vardata.h"
+#include "support/conversion.h"
 #include "support/fortran_format.h"
 
 namespace quarn {
@@ -712,6 +713,17 @@ bool evabuiltin(char code, const int* args, int nargs, OperandSlots& s) {
 // ---------------------------------------------------------------------------
 
 int jchar(std::string_view text) { return text.empty() ? 0 : static_cast<unsigned char>(text[0]); }
+
+std::string realval(double x, int ndig) {
+  std::string s(trim(numstr(x, ndig)));
+  // A three-digit exponent stands without its letter: "d.ddd+ddd".
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::size_t n = s.size();
+  if (n >= 5 && (s[n - 4] == '+' || s[n - 4] == '-') && digit(s[n - 3]) && digit(s[n - 2]) &&
+      digit(s[n - 1]) && (digit(s[n - 5]) || s[n - 5] == '.'))
+    s.insert(n - 4, "E");
+  return s;
+}
 
 void varval(std::string_view text, int& ivalue, double& rvalue, std::complex<double>& cvalue,
             std::string& svalue, int& type) {

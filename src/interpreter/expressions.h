@@ -64,6 +64,13 @@ std::string illegal_expression(std::string_view text);
 // Code (0..255) of the first character of a text; 0 for an empty text.
 int jchar(std::string_view text);
 
+// The text of a real as a value of the language (variables, substitution):
+// numstr's form with ndig significant digits, except that a three-digit
+// exponent keeps its letter ("1.5E+200", where numstr writes "1.5+200"),
+// so that the text put into an expression reads as the same number and
+// not as a sum (1.5 + 200).
+std::string realval(double x, int ndig);
+
 // Turns the value text of a variable into a typed value: a quoted string
 // (type 4, its length to ivalue), .true./.false. (integer 1/0), a complex
 // "(re,im)", a real (contains . D E d e) or an integer. type 0 when the text

@@ -4,6 +4,7 @@
 #include <climits>
 #include <optional>
 
+#include "interpreter/expressions.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/variables.h"
@@ -40,9 +41,7 @@ std::string inttext(int n) {
   return std::string(trimr(intstr(n)));
 }
 
-std::string realtext(double x) {
-  return std::string(trimr(numstr(x, tovrakdata::ndigit)));
-}
+std::string realtext(double x) { return realval(x, tovrakdata::ndigit); }
 
 namespace {
 

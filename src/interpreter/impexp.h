@@ -5,9 +5,9 @@
 // and export reads a variable's value text back into program values (expi,
 // expr, ...), rewriting the text in the form that import writes.
 //
-// Text forms: an integer as intstr writes it, a real as numstr writes it
-// with tovrakdata::ndigit significant digits, a string without its trailing
-// blanks; list items are separated by single commas.
+// Text forms: an integer as intstr writes it, a real as realval writes it
+// with tovrakdata::ndigit significant digits (numstr's form), a string
+// without its trailing blanks; list items are separated by single commas.
 //
 // Export failures (more items than accepted, an unreadable item) set the
 // error flag through seterr, print nothing and change neither the program

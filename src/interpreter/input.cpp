@@ -356,8 +356,20 @@ void loadln(std::string_view line) {
     room(sublin, at, 200);
     sublin(at) = line;
   }
-  if (test.rfind("subroutine", 0) == 0 || test.rfind("command", 0) == 0) ++colnest;
+  if (opens_block(test)) ++colnest;
   if (test == "end" && colnest > 0) --colnest;
+}
+
+bool opens_block(std::string_view line) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+  std::size_t p = 0;
+  while (p < line.size() && blank(line[p])) ++p;
+  std::size_t e = p;
+  while (e < line.size() && !blank(line[e])) ++e;
+  const std::string_view word = line.substr(p, e - p);
+  if (word != "subroutine" && word != "command") return false;
+  while (e < line.size() && blank(line[e])) ++e;
+  return e < line.size();
 }
 
 void cmdpar(const Array<Str<1000>>& params, int nparam) {

@@ -42,6 +42,11 @@ void subrun(int k, const Array<Str<1000>>& params, int nparam);
 void cmdsub(std::string_view word, const Array<Str<1000>>& params, int nparam);
 // Stores one line of the block being defined (ends it at "end").
 void loadln(std::string_view line);
+// True when the line (comments removed) begins the definition of a block:
+// the word "subroutine" or "command" followed by a name. "command" alone
+// lists the blocks, and a word that only begins with these letters
+// ("commands = 1") is no statement of its own.
+bool opens_block(std::string_view line);
 // The statements "parameter" and "var" at the start of a macro.
 void cmdpar(const Array<Str<1000>>& params, int nparam);
 void cmdvar(const Array<Str<1000>>& params, int nparam);

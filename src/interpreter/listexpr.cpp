@@ -540,15 +540,19 @@ void cmeva(std::string_view expression, const Array<std::string>& names, int nna
 
 namespace {
 
-// funci / funcr: the block loop over the caller's array, which is both the
-// bound name's values and the result.
+// funci / funcr: the block loop over a copy of the caller's array, which is
+// both the bound name's values and the result; the caller's array takes
+// the results when every block has succeeded, so that a command whose
+// expression fails for a later block keeps its data.
 template <class T>
-void func_over(std::string_view expression, std::string_view name, Array<T>& values, int n, bool& err) {
+void func_over(std::string_view expression, std::string_view name, Array<T>& target, int n, bool& err) {
   constexpr int want = std::is_same_v<T, int> ? 1 : 2;
   err = false;
   if (n <= 0) return;
   err = true;
-  if (!values.allocated() || n > values.size()) return;
+  if (!target.allocated() || n > target.size()) return;
+  Array<T> values(1, n);
+  std::copy(target.data(), target.data() + n, values.data());
   Array<std::string> names(1, 1);
   names(1) = std::string(name);
   Array<int> types(1, 1);
@@ -570,6 +574,7 @@ void func_over(std::string_view expression, std::string_view name, Array<T>& val
     if (!numeric(status)) break;
   }
   err = status != want;
+  if (!err) std::copy(values.data(), values.data() + n, target.data());
 }
 
 template <class T>

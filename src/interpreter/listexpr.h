@@ -93,10 +93,9 @@ void cmeva(std::string_view expression, const Array<std::string>& names, int nna
 // Expressions over one array. values(1..n) (counted from 1) are replaced by
 // the expression with `name` standing for each old value. err is false when
 // every element was evaluated (funci: to an integer; funcr: to an integer or
-// a real, stored as real); n <= 0 does nothing and gives err false. On
-// failure the blocks before the failing one keep their new values and the
-// failing block is unchanged; n beyond the array's size is a failure with
-// nothing changed.
+// a real, stored as real); n <= 0 does nothing and gives err false. The
+// results are written only when every element was evaluated: on failure
+// (also n beyond the array's size) values are as they were.
 void funci(std::string_view expression, std::string_view name, Array<int>& values, int n,
            bool& err);
 void funcr(std::string_view expression, std::string_view name, Array<double>& values, int n,

@@ -187,13 +187,13 @@ bool convert(int l, bool& bad_format) {
       rpar(1, l) = lo;
       rpar(2, l) = hi;
       if (!check_bounds(type, at, false, lo, hi)) return false;
-      pval(l) = numstr(lo, nd) + "," + numstr(hi, nd);
+      pval(l) = realval(lo, nd) + "," + realval(hi, nd);
     } else {
       double v = reva(value, err);
       if (err) return false;
       rpar(1, l) = v;
       if (!check_bounds(type, at, false, v, v)) return false;
-      pval(l) = numstr(v, nd);
+      pval(l) = realval(v, nd);
     }
     return true;
   }

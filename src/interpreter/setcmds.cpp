@@ -135,9 +135,9 @@ void cmdset(std::string_view word, const Array<Str<1000>>& values, int n, const 
       eva(value, iv, rv, cv, sv, type);
       switch (type) {
         case 1: value = intstr(iv); break;
-        case 2: value = numstr(rv, tovrakdata::ndigit); break;
+        case 2: value = realval(rv, tovrakdata::ndigit); break;
         case 3:
-          value = "(" + numstr(cv.real(), tovrakdata::ndigit) + "," + numstr(cv.imag(), tovrakdata::ndigit) + ")";
+          value = "(" + realval(cv.real(), tovrakdata::ndigit) + "," + realval(cv.imag(), tovrakdata::ndigit) + ")";
           break;
         case 4: value = "'" + sv.substr(0, static_cast<std::size_t>(std::max(iv, 0))) + "'"; break;
         default: errmsg(illegal_expression(value)); return;

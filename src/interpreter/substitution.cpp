@@ -27,7 +27,7 @@ char mk(const std::string& mask, std::size_t p) { return p < mask.size() ? mask[
 
 std::string itext(int i) { return std::string(trim(intstr(i))); }
 
-std::string rtext(double x) { return std::string(trim(numstr(x, tovrakdata::ndigit))); }
+std::string rtext(double x) { return realval(x, tovrakdata::ndigit); }
 
 // Evaluates an expression; its text form for substitution, or nothing when
 // the expression does not give a value.
@@ -213,16 +213,26 @@ bool repvar(std::string& line, std::string& mask) {
   using vardata::var;
   using vardata::vardef;
   mask.resize(line.size(), ' ');
+  // Per character: 'i' inserted by a replacement, 't' an inserted sign
+  // taken as text, ' ' typed. An inserted "$" or "%" that starts no
+  // reference (a value such as "50%" or "cost $ 5" read from a file) is
+  // text: only a sign typed on the line is an error there.
+  std::string origin(line.size(), ' ');
   for (int count = 0;; ++count) {
     // The last sign that is not escaped.
     std::size_t o = std::string::npos;
     for (std::size_t i = line.size(); i-- > 0;) {
-      if ((line[i] == '$' || line[i] == '%') && mask[i] != 'E') {
+      if ((line[i] == '$' || line[i] == '%') && mask[i] != 'E' && origin[i] != 't') {
         o = i;
         break;
       }
     }
     if (o == std::string::npos) return true;
+    if (origin[o] == 'i' && (o + 1 >= line.size() || (!isid(line[o + 1]) && line[o + 1] != '{'))) {
+      origin[o] = 't';
+      --count;
+      continue;
+    }
     if (count >= kMaxSubstitutions) {
       errmsg("Too many substitutions in command line (self-referring value?).");
       return false;
@@ -318,6 +328,7 @@ bool repvar(std::string& line, std::string& mask) {
     }
     line.replace(first, last - first + 1, rep);
     mask.replace(first, last - first + 1, std::string(rep.size(), mark));
+    origin.replace(first, last - first + 1, std::string(rep.size(), 'i'));
   }
 }
 

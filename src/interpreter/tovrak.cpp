@@ -556,6 +556,20 @@ void redirect_output(Call& c, bool immediate) {
   }
 }
 
+// True for an assignment line ("x=...", "x = ...", "x := ...", and eval,
+// set, external and global with "="): its ">" belongs to the expression
+// ("ok = n > 3"), since an assignment has no output of its own to redirect.
+bool assignment_line(const Call& c) {
+  const std::string w = c.word.str();
+  const std::size_t eq = w.find('=');
+  if (eq != std::string::npos && eq >= 1) return true;
+  if (c.nparam >= 1 && (c.par(1)(1) == '=' || starts(c.par(1).str(), ":="))) return true;
+  if (w == "eval" || w == "set" || w == "external" || w == "global")
+    for (int i = 1; i <= c.nparam; ++i)
+      if (c.par(i).str().find('=') != std::string::npos) return true;
+  return false;
+}
+
 // Assignment: "x=...", "x = ..." and "x := ..." become "eval" and "set".
 void assignment(Call& c) {
   Array<Str<1000>>& par = c.par;
@@ -751,7 +765,12 @@ Go dispatch(Call& c) {
     if (haverr()) return Go::Next;
   }
   for (int i = 1; i <= nparam; ++i) st.plen(i) = static_cast<int>(par(i).len());
-  redirect_output(c, immediate);
+  // A one-line if hands its command back here, which then takes its own
+  // redirection: a false condition touches no file.
+  if (assignment_line(c) || txteq(word, "if") || txteq(word, "else"))
+    iured0 = iured;
+  else
+    redirect_output(c, immediate);
   if (haverr()) return Go::Next;
   assignment(c);
   return statement(c);

@@ -208,6 +208,22 @@ TEST_F(BuiltinsTest, ReadlineErrors) {
   EXPECT_EQ(rlndata::lastrl, 30);
 }
 
+// A refused assignment reads nothing: the file stays where it was (not
+// opened by the refused call, at the same line when it was open already).
+TEST_F(BuiltinsTest, ReadlineRefusedVariableReadsNothing) {
+  const std::string f = file("ab.txt", "a\nb\n");
+  EXPECT_EQ(readline({f, "bad.name"}), "ERR *** ERROR: Illegal variable name \"bad.name\".");
+  EXPECT_EQ(rlndata::lastrl, 30);
+  EXPECT_EQ(readline({f, "v"}), "'a'");
+  EXPECT_EQ(readline({f, "v(0)"}), "ERR *** ERROR: Illegal selection \"v(0)\".");
+  EXPECT_EQ(readline({f, "v"}), "'b'");
+  EXPECT_EQ(readline({f, "1.x"}), "ERR *** ERROR: Illegal variable name \"1.x\".");
+  EXPECT_EQ(rlndata::lastrl, 32);  // open at its end
+  EXPECT_EQ(readline({f, "v"}), "'EOF'");
+  EXPECT_EQ(rlndata::lastrl, 31);
+  EXPECT_EQ(readline({f, "v"}), "'a'");
+}
+
 TEST_F(BuiltinsTest, ReadlineHasEightUnits) {
   std::vector<std::string> files;
   for (int i = 1; i <= 9; ++i) files.push_back(file("f" + std::to_string(i), "line" + std::to_string(i) + "\n"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interpreter/input.h"
 #include "interpreter/loopdata.h"
 
 namespace quarn {
@@ -61,6 +62,33 @@ TEST(Labskip, FollowsNesting) {
   EXPECT_EQ(loopdata::nif, 0);
   EXPECT_EQ(loopdata::nlop, 0);
   EXPECT_EQ(loopdata::labsub, 0);
+}
+
+// Only the word subroutine or command with a name begins a block: the
+// listing "command" and names that merely begin with these letters do not.
+TEST(Labskip, OnlyBlockDefinitionsOpenABlock) {
+  SkipState s;
+  for (const char* line : {"command", "command   ", "commands = 1", "subroutine_count = 2", "commander x",
+                           "print subroutine s"})
+    labskip(line);
+  EXPECT_EQ(loopdata::labsub, 0);
+  labskip("command hello a");
+  EXPECT_EQ(loopdata::labsub, 1);
+  labskip("subroutine\tinner");
+  EXPECT_EQ(loopdata::labsub, 2);
+}
+
+TEST(OpensBlock, WordAndName) {
+  struct Case {
+    const char* line;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"subroutine s", true},   {"command c a b", true}, {"  command\tc", true}, {"command", false},
+      {"command   ", false},    {"subroutine", false},   {"commands = 1", false}, {"subroutines_done = 1", false},
+      {"commandx y", false},    {"end", false},          {"print command x", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(opens_block(c.line), c.opens) << c.line;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,34 @@ TEST(Varval, ValueTexts) {
       EXPECT_EQ(i, c.i) << c.text;
     }
   }
+}
+
+// The value text of a real reads back as the same number, also when its
+// exponent has three digits and is put into an expression.
+TEST(Realval, ThreeDigitExponentsKeepTheirLetter) {
+  struct Case {
+    double x;
+    int ndig;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1e210, 6, "1.0000000E+210"},   {-2.5e200, 6, "-2.5000000E+200"}, {1.5e-210, 6, "1.5000000E-210"},
+      {-1e-100, 3, "-1.0000000000E-100"}, {1e99, 6, "1.0000000E+99"},    {1.5e-7, 6, "1.5000000E-7"},
+      {1e-100, 13, "1.E-100"},         {123.456, 6, "123.456"},          {-765.25, 6, "-765.25"},
+      {0.0, 6, "0.0"},
+  };
+  set_variables({});
+  for (const Case& c : cases) {
+    const std::string t = realval(c.x, c.ndig);
+    EXPECT_EQ(t, c.text) << c.x;
+    const Value v = ev(t);
+    ASSERT_EQ(v.type, 2) << t;
+    EXPECT_NEAR(v.r, c.x, std::abs(c.x) * 1e-6) << t;
+    const Value twice = ev(t + " * 2");
+    ASSERT_EQ(twice.type, 2) << t;
+    EXPECT_NEAR(twice.r, 2 * c.x, std::abs(c.x) * 2e-6) << t;
+  }
+  EXPECT_EQ(realval(std::numeric_limits<double>::infinity(), 6).find('E'), std::string::npos);
 }
 
 TEST(OperandSlots, ElementOperationsForListExpressions) {

@@ -396,7 +396,8 @@ TEST(ListFunc, BlockBoundaries) {
     for (int i = 1; i <= n; ++i) ASSERT_EQ(r(i), 2.0 * i - 1) << n << " element " << i;
   }
 
-  // a failure in the second block: the first block is done, the rest untouched
+  // a failure in the second block: nothing is changed, the first block
+  // included (a refused command keeps its data)
   const int n = 1200;
   Array<double> r(1, n);
   for (int i = 1; i <= n; ++i) r(i) = i;
@@ -404,10 +405,15 @@ TEST(ListFunc, BlockBoundaries) {
   bool err = false;
   funcr("1/x", "x", r, n, err);
   EXPECT_TRUE(err);
-  EXPECT_EQ(r(1), 1.0);
-  EXPECT_EQ(r(500), 1.0 / 500);
-  EXPECT_EQ(r(501), 501.0);
-  EXPECT_EQ(r(1001), 1001.0);
+  for (int i = 1; i <= n; ++i) ASSERT_EQ(r(i), i == 750 ? 0.0 : i) << i;
+
+  // the same through a selection (element 750 in its second block): the
+  // elements stay unchanged and in place
+  Array<bool> all_but_first(1, n);
+  for (int i = 1; i <= n; ++i) all_but_first(i) = i != 1;
+  funcrm("1/x", "x", r, all_but_first, n, err);
+  EXPECT_TRUE(err);
+  for (int i = 1; i <= n; ++i) ASSERT_EQ(r(i), i == 750 ? 0.0 : i) << i;
 
   // a selection of 600 elements spread over 1200: blocks of 500 and 100
   Array<int> v(1, n);

@@ -64,6 +64,33 @@ TEST_F(Repvar, EscapedSignStays) {
   EXPECT_TRUE(ok);
 }
 
+// A "$" or "%" that a value brings along and that starts no reference is
+// text; one that starts a reference is replaced in turn, and one typed on
+// the line is an error.
+TEST_F(Repvar, SignsInsertedByValuesStartNoReferenceAlone) {
+  addvar("pct", "50%");
+  addvar("cost", "cost $ 5 $");
+  addvar("ref", "$n and $");
+  addvar("name", "n");
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"print $pct", "print 50%"},        {"[%pct]", "[50%]"},
+      {"$cost", "cost $ 5 $"},            {"$ref", "7 and $"},
+      {"$$name", "7"},                    {"'$pct'", "'50%'"},
+      {"$pct(1:2)", "50"},
+  };
+  for (const auto& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(run(c.in, ok), c.out) << c.in;
+    EXPECT_TRUE(ok) << c.in;
+  }
+  bool ok = true;
+  run("print $pct $", ok);
+  EXPECT_FALSE(ok);
+}
+
 TEST_F(Repvar, ErrorsStopWithOneMessage) {
   struct Case {
     const char* in;
