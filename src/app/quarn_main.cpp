@@ -110,6 +110,14 @@ const Array<Str<20>>& command_names() {
 Environment environment(const char* quarnlib, const char* quarninit, std::string_view fallback) {
   Environment env;
   env.libdir = fit(quarnlib ? quarnlib : "", 200);
+  // A relative library folder is taken from the folder the program starts
+  // in: a later cd must not lose the help texts, macros and residue library.
+  if (const std::string given(trim(env.libdir)); !given.empty() && given.front() != '/') {
+    std::error_code ec;
+    std::string whole = std::filesystem::absolute(given, ec).lexically_normal().string();
+    while (whole.size() > 1 && whole.back() == '/') whole.pop_back();
+    if (!ec && whole.size() <= 200) env.libdir = fit(whole, 200);
+  }
   if (trim(env.libdir).empty()) env.libdir = trim(fallback).empty() ? std::string("LIBDIR") : fit(fallback, 200);
   const std::string lib(trimr(env.libdir));
   std::string init = fit(quarninit ? quarninit : "", 1000);

@@ -52,6 +52,21 @@ TEST(Environment, LibraryBesideTheProgramStandsInForAnUnsetQuarnlib) {
   EXPECT_EQ(std::string(trimr(environment("  ", nullptr, "").libdir)), "LIBDIR");
 }
 
+// A relative QUARNLIB is read from the starting folder, so that cd does not
+// lose the library; a path that would not fit stays as given.
+TEST(Environment, RelativeLibraryIsTakenFromTheStartingFolder) {
+  namespace fs = std::filesystem;
+  const std::string cwd = fs::current_path().lexically_normal().string();
+  const std::string base = cwd == "/" ? "" : cwd;
+  Environment e = environment("lib", "mystart");
+  EXPECT_EQ(std::string(trimr(e.libdir)), base + "/lib");
+  EXPECT_EQ(std::string(trimr(e.initmacro)), base + "/lib/macro/mystart");
+  EXPECT_EQ(e.helppath, base + "/lib/help/quarn");
+  EXPECT_EQ(std::string(trimr(environment("./a/../lib/", nullptr).libdir)), base + "/lib");
+  const std::string deep(200, 'x');
+  EXPECT_EQ(std::string(trimr(environment(deep.c_str(), nullptr).libdir)), deep);
+}
+
 TEST(Environment, LibraryFoundBesideTheProgram) {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("quarn-lib-" + std::to_string(::getpid()));
