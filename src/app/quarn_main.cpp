@@ -298,7 +298,7 @@ void quarn_main(int argc, char** argv) {
   if (!library_found) {
     const bool unset = quarnlib == nullptr || trim(quarnlib).empty();
     wrnmsg((unset ? std::string("No library directory found beside the program")
-                  : "Library directory " + strq(trimr(env.libdir)) + " not found") +
+                  : "Library directory " + strq(trim(quarnlib)) + " not found") +
            ": set the environment variable QUARNLIB to the folder lib of quarn.");
   }
   inivar();
