@@ -11,9 +11,10 @@
 // each angle's residue), distance symmetry (0.25 to each of four atoms)
 // and radius of gyration (0.5/n to both atoms of each of n sampled pairs);
 // the ring closure of amino-acid rings goes to the ring's residue (it is
-// no restraint and not counted). The sharing factors are single precision, widened. Accessibility,
-// fragment and the other potentials are not shared out, so the values sum
-// to the target function less those terms.
+// no restraint and not counted). The sharing factors are single
+// precision, widened. Accessibility, fragment and the other potentials are
+// not shared out, so the values sum to the target function less those
+// terms.
 #pragma once
 
 #include <array>

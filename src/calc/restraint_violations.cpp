@@ -36,8 +36,6 @@ double one_turn(double x) {
 
 inline bool angle_defined(int k) { return k >= 1 && k <= qd::nd; }
 
-inline bool takes_part(int i) { return angle_restraint_takes_part(i); }
-
 void angle_violations() {
   qd::jaco = 0;
   if (!(qd::waco > 0.0) || qd::naco <= 0) return;
@@ -49,7 +47,7 @@ void angle_violations() {
   room(qd::gaco, naco);
   int count = 0, open = 0;
   for (int i = 1; i <= naco; ++i) {
-    if (!takes_part(i)) continue;
+    if (!angle_restraint_takes_part(i)) continue;
     const double x = one_turn(qd::dval(qd::iacod(i)));
     const double lo = qd::aco(1, i), hi = qd::aco(2, i);
     const bool satisfied = lo <= hi ? (lo <= x && x <= hi) : (x >= lo || x <= hi);
@@ -76,7 +74,7 @@ void angle_violations() {
     double product = 1.0;
     int n = 0;
     for (int m = f; m <= last; ++m) {
-      if (!takes_part(m)) continue;
+      if (!angle_restraint_takes_part(m)) continue;
       const double v = qd::dviol(m);
       qd::gaco(m) = (1.0 - qd::dviopr(m) / 2.0) * qd::weiaco(m) * v * v;
       product *= qd::gaco(m);

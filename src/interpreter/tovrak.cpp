@@ -556,14 +556,24 @@ void redirect_output(Call& c, bool immediate) {
   }
 }
 
-// True for an assignment line ("x=...", "x = ...", "x := ...", and eval,
-// set, external and global with "="): its ">" belongs to the expression
-// ("ok = n > 3"), since an assignment has no output of its own to redirect.
+// The two assignment forms that assignment turns into eval and set: the
+// first parameter begins with "=" or ":=" ("x = ...", "x := ..."), or the
+// word holds "=" after its first character ("x=..."; the position of "=",
+// npos otherwise).
+bool parameter_assigns(const Call& c) {
+  return c.nparam >= 1 && (c.par(1)(1) == '=' || starts(c.par(1).str(), ":="));
+}
+std::size_t word_assigns(const std::string& w) {
+  const std::size_t eq = w.find('=');
+  return eq != std::string::npos && eq >= 1 ? eq : std::string::npos;
+}
+
+// True for an assignment line (the forms above, and eval, set, external and
+// global with "="): its ">" belongs to the expression ("ok = n > 3"), since
+// an assignment has no output of its own to redirect.
 bool assignment_line(const Call& c) {
   const std::string w = c.word.str();
-  const std::size_t eq = w.find('=');
-  if (eq != std::string::npos && eq >= 1) return true;
-  if (c.nparam >= 1 && (c.par(1)(1) == '=' || starts(c.par(1).str(), ":="))) return true;
+  if (word_assigns(w) != std::string::npos || parameter_assigns(c)) return true;
   if (w == "eval" || w == "set" || w == "external" || w == "global")
     for (int i = 1; i <= c.nparam; ++i)
       if (c.par(i).str().find('=') != std::string::npos) return true;
@@ -576,9 +586,9 @@ void assignment(Call& c) {
   int& nparam = c.nparam;
   Array<int>& plen = st.plen;
   const std::string w = c.word.str();
-  const std::size_t eq = w.find('=');
-  const bool p1assign = nparam >= 1 && (par(1)(1) == '=' || starts(par(1).str(), ":="));
-  if (!p1assign && eq != std::string::npos && eq >= 1) {
+  const std::size_t eq = word_assigns(w);
+  const bool p1assign = parameter_assigns(c);
+  if (!p1assign && eq != std::string::npos) {
     const bool text = w[eq - 1] == ':';
     if (nparam == 0) {
       par(1) = w;

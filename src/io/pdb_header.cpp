@@ -14,11 +14,12 @@
 // atom_site loop.
 //
 // Deviations: no secondary-structure records without a selected structure.
-// Disulfide bridges are found on the mean distances over the selected structures, or
-// on the current structure when none is selected. (The write command makes
-// the current structure the selected one for a file that holds it alone.) CONECT records name the
-// serial numbers that the atoms received in the atom records (a bridge with
-// an atom that was not written gets no CONECT record).
+// Disulfide bridges are found on the mean distances over the selected
+// structures, or on the current structure when none is selected. (The
+// write command makes the current structure the selected one for a file
+// that holds it alone.) CONECT records name the serial numbers that the
+// atoms received in the atom records (a bridge with an atom that was not
+// written gets no CONECT record).
 #include "analysis/pdb_sec_struct.h"
 #include "io/pdb_header.h"
 

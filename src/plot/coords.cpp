@@ -72,8 +72,7 @@ void gclip(int mode, double x0, double y0, double x1, double y1) {
     return;
   }
   if (g::clip) {
-    g::clip = false;
-    psput("grestore");
+    gclipend();
     // What was set while clipping holds on after it.
     gunheld();
   }

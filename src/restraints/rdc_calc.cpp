@@ -39,7 +39,6 @@ std::array<double, 3> direction(int a, int b) {
 // permutation.
 std::array<double, 3> bond(int i) { return direction(q::ias(q::irdca(1, i)), q::ias(q::irdca(2, i))); }
 
-
 // True when all four atoms of RDC tensor t lack coordinates.
 bool tensor_without_coordinates(int t) {
   for (int k = 1; k <= 4; ++k)
