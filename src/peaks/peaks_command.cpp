@@ -254,6 +254,11 @@ void unique(Params& params, int& nparam) {
   marked.fill(false);
   auto number = [&marked](int e) { return marked(e) ? -1 : q::npk(e); };
   for (int v = 1; v < n; ++v) {
+    // A peak already removed as the copy of an earlier one has its later
+    // copies removed with it (they are that peak's copies too): going over
+    // them again took time of order n^2 in a list of n equal peaks and
+    // wrote a line "EQUIV -1 -1" for each pair.
+    if (marked(v)) continue;
     if (!flags(v) || q::inpk(v) < 1 || !fully_assigned(v)) continue;
     int m = q::vol(v) > 0.0 ? 1 : 0;
     const int c = class_of[static_cast<std::size_t>(v)];
