@@ -109,6 +109,29 @@ TEST_F(ValidateDriver, AllEntriesFromTheFirstSimulatedOne) {
   EXPECT_EQ(q::npeaks - simulated, picked);
 }
 
+TEST_F(ValidateDriver, MatchTableHasThePlacesOfTheLongestMatchList) {
+  bool success = false;
+  ASSERT_NE(zeta(false, success), "");
+  ASSERT_TRUE(success);
+  const spectrum_util::Intensity& in = spectrum_util::public_spectra.intensity(1);
+  const spectrum_util::PeakSet& set = spectrum_util::public_spectra.all_peaks(1);
+  int longest = 0, total = 0;
+  for (int i = 1; i <= set.n_measured; ++i) {
+    longest = std::max(longest, set.peak(i).n_matches);
+    total += std::max(set.peak(i).n_matches, 0);
+  }
+  EXPECT_GT(longest, 1);
+  // Not one place per simulated peak for every picked peak.
+  EXPECT_EQ(in.peak_match.extent(1), in.npeaks);
+  EXPECT_EQ(in.peak_match.extent(2), longest);
+  EXPECT_LT(longest, in.n_simulated);
+  int placed = 0;
+  for (int i = 1; i <= in.npeaks; ++i)
+    for (int k = 1; k <= longest; ++k) placed += in.peak_match(i, k) != -999;
+  EXPECT_EQ(placed, total);
+  EXPECT_EQ(total, in.n_simulated - in.n_a);
+}
+
 TEST_F(ValidateDriver, NoStructuresNoRun) {
   const int entries = q::npeaks;
   q::nsstr = 0;
