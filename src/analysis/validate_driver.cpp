@@ -84,11 +84,13 @@ int picked_list(int s) {
   return own ? in.peak_list : l.picked;
 }
 
-// The option atoms is handed to the expected peaks as the selection of the
-// dimension named C; false (after an error) when the spectrum's type has
-// no such dimension, so that the option would only fail there.
-bool atoms_usable(int s, std::string_view atoms) {
-  if (trimr(atoms).empty()) return true;
+// The spectrum type of spectrum s must be known and have one dimension
+// per axis of the spectrum (a 3-D type read with a 2-D spectrum would
+// compare its simulated peaks on two of their axes); the option atoms is
+// handed to the expected peaks as the selection of the dimension named C
+// and is refused for a type without one, where it could only fail. False
+// after an error; checked before anything changes.
+bool spectrum_type_usable(int s, std::string_view atoms) {
   int ispec = -1;
   std::array<int, 8> iel{}, iperm{};
   pikspc(trimr(su::public_spectra.basis(s).format.str()), ispec, std::span<int>(iel), std::span<int>(iperm));
@@ -97,6 +99,13 @@ bool atoms_usable(int s, std::string_view atoms) {
     return false;
   }
   const spectradata::spectrum_type& t = spectradata::spec(ispec);
+  const int n = su::spectrum_ndim(s);
+  if (t.ndim != n) {
+    errmsg("Spectrum type " + strq(trimr(t.name.str())) + " has " + intp(t.ndim) + " dimensions, the spectrum " +
+           intp(n) + ".");
+    return false;
+  }
+  if (trimr(atoms).empty()) return true;
   for (int d = 1; d <= t.ndim; ++d)
     if (txteq(t.dimnam(d).str(), "C")) return true;
   errmsg("The option atoms selects the atoms of the dimension C, which spectrum type " + strq(trimr(t.name.str())) +
@@ -353,7 +362,7 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
     if (s < 1) return;
   }
   const std::string name(trimr(su::public_spectra.basis(s).name.str()));
-  if (!atoms_usable(s, o.atoms)) return;
+  if (!spectrum_type_usable(s, o.atoms)) return;
   su::Intensity& in = su::public_spectra.intensity(s);
   const int list = picked_list(s);
   if (list < 1) return;
