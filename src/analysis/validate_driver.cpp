@@ -358,7 +358,7 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
       return;
     }
   } else {
-    s = su::get_spectrum_number(o.spectra);
+    s = su::get_spectrum_number(trim(o.spectra));
     if (s < 1) return;
   }
   const std::string name(trimr(su::public_spectra.basis(s).name.str()));
