@@ -25,6 +25,7 @@
 #include "spectra/spectrum_store.h"
 #include "spectra/validation_peaks.h"
 #include "support/allocation.h"
+#include "support/text_utils.h"
 
 namespace quarn::spectrum_paraphernalia {
 
@@ -87,8 +88,9 @@ int picked_list(int s) {
 // The spectrum type of spectrum s must be known and have one dimension
 // per axis of the spectrum (a 3-D type read with a 2-D spectrum would
 // compare its simulated peaks on two of their axes); the option atoms is
-// handed to the expected peaks as the selection of the dimension named C
-// and is refused for a type without one, where it could only fail. False
+// handed to the expected peaks as the selection "C=", of the dimension
+// whose name begins with C, and is refused for a type without one, where
+// it could only fail. False
 // after an error; checked before anything changes.
 bool spectrum_type_usable(int s, std::string_view atoms) {
   int ispec = -1;
@@ -105,10 +107,9 @@ bool spectrum_type_usable(int s, std::string_view atoms) {
            intp(n) + ".");
     return false;
   }
-  if (trimr(atoms).empty()) return true;
-  for (int d = 1; d <= t.ndim; ++d)
-    if (txteq(t.dimnam(d).str(), "C")) return true;
-  errmsg("The option atoms selects the atoms of the dimension C, which spectrum type " + strq(trimr(t.name.str())) +
+  // The selection "C=" names the dimension it abbreviates (C2 of C13NOESY).
+  if (trimr(atoms).empty() || icoman("C", t.dimnam, t.ndim) != 0) return true;
+  errmsg("The option atoms selects the atoms of a dimension C..., which spectrum type " + strq(trimr(t.name.str())) +
          " does not have.");
   return false;
 }
