@@ -2,9 +2,10 @@
 // validate-peptide (bundle, shifts, NOESY spectrum and its picked peaks):
 // counting every peak entry from the first simulated one as simulated
 // gives the run of the simulated list, a run without structures stops
-// before anything is done, given line widths must be usable, and peak test
-// data are taken only for the picked peaks and structures they were
-// written for.
+// before anything is done, so does one whose spectrum type does not fit,
+// given line widths must be usable, peak test data are taken only for the
+// picked peaks and structures they were written for, and the match table
+// has the places of the longest match list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +131,39 @@ TEST_F(ValidateDriver, MatchTableHasThePlacesOfTheLongestMatchList) {
     for (int k = 1; k <= longest; ++k) placed += in.peak_match(i, k) != -999;
   EXPECT_EQ(placed, total);
   EXPECT_EQ(total, in.n_simulated - in.n_a);
+}
+
+TEST_F(ValidateDriver, RefusedBeforeAnythingChanges) {
+  struct Case {
+    const char* format;
+    const char* atoms;
+    const char* error;
+  };
+  // An unknown type, a type of three dimensions for the 2-D spectrum, and
+  // atoms (the selection "C=") for a type without a dimension C...
+  const Case cases[] = {
+      {"NOSUCH H1 H2", "", "Spectrum type could not be determined"},
+      {"N15NOESY H1 H2 N2", "", "Spectrum type \"N15NOESY\" has 3 dimensions, the spectrum 2."},
+      {"NOESY H1 H2", "H*",
+       "The option atoms selects the atoms of a dimension C..., which spectrum type \"NOESY\" does not have."}};
+  const int entries = q::npeaks, lists = q::npkl;
+  const std::string name(q::pklnam(1).str());
+  for (const Case& c : cases) {
+    spectrum_util::public_spectra.basis(1).format = c.format;
+    ValidateOptions o;
+    o.atoms = c.atoms;
+    bool success = true, test = false;
+    tovrakdata::erflag = false;
+    screen_.lines.clear();
+    evaluate_structure(success, o, test);
+    EXPECT_FALSE(success) << c.format;
+    EXPECT_NE(std::find(screen_.lines.begin(), screen_.lines.end(), std::string("*** ERROR: ") + c.error),
+              screen_.lines.end())
+        << c.format;
+    EXPECT_EQ(q::npeaks, entries);
+    EXPECT_EQ(q::npkl, lists);
+    EXPECT_EQ(std::string(q::pklnam(1).str()), name);
+  }
 }
 
 TEST_F(ValidateDriver, NoStructuresNoRun) {
