@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "analysis/validate.h"
+#include "calc/geometry.h"
 #include "data/quarndata.h"
+#include "data/spectradata.h"
+#include "data/spectrum_type.h"
 #include "interpreter/messages.h"
 #include "peaks/peak_calibrate.h"
 #include "peaks/peaks_command.h"
@@ -21,6 +25,7 @@
 #include "spectra/spectrum_store.h"
 #include "spectra/validation_peaks.h"
 #include "support/allocation.h"
+#include "support/text_utils.h"
 
 namespace quarn::spectrum_paraphernalia {
 
@@ -80,6 +85,67 @@ int picked_list(int s) {
   return own ? in.peak_list : l.picked;
 }
 
+// The spectrum type of spectrum s must be known and have one dimension
+// per axis of the spectrum (a 3-D type read with a 2-D spectrum would
+// compare its simulated peaks on two of their axes); the option atoms is
+// handed to the expected peaks as the selection "C=", of the dimension
+// whose name begins with C, and is refused for a type without one, where
+// it could only fail. False
+// after an error; checked before anything changes.
+bool spectrum_type_usable(int s, std::string_view atoms) {
+  int ispec = -1;
+  std::array<int, 8> iel{}, iperm{};
+  pikspc(trimr(su::public_spectra.basis(s).format.str()), ispec, std::span<int>(iel), std::span<int>(iperm));
+  if (ispec < 1) {
+    errmsg("Spectrum type could not be determined");
+    return false;
+  }
+  const spectradata::spectrum_type& t = spectradata::spec(ispec);
+  const int n = su::spectrum_ndim(s);
+  if (t.ndim != n) {
+    errmsg("Spectrum type " + strq(trimr(t.name.str())) + " has " + intp(t.ndim) + " dimensions, the spectrum " +
+           intp(n) + ".");
+    return false;
+  }
+  // The selection "C=" names the dimension it abbreviates (C2 of C13NOESY).
+  if (trimr(atoms).empty() || icoman("C", t.dimnam, t.ndim) != 0) return true;
+  errmsg("The option atoms selects the atoms of a dimension C..., which spectrum type " + strq(trimr(t.name.str())) +
+         " does not have.");
+  return false;
+}
+
+// Whether the peak test data read into the peak set of spectrum s belong to
+// this run: the same picked peaks (positions and intensities as written,
+// 5 decimals and 5 digits) and the same simulated peaks (atom pairs, and
+// their distances in the selected structures). Data of another picked list
+// or of other structures would give their old score as this one's.
+bool test_data_fit(int s, const std::array<std::int32_t, 2>& picked, const Array<std::int32_t>& entries, int nsim,
+                   const std::array<std::int32_t, 8>& dims) {
+  const su::PeakSet& set = su::public_spectra.all_peaks(s);
+  const int np = std::max(su::public_spectra.intensity(s).npeaks, 0);
+  if (set.n_measured != np || set.n_simulated != nsim || set.npeak != np + nsim || set.peak.size() < set.npeak)
+    return false;
+  const int ndim = std::min(su::spectrum_ndim(s), 3);
+  for (int i = 1; i <= np; ++i) {
+    const su::PeakRecord& p = set.peak(i);
+    if (!p.measured || p.predicted || !p.ppm.allocated() || p.ppm.size() < ndim) return false;
+    for (int d = 1; d <= ndim; ++d)
+      if (!(std::abs(p.ppm(d) - q::ppm(dims[static_cast<std::size_t>(d - 1)], picked[0] + i - 1)) <= 1e-5))
+        return false;
+    const double v = q::vol(picked[0] + i - 1);
+    if (!(std::abs(p.intensity - v) <= 1e-4 * std::max(std::abs(v), 1e-30))) return false;
+  }
+  for (int m = 1; m <= nsim; ++m) {
+    const su::PeakRecord& p = set.peak(np + m);
+    const int e = entries(m);
+    if (p.measured || !p.predicted || p.atom1 != q::ipa(1, e) || p.atom2 != q::ipa(2, e)) return false;
+    double sum = 0.0;
+    for (int k = 1; k <= q::nsstr; ++k) sum += cdist(q::ipa(1, e), q::ipa(2, e), q::isstr(k));
+    if (!(std::abs(p.distance - sum / std::max(q::nsstr, 1)) <= 1e-5)) return false;
+  }
+  return true;
+}
+
 // Median of the values (a sorted copy).
 double median_of(std::vector<double> v) { return su::median_sort(static_cast<int>(v.size()), v.data()); }
 
@@ -102,10 +168,26 @@ bool reference_distance(int s, std::string_view method_text, double& dref) {
 }
 
 // Line widths (step 16): estimated when the first given width is negative.
+// Given widths must be given for every axis and be above 0.1 Hz: a width
+// left out (lwidth with fewer values than axes) or 0 would enter the line
+// shapes and the neighbourhoods as it stands.
 bool line_widths(int s) {
   su::Basis& b = su::public_spectra.basis(s);
-  if (b.half_width[0] >= 0.0) return true;
   const int n = su::spectrum_ndim(s);
+  if (b.half_width[0] >= 0.0) {
+    for (int d = 1; d <= n; ++d) {
+      const double w = b.half_width[static_cast<std::size_t>(d - 1)];
+      if (w < 0.0) {
+        errmsg("No line width given for axis " + intp(d) + " of the spectrum: lwidth needs one width per axis.");
+        return false;
+      }
+      if (w <= 0.1) {
+        errmsg("Linewidth(s) 0.0 Hz. Exiting.");
+        return false;
+      }
+    }
+    return true;
+  }
   std::array<double, 4> est{};
   su::estimate_linewidth(est, s, 10, trimr(b.lshape.str()));
   if (haverr()) return false;
@@ -173,10 +255,20 @@ bool calibrate(int s, const ValidateOptions& o, int s0, int nsim, const std::arr
     errmsg("spectrum_paraphernalia: calibration constant < 0");
     return false;
   }
-  // A constant of 0 (matched peaks of median intensity 0) would give every
-  // picked peak the distance 0, or 0/0 for a peak of intensity 0.
+  // A constant of 0 (matched peaks of median intensity 0, or a reference
+  // distance 0) would give every picked peak the distance 0, or 0/0 for a
+  // peak of intensity 0; an infinite one (a huge expon) every peak an
+  // infinite distance.
   if (!(c > 0.0)) {
-    errmsg("Calibration constant 0 (median intensity of the matched peaks 0): the spectrum cannot be calibrated.");
+    if (dref <= 0.0 && o.expon > 0)
+      errmsg("Reference distance 0 of the calibration (cal_method " + std::string(trimr(o.cal_method)) +
+             "): the spectrum cannot be calibrated.");
+    else
+      errmsg("Calibration constant 0 (median intensity of the matched peaks 0): the spectrum cannot be calibrated.");
+    return false;
+  }
+  if (!std::isfinite(c)) {
+    errmsg("Calibration constant not finite (expon " + intp(o.expon) + "): the spectrum cannot be calibrated.");
     return false;
   }
   dist_from_intensity(s, 6.0);
@@ -267,16 +359,21 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
       return;
     }
   } else {
-    s = su::get_spectrum_number(o.spectra);
+    s = su::get_spectrum_number(trim(o.spectra));
     if (s < 1) return;
   }
   const std::string name(trimr(su::public_spectra.basis(s).name.str()));
+  if (!spectrum_type_usable(s, o.atoms)) return;
   su::Intensity& in = su::public_spectra.intensity(s);
   const int list = picked_list(s);
   if (list < 1) return;
-  q::pklnam(list) = "picked.peaks";
   std::array<std::int32_t, 2> picked{0, -1};
   su::get_peaklist_bounds(picked, list);
+  if (picked[1] < picked[0]) {
+    errmsg("Peak list " + strq(trimr(q::pklnam(list).str())) + " holds no peaks to validate the structures with.");
+    return;
+  }
+  q::pklnam(list) = "picked.peaks";
   free_work_arrays(s);
   in.npeaks = std::max(picked[1] - picked[0] + 1, 0);
   in.peak_list = list;
@@ -303,12 +400,20 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
   }
   in.n_simulated = nsim;
   {
-    // The simulated positions are kept across the making of the other arrays.
+    // The simulated positions are kept across the making of the other
+    // arrays. The match table is made without places: the matching gives
+    // it as many per picked peak as the longest match list needs, not one
+    // per simulated peak (npeaks x n_simulated, 300 MB for 13,600 picked
+    // and 5,500 simulated peaks).
     Array2<double> sim_pos;
     sim_pos.swap(in.sim_pos);
+    in.n_simulated = 0;
     su::allocate_intensity(s, false);
+    in.n_simulated = nsim;
     in.sim_pos.swap(sim_pos);
     if (haverr()) return;
+    detail::alo_guard(kSource, __LINE__, [&] { in.sim_flag.allocate(std::max(nsim, 0)); });
+    in.sim_flag.fill(false);
   }
   const int ndim = su::spectrum_ndim(s);
   for (int i = 1; i <= in.npeaks; ++i) {
@@ -327,6 +432,9 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
     su::read_peak_test_data(s, ok);
     if (!ok) {
       wrnmsg("The .test file could not be read. Proceeding with full validation.");
+      get_peaks_test = false;
+    } else if (!test_data_fit(s, picked, entries, nsim, dims)) {
+      wrnmsg("The .test file holds other peaks or structures. Proceeding with full validation.");
       get_peaks_test = false;
     }
   }

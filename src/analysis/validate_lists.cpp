@@ -205,6 +205,10 @@ void peaklist_matching(int s, Array<std::int32_t>& matched, Array<std::int32_t>&
   for (int p = 1; p <= np; ++p)
     if (lists[static_cast<std::size_t>(p)].empty()) ++in.n_b;
   detail::alo_guard(kSource, __LINE__, [&] { in.list_b.allocate(in.n_b); });
+  // As many places per picked peak as its longest match list needs.
+  std::size_t places = 1;
+  for (const std::vector<int>& l : lists) places = std::max(places, l.size());
+  detail::alo_guard(kSource, __LINE__, [&] { in.peak_match.allocate(np, static_cast<long>(places)); });
   in.peak_match.fill(-999);
   std::vector<int> out;
   for (int p = 1; p <= np; ++p) {
@@ -231,8 +235,9 @@ void get_joined_peaklist(int s, const std::array<std::int32_t, 2>& picked, const
   const int np = std::max(in.npeaks, 0), ns = std::max(in.n_simulated, 0);
   corr.fill(-999);
   int with_match = 0, sim_free = 0;
+  const int places = static_cast<int>(in.peak_match.allocated() ? in.peak_match.extent(2) : 0);
   for (int p = 1; p <= np; ++p)
-    if (ns >= 1 && in.peak_match(p, 1) != -999) ++with_match;
+    if (places >= 1 && in.peak_match(p, 1) != -999) ++with_match;
   for (int m = 1; m <= ns; ++m)
     if (!in.sim_flag(m)) ++sim_free;
   fresh_peak_set(s, np + ns);
@@ -256,7 +261,7 @@ void get_joined_peaklist(int s, const std::array<std::int32_t, 2>& picked, const
     p.atom1 = 0;
     p.atom2 = 0;
     int nm = 0;
-    for (int k = 1; k <= ns; ++k)
+    for (int k = 1; k <= places; ++k)
       if (in.peak_match(i, k) != -999) ++nm;
     p.n_matches = nm;
     p.counted = !(ref && i <= ref->unmatched.size() && ref->unmatched(i));

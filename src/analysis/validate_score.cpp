@@ -158,6 +158,16 @@ void output_complete_score(std::string_view spectra, bool& success) {
   if (!trimr(spectra).empty()) {
     Array<Str<200>> names;
     string_class::split(spectra, ',', names);
+    // Names are taken without the blanks around them ("a, b"); an empty
+    // one ("a,," or a trailing comma) names no spectrum.
+    for (long i = 1; i <= names.size(); ++i) {
+      const std::string name(trim(names(i).str()));
+      names(i) = name;
+      if (name.empty()) {
+        errmsg("The spectrum list " + strq(trim(spectra)) + " holds an empty name.");
+        return;
+      }
+    }
     numbers.allocate(names.size());
     su::get_spectra_numbers(names, numbers);
     for (long i = 1; i <= numbers.size(); ++i)
@@ -176,6 +186,20 @@ void output_complete_score(std::string_view spectra, bool& success) {
   if (score == -999.0) {
     errmsg("No validated peaks in the spectra.");
     return;
+  }
+  // A listed spectrum whose last validation used no peak (or that was
+  // never validated) adds nothing to the pooled score: said, so that the
+  // value is not taken for one over all the spectra named.
+  for (long i = 1; i <= numbers.size(); ++i) {
+    const int s = numbers(i);
+    bool used = false;
+    if (s <= su::public_spectra.all_peaks.size()) {
+      const su::PeakSet& set = su::public_spectra.all_peaks(s);
+      for (int k = 1; k <= set.npeak && !used; ++k) used = set.peak(k).score > -999.0;
+    }
+    if (!used)
+      wrnmsg("Spectrum " + strq(trimr(su::public_spectra.basis(s).name.str())) +
+             " has no peaks used by a validation: it does not enter the final zeta value.");
   }
   putlin(1, "Final zeta value (average of all spectra): " + realf(score, 5, 3));
   success = true;

@@ -1,10 +1,14 @@
 // The validation driver on the peptide of the end-to-end case
 // validate-peptide (bundle, shifts, NOESY spectrum and its picked peaks):
 // counting every peak entry from the first simulated one as simulated
-// gives the run of the simulated list, and a run without structures stops
-// before anything is done.
+// gives the run of the simulated list, a run without structures stops
+// before anything is done, so does one whose spectrum type does not fit,
+// given line widths must be usable, peak test data are taken only for the
+// picked peaks and structures they were written for, and the match table
+// has the places of the longest match list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,9 +74,14 @@ class ValidateDriver : public ::testing::Test {
   }
   // The zeta line of one run.
   std::string zeta(bool all_entries, bool& success) {
+    bool get_peaks_test = false;
+    return zeta(all_entries, false, get_peaks_test, success);
+  }
+  std::string zeta(bool all_entries, bool raw_intensity, bool& get_peaks_test, bool& success) {
     ValidateOptions o;
     o.all_entries = all_entries;
-    bool get_peaks_test = false;
+    o.raw_intensity = raw_intensity;
+    tovrakdata::erflag = false;
     screen_.lines.clear();
     evaluate_structure(success, o, get_peaks_test);
     for (const std::string& l : screen_.lines)
@@ -101,6 +110,62 @@ TEST_F(ValidateDriver, AllEntriesFromTheFirstSimulatedOne) {
   EXPECT_EQ(q::npeaks - simulated, picked);
 }
 
+TEST_F(ValidateDriver, MatchTableHasThePlacesOfTheLongestMatchList) {
+  bool success = false;
+  ASSERT_NE(zeta(false, success), "");
+  ASSERT_TRUE(success);
+  const spectrum_util::Intensity& in = spectrum_util::public_spectra.intensity(1);
+  const spectrum_util::PeakSet& set = spectrum_util::public_spectra.all_peaks(1);
+  int longest = 0, total = 0;
+  for (int i = 1; i <= set.n_measured; ++i) {
+    longest = std::max(longest, set.peak(i).n_matches);
+    total += std::max(set.peak(i).n_matches, 0);
+  }
+  EXPECT_GT(longest, 1);
+  // Not one place per simulated peak for every picked peak.
+  EXPECT_EQ(in.peak_match.extent(1), in.npeaks);
+  EXPECT_EQ(in.peak_match.extent(2), longest);
+  EXPECT_LT(longest, in.n_simulated);
+  int placed = 0;
+  for (int i = 1; i <= in.npeaks; ++i)
+    for (int k = 1; k <= longest; ++k) placed += in.peak_match(i, k) != -999;
+  EXPECT_EQ(placed, total);
+  EXPECT_EQ(total, in.n_simulated - in.n_a);
+}
+
+TEST_F(ValidateDriver, RefusedBeforeAnythingChanges) {
+  struct Case {
+    const char* format;
+    const char* atoms;
+    const char* error;
+  };
+  // An unknown type, a type of three dimensions for the 2-D spectrum, and
+  // atoms (the selection "C=") for a type without a dimension C...
+  const Case cases[] = {
+      {"NOSUCH H1 H2", "", "Spectrum type could not be determined"},
+      {"N15NOESY H1 H2 N2", "", "Spectrum type \"N15NOESY\" has 3 dimensions, the spectrum 2."},
+      {"NOESY H1 H2", "H*",
+       "The option atoms selects the atoms of a dimension C..., which spectrum type \"NOESY\" does not have."}};
+  const int entries = q::npeaks, lists = q::npkl;
+  const std::string name(q::pklnam(1).str());
+  for (const Case& c : cases) {
+    spectrum_util::public_spectra.basis(1).format = c.format;
+    ValidateOptions o;
+    o.atoms = c.atoms;
+    bool success = true, test = false;
+    tovrakdata::erflag = false;
+    screen_.lines.clear();
+    evaluate_structure(success, o, test);
+    EXPECT_FALSE(success) << c.format;
+    EXPECT_NE(std::find(screen_.lines.begin(), screen_.lines.end(), std::string("*** ERROR: ") + c.error),
+              screen_.lines.end())
+        << c.format;
+    EXPECT_EQ(q::npeaks, entries);
+    EXPECT_EQ(q::npkl, lists);
+    EXPECT_EQ(std::string(q::pklnam(1).str()), name);
+  }
+}
+
 TEST_F(ValidateDriver, NoStructuresNoRun) {
   const int entries = q::npeaks;
   q::nsstr = 0;
@@ -110,6 +175,67 @@ TEST_F(ValidateDriver, NoStructuresNoRun) {
   EXPECT_TRUE(haverr());
   EXPECT_EQ(screen_.lines.back(), "*** ERROR: No structures selected!");
   EXPECT_EQ(q::npeaks, entries);
+}
+
+TEST_F(ValidateDriver, GivenLineWidthsMustBeUsable) {
+  struct Case {
+    double first, second;
+    const char* error;
+  };
+  // Half widths as stored: lwidth="18" leaves the second axis at -499.5.
+  const Case cases[] = {{9.0, -499.5, "No line width given for axis 2 of the spectrum: lwidth needs one width per axis."},
+                        {9.0, -0.5, "No line width given for axis 2 of the spectrum: lwidth needs one width per axis."},
+                        {0.0, 0.0, "Linewidth(s) 0.0 Hz. Exiting."},
+                        {9.0, 0.1, "Linewidth(s) 0.0 Hz. Exiting."},
+                        {9.0, 9.0, nullptr}};
+  for (const Case& c : cases) {
+    spectrum_util::public_spectra.basis(1).half_width[0] = c.first;
+    spectrum_util::public_spectra.basis(1).half_width[1] = c.second;
+    bool success = false;
+    const std::string line = zeta(false, success);
+    EXPECT_EQ(success, c.error == nullptr) << c.first << " " << c.second;
+    if (c.error != nullptr) {
+      EXPECT_EQ(line, "");
+      EXPECT_NE(std::find(screen_.lines.begin(), screen_.lines.end(), std::string("*** ERROR: ") + c.error),
+                screen_.lines.end())
+          << c.first << " " << c.second;
+    }
+  }
+}
+
+TEST_F(ValidateDriver, PeakTestDataOfThisRunOnly) {
+  bool success = false, test = false;
+  const std::string plain = zeta(false, true, test, success);
+  ASSERT_TRUE(success);
+  // The data just written are this run's: taken, and the same score.
+  test = true;
+  EXPECT_EQ(zeta(false, true, test, success), plain);
+  EXPECT_TRUE(success);
+  EXPECT_TRUE(test);
+  // Other structures: the stored distances are not theirs.
+  const int nsstr = q::nsstr;
+  q::nsstr = 2;
+  const std::string two = zeta(false, true, test, success);
+  EXPECT_TRUE(success);
+  EXPECT_FALSE(test);
+  test = false;
+  EXPECT_EQ(zeta(false, true, test, success), two);
+  EXPECT_NE(two, plain);
+  // Other picked intensities.
+  q::nsstr = nsstr;
+  EXPECT_EQ(zeta(false, true, test, success), plain);
+  const int first = q::npeaks - spectrum_util::public_spectra.intensity(1).n_simulated -
+                    spectrum_util::public_spectra.intensity(1).npeaks + 1;
+  q::vol(first) *= 100.0;
+  test = true;
+  const std::string louder = zeta(false, true, test, success);
+  EXPECT_TRUE(success);
+  EXPECT_FALSE(test);
+  EXPECT_EQ(std::count(screen_.lines.begin(), screen_.lines.end(),
+                       "*** WARNING: The .test file holds other peaks or structures. Proceeding with full validation."),
+            1);
+  test = false;
+  EXPECT_EQ(zeta(false, true, test, success), louder);
 }
 
 }  // namespace

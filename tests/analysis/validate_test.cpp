@@ -319,5 +319,34 @@ TEST_F(Validate, CompleteScorePoolsSpectra) {
   EXPECT_DOUBLE_EQ(calc_complete_score(both, 1), -999.0);
 }
 
+TEST_F(Validate, CompleteScoreOfNamedSpectra) {
+  const int s1 = spectrum(1), s2 = spectrum(1);
+  su::public_spectra.basis(s1).name = "a.ucsf";
+  su::public_spectra.basis(s2).name = "b.ucsf";
+  rec(s1, 1).score = 1.0;
+  rec(s1, 1).weight = 4.0;
+  struct Case {
+    const char* spectra;
+    bool success;
+    const char* shown;
+  };
+  // Blanks around the names do not belong to them; an empty name is an
+  // error; a named spectrum without used records is said to be left out.
+  const Case cases[] = {{"a.ucsf, b.ucsf", true, "Spectrum \"b.ucsf\" has no peaks used by a validation"},
+                        {" a.ucsf ", true, "Final zeta value (average of all spectra): 0.250"},
+                        {"a.ucsf,", false, "The spectrum list \"a.ucsf,\" holds an empty name."},
+                        {"a.ucsf,,b.ucsf", false, "holds an empty name."},
+                        {"b.ucsf", false, "No validated peaks in the spectra."}};
+  for (const Case& c : cases) {
+    lines_.clear();
+    tovrakdata::erflag = false;
+    bool success = !c.success;
+    output_complete_score(c.spectra, success);
+    EXPECT_EQ(success, c.success) << c.spectra;
+    EXPECT_TRUE(shown(c.shown)) << c.spectra;
+    EXPECT_EQ(shown("Final zeta value (average of all spectra): 0.250"), c.success) << c.spectra;
+  }
+}
+
 }  // namespace
 }  // namespace quarn::spectrum_paraphernalia
