@@ -37,13 +37,19 @@ namespace {
 using Params = Array<Str<1000>>;
 
 // The current structure into the bundle, before the first stored structure
-// that is empty or has a larger target value.
+// that is empty or has a larger target value. The selection keeps its slot
+// numbers, but not a slot that an empty one moved into: every analysis
+// would take the deleted structure's old coordinates there.
 void insert() {
   const int n = nstored();
   for (int i = 1; i <= n; ++i) {
     if (q::target(i) < 0.0 || q::target(i) > q::tf) {
       for (int k = n; k >= i; --k) copstr(k, k + 1);
       copstr(0, i);
+      int kept = 0;
+      for (int p = 1; p <= q::nsstr; ++p)
+        if (q::target(q::isstr(p)) >= 0.0) q::isstr(++kept) = q::isstr(p);
+      q::nsstr = kept;
       return;
     }
   }
@@ -281,6 +287,13 @@ void structures_copy(Params& params, int& nparam) {
   if (to > last) {
     errmsg("Illegal value " + intp(to) + " for parameter \"to\" of \"structures copy\" (1.." + intp(last) +
            ").");
+    return;
+  }
+  // A deleted structure's slot keeps its old coordinates: copied, they
+  // would replace the destination's structure by the deleted one.
+  if (q::target(from) < 0.0) {
+    errmsg("Illegal value " + intp(from) + " for parameter \"from\" of \"structures copy\": slot " +
+           intp(from) + " is empty.");
     return;
   }
   copstr(from, to);
