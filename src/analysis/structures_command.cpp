@@ -15,6 +15,7 @@
 #include "analysis/swap_table.h"
 #include "analysis/validate.h"
 #include "analysis/violation_statistics.h"
+#include "calc/coordinates.h"
 #include "calc/swapping.h"
 #include "calc/target_function.h"
 #include "calc/target_lists.h"
@@ -37,13 +38,19 @@ namespace {
 using Params = Array<Str<1000>>;
 
 // The current structure into the bundle, before the first stored structure
-// that is empty or has a larger target value.
+// that is empty or has a larger target value. The selection keeps its slot
+// numbers, but not a slot that an empty one moved into: every analysis
+// would take the deleted structure's old coordinates there.
 void insert() {
   const int n = nstored();
   for (int i = 1; i <= n; ++i) {
     if (q::target(i) < 0.0 || q::target(i) > q::tf) {
       for (int k = n; k >= i; --k) copstr(k, k + 1);
       copstr(0, i);
+      int kept = 0;
+      for (int p = 1; p <= q::nsstr; ++p)
+        if (q::target(q::isstr(p)) >= 0.0) q::isstr(++kept) = q::isstr(p);
+      q::nsstr = kept;
       return;
     }
   }
@@ -159,8 +166,18 @@ void clear(bool all) {
 }
 
 // Re-evaluates the selected structures and orders them by target value.
+// The current structure comes back whole: the exchange returns its
+// coordinates, pose and angles, and its value, type and stereo permutation
+// are kept here, since every structure loaded on the way overwrites them
+// (left so, tf named another structure, and a mean structure would become
+// flexible again and be rebuilt from older angles by minimize or md).
 void sort() {
   if (q::nsstr == 0) return;
+  const double tf = q::tf;
+  const int type = q::i0styp;
+  const long na = q::na;
+  std::vector<int> permutation(static_cast<std::size_t>(std::max(na, 0L)));
+  for (long a = 1; a <= na; ++a) permutation[static_cast<std::size_t>(a - 1)] = q::ias(a);
   swapup();
   inifcn(2);
   stswap();
@@ -189,6 +206,9 @@ void sort() {
     }
   }
   stswap();
+  q::target(0) = q::tf = tf;
+  q::istyp(0) = q::i0styp = type;
+  for (long a = 1; a <= na; ++a) q::ias(a) = permutation[static_cast<std::size_t>(a - 1)];
 }
 
 // The secondary-structure display of one mode (1..4 dssp, 5 overview, 6
@@ -283,13 +303,48 @@ void structures_copy(Params& params, int& nparam) {
            ").");
     return;
   }
+  // A deleted structure's slot keeps its old coordinates: copied, they
+  // would replace the destination's structure by the deleted one.
+  if (q::target(from) < 0.0) {
+    errmsg("Illegal value " + intp(from) + " for parameter \"from\" of \"structures copy\": slot " +
+           intp(from) + " is empty.");
+    return;
+  }
   copstr(from, to);
+}
+
+// The statistics load every selected structure into the current slot and
+// give back only its free angles and value: a rigid current structure (a
+// mean, a structure read as rigid) was left as the last structure of the
+// table. The whole current structure is kept here instead; the exchange
+// of stswap cannot be used, as the swapping inside takes its save area.
+void statistics_keeping_current(int mode, int significant, double delete_percent) {
+  const long na = q::na, nd = q::nd;
+  Array2<double> coo;
+  coo.allocate(1, 3, 0, na);
+  Array<double> dval(-6, nd);
+  Array<int> ias(1, std::max(na, 1L));
+  for (long c = 0; c <= na; ++c)
+    for (int x = 1; x <= 3; ++x) coo(x, c) = q::coo(x, c);
+  for (long k = -6; k <= nd; ++k) dval(k) = q::dval(k);
+  for (long a = 1; a <= na; ++a) ias(a) = q::ias(a);
+  const double target = q::target(0), tf = q::tf;
+  const int type = q::i0styp;
+  viosta(mode, significant, delete_percent);
+  for (long c = 0; c <= na; ++c)
+    for (int x = 1; x <= 3; ++x) q::coo(x, c) = coo(x, c);
+  for (long k = -6; k <= nd; ++k) q::dval(k) = dval(k);
+  for (long a = 1; a <= na; ++a) q::ias(a) = ias(a);
+  q::target(0) = target;
+  q::tf = tf;
+  q::istyp(0) = q::i0styp = type;
+  gencor(1);
 }
 
 void structures_list(Params& params, int& nparam) {
   quarn::params(params, nparam, "sum|average|rms");
   if (haverr()) return;
-  viosta(statistics_mode(), q::nsstr + 1, 0.0);
+  statistics_keeping_current(statistics_mode(), q::nsstr + 1, 0.0);
 }
 
 void structures_violate(Params& params, int& nparam) {
@@ -303,7 +358,7 @@ void structures_violate(Params& params, int& nparam) {
            " for parameter \"significant\": it must be at least 0.");
     return;
   }
-  viosta(statistics_mode(), iparam("significant"), rparam("delete"));
+  statistics_keeping_current(statistics_mode(), iparam("significant"), rparam("delete"));
 }
 
 void structures_overlay(Params& params, int& nparam) {

@@ -21,6 +21,13 @@ void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
     errmsg("No structures selected.");
     return;
   }
+  // Without swapping every structure keeps the identity, and the swap
+  // lists and target differences are those of an earlier run: the table
+  // would call every pair kept, and apply would fix them so for good.
+  if (q::iswap == 0) {
+    errmsg("No stereospecific swapping with swap = 0.");
+    return;
+  }
   nmin = std::min(nmin, static_cast<int>(q::nsstr));
   putlin(2, "@/Atoms with consistent swapping in " + intp(nmin) + " or more structures:");
   putlin(2, strp(structure_ruler(std::string(27, ' ') + " TF gap    ", q::nsstr)));

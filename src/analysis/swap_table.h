@@ -13,7 +13,8 @@ namespace quarn {
 // magnitude, with one mark per structure ("*" swapped, "-" as input).
 // With apply, pairs swapped in at least nmin structures are swapped for
 // good in restraints, peaks and shifts, and every listed pair is marked as
-// stereospecifically assigned (negative iap and iapg).
+// stereospecifically assigned (negative iap and iapg). An error when no
+// structure is selected or swapping is off (swap = 0).
 void stable(const Array<bool>& flags, int& nmin, double gap, bool apply);
 
 }  // namespace quarn

@@ -1,11 +1,14 @@
 // Swapping over a bundle: each selected structure gets the stereo
 // permutation that its own coordinates call for, and the current structure
-// comes back unchanged.
+// comes back unchanged; the swap table of the bundle needs swapping on.
 #include "analysis/bundle_swapping.h"
 
 #include <gtest/gtest.h>
 
 #include "analysis/structure_copy.h"
+#include "analysis/swap_table.h"
+#include "interpreter/messages.h"
+#include "interpreter/tovrakdata.h"
 #include "calc/target_test_data.h"
 #include "data/quarndata_swap.h"
 #include "data/structure_store.h"
@@ -105,6 +108,31 @@ TEST_F(BundleSwapping, NothingWithoutSelectedStructures) {
   for (int s = 0; s <= 3; ++s)
     for (int a = 1; a <= 3; ++a) EXPECT_EQ(qd::ias(3 * s + a), a);
   EXPECT_EQ(qd::nswa, 0);
+}
+
+// With swap = 0 the lists and target differences of an earlier run with
+// swapping stay behind, and the swapping would put every structure back
+// to the identity: the table would report the pair of slot 1 as kept and
+// apply would fix it so. The table is refused and nothing changes.
+TEST_F(BundleSwapping, SwapTableRefusedWithSwappingOff) {
+  swapup();
+  ASSERT_EQ(qd::naswap, 1);
+  ASSERT_EQ(qd::ias(3 + 1), 2);
+  qd::iswap = 0;
+  auto sink = set_screen_sink([](std::string_view) {});
+  Array<bool> flags(1, 3);
+  flags.fill(true);
+  int nmin = 1;
+  stable(flags, nmin, 0.0, true);
+  set_screen_sink(sink);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(lasterror(), "No stereospecific swapping with swap = 0.");
+  tovrakdata::erflag = false;
+  EXPECT_EQ(qd::ias(3 + 1), 2);
+  EXPECT_EQ(qd::ias(3 + 2), 1);
+  EXPECT_EQ(qd::iapg(1), 2);
+  EXPECT_EQ(qd::iapg(2), 1);
+  EXPECT_EQ(nmin, 1);
 }
 
 }  // namespace
