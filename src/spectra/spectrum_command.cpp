@@ -11,6 +11,7 @@
 
 #include "data/peak_store.h"
 #include "data/quarndata.h"
+#include "data/spectradata.h"
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -23,6 +24,7 @@
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -52,10 +54,11 @@ double mdian3(const double* x, long n, long step) {
   double am = -big, ap = big;
   const long limit = std::max(2L, nz / 20);
   for (int pass = 0; pass < 10000; ++pass) {
-    long np = 0, nm = 0;
+    long np = 0, nm = 0, ne = 0;
     double xp = big, xm = -big, sum = 0.0, sumx = 0.0;
     for (long j = 0; j < n; ++j) {
       const double v = std::fabs(x[j * step]);
+      if (v == a && v != 0.0) ++ne;
       if (v == 0.0 || v == a) continue;
       if (v > a) {
         ++np;
@@ -69,6 +72,15 @@ double mdian3(const double* x, long n, long step) {
       sumx += v * w;
     }
     double next = a;
+    // Values equal to the estimate hold the ranks nm + 1 .. nm + ne: when
+    // a middle rank is among them the estimate is the median, however
+    // unequal the counts on either side (a constant sample, or whole
+    // numbers with many repeats, which would otherwise be stepped over
+    // pass after pass).
+    if (ne > 0 && nm < nz / 2 + 1 && nm + ne >= (nz + 1) / 2) {
+      auto ranked = [&](long k) { return k <= nm ? xm : k <= nm + ne ? a : xp; };
+      return nz % 2 == 0 ? (ranked(nz / 2) + ranked(nz / 2 + 1)) / 2.0 : ranked((nz + 1) / 2);
+    }
     if (np - nm >= limit) {
       am = a;
       next = xp + std::max(0.0, sumx / sum - a) * 1.5;
@@ -178,9 +190,11 @@ void global_noise_level() {
   if (!usable(1)) return;
   const Array4<float>& p = su::public_spectra.intensity(1).points;
   const long n = p.size();
-  std::vector<double> work(p.data(), p.data() + n);
   const long step = noise_step(n, p.extent(1));
-  su::global_noise = mdian3(work.data(), n / step, step);
+  // Only the sampled points are copied (every step-th one), not the grid.
+  std::vector<double> sample(static_cast<std::size_t>(n / step));
+  for (std::size_t j = 0; j < sample.size(); ++j) sample[j] = p.data()[static_cast<long>(j) * step];
+  su::global_noise = mdian3(sample.data(), static_cast<long>(sample.size()), 1);
   putlin(2, "Global noise level: " + reale(su::global_noise, 0, 2));
 }
 
@@ -277,6 +291,13 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
       const auto l = list_read_r(trim(parts(1).str())), h = list_read_r(trim(parts(2).str()));
       if (!l || !h || !std::isfinite(*l) || !std::isfinite(*h) || item.find("..") == std::string::npos) {
         errmsg("Illegal range " + strq(item) + " in parameter 'pickrange'.");
+        return false;
+      }
+      // Given from high to low, as spectra are drawn, it would hold no
+      // point and pick nothing.
+      if (*l > *h) {
+        errmsg("Illegal range " + strq(item) + " in parameter 'pickrange': its lower limit lies above its upper "
+               "limit.");
         return false;
       }
       lo = *l;
@@ -389,6 +410,26 @@ bool filter_options(int s, pikfil::PickFilter& f) {
   return true;
 }
 
+// The format of the new list names a spectrum type of as many dimensions
+// as spectrum s; else an error. A type of another number would give a list
+// whose positions go to the type's columns only (the others lost) and
+// which no reader takes back. A format naming no type is left to the
+// pickers, which report it.
+bool format_fits(int s) {
+  std::string format(trimr(pikpeak::spec_format.str()));
+  squeze(format, 1);
+  const std::string_view text = trim(format);
+  const std::string_view name = text.substr(0, text.find(' '));
+  const int ndim = su::public_spectra.basis(s).ndim;
+  for (int i = 1; i <= spectradata::nspec; ++i)
+    if (txteq(spectradata::spec(i).name, name)) {
+      if (spectradata::spec(i).ndim == ndim) return true;
+      errmsg("Illegal peak list format " + strq(text) + " for a list of " + plural(ndim, "dimension") + ".");
+      return false;
+    }
+  return true;
+}
+
 // The pick methods: the options only the method checks (none: nullptr)
 // and its picker (none: the method picks nothing), which replaces the
 // peaks in memory.
@@ -465,6 +506,7 @@ void pick(Array<Str<1000>>& args, int& nargs) {
     return;
   }
   if (picker->check != nullptr && !picker->check(s, g)) return;
+  if (!format_fits(s)) return;
   // The pickers replace the peaks in memory; one that fails (no peak
   // found, an illegal range) leaves them as they were.
   const PeakStoreCopy before;

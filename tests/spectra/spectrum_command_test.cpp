@@ -42,6 +42,41 @@ TEST(SpectrumNoise, MedianOfAbsoluteValues) {
   EXPECT_DOUBLE_EQ(mdian3(pairs.data(), 3, 2), 2.0);
 }
 
+TEST(SpectrumNoise, RepeatedValuesGiveTheirMedian) {
+  // Samples whose median value is repeated: a constant sample (of an even
+  // and an odd count), one level among zeros, both signs of one size, and
+  // whole numbers 1, 2, 3 in the shares 10 %, 60 %, 30 % (stepped around
+  // 2 for all 10000 passes before). Expected: the median of the nonzero
+  // absolute values by sorting.
+  std::mt19937 g(7);
+  std::vector<std::vector<double>> cases;
+  cases.push_back(std::vector<double>(128, 5.0));
+  cases.push_back(std::vector<double>(127, 5.0));
+  std::vector<double> sparse(400, 0.0);
+  for (std::size_t i = 3; i < sparse.size(); i += 37) sparse[i] = 7.0;
+  cases.push_back(sparse);
+  std::vector<double> signs(300);
+  for (std::size_t i = 0; i < signs.size(); ++i) signs[i] = i % 3 == 0 ? 3.0 : -3.0;
+  cases.push_back(signs);
+  std::discrete_distribution<int> shares({10, 60, 30});
+  std::vector<double> whole(20000);
+  for (double& v : whole) v = (shares(g) + 1) * (g() % 2 == 0 ? 1.0 : -1.0);
+  cases.push_back(whole);
+  std::uniform_int_distribution<int> small(-3, 3);
+  std::vector<double> dice(1765);
+  for (double& v : dice) v = small(g);
+  cases.push_back(dice);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    std::vector<double> a;
+    for (double v : cases[c])
+      if (v != 0.0) a.push_back(std::fabs(v));
+    std::sort(a.begin(), a.end());
+    const std::size_t n = a.size();
+    const double median = n % 2 == 1 ? a[n / 2] : (a[n / 2 - 1] + a[n / 2]) / 2.0;
+    EXPECT_DOUBLE_EQ(mdian3(cases[c].data(), static_cast<long>(cases[c].size()), 1), median) << "case " << c;
+  }
+}
+
 TEST(SpectrumNoise, SampledLevelLiesNearTheMedian) {
   // 101 x 1000 values: every 11th is sampled; 11 x 10000: every 13th.
   for (long nfirst : {101L, 11L}) {
@@ -137,6 +172,24 @@ TEST_F(PickRange, PickActionSetsTheRangeOfEachDimension) {
   EXPECT_TRUE(shown("Incorrect spectral range for peak picking!"));
   EXPECT_EQ(quarndata::ppm_range(1, 1), 90.0);
   EXPECT_EQ(quarndata::ppm_range(2, 2), 8.0);
+}
+
+TEST_F(PickRange, RangeFromHighToLowIsRefused) {
+  namespace su = spectrum_util;
+  const int s = test::add_spectrum(2, {16, 8, 1, 1});
+  const std::array<const char*, 2> labels = {"N", "H"};
+  for (int d = 1; d <= 2; ++d) {
+    su::axis(s, d).label = labels[static_cast<std::size_t>(d - 1)];
+    su::axis(s, d).ppm_min = 100.0f;
+    su::axis(s, d).ppm_max = 130.0f;
+    su::axis(s, d).ppm_step = 0.5f;
+  }
+  pick("120..110,");
+  EXPECT_TRUE(haverr());
+  EXPECT_TRUE(shown("Illegal range \"120..110\" in parameter 'pickrange': its lower limit lies above its upper limit."));
+  tovrakdata::erflag = false;
+  pick("115..115,");  // one ppm value: a box of one point
+  EXPECT_FALSE(haverr());
 }
 
 TEST(GlobalCut, SplineThroughAParabolaAndGridIndex) {
