@@ -116,7 +116,9 @@ TEST(SpectrumNoise, SplitAtTwoCharacters) {
 
 #include "common/standard_library.h"
 #include "data/peak_store.h"
+#include "spectra/contour_pick.h"
 #include "spectra/global_cut.h"
+#include "spectra/swapped_access.h"
 #include "spectra/spectrum_axes.h"
 #include "support/allocation.h"
 #include "spectra/spectrum_store.h"
@@ -351,6 +353,59 @@ TEST_F(GlobalPick, EachPlateauGivesOnePeak) {
           ASSERT_EQ(qd::inpk(p), 1);  // a peak of one entry
         }
     EXPECT_EQ(p, n);
+  }
+}
+
+// The duplicate test of contour picking and the pick filter: a maximum
+// within one point of an earlier peak along every dimension of the
+// spectrum is dropped, on the borders of the grid too. Checked against the
+// comparison with every stored peak, on random maxima of small grids.
+TEST_F(GlobalPick, NewPeakNextToAnEarlierOneIsADuplicate) {
+  namespace su = spectrum_util;
+  namespace qd = quarndata;
+  struct Case {
+    int ndim;
+    std::array<int, 4> size;
+    const char* format;
+  };
+  std::mt19937 g(17);
+  for (const Case& c : {Case{2, {9, 7, 1, 1}, "N15HSQC N H"}, Case{3, {5, 6, 4, 1}, "N15NOESY H1 N2 H2"},
+                        Case{4, {4, 3, 5, 4}, "none"}}) {
+    su::destroy_public_spectra();
+    const int s = test::add_spectrum(c.ndim, c.size);
+    for (int d = 1; d <= c.ndim; ++d) {
+      su::Axis& a = su::axis(s, d);
+      a.ppm_min = 10.0f * static_cast<float>(d);
+      a.ppm_step = 0.5f;
+      a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
+    }
+    const pikpeak::SwapFrame f = pikpeak::swap_frame(s, 1, 2);
+    qd::npeaks = 0;
+    qd::npkl = 1;
+    alopkl();
+    pikpeak::NewPeaks peaks;
+    peaks.format = c.format;
+    std::vector<pikpeak::Point4> stored;
+    for (int trial = 0; trial < 300; ++trial) {
+      pikpeak::Point4 p{1, 1, 1, 1};
+      for (int d = 0; d < c.ndim; ++d)
+        p[static_cast<std::size_t>(d)] = 1 + static_cast<int>(g() % static_cast<unsigned>(c.size[static_cast<std::size_t>(d)]));
+      bool near = false;
+      for (const pikpeak::Point4& o : stored) {
+        bool all = true;
+        for (int d = 0; d < c.ndim; ++d) all = all && std::abs(o[static_cast<std::size_t>(d)] - p[static_cast<std::size_t>(d)]) <= 1;
+        near = near || all;
+      }
+      // No spectrum type has four dimensions: the peaks are stored all the
+      // same after the error of the format.
+      const bool typed = c.ndim < 4;
+      const int r = peaks.add(f, p, 5.0, 5.0, pikpeak::Acceptance{true, 1.0, 1.0, 1.0}, 1.0, 20.0, false, false);
+      ASSERT_EQ(haverr(), !typed) << c.format;
+      tovrakdata::erflag = false;
+      ASSERT_EQ(r, near ? 0 : typed ? 1 : -1) << c.ndim << "-D trial " << trial;
+      if (!near) stored.push_back(p);
+    }
+    EXPECT_EQ(qd::npeaks, static_cast<int>(stored.size()));
   }
 }
 
