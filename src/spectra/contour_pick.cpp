@@ -170,9 +170,7 @@ std::string fixed3(double x) { return std::string(trim(fmt_f(x, 20, 3))); }
 
 int contour(ContourPick& o, std::string_view format, int spectrum) {
   if (o.autoscale) o.scale = {1.0, 1.0};
-  qd::npeaks = 0;
-  qd::npkl = 1;
-  alopkl();
+  start_picked_list();
   pikpoi();
   if (o.userglobal > 0.0) su::global_noise = o.userglobal;
   scalenum = 0;

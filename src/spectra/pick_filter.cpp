@@ -98,8 +98,7 @@ int pfil(const PickFilter& o, std::string_view format, int spectrum) {
   qd::npeaks = 0;
   pikpoi();
   pikvol();
-  qd::npkl = 1;
-  alopkl();
+  pikpeak::start_picked_list();
   pikpeak::NewPeaks peaks;
   peaks.format = std::string(format);
   squeze(peaks.format, 1);

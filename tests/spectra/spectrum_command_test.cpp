@@ -116,6 +116,7 @@ TEST(SpectrumNoise, SplitAtTwoCharacters) {
 
 #include "common/standard_library.h"
 #include "data/peak_store.h"
+#include "data/spectrum_type.h"
 #include "spectra/contour_pick.h"
 #include "spectra/global_cut.h"
 #include "spectra/swapped_access.h"
@@ -354,6 +355,40 @@ TEST_F(GlobalPick, EachPlateauGivesOnePeak) {
         }
     EXPECT_EQ(p, n);
   }
+}
+
+// A pick that finds no peak leaves one empty list of its own: without the
+// spectrum type and name of the list it replaced.
+TEST_F(GlobalPick, NoPeakLeavesAnEmptyListWithoutType) {
+  namespace su = spectrum_util;
+  namespace qd = quarndata;
+  const int s = test::add_spectrum(3, {6, 6, 6, 1});
+  qd::ppm_range.deallocate();
+  ralo2(qd::ppm_range, 2, 4, 0, 0);
+  for (int d = 1; d <= 3; ++d) {
+    su::Axis& a = su::axis(s, d);
+    a.ppm_min = 10.0f * static_cast<float>(d);
+    a.ppm_step = 0.5f;
+    a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
+    qd::ppm_range(1, d) = a.ppm_min;
+    qd::ppm_range(2, d) = a.ppm_max;
+  }
+  qd::npeaks = 0;
+  qd::npkl = 1;
+  alopkl();
+  int ispec = 0;
+  pikspc("N15HSQC N H", ispec, list_column(qd::ipel, 1), list_column(qd::iperm, 1));
+  ASSERT_GE(ispec, 1);
+  qd::ipspec(1) = ispec;
+  qd::pklnam(1) = "hsqc.peaks";
+  pikpeak::GlobalCut o;
+  o.sigcut = 1.0e9;
+  EXPECT_EQ(pikpeak::global_cut(o, "N15NOESY H1 N2 H2", s), 0);
+  EXPECT_FALSE(haverr());
+  EXPECT_EQ(qd::npkl, 1);
+  EXPECT_EQ(qd::ndim(1), 3);
+  EXPECT_LT(qd::ipspec(1), 1);
+  EXPECT_EQ(lenstr(qd::pklnam(1)), 0);
 }
 
 // The duplicate test of contour picking and the pick filter: a maximum
