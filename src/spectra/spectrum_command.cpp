@@ -15,7 +15,6 @@
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "peaks/pikpeak_data.h"
 #include "spectra/contour_pick.h"
 #include "spectra/global_cut.h"
 #include "spectra/local_noise.h"
@@ -410,13 +409,19 @@ bool filter_options(int s, pikfil::PickFilter& f) {
   return true;
 }
 
+// The format of the list picked in spectrum s: the one given when s was
+// read, like its labels (that of the spectrum read last is another
+// spectrum's when specfile= names an earlier one, or spectrum 1 is picked
+// after a read with append).
+std::string list_format(int s) { return std::string(trimr(su::public_spectra.basis(s).format.str())); }
+
 // The format of the new list names a spectrum type of as many dimensions
 // as spectrum s; else an error. A type of another number would give a list
 // whose positions go to the type's columns only (the others lost) and
 // which no reader takes back. A format naming no type is left to the
 // pickers, which report it.
 bool format_fits(int s) {
-  std::string format(trimr(pikpeak::spec_format.str()));
+  std::string format = list_format(s);
   squeze(format, 1);
   const std::string_view text = trim(format);
   const std::string_view name = text.substr(0, text.find(' '));
@@ -439,7 +444,7 @@ struct Picker {
 };
 
 void global_pick(pikfil::PickFilter& g, int s) {
-  const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
+  const int n = pikpeak::global_cut(g, list_format(s), s);
   if (!haverr()) putlin(2, plural(n, "peak") + " picked.");
 }
 
@@ -448,12 +453,12 @@ void contour_pick(pikfil::PickFilter& g, int s) {
   if (g.autoscale) {
     pikpeak::ContourPick first = g;
     first.contourfile = " ";
-    pikpeak::contour(first, pikpeak::spec_format.str(), s);
+    pikpeak::contour(first, list_format(s), s);
     g.scale = first.scale;
     if (haverr()) return;
   }
   g.autoscale = false;
-  pikpeak::contour(g, pikpeak::spec_format.str(), s);
+  pikpeak::contour(g, list_format(s), s);
 }
 
 // In the order the option "action" of the pick action offers them.
@@ -462,7 +467,7 @@ constexpr CommandAction<Picker> kPickers[] = {
     {"local", {nullptr, nullptr}},
     {"contour", {nullptr, contour_pick}},
     {"filter",
-     {filter_options, [](pikfil::PickFilter& g, int s) { pikfil::pfil(g, pikpeak::spec_format.str(), s); }}},
+     {filter_options, [](pikfil::PickFilter& g, int s) { pikfil::pfil(g, list_format(s), s); }}},
 };
 static_assert(own_routines(kPickers, [](const Picker& p) { return p.pick; }));
 
