@@ -304,8 +304,12 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
     }
     quarndata::ppm_range(1, d) = lo;
     quarndata::ppm_range(2, d) = hi;
-    low_out = low_out || lo < a.ppm_min;
-    high_out = high_out || hi > a.ppm_max;
+    // A limit less than half a point outside the axis selects the same
+    // points as the axis limit (the range as the summary prints it, rounded
+    // to 4 decimals, often lies that little outside).
+    const double slack = 0.5 * static_cast<double>(a.ppm_step);
+    low_out = low_out || lo < a.ppm_min - slack;
+    high_out = high_out || hi > a.ppm_max + slack;
   }
   if (low_out) errmsg("Incorrect spectral range for peak picking!");
   if (high_out) errmsg("Incorrect spectral range for peak picking!");

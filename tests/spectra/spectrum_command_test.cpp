@@ -195,6 +195,30 @@ TEST_F(PickRange, RangeFromHighToLowIsRefused) {
   EXPECT_FALSE(haverr());
 }
 
+TEST_F(PickRange, LimitsLessThanHalfAPointOutsideTheAxisAreTaken) {
+  namespace su = spectrum_util;
+  const int s = test::add_spectrum(2, {16, 8, 1, 1});
+  const std::array<const char*, 2> labels = {"N", "H"};
+  for (int d = 1; d <= 2; ++d) {
+    su::axis(s, d).label = labels[static_cast<std::size_t>(d - 1)];
+    su::axis(s, d).ppm_min = 100.0f;
+    su::axis(s, d).ppm_max = 108.0f;
+    su::axis(s, d).ppm_step = 0.5f;
+  }
+  struct Case {
+    const char* range;
+    bool refused;
+  };
+  for (const Case& c : {Case{"99.76..108.24,", false}, Case{"99.74..108,", true}, Case{"100..108.26,", true},
+                        Case{",99.8..108.2", false}}) {
+    lines_.clear();
+    pick(c.range);
+    EXPECT_EQ(haverr(), c.refused) << c.range;
+    EXPECT_EQ(shown("Incorrect spectral range for peak picking!"), c.refused) << c.range;
+    tovrakdata::erflag = false;
+  }
+}
+
 TEST(GlobalCut, SplineThroughAParabolaAndGridIndex) {
   // The natural spline through three points of y = 10 - (x - 2)^2.
   const double x[3] = {1.0, 2.0, 3.0}, y[3] = {9.0, 10.0, 9.0};
