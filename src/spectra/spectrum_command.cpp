@@ -327,8 +327,17 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
            "equal @/to the number of solvent dimensions specified in 'sol'.");
     return false;
   }
-  for (const std::string& item : sol)
-    if (const int d = dimension_of(s, item); d > 0) g.solvent[static_cast<std::size_t>(d - 1)] = true;
+  for (const std::string& item : sol) {
+    // A label of no dimension would leave its solvent band unremoved, and
+    // the water line given for it unplaced, without a word.
+    const int d = dimension_of(s, item);
+    if (d == 0) {
+      errmsg("Incorrect specification of parameter 'sol'.@/The label " + strq(item) +
+             " is not a dimension of the spectrum.");
+      return false;
+    }
+    g.solvent[static_cast<std::size_t>(d - 1)] = true;
+  }
   // One value serves every dimension; several go to the dimensions of sol.
   auto place = [&](const std::vector<std::string>& values, const char* option, std::array<double, 4>& out) {
     out.fill(0.0);
