@@ -8,7 +8,9 @@
 //
 // Magnitudes beyond the largest code (about 1.0e7 after scaling) are
 // clamped to the largest mantissa and counted in a warning, instead of
-// letting the mantissa spill into the next code. Both files are written
+// letting the mantissa spill into the next code; those below the smallest
+// (about 1.2), which are written as 0, are counted in a warning when they
+// are more than a thousandth of the largest magnitude. Both files are written
 // under temporary names and renamed when both are complete; the diagnostic
 // lines go through the message routines (process 0). A real of the
 // parameter file too wide for its 11 columns is written in exponent form,
@@ -247,6 +249,22 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
   }
   putlin(3, "Intensities " + realp(smin, 6) + " to " + realp(smax, 6) + ", " + intp(static_cast<int>(small)) +
                 " below 0.001");
+  // The codes hold no magnitude below about 1.2: such values are written
+  // as 0. Counted where they are more than a thousandth of the largest
+  // magnitude, that is where the file loses the spectrum, not its noise.
+  const float sc = static_cast<float>(scale);
+  const float largest = std::max(std::fabs(smin * sc), std::fabs(smax * sc));
+  long lost = 0;
+  if (largest < 1.0e4f) {
+    for (long i = 0; i < grid.size(); ++i) {
+      const float a = grid.data()[i] * sc;
+      if (a == 0.0f || std::fabs(a) >= 1.5f || std::fabs(a) < 1.0e-3f * largest) continue;
+      std::int32_t c[2];
+      const float pair[2] = {a, 0.0f};
+      toeasy(pair, c, 2, 16);
+      if (static_cast<std::uint32_t>(c[0]) >> 16 == 1u) ++lost;
+    }
+  }
   const long clamped = putall(out, grid, first, size, sub, 16, 2, static_cast<float>(scale), swap);
   if (!out.flush()) {
     data_file.commit();  // reports the failure
@@ -255,6 +273,9 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
   if (!param_file.commit() || !data_file.commit()) return;
   if (clamped > 0)
     wrnmsg(intp(static_cast<int>(clamped)) + " intensities beyond the largest XEASY code were clamped to it.");
+  if (lost > 0)
+    wrnmsg(intp(static_cast<int>(lost)) + " intensities below the smallest XEASY code (1.2) were written as 0; "
+           "scale= enlarges them.");
   name = data;
 }
 

@@ -60,12 +60,22 @@ int NewPeaks::add(const SwapFrame& fi, const Point4& p, double I, double vol, co
     }
     putlin(12, " ERROR");
   }
-  for (const Point4& o : points) {
-    bool near = true;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(fi.ndim) && near; ++k) near = std::abs(o[k] - p[k]) <= 1;
-    if (near) return 0;
-  }
+  auto key = [&](const Point4& y) {
+    long long k = 0;
+    for (std::size_t j = 4; j-- > 0;) k = k * (fi.npts[j] + 2) + y[j];
+    return k;
+  };
+  // Neighbours along the spectrum's dimensions; the others hold index 1.
+  std::array<int, 4> reach{};
+  for (std::size_t k = 0; k < static_cast<std::size_t>(fi.ndim); ++k) reach[k] = 1;
+  Point4 o{};
+  for (o[3] = p[3] - reach[3]; o[3] <= p[3] + reach[3]; ++o[3])
+    for (o[2] = p[2] - reach[2]; o[2] <= p[2] + reach[2]; ++o[2])
+      for (o[1] = p[1] - reach[1]; o[1] <= p[1] + reach[1]; ++o[1])
+        for (o[0] = p[0] - reach[0]; o[0] <= p[0] + reach[0]; ++o[0])
+          if (taken.count(key(o)) > 0) return 0;
   points.push_back(p);
+  taken.insert(key(p));
   const int m = static_cast<int>(points.size());
   alopik(m, 5000);
   inipik(m);
@@ -82,7 +92,6 @@ int NewPeaks::add(const SwapFrame& fi, const Point4& p, double I, double vol, co
   qd::qabs(m) = q.qabs;
   qd::ipkl(m) = 1;
   qd::npeaks = m;
-  pikpoi();
   return ispec < 1 ? -1 : 1;
 }
 
@@ -161,9 +170,7 @@ std::string fixed3(double x) { return std::string(trim(fmt_f(x, 20, 3))); }
 
 int contour(ContourPick& o, std::string_view format, int spectrum) {
   if (o.autoscale) o.scale = {1.0, 1.0};
-  qd::npeaks = 0;
-  qd::npkl = 1;
-  alopkl();
+  start_picked_list();
   pikpoi();
   if (o.userglobal > 0.0) su::global_noise = o.userglobal;
   scalenum = 0;
@@ -260,6 +267,7 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
           }
           peaks.add(f, p, I, I, a, t, o.step_size, o.half_pixel_cal, false);
         }
+  pikpoi();
   qd::ndim(1) = f.ndim;
   for (int d = 1; d <= f.ndim; ++d) qd::tolpkl(d, 1) = 0.0;
   if (opened != 0) {
@@ -301,7 +309,10 @@ int contour(ContourPick& o, std::string_view format, int spectrum) {
   }
   if (m > 0 || o.cells) {
     putlin(2, plural(m, "peak") + " identified.");
-    if (o.resolve_ovlp && m > 0 && !unresolved.empty()) overlap_pass(o, f, unresolved, peaks);
+    if (o.resolve_ovlp && m > 0 && !unresolved.empty()) {
+      overlap_pass(o, f, unresolved, peaks);
+      pikpoi();
+    }
     if (o.cells) putlin(12, " Number of counted cells: " + intp(static_cast<int>(cells)));
   } else {
     errmsg("No peaks have been identified.");

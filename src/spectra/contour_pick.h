@@ -10,6 +10,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "spectra/contour_trace.h"
@@ -49,12 +50,17 @@ bool check_diagonal(const SwapFrame& f, const Point4& p, int a, int b, double to
 struct NewPeaks {
   std::vector<Point4> points;
   std::string format;  // compressed
+  // The stored points by their place in a grid one point wider on each
+  // side than the frame, so that the duplicate test looks up the
+  // neighbours of a maximum instead of going through every peak.
+  std::unordered_set<long long> taken;
   // Stores the maximum p (intensity I, volume vol, quality q) as the next
   // peak of list 1, its position interpolated in frame fi (threshold t),
   // unless it lies within one point of an earlier peak along every
   // dimension. Returns 1 when stored, 0 for a duplicate, -1 when the format
   // gives no spectrum type (stored all the same unless strict, after the
-  // word "ERROR").
+  // word "ERROR"). The peak pointers are left to the caller (pikpoi once
+  // the run has stored its peaks).
   int add(const SwapFrame& fi, const Point4& p, double I, double vol, const Acceptance& q, double t, double step_size,
           bool half_pixel_cal, bool strict);
 };

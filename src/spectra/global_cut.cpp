@@ -121,6 +121,14 @@ struct Run {
 
 }  // namespace
 
+void start_picked_list() {
+  qd::npeaks = 0;
+  qd::npkl = 1;
+  alopkl();
+  qd::ipspec(1) = 0;
+  qd::pklnam(1) = "";
+}
+
 int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
   Run r;
   r.s = spectrum;
@@ -137,9 +145,7 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {
     r.lo[k] = std::max(1, point_index(ppm_2_point(r.delta[k], a.npoints, qd::ppm_range(2, d), r.p[k])));
     letter[k] = element_letter(a.name.str());
   }
-  qd::npeaks = 0;
-  qd::npkl = 1;
-  alopkl();
+  start_picked_list();
   const int e3 = static_cast<int>(3.0 * o.step_size), e4 = static_cast<int>(4.0 * o.step_size);
   const double dt = 1.0 / o.step_size;
   // Diagonal pair: the first of (1,2), (1,3), (2,3) with one element.

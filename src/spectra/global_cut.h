@@ -31,6 +31,12 @@ struct GlobalCut {
 // spectrum-type text format; returns the number of peaks.
 int global_cut(const GlobalCut& o, std::string_view format, int spectrum);
 
+// Empties the peak store for the list a picking run makes: no peaks, one
+// list without spectrum type and name until its first peak sets the type
+// (a list left without peaks kept the type and names of the list it
+// replaced, of another number of dimensions perhaps).
+void start_picked_list();
+
 // Grid index (as a whole number) of a ppm value on an axis of n points,
 // lowest ppm p and ppm step delta: index i lies at p + (n + 1 - i) delta,
 // so index 1 at the highest ppm; the lowest ppm p itself gives n + 1.

@@ -98,8 +98,7 @@ int pfil(const PickFilter& o, std::string_view format, int spectrum) {
   qd::npeaks = 0;
   pikpoi();
   pikvol();
-  qd::npkl = 1;
-  alopkl();
+  pikpeak::start_picked_list();
   pikpeak::NewPeaks peaks;
   peaks.format = std::string(format);
   squeze(peaks.format, 1);
@@ -136,9 +135,13 @@ int pfil(const PickFilter& o, std::string_view format, int spectrum) {
               if (o.resolve_ovlp) unresolved.push_back(p);
               continue;
             }
-            if (peaks.add(f, p, I, I, a, t, o.step_size, o.half_pixel_cal, true) < 0) return qd::npeaks;
+            if (peaks.add(f, p, I, I, a, t, o.step_size, o.half_pixel_cal, true) < 0) {
+              pikpoi();
+              return qd::npeaks;
+            }
           }
   }
+  pikpoi();
   qd::ndim(1) = f.ndim;
   for (int d = 1; d <= f.ndim; ++d) qd::tolpkl(d, 1) = 0.0;
   return qd::npeaks;

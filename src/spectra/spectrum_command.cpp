@@ -11,10 +11,10 @@
 
 #include "data/peak_store.h"
 #include "data/quarndata.h"
+#include "data/spectradata.h"
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
-#include "peaks/pikpeak_data.h"
 #include "spectra/contour_pick.h"
 #include "spectra/global_cut.h"
 #include "spectra/local_noise.h"
@@ -23,6 +23,7 @@
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -52,10 +53,11 @@ double mdian3(const double* x, long n, long step) {
   double am = -big, ap = big;
   const long limit = std::max(2L, nz / 20);
   for (int pass = 0; pass < 10000; ++pass) {
-    long np = 0, nm = 0;
+    long np = 0, nm = 0, ne = 0;
     double xp = big, xm = -big, sum = 0.0, sumx = 0.0;
     for (long j = 0; j < n; ++j) {
       const double v = std::fabs(x[j * step]);
+      if (v == a && v != 0.0) ++ne;
       if (v == 0.0 || v == a) continue;
       if (v > a) {
         ++np;
@@ -69,6 +71,15 @@ double mdian3(const double* x, long n, long step) {
       sumx += v * w;
     }
     double next = a;
+    // Values equal to the estimate hold the ranks nm + 1 .. nm + ne: when
+    // a middle rank is among them the estimate is the median, however
+    // unequal the counts on either side (a constant sample, or whole
+    // numbers with many repeats, which would otherwise be stepped over
+    // pass after pass).
+    if (ne > 0 && nm < nz / 2 + 1 && nm + ne >= (nz + 1) / 2) {
+      auto ranked = [&](long k) { return k <= nm ? xm : k <= nm + ne ? a : xp; };
+      return nz % 2 == 0 ? (ranked(nz / 2) + ranked(nz / 2 + 1)) / 2.0 : ranked((nz + 1) / 2);
+    }
     if (np - nm >= limit) {
       am = a;
       next = xp + std::max(0.0, sumx / sum - a) * 1.5;
@@ -178,9 +189,11 @@ void global_noise_level() {
   if (!usable(1)) return;
   const Array4<float>& p = su::public_spectra.intensity(1).points;
   const long n = p.size();
-  std::vector<double> work(p.data(), p.data() + n);
   const long step = noise_step(n, p.extent(1));
-  su::global_noise = mdian3(work.data(), n / step, step);
+  // Only the sampled points are copied (every step-th one), not the grid.
+  std::vector<double> sample(static_cast<std::size_t>(n / step));
+  for (std::size_t j = 0; j < sample.size(); ++j) sample[j] = p.data()[static_cast<long>(j) * step];
+  su::global_noise = mdian3(sample.data(), static_cast<long>(sample.size()), 1);
   putlin(2, "Global noise level: " + reale(su::global_noise, 0, 2));
 }
 
@@ -279,13 +292,24 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
         errmsg("Illegal range " + strq(item) + " in parameter 'pickrange'.");
         return false;
       }
+      // Given from high to low, as spectra are drawn, it would hold no
+      // point and pick nothing.
+      if (*l > *h) {
+        errmsg("Illegal range " + strq(item) + " in parameter 'pickrange': its lower limit lies above its upper "
+               "limit.");
+        return false;
+      }
       lo = *l;
       hi = *h;
     }
     quarndata::ppm_range(1, d) = lo;
     quarndata::ppm_range(2, d) = hi;
-    low_out = low_out || lo < a.ppm_min;
-    high_out = high_out || hi > a.ppm_max;
+    // A limit less than half a point outside the axis selects the same
+    // points as the axis limit (the range as the summary prints it, rounded
+    // to 4 decimals, often lies that little outside).
+    const double slack = 0.5 * static_cast<double>(a.ppm_step);
+    low_out = low_out || lo < a.ppm_min - slack;
+    high_out = high_out || hi > a.ppm_max + slack;
   }
   if (low_out) errmsg("Incorrect spectral range for peak picking!");
   if (high_out) errmsg("Incorrect spectral range for peak picking!");
@@ -303,8 +327,17 @@ bool pick_options(int& s, pikpeak::ContourPick& g) {
            "equal @/to the number of solvent dimensions specified in 'sol'.");
     return false;
   }
-  for (const std::string& item : sol)
-    if (const int d = dimension_of(s, item); d > 0) g.solvent[static_cast<std::size_t>(d - 1)] = true;
+  for (const std::string& item : sol) {
+    // A label of no dimension would leave its solvent band unremoved, and
+    // the water line given for it unplaced, without a word.
+    const int d = dimension_of(s, item);
+    if (d == 0) {
+      errmsg("Incorrect specification of parameter 'sol'.@/The label " + strq(item) +
+             " is not a dimension of the spectrum.");
+      return false;
+    }
+    g.solvent[static_cast<std::size_t>(d - 1)] = true;
+  }
   // One value serves every dimension; several go to the dimensions of sol.
   auto place = [&](const std::vector<std::string>& values, const char* option, std::array<double, 4>& out) {
     out.fill(0.0);
@@ -389,6 +422,32 @@ bool filter_options(int s, pikfil::PickFilter& f) {
   return true;
 }
 
+// The format of the list picked in spectrum s: the one given when s was
+// read, like its labels (that of the spectrum read last is another
+// spectrum's when specfile= names an earlier one, or spectrum 1 is picked
+// after a read with append).
+std::string list_format(int s) { return std::string(trimr(su::public_spectra.basis(s).format.str())); }
+
+// The format of the new list names a spectrum type of as many dimensions
+// as spectrum s; else an error. A type of another number would give a list
+// whose positions go to the type's columns only (the others lost) and
+// which no reader takes back. A format naming no type is left to the
+// pickers, which report it.
+bool format_fits(int s) {
+  std::string format = list_format(s);
+  squeze(format, 1);
+  const std::string_view text = trim(format);
+  const std::string_view name = text.substr(0, text.find(' '));
+  const int ndim = su::public_spectra.basis(s).ndim;
+  for (int i = 1; i <= spectradata::nspec; ++i)
+    if (txteq(spectradata::spec(i).name, name)) {
+      if (spectradata::spec(i).ndim == ndim) return true;
+      errmsg("Illegal peak list format " + strq(text) + " for a list of " + plural(ndim, "dimension") + ".");
+      return false;
+    }
+  return true;
+}
+
 // The pick methods: the options only the method checks (none: nullptr)
 // and its picker (none: the method picks nothing), which replaces the
 // peaks in memory.
@@ -398,7 +457,7 @@ struct Picker {
 };
 
 void global_pick(pikfil::PickFilter& g, int s) {
-  const int n = pikpeak::global_cut(g, pikpeak::spec_format.str(), s);
+  const int n = pikpeak::global_cut(g, list_format(s), s);
   if (!haverr()) putlin(2, plural(n, "peak") + " picked.");
 }
 
@@ -407,12 +466,12 @@ void contour_pick(pikfil::PickFilter& g, int s) {
   if (g.autoscale) {
     pikpeak::ContourPick first = g;
     first.contourfile = " ";
-    pikpeak::contour(first, pikpeak::spec_format.str(), s);
+    pikpeak::contour(first, list_format(s), s);
     g.scale = first.scale;
     if (haverr()) return;
   }
   g.autoscale = false;
-  pikpeak::contour(g, pikpeak::spec_format.str(), s);
+  pikpeak::contour(g, list_format(s), s);
 }
 
 // In the order the option "action" of the pick action offers them.
@@ -421,7 +480,7 @@ constexpr CommandAction<Picker> kPickers[] = {
     {"local", {nullptr, nullptr}},
     {"contour", {nullptr, contour_pick}},
     {"filter",
-     {filter_options, [](pikfil::PickFilter& g, int s) { pikfil::pfil(g, pikpeak::spec_format.str(), s); }}},
+     {filter_options, [](pikfil::PickFilter& g, int s) { pikfil::pfil(g, list_format(s), s); }}},
 };
 static_assert(own_routines(kPickers, [](const Picker& p) { return p.pick; }));
 
@@ -465,6 +524,7 @@ void pick(Array<Str<1000>>& args, int& nargs) {
     return;
   }
   if (picker->check != nullptr && !picker->check(s, g)) return;
+  if (!format_fits(s)) return;
   // The pickers replace the peaks in memory; one that fails (no peak
   // found, an illegal range) leaves them as they were.
   const PeakStoreCopy before;

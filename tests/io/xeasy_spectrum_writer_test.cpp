@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -192,6 +193,31 @@ TEST_F(XeasySpectrum, LargeIntensitiesWarn) {
   int warnings = 0;
   for (const auto& l : lines_) warnings += l.find("2 intensities beyond the largest XEASY code") != std::string::npos;
   EXPECT_EQ(warnings, 1);
+}
+
+// Magnitudes below the smallest code are written as 0: counted in a
+// warning where they exceed a thousandth of the largest magnitude (after
+// scale=), so that a spectrum of small intensities is not lost unsaid.
+TEST_F(XeasySpectrum, SmallIntensitiesWarn) {
+  struct Case {
+    std::array<float, 4> values;
+    double scale;
+    int lost;
+  };
+  for (const Case& c : {Case{{0.5f, 1.0f, 3.0f, 0.0f}, 1.0, 2}, Case{{0.5f, 1.0f, 3.0f, 0.0f}, 1.0e4, 0},
+                        Case{{1.0e6f, 0.5f, -1.0f, 0.0f}, 1.0, 0}, Case{{0.002f, -1.0f, 0.0f, 0.0f}, 1.0, 2},
+                        Case{{1.0e-5f, 1.0f, 0.0f, 0.0f}, 1.0, 1}, Case{{2.0f, -1.3f, 0.0f, 0.0f}, 1.0e-3, 2}}) {
+    su::destroy_public_spectra();
+    lines_.clear();
+    const int n = test::add_spectrum(2, {4, 1, 1, 1});
+    for (int i = 1; i <= 4; ++i) su::public_spectra.intensity(n).points(i, 1, 1, 1) = c.values[static_cast<std::size_t>(i - 1)];
+    std::string name = path("small");
+    putspc(n, name, "xeasy", c.scale, true);
+    ASSERT_FALSE(haverr());
+    const std::string text = std::to_string(c.lost) + " intensities below the smallest XEASY code (1.2) were written as 0";
+    EXPECT_EQ(shown(text), c.lost > 0) << c.values[0] << " scale " << c.scale;
+    EXPECT_EQ(shown("below the smallest XEASY code"), c.lost > 0) << c.values[0] << " scale " << c.scale;
+  }
 }
 
 }  // namespace

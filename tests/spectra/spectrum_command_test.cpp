@@ -42,6 +42,41 @@ TEST(SpectrumNoise, MedianOfAbsoluteValues) {
   EXPECT_DOUBLE_EQ(mdian3(pairs.data(), 3, 2), 2.0);
 }
 
+TEST(SpectrumNoise, RepeatedValuesGiveTheirMedian) {
+  // Samples whose median value is repeated: a constant sample (of an even
+  // and an odd count), one level among zeros, both signs of one size, and
+  // whole numbers 1, 2, 3 in the shares 10 %, 60 %, 30 % (stepped around
+  // 2 for all 10000 passes before). Expected: the median of the nonzero
+  // absolute values by sorting.
+  std::mt19937 g(7);
+  std::vector<std::vector<double>> cases;
+  cases.push_back(std::vector<double>(128, 5.0));
+  cases.push_back(std::vector<double>(127, 5.0));
+  std::vector<double> sparse(400, 0.0);
+  for (std::size_t i = 3; i < sparse.size(); i += 37) sparse[i] = 7.0;
+  cases.push_back(sparse);
+  std::vector<double> signs(300);
+  for (std::size_t i = 0; i < signs.size(); ++i) signs[i] = i % 3 == 0 ? 3.0 : -3.0;
+  cases.push_back(signs);
+  std::discrete_distribution<int> shares({10, 60, 30});
+  std::vector<double> whole(20000);
+  for (double& v : whole) v = (shares(g) + 1) * (g() % 2 == 0 ? 1.0 : -1.0);
+  cases.push_back(whole);
+  std::uniform_int_distribution<int> small(-3, 3);
+  std::vector<double> dice(1765);
+  for (double& v : dice) v = small(g);
+  cases.push_back(dice);
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    std::vector<double> a;
+    for (double v : cases[c])
+      if (v != 0.0) a.push_back(std::fabs(v));
+    std::sort(a.begin(), a.end());
+    const std::size_t n = a.size();
+    const double median = n % 2 == 1 ? a[n / 2] : (a[n / 2 - 1] + a[n / 2]) / 2.0;
+    EXPECT_DOUBLE_EQ(mdian3(cases[c].data(), static_cast<long>(cases[c].size()), 1), median) << "case " << c;
+  }
+}
+
 TEST(SpectrumNoise, SampledLevelLiesNearTheMedian) {
   // 101 x 1000 values: every 11th is sampled; 11 x 10000: every 13th.
   for (long nfirst : {101L, 11L}) {
@@ -81,7 +116,10 @@ TEST(SpectrumNoise, SplitAtTwoCharacters) {
 
 #include "common/standard_library.h"
 #include "data/peak_store.h"
+#include "data/spectrum_type.h"
+#include "spectra/contour_pick.h"
 #include "spectra/global_cut.h"
+#include "spectra/swapped_access.h"
 #include "spectra/spectrum_axes.h"
 #include "support/allocation.h"
 #include "spectra/spectrum_store.h"
@@ -137,6 +175,48 @@ TEST_F(PickRange, PickActionSetsTheRangeOfEachDimension) {
   EXPECT_TRUE(shown("Incorrect spectral range for peak picking!"));
   EXPECT_EQ(quarndata::ppm_range(1, 1), 90.0);
   EXPECT_EQ(quarndata::ppm_range(2, 2), 8.0);
+}
+
+TEST_F(PickRange, RangeFromHighToLowIsRefused) {
+  namespace su = spectrum_util;
+  const int s = test::add_spectrum(2, {16, 8, 1, 1});
+  const std::array<const char*, 2> labels = {"N", "H"};
+  for (int d = 1; d <= 2; ++d) {
+    su::axis(s, d).label = labels[static_cast<std::size_t>(d - 1)];
+    su::axis(s, d).ppm_min = 100.0f;
+    su::axis(s, d).ppm_max = 130.0f;
+    su::axis(s, d).ppm_step = 0.5f;
+  }
+  pick("120..110,");
+  EXPECT_TRUE(haverr());
+  EXPECT_TRUE(shown("Illegal range \"120..110\" in parameter 'pickrange': its lower limit lies above its upper limit."));
+  tovrakdata::erflag = false;
+  pick("115..115,");  // one ppm value: a box of one point
+  EXPECT_FALSE(haverr());
+}
+
+TEST_F(PickRange, LimitsLessThanHalfAPointOutsideTheAxisAreTaken) {
+  namespace su = spectrum_util;
+  const int s = test::add_spectrum(2, {16, 8, 1, 1});
+  const std::array<const char*, 2> labels = {"N", "H"};
+  for (int d = 1; d <= 2; ++d) {
+    su::axis(s, d).label = labels[static_cast<std::size_t>(d - 1)];
+    su::axis(s, d).ppm_min = 100.0f;
+    su::axis(s, d).ppm_max = 108.0f;
+    su::axis(s, d).ppm_step = 0.5f;
+  }
+  struct Case {
+    const char* range;
+    bool refused;
+  };
+  for (const Case& c : {Case{"99.76..108.24,", false}, Case{"99.74..108,", true}, Case{"100..108.26,", true},
+                        Case{",99.8..108.2", false}}) {
+    lines_.clear();
+    pick(c.range);
+    EXPECT_EQ(haverr(), c.refused) << c.range;
+    EXPECT_EQ(shown("Incorrect spectral range for peak picking!"), c.refused) << c.range;
+    tovrakdata::erflag = false;
+  }
 }
 
 TEST(GlobalCut, SplineThroughAParabolaAndGridIndex) {
@@ -298,6 +378,93 @@ TEST_F(GlobalPick, EachPlateauGivesOnePeak) {
           ASSERT_EQ(qd::inpk(p), 1);  // a peak of one entry
         }
     EXPECT_EQ(p, n);
+  }
+}
+
+// A pick that finds no peak leaves one empty list of its own: without the
+// spectrum type and name of the list it replaced.
+TEST_F(GlobalPick, NoPeakLeavesAnEmptyListWithoutType) {
+  namespace su = spectrum_util;
+  namespace qd = quarndata;
+  const int s = test::add_spectrum(3, {6, 6, 6, 1});
+  qd::ppm_range.deallocate();
+  ralo2(qd::ppm_range, 2, 4, 0, 0);
+  for (int d = 1; d <= 3; ++d) {
+    su::Axis& a = su::axis(s, d);
+    a.ppm_min = 10.0f * static_cast<float>(d);
+    a.ppm_step = 0.5f;
+    a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
+    qd::ppm_range(1, d) = a.ppm_min;
+    qd::ppm_range(2, d) = a.ppm_max;
+  }
+  qd::npeaks = 0;
+  qd::npkl = 1;
+  alopkl();
+  int ispec = 0;
+  pikspc("N15HSQC N H", ispec, list_column(qd::ipel, 1), list_column(qd::iperm, 1));
+  ASSERT_GE(ispec, 1);
+  qd::ipspec(1) = ispec;
+  qd::pklnam(1) = "hsqc.peaks";
+  pikpeak::GlobalCut o;
+  o.sigcut = 1.0e9;
+  EXPECT_EQ(pikpeak::global_cut(o, "N15NOESY H1 N2 H2", s), 0);
+  EXPECT_FALSE(haverr());
+  EXPECT_EQ(qd::npkl, 1);
+  EXPECT_EQ(qd::ndim(1), 3);
+  EXPECT_LT(qd::ipspec(1), 1);
+  EXPECT_EQ(lenstr(qd::pklnam(1)), 0);
+}
+
+// The duplicate test of contour picking and the pick filter: a maximum
+// within one point of an earlier peak along every dimension of the
+// spectrum is dropped, on the borders of the grid too. Checked against the
+// comparison with every stored peak, on random maxima of small grids.
+TEST_F(GlobalPick, NewPeakNextToAnEarlierOneIsADuplicate) {
+  namespace su = spectrum_util;
+  namespace qd = quarndata;
+  struct Case {
+    int ndim;
+    std::array<int, 4> size;
+    const char* format;
+  };
+  std::mt19937 g(17);
+  for (const Case& c : {Case{2, {9, 7, 1, 1}, "N15HSQC N H"}, Case{3, {5, 6, 4, 1}, "N15NOESY H1 N2 H2"},
+                        Case{4, {4, 3, 5, 4}, "none"}}) {
+    su::destroy_public_spectra();
+    const int s = test::add_spectrum(c.ndim, c.size);
+    for (int d = 1; d <= c.ndim; ++d) {
+      su::Axis& a = su::axis(s, d);
+      a.ppm_min = 10.0f * static_cast<float>(d);
+      a.ppm_step = 0.5f;
+      a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
+    }
+    const pikpeak::SwapFrame f = pikpeak::swap_frame(s, 1, 2);
+    qd::npeaks = 0;
+    qd::npkl = 1;
+    alopkl();
+    pikpeak::NewPeaks peaks;
+    peaks.format = c.format;
+    std::vector<pikpeak::Point4> stored;
+    for (int trial = 0; trial < 300; ++trial) {
+      pikpeak::Point4 p{1, 1, 1, 1};
+      for (int d = 0; d < c.ndim; ++d)
+        p[static_cast<std::size_t>(d)] = 1 + static_cast<int>(g() % static_cast<unsigned>(c.size[static_cast<std::size_t>(d)]));
+      bool near = false;
+      for (const pikpeak::Point4& o : stored) {
+        bool all = true;
+        for (int d = 0; d < c.ndim; ++d) all = all && std::abs(o[static_cast<std::size_t>(d)] - p[static_cast<std::size_t>(d)]) <= 1;
+        near = near || all;
+      }
+      // No spectrum type has four dimensions: the peaks are stored all the
+      // same after the error of the format.
+      const bool typed = c.ndim < 4;
+      const int r = peaks.add(f, p, 5.0, 5.0, pikpeak::Acceptance{true, 1.0, 1.0, 1.0}, 1.0, 20.0, false, false);
+      ASSERT_EQ(haverr(), !typed) << c.format;
+      tovrakdata::erflag = false;
+      ASSERT_EQ(r, near ? 0 : typed ? 1 : -1) << c.ndim << "-D trial " << trial;
+      if (!near) stored.push_back(p);
+    }
+    EXPECT_EQ(qd::npeaks, static_cast<int>(stored.size()));
   }
 }
 
