@@ -224,6 +224,36 @@ TEST_F(PairBuildUp, SimulatedRates) {
   q::aprotlev(m_) = 1.0;
 }
 
+// Atoms without coordinates (HB1 of ALA and HA3 of GLY) are not at the
+// distance 0 from each other: they relax nothing and are nobody's partners.
+TEST_F(PairBuildUp, AtomsWithoutCoordinatesTakeNoPart) {
+  const double u = q::undefined_coordinate;
+  place(m_, u, u, u);
+  place(n_, u, u, u);
+  EXPECT_EQ(sf::spin_distance(m_, n_, 0), HUGE_VAL);
+  EXPECT_EQ(sf::spin_distance(i_, n_, 0), HUGE_VAL);
+  EXPECT_EQ(sf::spin_distance(i_, j_, 0), 3.0);
+  Array<int> list;
+  enoe_fm::partners(i_, j_, 0, 1e4, cand_, false, list);
+  for (long p = 3; p <= list.ubound(); ++p) {
+    EXPECT_NE(list(p), m_);
+    EXPECT_NE(list(p), n_);
+  }
+  // The pair of the two: nothing builds up (0, not 0/0).
+  Array<double> bup2, bupfm;
+  int npart = -1;
+  enoe_fm::enoefm(m_, n_, 0, s_, time_, 3, kField, 1e4, cand_, bup2, bupfm, npart);
+  EXPECT_EQ(npart, 0);
+  for (int t = 1; t <= 3; ++t) {
+    EXPECT_EQ(bup2(t), 0.0);
+    EXPECT_EQ(bupfm(t), 0.0);
+  }
+  Array<double> rates;
+  enoe_rhosim::rhosim(0, cand_, kField, maxdist_, rates);
+  EXPECT_EQ(rates(m_), -1.0);
+  EXPECT_NEAR(rates(i_), rho(i_, j_) + rho(i_, k_), 1e-12 * rates(i_));
+}
+
 }  // namespace
 }  // namespace quarn
 
