@@ -419,6 +419,27 @@ TEST(SpinDiffusionCorrection, VanishingBuildUpsGiveOne) {
   EXPECT_EQ(enoe_spindiff::correction(0.2, 0.4), 0.5);
 }
 
+// At the mixing time 0 neither build-up has grown: the stored correction
+// of every pair is 1 (it was 0/0); at a later time it is the ratio.
+TEST_F(FullMatrixStore, CorrectionsAtMixingTimeZero) {
+  Array<bool> sel(1, q::na);
+  sel.fill(false);
+  Array<double> times(1, 2);
+  times(1) = 0.0;
+  times(2) = 0.2;
+  enoe_spdfm::spdfm(times, 2, kField, 0.0, 3, 2, sel, labile_, 0.0, 0.0, 0.0, 0.0);
+  enoe_2spina::twospina(times, 2, kField, 0.0, 3, 2, sel, labile_);
+  enoe_spdcorr::spdcorr(times, 2, 0);
+  ASSERT_FALSE(haverr());
+  const int n = enoe_data::npdbfm;
+  ASSERT_GT(n, 2);
+  for (int p = 1; p <= n; ++p)
+    for (int r = 1; r <= n; ++r) {
+      EXPECT_EQ(enoe_data::bupcorr(p, r, 1), 1.0);
+      EXPECT_EQ(enoe_data::bupcorr(p, r, 2), enoe_data::twosp_bup_h1h2(p, r, 2) / enoe_data::fm_bup_h1h2(p, r, 2));
+    }
+}
+
 // The correction of the cross peaks over a bundle of one structure taken
 // twice: member pairs, a shared atom skipped, averages.
 class BundleCorrection : public FullMatrixStore {};
