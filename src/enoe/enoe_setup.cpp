@@ -101,27 +101,37 @@ void enoediag(const Array<int>& idiag, int ndiag, int opt, const std::string& pl
       d.iclass = 1;
     }
   }
+  // The per-atom values: the own fits, then (opt other than 1) the class
+  // medians for the atoms without one. Records and per-atom values are
+  // stored together once all of it has succeeded (the class plot may fail).
+  Array<double> rho = q::arho, izero = q::aizero;
+  Array<int> cls = q::iaclass;
+  if (nt >= 1) {
+    for (const ed::DiagPeak& d : fits) {
+      const int a = d.dimatoms(1);
+      rho(a) = d.rho;
+      izero(a) = d.izero;
+      cls(a) = d.iclass;
+    }
+    if (opt != 1) {
+      ed::erho = rho;
+      ed::eizero = izero;
+      ed::eclass = cls;
+      avgexprhoizero(ed::erho, ed::eizero, ed::eclass, plotfile);
+      if (haverr()) return;
+      if (opt == 2)
+        for (int a = 1; a <= q::na; ++a)
+          if (ed::eclass(a) != 1) ed::eizero(a) = -1.0;
+      rho = ed::erho;
+      izero = ed::eizero;
+      cls = ed::eclass;
+    }
+  }
   for (int i = 1; i <= ndiag; ++i) ed::diagpeak(i) = std::move(fits[static_cast<std::size_t>(i - 1)]);
   if (nt < 1) return;
-  for (int i = 1; i <= ndiag; ++i) {
-    const ed::DiagPeak& d = ed::diagpeak(i);
-    const int a = d.dimatoms(1);
-    q::arho(a) = d.rho;
-    q::aizero(a) = d.izero;
-    q::iaclass(a) = d.iclass;
-  }
-  if (opt == 1) return;
-  ed::erho = q::arho;
-  ed::eizero = q::aizero;
-  ed::eclass = q::iaclass;
-  avgexprhoizero(ed::erho, ed::eizero, ed::eclass, plotfile);
-  if (haverr()) return;
-  if (opt == 2)
-    for (int a = 1; a <= q::na; ++a)
-      if (ed::eclass(a) != 1) ed::eizero(a) = -1.0;
-  q::arho = ed::erho;
-  q::aizero = ed::eizero;
-  q::iaclass = ed::eclass;
+  q::arho = std::move(rho);
+  q::aizero = std::move(izero);
+  q::iaclass = std::move(cls);
 }
 
 void enoecross(const Array<int>& icross, int ncross) {

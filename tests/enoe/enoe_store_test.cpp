@@ -268,6 +268,18 @@ TEST_F(EnoeStore, NonPositiveDiagonalIsAnErrorThatStoresNothing) {
   EXPECT_NEAR(q::arho(ha2), 8.0, 1e-9);
 }
 
+// Class medians whose plot cannot be written: nothing of the fits is kept.
+TEST_F(EnoeStore, UnwritableClassPlotStoresNothing) {
+  sort(1, 1);
+  enoe_setup::enoediag(ed::idiag, ed::ndiag, 0, "no-such-folder/classes.grf");
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(q::arho(ha1), -1.0);
+  EXPECT_EQ(q::aizero(ha1), -1.0);
+  EXPECT_EQ(q::iaclass(ha1), 0);
+  EXPECT_EQ(q::aizero(ha3), -1.0);
+  for (int i = 1; i <= ed::ndiag; ++i) EXPECT_EQ(ed::diagpeak(i).dimatoms(1), 0);
+}
+
 // The intensities of a record come from the entry with the highest number
 // of each list; a record pairs with the first later record of the
 // reversed atoms, and a third record of the same atoms stays unpaired.
