@@ -63,10 +63,12 @@ void b_site(double maxdist, int type) {
   int k = 0;
   for (int s = 1; s <= q::nsstr; ++s) {
     const int str = q::isstr(s);
+    // An atom without coordinates in the structure has no distance there.
+    const auto placed = [&](int a) { return q::atom_defined(static_cast<long>(na) * str + a); };
     for (int g = 1; g <= na; ++g) {
-      if (!q::asel(g) || (type == 1 && q::iael(g) != 1)) continue;
+      if (!q::asel(g) || (type == 1 && q::iael(g) != 1) || !placed(g)) continue;
       for (int h = 1; h <= na; ++h) {
-        if (q::asel(h) || h == g || (type == 1 && q::iael(h) != 1)) continue;
+        if (q::asel(h) || h == g || (type == 1 && q::iael(h) != 1) || !placed(h)) continue;
         const double d = cdist(g, h, str);
         if (d > maxdist) continue;
         ++k;

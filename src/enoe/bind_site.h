@@ -8,7 +8,8 @@ namespace quarn::bind_site {
 
 // Restraints from every selected atom to every unselected atom within
 // maxdist in any selected structure (type 1: hydrogens only), bound the
-// distance in that structure; the partners become the atom selection.
+// distance in that structure (an atom without coordinates there takes no
+// part); the partners become the atom selection.
 void b_site(double maxdist, int type);
 
 // Every group becomes one ambiguous restraint (bounds after the head 0).

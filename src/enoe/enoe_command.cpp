@@ -284,7 +284,11 @@ void enoe(Params& params, int& nparam) {
        }},
       {"values",
        [](Params& p, int& n) {
-         if (parse(p, n, "mode=@i=1 tpt=@i=1")) enoe_values2peak::enoevalues(iparam("mode"), iparam("tpt"));
+         if (!parse(p, n, "mode=@i=1 tpt=@i=1")) return;
+         // The rates of modes 4 and 5 go to the peak entries of the records.
+         const int mode = iparam("mode");
+         if ((mode == 4 || mode == 5) && !ed::require_cross()) return;
+         enoe_values2peak::enoevalues(mode, iparam("tpt"));
        }},
       {"bindSite",
        [](Params& p, int& n) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "calc/descriptors.h"
-#include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "enoe/enoe_expm.h"
 #include "enoe/enoe_sharedfun.h"
@@ -27,7 +26,7 @@ struct Rates {
 Rates pair_rates(int a, int b, int istr, double f) {
   const double tau = std::sqrt(q::atauc(a) * q::atauc(b));
   const double j0 = sf::specdens(tau, f, 0), j1 = sf::specdens(tau, f, 1), j2 = sf::specdens(tau, f, 2);
-  const double d = cdist(a, b, istr);
+  const double d = sf::spin_distance(a, b, istr);
   return {sf::sigmanoe(d, j0, j2), sf::rhonoe(d, j0, j1, j2)};
 }
 
@@ -55,7 +54,7 @@ void partners(int i, int j, int istr, double maxdist, const Array<int>& cand, bo
     const int w = cand(k);
     if (w == i || w == j) continue;
     if (stands_for(w, i) || stands_for(w, j)) continue;
-    const bool near1 = cdist(i, w, istr) <= maxdist, near2 = cdist(j, w, istr) <= maxdist;
+    const bool near1 = sf::spin_distance(i, w, istr) <= maxdist, near2 = sf::spin_distance(j, w, istr) <= maxdist;
     if (both ? (near1 && near2) : (near1 || near2)) l.push_back(w);
   }
   list.allocate(1, static_cast<long>(l.size()));
@@ -147,7 +146,7 @@ void rhosim(int istr, const Array<int>& list, double b0field, double maxdist, Ar
     for (long k = list.lbound(); k <= list.ubound(); ++k) {
       const int w = list(k);
       if (w == a || stands_for(w, a)) continue;
-      if (cdist(a, w, istr) > maxdist) continue;
+      if (sf::spin_distance(a, w, istr) > maxdist) continue;
       any = true;
       sum += q::aprotlev(w) * pair_rates(a, w, istr, f).rho;
     }

@@ -41,16 +41,12 @@ void peaksort(Array<int>& icross, int& ncross, Array<int>& idiag, int& ndiag, co
   Array<bool> missing(1, std::max(q::na, 1));
   missing.fill(false);
   std::vector<int> normalisable;
+  Array<bool> has_diagonal(1, std::max(q::na, 1));
+  has_diagonal.fill(false);
+  for (const int d : diag) has_diagonal(q::ipa(1, d)) = true;
   for (const int p : cross) {
     const int n = q::ipa(ed::u_norm, p);
-    bool found = false;
-    for (const int d : diag)
-      if (q::ipa(1, d) == n) {
-        found = true;
-        break;
-      }
-    if (!found && q::aizero(n) >= 0.0) found = true;
-    if (found) {
+    if (has_diagonal(n) || q::aizero(n) >= 0.0) {
       normalisable.push_back(p);
     } else {
       missing(n) = true;

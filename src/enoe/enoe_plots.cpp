@@ -135,9 +135,12 @@ void buildup_panel(const ed::CrossPeak& c, const ed::CrossPeak* m, const Array<i
     for (const auto* v : {&y1, &y2, &y3, &y4, &y5, &y6, &y7, &y8}) text += "   " + sci((*v)[k]);
     text += "\n";
   }
+  // A panel without signal (nothing above 0) still needs a y range above
+  // its Y0 of 0, or the plot command refuses its frame.
+  const double ytop = ymax > 0.0 ? ymax + ymax / 10.0 : 1.0;
   text += "X0=0 Y0=0\n";
-  text += "X1=" + std::string(trim(tim(largest_time() + widen(0.005f)))) + " Y1=" +
-          std::string(trim(sci(ymax + ymax / 10.0))) + "\n";
+  text += "X1=" + std::string(trim(tim(largest_time() + widen(0.005f)))) + " Y1=" + std::string(trim(sci(ytop))) +
+          "\n";
   text += "color=black\n";
   text += raw ? "frame xtext=\"mixing time[s]\" ytext=\"normalized intensity / multi\"\n"
               : "frame xtext=\"mixing time[s]\" ytext=\"scaled normalized intensity\"\n";

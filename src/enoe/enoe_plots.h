@@ -10,7 +10,8 @@
 
 namespace quarn {
 
-// opt: the items to draw, codes 1..9 (other values are ignored).
+// opt: the items to draw, codes 1..9 (other values are ignored). A panel
+// whose curves have nothing above 0 reaches up to 1.
 void plotbuildup(const Array<int>& opt, const std::string& file);
 
 // opt: code 5 adds the deviation of the fit to each panel.

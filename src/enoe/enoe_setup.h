@@ -12,8 +12,9 @@ namespace quarn::enoe_setup {
 // them in the records and per atom (quarndata::arho, aizero, iaclass).
 // opt 1: nothing more; otherwise atoms without a fit receive class medians
 // (avgexprhoizero, which writes plotfile), and with opt 2 these keep the
-// median rho but no I0. A non-positive diagonal intensity is an error that
-// leaves the per-atom values unchanged.
+// median rho but no I0. A non-positive diagonal intensity, or a class plot
+// that cannot be written, is an error that leaves the records and the
+// per-atom values unchanged.
 void enoediag(const Array<int>& idiag, int ndiag, int opt, const std::string& plotfile);
 
 // Normalises the cross peaks into build-ups, attaches the rates of both

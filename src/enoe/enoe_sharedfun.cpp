@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
@@ -24,6 +25,12 @@ namespace {
 double r6(double r) { return std::pow(r * 1e-10, 6); }
 
 }  // namespace
+
+double spin_distance(int a, int b, int istr) {
+  const long base = static_cast<long>(q::na) * istr;
+  if (!q::atom_defined(base + a) || !q::atom_defined(base + b)) return HUGE_VAL;
+  return cdist(a, b, istr);
+}
 
 double specdens(double tauc, double f, int n) {
   const double tau = tauc * 1e-9;
@@ -53,8 +60,12 @@ double lambda_m(double a, double b, const Array<int>& s, double sigma) {
 
 void two_spins_build_up(double lp, double lm, const Array<int>& s, double sigma, const Array<double>& t, int n,
                         Array<double>& a) {
+  // Equal eigenvalues (no cross relaxation between spins of equal rates,
+  // as for a pair without coordinates): the limit of the difference
+  // quotient, -t exp(-lm t), instead of 0/0.
   for (int i = 1; i <= n; ++i)
-    a(i) = s(2) * sigma * (std::exp(-lp * t(i)) - std::exp(-lm * t(i))) / (lp - lm);
+    a(i) = lp == lm ? s(2) * sigma * -t(i) * std::exp(-lm * t(i))
+                    : s(2) * sigma * (std::exp(-lp * t(i)) - std::exp(-lm * t(i))) / (lp - lm);
 }
 
 double fitsigfun(double x) {

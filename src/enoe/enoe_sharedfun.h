@@ -36,6 +36,11 @@ namespace quarn::enoe_sharedfun {
 // Dipolar prefactor (1/10)(mu0/4pi)^2 hbar^2 gammaH^4 of two protons (SI).
 inline constexpr double kDipolar = 5.695509629161167e-50;
 
+// Distance of atoms a and b in structure istr; infinite when either has no
+// coordinates there, so that the pair does not relax (two atoms without
+// coordinates would otherwise stand at the distance 0).
+double spin_distance(int a, int b, int istr);
+
 // Spectral density J(n omega) of isotropic tumbling, tauc in ns, f in Hz.
 double specdens(double tauc, double f, int n);
 // Laboratory- and rotating-frame cross- and auto-relaxation rates of two
@@ -50,7 +55,8 @@ double rhoroe(double r, double j0, double j1, double j2);
 double lambda_p(double a, double b, const Array<int>& s, double sigma);
 double lambda_m(double a, double b, const Array<int>& s, double sigma);
 // a(1..n): cross-peak build-up relative to I0 at the times t(1..n),
-// multiplied by the proton count s(2). Nothing is done for n < 1.
+// multiplied by the proton count s(2); with lp = lm its limit. Nothing is
+// done for n < 1.
 void two_spins_build_up(double lp, double lm, const Array<int>& s, double sigma, const Array<double>& t, int n,
                         Array<double>& a);
 

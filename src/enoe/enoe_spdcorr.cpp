@@ -10,6 +10,7 @@
 #include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_spdfm.h"
+#include "enoe/enoe_spindiff.h"
 #include "interpreter/messages.h"
 #include "molecule/atomproperties.h"
 #include "support/fortran_format.h"
@@ -60,7 +61,7 @@ void spdcorr(const Array<double>& time, int nt, int opt) {
   ed::bupcorr.allocate(n, n, nt2);
   for (int k = 1; k <= nt2; ++k)
     for (int j = 1; j <= n; ++j)
-      for (int i = 1; i <= n; ++i) ed::bupcorr(i, j, k) = ts(i, j, k) / fm(i, j, k);
+      for (int i = 1; i <= n; ++i) ed::bupcorr(i, j, k) = enoe_spindiff::correction(ts(i, j, k), fm(i, j, k));
   if (opt != 1) return;
   putlin(2, " ");
   putlin(2, "Spin Diffusion Statistics ");

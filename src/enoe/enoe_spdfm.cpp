@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "calc/descriptors.h"
-#include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "enoe/enoe_data.h"
 #include "enoe/enoe_sharedfun.h"
@@ -64,7 +63,7 @@ void fma(double b0field, double wroe, int conf, enoe_expm::Matrix& r) {
       if (j == i || b == 0 || (g > 0 && q::iaq(b) == g)) continue;
       const double tau = std::sqrt(q::atauc(a) * q::atauc(b));
       const double j0 = sf::specdens(tau, f, 0), j1 = sf::specdens(tau, f, 1), j2 = sf::specdens(tau, f, 2);
-      const double d = cdist(a, b, conf);
+      const double d = sf::spin_distance(a, b, conf);
       if (j < i) {
         const double noe = (1.0 - wroe) * sf::sigmanoe(d, j0, j2), roe = wroe * sf::sigmaroe(d, j0, j1);
         r[at(i, j, n)] = r[at(j, i, n)] = noe + roe;

@@ -52,8 +52,9 @@ void twospina(const Array<double>& time, int nt, double b0field, double wroe, in
 
 namespace quarn::enoe_spdcorr {
 
-// bupcorr := twosp_bup_h1h2 / fm_bup_h1h2; opt 1 prints the statistics by
-// kind of proton pair for the mixing times time(1..nt).
+// bupcorr := twosp_bup_h1h2 / fm_bup_h1h2 (1 where both vanish, as at the
+// mixing time 0); opt 1 prints the statistics by kind of proton pair for
+// the mixing times time(1..nt).
 void spdcorr(const Array<double>& time, int nt, int opt);
 
 // The mean correction of the atom pair at time point k; 0 after an error.

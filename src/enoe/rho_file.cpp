@@ -32,15 +32,8 @@ int positive_rho() {
   return n;
 }
 
-}  // namespace
-
-void getrho(std::istream& in, int mode, int& count) {
-  for (int a = 1; a <= q::na; ++a) {
-    q::arho(a) = -1.0;
-    q::aizero(a) = -1.0;
-    q::iaclass(a) = 0;
-  }
-  count = 0;
+// The data lines into the per-atom values; stops at an error.
+void read_lines(std::istream& in, int mode) {
   std::string raw;
   int lineno = 0;
   while (std::getline(in, raw)) {
@@ -70,8 +63,20 @@ void getrho(std::istream& in, int mode, int& count) {
     q::arho(a) = *rho;
     q::aizero(a) = *izero;
     q::iaclass(a) = static_cast<int>(*cls);
-    count = positive_rho();
   }
+}
+
+}  // namespace
+
+void getrho(std::istream& in, int mode, int& count) {
+  for (int a = 1; a <= q::na; ++a) {
+    q::arho(a) = -1.0;
+    q::aizero(a) = -1.0;
+    q::iaclass(a) = 0;
+  }
+  read_lines(in, mode);
+  // Counted once the reading ends (after an error: the lines stored so far).
+  count = positive_rho();
 }
 
 void putrho(std::ostream& out, int& count, std::string* report) {

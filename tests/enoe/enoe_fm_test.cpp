@@ -224,6 +224,36 @@ TEST_F(PairBuildUp, SimulatedRates) {
   q::aprotlev(m_) = 1.0;
 }
 
+// Atoms without coordinates (HB1 of ALA and HA3 of GLY) are not at the
+// distance 0 from each other: they relax nothing and are nobody's partners.
+TEST_F(PairBuildUp, AtomsWithoutCoordinatesTakeNoPart) {
+  const double u = q::undefined_coordinate;
+  place(m_, u, u, u);
+  place(n_, u, u, u);
+  EXPECT_EQ(sf::spin_distance(m_, n_, 0), HUGE_VAL);
+  EXPECT_EQ(sf::spin_distance(i_, n_, 0), HUGE_VAL);
+  EXPECT_EQ(sf::spin_distance(i_, j_, 0), 3.0);
+  Array<int> list;
+  enoe_fm::partners(i_, j_, 0, 1e4, cand_, false, list);
+  for (long p = 3; p <= list.ubound(); ++p) {
+    EXPECT_NE(list(p), m_);
+    EXPECT_NE(list(p), n_);
+  }
+  // The pair of the two: nothing builds up (0, not 0/0).
+  Array<double> bup2, bupfm;
+  int npart = -1;
+  enoe_fm::enoefm(m_, n_, 0, s_, time_, 3, kField, 1e4, cand_, bup2, bupfm, npart);
+  EXPECT_EQ(npart, 0);
+  for (int t = 1; t <= 3; ++t) {
+    EXPECT_EQ(bup2(t), 0.0);
+    EXPECT_EQ(bupfm(t), 0.0);
+  }
+  Array<double> rates;
+  enoe_rhosim::rhosim(0, cand_, kField, maxdist_, rates);
+  EXPECT_EQ(rates(m_), -1.0);
+  EXPECT_NEAR(rates(i_), rho(i_, j_) + rho(i_, k_), 1e-12 * rates(i_));
+}
+
 }  // namespace
 }  // namespace quarn
 
@@ -387,6 +417,27 @@ namespace {
 TEST(SpinDiffusionCorrection, VanishingBuildUpsGiveOne) {
   EXPECT_EQ(enoe_spindiff::correction(0.0, 0.0), 1.0);
   EXPECT_EQ(enoe_spindiff::correction(0.2, 0.4), 0.5);
+}
+
+// At the mixing time 0 neither build-up has grown: the stored correction
+// of every pair is 1 (it was 0/0); at a later time it is the ratio.
+TEST_F(FullMatrixStore, CorrectionsAtMixingTimeZero) {
+  Array<bool> sel(1, q::na);
+  sel.fill(false);
+  Array<double> times(1, 2);
+  times(1) = 0.0;
+  times(2) = 0.2;
+  enoe_spdfm::spdfm(times, 2, kField, 0.0, 3, 2, sel, labile_, 0.0, 0.0, 0.0, 0.0);
+  enoe_2spina::twospina(times, 2, kField, 0.0, 3, 2, sel, labile_);
+  enoe_spdcorr::spdcorr(times, 2, 0);
+  ASSERT_FALSE(haverr());
+  const int n = enoe_data::npdbfm;
+  ASSERT_GT(n, 2);
+  for (int p = 1; p <= n; ++p)
+    for (int r = 1; r <= n; ++r) {
+      EXPECT_EQ(enoe_data::bupcorr(p, r, 1), 1.0);
+      EXPECT_EQ(enoe_data::bupcorr(p, r, 2), enoe_data::twosp_bup_h1h2(p, r, 2) / enoe_data::fm_bup_h1h2(p, r, 2));
+    }
 }
 
 // The correction of the cross peaks over a bundle of one structure taken

@@ -3,17 +3,22 @@
 // molecule (ALA 1, GLY 2, SER 3).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "enoe/enoe_data.h"
+#include "enoe/enoe_plots.h"
 #include "enoe/enoe_reff.h"
 #include "enoe/enoe_sharedfun.h"
 #include "enoe/tab_file.h"
 #include "interpreter/tovrakdata.h"
+#include "support/fortran_format.h"
 #include "molecule/standard_molecule.h"
 
 namespace quarn {
@@ -136,6 +141,29 @@ TEST_F(EnoeResults, DistancesUseTheFitDataOfEachCrossPeak) {
 
 // Tab tables: peak lists, volumes and assignments, or an error that
 // leaves the peaks read before.
+// The y range of a build-up panel lies 10 % above its highest point; a
+// panel without signal reaches up to 1, so that its frame can be drawn.
+TEST_F(EnoeResults, BuildUpPanelRange) {
+  one_record({0.02, 0.05, 0.1});
+  const char* const file = "enoe_results_test_bup.grf";
+  const auto range = [&] {
+    Array<int> opt(1, 1);
+    opt(1) = 1;
+    plotbuildup(opt, file);
+    std::ifstream in(file);
+    std::string line, found;
+    while (std::getline(in, line))
+      if (line.rfind("X1=", 0) == 0) found = line;
+    std::remove(file);
+    return found;
+  };
+  const double top = std::max({ed::crosspeak(1).buildup(1), ed::crosspeak(1).buildup(2), ed::crosspeak(1).buildup(3)});
+  EXPECT_EQ(range(), "X1=0.1050 Y1=" + std::string(trim(fmt_es(top * 1.1, 15, 4))));
+  ed::crosspeak(1).buildup.fill(0.0);
+  EXPECT_EQ(range(), "X1=0.1050 Y1=1.0000E+00");
+  EXPECT_FALSE(haverr());
+}
+
 TEST_F(EnoeResults, TabTables) {
   struct Case {
     const char* text;

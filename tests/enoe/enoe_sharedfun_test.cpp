@@ -120,6 +120,26 @@ TEST(TwoSpinModel, ProtonCountAndEqualRates) {
   EXPECT_EQ(untouched(1), 7.0);
 }
 
+// Equal eigenvalues give the limit of the build-up, not 0/0: -s2 sigma t
+// exp(-l t), which a nearby pair of eigenvalues approaches.
+TEST(TwoSpinModel, EqualEigenvaluesGiveTheLimit) {
+  Array<int> s(1, 3);
+  s(1) = s(3) = 1;
+  s(2) = 2;
+  Array<double> t(1, 2), a(1, 2), near(1, 2);
+  t(1) = 0.1;
+  t(2) = 0.4;
+  sf::two_spins_build_up(3.0, 3.0, s, -0.5, t, 2, a);
+  sf::two_spins_build_up(3.0 + 1e-7, 3.0, s, -0.5, t, 2, near);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_DOUBLE_EQ(a(i), 2 * 0.5 * t(i) * std::exp(-3.0 * t(i)));
+    EXPECT_NEAR(a(i), near(i), 1e-7);
+  }
+  sf::two_spins_build_up(0.0, 0.0, s, 0.0, t, 2, a);
+  EXPECT_EQ(a(1), 0.0);
+  EXPECT_EQ(a(2), 0.0);
+}
+
 TEST(TwoSpinModel, FitsigmaRecoversTheRate) {
   struct Case {
     double a, b, sigma;

@@ -240,6 +240,73 @@ TEST_F(EnoeStore, NonPositiveDiagonalIsAnErrorThatStoresNothing) {
       << screen.text();
   EXPECT_EQ(q::arho(ha1), -1.0);
   EXPECT_EQ(q::iaclass(ha1), 0);
+  // The records stay unfitted, so the actions that read them refuse.
+  for (int i = 1; i <= ed::ndiag; ++i) {
+    EXPECT_EQ(ed::diagpeak(i).dimatoms(1), 0);
+    EXPECT_EQ(ed::diagpeak(i).intens(1), 0.0);
+  }
+  tovrakdata::erflag = false;
+  EXPECT_FALSE(ed::require_diag());
+  tovrakdata::erflag = false;
+
+  // Fitted once, a later refusal keeps the fits of the records.
+  q::vol(2 + 10) = 2e6 * std::exp(-8.0 * kTimes[1]);
+  enoe_setup::enoediag(ed::idiag, ed::ndiag, 1, "unused.grf");
+  ASSERT_FALSE(haverr());
+  const std::vector<ed::DiagPeak> fitted(&ed::diagpeak(1), &ed::diagpeak(1) + ed::ndiag);
+  q::vol(2 + 10) = -0.0;
+  enoe_setup::enoediag(ed::idiag, ed::ndiag, 1, "unused.grf");
+  EXPECT_TRUE(haverr());
+  for (int i = 1; i <= ed::ndiag; ++i) {
+    const ed::DiagPeak& d = ed::diagpeak(i);
+    const ed::DiagPeak& f = fitted[static_cast<std::size_t>(i - 1)];
+    EXPECT_EQ(d.dimatoms(1), f.dimatoms(1));
+    EXPECT_EQ(d.rho, f.rho);
+    EXPECT_EQ(d.izero, f.izero);
+    for (int t = 1; t <= 3; ++t) EXPECT_EQ(d.intens(t), f.intens(t));
+  }
+  EXPECT_NEAR(q::arho(ha2), 8.0, 1e-9);
+}
+
+// Class medians whose plot cannot be written: nothing of the fits is kept.
+TEST_F(EnoeStore, UnwritableClassPlotStoresNothing) {
+  sort(1, 1);
+  enoe_setup::enoediag(ed::idiag, ed::ndiag, 0, "no-such-folder/classes.grf");
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(q::arho(ha1), -1.0);
+  EXPECT_EQ(q::aizero(ha1), -1.0);
+  EXPECT_EQ(q::iaclass(ha1), 0);
+  EXPECT_EQ(q::aizero(ha3), -1.0);
+  for (int i = 1; i <= ed::ndiag; ++i) EXPECT_EQ(ed::diagpeak(i).dimatoms(1), 0);
+}
+
+// The intensities of a record come from the entry with the highest number
+// of each list; a record pairs with the first later record of the
+// reversed atoms, and a third record of the same atoms stays unpaired.
+TEST_F(EnoeStore, HighestEntriesAndMirrorPairs) {
+  add(2, ha1, ha2, 7e4);  // a second entry of HA1-HA2 in list 2
+  add(1, ha1, ha2, 1e4);  // a third record of the atoms, after its mirror
+  sort(1, 0);
+  enoe_setup::enoediag(ed::idiag, ed::ndiag, 1, "unused.grf");
+  enoe_setup::enoecross(ed::icross, ed::ncross);
+  ASSERT_FALSE(haverr());
+  std::vector<int> records;
+  for (int i = 1; i <= ed::ncross; ++i)
+    if (ed::crosspeak(i).dimatoms(1) == ha1 && ed::crosspeak(i).dimatoms(2) == ha2) records.push_back(i);
+  ASSERT_EQ(records.size(), 2U);
+  const ed::CrossPeak& first = ed::crosspeak(records[0]);
+  const ed::CrossPeak& third = ed::crosspeak(records[1]);
+  EXPECT_EQ(first.idir, 1);
+  EXPECT_EQ(ed::crosspeak(first.ipartner).dimatoms(1), ha2);
+  EXPECT_EQ(ed::crosspeak(first.ipartner).ipartner, records[0]);
+  EXPECT_EQ(third.idir, 0);
+  EXPECT_EQ(third.ipartner, 0);
+  for (const ed::CrossPeak* c : {&first, &third}) {
+    EXPECT_EQ(c->intens(1), 1e4);
+    EXPECT_EQ(c->intens(2), 7e4);
+    EXPECT_EQ(c->ipeak(2), q::npeaks - 1);
+    EXPECT_EQ(c->intens(3), 3e4);
+  }
 }
 
 TEST_F(EnoeStore, CrossPeakNormalisation) {
