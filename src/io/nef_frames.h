@@ -152,6 +152,17 @@ struct Reader {
   // kept with the list (quarndata::nefspc) when the frame ends.
   std::array<quarndata::NefDimension, 8> spec_dims;
   std::vector<quarndata::NefTransferRow> spec_transfers;
+  // The library type's dimension that the dimension row of each NEF
+  // dimension named (0: no row, or one that could not be used), and the
+  // line of the frame's experiment_type (or quarn_spectrum_type) that gave
+  // a library type.
+  std::array<int, 8> dim_named{};
+  int library_type_line_no = 0;
+  std::string library_type_line;
+  // Shift list (1..nshift) that each peak list's spectrum names by its
+  // chemical_shift_list (0: none, or one left out by take or skip), by
+  // peak list from 1.
+  std::vector<int> peak_shift_list;
 };
 
 // Column lookup in the current loop's tags: the tag equal to name, else the

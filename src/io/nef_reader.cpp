@@ -757,6 +757,9 @@ void open_frame(Reader& r, std::string_view name) {
   r.type_named = false;
   r.spec_dims = {};
   r.spec_transfers.clear();
+  r.dim_named = {};
+  r.library_type_line_no = 0;
+  r.library_type_line.clear();
 }
 
 void report(const Reader& r, std::string_view file) {
@@ -822,6 +825,77 @@ void report(const Reader& r, std::string_view file) {
     putlin(3, "  Peak list " + intp(l) + "           : " + strp(q::pklnam(l)) + " (" + plural(n, "peak") + ")");
   }
   if (q::npeaks > 0) putlin(3, "  Peaks total           : " + intp(total));
+}
+
+// True when per-list slots a and b hold the same shifts (name, entry
+// numbers, values and deviations).
+bool same_slot(int a, int b) {
+  if (!txteq(q::cslnam(a), q::cslnam(b))) return false;
+  for (int k = 1; k <= q::na; ++k) {
+    if (q::iprot(k, a) != q::iprot(k, b) || q::shift(k, a) != q::shift(k, b) || q::dshift(k, a) != q::dshift(k, b))
+      return false;
+  }
+  return true;
+}
+
+// Each peak list takes the shifts of the shift list that its spectrum
+// names: peak list l and shift list l share slot l while the file is read,
+// so a spectrum naming another list (or one that came after a later shift
+// list) held the wrong shifts. The slots of the peak lists get the lists
+// named, and the shift lists that no peak list then holds follow them in
+// the order of the file. Nothing moves when every list already holds the
+// shifts it names.
+void attach_shift_lists(Reader& r) {
+  const int npkl = q::npkl;
+  const auto named = [&r](int l) {
+    return static_cast<std::size_t>(l) < r.peak_shift_list.size() ? r.peak_shift_list[static_cast<std::size_t>(l)]
+                                                                   : 0;
+  };
+  bool moves = false;
+  for (int l = 1; l <= npkl && !moves; ++l) moves = named(l) >= 1 && !same_slot(l, named(l));
+  if (!moves) return;
+  struct List {
+    std::string name;
+    std::vector<int> number;
+    std::vector<double> value, deviation;
+  };
+  std::vector<List> lists(static_cast<std::size_t>(r.nshift) + 1);
+  for (int s = 1; s <= r.nshift; ++s) {
+    List& list = lists[static_cast<std::size_t>(s)];
+    list.name = q::cslnam(s).str();
+    for (int a = 1; a <= q::na; ++a) {
+      list.number.push_back(q::iprot(a, s));
+      list.value.push_back(q::shift(a, s));
+      list.deviation.push_back(q::dshift(a, s));
+    }
+  }
+  // The list each peak list's slot holds (0: a copy of another slot, kept).
+  std::vector<int> holds(static_cast<std::size_t>(npkl) + 1, 0);
+  std::vector<bool> held(static_cast<std::size_t>(r.nshift) + 1, false);
+  for (int l = 1; l <= npkl; ++l) {
+    int s = named(l);
+    if (s < 1 && l <= r.nshift) s = l;
+    holds[static_cast<std::size_t>(l)] = s;
+    if (s >= 1) held[static_cast<std::size_t>(s)] = true;
+  }
+  std::vector<int> rest;
+  for (int s = 1; s <= r.nshift; ++s) {
+    if (!held[static_cast<std::size_t>(s)]) rest.push_back(s);
+  }
+  const auto put = [&lists](int slot, int s) {
+    const List& list = lists[static_cast<std::size_t>(s)];
+    q::cslnam(slot) = list.name;
+    for (int a = 1; a <= q::na; ++a) {
+      q::iprot(a, slot) = list.number[static_cast<std::size_t>(a - 1)];
+      q::shift(a, slot) = list.value[static_cast<std::size_t>(a - 1)];
+      q::dshift(a, slot) = list.deviation[static_cast<std::size_t>(a - 1)];
+    }
+  };
+  for (int k = r.nslots + 1; k <= npkl + static_cast<int>(rest.size()); ++k) make_slot(r, k);
+  for (int l = 1; l <= npkl; ++l) {
+    if (holds[static_cast<std::size_t>(l)] >= 1) put(l, holds[static_cast<std::size_t>(l)]);
+  }
+  for (std::size_t i = 0; i < rest.size(); ++i) put(npkl + 1 + static_cast<int>(i), rest[i]);
 }
 
 }  // namespace
@@ -1092,6 +1166,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   }
   if (!r.stop) finish_names(r);
   if (r.report) report(r, file);
+  if (!r.stop) attach_shift_lists(r);
 }
 
 void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& /*kind*/,
