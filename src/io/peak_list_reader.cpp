@@ -547,6 +547,8 @@ void Reader::rewind_to_data() {
   for (int i = 0; i < nheader_ && std::getline(in_, skip); ++i) {
   }
   line_no_ = nheader_;
+  // The data lines are read again: what they filtered or missed counts once.
+  filtered_ = 0;
   notfound_ = 0;
   last_gave_entry_ = false;
   peak_alive_ = false;

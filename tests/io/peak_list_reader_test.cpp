@@ -439,6 +439,21 @@ TEST_F(PeakListReader, NmrviewPossibilitiesAndFields) {
   EXPECT_DOUBLE_EQ(q::vol(1), 90.0);
   EXPECT_FALSE(q::nvpeak(1).volcol);
   EXPECT_TRUE(printed("1 peaks filtered out.")) << screen();
+
+  // Without a format the type is guessed from the first assigned peak and
+  // the data lines are read again: a peak of status -1 before it is
+  // filtered out once.
+  q::npeaks = 0;
+  q::npkl = 0;
+  lines_.clear();
+  read(std::string(kXpkHeader) + "2 {?} 4.3 0 0 {4.H} 8.0 0 0 {4.N} 118.0 0 0 50.0 40.0 -1 {} 0\n" +
+           "0 {2.HA} 4.5 0 0 {3.H} 8.2 0 0 {3.N} 120.0 0 0 100.0 90.0 0 {} 0\n",
+       Options().with_mode(2).without_killed());
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(q::npeaks, 1);
+  EXPECT_EQ(q::npk(1), 0);
+  EXPECT_TRUE(printed("1 peaks filtered out.")) << screen();
+  EXPECT_FALSE(printed("2 peaks filtered out.")) << screen();
 }
 
 TEST_F(PeakListReader, NmrviewFormatFromLabelsAndComments) {
