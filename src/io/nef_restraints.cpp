@@ -9,7 +9,8 @@
 // stored twice, the lower limit as a restraint of its own right after the
 // upper one (same pairs, id, weight and peak). Every RDC frame
 // defines one alignment tensor numbered by the trailing digits of its
-// name. Its tensor residue (tensor_chain_code, tensor_sequence_code) is
+// name (a name without them, such as nef_rdc_restraint_list_NH, takes the
+// number after the largest of the tensors before it). Its tensor residue (tensor_chain_code, tensor_sequence_code) is
 // added to the sequence when the file's molecular system lacks it (see
 // nef_reader.cpp); one that is still not in the molecule gives a warning,
 // the tensor keeps no tensor atoms (0) and is fitted to the couplings, and
@@ -36,6 +37,7 @@
 // stored column j takes the values of the NEF dimension d with
 // iperm(d) = j (for orders that exchange at most two dimensions this is
 // NEF dimension iperm(j)).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -314,7 +316,14 @@ void rdc_item(Reader& r) {
     std::size_t p = v.size();
     while (p > 0 && v[p - 1] >= '0' && v[p - 1] <= '9') --p;
     int number = 0;
-    if (p == 0 || p == v.size() || !int_word(std::string_view(v).substr(p), number)) return bad_line(r);
+    if (p == 0 || (p < v.size() && !int_word(std::string_view(v).substr(p), number))) return bad_line(r);
+    // A name without a number: the number after those of the tensors
+    // before it, so that its couplings are kept.
+    if (p == v.size()) {
+      for (int t = 1; t <= q::nrten; ++t) number = std::max(number, q::irten(t));
+      if (number == 2147483647) return bad_line(r);
+      ++number;
+    }
     r.tensor = ++q::nrten;
     grow_tensors(r.tensor);
     q::irten(r.tensor) = number;

@@ -496,8 +496,11 @@ TEST_F(NefReader, RdcRestraintsAndTensors) {
   }
   EXPECT_TRUE(txteq(q::rnam(27), "TEN"));
   EXPECT_TRUE(txteq(q::rnum(27), "99"));
-  ASSERT_EQ(q::nrten, 1);
+  // The frame named without a number (gel) is a tensor of its own, numbered
+  // after the one before it.
+  ASSERT_EQ(q::nrten, 2);
   EXPECT_EQ(q::irten(1), 2);
+  EXPECT_EQ(q::irten(2), 3);
   EXPECT_DOUBLE_EQ(q::rdcmag(1), 13.5);
   EXPECT_DOUBLE_EQ(q::rdcrho(1), 0.25);
   EXPECT_EQ(q::irtena(1, 1), atom(27, "AX"));
