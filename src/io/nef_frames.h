@@ -71,6 +71,9 @@ struct Reader {
   // numbers) and not (x, y, alternatives).
   std::set<int> stereo_named, plain_named;
 
+  std::string file;      // the file's name, for messages
+  bool system_seen = false;     // a molecular-system frame was read
+  bool system_skipped = false;  // one was left out (take, skip)
   bool stop = false;  // the reading ends (bad line in error mode, tensor failure)
   bool report = true;  // the final report follows the end of the reading
 
@@ -173,6 +176,10 @@ std::string_view word(const Reader& r, int c);
 // Reports the current line as bad by mode (0: error and stop, 1: warning,
 // 2: nothing); once per line.
 void bad_line(Reader& r);
+// A row that names atoms while there is no molecule: without a molecular
+// system in the file the reading ends with an error (no sequence is
+// present), else the row is bad (the file's molecule could not be built).
+void no_molecule(Reader& r);
 // The same by the mode for damage to the file's structure.
 void damaged_line(Reader& r);
 // The same for an earlier line of the frame (number and text as held).

@@ -252,6 +252,16 @@ void bad_line(Reader& r) { report_bad(r, r.mode, r.line_no, nullptr); }
 
 void damaged_line(Reader& r) { report_bad(r, r.damage_mode, r.line_no, nullptr); }
 
+void no_molecule(Reader& r) {
+  if (r.system_seen) return bad_line(r);
+  if (r.system_skipped)
+    errmsg("No sequence present: the molecular system of NEF file " + strq(r.file) + " is left out (take, skip).");
+  else
+    errmsg("No sequence present: NEF file " + strq(r.file) + " has no molecular system.");
+  r.stop = true;
+  r.report = false;
+}
+
 bool int_word(std::string_view w, int& v) {
   if (w.empty() || w == ".") return false;
   const auto x = read_i(w);
@@ -615,7 +625,7 @@ void shift_row(Reader& r) {
     }
     r.columns_ok = true;
   }
-  if (q::na <= 0) return bad_line(r);
+  if (q::na <= 0) return no_molecule(r);
   if (r.shift_list == 0) {
     r.shift_list = ++r.nshift;
     make_slot(r, r.shift_list);
@@ -948,6 +958,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
             int linkers) {
   using namespace nef;
   Reader r;
+  r.file = std::string(file);
   // Not given: what cannot be used is left out with a warning, damage to
   // the file's structure is an error.
   r.mode = mode < 0 ? 1 : mode;
@@ -1106,10 +1117,16 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
           r.frame_cat = cat;
           if (tag == "sf_category" && !r.strict && r.item_value != cat && handled_frame(r.item_value))
             r.frame_cat = r.item_value;
+          if (r.frame_cat == "nef_molecular_system") r.system_seen = true;
         }
         if (tag == "sf_category") {
           skipping = excluded(r.frame_cat, take_t, skip_t);
           if (skipping) r.skipped.insert(r.frame_name);
+          // A molecular system left out builds no molecule.
+          if (skipping && r.frame_cat == "nef_molecular_system") {
+            r.system_seen = false;
+            r.system_skipped = true;
+          }
           if (cat != r.frame_cat && !r.strict) unknown_tag(r, e.name);
           if (r.item_value != r.frame_cat || (cat != r.frame_cat && r.strict)) bad_line(r);
           break;

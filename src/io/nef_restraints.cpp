@@ -155,7 +155,7 @@ void distance_row(Reader& r) {
     if (!lookup(r, names, 9) || (r.col[9] == 0 && r.col[10] == 0)) return bad_line(r);
     r.columns_ok = true;
   }
-  if (q::na <= 0) return bad_line(r);
+  if (q::na <= 0) return no_molecule(r);
   if (r.dist_list == 0) {
     r.dist_list = ++r.distance_lists;
     q::ndcl = r.distance_lists;
@@ -248,7 +248,7 @@ void dihedral_row(Reader& r) {
     r.columns_ok = true;
     r.dihedral_nd = -1;  // the angles are looked up afresh for each loop
   }
-  if (q::na <= 0) return bad_line(r);
+  if (q::na <= 0) return no_molecule(r);
   int id = 0;
   if (!row_id(r, id)) return bad_line(r);
   if (r.run_dropped) return;
@@ -366,7 +366,8 @@ void rdc_row(Reader& r) {
     if (!lookup(r, names, names.size())) return bad_line(r);
     r.columns_ok = true;
   }
-  if (q::na <= 0 || r.tensor == 0) return bad_line(r);
+  if (q::na <= 0) return no_molecule(r);
+  if (r.tensor == 0) return bad_line(r);
   int id = 0;
   if (!row_id(r, id)) return bad_line(r);
   if (r.run_dropped) return;
@@ -736,6 +737,7 @@ int nef_dimension(int l, int j) {
 }
 
 void peak_row(Reader& r) {
+  if (q::na <= 0) return no_molecule(r);
   const int l = r.peak_list;
   if (l == 0 || q::ndim(l) < 1) return bad_line(r);
   const int n = q::ndim(l);

@@ -15,6 +15,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "io/sequence_reader.h"
 #include "molecule/lookup.h"
 #include "data/spectradata.h"
 #include "restraints/rdc_scale.h"
@@ -726,6 +727,40 @@ TEST_F(NefReader, EveryDimensionKeepsItsPositions) {
   read(header() + system_frame() + shifts + spectrum("p", "NOESY", 3, "    1 H1\n", ""), 0);
   EXPECT_TRUE(haverr());
   EXPECT_EQ(count("*** ERROR: Frame \"nef_nmr_spectrum_p\" has 3 dimensions"), 1) << screen();
+}
+
+// Rows that name atoms with no molecule in memory and none in the file (or
+// its molecular system left out) end the reading: no sequence is present.
+TEST_F(NefReader, RowsWithoutMolecule) {
+  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
+                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                    "value_uncertainty"},
+                                   "    A 1 ALA HA 4.1 .\n");
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    delseq();
+    ASSERT_EQ(q::na, 0);
+    lines_.clear();
+    tovrakdata::erflag = false;
+    read(header() + shifts, mode);
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(count("*** ERROR: No sequence present: NEF file \"t.nef\" has no molecular system."), 1) << screen();
+    EXPECT_EQ(count("Cannot read line"), 0) << screen();
+    EXPECT_EQ(count("NEF file \"t.nef\" read"), 0) << screen();
+  }
+  lines_.clear();
+  tovrakdata::erflag = false;
+  read(header() + system_frame() + shifts, 1, "nef_chemical_shift_list");
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(count("No sequence present: the molecular system of NEF file \"t.nef\" is left out (take, skip)."), 1)
+      << screen();
+  // With a molecule in memory the file's shift list is read.
+  tovrakdata::erflag = false;
+  read(header() + system_frame());
+  lines_.clear();
+  read(header() + shifts, 1);
+  EXPECT_FALSE(haverr()) << screen();
+  EXPECT_DOUBLE_EQ(q::shift(atom(1, "HA"), 1), 4.1);
 }
 
 // A peak list holds the shifts of the shift list its spectrum names, also
