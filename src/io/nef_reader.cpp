@@ -51,7 +51,9 @@
 // - A shift above 900 ppm in magnitude is an unassigned entry (negative
 //   entry number), as in the shift lists.
 // - A shift list that follows a spectrum keeps the peak lists read before;
-//   shift list s and peak list s share the per-list slot s. A list holds
+//   shift list s and peak list s share the per-list slot s while the file
+//   is read, and at its end each peak list takes the shifts of the list
+//   its spectrum names (the lists no peak list holds follow). A list holds
 //   the shifts of its own rows alone (a new slot starts as a copy of the
 //   one before it, whose shifts are cleared), so that it reads back whole.
 // - A reading that ends inside the molecular system, before the molecule

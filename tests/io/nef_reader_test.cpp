@@ -673,7 +673,8 @@ std::string spectrum(const std::string& name, const std::string& type, int ndim,
                   "  _nef_nmr_spectrum.chemical_shift_list nef_chemical_shift_list_" + shifts + "\n" +
                   "  _nef_nmr_spectrum.experiment_type " + type + "\n" +
                   "  loop_\n    _nef_spectrum_dimension.dimension_id\n    _nef_spectrum_dimension.axis_code\n" +
-                  dimensions + "  stop_\n  loop_\n    _nef_peak.index_id\n    _nef_peak.peak_id\n    _nef_peak.volume\n";
+                  dimensions + "  stop_\n  loop_\n    _nef_peak.index_id\n    _nef_peak.peak_id\n" +
+                  "    _nef_peak.volume\n";
   for (int d = 1; d <= ndim; ++d) t += "    _nef_peak.position_" + std::to_string(d) + "\n";
   return t + peaks + "  stop_\nsave_\n";
 }
