@@ -71,6 +71,9 @@ struct Reader {
   // numbers) and not (x, y, alternatives).
   std::set<int> stereo_named, plain_named;
 
+  std::string file;      // the file's name, for messages
+  bool system_seen = false;     // a molecular-system frame was read
+  bool system_skipped = false;  // one was left out (take, skip)
   bool stop = false;  // the reading ends (bad line in error mode, tensor failure)
   bool report = true;  // the final report follows the end of the reading
 
@@ -152,6 +155,17 @@ struct Reader {
   // kept with the list (quarndata::nefspc) when the frame ends.
   std::array<quarndata::NefDimension, 8> spec_dims;
   std::vector<quarndata::NefTransferRow> spec_transfers;
+  // The library type's dimension that the dimension row of each NEF
+  // dimension named (0: no row, or one that could not be used), and the
+  // line of the frame's experiment_type (or quarn_spectrum_type) that gave
+  // a library type.
+  std::array<int, 8> dim_named{};
+  int library_type_line_no = 0;
+  std::string library_type_line;
+  // Shift list (1..nshift) that each peak list's spectrum names by its
+  // chemical_shift_list (0: none, or one left out by take or skip), by
+  // peak list from 1.
+  std::vector<int> peak_shift_list;
 };
 
 // Column lookup in the current loop's tags: the tag equal to name, else the
@@ -162,6 +176,10 @@ std::string_view word(const Reader& r, int c);
 // Reports the current line as bad by mode (0: error and stop, 1: warning,
 // 2: nothing); once per line.
 void bad_line(Reader& r);
+// A row that names atoms while there is no molecule: without a molecular
+// system in the file the reading ends with an error (no sequence is
+// present), else the row is bad (the file's molecule could not be built).
+void no_molecule(Reader& r);
 // The same by the mode for damage to the file's structure.
 void damaged_line(Reader& r);
 // The same for an earlier line of the frame (number and text as held).

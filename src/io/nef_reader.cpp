@@ -51,7 +51,9 @@
 // - A shift above 900 ppm in magnitude is an unassigned entry (negative
 //   entry number), as in the shift lists.
 // - A shift list that follows a spectrum keeps the peak lists read before;
-//   shift list s and peak list s share the per-list slot s. A list holds
+//   shift list s and peak list s share the per-list slot s while the file
+//   is read, and at its end each peak list takes the shifts of the list
+//   its spectrum names (the lists no peak list holds follow). A list holds
 //   the shifts of its own rows alone (a new slot starts as a copy of the
 //   one before it, whose shifts are cleared), so that it reads back whole.
 // - A reading that ends inside the molecular system, before the molecule
@@ -251,6 +253,16 @@ void bad_line_at(Reader& r, int line_no, const std::string& line) {
 void bad_line(Reader& r) { report_bad(r, r.mode, r.line_no, nullptr); }
 
 void damaged_line(Reader& r) { report_bad(r, r.damage_mode, r.line_no, nullptr); }
+
+void no_molecule(Reader& r) {
+  if (r.system_seen) return bad_line(r);
+  if (r.system_skipped)
+    errmsg("No sequence present: the molecular system of NEF file " + strq(r.file) + " is left out (take, skip).");
+  else
+    errmsg("No sequence present: NEF file " + strq(r.file) + " has no molecular system.");
+  r.stop = true;
+  r.report = false;
+}
 
 bool int_word(std::string_view w, int& v) {
   if (w.empty() || w == ".") return false;
@@ -615,7 +627,7 @@ void shift_row(Reader& r) {
     }
     r.columns_ok = true;
   }
-  if (q::na <= 0) return bad_line(r);
+  if (q::na <= 0) return no_molecule(r);
   if (r.shift_list == 0) {
     r.shift_list = ++r.nshift;
     make_slot(r, r.shift_list);
@@ -757,6 +769,9 @@ void open_frame(Reader& r, std::string_view name) {
   r.type_named = false;
   r.spec_dims = {};
   r.spec_transfers.clear();
+  r.dim_named = {};
+  r.library_type_line_no = 0;
+  r.library_type_line.clear();
 }
 
 void report(const Reader& r, std::string_view file) {
@@ -824,6 +839,77 @@ void report(const Reader& r, std::string_view file) {
   if (q::npeaks > 0) putlin(3, "  Peaks total           : " + intp(total));
 }
 
+// True when per-list slots a and b hold the same shifts (name, entry
+// numbers, values and deviations).
+bool same_slot(int a, int b) {
+  if (!txteq(q::cslnam(a), q::cslnam(b))) return false;
+  for (int k = 1; k <= q::na; ++k) {
+    if (q::iprot(k, a) != q::iprot(k, b) || q::shift(k, a) != q::shift(k, b) || q::dshift(k, a) != q::dshift(k, b))
+      return false;
+  }
+  return true;
+}
+
+// Each peak list takes the shifts of the shift list that its spectrum
+// names: peak list l and shift list l share slot l while the file is read,
+// so a spectrum naming another list (or one that came after a later shift
+// list) held the wrong shifts. The slots of the peak lists get the lists
+// named, and the shift lists that no peak list then holds follow them in
+// the order of the file. Nothing moves when every list already holds the
+// shifts it names.
+void attach_shift_lists(Reader& r) {
+  const int npkl = q::npkl;
+  const auto named = [&r](int l) {
+    return static_cast<std::size_t>(l) < r.peak_shift_list.size() ? r.peak_shift_list[static_cast<std::size_t>(l)]
+                                                                   : 0;
+  };
+  bool moves = false;
+  for (int l = 1; l <= npkl && !moves; ++l) moves = named(l) >= 1 && !same_slot(l, named(l));
+  if (!moves) return;
+  struct List {
+    std::string name;
+    std::vector<int> number;
+    std::vector<double> value, deviation;
+  };
+  std::vector<List> lists(static_cast<std::size_t>(r.nshift) + 1);
+  for (int s = 1; s <= r.nshift; ++s) {
+    List& list = lists[static_cast<std::size_t>(s)];
+    list.name = q::cslnam(s).str();
+    for (int a = 1; a <= q::na; ++a) {
+      list.number.push_back(q::iprot(a, s));
+      list.value.push_back(q::shift(a, s));
+      list.deviation.push_back(q::dshift(a, s));
+    }
+  }
+  // The list each peak list's slot holds (0: a copy of another slot, kept).
+  std::vector<int> holds(static_cast<std::size_t>(npkl) + 1, 0);
+  std::vector<bool> held(static_cast<std::size_t>(r.nshift) + 1, false);
+  for (int l = 1; l <= npkl; ++l) {
+    int s = named(l);
+    if (s < 1 && l <= r.nshift) s = l;
+    holds[static_cast<std::size_t>(l)] = s;
+    if (s >= 1) held[static_cast<std::size_t>(s)] = true;
+  }
+  std::vector<int> rest;
+  for (int s = 1; s <= r.nshift; ++s) {
+    if (!held[static_cast<std::size_t>(s)]) rest.push_back(s);
+  }
+  const auto put = [&lists](int slot, int s) {
+    const List& list = lists[static_cast<std::size_t>(s)];
+    q::cslnam(slot) = list.name;
+    for (int a = 1; a <= q::na; ++a) {
+      q::iprot(a, slot) = list.number[static_cast<std::size_t>(a - 1)];
+      q::shift(a, slot) = list.value[static_cast<std::size_t>(a - 1)];
+      q::dshift(a, slot) = list.deviation[static_cast<std::size_t>(a - 1)];
+    }
+  };
+  for (int k = r.nslots + 1; k <= npkl + static_cast<int>(rest.size()); ++k) make_slot(r, k);
+  for (int l = 1; l <= npkl; ++l) {
+    if (holds[static_cast<std::size_t>(l)] >= 1) put(l, holds[static_cast<std::size_t>(l)]);
+  }
+  for (std::size_t i = 0; i < rest.size(); ++i) put(npkl + 1 + static_cast<int>(i), rest[i]);
+}
+
 }  // namespace
 
 }  // namespace nef
@@ -874,6 +960,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
             int linkers) {
   using namespace nef;
   Reader r;
+  r.file = std::string(file);
   // Not given: what cannot be used is left out with a warning, damage to
   // the file's structure is an error.
   r.mode = mode < 0 ? 1 : mode;
@@ -1032,10 +1119,16 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
           r.frame_cat = cat;
           if (tag == "sf_category" && !r.strict && r.item_value != cat && handled_frame(r.item_value))
             r.frame_cat = r.item_value;
+          if (r.frame_cat == "nef_molecular_system") r.system_seen = true;
         }
         if (tag == "sf_category") {
           skipping = excluded(r.frame_cat, take_t, skip_t);
           if (skipping) r.skipped.insert(r.frame_name);
+          // A molecular system left out builds no molecule.
+          if (skipping && r.frame_cat == "nef_molecular_system") {
+            r.system_seen = false;
+            r.system_skipped = true;
+          }
           if (cat != r.frame_cat && !r.strict) unknown_tag(r, e.name);
           if (r.item_value != r.frame_cat || (cat != r.frame_cat && r.strict)) bad_line(r);
           break;
@@ -1092,6 +1185,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   }
   if (!r.stop) finish_names(r);
   if (r.report) report(r, file);
+  if (!r.stop) attach_shift_lists(r);
 }
 
 void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& /*kind*/,

@@ -9,7 +9,8 @@
 // stored twice, the lower limit as a restraint of its own right after the
 // upper one (same pairs, id, weight and peak). Every RDC frame
 // defines one alignment tensor numbered by the trailing digits of its
-// name. Its tensor residue (tensor_chain_code, tensor_sequence_code) is
+// name (a name without them, such as nef_rdc_restraint_list_NH, takes the
+// number after the largest of the tensors before it). Its tensor residue (tensor_chain_code, tensor_sequence_code) is
 // added to the sequence when the file's molecular system lacks it (see
 // nef_reader.cpp); one that is still not in the molecule gives a warning,
 // the tensor keeps no tensor atoms (0) and is fitted to the couplings, and
@@ -36,6 +37,7 @@
 // stored column j takes the values of the NEF dimension d with
 // iperm(d) = j (for orders that exchange at most two dimensions this is
 // NEF dimension iperm(j)).
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -153,7 +155,7 @@ void distance_row(Reader& r) {
     if (!lookup(r, names, 9) || (r.col[9] == 0 && r.col[10] == 0)) return bad_line(r);
     r.columns_ok = true;
   }
-  if (q::na <= 0) return bad_line(r);
+  if (q::na <= 0) return no_molecule(r);
   if (r.dist_list == 0) {
     r.dist_list = ++r.distance_lists;
     q::ndcl = r.distance_lists;
@@ -246,7 +248,7 @@ void dihedral_row(Reader& r) {
     r.columns_ok = true;
     r.dihedral_nd = -1;  // the angles are looked up afresh for each loop
   }
-  if (q::na <= 0) return bad_line(r);
+  if (q::na <= 0) return no_molecule(r);
   int id = 0;
   if (!row_id(r, id)) return bad_line(r);
   if (r.run_dropped) return;
@@ -314,7 +316,14 @@ void rdc_item(Reader& r) {
     std::size_t p = v.size();
     while (p > 0 && v[p - 1] >= '0' && v[p - 1] <= '9') --p;
     int number = 0;
-    if (p == 0 || p == v.size() || !int_word(std::string_view(v).substr(p), number)) return bad_line(r);
+    if (p == 0 || (p < v.size() && !int_word(std::string_view(v).substr(p), number))) return bad_line(r);
+    // A name without a number: the number after those of the tensors
+    // before it, so that its couplings are kept.
+    if (p == v.size()) {
+      for (int t = 1; t <= q::nrten; ++t) number = std::max(number, q::irten(t));
+      if (number == 2147483647) return bad_line(r);
+      ++number;
+    }
     r.tensor = ++q::nrten;
     grow_tensors(r.tensor);
     q::irten(r.tensor) = number;
@@ -357,7 +366,8 @@ void rdc_row(Reader& r) {
     if (!lookup(r, names, names.size())) return bad_line(r);
     r.columns_ok = true;
   }
-  if (q::na <= 0 || r.tensor == 0) return bad_line(r);
+  if (q::na <= 0) return no_molecule(r);
+  if (r.tensor == 0) return bad_line(r);
   int id = 0;
   if (!row_id(r, id)) return bad_line(r);
   if (r.run_dropped) return;
@@ -406,6 +416,8 @@ void spectrum_item(Reader& r) {
     make_slot(r, l);
     q::npkl = l;
     r.peak_list = l;
+    r.peak_shift_list.resize(static_cast<std::size_t>(l) + 1, 0);
+    r.peak_shift_list[static_cast<std::size_t>(l)] = 0;
     q::pklnam(l) = v.size() > 17 ? v.substr(17) : std::string();
     q::ndim(l) = 0;
     q::ipspec(l) = 0;
@@ -441,14 +453,21 @@ void spectrum_item(Reader& r) {
     if (t == 0) return bad_line(r);
     q::ipspec(l) = t;
     r.type_line_no = 0;
+    r.library_type_line_no = r.line_no;
+    r.library_type_line = held(r);
   } else if (tag == "chemical_shift_list") {
     constexpr std::string_view prefix = "nef_chemical_shift_list_";
-    bool known = false;
+    int known = 0;
     if (v.substr(0, prefix.size()) == prefix) {
-      for (int s = 1; s <= r.nshift && !known; ++s) known = txteq(q::cslnam(s), v.substr(prefix.size()));
+      for (int s = 1; s <= r.nshift && known == 0; ++s) {
+        if (txteq(q::cslnam(s), v.substr(prefix.size()))) known = s;
+      }
     }
+    // The list takes the shifts of the list named when the file ends
+    // (attach_shift_lists).
+    if (known != 0) r.peak_shift_list[static_cast<std::size_t>(l)] = known;
     // A shift list left out by take or skip: the peaks are read without it.
-    if (known || r.skipped.count(v) > 0) return;
+    if (known != 0 || r.skipped.count(v) > 0) return;
     if (r.mode < 2) {
       const std::string text = "Frame " + strq(r.frame_name) + " names the chemical shift list " + strq(v) +
                                ", which is not in the file before it.";
@@ -467,6 +486,8 @@ void spectrum_item(Reader& r) {
       return;
     }
     q::ipspec(l) = t;
+    r.library_type_line_no = r.line_no;
+    r.library_type_line = held(r);
   }
 }
 
@@ -482,6 +503,25 @@ int axis_element(std::string_view axis) {
   return 0;
 }
 
+// A library type of another number of dimensions than the frame's
+// num_dimensions: the line that gave the type is bad and the list has no
+// type (its peaks are read in the frame's order), instead of positions of
+// two NEF dimensions going to one dimension of the type.
+void check_type_dimensions(Reader& r, int l) {
+  const int t = q::ipspec(l);
+  if (t < 1 || q::ndim(l) < 1 || spectradata::spec(t).ndim == q::ndim(l)) return;
+  q::ipspec(l) = 0;
+  if (r.mode < 2) {
+    const std::string text = "Frame " + strq(r.frame_name) + " has " + plural(q::ndim(l), "dimension") +
+                             ", its spectrum type " + strq(trimr(spectradata::spec(t).name.str())) + " " +
+                             intp(spectradata::spec(t).ndim) + ".";
+    if (r.mode == 0) errmsg(text);
+    else wrnmsg(text);
+  }
+  if (r.library_type_line_no > 0) bad_line_at(r, r.library_type_line_no, r.library_type_line);
+  else bad_line(r);
+}
+
 void dimension_row(Reader& r) {
   if (!r.columns_ok) {
     if (!lookup(r, {"dimension_id", "axis_code", "axis_unit", "spectrometer_frequency", "spectral_width",
@@ -492,6 +532,8 @@ void dimension_row(Reader& r) {
   }
   const int l = r.peak_list;
   if (l == 0) return bad_line(r);
+  check_type_dimensions(r, l);
+  if (r.stop) return;
   const std::string_view axis = word(r, r.col[1]);
   int d = 0;
   // What the row says, kept for writing the list again.
@@ -539,6 +581,14 @@ void dimension_row(Reader& r) {
     return;
   }
   if (dim == 0) return bad_line(r);
+  // One row for each NEF dimension, one NEF dimension for each dimension of
+  // the type: a row that repeats either would put the positions of two
+  // NEF dimensions into one dimension of the list.
+  for (int e = 1; e <= 8; ++e) {
+    const int named = r.dim_named[static_cast<std::size_t>(e - 1)];
+    if (named == dim || (e == d && named != 0)) return bad_line(r);
+  }
+  r.dim_named[static_cast<std::size_t>(d - 1)] = dim;
   q::iperm(d, l) = dim;
   q::ipel(dim, l) = spectrum_dimension_element(q::ipspec(l), dim);
 }
@@ -591,21 +641,24 @@ bool set_derived_type(int l, int t, const NefDerivedType& type) {
 // a NOESY when the transfers give them for this type, else each NEF
 // dimension the type's first unused dimension of its element. A dimension
 // left over makes the first dimension row bad.
-void match_isotopes(Reader& r, int l) {
+// True when the dimensions were matched one by one (the NEF dimensions
+// without a usable row are still to be given theirs), false when the
+// transfers gave them all.
+bool match_isotopes(Reader& r, int l) {
   const int t = q::ipspec(l);
   std::vector<std::string> axes = r.axes;
   axes.resize(static_cast<std::size_t>(std::max(q::ndim(l), 0)));
   const std::optional<NefDerivedType> type = derive_nef_type(axes, r.transfers);
   if (type && spectrum_index(type->name) == t) {
     q::ipspec(l) = 0;
-    if (set_derived_type(l, t, *type)) return;
+    if (set_derived_type(l, t, *type)) return false;
     q::ipspec(l) = t;
   }
   // Dimensions given by the type's names keep theirs.
   std::array<bool, 8> used{};
-  for (int d = 1; d <= q::ndim(l); ++d) {
-    if (axis_element(axes[static_cast<std::size_t>(d - 1)]) == 0 && q::iperm(d, l) >= 1 && q::iperm(d, l) <= 8)
-      used[static_cast<std::size_t>(q::iperm(d, l) - 1)] = true;
+  for (int d = 1; d <= std::min(q::ndim(l), 8); ++d) {
+    const int named = r.dim_named[static_cast<std::size_t>(d - 1)];
+    if (named >= 1 && named <= 8) used[static_cast<std::size_t>(named - 1)] = true;
   }
   for (int d = 1; d <= q::ndim(l); ++d) {
     const int el = axis_element(axes[static_cast<std::size_t>(d - 1)]);
@@ -614,10 +667,37 @@ void match_isotopes(Reader& r, int l) {
     for (int i = 1; i <= std::min(q::ndim(l), spectradata::spec(t).ndim) && dim == 0; ++i) {
       if (!used[static_cast<std::size_t>(i - 1)] && spectrum_dimension_element(t, i) == el) dim = i;
     }
-    if (dim == 0) return bad_line_at(r, r.type_line_no, r.type_line);
+    if (dim == 0) {
+      bad_line_at(r, r.type_line_no, r.type_line);
+      return true;
+    }
     used[static_cast<std::size_t>(dim - 1)] = true;
+    r.dim_named[static_cast<std::size_t>(d - 1)] = dim;
     q::iperm(d, l) = dim;
     q::ipel(dim, l) = el;
+  }
+  return true;
+}
+
+// Gives the NEF dimensions that no usable dimension row named the
+// dimensions of the library type left over, in order, so that each
+// dimension of the list holds the positions of one NEF dimension.
+void complete_dimensions(const Reader& r, int l) {
+  const int t = q::ipspec(l);
+  const int n = q::ndim(l);
+  if (t < 1 || n < 1 || n > 8 || spectradata::spec(t).ndim != n) return;
+  std::array<bool, 8> used{};
+  for (int d = 1; d <= n; ++d) {
+    const int named = r.dim_named[static_cast<std::size_t>(d - 1)];
+    if (named >= 1 && named <= n) used[static_cast<std::size_t>(named - 1)] = true;
+  }
+  int next = 1;
+  for (int d = 1; d <= n; ++d) {
+    if (r.dim_named[static_cast<std::size_t>(d - 1)] >= 1) continue;
+    while (used[static_cast<std::size_t>(next - 1)]) ++next;
+    used[static_cast<std::size_t>(next - 1)] = true;
+    q::iperm(d, l) = next;
+    q::ipel(next, l) = spectrum_dimension_element(t, next);
   }
 }
 
@@ -629,8 +709,14 @@ void resolve_type(Reader& r) {
   if (r.type_resolved) return;
   r.type_resolved = true;
   const int l = r.peak_list;
-  if (l != 0 && q::ipspec(l) >= 1 && r.isotope_axes) return match_isotopes(r, l);
-  if (l == 0 || q::ipspec(l) >= 1 || r.type_line_no == 0) return;
+  if (l == 0) return;
+  check_type_dimensions(r, l);
+  if (r.stop) return;
+  if (q::ipspec(l) >= 1) {
+    if (!r.isotope_axes || match_isotopes(r, l)) complete_dimensions(r, l);
+    return;
+  }
+  if (r.type_line_no == 0) return;
   std::vector<std::string> axes = r.axes;
   axes.resize(static_cast<std::size_t>(std::max(q::ndim(l), 0)));
   const std::optional<NefDerivedType> type = derive_nef_type(axes, r.transfers);
@@ -651,6 +737,7 @@ int nef_dimension(int l, int j) {
 }
 
 void peak_row(Reader& r) {
+  if (q::na <= 0) return no_molecule(r);
   const int l = r.peak_list;
   if (l == 0 || q::ndim(l) < 1) return bad_line(r);
   const int n = q::ndim(l);

@@ -20,7 +20,9 @@
 //
 // Deliberate deviations from the plain line-by-line rules:
 //   - a line whose first word holds a "." (atom name and residue) is a
-//     further assignment line, like one whose second word has none;
+//     further assignment line, like one whose second word has none unless
+//     it has the words of a peak line with a number and positions that
+//     read as numbers (a first position written 120);
 //   - a comment line that filters a peak drops every entry of the peak,
 //     not only its last assignment;
 //   - an assignment word with a residue group ("HA_2") leaves its column
@@ -400,8 +402,20 @@ Outcome Reader::xeasy_line(const std::string& line) {
   ssplit(line, w, nw, kXeasyWords);
   const int s = open_slot();
   // A peak number never holds a ".": a line of atom names is a further
-  // assignment line as well.
-  const bool further = nw < 2 || w(2).str().find('.') == std::string::npos || w(1).str().find('.') != std::string::npos;
+  // assignment line as well. A line with the words of a peak line whose
+  // number and positions read as numbers is a peak line, also when its
+  // first position is written without a "." (120): read as a further
+  // assignment line, it gave the peak before an assignment of the shift
+  // numbers its number and positions happen to be, and was lost.
+  const auto peak_words = [&] {
+    if (nw < 2 * ndim_ + 7 || !word_int(w(1))) return false;
+    for (int k = 2; k <= ndim_ + 1; ++k) {
+      if (!word_real(w(k))) return false;
+    }
+    return true;
+  };
+  const bool further = nw < 2 || w(1).str().find('.') != std::string::npos ||
+                       (w(2).str().find('.') == std::string::npos && !peak_words());
   int first_assignment = 1;
   int first_tag = ndim_ + 1;
   std::array<double, kMaxDims> pos{};
@@ -547,6 +561,8 @@ void Reader::rewind_to_data() {
   for (int i = 0; i < nheader_ && std::getline(in_, skip); ++i) {
   }
   line_no_ = nheader_;
+  // The data lines are read again: what they filtered or missed counts once.
+  filtered_ = 0;
   notfound_ = 0;
   last_gave_entry_ = false;
   peak_alive_ = false;

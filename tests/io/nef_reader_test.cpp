@@ -15,6 +15,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "io/sequence_reader.h"
 #include "molecule/lookup.h"
 #include "data/spectradata.h"
 #include "restraints/rdc_scale.h"
@@ -496,8 +497,11 @@ TEST_F(NefReader, RdcRestraintsAndTensors) {
   }
   EXPECT_TRUE(txteq(q::rnam(27), "TEN"));
   EXPECT_TRUE(txteq(q::rnum(27), "99"));
-  ASSERT_EQ(q::nrten, 1);
+  // The frame named without a number (gel) is a tensor of its own, numbered
+  // after the one before it.
+  ASSERT_EQ(q::nrten, 2);
   EXPECT_EQ(q::irten(1), 2);
+  EXPECT_EQ(q::irten(2), 3);
   EXPECT_DOUBLE_EQ(q::rdcmag(1), 13.5);
   EXPECT_DOUBLE_EQ(q::rdcrho(1), 0.25);
   EXPECT_EQ(q::irtena(1, 1), atom(27, "AX"));
@@ -657,6 +661,151 @@ TEST_F(NefReader, SpectraAndPeaks) {
   EXPECT_TRUE(haverr());
   EXPECT_EQ(count("*** ERROR: Cannot read line 43 in frame"), 1) << screen();
   EXPECT_EQ(q::npeaks, 0);
+}
+
+// A spectrum frame named name of the type and num_dimensions, with the
+// given dimension rows and peak rows (positions only).
+std::string spectrum(const std::string& name, const std::string& type, int ndim, const std::string& dimensions,
+                     const std::string& peaks, const std::string& shifts = "s") {
+  std::string t = "save_nef_nmr_spectrum_" + name + "\n  _nef_nmr_spectrum.sf_category nef_nmr_spectrum\n" +
+                  "  _nef_nmr_spectrum.sf_framecode nef_nmr_spectrum_" + name + "\n" +
+                  "  _nef_nmr_spectrum.num_dimensions " + std::to_string(ndim) + "\n" +
+                  "  _nef_nmr_spectrum.chemical_shift_list nef_chemical_shift_list_" + shifts + "\n" +
+                  "  _nef_nmr_spectrum.experiment_type " + type + "\n" +
+                  "  loop_\n    _nef_spectrum_dimension.dimension_id\n    _nef_spectrum_dimension.axis_code\n" +
+                  dimensions + "  stop_\n  loop_\n    _nef_peak.index_id\n    _nef_peak.peak_id\n" +
+                  "    _nef_peak.volume\n";
+  for (int d = 1; d <= ndim; ++d) t += "    _nef_peak.position_" + std::to_string(d) + "\n";
+  return t + peaks + "  stop_\nsave_\n";
+}
+
+// Each dimension of a list holds the positions of one NEF dimension: a
+// dimension row that names a type dimension a second time is left out, a
+// NEF dimension without a usable row takes the type's dimension left over,
+// and a type of another number of dimensions gives a list without type.
+TEST_F(NefReader, EveryDimensionKeepsItsPositions) {
+  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
+                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                    "value_uncertainty"},
+                                   "    A 1 ALA HA 4.1 .\n");
+  struct Case {
+    const char* what;
+    std::string type;
+    int ndim;
+    std::string dimensions;
+    std::string peak;
+    int warnings;          // "Cannot read line"
+    bool typed;            // the list keeps a spectrum type
+    std::vector<int> perm;  // iperm of NEF dimensions 1..ndim
+    std::vector<double> ppm;  // stored positions, dimension 1..ndim
+  };
+  const Case cases[] = {
+      {"named twice", "NOESY", 2, "    1 H2\n    2 H2\n", "    1 1 1.0 4.1 8.3\n", 1, true, {2, 1}, {8.3, 4.1}},
+      {"id twice", "NOESY", 2, "    1 H1\n    1 H2\n", "    1 1 1.0 4.1 8.3\n", 1, true, {1, 2}, {4.1, 8.3}},
+      {"no row", "N15NOESY", 3, "    1 N2\n    2 H1\n", "    1 1 1.0 120.0 4.1 8.3\n", 0, true, {3, 1, 2},
+       {4.1, 8.3, 120.0}},
+      {"cyclic", "N15NOESY", 3, "    1 H2\n    2 N2\n    3 H1\n", "    1 1 1.0 8.3 120.0 4.1\n", 0, true,
+       {2, 3, 1}, {4.1, 8.3, 120.0}},
+      {"type of two", "NOESY", 3, "    1 H1\n    2 H2\n    3 H1\n", "    1 1 1.0 4.1 8.3 120.0\n", 1, false,
+       {1, 2, 3}, {4.1, 8.3, 120.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    read(header() + system_frame() + shifts + spectrum("p", c.type, c.ndim, c.dimensions, c.peak), 1);
+    ASSERT_FALSE(haverr()) << screen();
+    EXPECT_EQ(count("Cannot read line"), c.warnings) << screen();
+    ASSERT_EQ(q::npkl, 1);
+    ASSERT_EQ(q::npeaks, 1) << screen();
+    EXPECT_EQ(q::ipspec(1) >= 1, c.typed);
+    for (int d = 1; d <= c.ndim; ++d) {
+      EXPECT_EQ(q::iperm(d, 1), c.perm[static_cast<std::size_t>(d - 1)]) << d;
+      EXPECT_DOUBLE_EQ(q::ppm(d, 1), c.ppm[static_cast<std::size_t>(d - 1)]) << d;
+    }
+  }
+  EXPECT_EQ(count("Frame \"nef_nmr_spectrum_p\" has 3 dimensions, its spectrum type \"NOESY\" 2."), 1)
+      << screen();
+  // In error mode the type that does not fit ends the reading.
+  read(header() + system_frame() + shifts + spectrum("p", "NOESY", 3, "    1 H1\n", ""), 0);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(count("*** ERROR: Frame \"nef_nmr_spectrum_p\" has 3 dimensions"), 1) << screen();
+}
+
+// Rows that name atoms with no molecule in memory and none in the file (or
+// its molecular system left out) end the reading: no sequence is present.
+TEST_F(NefReader, RowsWithoutMolecule) {
+  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
+                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                    "value_uncertainty"},
+                                   "    A 1 ALA HA 4.1 .\n");
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    delseq();
+    ASSERT_EQ(q::na, 0);
+    lines_.clear();
+    tovrakdata::erflag = false;
+    read(header() + shifts, mode);
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(count("*** ERROR: No sequence present: NEF file \"t.nef\" has no molecular system."), 1) << screen();
+    EXPECT_EQ(count("Cannot read line"), 0) << screen();
+    EXPECT_EQ(count("NEF file \"t.nef\" read"), 0) << screen();
+  }
+  lines_.clear();
+  tovrakdata::erflag = false;
+  read(header() + system_frame() + shifts, 1, "nef_chemical_shift_list");
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(count("No sequence present: the molecular system of NEF file \"t.nef\" is left out (take, skip)."), 1)
+      << screen();
+  // With a molecule in memory the file's shift list is read.
+  tovrakdata::erflag = false;
+  read(header() + system_frame());
+  lines_.clear();
+  read(header() + shifts, 1);
+  EXPECT_FALSE(haverr()) << screen();
+  EXPECT_DOUBLE_EQ(q::shift(atom(1, "HA"), 1), 4.1);
+}
+
+// A peak list holds the shifts of the shift list its spectrum names, also
+// when that is not the list of the same number; the lists no peak list
+// holds stay after the peak lists.
+TEST_F(NefReader, PeakListsHoldTheShiftListTheyName) {
+  const std::vector<std::string> tags{"chain_code", "sequence_code", "residue_name", "atom_name", "value",
+                                      "value_uncertainty"};
+  const auto list = [&tags](const std::string& name, const std::string& value) {
+    return frame("nef_chemical_shift_list", name, "", "nef_chemical_shift", tags, "    A 1 ALA HA " + value + " .\n");
+  };
+  const std::string dims = "    1 H1\n    2 H2\n";
+  const std::string peak = "    1 1 1.0 4.1 8.3\n";
+  struct Case {
+    const char* what;
+    std::string frames;
+    std::vector<std::string> names;  // cslnam of the slots
+    std::vector<double> shifts;      // HA of residue 1 in the slots
+  };
+  const Case cases[] = {
+      {"crossed", list("x", "4.1") + list("y", "4.2") + spectrum("X", "NOESY", 2, dims, peak, "y") +
+                      spectrum("Y", "NOESY", 2, dims, peak, "x"),
+       {"y", "x"}, {4.2, 4.1}},
+      {"second only", list("x", "4.1") + list("y", "4.2") + spectrum("X", "NOESY", 2, dims, peak, "y"),
+       {"y", "x"}, {4.2, 4.1}},
+      {"list between", list("x", "4.1") + spectrum("X", "NOESY", 2, dims, peak, "x") + list("y", "4.2") +
+                           spectrum("Y", "NOESY", 2, dims, peak, "x") + spectrum("Z", "NOESY", 2, dims, peak, "y"),
+       {"x", "x", "y"}, {4.1, 4.1, 4.2}},
+      {"in order", list("x", "4.1") + list("y", "4.2") + spectrum("X", "NOESY", 2, dims, peak, "x") +
+                       spectrum("Y", "NOESY", 2, dims, peak, "y"),
+       {"x", "y"}, {4.1, 4.2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    read(header() + system_frame() + c.frames);
+    ASSERT_FALSE(haverr()) << screen();
+    const int ha = atom(1, "HA");
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      const int slot = static_cast<int>(i) + 1;
+      EXPECT_TRUE(txteq(q::cslnam(slot), c.names[i])) << slot << " " << q::cslnam(slot).str();
+      EXPECT_DOUBLE_EQ(q::shift(ha, slot), c.shifts[i]) << slot;
+      EXPECT_EQ(q::iprot(ha, slot), ha) << slot;
+    }
+  }
 }
 
 // Rows of every loop of the given tag category, counted without the

@@ -145,6 +145,30 @@ TEST_F(PeakListReader, XeasyPeakWithFurtherAssignments) {
   EXPECT_EQ(q::ipmap(1), 7);
   EXPECT_EQ(q::icolor(4), 3);
   EXPECT_EQ(q::intmod(4), "-");
+
+  // A peak line whose first position has no "." is a peak of its own, not
+  // a further assignment (of the shift numbers 3 and 120) of the peak
+  // before; a further assignment line of shift numbers stays one.
+  q::npeaks = 0;
+  q::npkl = 0;
+  lines_.clear();
+  read("# Number of dimensions 2\n"
+       "   1  4.512  8.231 1 U 1.0E+00 0.0E+00 e 0 HA.2 H.3\n"
+       "                                          0 0\n"
+       "   3  120  8.1 1 U 2.0E+00 0.0E+00 e 0 HA.4 H.4\n"
+       "   4  7  8 1 U 3.0E+00 0.0E+00 e 0 - -\n");
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::npeaks, 4);
+  const std::vector<int> peak_numbers = {1, 1, 3, 4};
+  const std::vector<double> h1 = {4.512, 4.512, 120.0, 7.0};
+  for (int e = 1; e <= 4; ++e) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(q::npk(e), peak_numbers[e - 1]);
+    EXPECT_DOUBLE_EQ(q::ppm(1, e), h1[e - 1]);
+  }
+  EXPECT_EQ(q::ipa(1, 2), 0);
+  EXPECT_EQ(q::ipa(1, 3), atom(4, "HA"));
+  EXPECT_DOUBLE_EQ(q::vol(3), 2.0);
 }
 
 TEST_F(PeakListReader, LineErrorsKeepTheStoreAsItWas) {
@@ -439,6 +463,21 @@ TEST_F(PeakListReader, NmrviewPossibilitiesAndFields) {
   EXPECT_DOUBLE_EQ(q::vol(1), 90.0);
   EXPECT_FALSE(q::nvpeak(1).volcol);
   EXPECT_TRUE(printed("1 peaks filtered out.")) << screen();
+
+  // Without a format the type is guessed from the first assigned peak and
+  // the data lines are read again: a peak of status -1 before it is
+  // filtered out once.
+  q::npeaks = 0;
+  q::npkl = 0;
+  lines_.clear();
+  read(std::string(kXpkHeader) + "2 {?} 4.3 0 0 {4.H} 8.0 0 0 {4.N} 118.0 0 0 50.0 40.0 -1 {} 0\n" +
+           "0 {2.HA} 4.5 0 0 {3.H} 8.2 0 0 {3.N} 120.0 0 0 100.0 90.0 0 {} 0\n",
+       Options().with_mode(2).without_killed());
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(q::npeaks, 1);
+  EXPECT_EQ(q::npk(1), 0);
+  EXPECT_TRUE(printed("1 peaks filtered out.")) << screen();
+  EXPECT_FALSE(printed("2 peaks filtered out.")) << screen();
 }
 
 TEST_F(PeakListReader, NmrviewFormatFromLabelsAndComments) {
