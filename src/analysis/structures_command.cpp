@@ -35,6 +35,34 @@ namespace q = quarndata;
 
 namespace {
 
+// A copy of the current structure (coordinates, angles, stereo
+// permutation, value and type) for the actions that load other structures
+// into its slot or recreate the store under it.
+struct CurrentStructureCopy {
+  Array2<double> coo;
+  Array<double> dval;
+  Array<int> ias;
+  double tf = q::tf;
+  int type = q::i0styp;
+
+  CurrentStructureCopy() : dval(-6, q::nd), ias(1, std::max<long>(q::na, 1)) {
+    coo.allocate(1, 3, 0, q::na);
+    for (long c = 0; c <= q::na; ++c)
+      for (int x = 1; x <= 3; ++x) coo(x, c) = q::coo(x, c);
+    for (long k = -6; k <= q::nd; ++k) dval(k) = q::dval(k);
+    for (long a = 1; a <= q::na; ++a) ias(a) = q::ias(a);
+  }
+
+  void put_back() const {
+    for (long c = 0; c <= q::na; ++c)
+      for (int x = 1; x <= 3; ++x) q::coo(x, c) = coo(x, c);
+    for (long k = -6; k <= q::nd; ++k) q::dval(k) = dval(k);
+    for (long a = 1; a <= q::na; ++a) q::ias(a) = ias(a);
+    q::tf = tf;
+    q::istyp(0) = q::i0styp = type;
+  }
+};
+
 using Params = Array<Str<1000>>;
 
 // The current structure into the bundle, before the first stored structure
@@ -142,24 +170,10 @@ void clear(bool all) {
     alostr(last, 0);
   } else {
     // Emptying the store recreates it; the current structure stays.
-    const long na = q::na, nd = q::nd;
-    Array2<double> coo;
-    coo.allocate(1, 3, 0, na);
-    Array<double> dval(-6, nd);
-    Array<int> ias(1, std::max(na, 1L));
-    for (long c = 0; c <= na; ++c)
-      for (int x = 1; x <= 3; ++x) coo(x, c) = q::coo(x, c);
-    for (long k = -6; k <= nd; ++k) dval(k) = q::dval(k);
-    for (long a = 1; a <= na; ++a) ias(a) = q::ias(a);
-    const double tf = q::tf;
-    const int type = q::i0styp;
+    const CurrentStructureCopy current;
     alostr(0, 0);
-    for (long c = 0; c <= na; ++c)
-      for (int x = 1; x <= 3; ++x) q::coo(x, c) = coo(x, c);
-    for (long k = -6; k <= nd; ++k) q::dval(k) = dval(k);
-    for (long a = 1; a <= na; ++a) q::ias(a) = ias(a);
-    q::target(0) = q::tf = tf;
-    q::istyp(0) = q::i0styp = type;
+    current.put_back();
+    q::target(0) = q::tf;
   }
   q::nsstr = 0;
   putlin(2, intp(deleted) + " structures deleted.");
@@ -319,25 +333,11 @@ void structures_copy(Params& params, int& nparam) {
 // table. The whole current structure is kept here instead; the exchange
 // of stswap cannot be used, as the swapping inside takes its save area.
 void statistics_keeping_current(int mode, int significant, double delete_percent) {
-  const long na = q::na, nd = q::nd;
-  Array2<double> coo;
-  coo.allocate(1, 3, 0, na);
-  Array<double> dval(-6, nd);
-  Array<int> ias(1, std::max(na, 1L));
-  for (long c = 0; c <= na; ++c)
-    for (int x = 1; x <= 3; ++x) coo(x, c) = q::coo(x, c);
-  for (long k = -6; k <= nd; ++k) dval(k) = q::dval(k);
-  for (long a = 1; a <= na; ++a) ias(a) = q::ias(a);
-  const double target = q::target(0), tf = q::tf;
-  const int type = q::i0styp;
+  const CurrentStructureCopy current;
+  const double target = q::target(0);
   viosta(mode, significant, delete_percent);
-  for (long c = 0; c <= na; ++c)
-    for (int x = 1; x <= 3; ++x) q::coo(x, c) = coo(x, c);
-  for (long k = -6; k <= nd; ++k) q::dval(k) = dval(k);
-  for (long a = 1; a <= na; ++a) q::ias(a) = ias(a);
+  current.put_back();
   q::target(0) = target;
-  q::tf = tf;
-  q::istyp(0) = q::i0styp = type;
   gencor(1);
 }
 

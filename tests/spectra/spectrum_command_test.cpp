@@ -146,19 +146,23 @@ class PickRange : public test::SpectraInMemory {
     int n = 5;
     spectrum(args, n);
   }
+  // A 2-D spectrum of 16 x 8 points, axes N and H of 0.5 ppm steps.
+  static void add_nh_spectrum(std::array<float, 2> lo, std::array<float, 2> hi) {
+    namespace su = spectrum_util;
+    const int s = test::add_spectrum(2, {16, 8, 1, 1});
+    const std::array<const char*, 2> labels = {"N", "H"};
+    for (int d = 1; d <= 2; ++d) {
+      const auto i = static_cast<std::size_t>(d - 1);
+      su::axis(s, d).label = labels[i];
+      su::axis(s, d).ppm_min = lo[i];
+      su::axis(s, d).ppm_max = hi[i];
+      su::axis(s, d).ppm_step = 0.5f;
+    }
+  }
 };
 
 TEST_F(PickRange, PickActionSetsTheRangeOfEachDimension) {
-  namespace su = spectrum_util;
-  const int s = test::add_spectrum(2, {16, 8, 1, 1});
-  const std::array<const char*, 2> labels = {"N", "H"};
-  const std::array<float, 2> lo = {100.0f, 6.0f}, hi = {130.0f, 10.0f};
-  for (int d = 1; d <= 2; ++d) {
-    su::axis(s, d).label = labels[static_cast<std::size_t>(d - 1)];
-    su::axis(s, d).ppm_min = lo[static_cast<std::size_t>(d - 1)];
-    su::axis(s, d).ppm_max = hi[static_cast<std::size_t>(d - 1)];
-    su::axis(s, d).ppm_step = 0.5f;
-  }
+  add_nh_spectrum({100.0f, 6.0f}, {130.0f, 10.0f});
   quarndata::ppm_range.deallocate();
   pick("110..120,");
   EXPECT_FALSE(haverr());
@@ -178,15 +182,7 @@ TEST_F(PickRange, PickActionSetsTheRangeOfEachDimension) {
 }
 
 TEST_F(PickRange, RangeFromHighToLowIsRefused) {
-  namespace su = spectrum_util;
-  const int s = test::add_spectrum(2, {16, 8, 1, 1});
-  const std::array<const char*, 2> labels = {"N", "H"};
-  for (int d = 1; d <= 2; ++d) {
-    su::axis(s, d).label = labels[static_cast<std::size_t>(d - 1)];
-    su::axis(s, d).ppm_min = 100.0f;
-    su::axis(s, d).ppm_max = 130.0f;
-    su::axis(s, d).ppm_step = 0.5f;
-  }
+  add_nh_spectrum({100.0f, 100.0f}, {130.0f, 130.0f});
   pick("120..110,");
   EXPECT_TRUE(haverr());
   EXPECT_TRUE(shown("Illegal range \"120..110\" in parameter 'pickrange': its lower limit lies above its upper limit."));
@@ -196,15 +192,7 @@ TEST_F(PickRange, RangeFromHighToLowIsRefused) {
 }
 
 TEST_F(PickRange, LimitsLessThanHalfAPointOutsideTheAxisAreTaken) {
-  namespace su = spectrum_util;
-  const int s = test::add_spectrum(2, {16, 8, 1, 1});
-  const std::array<const char*, 2> labels = {"N", "H"};
-  for (int d = 1; d <= 2; ++d) {
-    su::axis(s, d).label = labels[static_cast<std::size_t>(d - 1)];
-    su::axis(s, d).ppm_min = 100.0f;
-    su::axis(s, d).ppm_max = 108.0f;
-    su::axis(s, d).ppm_step = 0.5f;
-  }
+  add_nh_spectrum({100.0f, 100.0f}, {108.0f, 108.0f});
   struct Case {
     const char* range;
     bool refused;
