@@ -300,6 +300,17 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
       c.order(k) = p >= 1 && p <= 8 ? p : k;
     }
   }
+  // Without a format text every list is written in the columns of the
+  // chosen one: the positions of a list of more dimensions would be cut.
+  for (int l = 1; l <= q::npkl && blank && form != 1; ++l) {
+    if (marked[static_cast<std::size_t>(l)] && q::ndim(l) != c.n) {
+      errmsg("write " + std::string(form == 0 ? "peaks" : "sparky") + ": the selected peaks belong to peak lists " +
+             intp(c.list) + " and " + intp(l) + " of " + intp(c.n) + " and " + intp(q::ndim(l)) +
+             " dimensions; a peak list file holds one number of dimensions. Select the peaks of one list "
+             "(peaks select \"** list=" + intp(c.list) + "\") for each file.");
+      return;
+    }
+  }
   if (form == 1) {
     c.n = smallest;
     if (c.n < 2 || c.n > 4 || c.list < 1) {
