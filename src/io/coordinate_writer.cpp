@@ -476,6 +476,11 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
   }
   const bool own = form == form_own || form == form_own_bonds;
   const int nstr = all ? qd::nsstr : 1;
+  // A bundle of no model is a file that no reader takes.
+  if (nstr < 1) {
+    errmsg("No structures selected.");
+    return;
+  }
   if (own ? !own_holds(flags, natoms) : !pdb_holds(form, flags, bvalue, ter, multistates, states)) return;
   // The serials continue over the structures while they fit their columns.
   const bool restart = own && static_cast<long long>(natoms) * nstr > kLargestSerial;

@@ -107,6 +107,10 @@ std::string sequence(const Target& t) {
 
 std::string angles(const Target& t) {
   const bool all = option("all");
+  if (all && qd::nsstr < 1) {
+    errmsg("No structures selected.");
+    return "";
+  }
   wrtang(t.out, all, option("fixed"), option("selected"));
   return "Angle file " + strq(t.file) + " written" + (all ? ", " + plural(qd::nsstr, "conformer") : "") + ".";
 }
