@@ -180,18 +180,14 @@ void clear(bool all) {
 }
 
 // Re-evaluates the selected structures and orders them by target value.
-// The current structure comes back whole: the exchange returns its
-// coordinates, pose and angles, and its value, type and stereo permutation
-// are kept here, since every structure loaded on the way overwrites them
+// The current structure comes back whole: the exchange returns its pose,
+// and its coordinates, angles, value, type and stereo permutation are kept
+// here, since every structure loaded on the way overwrites them
 // (left so, tf named another structure, and a mean structure would become
 // flexible again and be rebuilt from older angles by minimize or md).
 void sort() {
   if (q::nsstr == 0) return;
-  const double tf = q::tf;
-  const int type = q::i0styp;
-  const long na = q::na;
-  std::vector<int> permutation(static_cast<std::size_t>(std::max(na, 0L)));
-  for (long a = 1; a <= na; ++a) permutation[static_cast<std::size_t>(a - 1)] = q::ias(a);
+  const CurrentStructureCopy current;
   swapup();
   inifcn(2);
   stswap();
@@ -220,9 +216,8 @@ void sort() {
     }
   }
   stswap();
-  q::target(0) = q::tf = tf;
-  q::istyp(0) = q::i0styp = type;
-  for (long a = 1; a <= na; ++a) q::ias(a) = permutation[static_cast<std::size_t>(a - 1)];
+  current.put_back();
+  q::target(0) = q::tf;
 }
 
 // The secondary-structure display of one mode (1..4 dssp, 5 overview, 6

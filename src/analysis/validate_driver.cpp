@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "analysis/validate.h"
-#include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "data/spectradata.h"
 #include "data/spectrum_type.h"
@@ -139,9 +138,7 @@ bool test_data_fit(int s, const std::array<std::int32_t, 2>& picked, const Array
     const su::PeakRecord& p = set.peak(np + m);
     const int e = entries(m);
     if (p.measured || !p.predicted || p.atom1 != q::ipa(1, e) || p.atom2 != q::ipa(2, e)) return false;
-    double sum = 0.0;
-    for (int k = 1; k <= q::nsstr; ++k) sum += cdist(q::ipa(1, e), q::ipa(2, e), q::isstr(k));
-    if (!(std::abs(p.distance - sum / std::max(q::nsstr, 1)) <= 1e-5)) return false;
+    if (!(std::abs(p.distance - su::bundle_mean_distance(q::ipa(1, e), q::ipa(2, e))) <= 1e-5)) return false;
   }
   return true;
 }
@@ -400,20 +397,12 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
   }
   in.n_simulated = nsim;
   {
-    // The simulated positions are kept across the making of the other
-    // arrays. The match table is made without places: the matching gives
-    // it as many per picked peak as the longest match list needs, not one
-    // per simulated peak (npeaks x n_simulated, 300 MB for 13,600 picked
-    // and 5,500 simulated peaks).
+    // The simulated positions are kept across the making of the other arrays.
     Array2<double> sim_pos;
     sim_pos.swap(in.sim_pos);
-    in.n_simulated = 0;
     su::allocate_intensity(s, false);
-    in.n_simulated = nsim;
     in.sim_pos.swap(sim_pos);
     if (haverr()) return;
-    detail::alo_guard(kSource, __LINE__, [&] { in.sim_flag.allocate(std::max(nsim, 0)); });
-    in.sim_flag.fill(false);
   }
   const int ndim = su::spectrum_ndim(s);
   for (int i = 1; i <= in.npeaks; ++i) {

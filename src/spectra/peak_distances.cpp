@@ -41,9 +41,7 @@ void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 
   PeakSet& set = public_spectra.all_peaks(n);
   for (int k = range[0]; k <= range[1]; ++k) {
     const int c = k - range[0] + 1;
-    double sum = 0.0;
-    for (int m = 1; m <= ns; ++m) sum += cdist(qd::ipa(1, k), qd::ipa(2, k), structures(m));
-    const double d = sum / ns;
+    const double d = bundle_mean_distance(qd::ipa(1, k), qd::ipa(2, k));
     dist(c) = d;
     set.peak(map(c)).distance = d;
     if (dbg)
@@ -69,6 +67,12 @@ void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 
     for (int m = 1; m <= ns; ++m) sum += dr6sum(pairs, w, structures(m), true);
     p.distance = sum / ns;
   }
+}
+
+double bundle_mean_distance(int a1, int a2) {
+  double sum = 0.0;
+  for (int m = 1; m <= qd::nsstr; ++m) sum += cdist(a1, a2, qd::isstr(m));
+  return sum / qd::nsstr;
 }
 
 int dist_category(double d) {

@@ -23,6 +23,10 @@ namespace quarn::spectrum_util {
 void collect_atom_distances(Array<double>& dist, const std::array<std::int32_t, 2>& range, int n,
                             const Array<std::int32_t>& map);
 
+// The mean over the selected structures of the distance of atoms a1 and
+// a2 (the distance of a simulated peak); at least one structure selected.
+double bundle_mean_distance(int a1, int a2);
+
 // Class 1..7 of a distance (0, 0.5, 1, 2, 3, 4, 5 A lower bounds), -1 for
 // a distance that is not positive.
 int dist_category(double d);
