@@ -397,12 +397,20 @@ void evaluate_structure(bool& success, const ValidateOptions& o, bool& get_peaks
   }
   in.n_simulated = nsim;
   {
-    // The simulated positions are kept across the making of the other arrays.
+    // The simulated positions are kept across the making of the other
+    // arrays. The match table is made without places: the matching gives
+    // it as many per picked peak as the longest match list needs, not one
+    // per simulated peak (npeaks x n_simulated, 300 MB for 13,600 picked
+    // and 5,500 simulated peaks).
     Array2<double> sim_pos;
     sim_pos.swap(in.sim_pos);
+    in.n_simulated = 0;
     su::allocate_intensity(s, false);
+    in.n_simulated = nsim;
     in.sim_pos.swap(sim_pos);
     if (haverr()) return;
+    detail::alo_guard(kSource, __LINE__, [&] { in.sim_flag.allocate(std::max(nsim, 0)); });
+    in.sim_flag.fill(false);
   }
   const int ndim = su::spectrum_ndim(s);
   for (int i = 1; i <= in.npeaks; ++i) {

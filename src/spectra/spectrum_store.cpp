@@ -252,12 +252,12 @@ void allocate_work_arrays(int s) {
   detail::alo_guard("spectrum_util", __LINE__, [&] {
     r.peak_grid.allocate(4, np);
     r.peak_pair.allocate(np, np);
+    r.peak_match.allocate(np, ns);
     r.sim_flag.allocate(ns);
     r.sim_pos.allocate(ndim, ns);
     r.slice_noise.allocate(np, ndim);
   });
-  // The match table comes with the matching, which knows how many places
-  // a picked peak needs.
+  r.peak_match.fill(-999);
 }
 
 }  // namespace

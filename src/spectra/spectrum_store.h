@@ -108,7 +108,7 @@ struct Intensity {
   PeakPairTable peak_pair;           // (npeaks, npeaks) one value per pair of measured peaks
   Array<std::int32_t> list_a;        // (n_a) lists of the peak matching
   Array<std::int32_t> list_b;        // (n_b)
-  Array2<std::int32_t> peak_match;   // (npeaks, longest match list) matched simulated peaks; -999 empty
+  Array2<std::int32_t> peak_match;   // (npeaks, n_simulated) matched simulated peaks; -999 empty
   Array<bool> sim_flag;              // (n_simulated) matched flag per simulated peak
   Array2<float> slice_noise;         // (npeaks, ndim) noise level of a peak along an axis
   std::int32_t n_simulated = -999;
