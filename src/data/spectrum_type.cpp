@@ -43,6 +43,12 @@ int spectrum_dimension_element(int t, int j) {
   return dimension_element(sd::spec(t), j);
 }
 
+int spectrum_type_number(std::string_view name) {
+  for (int i = 1; i <= sd::nspec; ++i)
+    if (txteq(sd::spec(i).name, name)) return i;
+  return 0;
+}
+
 void pikspc(std::string_view text, int& ispec, std::span<int> iel, std::span<int> iperm, bool* status) {
   const auto fail = [&] {
     errmsg("Illegal peak list format " + strq(trimr(text)) + ".");
@@ -52,11 +58,8 @@ void pikspc(std::string_view text, int& ispec, std::span<int> iel, std::span<int
   int nw = 0;
   ssplit(text, w, nw, kMaxWords);
   if (nw == 0) return fail();
-  ispec = -1;
-  for (int i = 1; i <= sd::nspec && ispec < 0; ++i) {
-    if (txteq(sd::spec(i).name, w(1))) ispec = i;
-  }
-  if (ispec < 0) return fail();
+  ispec = spectrum_type_number(w(1).str());
+  if (ispec < 1) return fail();
   const sd::spectrum_type& t = sd::spec(ispec);
   int n = nw - 1;
   if (status != nullptr) {

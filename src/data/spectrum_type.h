@@ -29,6 +29,10 @@ namespace quarn {
 void pikspc(std::string_view text, int& ispec, std::span<int> iel, std::span<int> iperm,
             bool* status = nullptr);
 
+// The number of the library spectrum type named name (the first of that
+// name, compared as text); 0 when there is none.
+int spectrum_type_number(std::string_view name);
+
 // Element code of the nucleus of dimension j of spectrum type t (the first
 // library atom type matching the dimension's atom-type pattern); 0 when
 // there is none.

@@ -545,13 +545,11 @@ bool Reader::guess(const std::array<int, kMaxDims>& atoms) {
     name = nc == 2 ? "CCNOESY" : nn == 2 ? "NNNOESY" : (nc == 1 && nn == 1) ? "CNNOESY" : "";
   }
   if (name.empty()) return false;
-  for (int i = 1; i <= sd::nspec; ++i) {
-    if (!txteq(sd::spec(i).name, name)) continue;
-    guessing_ = false;
-    q::ipspec(list_) = i;
-    return true;
-  }
-  return false;
+  const int t = spectrum_type_number(name);
+  if (t < 1) return false;
+  guessing_ = false;
+  q::ipspec(list_) = t;
+  return true;
 }
 
 void Reader::rewind_to_data() {

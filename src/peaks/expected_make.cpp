@@ -5,6 +5,7 @@
 
 #include "calc/geometry.h"
 #include "data/quarndata.h"
+#include "data/spectrum_type.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/selection.h"
@@ -134,8 +135,7 @@ void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::strin
   // Spectrum type.
   int t = 0;
   if (!trimr(type).empty()) {
-    for (int i = 1; i <= nspec && t == 0; ++i)
-      if (txteq(spec(i).name.str(), type)) t = i;
+    t = spectrum_type_number(type);
     if (t == 0) {
       errmsg("Unknown spectrum type " + strq(trimr(type)) + ".");
       return;
@@ -151,8 +151,7 @@ void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::strin
         return;
       }
     } else {
-      for (int i = 1; i <= nspec && t == 0; ++i)
-        if (txteq(spec(i).name.str(), name)) t = i;
+      t = spectrum_type_number(name);
     }
     if (t == 0) {
       errmsg("Unknown spectrum type or list name " + strq(trimr(name)) + ".");

@@ -12,6 +12,7 @@
 #include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "data/spectradata.h"
+#include "data/spectrum_type.h"
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -439,13 +440,10 @@ bool format_fits(int s) {
   const std::string_view text = trim(format);
   const std::string_view name = text.substr(0, text.find(' '));
   const int ndim = su::public_spectra.basis(s).ndim;
-  for (int i = 1; i <= spectradata::nspec; ++i)
-    if (txteq(spectradata::spec(i).name, name)) {
-      if (spectradata::spec(i).ndim == ndim) return true;
-      errmsg("Illegal peak list format " + strq(text) + " for a list of " + plural(ndim, "dimension") + ".");
-      return false;
-    }
-  return true;
+  const int t = spectrum_type_number(name);
+  if (t < 1 || spectradata::spec(t).ndim == ndim) return true;
+  errmsg("Illegal peak list format " + strq(text) + " for a list of " + plural(ndim, "dimension") + ".");
+  return false;
 }
 
 // The pick methods: the options only the method checks (none: nullptr)
