@@ -36,9 +36,10 @@ namespace quarn {
 // in residue order), permutes every per-angle array and the angles of every
 // stored structure, renumbers what names angles by number (angle and
 // identity restraints, equivalent angles, saved angle selections), finds
-// the body of each atom, the parent of each body and the generation order, and rebuilds the reference geometry
-// (gencor(1)). Without any rotatable angle it reports "No rotatable
-// dihedral angles." as an error and changes nothing.
+// the body of each atom, the parent of each body and the generation order,
+// and rebuilds the reference geometry (gencor(1)). Without any rotatable
+// angle it reports "No rotatable dihedral angles." as an error and changes
+// nothing.
 void tree(const Array<bool>& free);
 
 // Frees the tree arrays (the full data reset), the angle statistics and,

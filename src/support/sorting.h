@@ -11,7 +11,8 @@
 // a quicksort with the middle item as pivot and an explicit stack of at most
 // log2(n) parts, heap sort finishing the parts left on the rare orders that
 // would make it take time of order n^2; it is not stable (equal items end
-// in no defined order, but the order is reproducible). n <= 0 does nothing, perm is not set either.
+// in no defined order, but the order is reproducible). n <= 0 does nothing,
+// perm is not set either.
 //
 // Each sort takes 1-based arrays (Array, Array2, Array<Str<N>>, TextArray)
 // or, for the numeric ones, plain pointers to the first item (value k at
