@@ -306,6 +306,23 @@ class GlobalPick : public test::SpectraInMemory {
     quarndata::ppm_range.deallocate();
     test::SpectraInMemory::TearDown();
   }
+  // Axes 1..ndim of spectrum s from base * d ppm in steps of step; with
+  // range, the picking range spans every axis.
+  static void set_axes(int s, int ndim, float base, float step, bool range) {
+    if (range) {
+      quarndata::ppm_range.deallocate();
+      ralo2(quarndata::ppm_range, 2, 4, 0, 0);
+    }
+    for (int d = 1; d <= ndim; ++d) {
+      spectrum_util::Axis& a = spectrum_util::axis(s, d);
+      a.ppm_min = base * static_cast<float>(d);
+      a.ppm_step = step;
+      a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
+      if (!range) continue;
+      quarndata::ppm_range(1, d) = a.ppm_min;
+      quarndata::ppm_range(2, d) = a.ppm_max;
+    }
+  }
   PeakStoreCopy before_;
 };
 
@@ -319,16 +336,7 @@ TEST_F(GlobalPick, EachPlateauGivesOnePeak) {
   for (const Case& c : {Case{2, {81, 61, 1, 1}}, Case{3, {21, 17, 13, 1}}}) {
     su::destroy_public_spectra();
     const int s = test::add_spectrum(c.ndim, c.size);
-    qd::ppm_range.deallocate();
-    ralo2(qd::ppm_range, 2, 4, 0, 0);
-    for (int d = 1; d <= c.ndim; ++d) {
-      su::Axis& a = su::axis(s, d);
-      a.ppm_min = 100.0f * static_cast<float>(d);
-      a.ppm_step = 0.25f;
-      a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
-      qd::ppm_range(1, d) = a.ppm_min;
-      qd::ppm_range(2, d) = a.ppm_max;
-    }
+    set_axes(s, c.ndim, 100.0f, 0.25f, true);
     // Plateaus with their first point at 3, 7, 11, ... along each axis,
     // clear of the borders.
     auto first = [](int i, int n) { return i >= 3 && (i - 3) % 4 == 0 && i + 1 < n; };
@@ -375,16 +383,7 @@ TEST_F(GlobalPick, NoPeakLeavesAnEmptyListWithoutType) {
   namespace su = spectrum_util;
   namespace qd = quarndata;
   const int s = test::add_spectrum(3, {6, 6, 6, 1});
-  qd::ppm_range.deallocate();
-  ralo2(qd::ppm_range, 2, 4, 0, 0);
-  for (int d = 1; d <= 3; ++d) {
-    su::Axis& a = su::axis(s, d);
-    a.ppm_min = 10.0f * static_cast<float>(d);
-    a.ppm_step = 0.5f;
-    a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
-    qd::ppm_range(1, d) = a.ppm_min;
-    qd::ppm_range(2, d) = a.ppm_max;
-  }
+  set_axes(s, 3, 10.0f, 0.5f, true);
   qd::npeaks = 0;
   qd::npkl = 1;
   alopkl();
@@ -420,12 +419,7 @@ TEST_F(GlobalPick, NewPeakNextToAnEarlierOneIsADuplicate) {
                         Case{4, {4, 3, 5, 4}, "none"}}) {
     su::destroy_public_spectra();
     const int s = test::add_spectrum(c.ndim, c.size);
-    for (int d = 1; d <= c.ndim; ++d) {
-      su::Axis& a = su::axis(s, d);
-      a.ppm_min = 10.0f * static_cast<float>(d);
-      a.ppm_step = 0.5f;
-      a.ppm_max = a.ppm_min + a.ppm_step * static_cast<float>(a.npoints);
-    }
+    set_axes(s, c.ndim, 10.0f, 0.5f, false);
     const pikpeak::SwapFrame f = pikpeak::swap_frame(s, 1, 2);
     qd::npeaks = 0;
     qd::npkl = 1;
