@@ -129,23 +129,12 @@ std::string target(const Array<Str<1000>>& params, int n, const Array<int>& plen
 
 }  // namespace
 
-void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit) {
+void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit, bool failed) {
   bool close = false, append = false;
   const std::string name = target(params, n, plen, iunit, close, append);
   if (name.empty()) return;
   chknam(name);
-  // A file that exists must be writable (and no folder); a new one needs a
-  // writable folder.
-  struct stat st;
-  bool usable = false;
-  if (::stat(name.c_str(), &st) == 0) {
-    usable = !S_ISDIR(st.st_mode) && ::access(name.c_str(), W_OK) == 0;
-  } else {
-    const std::size_t slash = name.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    usable = ::access(folder.c_str(), W_OK | X_OK) == 0;
-  }
-  if (!usable) errmsg("Cannot redirect output to " + strq(name) + ".");
+  if (failed) errmsg("Cannot redirect output to " + strq(name) + ".");
 }
 
 void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit,

@@ -7,7 +7,7 @@
 //         in messages.h), the names open on the units and the name last used
 //         per input level are command-loop state (loopdata::rnames, levrnm).
 // redchk  the same redirection on a process that does not write it: reports
-//         the error redir would report, without opening the file.
+//         the error that redir reported, without opening the file.
 // recall  the history of terminal lines: "!!", "!text", "^old^new^".
 #pragma once
 
@@ -50,12 +50,11 @@ void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iu
            int& unit, bool& close, const Array<int>& levunit, Array<Str<1000>>& rnames);
 
 // On a process that does not write the redirected output (the processes
-// other than 0 of a parallel run, outside parallel loops): reports the
-// error that redir reports on process 0 when the file of parameter n
-// cannot be opened for writing (its folder missing or not writable, or
-// the file not writable), without opening it, so that every process sees
-// the error and leaves a macro at the same point.
-void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit);
+// other than 0 of a parallel run, outside parallel loops): takes the
+// redirection of parameter n as redir does on process 0, without opening
+// the file, and reports an error when redir failed there (`failed`), so
+// that every process sees the error and leaves a macro at the same point.
+void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit, bool failed);
 
 // Closes the redirection unit (41..59) and blanks its name in
 // loopdata::rnames. Nothing happens for a unit that is not open.

@@ -540,16 +540,27 @@ void redirect_output(Call& c, bool immediate) {
   }
   iured0 = iured;
   if (nparam >= 1 && par(nparam)(1) == '>') {
+    // Outside parallel loops only process 0 writes the file, and the others
+    // take its outcome: a look of their own may find the file otherwise
+    // (process 0 removing it at that moment), and one process alone
+    // leaving a macro on an error waits for the others forever.
+    const bool together = iploop == 0;
     if (vardata::irank == 0 || iploop > 0) {
       int unit = 0;
       bool close = false;
       redir(par, nparam, plen, iunit, unit, close, levred, rnames);
+      if (together) {
+        int failed = unit > 0 ? 0 : 1;
+        parallel::bcast(failed);
+      }
       if (unit > 0) {
         iured = unit;
         redclose = close;
       }
     } else {
-      redchk(par, nparam, plen, iunit);
+      int failed = 0;
+      parallel::bcast(failed);
+      redchk(par, nparam, plen, iunit, failed != 0);
     }
     --nparam;
     if (immediate) iured0 = iured;

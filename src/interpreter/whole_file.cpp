@@ -155,7 +155,9 @@ bool OutputPlace::open(const std::string& file, bool append, bool shared) {
       errno = EISDIR;
       return false;
     }
-    if (::access(target_.c_str(), W_OK) != 0) return false;
+    // Gone since the look before (another process of a parallel run
+    // removed it): a new file.
+    if (::access(target_.c_str(), W_OK) != 0 && errno != ENOENT) return false;
   } else if (errno != ENOENT) {
     return false;
   }

@@ -202,34 +202,44 @@ TEST_F(RedirTest, UnopenableFileIsAnError) {
   EXPECT_EQ(screen_.back(), "*** ERROR: Cannot redirect output to \"" + f + "\".");
 }
 
-// The check of the processes that do not write: it agrees with what redir
-// does on process 0 and neither creates nor changes a file.
-TEST_F(RedirTest, CheckWithoutWritingAgreesWithOpening) {
+// The processes that do not write take the outcome of process 0's redir
+// (failed or not), whatever their own look at the file would find: a file
+// or folder that process 0 removes or makes meanwhile must not send one
+// process alone out of a macro. The check neither creates nor changes a
+// file.
+TEST_F(RedirTest, CheckWithoutWritingFollowsTheWriter) {
   { std::ofstream(path("old.txt")) << "kept\n"; }
   fs::create_directories(dir_ / "sub");
-  struct Case {
-    std::string param;
-    bool fails;
-  } cases[] = {
-      {">" + path("new.txt"), false},      {">>" + path("old.txt") + ".", false},
-      {">" + path("sub/new.txt"), false},  {">" + path("no/such/dir/o.txt"), true},
-      {">>" + path("no/o.txt"), true},     {">" + path("sub"), true},
+  const std::string cases[] = {
+      ">" + path("new.txt"), ">>" + path("old.txt") + ".", ">" + path("sub/new.txt"),
+      ">" + path("no/such/dir/o.txt"), ">>" + path("no/o.txt"), ">" + path("sub"),
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.param);
+  int refused = 0;
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
     tovrakdata::erflag = false;
-    params_(1) = c.param;
-    plen_(1) = static_cast<int>(c.param.size());
-    redchk(params_, 1, plen_, 10);
-    EXPECT_EQ(tovrakdata::erflag, c.fails);
-    tovrakdata::erflag = false;
-    const int unit = open(c.param);
-    EXPECT_EQ(unit == 0, c.fails);
+    const int unit = open(c);
+    const bool failed = unit == 0;
+    refused += failed ? 1 : 0;
     if (unit > 0) redclo(unit);
+    for (bool writer_failed : {failed, !failed}) {
+      tovrakdata::erflag = false;
+      params_(1) = c;
+      plen_(1) = static_cast<int>(c.size());
+      redchk(params_, 1, plen_, 10, writer_failed);
+      EXPECT_EQ(tovrakdata::erflag, writer_failed);
+    }
   }
+  EXPECT_EQ(refused, 3);
   // The check left the existing file as it was (only redir's ">>" wrote).
   EXPECT_EQ(slurp(path("old.txt")), "kept\n");
   EXPECT_FALSE(fs::exists(path("no")));
+  // A bare sign names the level's last file on every process alike.
+  tovrakdata::erflag = false;
+  params_(1) = ">";
+  plen_(1) = 1;
+  redchk(params_, 1, plen_, 10, true);
+  EXPECT_EQ(lasterror(), "Cannot redirect output to \"" + path("sub") + "\".");
 }
 
 TEST_F(RedirTest, AllUnitsInUseByLevels) {

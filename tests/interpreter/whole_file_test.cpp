@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/interpreter_fixture.h"
@@ -367,6 +369,28 @@ TEST_F(WholeFileTest, FullDiskLeavesEveryKindOfFileAsItWas) {
                              : (std::vector<std::string>{"f.txt", "fill"}));
     }
   }
+}
+
+// Another process of a parallel run may remove the file while this one
+// looks at it: a file gone between the looks is a new one to write, never
+// one that cannot be written.
+TEST_F(WholeFileTest, FileRemovedWhileItIsLookedAtIsWrittenAnew) {
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop) {
+      std::ofstream(target_) << "x\n";
+      ::unlink(target_.c_str());
+    }
+  });
+  int refused = 0;
+  for (int i = 0; i < 5000; ++i) {
+    OutputPlace place;
+    if (!place.open(target_, false, true)) ++refused;
+    place.discard();
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(refused, 0);
 }
 
 // The temporaries of this process are removed by the program's ends and
