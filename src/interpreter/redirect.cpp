@@ -1,6 +1,7 @@
 // Echo of commands, output redirection and the command history.
 #include "interpreter/redirect.h"
 
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/conversion.h"
+#include "support/parallel.h"
 #include "interpreter/ranges.h"
 
 namespace quarn {
@@ -81,6 +83,25 @@ void doecho(std::string_view word, const Array<Str<1000>>& params, int nparam,
 }
 
 // ---- Redirection ------------------------------------------------------------
+
+namespace {
+// Bit lev: input level lev has output that process 0 may put in place.
+std::bitset<64> settling;
+}  // namespace
+
+void redmark(int lev) {
+  if (lev >= 0 && static_cast<std::size_t>(lev) < settling.size()) settling.set(static_cast<std::size_t>(lev));
+}
+
+void redwait(int lev) {
+  if (lev < 0) return;
+  bool due = false;
+  for (std::size_t l = static_cast<std::size_t>(lev); l < settling.size(); ++l) {
+    due = due || settling.test(l);
+    settling.reset(l);
+  }
+  if (due) parallel::barrier();
+}
 
 void redclo(int unit) {
   if (unit < kFirstUnit || unit > kLastUnit) return;

@@ -8,6 +8,8 @@
 //         per input level are command-loop state (loopdata::rnames, levrnm).
 // redchk  the same redirection on a process that does not write it: reports
 //         the error that redir reported, without opening the file.
+// redmark, redwait  the other processes wait where process 0 puts the
+//         redirected files in place.
 // recall  the history of terminal lines: "!!", "!text", "^old^new^".
 #pragma once
 
@@ -55,6 +57,17 @@ void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iu
 // the file, and reports an error when redir failed there (`failed`), so
 // that every process sees the error and leaves a macro at the same point.
 void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iunit, bool failed);
+
+// Outside parallel loops process 0 alone writes the redirected output and
+// puts it in place when a level reads its next line (redfin): at the end
+// of the command, or of the macro called with the redirection (a pass of
+// a parallel loop writes its files itself, before the loop ends). redmark
+// notes on every process that input level lev has such output; redwait,
+// called after redfin when level lev reads its next line, makes the
+// processes wait for process 0 there when a level from lev up was noted,
+// so that a file written on one line is in place on the next for all.
+void redmark(int lev);
+void redwait(int lev);
 
 // Closes the redirection unit (41..59) and blanks its name in
 // loopdata::rnames. Nothing happens for a unit that is not open.

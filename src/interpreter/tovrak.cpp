@@ -1,6 +1,5 @@
 #include "interpreter/tovrak.h"
 
-#include <bitset>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -178,25 +177,6 @@ bool resume(Call& c) {
   return true;
 }
 
-// Outside parallel loops the redirected output is written by process 0
-// alone, and put in place when a command ends (or, for a macro called with
-// a redirection, when the macro ends). Bit lev: a command at input level
-// lev had a redirection whose file may be put in place when that level
-// reads its next line. The other processes wait there for process 0, so
-// that a file written on one line is there for all on the next.
-std::bitset<64> settling;
-
-// After process 0 put the files of levels iunit and above in place.
-void settled() {
-  if (iploop != 0 || iunit < 0) return;
-  bool due = false;
-  for (std::size_t lev = static_cast<std::size_t>(iunit); lev < settling.size(); ++lev) {
-    due = due || settling.test(lev);
-    settling.reset(lev);
-  }
-  if (due) parallel::barrier();
-}
-
 // ---- Next line --------------------------------------------------------
 Go next_line(Call& c) {
   // The output of the command that ended goes back to where it went
@@ -207,7 +187,7 @@ Go next_line(Call& c) {
   }
   iured = std::abs(levred(iunit));
   redfin(iunit, levred);
-  settled();
+  if (iploop == 0) redwait(iunit);
   // A parallel loop that ended with quit ends the program.
   if (parquit()) {
     c.word = "quit";
@@ -566,7 +546,7 @@ void redirect_output(Call& c, bool immediate) {
     // (process 0 removing it at that moment), and one process alone
     // leaving a macro on an error waits for the others forever.
     const bool together = iploop == 0;
-    if (together && iunit >= 0 && static_cast<std::size_t>(iunit) < settling.size()) settling.set(static_cast<std::size_t>(iunit));
+    if (together) redmark(iunit);
     if (vardata::irank == 0 || iploop > 0) {
       int unit = 0;
       bool close = false;
