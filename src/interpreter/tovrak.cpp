@@ -22,6 +22,7 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
+#include "interpreter/whole_file.h"
 #include "support/clocks.h"
 #include "support/interrupt.h"
 #include "support/parallel.h"
@@ -151,6 +152,10 @@ void start(Array<Str<1000>>& params, int maxparam, std::string_view ext, std::st
 // when tovrak returns at once (a silent miss).
 bool resume(Call& c) {
   if (c.status < 1) {
+    // Process 0 alone takes the steps of a command that can fail on their
+    // own (writing to a device, a step in place): its error is every
+    // process's, so that all leave a macro at the same point.
+    if (iploop == 0) take_leaders_error();
     askpend = false;
     collect = false;
     if (c.maxparam != st.maxparam) fatmsg("Maximal number of parameters changed.");
