@@ -59,6 +59,12 @@ std::string frame(const std::string& cat, const std::string& name, const std::st
   return t + rows + "  stop_\nsave_\n";
 }
 
+// A shift list frame named name with the usual six columns and the rows.
+std::string shift_frame(const std::string& name, const std::string& rows) {
+  return frame("nef_chemical_shift_list", name, "", "nef_chemical_shift",
+               {"chain_code", "sequence_code", "residue_name", "atom_name", "value", "value_uncertainty"}, rows);
+}
+
 std::vector<std::string> atom_tags(const std::vector<std::string>& suffixes) {
   std::vector<std::string> t;
   for (const auto& s : suffixes)
@@ -229,10 +235,7 @@ TEST_F(NefReader, DisulfideLinkMakesBothCysteinesBonded) {
 }
 
 TEST_F(NefReader, TakeAndSkipChooseFrames) {
-  const std::string shifts = frame("nef_chemical_shift_list", "a", "", "nef_chemical_shift",
-                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
-                                    "value_uncertainty"},
-                                   "    A 1 ALA HA 4.1 .\n");
+  const std::string shifts = shift_frame("a", "    A 1 ALA HA 4.1 .\n");
   const std::string upl = frame("nef_distance_restraint_list", "d", "", "nef_distance_restraint",
                                 std::vector<std::string>{"restraint_id"} + atom_tags({"1", "2"}) +
                                     std::vector<std::string>{"upper_limit"},
@@ -257,14 +260,12 @@ TEST_F(NefReader, TakeAndSkipChooseFrames) {
 
 TEST_F(NefReader, BadLinesFollowTheMode) {
   // "#" after data stays part of the row, which then has too many words.
-  const std::string shifts = frame("nef_chemical_shift_list", "a", "", "nef_chemical_shift",
-                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
-                                    "value_uncertainty"},
-                                   "# a whole-line comment\n"
-                                   "    A 1 ALA HA 4.1 . # not a comment\n"
-                                   "    A 1 ALA QB 1.4 0.02\n"
-                                   "    A 1 ALA HX 9.9 .\n"
-                                   "    A 2 CYS H 8.3 .\n");
+  const std::string shifts = shift_frame("a",
+                                         "# a whole-line comment\n"
+                                         "    A 1 ALA HA 4.1 . # not a comment\n"
+                                         "    A 1 ALA QB 1.4 0.02\n"
+                                         "    A 1 ALA HX 9.9 .\n"
+                                         "    A 2 CYS H 8.3 .\n");
   const std::string text = header() + system_frame() + shifts;
   // Error mode: the first bad line ends the reading without the report.
   read(text, 0);
@@ -577,10 +578,7 @@ TEST_F(NefReader, ColumnsAreNotTakenFromTheirUncertainties) {
   EXPECT_EQ(count("*** WARNING: Cannot read line"), 2) << screen();
   EXPECT_EQ(count("Chemical shift list"), 0) << screen();
 
-  const std::string good = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
-                                 {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
-                                  "value_uncertainty"},
-                                 "    A 1 ALA HA 4.1 .\n");
+  const std::string good = shift_frame("s", "    A 1 ALA HA 4.1 .\n");
   std::string peaks = noesy("NOESY", 2, "    1 10 0.5 4.10 8.30\n", false);
   const std::string volume = "    _nef_peak.volume\n";
   peaks.replace(peaks.find(volume), volume.size(),
@@ -605,10 +603,7 @@ TEST_F(NefReader, ColumnsAreNotTakenFromTheirUncertainties) {
 }
 
 TEST_F(NefReader, SpectraAndPeaks) {
-  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
-                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
-                                    "value_uncertainty"},
-                                   "    A 1 ALA HA 4.1 .\n");
+  const std::string shifts = shift_frame("s", "    A 1 ALA HA 4.1 .\n");
   const std::string peaks =
       "    1 10 2.5e5 4.10 8.30 A 1 ALA HA A 2 CYS H\n"
       "    2 11 . 4.20 8.40 . . . . A 2 CYS H\n"
@@ -684,10 +679,7 @@ std::string spectrum(const std::string& name, const std::string& type, int ndim,
 // NEF dimension without a usable row takes the type's dimension left over,
 // and a type of another number of dimensions gives a list without type.
 TEST_F(NefReader, EveryDimensionKeepsItsPositions) {
-  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
-                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
-                                    "value_uncertainty"},
-                                   "    A 1 ALA HA 4.1 .\n");
+  const std::string shifts = shift_frame("s", "    A 1 ALA HA 4.1 .\n");
   struct Case {
     const char* what;
     std::string type;
@@ -733,10 +725,7 @@ TEST_F(NefReader, EveryDimensionKeepsItsPositions) {
 // Rows that name atoms with no molecule in memory and none in the file (or
 // its molecular system left out) end the reading: no sequence is present.
 TEST_F(NefReader, RowsWithoutMolecule) {
-  const std::string shifts = frame("nef_chemical_shift_list", "s", "", "nef_chemical_shift",
-                                   {"chain_code", "sequence_code", "residue_name", "atom_name", "value",
-                                    "value_uncertainty"},
-                                   "    A 1 ALA HA 4.1 .\n");
+  const std::string shifts = shift_frame("s", "    A 1 ALA HA 4.1 .\n");
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     delseq();
