@@ -377,6 +377,13 @@ const std::string& lasterror() { return last_error_text; }
 
 void seterr() { tovrakdata::erflag = true; }
 
+void take_leaders_error() {
+  if (parallel::size() <= 1 || parallel::alone()) return;
+  int failed = haverr() ? 1 : 0;
+  parallel::bcast(failed);
+  if (failed != 0 && !haverr()) seterr();
+}
+
 int inflev() { return std::max(tovrakdata::infos, tovrakdata::infof); }
 
 namespace {

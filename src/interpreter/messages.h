@@ -62,6 +62,12 @@ bool haverr();
 const std::string& lasterror();
 // Sets the error flag without printing.
 void seterr();
+// The end of a command on every process of a parallel run (outside
+// parallel loops): process 0 alone takes the steps that can fail on their
+// own (writing to a device or a pipe, a step in place), so a process whose
+// command went well takes process 0's error, and all leave a macro at the
+// same point. Every process calls it there (the command loop does).
+void take_leaders_error();
 // The larger of the screen and protocol information levels.
 int inflev();
 

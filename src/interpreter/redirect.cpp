@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "interpreter/loopdata.h"
 #include "interpreter/messages.h"
@@ -94,7 +93,7 @@ void redmark(int lev) {
 }
 
 void redwait(int lev) {
-  if (lev < 0) return;
+  if (lev < 0 || settling.none()) return;
   bool due = false;
   for (std::size_t l = static_cast<std::size_t>(lev); l < settling.size(); ++l) {
     due = due || settling.test(l);

@@ -22,7 +22,6 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
-#include "interpreter/whole_file.h"
 #include "support/clocks.h"
 #include "support/interrupt.h"
 #include "support/parallel.h"
@@ -551,23 +550,17 @@ void redirect_output(Call& c, bool immediate) {
     // (process 0 removing it at that moment), and one process alone
     // leaving a macro on an error waits for the others forever.
     const bool together = iploop == 0;
+    const bool writer = vardata::irank == 0 || !together;
     if (together) redmark(iunit);
-    if (vardata::irank == 0 || iploop > 0) {
-      int unit = 0;
-      bool close = false;
-      redir(par, nparam, plen, iunit, unit, close, levred, rnames);
-      if (together) {
-        int failed = unit > 0 ? 0 : 1;
-        parallel::bcast(failed);
-      }
-      if (unit > 0) {
-        iured = unit;
-        redclose = close;
-      }
-    } else {
-      int failed = 0;
-      parallel::bcast(failed);
-      redchk(par, nparam, plen, iunit, failed != 0);
+    int unit = 0;
+    bool close = false;
+    if (writer) redir(par, nparam, plen, iunit, unit, close, levred, rnames);
+    int failed = writer && unit == 0 ? 1 : 0;
+    if (together) parallel::bcast(failed);
+    if (!writer) redchk(par, nparam, plen, iunit, failed != 0);
+    if (unit > 0) {
+      iured = unit;
+      redclose = close;
     }
     --nparam;
     if (immediate) iured0 = iured;

@@ -387,11 +387,4 @@ bool commit_on_leader(std::optional<WholeFile>& out) {
   return ok != 0;
 }
 
-void take_leaders_error() {
-  if (parallel::size() <= 1 || parallel::alone()) return;
-  int failed = haverr() ? 1 : 0;
-  parallel::bcast(failed);
-  if (failed != 0 && !haverr()) seterr();
-}
-
 }  // namespace quarn

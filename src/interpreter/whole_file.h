@@ -130,13 +130,6 @@ class WholeFile {
 bool open_on_leader(std::optional<WholeFile>& out, const std::string& file);
 bool commit_on_leader(std::optional<WholeFile>& out);
 
-// The end of a command on every process of a parallel run (outside
-// parallel loops): process 0 alone takes the steps that can fail on their
-// own (writing to a device or a pipe, a step in place), so a process whose
-// command went well takes process 0's error, and all leave a macro at the
-// same point. Every process calls it there (the command loop does).
-void take_leaders_error();
-
 // Writes the file through fill(std::ofstream&), which may return false to
 // give up. An error reported while fill runs also counts as giving up. True
 // when the target is the new file.
