@@ -18,12 +18,12 @@ run() {
   cmake --build "$dir" -j "$jobs"
 }
 
-# The three builds take about 15 GB beside the clone. On a fuller disk the
+# The three builds take about 9 GB beside the clone. On a fuller disk the
 # run still starts, but many tests then fail on writes the disk refuses, so
 # say beforehand how much is missing.
 have_kb=$(df -Pk . | awk 'NR == 2 {print $4}')
 built_kb=$({ du -sk build build-mpi build-asan 2>/dev/null || true; } | awk '{s += $1} END {print s + 0}')
-need_kb=$((15 * 1024 * 1024 - built_kb))
+need_kb=$((10 * 1024 * 1024 - built_kb))
 if [ "$have_kb" -lt "$need_kb" ]; then
   echo "== warning: $((have_kb / 1024)) MB free here, the builds need about $((need_kb / 1024)) MB more;" \
        "tests may fail on writes (\"No space left on device\")"
