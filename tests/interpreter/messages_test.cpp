@@ -44,12 +44,15 @@ class Messages : public ::testing::Test {
     tovrakdata::icrank = 0;
     tovrakdata::iploop = 0;
     tovrakdata::erflag = false;
+    for (const std::string& f : files_) std::remove(f.c_str());
   }
-  std::string path(const char* name) { return dir_ + name; }
+  // A file in the test's temporary folder, removed again after the test.
+  std::string path(const char* name) { return files_.emplace_back(dir_ + name); }
 
   std::vector<std::string> screen;
   ScreenSink old_;
   std::string dir_;
+  std::vector<std::string> files_;
 };
 
 using Lines = std::vector<std::string>;
