@@ -1132,36 +1132,42 @@ def xpk_not_held(data):
     return b"\n".join(lines)
 
 
-def shadowed_pseudo_atoms(data):
-    """An XEASY shift list without the shifts of pseudo atoms whose protons
-    have shifts of their own in the same residue, which a BMRB list has no
-    entry for: it names protons only, so the protons' shifts stand for the
-    group (QA 3.92 beside HA2 3.90 and HA3 3.95). A NEF list keeps them
-    (HA%)."""
-    lines = data.split(b"\n")
+def shifts_not_held(data):
+    """An XEASY shift list without the atoms without shift (999.000 or
+    more), which NEF and BMRB lists have no entry for."""
+    return re.sub(rb"^ *\d+ +9{3,}\.\d+ .*\n", b"", data, flags=re.M)
+
+
+def shifts_not_held_bmrb(data):
+    """As shifts_not_held, and without the shifts of pseudo atoms whose
+    protons have shifts of their own in the same residue: a BMRB list names
+    protons only, so the protons' shifts stand for the group (QA 3.92
+    beside HA2 3.90 and HA3 3.95). A NEF list keeps them (HA%)."""
+    lines = shifts_not_held(data).split(b"\n")
     rows = [re.match(rb"^ *\d+ +\S+ +\S+ +(\S+) +(\S+) *$", line) for line in lines]
-    named = {(m.group(2), m.group(1)) for m in rows if m}
+    names = {}
+    for m in filter(None, rows):
+        names.setdefault(m.group(2), set()).add(m.group(1))
 
     def shadowed(m):
-        name, residue = m.group(1), m.group(2)
-        stem = b"H" + name.lstrip(b"Q")
-        return name.startswith(b"Q") and any(r == residue and a != name and a.startswith(stem) for r, a in named)
+        name, stem = m.group(1), b"H" + m.group(1).lstrip(b"Q")
+        return name.startswith(b"Q") and any(a.startswith(stem) for a in names[m.group(2)] - {name})
 
     return b"\n".join(line for line, m in zip(lines, rows) if not (m and shadowed(m)))
 
 
-# What a format of VIA does not hold, masked in both files of a round trip
-# through it: the lines of XEASY atoms without shift (999.000 or more: NEF
-# and BMRB lists have no entry for them) and, through BMRB, of pseudo
-# atoms beside their own protons (shadowed_pseudo_atoms), the colour, the
-# integration method and the assignment tags ("#QU 0.500", ...) of XEASY
-# peaks, which an NMRView list has no field for (nor, without peaks, for
-# the list's type), and the fields of an NMRView list that an XEASY list
-# has none for.
+# What the format a round trip went through (VIA) does not hold, masked in
+# both files of the round trip, by (first format, VIA): XEASY shift lists
+# through NEF and BMRB (above), the colour, the integration method and the
+# assignment tags ("#QU 0.500", ...) of XEASY peaks, which an NMRView list
+# has no field for (nor, without peaks, for the list's type), and the
+# fields of an NMRView list that an XEASY list has none for.
 NOT_HELD = {
-    "prot": lambda data: re.sub(rb"^ *\d+ +9{3,}\.\d+ .*\n", b"", data, flags=re.M),
-    "peaks": peaks_not_held,
-    "xpk": xpk_not_held,
+    ("prot", "nef"): shifts_not_held,
+    ("prot", "bmrb"): shifts_not_held_bmrb,
+    ("prot", "bmrb-details"): shifts_not_held_bmrb,
+    ("peaks", "xpk"): peaks_not_held,
+    ("xpk", "peaks"): xpk_not_held,
 }
 
 
@@ -1175,10 +1181,9 @@ def judge_roundtrip(work, extra):
     if not (os.path.isfile(a) and os.path.isfile(b)):
         return None, ""
     x, y = normalized(open(a, "rb").read(), stems), normalized(open(b, "rb").read(), stems)
-    if " via " in fmt and ext in NOT_HELD:
-        x, y = NOT_HELD[ext](x), NOT_HELD[ext](y)
-    if ext == "prot" and " via bmrb" in fmt:
-        x, y = shadowed_pseudo_atoms(x), shadowed_pseudo_atoms(y)
+    first, _, via = fmt.partition(" via ")
+    if (first, via) in NOT_HELD:
+        x, y = NOT_HELD[first, via](x), NOT_HELD[first, via](y)
     x, y = x.split(b"\n"), y.split(b"\n")
     if x == y:
         return None, ""
