@@ -43,6 +43,7 @@ constexpr int kMaxSplit = 6;
 // shortens before one of them turns by half the 90 degrees that end the
 // run.
 constexpr double kMaxTurn = 45.0 / kDegree;
+constexpr double kMaxStretch = 0.05;
 
 // The state at the start of a part of a step (-6..ndfree; g 1..ndfree).
 struct Saved {
@@ -138,14 +139,25 @@ void kick_drift(int i, double dt, Array<double>& acc) {
 }
 
 // The current velocities' largest rate of change of an angle: of a
-// torsion, or of the base body's orientation (rad per time unit).
+// torsion, or of the base body's orientation (rad per time unit), or of the
+// quaternion's length, scaled to an angle.
 double fastest_turn() {
   const Array<double>& va = col(mr::ia);
   double rate = 0.0;
   for (int k = 1; k <= qd::ndfree; ++k) rate = std::max(rate, std::fabs(va(k)));
   const double w = std::sqrt(mddata::v(1, 0) * mddata::v(1, 0) + mddata::v(2, 0) * mddata::v(2, 0) +
                              mddata::v(3, 0) * mddata::v(3, 0));
-  return std::max(rate, w);
+  // The velocity of the orientation's quaternion has a part along the
+  // quaternion itself: the kicks' centripetal accelerations leave it there,
+  // and it stays when the overall rotation has stopped. It changes the
+  // quaternion's length, which the renormalisation restores at the cost of
+  // an error in the angle turned; the long steps of a cooled molecule made
+  // it large (up to half of the quaternion in a step). No adapted step may
+  // change the length by more than kMaxStretch, counted as a turn of
+  // kMaxTurn.
+  double along = 0.0;
+  for (int k = -3; k <= 0; ++k) along += qd::dval(k) * va(k);
+  return std::max({rate, w, std::fabs(along) * kMaxTurn / kMaxStretch});
 }
 
 void save(Saved& l, const Array<double>& acc) {

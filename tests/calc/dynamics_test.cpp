@@ -575,6 +575,41 @@ TEST_F(Dynamics, QuaternionWarningNamesTheStep) {
   EXPECT_GT(warnings, 0);
 }
 
+// A free rotation of the whole molecule over many adapted steps keeps the
+// orientation's quaternion near unit length: every kick's centripetal
+// acceleration leaves a velocity along the quaternion, which builds up step
+// by step, and the adapted step is kept short enough that it cannot
+// stretch the quaternion much (before, 1000 such steps warned over a
+// hundred times about a large renormalisation).
+TEST_F(Dynamics, FreeRotationKeepsTheQuaternionUnstretched) {
+  restraints();
+  q::iseed = 3771;
+  mdrun::tau = 0.0;
+  mdrun::exact = false;
+  q::dt = 0.5;
+  mdstart(1e-8 * q::ndfree, 0.0);
+  // A rotation of the whole molecule about its first axis.
+  const double q3 = q::dval(-3), q2 = q::dval(-2), q1 = q::dval(-1), q0 = q::dval(0);
+  for (Array<double>& v : mdrun::vel) {
+    v(-3) = 0.5 * q2;
+    v(-2) = -0.5 * q3;
+    v(-1) = 0.5 * q0;
+    v(0) = -0.5 * q1;
+  }
+  veloc(mdrun::vel[static_cast<std::size_t>(mdrun::ia - 1)]);
+  q::ek = ekin();
+  lines_.clear();
+  RowAccumulators row;
+  for (int i = 1; i <= 1000; ++i) {
+    StepRecord rec;
+    ASSERT_TRUE(mdstep(i, 0.0, 0.005, row, rec)) << "step " << i;
+  }
+  tovrakdata::erflag = false;
+  int warnings = 0;
+  for (const std::string& l : lines_) warnings += l.find("Large quaternion renormalization") != std::string::npos;
+  EXPECT_EQ(warnings, 0);
+}
+
 // Weak coupling brings the kinetic energy to the target.
 TEST_F(Dynamics, CouplingReachesTarget) {
   restraints();
