@@ -43,6 +43,10 @@ constexpr int kMaxSplit = 6;
 // shortens before one of them turns by half the 90 degrees that end the
 // run.
 constexpr double kMaxTurn = 45.0 / kDegree;
+// The largest change of the orientation quaternion's length per step that
+// an adapted time step allows (a fraction of the length): the
+// renormalisation after the drift turns such a change into an error of
+// the angle turned.
 constexpr double kMaxStretch = 0.05;
 
 // The state at the start of a part of a step (-6..ndfree; g 1..ndfree).
@@ -149,12 +153,10 @@ double fastest_turn() {
                              mddata::v(3, 0) * mddata::v(3, 0));
   // The velocity of the orientation's quaternion has a part along the
   // quaternion itself: the kicks' centripetal accelerations leave it there,
-  // and it stays when the overall rotation has stopped. It changes the
-  // quaternion's length, which the renormalisation restores at the cost of
-  // an error in the angle turned; the long steps of a cooled molecule made
-  // it large (up to half of the quaternion in a step). No adapted step may
-  // change the length by more than kMaxStretch, counted as a turn of
-  // kMaxTurn.
+  // and it stays when the overall rotation has stopped, so that the long
+  // steps of a cooled molecule stretched the quaternion by up to half of
+  // itself. That rate of stretching counts as a turn of kMaxTurn at
+  // kMaxStretch.
   double along = 0.0;
   for (int k = -3; k <= 0; ++k) along += qd::dval(k) * va(k);
   return std::max({rate, w, std::fabs(along) * kMaxTurn / kMaxStretch});

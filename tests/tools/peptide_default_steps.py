@@ -61,10 +61,10 @@ def main():
                 failures.append("%s: exit status %d" % (tag, p.returncode))
             if lost or not m or m.group(1) != "0":
                 failures.append("%s: conformers left out: %s" % (tag, "; ".join(lost) or "?"))
-            pdb = os.path.join(work, tag + ".pdb")
             quaternion = out.count("Large quaternion renormalization")
             if quaternion:
                 failures.append("%s: %d quaternion renormalization warnings" % (tag, quaternion))
+            pdb = os.path.join(work, tag + ".pdb")
             if not os.path.isfile(pdb):
                 failures.append("%s: no bundle written" % tag)
                 continue
