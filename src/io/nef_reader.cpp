@@ -34,6 +34,7 @@
 // - A data row of a loop that is read must have one value per tag; a line
 //   whose values make up no whole row is a bad line (a row wrapped over
 //   lines reads when its lines make it up exactly).
+// - "?" written bare (unknown) reads as "." (not given), in items and rows.
 // - "." in a numeric column is no number (the row is bad), except in the
 //   columns where "." means "not given": value_uncertainty, weight,
 //   lower_limit next to an upper limit (and upper_limit next to a lower
@@ -1000,7 +1001,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       // What the meta data say of the atom names counts all the same.
       if (e.kind == star::Event::item && r.frame_cat == "nef_nmr_meta_data") {
         std::string cat, tag;
-        r.item_value = e.value.text;
+        r.item_value = e.value.unknown() ? std::string(".") : e.value.text;
         if (split_tag(e.name, cat, tag) && (tag == "program_name" || tag == "quarn_atom_names")) {
           r.item_tag = tag;
           meta_item(r);
@@ -1094,7 +1095,10 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
           break;
         }
         r.words.resize(e.values.size());
-        for (std::size_t i = 0; i < e.values.size(); ++i) r.words[i].swap(e.values[i].text);
+        for (std::size_t i = 0; i < e.values.size(); ++i) {
+          if (e.values[i].unknown()) r.words[i] = ".";
+          else r.words[i].swap(e.values[i].text);
+        }
         data_row(r);
         break;
       case star::Event::item: {
@@ -1112,7 +1116,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
           break;
         }
         r.item_tag = tag;
-        r.item_value = e.value.text;
+        r.item_value = e.value.unknown() ? std::string(".") : e.value.text;
         // The frame's category is its first item's, or the value of its
         // sf_category where the tag's category is misspelled.
         if (r.frame_cat.empty()) {
