@@ -1001,7 +1001,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
       // What the meta data say of the atom names counts all the same.
       if (e.kind == star::Event::item && r.frame_cat == "nef_nmr_meta_data") {
         std::string cat, tag;
-        r.item_value = e.value.unknown() ? std::string(".") : e.value.text;
+        r.item_value = e.value.given();
         if (split_tag(e.name, cat, tag) && (tag == "program_name" || tag == "quarn_atom_names")) {
           r.item_tag = tag;
           meta_item(r);
@@ -1094,9 +1094,10 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
           if (loop_refused) damaged_line(r);
           break;
         }
+        // The texts are taken over, but for an unknown value (given()).
         r.words.resize(e.values.size());
         for (std::size_t i = 0; i < e.values.size(); ++i) {
-          if (e.values[i].unknown()) r.words[i] = ".";
+          if (e.values[i].unknown()) r.words[i] = e.values[i].given();
           else r.words[i].swap(e.values[i].text);
         }
         data_row(r);
@@ -1116,7 +1117,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
           break;
         }
         r.item_tag = tag;
-        r.item_value = e.value.unknown() ? std::string(".") : e.value.text;
+        r.item_value = e.value.given();
         // The frame's category is its first item's, or the value of its
         // sf_category where the tag's category is misspelled.
         if (r.frame_cat.empty()) {

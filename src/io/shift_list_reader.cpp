@@ -304,11 +304,7 @@ class ShiftListReader {
           }
           if (!used) break;
           const int nw = std::min(static_cast<int>(e.values.size()), kMaxWords);
-          // An unknown value ("?" written bare) reads as one not given (".").
-          for (int k = 1; k <= nw; ++k) {
-            const star::Value& v = e.values[static_cast<std::size_t>(k - 1)];
-            w(k) = v.unknown() ? std::string_view(".") : std::string_view(v.text);
-          }
+          for (int k = 1; k <= nw; ++k) w(k) = e.values[static_cast<std::size_t>(k - 1)].given();
           const Outcome o = cols_.value == 0 ? residue_pair(w, nw) : shift_line(w, nw, count);
           if (o == Outcome::stop) return false;
           if (o == Outcome::bad && bad(e)) return false;

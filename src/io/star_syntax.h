@@ -72,6 +72,9 @@ struct Value {
   bool inapplicable() const { return bare() && text == "."; }
   // "?" written bare: unknown.
   bool unknown() const { return bare() && text == "?"; }
+  // The text as the readers take it: an unknown value reads as one not
+  // given (".").
+  std::string_view given() const { return unknown() ? std::string_view(".") : std::string_view(text); }
 };
 
 struct Options {

@@ -90,6 +90,11 @@ TEST(StarSyntax, WordsAndTheirQuoting) {
   EXPECT_FALSE(item_value("'.'").inapplicable());
   EXPECT_TRUE(item_value("?").unknown());
   EXPECT_FALSE(item_value("\"?\"").unknown());
+  // As the readers take them: unknown as not given, a quoted ? as its text.
+  EXPECT_EQ(item_value("?").given(), ".");
+  EXPECT_EQ(item_value("'?'").given(), "?");
+  EXPECT_EQ(item_value(".").given(), ".");
+  EXPECT_EQ(item_value("?x").given(), "?x");
 }
 
 TEST(StarSyntax, TextFieldsKeepTheirLines) {
