@@ -353,18 +353,14 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     int lost = 0;
     for (int a = 1; a <= q::na; ++a) {
       if (q::iprot(a, list) == 0 || q::iprot(a, list) <= kNoEntry || !q::asel(a) || written(a)) continue;
-      const int r = q::iar(a);
-      if (++lost > 10) continue;
-      names += std::string(lost > 1 ? ", " : "") + std::string(trimr(q::anam(a).str())) + " " +
-               std::string(trimr(q::rnam(r).str())) + " " + std::string(trimr(q::rnum(r).str()));
+      if (++lost <= 10) names += (lost > 1 ? ", " : "") + std::string(trimr(adesc(a)));
     }
     if (lost > 10) names += ", ...";
-    if (lost == 1)
-      wrnmsg("1 shift not written (a pseudo atom whose atoms have shifts of their own; write nef keeps it): " +
-             strp(names) + ".");
-    else if (lost > 1)
-      wrnmsg(intp(lost) + " shifts not written (pseudo atoms whose atoms have shifts of their own; write nef keeps "
-             "them): " + strp(names) + ".");
+    const bool one = lost == 1;
+    if (lost > 0)
+      wrnmsg(plural(lost, "shift") + " not written (" + (one ? "a pseudo atom" : "pseudo atoms") +
+             " whose atoms have shifts of their own; write nef keeps " + (one ? "it" : "them") + "): " + strp(names) +
+             ".");
   }
   Array<bool> flags(1, std::max(1, q::na));
   for (int n = 1; n <= 9; ++n) {
