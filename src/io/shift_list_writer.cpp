@@ -355,7 +355,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       if (q::iprot(a, list) == 0 || q::iprot(a, list) <= kNoEntry || !q::asel(a) || written(a)) continue;
       if (++lost <= 10) names += (lost > 1 ? ", " : "") + std::string(trimr(adesc(a)));
     }
-    if (lost > 10) names += ", ...";
+    if (lost > 10) names += " and " + std::to_string(lost - 10) + " more";
     const bool one = lost == 1;
     if (lost > 0)
       wrnmsg(plural(lost, "shift") + " not written (" + (one ? "a pseudo atom" : "pseudo atoms") +
