@@ -154,6 +154,16 @@ def compare(calculated, reference, order=0.9, restraints=None, cutoff=0.5):
     return out
 
 
+def beside(value, limit):
+    """value printed as the limit is (two decimals), with more decimals
+    where two would show it equal to the limit that it fails."""
+    for digits in (2, 3, 4, 6):
+        text = "%.*f" % (digits, value)
+        if text != "%.*f" % (digits, limit):
+            return text
+    return repr(value)
+
+
 def failures(r, max_accuracy=None, max_precision=None, precision_range=None,
              max_violated=None):
     """The limits (None: not checked) that the result r of compare()
@@ -161,16 +171,16 @@ def failures(r, max_accuracy=None, max_precision=None, precision_range=None,
     calculated over reference precision, max_violated in per cent."""
     bad = []
     if max_accuracy is not None and r["accuracy"] > max_accuracy:
-        bad.append("accuracy %.2f A above %.2f A" % (r["accuracy"], max_accuracy))
+        bad.append("accuracy %s A above %.2f A" % (beside(r["accuracy"], max_accuracy), max_accuracy))
     if max_precision is not None and r["precision"] > max_precision:
-        bad.append("precision %.2f A above %.2f A" % (r["precision"], max_precision))
+        bad.append("precision %s A above %.2f A" % (beside(r["precision"], max_precision), max_precision))
     if precision_range:
         lo, hi = (float(x) for x in precision_range.split(","))
         ratio = r["precision"] / max(r["ref_precision"], 1e-9)
         if not lo <= ratio <= hi:
-            bad.append("precision ratio %.2f outside %.2f..%.2f" % (ratio, lo, hi))
+            bad.append("precision ratio %s outside %.2f..%.2f" % (beside(ratio, lo if ratio < lo else hi), lo, hi))
     if max_violated is not None and r["share"] > max_violated:
-        bad.append("%.2f %% of the restraints violated above %.2f %%" % (r["share"], max_violated))
+        bad.append("%s %% of the restraints violated above %.2f %%" % (beside(r["share"], max_violated), max_violated))
     return bad
 
 

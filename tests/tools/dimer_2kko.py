@@ -49,7 +49,7 @@ import numpy as np
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
-from bundle_compare import kabsch, mean_structure, rmsd, well_defined  # noqa: E402
+from bundle_compare import beside, kabsch, mean_structure, rmsd, well_defined  # noqa: E402
 from covalent_check import check as covalent_check  # noqa: E402
 from dimer_2kpu import CHAINS, backbone, fail, read_bundle  # noqa: E402
 from nef_upl_violations import model_violations, nef_upper_limits  # noqa: E402
@@ -91,7 +91,7 @@ def check_bundle(path, nef, data, lib, max_conformers, max_precision, failures):
     print("precision: %.2f A (dimer), %.2f A (chain A)"
           % (precision, np.mean([rmsd(f, means["A"]) for f in per_chain["A"][1]])))
     if precision > max_precision:
-        fail("precision %.2f A above %.2f A" % (precision, max_precision), failures)
+        fail("precision %s A above %.2f A" % (beside(precision, max_precision), max_precision), failures)
 
     restraints = nef_upper_limits(nef, chains=True)
     kind_of = {key: "between" if any(p[0][0] != p[2][0] for p in pairs) else "within"

@@ -32,7 +32,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bundle_compare import compare, failures  # noqa: E402
+from bundle_compare import beside, compare, failures  # noqa: E402
 from nef_upl_violations import nef_upper_limits  # noqa: E402
 
 
@@ -87,7 +87,8 @@ def main():
               % (k, peaks, upls, r["accuracy"], r["precision"], ratio, r["share"], r["violated"],
                  r["restraints"], r["mean_share"]))
         if args.cycle_precision is not None and ratio < args.cycle_precision:
-            collapsed.append("cycle %d: precision ratio %.2f below %.2f" % (k, ratio, args.cycle_precision))
+            collapsed.append("cycle %d: precision ratio %s below %.2f"
+                             % (k, beside(ratio, args.cycle_precision), args.cycle_precision))
         last = r
     if last is not None:
         print("reference: precision %.2f A over %d well-defined residues (%s)"
@@ -104,8 +105,8 @@ def main():
         bad += failures(last, max_accuracy=args.max_accuracy,
                         precision_range=args.precision_range, max_violated=args.max_violated)
         if args.max_violated is not None and last["mean_share"] > args.max_violated:
-            bad.append("%.2f %% of the restraints violated on average above %.2f %%"
-                       % (last["mean_share"], args.max_violated))
+            bad.append("%s %% of the restraints violated on average above %.2f %%"
+                       % (beside(last["mean_share"], args.max_violated), args.max_violated))
     for b in bad:
         print("FAIL:", b)
     return 1 if bad else 0
