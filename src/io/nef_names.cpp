@@ -40,6 +40,7 @@
 #include "molecule/lookup.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
+#include "support/text_utils.h"
 
 namespace quarn::nef {
 
@@ -293,14 +294,6 @@ std::string counts(const LeftOut& l) {
   return s;
 }
 
-// Up to five residue ids, then how many more.
-std::string id_list(const std::vector<std::string>& ids) {
-  std::string s;
-  for (std::size_t i = 0; i < ids.size() && i < 5; ++i) s += (i == 0 ? "" : ", ") + ids[i];
-  if (ids.size() > 5) s += " and " + intstr(static_cast<int>(ids.size()) - 5) + " more";
-  return s;
-}
-
 }  // namespace
 
 bool known_tag(std::string_view frame_cat, std::string_view loop_cat, std::string_view tag) {
@@ -424,7 +417,7 @@ void finish_names(Reader& r) {
     const bool one_item = l.shifts + l.distances + l.dihedrals + l.rdcs + l.peaks + l.links == 1;
     const std::string with =
         what.empty() ? "." : ", with the " + what + " that name" + (one_item ? "s " : " ") + (one ? "it." : "them.");
-    const std::string ids = strp(id_list(l.numbers));
+    const std::string ids = strp(names_and_more(l.numbers, 5));
     if (l.kind == LeftOut::library)
       wrnmsg("Residue type " + strq(l.name) + " is not in the library: " + (one ? "residue " : "residues ") + ids +
              " left out" + with);
@@ -436,11 +429,9 @@ void finish_names(Reader& r) {
              " not in the sequence: rows left out" + with);
   }
   if (!r.unknown_tags.empty()) {
-    std::string list;
-    const std::size_t n = r.unknown_tags.size();
-    for (std::size_t i = 0; i < n && i < 10; ++i) list += (i == 0 ? "\"" : ", \"") + r.unknown_tags[i] + "\"";
-    if (n > 10) list += " and " + intstr(static_cast<int>(n) - 10) + " more";
-    wrnmsg("Tags not read (unknown to the NEF reader): " + strp(list) + ".");
+    std::vector<std::string> quoted;
+    for (const std::string& tag : r.unknown_tags) quoted.push_back("\"" + tag + "\"");
+    wrnmsg("Tags not read (unknown to the NEF reader): " + strp(names_and_more(quoted, 10)) + ".");
   }
 }
 

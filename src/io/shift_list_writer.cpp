@@ -44,6 +44,7 @@
 #include "support/conversion.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -349,18 +350,16 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     for (int s = 1; s <= q::na; ++s) {
       if (t.entry(s) != 0 && t.from(s) >= 1) written(t.from(s)) = true;
     }
-    std::string names;
-    int lost = 0;
+    std::vector<std::string> lost;
     for (int a = 1; a <= q::na; ++a) {
       if (q::iprot(a, list) == 0 || q::iprot(a, list) <= kNoEntry || !q::asel(a) || written(a)) continue;
-      if (++lost <= 10) names += (lost > 1 ? ", " : "") + std::string(trimr(adesc(a)));
+      lost.emplace_back(trimr(adesc(a)));
     }
-    if (lost > 10) names += " and " + std::to_string(lost - 10) + " more";
-    const bool one = lost == 1;
-    if (lost > 0)
-      wrnmsg(plural(lost, "shift") + " not written (" + (one ? "a pseudo atom" : "pseudo atoms") +
-             " whose atoms have shifts of their own; write nef keeps " + (one ? "it" : "them") + "): " + strp(names) +
-             ".");
+    const bool one = lost.size() == 1;
+    if (!lost.empty())
+      wrnmsg(plural(static_cast<int>(lost.size()), "shift") + " not written (" + (one ? "a pseudo atom" : "pseudo atoms") +
+             " whose atoms have shifts of their own; write nef keeps " + (one ? "it" : "them") +
+             "): " + strp(names_and_more(lost, 10)) + ".");
   }
   Array<bool> flags(1, std::max(1, q::na));
   for (int n = 1; n <= 9; ++n) {

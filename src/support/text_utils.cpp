@@ -131,4 +131,11 @@ std::string elemnt(int k, std::string_view text, char sep) {
   return std::string();
 }
 
+std::string names_and_more(const std::vector<std::string>& names, std::size_t most) {
+  std::string s;
+  for (std::size_t i = 0; i < names.size() && i < most; ++i) s += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > most) s += " and " + std::to_string(names.size() - most) + " more";
+  return s;
+}
+
 }  // namespace quarn

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
@@ -161,5 +162,10 @@ template <std::size_t N>
 void elemnt(int k, std::string_view text, char sep, Str<N>& elem) {
   elem = elemnt(k, text, sep);
 }
+
+// ---------------------------------------------------------------------------
+// names_and_more: the first most of names, joined by ", ", then " and N
+// more" for the rest ("QB SER 2, QA ALA 5 and 3 more"); empty for none.
+std::string names_and_more(const std::vector<std::string>& names, std::size_t most);
 
 }  // namespace quarn

@@ -192,5 +192,15 @@ TEST(Elemnt, ElementsOutsideQuotes) {
   EXPECT_EQ(e, "ab");
 }
 
+TEST(NamesAndMore, FirstNamesThenTheCount) {
+  const std::vector<std::string> n = {"a", "b", "c", "d"};
+  EXPECT_EQ(names_and_more({}, 3), "");
+  EXPECT_EQ(names_and_more({"a"}, 3), "a");
+  EXPECT_EQ(names_and_more({"a", "b", "c"}, 3), "a, b, c");
+  EXPECT_EQ(names_and_more(n, 3), "a, b, c and 1 more");
+  EXPECT_EQ(names_and_more(n, 1), "a and 3 more");
+}
+
 }  // namespace
 }  // namespace quarn
+
