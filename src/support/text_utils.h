@@ -1,7 +1,8 @@
 // Text, name and list utilities on fixed-length texts: word splitting
 // (ssplit), unique-abbreviation lookup (icoman, inlist), file-name
 // extensions (appext, lennam), blank clean-up (notabs, squeze), indices of
-// set flags (selidx) and elements of a separated text (elemnt).
+// set flags (selidx), elements of a separated text (elemnt) and the names
+// of a message list, the first few and how many more (names_and_more).
 //
 // Text arrays: the routines that take an array of texts accept any
 // 1-based array whose elements read as std::string_view and accept
