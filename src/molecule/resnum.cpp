@@ -54,12 +54,19 @@ bool below(const Key& a, const Key& b) {
 }
 
 // Positions (from 1) of the number of a residue-number text: it starts at
-// b and ends before e; b > t when there is none. underscore tells whether
-// the text has the form X_nnn.
-void number_run(std::string_view id, std::size_t t, std::size_t& b, std::size_t& e, bool& underscore) {
-  underscore = id.substr(0, t).find('_') != std::string_view::npos;
-  if (underscore) {
-    b = 3;
+// b and ends before e; b > t when there is none. The chain part is the
+// characters 1 to cut (none when cut is 0). In the form chain_nnn, which
+// the readers compose for chains that end in a digit (1_12, B2_7, x_1_3),
+// the number follows the last "_" that a number character (or the end of
+// the text) follows, and everything before that "_" is the chain, however
+// many characters it has.
+void number_run(std::string_view id, std::size_t t, std::size_t& b, std::size_t& e, std::size_t& cut) {
+  std::size_t underscore = 0;
+  for (std::size_t i = t; i >= 1 && underscore == 0; --i)
+    if (id[i - 1] == '_' && (i == t || number_char(id[i]))) underscore = i;
+  if (underscore != 0) {
+    b = underscore + 1;
+    cut = underscore - 1;
   } else {
     b = t + 1;
     for (std::size_t i = 1; i <= t; ++i)
@@ -67,6 +74,7 @@ void number_run(std::string_view id, std::size_t t, std::size_t& b, std::size_t&
         b = i;
         break;
       }
+    cut = b - 1;
   }
   e = b + 1;
   while (e <= t && number_char(id[e - 1])) ++e;
@@ -76,15 +84,12 @@ void number_run(std::string_view id, std::size_t t, std::size_t& b, std::size_t&
 
 void rsplit(std::string_view id, Str<5>& chain, int& number, Str<5>& insertion, int mode) {
   const std::size_t t = lenstr(id);
-  std::size_t b = 0, e = 0;  // the number from position b to before e
-  bool underscore = false;
-  number_run(id, t, b, e, underscore);
-  if (b <= 1) {
+  std::size_t b = 0, e = 0, cut = 0;  // the number from position b to before e
+  number_run(id, t, b, e, cut);
+  if (cut == 0) {
     chain = mode == 1 ? "A" : mode == 2 ? "." : "";
-  } else if (underscore) {
-    chain = sub(id, 1, 1);
   } else {
-    chain = sub(id, 1, static_cast<long>(b) - 1);
+    chain = sub(id, 1, static_cast<long>(cut));
   }
   number = b > t ? 0 : read_number(sub(id, static_cast<long>(b), static_cast<long>(e) - 1));
   // Everything after the number, a single character included.
@@ -93,9 +98,8 @@ void rsplit(std::string_view id, Str<5>& chain, int& number, Str<5>& insertion, 
 
 bool resnum_ok(std::string_view id) {
   const std::size_t t = lenstr(id);
-  std::size_t b = 0, e = 0;
-  bool underscore = false;
-  number_run(id, t, b, e, underscore);
+  std::size_t b = 0, e = 0, cut = 0;
+  number_run(id, t, b, e, cut);
   if (b > t) return true;
   int digits = 0;
   for (std::size_t i = b; i < e && i <= t; ++i) {

@@ -13,8 +13,9 @@
 namespace quarn {
 
 // Splits a residue-number text: the chain part is every character before
-// the first digit or sign ("0123456789+-"), or the first character of the
-// form X_nnn; without one it is "A" for mode 1, "." for mode 2 and blank
+// the first digit or sign ("0123456789+-"), or in the form chain_nnn every
+// character before the last "_" that the number follows (1_12, B2_7,
+// x_1_3: chains 1, B2, x_1); without one it is "A" for mode 1, "." for mode 2 and blank
 // otherwise. The number is the following run of digits and signs (0 when
 // there is none); the insertion is every character after that run (up to
 // 5, blank when none).

@@ -31,6 +31,13 @@ TEST(Rsplit, Table) {
       // A single insertion character is kept (12A and 12 are different
       // residues).
       {"100A", 0, "", 100, "A"},  {"B102A", 0, "B", 102, "A"},
+      // Chains that end in a digit stand before a "_": the whole text
+      // before the last "_" that the number follows is the chain.
+      {"1_12", 1, "1", 12, ""},   {"B2_1", 0, "B2", 1, ""},  {"12_3", 2, "12", 3, ""},
+      {"x_1_1", 0, "x_1", 1, ""}, {"A1_-5", 1, "A1", -5, ""}, {"B2_12A", 0, "B2", 12, "A"},
+      {"AB1_", 2, "AB1", 0, ""},  {"_7", 1, "A", 7, ""},
+      // An "_" that no number follows belongs to the insertion.
+      {"A12_x", 0, "A", 12, "_x"},
   };
   for (const Case& c : cases) {
     Str<5> chain, ins;
