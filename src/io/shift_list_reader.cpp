@@ -381,7 +381,9 @@ class ShiftListReader {
       return res;
     }
     if (cols_.chain > 0 && w(cols_.chain).str() != ".") {
-      res = std::string(trimr(w(cols_.chain).str())) + res;
+      // A chain code that ends in a digit (B2, 12) stands before a "_",
+      // as in the molecule's residue numbers (B2_1).
+      res = resid_text(trimr(w(cols_.chain).str()), res);
     } else if (cols_.assembly > 0 && cols_.assembly <= nw) {
       // Without a chain code, the entity assembly names the chain: the
       // k-th chain of a molecule whose residue numbers have chain parts.

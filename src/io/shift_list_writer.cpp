@@ -209,7 +209,8 @@ void sequence_frame(std::ostream& out, bool v31, const StarChains& c) {
     Str<5> chain, insertion;
     int number = 0;
     rsplit(q::rnum(c.residues[k].front()).str(), chain, number, insertion, 2);
-    const std::string asym = pad(sub(chain.str(), 1, 1), 1);
+    // The whole chain code (AB, B2), as the readers look residues up.
+    const std::string asym(trimr(chain.str()));
     const std::string e = std::to_string(c.entity[k]);
     out << fmt_i(static_cast<int>(k) + 1, 5) << " chain_" << std::to_string(k + 1) << " " << e << " " << asym << " "
         << kEntry << " 1\n";
@@ -428,7 +429,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       row += fmt_col(c, 5) + fmt_col(c >= 1 ? chains.entity[static_cast<std::size_t>(c - 1)] : 0, 3) +
              fmt_col(chains.position(r), 6) + "   " + name_field(q::rnam(r).str()) + pad(q::anamo(s).str(), 5) + " " + type +
              fmt_i(iso, 4) + shift_field(t.value(s), 8) + shift_field(t.error(s), 7) +
-             fmt_i(t.code(s), 3) + " " + pad(sub(chain.str(), 1, 1), 1) +
+             fmt_i(t.code(s), 3) + " " + std::string(trimr(chain.str())) +
              sepstr(intstr(number) + std::string(trimr(insertion.str())), 6) + "   " + pad(q::rnam(r).str(), 5) +
              " " + pad(from == s ? q::anamo(s).str() : q::anam(from).str(), 5) + " " + kEntry + " 1";
     }
