@@ -21,12 +21,11 @@
 //   one warning, so that the models after a ligand or ion are still read;
 // - mmCIF without the group_PDB column: every row of the atom_site loop is
 //   an atom;
-// - an mmCIF insertion code is added to the residue number when the row's
-//   label and author numbers agree (the files this program writes), and
-//   the author's residue name (auth_comp_id) is taken where it is given;
-// - an mmCIF row whose label_seq_id is "." or "?" (the rows of
-//   non-polymers) takes the author's number (auth_seq_id); a row that does
-//   not read is reported with its line and the reason;
+// - mmCIF residues are named as PDB files name them: the author's chain
+//   (auth_asym_id, whole: AB, B2), number (auth_seq_id) with its insertion
+//   code, and residue name (auth_comp_id) where the row gives them, else
+//   the label values (label_asym_id, label_seq_id, label_comp_id); a row
+//   that does not read is reported with its line and the reason;
 // - atoms of linker residues (molecule/linkers.h), which PDB and mmCIF
 //   files leave out, are not reported as missing; a structure without
 //   them is rigid (the chains stay where the file puts them);
@@ -267,12 +266,14 @@ std::string parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   // The author's residue name where it is given in full (HISD+, CYSS, of
   // which the label keeps three letters).
   if (const std::string_view name = cif_value(w, col[auth_comp_id]); !name.empty()) a.rname = name;
-  const std::string& asym = word(label_asym_id);
-  a.chain = (asym == "." || asym.empty()) ? ' ' : asym[0];
+  // The whole chain code (AB, B2) names the residue; the chain filter
+  // takes its first character.
+  const std::string chain = cif_chain(w, col[label_asym_id], col[auth_asym_id]);
+  a.chain = chain.empty() ? ' ' : chain[0];
   long long number = 0;
   std::string why;
   if (!cif_residue_number(w, col[label_seq_id], col[auth_seq_id], number, why)) return why;
-  a.rnum = genid(a.chain, static_cast<int>(number));
+  a.rnum = resid_text(chain, intstr(static_cast<int>(number)));
   // The insertion code keeps residues of one number apart (52, 52A).
   if (const char ins = cif_insertion(w, col[label_seq_id], col[auth_seq_id], col[pdbx_PDB_ins_code]); ins != ' ')
     a.rnum += ins;
@@ -498,21 +499,19 @@ std::string_view cif_value(const std::vector<std::string>& w, int col) {
   return v == "?" || v == "." ? std::string_view() : std::string_view(v);
 }
 
-char cif_insertion(const std::vector<std::string>& w, int seq, int auth, int ins) {
+char cif_insertion(const std::vector<std::string>& w, int /*seq*/, int auth, int ins) {
   const std::string_view code = cif_value(w, ins);
-  const std::string_view author = cif_value(w, auth);
-  const std::string_view label = cif_value(w, seq);
-  if (code.size() != 1 || author.empty() || (!label.empty() && author != label)) return ' ';
+  if (code.size() != 1 || cif_value(w, auth).empty()) return ' ';
   return code[0];
 }
 
 bool cif_residue_number(const std::vector<std::string>& w, int seq, int auth, long long& number,
                         std::string& why) {
-  std::string_view text = cif_value(w, seq);
-  std::string_view item = "label_seq_id";
+  std::string_view text = cif_value(w, auth);
+  std::string_view item = "auth_seq_id";
   if (text.empty()) {
-    text = cif_value(w, auth);
-    item = "auth_seq_id";
+    text = cif_value(w, seq);
+    item = "label_seq_id";
   }
   if (text.empty()) {
     why = "The row gives no residue number (label_seq_id and auth_seq_id missing, \".\" or \"?\").";
@@ -525,6 +524,12 @@ bool cif_residue_number(const std::vector<std::string>& w, int seq, int auth, lo
   }
   number = *v;
   return true;
+}
+
+std::string cif_chain(const std::vector<std::string>& w, int label, int auth) {
+  std::string_view chain = cif_value(w, auth);
+  if (chain.empty()) chain = cif_value(w, label);
+  return std::string(chain);
 }
 
 double gettf(std::string_view line) {

@@ -46,13 +46,13 @@ namespace atom_site {
 enum Item : unsigned char {
   label_atom_id, label_alt_id, label_comp_id, label_asym_id, label_entity_id, label_seq_id,
   Cartn_x, Cartn_y, Cartn_z, occupancy, B_iso_or_equiv,
-  group_PDB, pdbx_PDB_ins_code, auth_seq_id, auth_comp_id, pdbx_PDB_model_num, count
+  group_PDB, pdbx_PDB_ins_code, auth_seq_id, auth_comp_id, pdbx_PDB_model_num, auth_asym_id, count
 };
 inline constexpr int required = B_iso_or_equiv + 1;
 inline constexpr std::string_view items[count] = {
     "label_atom_id", "label_alt_id", "label_comp_id", "label_asym_id", "label_entity_id", "label_seq_id",
     "Cartn_x", "Cartn_y", "Cartn_z", "occupancy", "B_iso_or_equiv",
-    "group_PDB", "pdbx_PDB_ins_code", "auth_seq_id", "auth_comp_id", "pdbx_PDB_model_num"};
+    "group_PDB", "pdbx_PDB_ins_code", "auth_seq_id", "auth_comp_id", "pdbx_PDB_model_num", "auth_asym_id"};
 using Columns = std::array<int, count>;
 // The tag of an item, for messages: "_atom_site.Cartn_x".
 inline std::string tag(Item i) { return "_atom_site." + std::string(items[i]); }
@@ -63,17 +63,23 @@ inline std::string tag(Item i) { return "_atom_site." + std::string(items[i]); }
 std::string_view cif_value(const std::vector<std::string>& w, int col);
 
 // The insertion code of an mmCIF row (columns of the label number, the
-// author number and pdbx_PDB_ins_code; 0: none): the code where the row's
-// author number equals its label number, as in the files this program
-// writes (in archive files the label numbers are already distinct), or
-// where the row has no label number, else ' '.
+// author number and pdbx_PDB_ins_code; 0: none): the code where the row
+// gives an author number, which it belongs to (1001, 1001A and 1001B are
+// three residues), else ' '.
 char cif_insertion(const std::vector<std::string>& w, int seq, int auth, int ins);
 
 // The residue number of an mmCIF atom row (columns of the label and the
-// author number; 0: none): label_seq_id, or auth_seq_id where the label is
-// "." or "?" (legal for the rows of non-polymers). False when neither
-// gives an integer of at most 10 digits; why then says which value.
+// author number; 0: none): the author's number (auth_seq_id), as PDB files
+// and the archive number residues, or label_seq_id (the place in the
+// entity's sequence) where the row gives no author number ("." or "?").
+// False when neither gives an integer of at most 10 digits; why then says
+// which value.
 bool cif_residue_number(const std::vector<std::string>& w, int seq, int auth, long long& number,
                         std::string& why);
+
+// The chain code of an mmCIF atom row (columns of label_asym_id and
+// auth_asym_id; 0: none): the author's chain (auth_asym_id), as PDB files
+// name it, else label_asym_id, whole (AB, B2); "" where neither gives one.
+std::string cif_chain(const std::vector<std::string>& w, int label, int auth);
 
 }  // namespace quarn

@@ -11,7 +11,10 @@
 //
 // Linker residues (molecule/linkers.h) are left out of PDB and mmCIF files
 // (the chains are chains of their own there, and the readers put the
-// linkers back); the own format keeps them (coordinate_atom).
+// linkers back); the own format keeps them (coordinate_atom). mmCIF rows
+// number the residues of each chain 1, 2, ... (label_seq_id, the places in
+// the entity's sequence) and give the author numbers, with the insertion
+// codes, in auth_seq_id.
 //
 // Deviations from the plain column layouts, so that every value the readers
 // take is written as it is or refused before anything is written:
@@ -24,8 +27,8 @@
 //   five columns, else every structure is numbered from 1; a residue
 //   number of more than six characters or a structure of more than 99999
 //   atoms is refused;
-// - PDB: residue numbers outside -999 to 9999, atom names of five
-//   characters, a model of more than 99999 records (atoms and TER) and
+// - PDB: residue numbers outside -999 to 9999, chain codes of more than
+//   one character, atom names of five characters, a model of more than 99999 records (atoms and TER) and
 //   occupancies or B values that six columns cannot hold are refused; a B
 //   value or occupancy too wide for its decimals gives up decimals.
 // The option ssf writes only the HELIX, TURN and SHEET records of the
@@ -155,8 +158,11 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
 
   const bool pdb = form >= form_pdb_bvalue && form <= form_pdb_occupancy;
   const bool cif = form == form_cif_bvalue || form == form_cif_occupancy;
-  // The entity of each residue, as the header defines it.
-  const Array<int> entity = cif ? cif_entity_of(cif_chains(flags, states || multistates)) : Array<int>();
+  // The entity of each residue and its place in its chain (label_seq_id),
+  // as the header defines them.
+  const std::vector<CifChain> chains = cif ? cif_chains(flags, states || multistates) : std::vector<CifChain>();
+  const Array<int> entity = cif ? cif_entity_of(chains) : Array<int>();
+  const Array<int> seq_id = cif ? cif_seq_id_of(chains) : Array<int>();
   int skipped = 0;
   for (int k = 1; k <= n; ++k) {
     const int a = list(k);
@@ -236,7 +242,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
         std::string line = "ATOM" + fmt_col(serial, 7) + " " + element_symbol(qd::iael(u)) +
                            " " + qd::anamo(u).padded() + " " + (alt == ' ' ? '.' : alt) + " " +
                            pad(qd::rnam(r).str(), 3).substr(0, 3) + " " + ctext +
-                           fmt_col(std::max(1, entity(r)), 3) + fmt_col(number, 5) +
+                           fmt_col(std::max(1, entity(r)), 3) + fmt_col(std::max(1, seq_id(r)), 5) +
                            " " + ins;
         for (int l = 1; l <= 3; ++l) line += spaced(fmt_fw(coord(l, u), 11, 4));
         line += spaced(fmt_fw(qd::aocc(u), 6, 2)) + spaced(fmt_fw(b, 6, 2)) + " ?" + fmt_col(number, 5) + " " +
@@ -344,10 +350,33 @@ bool own_holds(const Array<bool>& flags, int natoms) {
   return true;
 }
 
+// The chain code of r (rsplit mode 1: "A" when it has none).
+std::string residue_chain(int r) {
+  Str<5> chain, insertion;
+  int number = 0;
+  rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+  return std::string(trimr(chain.str()));
+}
+
+// PDB records hold residue numbers of -999 to 9999 and a chain code of one
+// character (column 22): a longer code would run into the number columns.
 bool pdb_residues_held(const Array<bool>& flags) {
-  return residues_held(flags, [](int r) { return residue_number(r) < -999 || residue_number(r) > 9999; },
-                       "is outside -999 to 9999 and does not fit the PDB columns; write cif keeps it.",
-                       "are outside -999 to 9999 and do not fit the PDB columns; write cif keeps them.");
+  if (!residues_held(flags, [](int r) { return residue_number(r) < -999 || residue_number(r) > 9999; },
+                     "is outside -999 to 9999 and does not fit the PDB columns; write cif keeps it.",
+                     "are outside -999 to 9999 and do not fit the PDB columns; write cif keeps them.")) {
+    return false;
+  }
+  const auto long_chain = [](int r) { return residue_chain(r).size() > 1; };
+  std::string chain;
+  for (int r = 1; r <= qd::nr && chain.empty(); ++r) {
+    if (residue_written(flags, r) && long_chain(r)) chain = residue_chain(r);
+  }
+  if (chain.empty()) return true;
+  return residues_held(flags, long_chain,
+                       "has the chain code " + strq(chain) +
+                           ", which does not fit the one chain column of the PDB format; write cif keeps it.",
+                       "have chain codes of more than one character (" + strq(chain) +
+                           " first), which do not fit the one chain column of the PDB format; write cif keeps them.");
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 // the PDB format version 3.20, and CONECT records of disulfide bridges in
 // the trailer. mmCIF: the data block line, with details the entry, keywords,
 // status, exptl ("SOLUTION NMR"), pdbx_nmr_ensemble (the number of models),
-// entity (one per distinct chain), entity_poly_seq (numbered as the
-// label_seq_id of the atom rows), struct_asym, pdbx_poly_seq_scheme and
-// atom_type categories,
+// entity (one per distinct chain), entity_poly (its polymer type),
+// entity_poly_seq (numbered 1, 2, ... along the entity, as the
+// label_seq_id of the atom rows; the author numbers stand in auth_seq_id),
+// struct_asym, pdbx_poly_seq_scheme (both numberings) and atom_type
+// categories,
 // the secondary structure (struct_conf, struct_sheet and their relatives)
 // and the cis peptide bonds (struct_mon_prot_cis), then the head of the
 // atom_site loop.
@@ -282,20 +284,23 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
       for (const char* text : {"#", "loop_", "_entity.id", "_entity.type"}) line(out, text);
       for (int e = 1; e <= entities; ++e) line(out, fmt_i(e, 3) + " polymer");
     }
+    // The polymer type of each entity, and its sequence numbered along it
+    // (the label_seq_id of the rows: 1, 2, ...; num must rise by one per
+    // residue, a repeated num would mean alternative residues).
+    std::vector<const CifChain*> first(static_cast<std::size_t>(entities) + 1, nullptr);
+    for (const CifChain& c : chains) {
+      if (first[static_cast<std::size_t>(c.entity)] == nullptr) first[static_cast<std::size_t>(c.entity)] = &c;
+    }
+    for (const char* text : {"#", "loop_", "_entity_poly.entity_id", "_entity_poly.type"}) line(out, text);
+    for (int e = 1; e <= entities; ++e) line(out, fmt_i(e, 3) + " " + cif_polymer_type(*first[static_cast<std::size_t>(e)]));
     for (const char* text : {"#", "loop_", "_entity_poly_seq.entity_id", "_entity_poly_seq.num",
                              "_entity_poly_seq.mon_id", "_entity_poly_seq.hetero"}) {
       line(out, text);
     }
-    std::vector<bool> listed(static_cast<std::size_t>(entities) + 1, false);
-    for (const CifChain& c : chains) {
-      if (listed[static_cast<std::size_t>(c.entity)]) continue;
-      listed[static_cast<std::size_t>(c.entity)] = true;
-      for (const int r : c.residues) {
-        Str<5> chain, insertion;
-        int number = 0;
-        rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
-        line(out, fmt_i(c.entity, 5) + fmt_col(number, 6) + " " + qd::rnam(r).padded() + " n");
-      }
+    for (int e = 1; e <= entities; ++e) {
+      int seq = 0;
+      for (const int r : first[static_cast<std::size_t>(e)]->residues)
+        line(out, fmt_i(e, 5) + fmt_col(++seq, 6) + " " + qd::rnam(r).padded() + " n");
     }
     // The chains and their entities, and the residues of the atom rows
     // under the chain, entity and number that the rows give them:
@@ -311,13 +316,14 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
       line(out, text);
     }
     for (const CifChain& c : chains) {
+      int seq = 0;
       for (const int r : c.residues) {
         Str<5> chain, insertion;
         int number = 0;
         rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
         const std::string mon = pad(qd::rnam(r).str(), 3).substr(0, 3);
         const std::string ins = insertion.str().empty() ? std::string(".") : std::string(trimr(insertion.str()));
-        line(out, c.asym + fmt_col(c.entity, 3) + fmt_col(number, 6) + " " + mon + fmt_col(number, 6) + fmt_col(number, 6) +
+        line(out, c.asym + fmt_col(c.entity, 3) + fmt_col(++seq, 6) + " " + mon + fmt_col(number, 6) + fmt_col(number, 6) +
                       " " + mon + " " + qd::rnam(r).padded() + " " + c.asym + " " + ins + " n");
       }
     }
@@ -338,8 +344,10 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     // taken from the file keeps them.
     bool head = false;
     int number = 0;
+    const Array<int> seq_id = cif_seq_id_of(chains);
     for (int r = 2; qd::cis.allocated() && r <= qd::nr && r <= qd::cis.ubound(); ++r) {
-      if (!cis_in_file(r, flags)) continue;
+      // Both residues in the chains of the atom rows.
+      if (!cis_in_file(r, flags) || seq_id(r - 1) == 0 || seq_id(r) == 0) continue;
       if (!head) {
         for (const char* text :
              {"#", "loop_", "_struct_mon_prot_cis.pdbx_id", "_struct_mon_prot_cis.label_comp_id",
@@ -357,7 +365,7 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
         Str<5> chain, insertion;
         int seq = 0;
         rsplit(qd::rnum(u).str(), chain, seq, insertion, 1);
-        row += " " + pad(qd::rnam(u).str(), 3).substr(0, 3) + fmt_col(seq, 6) + " " + std::string(trimr(chain.str()));
+        row += " " + pad(qd::rnam(u).str(), 3).substr(0, 3) + fmt_col(seq_id(u), 6) + " " + std::string(trimr(chain.str()));
         if (u < r) row += " .";
         if (u == r) {
           const std::string ins(trimr(insertion.str()));
@@ -415,6 +423,40 @@ std::vector<CifChain> cif_chains(const Array<bool>& flags, bool states) {
     if (chains[k].entity == 0) chains[k].entity = ++entities;
   }
   return chains;
+}
+
+Array<int> cif_seq_id_of(const std::vector<CifChain>& chains) {
+  Array<int> seq(1, std::max(qd::nr, 1));
+  seq.fill(0);
+  for (const CifChain& c : chains) {
+    int k = 0;
+    for (const int r : c.residues) seq(r) = ++k;
+  }
+  return seq;
+}
+
+std::string cif_polymer_type(const CifChain& chain) {
+  bool peptide = false, deoxy = false, ribo = false, other = false;
+  for (const int r : chain.residues) {
+    bool n = false, ca = false, c1 = false, o2 = false;
+    for (int a = qd::ifira(r); a < qd::ifira(r + 1); ++a) {
+      // Real atoms only: pseudo and dummy atoms name no chemistry.
+      if (qd::iael(a) < 1 || qd::iael(a) >= 200) continue;
+      const std::string_view name = trimr(qd::anam(a).str());
+      n = n || name == "N";
+      ca = ca || name == "CA";
+      c1 = c1 || name == "C1'";
+      o2 = o2 || name == "O2'";
+    }
+    if (c1 && o2) ribo = true;
+    else if (c1) deoxy = true;
+    else if (n && ca) peptide = true;
+    else other = true;
+  }
+  if (other || (peptide && (deoxy || ribo)) || chain.residues.empty()) return "other";
+  if (peptide) return "polypeptide(L)";
+  if (deoxy && ribo) return "'polydeoxyribonucleotide/polyribonucleotide hybrid'";
+  return deoxy ? "polydeoxyribonucleotide" : "polyribonucleotide";
 }
 
 Array<int> cif_entity_of(const std::vector<CifChain>& chains) {

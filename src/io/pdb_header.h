@@ -26,9 +26,10 @@ void pdbend(std::ostream& out, int form, bool details);
 // residues that have a flagged atom (with states, of molecule 1 only when
 // there are several molecules), grouped by the chain text of their
 // residue numbers (rsplit mode 1) in the order the chains first occur.
-// Chains with the same residues under the same numbers (the label_seq_id
-// of the rows, and the positions of the entity's sequence) are one entity;
-// entities are numbered from 1 in order of their first chain.
+// Chains with the same residues under the same numbers are one entity;
+// entities are numbered from 1 in order of their first chain. The rows
+// number each chain's residues 1, 2, ... (label_seq_id, the places in the
+// entity's sequence) and give the author numbers in auth_seq_id.
 struct CifChain {
   std::string asym;           // label_asym_id
   int entity = 0;             // label_entity_id
@@ -39,6 +40,16 @@ std::vector<CifChain> cif_chains(const Array<bool>& flags, bool states);
 // Entity of each residue r (entity(r), 0 for a residue of no chain) of
 // these chains.
 Array<int> cif_entity_of(const std::vector<CifChain>& chains);
+
+// Place of each residue r in its chain (1, 2, ...; 0 for a residue of no
+// chain): its label_seq_id.
+Array<int> cif_seq_id_of(const std::vector<CifChain>& chains);
+
+// The _entity_poly.type of a chain by its residues' atoms: "polypeptide(L)"
+// (N and CA), "polydeoxyribonucleotide" (C1' without O2'),
+// "polyribonucleotide" (C1' and O2'), the quoted DNA/RNA hybrid, else
+// "other".
+std::string cif_polymer_type(const CifChain& chain);
 
 // Data block name of an mmCIF file: the file name as given, without the
 // part from its last "." on, every character below "!" replaced by "_"

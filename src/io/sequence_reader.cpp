@@ -251,13 +251,17 @@ void getseq(std::istream& in, int mode) {
 
 namespace {
 
-// Residue key of a coordinate record: the chain character followed by the
-// residue number as left-adjusted text of at most 4 characters and the
-// insertion code, when there is one (52 and 52A are two residues).
-std::string residue_key(char chain, long long number, char insertion = ' ') {
-  std::string key = resid_text(std::string_view(&chain, 1), intstr(static_cast<int>(number)));
+// Residue key of a coordinate record: the chain code (a PDB chain
+// character, a whole mmCIF chain code) followed by the residue number as
+// left-adjusted text and the insertion code, when there is one (52 and 52A
+// are two residues).
+std::string residue_key(std::string_view chain, long long number, char insertion = ' ') {
+  std::string key = resid_text(chain, intstr(static_cast<int>(number)));
   if (insertion != ' ') key += insertion;
   return fit(key, 10);
+}
+std::string residue_key(char chain, long long number, char insertion = ' ') {
+  return residue_key(std::string_view(&chain, 1), number, insertion);
 }
 
 bool in_keys(const std::vector<std::string>& keys, const std::string& key) {
@@ -272,30 +276,33 @@ struct Extract {
   std::string_view chains;
   int mode = 0;
   bool pdb = true;
-  char chain0 = 0;  // the first chain met (0: none yet)
+  std::string chain0;  // the first chain met (empty: none yet)
   bool all_a = true;
   std::vector<std::string> cispep, ssbond;
-  std::vector<char> chain;  // the chain of each residue
+  std::vector<std::string> chain;  // the chain of each residue
 };
 
 enum class Step { next, stop, error };
 
 // Residue steps of one ATOM record: chain, selection, key, repetition and
 // library check.
-Step add_residue(Extract& x, char chain, long long number, std::string_view rname, int count,
+// The chain is a PDB chain character or a whole mmCIF chain code (AB,
+// B2) of letters and digits.
+Step add_residue(Extract& x, std::string_view chain, long long number, std::string_view rname, int count,
                  const std::string& line, char insertion = ' ') {
-  const bool alnum = (chain >= 'A' && chain <= 'Z') || (chain >= 'a' && chain <= 'z') ||
-                     (chain >= '0' && chain <= '9');
-  if (!alnum) {
+  const auto alnum = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  };
+  if (chain.empty() || !std::all_of(chain.begin(), chain.end(), alnum)) {
     line_error(count, line);
     return Step::error;
   }
-  if (x.chain0 == 0) x.chain0 = chain;
+  if (x.chain0.empty()) x.chain0 = chain;
   const std::string_view sel = trimr(x.chains);
   if (sel == "first") {
     if (chain != x.chain0) return Step::stop;
   } else if (sel != "*" && sel != "all") {
-    if (sel != std::string_view(&chain, 1)) return Step::next;
+    if (sel != chain) return Step::next;
   }
   const std::string key = residue_key(chain, number, insertion);
   if (nr > 0) {
@@ -321,9 +328,13 @@ Step add_residue(Extract& x, char chain, long long number, std::string_view rnam
     if (in_keys(x.ssbond, key)) rnam(nr) = "CYSS";
   }
   cis(nr) = in_keys(x.cispep, key);
-  x.chain.push_back(chain);
-  if (chain != 'A') x.all_a = false;
+  x.chain.emplace_back(chain);
+  if (chain != "A") x.all_a = false;
   return Step::next;
+}
+Step add_residue(Extract& x, char chain, long long number, std::string_view rname, int count,
+                 const std::string& line, char insertion = ' ') {
+  return add_residue(x, std::string_view(&chain, 1), number, rname, count, line, insertion);
 }
 
 // Integer of a fixed-column field.
@@ -395,8 +406,8 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
   bool first_row = false;
   Columns col{};
   constexpr std::string_view cis_items[] = {"pdbx_label_seq_id_2", "pdbx_label_asym_id_2", "pdbx_auth_seq_id_2",
-                                            "pdbx_PDB_ins_code_2"};
-  std::array<int, 4> cis_col{};
+                                            "pdbx_PDB_ins_code_2", "pdbx_auth_asym_id_2"};
+  std::array<int, 5> cis_col{};
   bool atom_rows = false;  // an atom row of the atom_site loop was read
   bool have_model = false;
   long long model0 = 0;
@@ -430,19 +441,22 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     hold(line);
     const int ncol = static_cast<int>(p.tags().size());
     if (loop == Loop::cis) {
-      // A cis peptide bond before the residue of the second label: that
-      // residue is marked cis (as by CISPEP records).
-      const auto [cis_seq, cis_asym, cis_auth, cis_ins] = cis_col;
+      // A cis peptide bond before the second residue: that residue is
+      // marked cis (as by CISPEP records). It is named as the atom rows
+      // name it: author chain and number, else the label ones.
+      const auto [cis_seq, cis_asym, cis_auth, cis_ins, cis_auth_asym] = cis_col;
       if (cis_seq == 0 || static_cast<int>(w.size()) < std::max({ncol, cis_seq, cis_asym})) {
         line_error(count, line);
         return Step::error;
       }
       long long number = 0;
-      if (!word_int(w[cis_seq - 1], number)) {
+      std::string why;
+      if (!cif_residue_number(w, cis_seq, cis_auth, number, why)) {
         line_error(count, line);
         return Step::error;
       }
-      const char chain = cis_asym > 0 && !w[cis_asym - 1].empty() ? w[cis_asym - 1][0] : 'A';
+      std::string chain = cif_chain(w, cis_asym, cis_auth_asym);
+      if (chain.empty()) chain = "A";
       x.cispep.push_back(residue_key(chain, number, cif_insertion(w, cis_seq, cis_auth, cis_ins)));
       continue;
     }
@@ -477,10 +491,12 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     } else if (model != model0) {
       return Step::stop;
     }
-    const int asym = col[label_asym_id];
-    const char chain = asym > 0 && !w[asym - 1].empty() ? w[asym - 1][0] : 'A';
-    // An insertion code counts where the label numbers are the author's
-    // (as the coordinate reader takes them).
+    // The author's chain, whole (AB, B2), else the label's; "A" when the
+    // row names none.
+    std::string chain = cif_chain(w, col[label_asym_id], col[auth_asym_id]);
+    if (chain.empty()) chain = "A";
+    // The insertion code of the author number (as the coordinate reader
+    // takes it).
     const char insertion = cif_insertion(w, col[label_seq_id], col[auth_seq_id], col[pdbx_PDB_ins_code]);
     // The author's residue name where it is given in full (HISD+, CYSS).
     std::string_view name = cif_value(w, col[auth_comp_id]);
@@ -563,9 +579,9 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
     std::vector<bool> starts;
     std::vector<std::string> prefixes;
     for (int i = 1; i <= nr; ++i) {
-      const char c = x.chain[static_cast<std::size_t>(i - 1)];
+      const std::string& c = x.chain[static_cast<std::size_t>(i - 1)];
       starts.push_back(i > 1 && c != x.chain[static_cast<std::size_t>(i - 2)]);
-      prefixes.push_back(resid_text(std::string_view(&c, 1), ""));
+      prefixes.push_back(resid_text(c, ""));
     }
     LinkerCount added;
     if (!insert_linkers(starts, prefixes, kChainLinkers, added)) return delseq();
