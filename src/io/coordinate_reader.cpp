@@ -19,6 +19,8 @@
 //   ends the structure;
 // - without hetatm, HETATM records (mmCIF rows) are skipped and counted in
 //   one warning, so that the models after a ligand or ion are still read;
+// - a PDB file that ends inside a model (MODEL without its ENDMDL, and
+//   no END record after it) is cut off and refused;
 // - mmCIF without the group_PDB column: every row of the atom_site loop is
 //   an atom;
 // - mmCIF residues are named as PDB files name them: the author's chain
@@ -75,6 +77,11 @@ struct FileState {
   Array<double> tftab;   // target-function values from REMARK lines (-1 none)
   int ntftab = 0;
   int nhetskip = 0;      // HETATM records (rows) skipped in the first structure
+  // PDB: the line number and text of the last MODEL record while its
+  // ENDMDL is still to come (0: none open); a file that ends there is cut
+  // off.
+  int model_line = 0;
+  std::string model_text;
   // mmCIF: the file's parser, the values of the held row, the columns and
   // tag count of the loop being read, whether it is an atom_site loop and
   // whether its first row is still to come.
@@ -570,6 +577,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     file.ntftab = 0;
     file.counter = 1;
     file.nhetskip = 0;
+    file.model_line = 0;
     file.found.clear();
   } else {
     ++file.counter;
@@ -621,6 +629,16 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
           read_error(count + 1, "");
           return;
         }
+        // Every MODEL of a PDB file is closed by ENDMDL: a file that ends
+        // before it has lost its end (the rest of the model and the models
+        // after it), and is not taken as a structure with atoms missing.
+        if (format != 1 && file.model_line > 0) {
+          const std::string number(trim(subview(file.model_text, 7, linelen)));
+          errmsg("The coordinate file ends inside the model that begins on line " + intp(file.model_line) +
+                 " (MODEL" + (number.empty() ? "" : " " + number) +
+                 "): its ENDMDL record is missing, the file is cut off.");
+          return;
+        }
         break;
       }
       ++count;
@@ -664,6 +682,13 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         }
       } else if (txteq(rec, "ENDMDL")) {
         endmdl = true;
+        file.model_line = 0;
+      } else if (txteq(rec, "MODEL")) {
+        file.model_line = count;
+        file.model_text = line;
+      } else if (txteq(rec, "END")) {
+        // The end of the entry: nothing of it was lost.
+        file.model_line = 0;
       } else if (txteq(rec, "ATOM") || (hetatm && txteq(rec, "HETATM"))) {
         if (file.counter == 1 && !extra) format = 2;
         if (!parse_pdb(line, format == 3, a)) return read_error(count, line);

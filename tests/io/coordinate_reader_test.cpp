@@ -248,6 +248,51 @@ TEST_F(CoordinateReader, ModelsWithoutEndmdlAndFirstChain) {
   EXPECT_LT(deviation(), 0.0006);
 }
 
+// A file that ends inside a model (a bundle cut off by a copy) is
+// refused at the call that reaches its end, naming the model's line; a
+// model closed by ENDMDL, or by the END record alone, is complete.
+TEST_F(CoordinateReader, PdbFileEndingInsideAModel) {
+  const std::string atoms = pdb_atoms(0.0);
+  const std::string half = atoms.substr(0, atoms.find('\n', atoms.size() / 2) + 1);  // whole lines
+  const std::string one = "MODEL        1\n" + atoms + "ENDMDL\n";
+  struct Case {
+    std::string text;
+    int complete;  // structures read before the error, -1: no error
+    std::string model;  // the open model's MODEL record
+  };
+  const Case cases[] = {
+      {one + "MODEL        2\n" + half, 1, "MODEL        2"},
+      {one + "MODEL        2\n", 0, "MODEL        2"},
+      {"MODEL\n" + half, 0, "MODEL"},
+      {one + "MODEL        2\n" + atoms + "END\n", -1, ""},
+      {one + "END\n", -1, ""},
+  };
+  for (const Case& c : cases) {
+    tovrakdata::erflag = false;
+    lines_.clear();
+    std::istringstream in(c.text);
+    int next = 0, format = 2, done = 0;
+    do {
+      next = read(in, format, next, 2).next;
+      if (haverr()) break;
+      ++done;
+    } while (next > 0);
+    if (c.complete < 0) {
+      EXPECT_FALSE(haverr()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(haverr()) << c.text;
+    EXPECT_EQ(done, c.complete) << c.text;
+    const std::string number = c.model.size() > 5 ? " " + c.model.substr(c.model.find_last_of(' ') + 1) : "";
+    EXPECT_EQ(count_lines("The coordinate file ends inside the model that begins on line " +
+                          std::to_string(line_of(c.text, c.model)) +
+                          " (MODEL" + number + "): its ENDMDL record is missing, the file is cut off."),
+              1)
+        << c.text;
+  }
+  tovrakdata::erflag = false;
+}
+
 // Extra coordinate digits in columns 61-66: " 53.27" (s = 5) makes the x
 // and z corrections negative.
 TEST_F(CoordinateReader, ExtraDigits) {
