@@ -19,6 +19,9 @@
 //   ends the structure;
 // - without hetatm, HETATM records (mmCIF rows) are skipped and counted in
 //   one warning, so that the models after a ligand or ion are still read;
+// - a PDB residue name of three letters that begins the name of the
+//   residue in memory (HIS for HISD+, as the writer puts it) names that
+//   residue without a warning;
 // - a PDB file that ends inside a model (MODEL without its ENDMDL, and
 //   no END record after it) is cut off and refused;
 // - mmCIF without the group_PDB column: every row of the atom_site loop is
@@ -308,6 +311,13 @@ bool chain_taken(std::string_view chains, char chain, char& remembered, bool& st
   }
   if (sel == "*" || sel == "all") return true;
   return match(chains, std::string(1, chain));
+}
+
+// True when name, read from a PDB record, names residue r: its name or the
+// first three characters of it (the name that PDB records hold of HISD+).
+bool pdb_residue_name(std::string_view name, int r) {
+  const std::string_view own = trimr(q::rnam(r).str());
+  return txteq(name, own) || (trimr(name).size() == 3 && own.substr(0, 3) == trimr(name));
 }
 
 // After a residue or atom name that the molecule does not know (unknown=
@@ -743,7 +753,16 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     // same number and name finds the same residue and reports nothing new.
     int r = last_residue;
     if (!have_last || a.rnum != last_rnum || a.rname != last_rname) {
-      r = iresid(a.rnum, a.rname, mode);
+      if (format == 2 || format == 3) {
+        // PDB gives a residue name three columns: the first three letters
+        // of a variant of the molecule (HIS for HISD+, CYS for CYSS) name
+        // it; another name is reported as wrong.
+        r = iresid(a.rnum, "*", mode);
+        if (haverr()) return unknown_hint(format);
+        if (r > 0 && !pdb_residue_name(a.rname, r)) iresid(a.rnum, a.rname, mode);
+      } else {
+        r = iresid(a.rnum, a.rname, mode);
+      }
       if (haverr()) return unknown_hint(format);
       have_last = true;
       last_rnum = a.rnum;

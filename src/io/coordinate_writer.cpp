@@ -30,7 +30,13 @@
 // - PDB: residue numbers outside -999 to 9999, chain codes of more than
 //   one character, atom names of five characters, a model of more than 99999 records (atoms and TER) and
 //   occupancies or B values that six columns cannot hold are refused; a B
-//   value or occupancy too wide for its decimals gives up decimals.
+//   value or occupancy too wide for its decimals gives up decimals;
+// - PDB: the residue name of ATOM and TER records is its first three
+//   characters in columns 18-20 (HIS for HISD+, CYS for CYSS), as SEQRES
+//   and mmCIF's label_comp_id have it, and column 21 stays blank: PDB
+//   has three columns for the name, and readers take a two-character chain
+//   from columns 21-22. The reader takes the variant from the sequence in
+//   memory.
 // The option ssf writes only the HELIX, TURN and SHEET records of the
 // selected structures. A file of the current structure alone takes its
 // header records (secondary structure, disulfide bridges) from that
@@ -164,6 +170,8 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
   const Array<int> entity = cif ? cif_entity_of(chains) : Array<int>();
   const Array<int> seq_id = cif ? cif_seq_id_of(chains) : Array<int>();
   int skipped = 0;
+  // Residue name of PDB records (columns 18-21).
+  auto pdb_name = [](int r) { return pad(qd::rnam(r).str(), 3).substr(0, 3) + " "; };
   for (int k = 1; k <= n; ++k) {
     const int a = list(k);
     int r = qd::iar(a);
@@ -228,7 +236,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
         const std::string symbol = element_symbol(qd::iael(u));
         const std::string element(trimr(symbol));
         std::string line = "ATOM" + fmt_i(serial, 7) + " " + name + alt +
-                           pad(qd::rnam(r).str(), 4).substr(0, 4) + resfield + "   " + xyz[0] +
+                           pdb_name(r) + resfield + "   " + xyz[0] +
                            xyz[1] + xyz[2] + fmt_fit(qd::aocc(u), 6, 2) + bfield +
                            std::string(10, ' ') + fmt_a(element, 2);
         out << std::string(trimr(line)) << '\n';
@@ -259,7 +267,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
       if (last) {
         ++serial;
         const std::string line = "TER " + fmt_i(serial, 7) + std::string(6, ' ') +
-                                 pad(qd::rnam(r).str(), 4).substr(0, 4) + std::string(trimr(resfield));
+                                 pdb_name(r) + std::string(trimr(resfield));
         out << line << '\n';
       }
     }

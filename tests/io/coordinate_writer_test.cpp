@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "io/coordinate_reader.h"
 #include "io/pdb_header.h"
 #include "support/fortran_format.h"
 #include "writer_molecule.h"
@@ -236,6 +238,47 @@ TEST_F(CoordinateWriter, TooFewCommonAtomsLeaveStructureUnmoved) {
       break;
     }
   }
+}
+
+// Residue names of four and five characters (variants of the library):
+// ATOM and TER records hold their first three letters in columns 18-20
+// and leave column 21 blank before the chain, and the file reads back
+// into the molecule of the variants without a message.
+TEST_F(CoordinateWriter, PdbResidueNamesOfVariants) {
+  make_molecule("HISD+ 1\nCYSS 2\nALA 3\nGLU- 4\n");
+  const std::string text = write("pdb", {});
+  std::vector<std::string> names;
+  int records = 0;
+  for (const std::string& rec : lines(text)) {
+    if (rec.rfind("ATOM", 0) != 0 && rec.rfind("TER", 0) != 0) continue;
+    ++records;
+    ASSERT_GE(rec.size(), 26u) << rec;
+    EXPECT_EQ(rec[20], ' ') << rec;
+    EXPECT_EQ(rec.substr(21, 5), "A   " + rec.substr(25, 1)) << rec;
+    const std::string name = rec.substr(17, 3);
+    if (names.empty() || names.back() != name) names.push_back(name);
+  }
+  EXPECT_GT(records, 4);
+  EXPECT_EQ(names, (std::vector<std::string>{"HIS", "CYS", "ALA", "GLU"}));
+
+  std::vector<double> x;
+  for (int a = 1; a <= q::na; ++a) x.push_back(q::coo(1, a));
+  std::vector<std::string> said;
+  const ScreenSink old = set_screen_sink([&](std::string_view l) { said.emplace_back(l); });
+  std::istringstream in(text);
+  int format = 3, next = 0, nmiss = -1, nfree = -1;
+  double tf = 0;
+  q::i0styp = 2;
+  getcor(in, format, "*", false, tf, next, 0, nmiss, nfree);
+  set_screen_sink(old);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(said, std::vector<std::string>{});
+  for (int a = 1; a <= q::na; ++a) {
+    if (q::iael(a) >= 1) {
+      EXPECT_NEAR(q::coo(1, a), x[static_cast<std::size_t>(a - 1)], 1e-4) << a;
+    }
+  }
+  q::i0styp = 1;
 }
 
 TEST_F(CoordinateWriter, DetailsHeaderHasSequenceAndDisulfide) {
