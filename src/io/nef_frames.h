@@ -74,6 +74,7 @@ struct Reader {
   std::string file;      // the file's name, for messages
   bool system_seen = false;     // a molecular-system frame was read
   bool system_skipped = false;  // one was left out (take, skip)
+  std::string data_frame_read;  // the first frame read that names atoms (shifts, restraints, spectra)
   bool stop = false;  // the reading ends (bad line in error mode, tensor failure)
   bool report = true;  // the final report follows the end of the reading
 

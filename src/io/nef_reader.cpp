@@ -59,6 +59,12 @@
 //   one before it, whose shifts are cleared), so that it reads back whole.
 // - A reading that ends inside the molecular system, before the molecule
 //   is completed, drops the half-built molecule.
+// - The molecular system must come before the frames that name atoms
+//   (shift lists, restraint lists, spectra): a file that has one of them
+//   before it, both read by take and skip, is refused with an error that
+//   names the two frames, found by a first pass before anything in memory
+//   changes (or, for input that cannot be read twice, at the molecular
+//   system's first row).
 // - Chain breaks: the library's residues join every residue to the next by
 //   their overlap atoms, so two chains read one after the other would get a
 //   bond. Where a new chain begins (a new chain code, a residue linked
@@ -170,6 +176,23 @@ std::string protonation_variant(const std::string& name, std::string_view varian
   if (name == "ASP" && variant_has(variant, {"+HD2"})) return "ASPH";
   if (name == "GLU" && variant_has(variant, {"+HE2"})) return "GLUH";
   return name;
+}
+
+// True for the frames that name atoms of the molecule or make peak lists:
+// read before the molecular system, they would be read against the
+// molecule in memory and then lost with it when the molecular system
+// builds the new one.
+bool data_frame(std::string_view cat) {
+  return cat == "nef_chemical_shift_list" || cat == "nef_distance_restraint_list" ||
+         cat == "nef_dihedral_restraint_list" || cat == "nef_rdc_restraint_list" || cat == "nef_nmr_spectrum";
+}
+
+// Refuses a file whose molecular system follows a frame that names atoms:
+// that frame would be read against the molecule in memory and then lost
+// when the molecular system replaces the molecule.
+void system_after_data(std::string_view file, const std::string& system, const std::string& data) {
+  errmsg("NEF file " + strq(file) + " has its molecular system " + strq(system) + " after the frame " +
+         strq(data) + ": the molecular system must come before the frames that name its atoms.");
 }
 
 // ---- Per-list slots ----------------------------------------------------
@@ -720,6 +743,14 @@ void data_row(Reader& r) {
     if (r.in_run) end_run(r);
     return bad_line(r);
   }
+  // Without the first pass (a stream that cannot be set back) the order
+  // is found here; the error gives the data in memory back.
+  if (c == "nef_molecular_system" && !r.data_frame_read.empty()) {
+    system_after_data(r.file, r.frame_name, r.data_frame_read);
+    r.stop = true;
+    r.report = false;
+    return;
+  }
   if (l == "nef_sequence") sequence_row(r);
   else if (l == "nef_covalent_links") links_row(r);
   else if (c == "nef_chemical_shift_list") shift_row(r);
@@ -743,6 +774,7 @@ void loop_end(Reader& r) {
 }
 
 void frame_end(Reader& r) {
+  if (data_frame(r.frame_cat) && r.data_frame_read.empty()) r.data_frame_read = r.frame_name;
   if (r.frame_cat == "nef_nmr_meta_data") meta_end(r);
   else if (r.frame_cat == "nef_molecular_system") molecular_system_end(r);
   else if (r.frame_cat == "nef_nmr_spectrum") spectrum_end(r);
@@ -924,32 +956,69 @@ bool excluded(std::string_view cat, std::string_view take, std::string_view skip
                       : take.find(cat) == std::string_view::npos;
 }
 
-// Residue texts (chain code and sequence code) of the tensor residues that
-// the RDC frames name, from a first pass over the file; the stream is
-// then set back to where it was. Nothing when it cannot be set back.
-std::vector<std::string> tensor_residues(std::istream& in) {
-  std::vector<std::string> found;
+// What a first pass over the file finds before it is read.
+struct Prescan {
+  // Residue texts (chain code and sequence code) of the tensor residues
+  // that the RDC frames name.
+  std::vector<std::string> tensor_residues;
+  // A molecular-system frame that follows a data frame (both read by the
+  // options take and skip): their names; empty when the order is right.
+  std::string late_system, data_before;
+};
+
+// The first pass: the frames read by take and skip, their categories
+// found as the reading finds them; the stream is then set back to where
+// it was. Nothing found when it cannot be set back.
+Prescan prescan(std::istream& in, std::string_view take, std::string_view skip, bool strict, bool tensors) {
+  Prescan found;
   const std::istream::pos_type start = in.tellg();
   if (start == std::istream::pos_type(-1)) return found;
-  std::string chain;
+  std::string chain, frame, cat;
+  bool in_data = false;
+  bool skipped = false;
   star::Parser p(in, star::Options::nef());
   for (;;) {
     const star::Item& e = p.next();
     if (e.kind == star::Event::end) break;
+    if (!in_data) {
+      in_data = e.kind == star::Event::data_block;
+      continue;
+    }
     if (e.kind == star::Event::frame_start || e.kind == star::Event::frame_end) {
+      // A data frame read closes here (or where the next one opens).
+      if (!skipped && data_frame(cat) && found.data_before.empty()) found.data_before = frame;
+      frame = e.kind == star::Event::frame_start ? e.name : std::string();
+      cat.clear();
+      skipped = false;
       chain.clear();
-    } else if (e.kind == star::Event::item && e.name == "_nef_rdc_restraint_list.tensor_chain_code") {
+      continue;
+    }
+    if (e.kind != star::Event::item || frame.empty()) continue;
+    std::string item_cat, tag;
+    if (!split_tag(e.name, item_cat, tag)) continue;
+    const std::string value(e.value.given());
+    if (cat.empty()) {
+      cat = item_cat;
+      if (tag == "sf_category" && !strict && value != item_cat && handled_frame(value)) cat = value;
+    }
+    if (tag == "sf_category") {
+      skipped = excluded(cat, take, skip);
+      if (!skipped && cat == "nef_molecular_system" && !found.data_before.empty() && found.late_system.empty())
+        found.late_system = frame;
+    }
+    if (!tensors || skipped) continue;
+    if (e.name == "_nef_rdc_restraint_list.tensor_chain_code") {
       chain = e.value.text == "." ? std::string() : std::string(trimr(e.value.text));
-    } else if (e.kind == star::Event::item && e.name == "_nef_rdc_restraint_list.tensor_sequence_code") {
+    } else if (e.name == "_nef_rdc_restraint_list.tensor_sequence_code") {
       const std::string seq(trim(e.value.text));
-      if (!seq.empty() && seq != ".") found.push_back(chain + seq);
+      if (!seq.empty() && seq != ".") found.tensor_residues.push_back(chain + seq);
     }
   }
   in.clear();
   in.seekg(start);
   if (!in) {
     in.clear();
-    found.clear();
+    found = Prescan();
   }
   return found;
 }
@@ -968,9 +1037,15 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   r.damage_mode = mode < 0 ? 0 : mode;
   r.strict = mode == 0;
   r.linkers = linkers;
-  if (!excluded("nef_molecular_system", trimr(take), trimr(skip)) &&
-      !excluded("nef_rdc_restraint_list", trimr(take), trimr(skip)))
-    r.tensor_residues = tensor_residues(in);
+  // The molecular system builds the molecule that every later frame names:
+  // a file that has it after such a frame is refused before anything in
+  // memory changes.
+  if (!excluded("nef_molecular_system", trimr(take), trimr(skip))) {
+    Prescan found = prescan(in, trimr(take), trimr(skip), r.strict,
+                            !excluded("nef_rdc_restraint_list", trimr(take), trimr(skip)));
+    if (!found.late_system.empty()) return system_after_data(file, found.late_system, found.data_before);
+    r.tensor_residues = std::move(found.tensor_residues);
+  }
   q::ndco = 0;
   q::ndcl = 0;
   q::naco = 0;

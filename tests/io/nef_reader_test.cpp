@@ -8,7 +8,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/test_data.h"
@@ -751,6 +753,79 @@ TEST_F(NefReader, RowsWithoutMolecule) {
   read(header() + shifts, 1);
   EXPECT_FALSE(haverr()) << screen();
   EXPECT_DOUBLE_EQ(q::shift(atom(1, "HA"), 1), 4.1);
+}
+
+// Input that cannot be set back (a pipe): the reader has no first pass.
+class OnePassBuffer : public std::streambuf {
+ public:
+  explicit OnePassBuffer(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ private:
+  std::string text_;
+};
+
+// The molecular system must come before the frames that name atoms: a file
+// with it after them is refused, before anything in memory changes when
+// the file can be read twice, and otherwise at the molecular system.
+TEST_F(NefReader, MolecularSystemAfterDataFrames) {
+  const std::string shifts = shift_frame("s", "    A 1 ALA HA 4.1 .\n");
+  const std::string upl = frame("nef_distance_restraint_list", "d", "", "nef_distance_restraint",
+                                std::vector<std::string>{"restraint_id"} + atom_tags({"1", "2"}) +
+                                    std::vector<std::string>{"upper_limit"},
+                                "    1 A 1 ALA HA A 2 CYS H 5.0\n");
+  const std::string refused =
+      "*** ERROR: NEF file \"t.nef\" has its molecular system \"nef_molecular_system\" after the frame ";
+  struct Case {
+    std::string text, take, skip;
+    bool one_pass;
+    std::string before;  // the frame named in the refusal; empty: read
+  };
+  const Case cases[] = {
+      {header() + shifts + system_frame(), "", "", false, "nef_chemical_shift_list_s"},
+      {header() + upl + system_frame() + shifts, "", "", false, "nef_distance_restraint_list_d"},
+      {header() + shifts + system_frame(), "", "", true, "nef_chemical_shift_list_s"},
+      {header() + system_frame() + shifts + upl, "", "", false, ""},
+      // The frames left out by take or skip are not read before it.
+      {header() + shifts + system_frame() + upl, "", "nef_chemical_shift_list", false, ""},
+      {header() + shifts + system_frame(), "nef_molecular_system", "", false, ""},
+      // Without the molecular system the frames name the molecule in memory.
+      {header() + shifts + system_frame(), "", "nef_molecular_system", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(c.text.find("save_", 20), 40) + "|" + c.take + "|" + c.skip);
+    delseq();
+    tovrakdata::erflag = false;
+    read(header() + system_frame());
+    ASSERT_FALSE(haverr()) << screen();
+    q::ndco = 3;
+    lines_.clear();
+    if (c.one_pass) {
+      OnePassBuffer buffer(c.text);
+      std::istream in(&buffer);
+      getnef(in, "t.nef", 1, c.take, c.skip, linkers_);
+    } else {
+      read(c.text, 1, c.take, c.skip);
+    }
+    if (c.before.empty()) {
+      EXPECT_FALSE(haverr()) << screen();
+      EXPECT_EQ(count("NEF file \"t.nef\" read"), 1) << screen();
+      continue;
+    }
+    EXPECT_TRUE(haverr());
+    EXPECT_EQ(count(refused + "\"" + c.before + "\": the molecular system must come before the frames that name "
+                    "its atoms."),
+              1)
+        << screen();
+    EXPECT_EQ(count("No sequence present"), 0) << screen();
+    EXPECT_EQ(count("NEF file \"t.nef\" read"), 0) << screen();
+    // Refused before the reading: the lists in memory are as they were.
+    if (!c.one_pass) {
+      EXPECT_EQ(q::ndco, 3);
+    }
+    EXPECT_EQ(q::nr, 6);
+  }
 }
 
 // A peak list holds the shifts of the shift list its spectrum names, also
