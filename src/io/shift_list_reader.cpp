@@ -29,6 +29,10 @@
 //   as it is.
 // - NMR-STAR values in quotes ("HB2", 'H5'') are unquoted before an atom
 //   name is cut to 8 characters; a row's first 25 values are read.
+// - NMR-STAR ambiguity code 1 on both members of a diastereotopic pair
+//   of protons or proton groups assigns the pair stereospecifically (the code's meaning, and what the
+//   writer writes for such a pair); other codes assign nothing and remove
+//   no assignment.
 // - NMR-STAR 3.1 rows whose author atom name is the library name of the
 //   pseudo atom of their atom (the rows HB1, HB2, HB3 with QB) and that
 //   all give one shift and spread are one shift of the pseudo atom, as the
@@ -48,6 +52,7 @@
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
 #include "io/star_syntax.h"
+#include "molecule/atoms_actions.h"
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
@@ -169,6 +174,7 @@ struct Columns {
   int label = 0;     // residue label of a residue loop
   int auth_atom = 0; // author atom name (NMR-STAR 3.1)
   int assembly = 0;  // entity assembly (NMR-STAR 3.1): the chain
+  int ambiguity = 0; // ambiguity code (NMR-STAR)
 };
 
 // NMR-STAR tags and the column each one fixes.
@@ -184,6 +190,8 @@ constexpr Tag kTags[] = {
     {"_Residue_author_seq_code", &Columns::author},
     {"_Residue_seq_code", &Columns::sequence},
     {"_Residue_label", &Columns::label},
+    {"_Chem_shift_ambiguity_code", &Columns::ambiguity},
+    {"_Chem_shift_ambiguity_type", &Columns::ambiguity},
     {"_Atom_chem_shift.ID", &Columns::entry},
     {"_Atom_chem_shift.Val", &Columns::value},
     {"_Atom_chem_shift.Chem_shift_val", &Columns::value},
@@ -196,6 +204,7 @@ constexpr Tag kTags[] = {
     {"_Atom_chem_shift.Auth_asym_ID", &Columns::chain},
     {"_Atom_chem_shift.Auth_atom_ID", &Columns::auth_atom},
     {"_Atom_chem_shift.Entity_assembly_ID", &Columns::assembly},
+    {"_Atom_chem_shift.Ambiguity_code", &Columns::ambiguity},
 };
 
 class ShiftListReader {
@@ -238,6 +247,7 @@ class ShiftListReader {
     statistics();
     count -= author_groups();
     count -= pseudo_atoms();
+    if (kind_ == kShiftNmrStar && !haverr()) stereo_codes();
     chkcsl(l_, [](std::string_view t) { wrnmsg(t); });
   }
 
@@ -476,6 +486,10 @@ class ShiftListReader {
     q::shift(a, l_) = value;
     q::dshift(a, l_) = spread;
     if (entry > 0) ++count;
+    if (kind_ == kShiftNmrStar && cols_.ambiguity > 0 && cols_.ambiguity <= nw && entry > 0) {
+      const auto c = list_read_i(w(cols_.ambiguity).str());
+      codes_[a] = c ? static_cast<int>(*c) : 0;
+    }
     // An author name that is the library name of the row's pseudo atom
     // (QB for HB1, HB2, HB3): a shift of the pseudo atom written out for
     // each of its atoms. Other author names (HB, MB of deposited lists)
@@ -517,6 +531,34 @@ class ShiftListReader {
       folded += static_cast<int>(atoms.size()) - 1;
     }
     return folded;
+  }
+
+  // Ambiguity code 1 ("unique") on both members of a diastereotopic pair
+  // of protons or proton groups (geminal protons, the methyl groups of
+  // valine and leucine) assigns the pair stereospecifically, as the
+  // NMR-STAR writer writes such a pair. A pair of which some row gives
+  // another code (2: geminal ambiguity) stays as it is, as do the pairs
+  // the file gives no codes for. The carbons of the methyl groups, which
+  // the writer gives code 1 either way, say nothing.
+  void stereo_codes() {
+    if (codes_.empty() || !q::iapg.allocated() || !q::iap1.allocated()) return;
+    std::map<int, bool> other;  // pair id -> some row of the pair has a code other than 1
+    for (const auto& [a, c] : codes_) {
+      if (q::iap1(a) > 0 && c != 1) other[q::iap1(a)] = true;
+    }
+    Array<bool> sel(1, std::max<int>(q::na, 1));
+    sel.fill(false);
+    bool any = false;
+    for (const auto& [a, c] : codes_) {
+      const int b = std::abs(q::iapg(a));
+      if (c != 1 || b < 1 || b > q::na || q::iap1(a) < 1 || other.count(q::iap1(a)) > 0) continue;
+      const auto partner = codes_.find(b);
+      if (partner == codes_.end() || partner->second != 1) continue;
+      sel(a) = true;
+      sel(b) = true;
+      any = true;
+    }
+    if (any) stereo_mark(sel, true);
   }
 
   // Difference of a repeated shift against the atom's stored one.
@@ -615,6 +657,7 @@ class ShiftListReader {
   int largest_ = 0;
   std::unordered_map<int, int> owner_;  // atom holding each entry number (with add)
   std::map<int, std::vector<int>> groups_;  // pseudo atom named by the author names of atoms
+  std::map<int, int> codes_;  // ambiguity code of each atom given an assigned shift (NMR-STAR)
 };
 
 }  // namespace

@@ -341,6 +341,63 @@ TEST_F(ShiftListReader, NmrStar21ResidueMap) {
   EXPECT_DOUBLE_EQ(q::shift(atom(3, "N"), 1), 120.5);
 }
 
+// Ambiguity code 1 on both members of a diastereotopic pair assigns the
+// pair stereospecifically; another code on either member, or no code
+// column, assigns nothing, and the methyl carbons say nothing.
+TEST_F(ShiftListReader, NmrStarAmbiguityCodeOneAssignsStereoPairs) {
+  // VAL 2 QG1/QG2, LEU 3 HB2/HB3 and QD1/QD2 (by their protons), GLY 4 HA2/HA3.
+  const std::string rows31 =
+      "1 2 QG1 0.90 1\n2 2 QG2 0.80 1\n3 2 CG1 21.0 1\n4 2 CG2 22.0 1\n"
+      "5 3 HB2 1.60 1\n6 3 HB3 1.50 1\n"
+      "7 3 HD11 0.85 1\n7 3 HD12 0.85 1\n7 3 HD13 0.85 1\n8 3 HD21 0.81 1\n8 3 HD22 0.81 1\n"
+      "8 3 HD23 0.81 1\n9 4 HA2 3.90 1\n10 4 HA3 3.80 2\n";
+  const auto star3 = [](const std::string& code_tag, const std::string& rows) {
+    std::string t = "data_x\nsave_shifts\n   loop_\n      _Atom_chem_shift.ID\n      _Atom_chem_shift.Auth_seq_ID\n"
+                    "      _Atom_chem_shift.Atom_ID\n      _Atom_chem_shift.Val\n      _Atom_chem_shift.Val_err\n";
+    if (!code_tag.empty()) t += "      " + code_tag + "\n";
+    std::istringstream in(rows);
+    std::string id, res, name, value, code;
+    while (in >> id >> res >> name >> value >> code)
+      t += "      " + id + " " + res + " " + name + " " + value + " 0.02" + (code_tag.empty() ? "" : " " + code) + "\n";
+    return t + "   stop_\nsave_\n";
+  };
+  const std::string star21 =
+      "save_shifts\n   loop_\n      _Atom_shift_assign_ID\n      _Residue_author_seq_code\n"
+      "      _Atom_name\n      _Chem_shift_value\n      _Chem_shift_value_error\n"
+      "      _Chem_shift_ambiguity_type\n\n"
+      "      1 3 HB2 1.60 0.02 1\n      2 3 HB3 1.50 0.02 1\n      3 2 QG1 0.90 0.02 1\n"
+      "      4 2 QG2 0.80 0.02 2\n   stop_\nsave_\n";
+  struct Case {
+    std::string text;
+    bool qg, hb, qd, ha;  // assigned afterwards: VAL QG1/QG2, LEU HB2/HB3, LEU QD1/QD2, GLY HA2/HA3
+  };
+  const Case cases[] = {
+      {star3("_Atom_chem_shift.Ambiguity_code", rows31), true, true, true, false},
+      {star3("", rows31), false, false, false, false},
+      // Code 2 on one proton of a methyl group keeps the pair of groups.
+      {star3("_Atom_chem_shift.Ambiguity_code",
+             "1 3 HD11 0.85 1\n1 3 HD12 0.85 1\n1 3 HD13 0.85 2\n2 3 HD21 0.81 1\n2 3 HD22 0.81 1\n"
+             "2 3 HD23 0.81 1\n3 2 CG1 21.0 1\n4 2 CG2 22.0 1\n"),
+       false, false, false, false},
+      // NMR-STAR 2.1 under the tag the writer writes.
+      {star21, false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    make("ALA 1\nVAL\nLEU\nGLY\n");
+    read(c.text, kShiftNmrStar, 1);
+    ASSERT_FALSE(haverr()) << lines_.size();
+    EXPECT_EQ(q::iap(atom(2, "QG1")) < 0, c.qg);
+    EXPECT_EQ(q::iap(atom(2, "QG2")) < 0, c.qg);
+    EXPECT_EQ(q::iap(atom(3, "HB2")) < 0, c.hb);
+    EXPECT_EQ(q::iap(atom(3, "HB3")) < 0, c.hb);
+    EXPECT_EQ(q::iap(atom(3, "QD1")) < 0, c.qd);
+    EXPECT_EQ(q::iap(atom(3, "QD2")) < 0, c.qd);
+    EXPECT_EQ(q::iap(atom(4, "HA2")) < 0, c.ha);
+    EXPECT_EQ(q::iap(atom(4, "HA3")) < 0, c.ha);
+  }
+}
+
 TEST_F(ShiftListReader, NmrViewLines) {
   const int n = read("1.HA 4.21\n2.H 8.10 1\n3.HA 999.0\n3.XX 4.0\nbad\n", kShiftNmrView, 1);
   EXPECT_FALSE(haverr());
