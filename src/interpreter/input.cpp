@@ -1,6 +1,7 @@
 #include "interpreter/input.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,18 +60,40 @@ void getlin(std::string& line) {
       std::fflush(stdout);
       char* buf = nullptr;
       std::size_t cap = 0;
-      // At the prompt an interrupt ends the program; while the line's
-      // command runs it stops that command.
-      interrupt::busy(false);
-      ssize_t n = ::getline(&buf, &cap, stdin);
-      interrupt::busy(true);
+      ssize_t n = 0;
+      bool interrupted = false;
+      if (loopdata::askpend) {
+        // The answer to "ask" is part of the running command or macro: an
+        // interrupt ends the read (no answer) and stops them at the next
+        // line, as it stops any other command.
+        interrupt::InterruptibleWait wait;
+        interrupted = interrupt::pending();
+        if (!interrupted) {
+          n = ::getline(&buf, &cap, stdin);
+          interrupted = n < 0 && errno == EINTR && interrupt::pending();
+        }
+        if (interrupted) {
+          std::clearerr(stdin);
+          std::free(buf);
+          buf = nullptr;
+          n = 0;
+          // The question stays on its own line before the warning.
+          std::fputc('\n', stdout);
+        }
+      } else {
+        // At the prompt an interrupt ends the program; while the line's
+        // command runs it stops that command.
+        interrupt::busy(false);
+        n = ::getline(&buf, &cap, stdin);
+        interrupt::busy(true);
+      }
       if (n < 0) {
         std::free(buf);
         // The prompt stays on its own line before the message.
         std::fputc('\n', stdout);
         if (parallel::size() <= 1 || parallel::alone()) fatmsg("Cannot read line from standard input.");
         ended = 1;
-      } else {
+      } else if (buf != nullptr) {
         text.assign(buf, static_cast<std::size_t>(n));
         std::free(buf);
         if (!text.empty() && text.back() == '\n') text.pop_back();

@@ -280,6 +280,9 @@ Go read_line(Call& c) {
     tovrakdata::erractlev = 0;
     if (askpend) update("prompt");
     macstart = false;
+    // Ctrl-C at the question: no answer; the interrupt stops the command
+    // or macro that asked.
+    if (askpend && interrupt::pending()) return Go::Next;
   } else {
     ++lineptr(iunit);
     if (linbeg(iunit) + lineptr(iunit) > linend(iunit)) {

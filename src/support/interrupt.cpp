@@ -48,17 +48,31 @@ extern "C" void ending(int sig) { end_by(sig); }
 
 void at_exit() { remove_temporaries(); }
 
+// The terminal's interrupt handler; with restart, interrupted reads and
+// writes go on (poll and sleeps wake up all the same).
+int set_handler(bool restart) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = restart ? SA_RESTART : 0;
+  return ::sigaction(SIGINT, &sa, nullptr);
+}
+
 }  // namespace
 
 void install() {
   if (on || !::isatty(STDIN_FILENO)) return;
   struct sigaction old {};
   if (::sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;  // reads and writes go on; poll and sleeps wake up
-  if (::sigaction(SIGINT, &sa, nullptr) == 0) on = true;
+  if (set_handler(true) == 0) on = true;
+}
+
+InterruptibleWait::InterruptibleWait() {
+  if (on) changed_ = set_handler(false) == 0;
+}
+
+InterruptibleWait::~InterruptibleWait() {
+  if (changed_) set_handler(true);
 }
 
 bool installed() { return on; }

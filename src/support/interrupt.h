@@ -39,6 +39,22 @@ void clear();
 // Makes an interrupt pending, as the handler does.
 void request();
 
+// While it lives, an interrupt also ends a blocking read or wait (which
+// otherwise goes on after the handler has run): the caller sees EINTR with
+// pending() true. For a read that the running command waits for (the
+// answer to "ask"), so that Ctrl-C stops it as it stops other commands.
+// Nothing changes when the handler is not installed.
+class InterruptibleWait {
+ public:
+  InterruptibleWait();
+  ~InterruptibleWait();
+  InterruptibleWait(const InterruptibleWait&) = delete;
+  InterruptibleWait& operator=(const InterruptibleWait&) = delete;
+
+ private:
+  bool changed_ = false;
+};
+
 // Installs the handlers of the ending signals (once; called at start-up),
 // and the removal of the held files at the program's normal end.
 void install_ending();
