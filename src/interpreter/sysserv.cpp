@@ -1,6 +1,7 @@
 #include "interpreter/sysserv.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -102,11 +103,51 @@ int uxslip(int seconds) {
 int isystm(std::string_view command) {
   std::fflush(nullptr);  // keep our output ahead of the command's
   std::string c(trimr(command));
-  const int status = std::system(c.c_str());
-  // Ctrl-C reaches the shell command, but std::system keeps it from this
-  // process while the command runs: a command that Ctrl-C ended passes the
-  // interrupt on, so that it stops the macro at a terminal and the program
-  // elsewhere, as it would have without the shell command.
+  // At a terminal, Ctrl-C and Ctrl-\ belong to the shell command while it
+  // runs (an interactive shell takes them itself): this process ignores
+  // them until the command has ended, and the command gets them with their
+  // default actions. Elsewhere the signals keep their actions here, so that
+  // a signal sent to this process ends it as it would without the command.
+  const bool terminal = interrupt::installed();
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  if (terminal) {
+    ::sigaction(SIGINT, &ignore, &old_int);
+    ::sigaction(SIGQUIT, &ignore, &old_quit);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    ::posix_spawnattr_setsigdefault(&attr, &defaults);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  }
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* argv[] = {sh, dash_c, c.data(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  if (::posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ) == 0) {
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        status = -1;
+        break;
+      }
+    }
+  } else {
+    // As when the shell could not be run: the status of its exit with 127.
+    status = 127 << 8;
+  }
+  ::posix_spawnattr_destroy(&attr);
+  if (terminal) {
+    ::sigaction(SIGINT, &old_int, nullptr);
+    ::sigaction(SIGQUIT, &old_quit, nullptr);
+  }
+  // A command that Ctrl-C ended passes the interrupt on, so that it stops
+  // the macro at a terminal and the program elsewhere, as it would have
+  // without the shell command.
   if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) {
     if (interrupt::installed()) {
       interrupt::request();

@@ -42,7 +42,8 @@ int uxslip(int seconds);
 bool file_exists(std::string_view name);
 bool regular_file(std::string_view name);
 
-// Runs a command through the shell; returns the raw status. A command
+// Runs a command through the shell (/bin/sh -c) and waits for it; returns
+// the raw status word, as the C library's system call does. A command
 // ended by Ctrl-C (SIGINT) is an interrupt of this process as well.
 int isystm(std::string_view command);
 // Process id of the calling process.

@@ -14,8 +14,9 @@
   subprocesses: the subprocesses end with it at once, none goes on alone
   (the passes take a minute each here).
 - Ctrl-C (SIGINT to the process group) of a run from a pipe while a shell
-  command of the macro runs: the program ends by the signal, as without
-  the shell command, and the macro does not go on.
+  command of the macro runs, and SIGINT or SIGTERM sent to the program
+  alone then: the program ends by the signal, as without the shell
+  command, and the macro does not go on.
 - SIGTERM, SIGHUP, SIGINT and a closed output pipe while a plot is open, a
   macro writes into a redirection and the protocol file is on: the program
   ends by the signal, the plot and the redirection file are the earlier
@@ -289,26 +290,42 @@ def main():
                 for p in left:
                     os.kill(p, signal.SIGKILL)
 
-        # Ctrl-C in a run from a pipe while a shell command runs.
-        proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                env=env, cwd=work, text=True, start_new_session=True)
-        proc.stdin.write("shellwait\nprint 'after the macro'\nquit\n")
-        proc.stdin.close()
-        seen = proc.stdout.readline()
-        while seen and "the shell command starts" not in seen:
+        # Ctrl-C (SIGINT to the process group) in a run from a pipe while a
+        # shell command runs, and SIGINT and SIGTERM sent to the program
+        # alone (the shell command does not get them and is ended here).
+        for to_group, sig in ((True, signal.SIGINT), (False, signal.SIGINT), (False, signal.SIGTERM)):
+            proc = subprocess.Popen([quarn], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, env=env, cwd=work, text=True, start_new_session=True)
+            proc.stdin.write("shellwait\nprint 'after the macro'\nquit\n")
+            proc.stdin.close()
             seen = proc.stdout.readline()
-        time.sleep(1)
-        os.killpg(proc.pid, signal.SIGINT)
-        rest = proc.stdout.read()
-        status = proc.wait(timeout=30)
-        if status != -signal.SIGINT or "went on" in rest or "after the macro" in rest:
-            failures.append(f"SIGINT during a shell command: status {status}, then {rest!r}")
+            while seen and "the shell command starts" not in seen:
+                seen = proc.stdout.readline()
+            time.sleep(1)
+            if to_group:
+                os.killpg(proc.pid, sig)
+            else:
+                proc.send_signal(sig)
+            try:
+                status = proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                status = None
+            try:
+                os.killpg(proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            proc.wait()
+            rest = proc.stdout.read()
+            proc.stdout.close()
+            if status != -sig or "went on" in rest or "after the macro" in rest:
+                failures.append(f"{sig.name} to the {'process group' if to_group else 'program'} during a shell "
+                                f"command: status {status}, then {rest!r}")
         failures += ended_while_writing(quarn, env, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
         print("FAILED:", f)
-    print(f"{9 if mpi else 10} stream and signal checks, {len(failures)} failures"
+    print(f"{11 if mpi else 12} stream and signal checks, {len(failures)} failures"
           + (" (the parallel-loop check is one for the one-process build)" if mpi else ""))
     return 1 if failures else 0
 

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -57,6 +59,20 @@ TEST(SysServ, ShellCommandStatus) {
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 3);
   EXPECT_EQ(isystm("true"), 0);
+  // The raw status word of the C library's system call, for a normal end,
+  // a command not found, an end by a signal (other than SIGINT, which the
+  // program would take on), an empty command and the environment.
+  ::setenv("QUARN_SYSSERV_TEST", "7", 1);
+  for (const char* command : {"exit 3", "exit 255", "no_such_command_of_the_test 2>/dev/null",
+                              "kill -TERM $$", "exec kill -KILL $$", "", "exit $QUARN_SYSSERV_TEST",
+                              "[ \"$(echo 'a b')\" = 'a b' ]"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(isystm(command), std::system(command));
+  }
+  ::unsetenv("QUARN_SYSSERV_TEST");
+  st = isystm("kill -TERM $$");
+  ASSERT_TRUE(WIFSIGNALED(st));
+  EXPECT_EQ(WTERMSIG(st), SIGTERM);
 }
 
 TEST(SysServ, ForkAndWait) {
