@@ -200,7 +200,7 @@ struct AtomLine {
   std::string name;   // atom name
   char alt = ' ';     // alternate-location character
   std::string rname;  // residue name
-  char chain = ' ';   // chain identifier for the chain filter
+  std::string chain = " ";  // chain code for the chain filter (" ": none)
   std::string rnum;   // residue-number text for the lookup
   double x = 0, y = 0, z = 0;
   double occ = 1.0;
@@ -213,7 +213,7 @@ bool parse_own(std::string_view line, AtomLine& a) {
   // blank in files whose numbers fit 13-17.
   std::string num = left_adjust(sub(line, 12, 17));
   const bool numeric = !num.empty() && (std::isdigit(static_cast<unsigned char>(num[0])) || num[0] == '-');
-  a.chain = num.empty() || numeric ? ' ' : num[0];
+  a.chain = std::string(1, num.empty() || numeric ? ' ' : num[0]);
   a.rnum = num;
   a.rname = left_adjust(sub(line, 19, 23));
   // A line that ends before its z coordinate has lost its end.
@@ -234,10 +234,10 @@ bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
   }
   a.alt = chr(line, 17);
   a.rname = trim(subview(line, 18, 21));
-  a.chain = chr(line, 22);
+  a.chain = std::string(1, chr(line, 22));
   const auto number = fixed_int(line, 23, 26);
   if (!number) return false;
-  a.rnum = genid(a.chain, static_cast<int>(*number));
+  a.rnum = genid(a.chain[0], static_cast<int>(*number));
   // The insertion code keeps residues of one number apart (52, 52A).
   if (const char ins = chr(line, 27); ins != ' ') a.rnum += ins;
   // A record that ends before its z coordinate has lost its end.
@@ -276,10 +276,10 @@ std::string parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   // The author's residue name where it is given in full (HISD+, CYSS, of
   // which the label keeps three letters).
   if (const std::string_view name = cif_value(w, col[auth_comp_id]); !name.empty()) a.rname = name;
-  // The whole chain code (AB, B2) names the residue; the chain filter
-  // takes its first character.
+  // The whole chain code (AB, B2) names the residue and is what the chain
+  // filter compares.
   const std::string chain = cif_chain(w, col[label_asym_id], col[auth_asym_id]);
-  a.chain = chain.empty() ? ' ' : chain[0];
+  a.chain = chain.empty() ? " " : chain;
   long long number = 0;
   std::string why;
   if (!cif_residue_number(w, col[label_seq_id], col[auth_seq_id], number, why)) return why;
@@ -300,8 +300,8 @@ std::string parse_cif(const std::vector<std::string>& w, AtomLine& a) {
 
 // The chain filter: true when the atom is taken; stop is set when the
 // atom ends the structure ("first" and another chain).
-bool chain_taken(std::string_view chains, char chain, char& remembered, bool& stop) {
-  const bool nothing_before = remembered == ' ';
+bool chain_taken(std::string_view chains, const std::string& chain, std::string& remembered, bool& stop) {
+  const bool nothing_before = remembered == " ";
   if (nothing_before) remembered = chain;
   const std::string_view sel = trimr(chains);
   if (sel == "first") {
@@ -310,7 +310,7 @@ bool chain_taken(std::string_view chains, char chain, char& remembered, bool& st
     return false;
   }
   if (sel == "*" || sel == "all") return true;
-  return match(chains, std::string(1, chain));
+  return match(chains, chain);
 }
 
 // True when name, read from a PDB record, names residue r: its name or the
@@ -603,7 +603,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     }
   } release{next};
   tf = 0.0;
-  char remembered = ' ';
+  std::string remembered = " ";
   int previous = 0;
   bool endmdl = false;
   bool extra = false;
