@@ -40,8 +40,8 @@ std::string dimension_names(const spectrum_type& st, const Array<int>& order, in
 // Mean over the entries of list r of the distance to the nearest entry of
 // list u when column j of r stands for dimension order(j); kNone when
 // either list is empty. The entries of u and their mean shifts are taken
-// once, so that the work grows with the product of the two lists, not
-// with every entry present for each entry of r.
+// once; the nearest entry is found by l1_nearest, so that the work does
+// not grow with the product of the two lists.
 double score(int r, int u, const Array<int>& order, int n) {
   const int m = std::min(q::ndim(u), n);
   std::vector<double> means;  // m mean shifts per entry of u
@@ -54,18 +54,14 @@ double score(int r, int u, const Array<int>& order, int n) {
       means.push_back(a >= 1 && a <= q::na ? q::cstat(1, a) : 0.0);
     }
   }
+  const l1_nearest nearest(means, m, nu);
   double sum = 0.0;
   int count = 0;
+  double x[8];
   for (int p = 1; p <= q::npeaks; ++p) {
     if (q::ipkl(p) != r) continue;
-    double best = kNone;
-    for (std::size_t e = 0; e < nu; ++e) {
-      const double* mean = means.data() + e * static_cast<std::size_t>(std::max(m, 0));
-      double d = 0.0;
-      for (int j = 1; j <= m; ++j) d += std::abs(q::ppm(j, p) - mean[j - 1]);
-      if (d < best) best = d;
-    }
-    sum += best;
+    for (int j = 1; j <= m; ++j) x[j - 1] = q::ppm(j, p);
+    sum += nearest.distance(x, kNone);
     ++count;
   }
   return count > 0 ? sum / count : kNone;
@@ -114,6 +110,140 @@ void heap_orders(int n, Array2<int>& orders) {
       ++i;
     }
   }
+}
+
+// The points are kept in a tree of boxes: each node holds a range of the
+// points, split in two halves along the widest side of their bounding box
+// until at most kLeaf remain. A query visits the nodes nearest first and
+// skips every node whose box lies no nearer than the best distance found.
+//
+// Why this gives the same value as comparing x with every point: for a
+// point c in a box, the gap of x to the box along coordinate j (0 inside,
+// else the rounded difference to the nearer face) is not larger than the
+// rounded |x[j] - c[j]|, since rounding is monotone and the face lies
+// between x[j] and c[j]. Rounded sums of non-negative terms taken in the
+// same order are monotone in each term, so the sum of the gaps (taken in
+// order j = 0..m-1) is not larger than the point's distance. A node whose
+// gap sum is not below the best distance so far holds no point below it;
+// skipping it leaves the minimum unchanged, and a minimum does not depend
+// on the order its candidates are met in. The distance of a point that is
+// compared is summed exactly as before. Points with a coordinate that is
+// not finite are left out: their distance is infinite or NaN, which the
+// comparison "below the best" never takes. For the same reason an x with a
+// coordinate that is not finite gets `none`.
+namespace {
+constexpr std::size_t kLeaf = 8;
+}
+
+l1_nearest::l1_nearest(const std::vector<double>& coords, int m, std::size_t count)
+    : m_(std::max(m, 0)), count_(count) {
+  if (m_ == 0) return;
+  const std::size_t dim = static_cast<std::size_t>(m_);
+  count_ = std::min(count_, coords.size() / dim);
+  std::vector<std::size_t> kept;
+  kept.reserve(count_);
+  for (std::size_t e = 0; e < count_; ++e) {
+    bool finite = true;
+    for (std::size_t j = 0; j < dim; ++j) finite = finite && std::isfinite(coords[e * dim + j]);
+    if (finite) kept.push_back(e);
+  }
+  if (kept.empty()) return;
+  // Build the nodes depth first; a node's children follow it in nodes_.
+  struct range {
+    std::size_t node, begin, end;
+  };
+  std::vector<range> todo;
+  nodes_.push_back(node{0, kept.size(), 0, 0});
+  todo.push_back(range{0, 0, kept.size()});
+  box_.resize(2 * dim);
+  while (!todo.empty()) {
+    const range r = todo.back();
+    todo.pop_back();
+    double* lo = box_.data() + 2 * dim * r.node;
+    double* hi = lo + dim;
+    for (std::size_t j = 0; j < dim; ++j) lo[j] = hi[j] = coords[kept[r.begin] * dim + j];
+    for (std::size_t i = r.begin; i < r.end; ++i)
+      for (std::size_t j = 0; j < dim; ++j) {
+        lo[j] = std::min(lo[j], coords[kept[i] * dim + j]);
+        hi[j] = std::max(hi[j], coords[kept[i] * dim + j]);
+      }
+    if (r.end - r.begin <= kLeaf) continue;
+    std::size_t split = 0;
+    for (std::size_t j = 1; j < dim; ++j)
+      if (hi[j] - lo[j] > hi[split] - lo[split]) split = j;
+    const std::size_t mid = r.begin + (r.end - r.begin) / 2;
+    std::nth_element(kept.begin() + static_cast<std::ptrdiff_t>(r.begin),
+                     kept.begin() + static_cast<std::ptrdiff_t>(mid),
+                     kept.begin() + static_cast<std::ptrdiff_t>(r.end),
+                     [&](std::size_t a, std::size_t b) {
+                       return coords[a * dim + split] < coords[b * dim + split];
+                     });
+    const std::size_t left = nodes_.size();
+    nodes_.push_back(node{r.begin, mid, 0, 0});
+    nodes_.push_back(node{mid, r.end, 0, 0});
+    nodes_[r.node].left = left;
+    nodes_[r.node].right = left + 1;
+    box_.resize(2 * dim * nodes_.size());
+    todo.push_back(range{left, r.begin, mid});
+    todo.push_back(range{left + 1, mid, r.end});
+  }
+  points_.reserve(kept.size() * dim);
+  for (std::size_t e : kept)
+    for (std::size_t j = 0; j < dim; ++j) points_.push_back(coords[e * dim + j]);
+}
+
+double l1_nearest::gap(std::size_t n, const double* x) const {
+  const std::size_t dim = static_cast<std::size_t>(m_);
+  const double* lo = box_.data() + 2 * dim * n;
+  const double* hi = lo + dim;
+  double g = 0.0;
+  for (std::size_t j = 0; j < dim; ++j) {
+    if (x[j] < lo[j])
+      g += std::abs(x[j] - lo[j]);
+    else if (x[j] > hi[j])
+      g += std::abs(x[j] - hi[j]);
+  }
+  return g;
+}
+
+double l1_nearest::distance(const double* x, double none) const {
+  if (m_ == 0) return count_ > 0 && 0.0 < none ? 0.0 : none;
+  for (int j = 0; j < m_; ++j)
+    if (!std::isfinite(x[j])) return none;
+  double best = none;
+  if (nodes_.empty()) return best;
+  const std::size_t dim = static_cast<std::size_t>(m_);
+  struct visit {
+    std::size_t node;
+    double gap;
+  };
+  std::vector<visit> todo;
+  todo.push_back(visit{0, gap(0, x)});
+  while (!todo.empty()) {
+    const visit v = todo.back();
+    todo.pop_back();
+    if (!(v.gap < best)) continue;
+    const node& n = nodes_[v.node];
+    if (n.left == 0) {
+      for (std::size_t i = n.begin; i < n.end; ++i) {
+        const double* c = points_.data() + i * dim;
+        double d = 0.0;
+        for (std::size_t j = 0; j < dim; ++j) d += std::abs(x[j] - c[j]);
+        if (d < best) best = d;
+      }
+      continue;
+    }
+    const double gl = gap(n.left, x), gr = gap(n.right, x);
+    // The nearer child is taken first, from the top of the stack.
+    if (gl <= gr) {
+      if (gr < best) todo.push_back(visit{n.right, gr});
+      if (gl < best) todo.push_back(visit{n.left, gl});
+    } else {
+      if (gl < best) todo.push_back(visit{n.left, gl});
+      if (gr < best) todo.push_back(visit{n.right, gr});
+    }
+  }
+  return best;
 }
 
 void colassign(std::string_view name, int list) {

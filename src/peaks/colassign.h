@@ -2,8 +2,10 @@
 // the order of its dimensions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/offset_array.h"
 
@@ -21,5 +23,32 @@ int factorial(int n);
 std::string itoa(int n);
 // All orders of 1..n by Heap's algorithm, identity first: orders(1..n, m).
 void heap_orders(int n, Array2<int>& orders);
+
+// Nearest of a set of `count` points in the L1 norm: points are given by m
+// coordinates each, point e at coords[e*m .. e*m+m-1] (with m = 0 every
+// point is at distance 0). distance(x, none) gives the smallest sum over
+// j = 0..m-1 (summed in this order) of |x[j] - coordinate j| that is below
+// `none`, else `none`: the very value a comparison of x with every point
+// gives, found by a search in a tree of bounding boxes.
+class l1_nearest {
+ public:
+  l1_nearest(const std::vector<double>& coords, int m, std::size_t count);
+  double distance(const double* x, double none) const;
+
+ private:
+  struct node {
+    std::size_t begin, end;   // its points in points_
+    std::size_t left, right;  // its children, 0 for a leaf
+  };
+  // Rounded sum of the distances of x to the box of node n along each
+  // coordinate: not larger than the distance of any point of the node.
+  double gap(std::size_t n, const double* x) const;
+
+  int m_ = 0;
+  std::size_t count_ = 0;      // all points given
+  std::vector<node> nodes_;    // the root first
+  std::vector<double> box_;    // per node m lower, then m upper bounds
+  std::vector<double> points_; // the kept points, each node's contiguous
+};
 
 }  // namespace quarn::spectradata
