@@ -24,15 +24,27 @@ namespace {
 // Cost level m = 1..10: (1 - exp(-0.2 m)) / (1 - exp(-2)).
 double level(int m) { return (1.0 - std::exp(-0.2 * m)) / (1.0 - std::exp(-2.0)); }
 
-double scaled(const Array2<double>& centre, const Array2<double>& spread, int k,
-              const Array2<double>& points, int j, int d) {
+// The squared scaled distance between expected peak k and point j.
+double scaled_square(const Array2<double>& centre, const Array2<double>& spread, int k,
+                     const Array2<double>& points, int j, int d) {
   double s = 0.0;
   for (int i = 1; i <= d; ++i) {
     const double z = (centre(i, k) - points(i, j)) / spread(i, k);
     s += z * z;
   }
-  return std::sqrt(s);
+  return s;
 }
+
+double scaled(const Array2<double>& centre, const Array2<double>& spread, int k,
+              const Array2<double>& points, int j, int d) {
+  return std::sqrt(scaled_square(centre, spread, k, points, j, d));
+}
+
+// Beyond this squared scaled distance the miss 1 - exp(-d^2/2) is at least
+// 1 - exp(-3.5) = 0.9698, well above the top threshold level(9) = 0.9653, so
+// the pair costs level(10) without evaluating the exponential: the margin
+// is far larger than any rounding of the square root and the exponential.
+constexpr double kTopLevelSquare = 7.0;
 
 bool dims_agree(int l, int m) {
   if (q::ndim(l) != q::ndim(m)) {
@@ -54,14 +66,22 @@ bool dims_agree(int l, int m) {
 void pnmat(const Array2<double>& centre, const Array2<double>& spread, int p,
            const Array2<double>& points, int k, int d, Array2<double>& cost, Array<int>& assign,
            double& total, double& score) {
+  // The ten levels once (the same values as level(m) at every pair).
+  double levels[11];
+  for (int m = 1; m <= 10; ++m) levels[m] = level(m);
   for (int j = 1; j <= k; ++j) {
     for (int r = 1; r <= p; ++r) {
-      const double dist = scaled(centre, spread, r, points, j, d);
+      const double square = scaled_square(centre, spread, r, points, j, d);
+      if (square > kTopLevelSquare) {
+        cost(r, j) = levels[10];
+        continue;
+      }
+      const double dist = std::sqrt(square);
       const double w = 1.0 - std::exp(-0.5 * dist * dist);
-      double c = level(1);
+      double c = levels[1];
       for (int m = 9; m >= 1; --m) {
-        if (w > level(m)) {
-          c = level(m + 1);
+        if (w > levels[m]) {
+          c = levels[m + 1];
           break;
         }
       }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
 #include "data/pointers.h"
+#include "support/hungar.h"
 
 namespace quarn {
 namespace {
@@ -60,6 +63,99 @@ TEST(Pnmat, CostLevelsAndScore) {
   EXPECT_NEAR(level(1), 0.2096, 1e-4);
   EXPECT_NEAR(level(5), 0.7311, 1e-4);
   EXPECT_NEAR(level(9), 0.9653, 1e-4);
+}
+
+// The matching done the plain way: every pair's miss raised to its level
+// with the exponentials evaluated at every pair, then the dense solver.
+void reference_pnmat(const Array2<double>& centre, const Array2<double>& spread, int p,
+                     const Array2<double>& points, int k, int d, Array<int>& assign, double& total,
+                     double& score) {
+  Array2<double> cost(std::max(p, 1), std::max(std::max(p, k), 1));
+  auto dist = [&](int r, int j) {
+    double s = 0.0;
+    for (int i = 1; i <= d; ++i) {
+      const double z = (centre(i, r) - points(i, j)) / spread(i, r);
+      s += z * z;
+    }
+    return std::sqrt(s);
+  };
+  for (int j = 1; j <= k; ++j) {
+    for (int r = 1; r <= p; ++r) {
+      const double x = dist(r, j);
+      const double w = 1.0 - std::exp(-0.5 * x * x);
+      double c = level(1);
+      for (int m = 9; m >= 1; --m) {
+        if (w > level(m)) {
+          c = level(m + 1);
+          break;
+        }
+      }
+      cost(r, j) = c;
+    }
+  }
+  hungar(1, cost, p, k, assign, total);
+  score = 0.0;
+  for (int r = 1; r <= p; ++r)
+    if (assign(r) > 0) score += std::exp(-0.5 * dist(r, assign(r)) * dist(r, assign(r)));
+}
+
+// pnmat against the plain matching on random lists: the same pairs, the
+// same total and score to the last bit, including where many optima tie.
+TEST(Pnmat, SameMatchingAsThePlainWay) {
+  struct Case {
+    const char* name;
+    int p, k, d;
+    double width;   // centres spread over [0, width] in every dimension
+    int style;      // 0: points near the centres, 1: copies of a few positions,
+                    // 2: points at scaled distance 2.4 .. 2.8 (around the top level),
+                    // 3: anywhere
+  };
+  const std::vector<Case> cases = {
+      {"one peak, one point", 1, 1, 2, 1.0, 0},
+      {"no points", 3, 0, 2, 1.0, 0},
+      {"more points than peaks", 20, 35, 2, 3.0, 0},
+      {"fewer points than peaks", 40, 25, 2, 3.0, 0},
+      {"square, dense", 60, 60, 2, 1.0, 0},
+      {"square, sparse", 80, 80, 2, 20.0, 0},
+      {"identical positions", 30, 30, 2, 2.0, 1},
+      {"identical positions, fewer points", 30, 12, 1, 2.0, 1},
+      {"around the top level", 50, 50, 1, 10.0, 2},
+      {"around the top level, 3-D", 40, 45, 3, 10.0, 2},
+      {"anywhere", 70, 50, 2, 5.0, 3},
+  };
+  std::mt19937 gen(20270101);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  for (const Case& c : cases) {
+    const int p = c.p, k = c.k, d = c.d;
+    Array2<double> centre(d, p), spread(d, p), points(d, std::max(k, 1));
+    for (int r = 1; r <= p; ++r) {
+      for (int i = 1; i <= d; ++i) {
+        centre(i, r) = c.width * unit(gen);
+        spread(i, r) = 0.05 + 0.25 * unit(gen);
+      }
+    }
+    for (int j = 1; j <= k; ++j) {
+      const int r = 1 + static_cast<int>(unit(gen) * p) % p;
+      const double t = 2.4 + 0.4 * unit(gen);
+      for (int i = 1; i <= d; ++i) {
+        switch (c.style) {
+          case 0: points(i, j) = centre(i, r) + spread(i, r) * normal(gen); break;
+          case 1: points(i, j) = centre(i, 1 + j % 3); break;
+          case 2: points(i, j) = centre(i, r) + spread(i, r) * t / std::sqrt(static_cast<double>(d)); break;
+          default: points(i, j) = c.width * unit(gen); break;
+        }
+      }
+    }
+    Array2<double> cost(std::max(p, 1), std::max(std::max(p, k), 1));
+    Array<int> assign(1, std::max(p, k)), want(1, std::max(p, k));
+    double total = -1.0, score = -1.0, want_total = -2.0, want_score = -2.0;
+    pnmat(centre, spread, p, points, k, d, cost, assign, total, score);
+    reference_pnmat(centre, spread, p, points, k, d, want, want_total, want_score);
+    EXPECT_EQ(total, want_total) << c.name;
+    EXPECT_EQ(score, want_score) << c.name;
+    for (int r = 1; r <= std::max(p, k); ++r) EXPECT_EQ(assign(r), want(r)) << c.name << ", peak " << r;
+  }
 }
 
 class Normality : public testing_interp::InterpreterTest {
