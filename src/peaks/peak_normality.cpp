@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "data/quarndata.h"
@@ -113,8 +114,20 @@ bool normality_report(const Array<int>& ref, int p, const Array<int>& eval, int 
   for (int k = 1; k <= p; ++k)
     for (int i = 1; i <= d; ++i) sim(i, k) = gasdev(q::iseed) * sd(i, k) + mu(i, k);
 
-  Array2<double> cost(p, std::max(p, q));
-  Array<int> assign(1, std::max(p, q));
+  // The matching table holds a cost for every pair of peaks of the two
+  // lists: lists too long for the memory there is are refused, and the
+  // program goes on.
+  Array2<double> cost;
+  Array<int> assign;
+  try {
+    cost.allocate(p, std::max(p, q));
+    assign.allocate(1, std::max(p, q));
+  } catch (const std::bad_alloc&) {
+    const double gb = 8.0 * static_cast<double>(p) * static_cast<double>(std::max(p, q)) / 1.0e9;
+    errmsg("Not enough memory for the matching table of " + plural(p, "peak") + " and " + plural(q, "peak") +
+           " (" + realf(gb, 0, 1) + " GB).");
+    return false;
+  }
   double total = 0.0, tpr = 0.0, tpe = 0.0;
   double t0 = timnow();
   pnmat(mu, sd, p, sim, p, d, cost, assign, total, tpr);
