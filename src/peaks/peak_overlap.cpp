@@ -64,6 +64,12 @@ double pdegn(int i, int n, double tolh, double tolx) {
     if (j == i || q::ipkl(j) != q::ipkl(i) || !q::psel(j)) continue;
     for (int k = 1; k <= n; ++k) pb[k - 1] = q::ipa(k, j);
     none *= 1.0 - pdeg2(pa, pb, n, tolh, tolx);
+    // Once no peer is left out for certain (a factor 0, or a product that
+    // has fallen below the smallest number), the further factors cannot
+    // change it: 0 times a finite factor stays 0. Long lists reach it
+    // after a few hundred peers, so the search ends there instead of
+    // going through every other peak of the list.
+    if (none == 0.0) break;
   }
   return 1.0 - none;
 }
