@@ -197,6 +197,8 @@ struct Kind {
   void (*own)(const std::string& file) = nullptr;
   bool (*accepts)() = nullptr;
   bool needs_sequence = true;
+  // The line a list without entries is written as (see writef).
+  std::string_view empty = {};
 };
 
 constexpr std::string_view kPeakOptions = "format=*= reference names short";
@@ -209,7 +211,8 @@ constexpr CommandAction<Kind> kKinds[] = {
     {"seq", {.options = "pure", .write = sequence}},
     {"aco",
      {.options = "structures=@i=10 maxwidth=@r=270.0 redac xplor",
-      .write = [](const Target& t) { return write_angle_restraints(t.out, t.file); }}},
+      .write = [](const Target& t) { return write_angle_restraints(t.out, t.file); },
+      .empty = "# No angle restraints."}},
     {"ang", {.options = "fixed all selected", .write = angles}},
     {"cor",
      {.options = coordinate_options(CoordinateFile::own),
@@ -219,11 +222,18 @@ constexpr CommandAction<Kind> kKinds[] = {
      {.options = coordinate_options(CoordinateFile::pdb),
       .write = [](const Target& t) { return coordinates(t, CoordinateFile::pdb); }}},
     {"rdc", {.options = "xplor", .write = [](const Target& t) { return write_rdc_restraints(t.out, t.file); }}},
-    {"upl", {.options = kDistanceOptions, .write = [](const Target& t) { return distances(t, true); }}},
-    {"lol", {.options = kDistanceOptions, .write = [](const Target& t) { return distances(t, false); }}},
+    {"upl",
+     {.options = kDistanceOptions,
+      .write = [](const Target& t) { return distances(t, true); },
+      .empty = "# No upper limits."}},
+    {"lol",
+     {.options = kDistanceOptions,
+      .write = [](const Target& t) { return distances(t, false); },
+      .empty = "# No lower limits."}},
     {"cco",
      {.options = "karpluscurves",
-      .write = [](const Target& t) { return write_coupling_restraints(t.out, t.file); }}},
+      .write = [](const Target& t) { return write_coupling_restraints(t.out, t.file); },
+      .empty = "# No coupling restraints."}},
     {"peaks", {.options = kPeakOptions, .write = [](const Target& t) { return peak_list(t, 0); }}},
     {"xpk", {.options = kPeakOptions, .write = [](const Target& t) { return peak_list(t, 1); }}},
     {"sparky", {.options = kPeakOptions, .write = [](const Target& t) { return peak_list(t, 2); }}},
@@ -231,7 +241,8 @@ constexpr CommandAction<Kind> kKinds[] = {
     {"prot",
      {.options = kShiftOptions,
       .write = [](const Target& t) { return shift_list(t, 1); },
-      .accepts = shift_list_present}},
+      .accepts = shift_list_present,
+      .empty = "# No chemical shifts."}},
     {"bmrb",
      {.options = kShiftOptions,
       .write = [](const Target& t) { return shift_list(t, option("details") ? 3 : 2); },
@@ -306,6 +317,13 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   if (!whole.is_open()) return;
   for (int i = 1; i <= qd::na; ++i) pseutr(i, qd::anamo(i));
   const std::string report = kind->write({whole.stream(), file, version});
+  // A list without entries becomes one comment line instead of an empty
+  // file, which every reader refuses (an empty file is most often one
+  // whose copy or writing failed): it reads back as the empty list it is.
+  // The X-PLOR form has comments of its own and is left as it is.
+  const bool xplor = kind->options.find("xplor") != std::string_view::npos && option("xplor");
+  if (!append && !kind->empty.empty() && !haverr() && !xplor && whole.stream().tellp() == 0)
+    whole.stream() << kind->empty << '\n';
   if (!whole.commit(!haverr())) return;
   if (!report.empty()) putlin(2, report);
 }
