@@ -71,11 +71,14 @@ bool shown(int cls, int nt) {
   }
 }
 
-// The divisor of the average and rms modes.
+// The divisor of the average and rms modes: the restraints of the class.
+// A distance restraint holds one violation however many atom pairs its
+// pseudo atoms and assignments expand to, so its class counts the
+// restraints of the pair list (their heads), not the pairs.
 int class_count(int cls, int nt) {
   switch (cls) {
-    case kUpl: return q::nupl;
-    case kLol: return q::nlol - q::nupl;
+    case kUpl: return q::mupl;
+    case kLol: return q::mlol - q::mupl;
     case kVdw: return 1;
     case kAco: return nt;
     case kCco: return q::ncco;
