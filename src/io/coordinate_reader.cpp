@@ -285,7 +285,7 @@ std::string parse_cif(const std::vector<std::string>& w, AtomLine& a) {
   if (!cif_residue_number(w, col[label_seq_id], col[auth_seq_id], number, why)) return why;
   a.rnum = resid_text(chain, intstr(static_cast<int>(number)));
   // The insertion code keeps residues of one number apart (52, 52A).
-  if (const char ins = cif_insertion(w, col[label_seq_id], col[auth_seq_id], col[pdbx_PDB_ins_code]); ins != ' ')
+  if (const char ins = cif_insertion(w, col[auth_seq_id], col[pdbx_PDB_ins_code]); ins != ' ')
     a.rnum += ins;
   const Item reals[] = {Cartn_x, Cartn_y, Cartn_z, occupancy, B_iso_or_equiv};
   double* targets[] = {&a.x, &a.y, &a.z, &a.occ, nullptr};
@@ -516,7 +516,7 @@ std::string_view cif_value(const std::vector<std::string>& w, int col) {
   return v == "?" || v == "." ? std::string_view() : std::string_view(v);
 }
 
-char cif_insertion(const std::vector<std::string>& w, int /*seq*/, int auth, int ins) {
+char cif_insertion(const std::vector<std::string>& w, int auth, int ins) {
   const std::string_view code = cif_value(w, ins);
   if (code.size() != 1 || cif_value(w, auth).empty()) return ' ';
   return code[0];

@@ -62,11 +62,11 @@ inline std::string tag(Item i) { return "_atom_site." + std::string(items[i]); }
 // there: "" for col 0 (no such column), a short row, "?" and ".".
 std::string_view cif_value(const std::vector<std::string>& w, int col);
 
-// The insertion code of an mmCIF row (columns of the label number, the
-// author number and pdbx_PDB_ins_code; 0: none): the code where the row
-// gives an author number, which it belongs to (1001, 1001A and 1001B are
-// three residues), else ' '.
-char cif_insertion(const std::vector<std::string>& w, int seq, int auth, int ins);
+// The insertion code of an mmCIF row (columns of the author number and
+// pdbx_PDB_ins_code; 0: none): the code where the row gives an author
+// number, which it belongs to (1001, 1001A and 1001B are three residues),
+// else ' '.
+char cif_insertion(const std::vector<std::string>& w, int auth, int ins);
 
 // The residue number of an mmCIF atom row (columns of the label and the
 // author number; 0: none): the author's number (auth_seq_id), as PDB files

@@ -358,14 +358,6 @@ bool own_holds(const Array<bool>& flags, int natoms) {
   return true;
 }
 
-// The chain code of r (rsplit mode 1: "A" when it has none).
-std::string residue_chain(int r) {
-  Str<5> chain, insertion;
-  int number = 0;
-  rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
-  return std::string(trimr(chain.str()));
-}
-
 // PDB records hold residue numbers of -999 to 9999 and a chain code of one
 // character (column 22): a longer code would run into the number columns.
 bool pdb_residues_held(const Array<bool>& flags) {
@@ -374,10 +366,10 @@ bool pdb_residues_held(const Array<bool>& flags) {
                      "are outside -999 to 9999 and do not fit the PDB columns; write cif keeps them.")) {
     return false;
   }
-  const auto long_chain = [](int r) { return residue_chain(r).size() > 1; };
+  const auto long_chain = [](int r) { return chain_of(r).size() > 1; };
   std::string chain;
   for (int r = 1; r <= qd::nr && chain.empty(); ++r) {
-    if (residue_written(flags, r) && long_chain(r)) chain = residue_chain(r);
+    if (residue_written(flags, r) && long_chain(r)) chain = chain_of(r);
   }
   if (chain.empty()) return true;
   return residues_held(flags, long_chain,

@@ -89,13 +89,6 @@ std::vector<std::pair<int, int>> disulfides(bool molecule_rule) {
   return pairs;
 }
 
-std::string chain_of(int r) {
-  Str<5> chain, insertion;
-  int number = 0;
-  rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
-  return chain.str();
-}
-
 // A cis peptide bond before residue r whose two residues are in the file.
 bool cis_in_file(int r, const Array<bool>& flags) {
   if (!qd::cis(r)) return false;
@@ -388,6 +381,13 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
 }
 
 }  // namespace
+
+std::string chain_of(int r) {
+  Str<5> chain, insertion;
+  int number = 0;
+  rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
+  return chain.str();
+}
 
 std::vector<CifChain> cif_chains(const Array<bool>& flags, bool states) {
   const bool molecule_rule = states && qd::nmol >= 2 && qd::irmol.allocated();

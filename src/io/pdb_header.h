@@ -41,6 +41,10 @@ std::vector<CifChain> cif_chains(const Array<bool>& flags, bool states);
 // these chains.
 Array<int> cif_entity_of(const std::vector<CifChain>& chains);
 
+// The chain code of residue r's number (rsplit mode 1: "A" when it has
+// none), whole (AB, B2).
+std::string chain_of(int r);
+
 // Place of each residue r in its chain (1, 2, ...; 0 for a residue of no
 // chain): its label_seq_id.
 Array<int> cif_seq_id_of(const std::vector<CifChain>& chains);

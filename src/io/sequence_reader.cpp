@@ -260,9 +260,6 @@ std::string residue_key(std::string_view chain, long long number, char insertion
   if (insertion != ' ') key += insertion;
   return fit(key, 10);
 }
-std::string residue_key(char chain, long long number, char insertion = ' ') {
-  return residue_key(std::string_view(&chain, 1), number, insertion);
-}
 
 bool in_keys(const std::vector<std::string>& keys, const std::string& key) {
   for (const std::string& k : keys) {
@@ -332,10 +329,6 @@ Step add_residue(Extract& x, std::string_view chain, long long number, std::stri
   if (chain != "A") x.all_a = false;
   return Step::next;
 }
-Step add_residue(Extract& x, char chain, long long number, std::string_view rname, int count,
-                 const std::string& line, char insertion = ' ') {
-  return add_residue(x, std::string_view(&chain, 1), number, rname, count, line, insertion);
-}
 
 // Integer of a fixed-column field.
 bool field_int(std::string_view line, long from, long to, long long& v) {
@@ -348,9 +341,10 @@ bool field_int(std::string_view line, long from, long to, long long& v) {
 // One PDB record.
 Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
   const std::string rec = pad(sub(line, 1, 6), 6);
+  // The one-character chain of a PDB record ("A" when blank).
   auto chain_at = [&](long col) {
     const char c = chr(line, static_cast<std::size_t>(col));
-    return c == ' ' ? 'A' : c;
+    return std::string(1, c == ' ' ? 'A' : c);
   };
   if (rec == "ENDMDL") return Step::stop;
   if (rec == "CISPEP") {
@@ -457,7 +451,7 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
       }
       std::string chain = cif_chain(w, cis_asym, cis_auth_asym);
       if (chain.empty()) chain = "A";
-      x.cispep.push_back(residue_key(chain, number, cif_insertion(w, cis_seq, cis_auth, cis_ins)));
+      x.cispep.push_back(residue_key(chain, number, cif_insertion(w, cis_auth, cis_ins)));
       continue;
     }
     // Without the group_PDB column every row of the atom_site loop is an
@@ -497,7 +491,7 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     if (chain.empty()) chain = "A";
     // The insertion code of the author number (as the coordinate reader
     // takes it).
-    const char insertion = cif_insertion(w, col[label_seq_id], col[auth_seq_id], col[pdbx_PDB_ins_code]);
+    const char insertion = cif_insertion(w, col[auth_seq_id], col[pdbx_PDB_ins_code]);
     // The author's residue name where it is given in full (HISD+, CYSS).
     std::string_view name = cif_value(w, col[auth_comp_id]);
     if (name.empty()) name = w[col[label_comp_id] - 1];
