@@ -213,11 +213,10 @@ double l1_nearest::distance(const double* x, double none) const {
   double best = none;
   if (nodes_.empty()) return best;
   const std::size_t dim = static_cast<std::size_t>(m_);
-  struct visit {
-    std::size_t node;
-    double gap;
-  };
-  std::vector<visit> todo;
+  // The stack of the search is kept between queries (no allocation per
+  // peak).
+  std::vector<visit>& todo = todo_;
+  todo.clear();
   todo.push_back(visit{0, gap(0, x)});
   while (!todo.empty()) {
     const visit v = todo.back();

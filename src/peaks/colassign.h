@@ -49,6 +49,11 @@ class l1_nearest {
   std::vector<node> nodes_;    // the root first
   std::vector<double> box_;    // per node m lower, then m upper bounds
   std::vector<double> points_; // the kept points, each node's contiguous
+  struct visit {
+    std::size_t node;
+    double gap;  // gap of the query to the node's box
+  };
+  mutable std::vector<visit> todo_;  // the search's stack, reused
 };
 
 }  // namespace quarn::spectradata

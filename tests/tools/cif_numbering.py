@@ -14,11 +14,13 @@ usage: cif_numbering.py QUARN LIBDIR
 Exit status 0 on success, 1 on a failed check.
 """
 import os
-import subprocess
 import sys
 import tempfile
 
 import gemmi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from quarn_tools import run_quarn  # noqa: E402
 
 SEQUENCE = """SER A32
 GLN A33
@@ -53,9 +55,8 @@ def fail(msg):
     sys.exit(1)
 
 
-def run(quarn, lib, commands, cwd):
-    env = dict(os.environ, QUARNLIB=lib)
-    p = subprocess.run([quarn], input=commands + "quit\n", text=True, capture_output=True, cwd=cwd, env=env)
+def run(quarn, lib, lines, cwd):
+    p = run_quarn(quarn, lib, cwd, lines, macro=False)
     out = p.stdout + p.stderr
     if p.returncode != 0 or "ERROR" in out:
         fail("quarn failed:\n" + out)
@@ -79,7 +80,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         with open(os.path.join(tmp, "x.seq"), "w") as f:
             f.write(SEQUENCE)
-        run(quarn, lib, "read seq x.seq\nwrite seq s0.seq\nwrite cif x.cif details\nwrite pdb x.pdb\n", tmp)
+        run(quarn, lib, ["read seq x.seq", "write seq s0.seq", "write cif x.cif details", "write pdb x.pdb"], tmp)
         st = gemmi.read_structure(os.path.join(tmp, "x.cif"))
         pdb = gemmi.read_structure(os.path.join(tmp, "x.pdb"))
         if len(st.entities) != 3:
@@ -103,7 +104,7 @@ def main():
         pdb.setup_entities()
         pdb.assign_label_seq_id()
         pdb.make_mmcif_document().write_file(os.path.join(tmp, "g.cif"))
-        run(quarn, lib, "read seq x.seq\nread cif g.cif\nread cif g.cif new\nwrite seq s1.seq\n", tmp)
+        run(quarn, lib, ["read seq x.seq", "read cif g.cif", "read cif g.cif new", "write seq s1.seq"], tmp)
         if residues(os.path.join(tmp, "s1.seq")) != residues(os.path.join(tmp, "s0.seq")):
             fail("gemmi's mmCIF file read as %s" % residues(os.path.join(tmp, "s1.seq")))
     print("mmCIF numbering: entities, polymer types, label and author numbers agree")
