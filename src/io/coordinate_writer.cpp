@@ -474,6 +474,13 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
     states = !multistates && option("states");
     // Secondary structure only.
     if (option("ssf")) {
+      // The records describe the selected structures: with none there is
+      // nothing to write, and an empty file would pass for a bundle
+      // without secondary structure.
+      if (qd::nsstr < 1) {
+        errmsg("No structures selected.");
+        return;
+      }
       Array<bool> every(1, std::max(1, qd::na));
       for (int i = 1; i <= qd::na; ++i) every(i) = coordinate_atom(i, form);
       if (is_pdb && !pdb_residues_held(every)) return;
