@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calc/residue_target.h"
+#include "calc/target_lists.h"
 #include "data/quarndata.h"
 #include "interpreter/action_table.h"
 #include "interpreter/messages.h"
@@ -32,6 +33,11 @@ void make() {
     errmsg("Angle statistics not initialized.");
     return;
   }
+  // The shares of the current structure and restraints: the target
+  // function is set up afresh, as tfcalc and tfres do. A list left from
+  // before a read, or never set up, would give every residue a share of 0,
+  // and every angle would be counted whatever the threshold.
+  inifcn(1);
   Array<double> tres;
   gettfr(tres, 1);
   if (inflev() >= 5) {
