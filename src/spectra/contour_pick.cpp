@@ -112,8 +112,11 @@ bool in_water_band(const SwapFrame& f, const Point4& p, const std::array<bool, 4
     const auto d = static_cast<std::size_t>(f.nat[j] - 1);
     if (!solvent[d]) continue;
     const double c = ppm_2_point(f.step[j], f.npts[j], waterline[d], f.pmin[j]);
-    const long w = std::lround(std::fabs(ppm_2_point(f.step[j], f.npts[j], water_tol[d], f.pmin[j]) -
-                                         ppm_2_point(f.step[j], f.npts[j], 0.0, f.pmin[j])));
+    // Held in range like every other point count: a half width of more
+    // points than a long holds would otherwise round to a negative width
+    // and remove no band at all.
+    const int w = point_index(std::round(std::fabs(ppm_2_point(f.step[j], f.npts[j], water_tol[d], f.pmin[j]) -
+                                                   ppm_2_point(f.step[j], f.npts[j], 0.0, f.pmin[j]))));
     if (std::fabs(p[j] - c) <= static_cast<double>(w)) return true;
   }
   return false;

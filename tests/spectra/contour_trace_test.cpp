@@ -297,7 +297,11 @@ TEST(SwappedAccess, WaterBandCentredOnTheWaterLine) {
   const SwapFrame f = plane(g);
   const std::array<bool, 4> solvent{true, false, false, false};
   const std::array<double, 4> line{7.0, 0.0, 0.0, 0.0};
-  for (auto [tol, first, last] : {std::tuple{1.0, 4, 6}, std::tuple{0.0, 5, 5}, std::tuple{2.0, 3, 7}}) {
+  // Half widths far wider than the axis, or beyond the range of a point
+  // count, remove the whole axis.
+  for (auto [tol, first, last] : {std::tuple{1.0, 4, 6}, std::tuple{0.0, 5, 5}, std::tuple{2.0, 3, 7},
+                                  std::tuple{-2.0, 3, 7}, std::tuple{1.0e6, 1, 11}, std::tuple{1.0e30, 1, 11},
+                                  std::tuple{1.0e300, 1, 11}}) {
     const std::array<double, 4> width{tol, 0.0, 0.0, 0.0};
     for (int i = 1; i <= 11; ++i)
       EXPECT_EQ(in_water_band(f, {i, 6, 1, 1}, solvent, line, width), i >= first && i <= last) << tol << " " << i;
