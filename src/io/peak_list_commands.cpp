@@ -190,7 +190,7 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
       if (!ok) return;
       su::print_spectrum_data(su::public_spectra, -1);
       if (headers) return;
-      putlin(2, "XEASY file " + strq(stem + ".3D.16") + " read.");
+      putlin(2, "XEASY file " + strq(su::xeasy_stem(name) + ".3D.16") + " read.");
       break;
   }
   // Intensities that the scale factor would take beyond single precision:

@@ -97,11 +97,21 @@ bool read_params(const std::string& path, XeasyParams& p) {
 
 }  // namespace
 
+std::string xeasy_stem(std::string_view file) {
+  const std::string whole(trimr(file));
+  std::string stem = spectrum_stem(whole);
+  std::error_code ec;
+  if (stem != whole && !std::filesystem::exists(stem + ".3D.param", ec) &&
+      std::filesystem::exists(whole + ".3D.param", ec))
+    stem = whole;
+  return stem;
+}
+
 void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_same_side, const double* lwidth,
                       std::string_view lshape, std::string_view format, bool headers, std::string_view water,
                       bool validate, bool& ok) {
   ok = false;
-  const std::string stem = spectrum_stem(trimr(file));
+  const std::string stem = xeasy_stem(file);
   const std::string param = stem + ".3D.param";
   XeasyParams p;
   if (!read_params(param, p)) return;

@@ -15,12 +15,18 @@
 // detail that changed the first axis's points and calibration).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quarn::spectrum_util {
 
-// Reads the XEASY spectrum of `file` (its stem: the name up to the first
-// "." after the last "/") with its intensities into spectrum k
+// The stem of the XEASY files of `file`: the name up to the first "." after
+// the last "/", or the whole name when only its files exist (the writer
+// appends ".3D.param" to the whole name, so that a spectrum written as
+// "my.noe" stands in my.noe.3D.param and reads back under the same name).
+std::string xeasy_stem(std::string_view file);
+
+// Reads the XEASY spectrum of `file` (its files from xeasy_stem) with its intensities into spectrum k
 // (num_spectra + 1 with append, else 1) and completes it with the read
 // options. swap reverses the byte order of the data words. Everything is
 // checked before the spectra in memory are touched; ok tells whether the
