@@ -77,6 +77,10 @@ bool undefined_atom(int a) { return a <= 0 || !q::atom_defined(a); }
 
 bool rdc_placed(int i) { return !undefined_atom(q::ias(q::irdca(1, i))) && !undefined_atom(q::ias(q::irdca(2, i))); }
 
+bool rdc_fitted(int i, int t) {
+  return q::irdct(i) == t && q::rdcsel(i) && rdc_placed(i) && std::isfinite(q::rdc(i) / q::rdcsca(i));
+}
+
 void rdcval(Array<double>& values) {
   const int n = q::nrdc;
   if (n <= 0) return;
@@ -112,7 +116,7 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
   for (int t = 1; t <= q::nrten; ++t) {
     int n = 0;
     for (int i = 1; i <= q::nrdc; ++i)
-      if (q::irdct(i) == t && q::rdcsel(i) && rdc_placed(i)) ++n;
+      if (rdc_fitted(i, t)) ++n;
     if (n == 0) continue;
     // Fewer than five rows are padded with zero rows, which leave the
     // least-squares solution as it is.
@@ -126,7 +130,7 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
     }
     int m = 0;
     for (int i = 1; i <= q::nrdc; ++i) {
-      if (q::irdct(i) != t || !q::rdcsel(i) || !rdc_placed(i)) continue;
+      if (!rdc_fitted(i, t)) continue;
       member(++m) = i;
       b(m) = q::rdc(i) / q::rdcsca(i);
       const auto e = bond(i);
