@@ -36,8 +36,8 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values);
 // structure.
 bool undefined_atom(int a);
 
-// Both atoms of RDC restraint i are placed in the current structure, so
-// that its bond vector has a direction.
+// Both atoms of RDC restraint i are placed in the current structure, and
+// not at one place, so that its bond vector has a direction.
 bool rdc_placed(int i);
 
 // RDC restraint i takes part in the fit of tensor t: it belongs to t, is
