@@ -50,7 +50,7 @@ void getaco(std::istream& in, int mode, int type) {
   int nw = 0;
 
   while (rl::next_words(in, raw, count, w, nw, 8)) {
-    if (nw < 5) return rl::read_error(count, raw);
+    if (nw < 5 || rl::number_cut(raw, nw)) return rl::read_error(count, raw);
     const int r = iresid(w(1).str(), w(2).str(), mode);
     if (haverr()) return rl::read_error(count, raw);
     if (r == 0) continue;

@@ -55,7 +55,7 @@ void getcco(std::istream& in, int mode) {
   int nw = 0;
 
   while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
-    if (nw < 5) return rl::read_error(count, raw);
+    if (nw < 5 || rl::number_cut(raw, nw)) return rl::read_error(count, raw);
     const bool short_form = rl::numeric_start(w(5).str());
     if (short_form) {
       for (int i = nw; i >= 4; --i) w(i + 2) = w(i);

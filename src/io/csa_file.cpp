@@ -106,6 +106,10 @@ void getcsa(std::istream& in, int mode, bool append) {
     failed = true;
   };
   while (!failed && rl::next_words(in, raw, count, w, nw, kMaxWords)) {
+    if (rl::number_cut(raw, nw)) {
+      unreadable();
+      break;
+    }
     if (nw == 8 && letter(w(5).str()) && letter(w(6).str()) && letter(w(7).str()) && letter(w(8).str())) {
       const auto t = list_read_i(w(1).str());
       if (!t) {

@@ -141,6 +141,7 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
     if (lenstr(line) == 0) continue;
     int nw = 0;
     ssplit(line, w, nw, kMaxWords);
+    if (restraint_lines::number_cut(line, nw)) return read_error();
 
     if (nw == 2) {
       first_number = w(1);

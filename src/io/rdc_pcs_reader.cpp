@@ -125,6 +125,11 @@ struct RestraintLines {
   template <class Store>
   bool next(Store store) {
     while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
+      if (rl::number_cut(raw, nw)) {
+        rl::read_error(count, raw);
+        failed = true;
+        return false;
+      }
       if (!tensor_line(w, nw)) return true;
       if (!tensors) continue;
       Tensor t;

@@ -1,7 +1,8 @@
 // Line handling shared by the readers of angle, coupling, RDC and PCS
 // restraint files: lines of up to 200 characters with control characters
 // turned into blanks, "#" comments, the read error, rejected lines, atom
-// look-up, and the "&" groups; the integer words (the distance reader's
+// look-up, number words cut at 20 characters, and the "&" groups; the
+// integer words (the distance reader's
 // tags as well).
 #pragma once
 
@@ -93,6 +94,26 @@ inline int atom_at(const Array<Str<20>>& w, int i, int mode) {
 // A word that begins like a number.
 inline bool numeric_start(std::string_view word) {
   return !word.empty() && std::string_view("0123456789+-.").find(word[0]) != std::string_view::npos;
+}
+
+// True when one of the first nw words of the data part of raw begins like a
+// number and is longer than the 20 characters a word keeps, and its first
+// 20 characters do not read as the same number: the cut word would stand
+// for another value (1.00000000000000000000e1 would read as 1.0), so the
+// line cannot be read.
+inline bool number_cut(std::string_view raw, int nw) {
+  const std::string_view data = data_part(raw);
+  std::size_t i = 0;
+  for (int k = 0; k < nw; ++k) {
+    while (i < data.size() && static_cast<unsigned char>(data[i]) <= 32) ++i;
+    const std::size_t start = i;
+    while (i < data.size() && static_cast<unsigned char>(data[i]) > 32) ++i;
+    const std::string_view word = data.substr(start, i - start);
+    if (word.size() <= 20 || !numeric_start(word)) continue;
+    const auto whole = list_read_r(word), cut = list_read_r(word.substr(0, 20));
+    if (!whole || !cut || *whole != *cut) return true;
+  }
+  return false;
 }
 
 // Groups joined by a trailing "&" or "AND": on the first member the number

@@ -165,10 +165,17 @@ Scan XplorReader::scan() {
     junk = false;
   }
   if (depth > 0) return Scan::more;
-  Array<Str<20>> w(1, 5);
-  int n = 0;
-  ssplit(std::string_view(b).substr(std::min(last_end, b.size())), w, n, 5);
-  for (int k = 1; k <= n; ++k) values_.emplace_back(w(k).str());
+  // Up to five value words after the last selection, each kept whole: a
+  // number cut to a fixed word length would read as another number
+  // (1.00000000000000000000e1 as 1.0).
+  const std::string_view tail = std::string_view(b).substr(std::min(last_end, b.size()));
+  for (std::size_t p = 0; values_.size() < 5;) {
+    while (p < tail.size() && static_cast<unsigned char>(tail[p]) <= 32) ++p;
+    if (p >= tail.size()) break;
+    const std::size_t start = p;
+    while (p < tail.size() && static_cast<unsigned char>(tail[p]) > 32) ++p;
+    values_.emplace_back(tail.substr(start, p - start));
+  }
   const std::size_t nv = values_.size();
   switch (sels_.size()) {
     case 2: return is_or_ || nv >= 3 ? Scan::complete : Scan::more;

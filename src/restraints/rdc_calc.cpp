@@ -75,7 +75,16 @@ void tensor_couplings(Array<double>& d) {
 
 bool undefined_atom(int a) { return a <= 0 || !q::atom_defined(a); }
 
-bool rdc_placed(int i) { return !undefined_atom(q::ias(q::irdca(1, i))) && !undefined_atom(q::ias(q::irdca(2, i))); }
+bool rdc_placed(int i) {
+  const int a = q::ias(q::irdca(1, i)), b = q::ias(q::irdca(2, i));
+  if (undefined_atom(a) || undefined_atom(b)) return false;
+  // Atoms at one place give no direction.
+  return q::coo(1, a) != q::coo(1, b) || q::coo(2, a) != q::coo(2, b) || q::coo(3, a) != q::coo(3, b);
+}
+
+bool rdc_fitted(int i, int t) {
+  return q::irdct(i) == t && q::rdcsel(i) && rdc_placed(i) && std::isfinite(q::rdc(i) / q::rdcsca(i));
+}
 
 void rdcval(Array<double>& values) {
   const int n = q::nrdc;
@@ -112,7 +121,7 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
   for (int t = 1; t <= q::nrten; ++t) {
     int n = 0;
     for (int i = 1; i <= q::nrdc; ++i)
-      if (q::irdct(i) == t && q::rdcsel(i) && rdc_placed(i)) ++n;
+      if (rdc_fitted(i, t)) ++n;
     if (n == 0) continue;
     // Fewer than five rows are padded with zero rows, which leave the
     // least-squares solution as it is.
@@ -126,7 +135,7 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values) {
     }
     int m = 0;
     for (int i = 1; i <= q::nrdc; ++i) {
-      if (q::irdct(i) != t || !q::rdcsel(i) || !rdc_placed(i)) continue;
+      if (!rdc_fitted(i, t)) continue;
       member(++m) = i;
       b(m) = q::rdc(i) / q::rdcsca(i);
       const auto e = bond(i);

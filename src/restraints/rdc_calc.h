@@ -24,8 +24,8 @@ namespace quarn {
 // as "not judged"; a group with such a member has no value either.
 void rdcval(Array<double>& values);
 
-// Fits every tensor that has selected restraints (rdcsel) whose atoms are
-// placed to their observed couplings: mag(t), rho(t) and rtene(.., .., t)
+// Fits every tensor that has restraints in the fit (rdc_fitted) to their
+// observed couplings: mag(t), rho(t) and rtene(.., .., t)
 // receive the fitted magnitude, rhombicity and axes, values(i) the fitted
 // coupling of every restraint in the fit. Entries of tensors without selected restraints and
 // of restraints outside the fit are left unchanged. Couplings that are all
@@ -36,8 +36,14 @@ void rdcsvd(Array<double>& mag, Array<double>& rho, Array<double>& values);
 // structure.
 bool undefined_atom(int a);
 
-// Both atoms of RDC restraint i are placed in the current structure, so
-// that its bond vector has a direction.
+// Both atoms of RDC restraint i are placed in the current structure, and
+// not at one place, so that its bond vector has a direction.
 bool rdc_placed(int i);
+
+// RDC restraint i takes part in the fit of tensor t: it belongs to t, is
+// selected, its atoms are placed, and its coupling divided by its scale
+// factor is a number (a scale factor of 0 gives none, and would make the
+// order matrix undefined).
+bool rdc_fitted(int i, int t);
 
 }  // namespace quarn

@@ -46,6 +46,12 @@ double scardc(int i, int j, double r) {
       return 0.0;
     }
     d = cdist(i, j, 0);
+    // Atoms at one place (an atom paired with itself) have no dipolar
+    // coupling; the factor would be infinite.
+    if (!(d > 0.0)) {
+      errmsg("Zero distance for RDC scale factor.");
+      return 0.0;
+    }
   }
   const int ei = q::iael(i), ej = q::iael(j);
   if (ei < 0 || ei > kMaxElement || ej < 0 || ej > kMaxElement) {

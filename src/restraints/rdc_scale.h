@@ -9,7 +9,8 @@ namespace quarn {
 // the gyromagnetic ratios of their elements over K d^3, K chosen so that
 // N-H at 1.041 A gives 1. d is r when r > 0, else the distance of the atoms
 // in the current structure. Errors ("Undefined coordinates for RDC
-// distance.", "Undefined gamma factor.", "Undefined gyromagnetic ratio.")
+// distance.", "Zero distance for RDC scale factor.", "Undefined gamma
+// factor.", "Undefined gyromagnetic ratio.")
 // set the error flag and give 0.
 double scardc(int i, int j, double r);
 

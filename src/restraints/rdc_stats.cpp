@@ -95,11 +95,11 @@ bool judge(Table& tab, int t, int j, const Array<double>& values) {
   return true;
 }
 
-// Tensor t has a selected restraint with both atoms placed in the current
-// structure, so that the fit found axes for it there.
+// Tensor t has a restraint in the fit in the current structure, so that
+// the fit found axes for it there.
 bool fitted(int t) {
   for (int i = 1; i <= q::nrdc; ++i)
-    if (q::irdct(i) == t && q::rdcsel(i) && rdc_placed(i)) return true;
+    if (rdc_fitted(i, t)) return true;
   return false;
 }
 

@@ -18,6 +18,7 @@
 #include "io/coupling_reader.h"
 #include "io/coupling_writers.h"
 #include "io/rdc_pcs_reader.h"
+#include "io/restraint_lines.h"
 #include "calc/descriptors.h"
 #include "molecule/lookup.h"
 #include "restraints/rdc_scale.h"
@@ -130,7 +131,8 @@ TEST_F(RestraintFiles, AngleReadErrorsKeepTheCount) {
   aco("2 ALA PHI -60 60\n");
   ASSERT_EQ(q::naco, 1);
   const char* bad[] = {"2 ALA PHI -60\n", "2 ALA PHI x 60\n", "2 ALA PHI 1 2 heavy\n", "2 ALA PHI 1 2 type=x\n",
-                       "2 ALA PHI 1 2 type=4294967299\n", "9 ALA PHI 1 2\n", "2 ALA FOO 1 2\n"};
+                       "2 ALA PHI 1 2 type=4294967299\n", "9 ALA PHI 1 2\n", "2 ALA FOO 1 2\n",
+                       "2 ALA PHI 1 2.00000000000000000000e1\n"};
   for (const char* line : bad) {
     lines_.clear();
     aco(std::string("3 LYS PSI 60 120\n") + line);
@@ -148,6 +150,25 @@ TEST_F(RestraintFiles, AngleReadErrorsKeepTheCount) {
     EXPECT_EQ(lines_.size(), mode == 1 ? 2u : 0u) << screen();
     q::naco = 1;
   }
+}
+
+TEST(RestraintLines, NumberWordsCutAtTwentyCharacters) {
+  struct Case {
+    const char* line;
+    int words;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"2 ALA PHI -60 60", 5, false},
+      {"2 ALA PHI -60 1.00000000000000000000e1", 5, true},  // 10, cut: 1
+      {"2 ALA PHI -60 000000000000000000001", 5, true},      // 1, cut: 0
+      {"2 ALA PHI -60.000000000000000000001 60", 5, false},  // the same number
+      {"2 ALA PHI -60 x", 5, false},
+      {"2 ALA ABCDEFGHIJKLMNOPQRSTUVW -60 60", 5, false},    // a name, looked up as such
+      {"2 ALA PHI -60 60 # 1.00000000000000000000e1", 5, false},
+      {"2 ALA PHI -60 60 1.00000000000000000000e1", 5, false},  // beyond the words read
+  };
+  for (const Case& c : cases) EXPECT_EQ(restraint_lines::number_cut(c.line, c.words), c.cut) << c.line;
 }
 
 // --- Scalar couplings ---------------------------------------------------------

@@ -71,6 +71,14 @@ TEST_F(XplorReader, DistancesWithBothLimitsGetALowerLimitCopy) {
   EXPECT_DOUBLE_EQ(q::weidco(3), 1.0);
 }
 
+TEST_F(XplorReader, ValueWordsLongerThanTwentyCharactersReadWhole) {
+  read("assign (resid 2 and name HA) (resid 3 and name H) 1.00000000000000000000e1 1.0 5.00000000000000000000e-1\n");
+  ASSERT_FALSE(haverr()) << screen();
+  ASSERT_EQ(q::ndco, 2);
+  EXPECT_NEAR(q::dco(1), 10.5, 1e-12);
+  EXPECT_NEAR(q::dco(2), -9.0, 1e-12);
+}
+
 TEST_F(XplorReader, IgnoredStatements) {
   read("assign (resid 2 and name HA) (resid 3 and name H) 1000 1000 0\n"
        "  or (resid 2 and name HA) (resid 4 and name H)\n"

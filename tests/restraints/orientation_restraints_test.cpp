@@ -213,6 +213,18 @@ TEST_F(Orientation, RestraintAtomsWithoutCoordinatesHaveNoValue) {
   v = couplings();
   EXPECT_NEAR(v(4), q::rdc(4), 1e-9);
   EXPECT_TRUE(std::isnan(v(7)));
+  // A scale factor of 0 leaves its restraint out of the fit as well: the
+  // others still give the tensor, and it has no value in SVD mode.
+  q::rdcsca(5) = 0.0;
+  v.fill(-99.0);
+  rdcsvd(m, r, v);
+  EXPECT_NEAR(m(1), 10.0, 1e-9);
+  EXPECT_NEAR(r(1), 0.3, 1e-9);
+  EXPECT_EQ(v(5), -99.0);
+  v = couplings();
+  EXPECT_NEAR(v(4), q::rdc(4), 1e-9);
+  EXPECT_TRUE(std::isnan(v(5)));
+  q::rdcsca(5) = 1.0;
   // Couplings that are all zero fit the zero tensor, rhombicity 0.
   for (int i = 1; i <= q::nrdc; ++i) q::rdc(i) = 0.0;
   rdcsvd(m, r, v);
