@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <complex>
 
 #include "app/language_bridge.h"
@@ -102,7 +103,11 @@ bool one_argument(std::string_view n, Slots& s) {
   }
   if (s.ttab(r) == 2) {
     if (n == "dummy") {
-      s.set_real(2 * s.rtab(r));
+      // A double beyond the largest real fails like any other real
+      // arithmetic of the language instead of giving Infinity.
+      const double x = 2 * s.rtab(r);
+      if (!std::isfinite(x)) return false;
+      s.set_real(x);
       return true;
     }
     s.ctab(r) = {s.rtab(r), 0.0};
@@ -110,7 +115,9 @@ bool one_argument(std::string_view n, Slots& s) {
   }
   if (s.ttab(r) == 3) {
     if (n == "cdummy") {
-      s.set_complex(2.0 * s.ctab(r));
+      const std::complex<double> z = 2.0 * s.ctab(r);
+      if (!std::isfinite(z.real()) || !std::isfinite(z.imag())) return false;
+      s.set_complex(z);
       return true;
     }
     return false;

@@ -255,6 +255,10 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
   }
   if (nparam >= 2) {
     std::string value = fit(line, 1000);
+    // The line and its two quotes must fit the 1000 characters of a value,
+    // or the value would lose its closing quote and no longer read back.
+    const bool cut = value.size() > 998;
+    if (cut) value = fit(value, 998);
     if (value.empty()) value = " ";
     setvar(params(2).str(), "'" + value + "'");
     if (haverr()) {
@@ -269,6 +273,7 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
       }
       return;
     }
+    if (cut) wrnmsg("Line of file " + strq(name) + " cut to its first 998 characters.");
   }
   if (eof || nparam == 3) {
     rlnclose(unit);

@@ -263,6 +263,12 @@ void recall(std::string& line, int& length) {
       return;
     }
     last.replace(at, old.size(), rep);
+    // A line that the change makes too long would run cut short; typed, it
+    // would have been refused.
+    if (trimr(last).size() >= 1000) {
+      errmsg("Command line too long.");
+      return;
+    }
     cur = fit(last, 1000);
     putlin(2, strp(cur));
     length = static_cast<int>(cur.size());

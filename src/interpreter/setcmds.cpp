@@ -139,7 +139,15 @@ void cmdset(std::string_view word, const Array<Str<1000>>& values, int n, const 
         case 3:
           value = "(" + realval(cv.real(), tovrakdata::ndigit) + "," + realval(cv.imag(), tovrakdata::ndigit) + ")";
           break;
-        case 4: value = "'" + sv.substr(0, static_cast<std::size_t>(std::max(iv, 0))) + "'"; break;
+        case 4:
+          // The quoted string must fit the 1000 characters of a value whole:
+          // a cut one would lose its closing quote and no longer read back.
+          if (iv > 998 && index(name, "(") == 0) {
+            errmsg("Value too long for the variable " + strq(name) + ".");
+            return;
+          }
+          value = "'" + sv.substr(0, static_cast<std::size_t>(std::max(iv, 0))) + "'";
+          break;
         default: errmsg(illegal_expression(value)); return;
       }
     }

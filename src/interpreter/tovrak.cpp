@@ -506,8 +506,8 @@ Go split_line(Call& c) {
 }
 
 // Alias: an alias word becomes its definition, "*" standing for the rest of
-// the line. False when the expansion is endless (reported); expanded tells
-// whether the line changed.
+// the line. False when the expansion is endless or the line too long
+// (reported); expanded tells whether the line changed.
 bool expand_alias(Call& c, bool& expanded) {
   expanded = false;
   if (c.quoted || vardata::nalias <= 0) return true;
@@ -529,6 +529,12 @@ bool expand_alias(Call& c, bool& expanded) {
     c.line = def.substr(0, star) + ladj(rest) + def.substr(star + 1);
   else
     c.line = def + rest;
+  // A line that the definition makes longer than a line holds would run
+  // cut short.
+  if (trimr(c.line).size() > 1000) {
+    errmsg("Command line too long.");
+    return false;
+  }
   c.line = fit(c.line, 1000);
   c.col = 1;
   expanded = true;

@@ -59,7 +59,7 @@ std::string assign_element(std::string_view old, std::string_view value, long k)
     if (k == 1) return m == 0 ? v : v + from(1);
     if (k <= m) return upto(k - 1) + "," + v + from(k);
     if (k == m + 1) return upto(m) + "," + v;
-    // The value keeps 1000 characters: a far element needs no more commas.
+    // More commas than a value holds make a list that setvar refuses.
     const long commas = std::min(k - m - 1, static_cast<long>(kValueLen));
     return cur + std::string(static_cast<std::size_t>(commas), ',') + v;
   }
@@ -235,7 +235,14 @@ void setvar(std::string_view name, std::string_view value, int mode) {
 
   // Assignment.
   if (k > 0) {
-    vardef(iv) = assign_element(vardef(iv).str(), val, k);
+    const std::string list = assign_element(vardef(iv).str(), val, k);
+    // A list that outgrows the value would silently lose the element.
+    if (list.size() > kValueLen) {
+      refuse();
+      errmsg("Value too long for the variable " + strq(vname) + ".");
+      return;
+    }
+    vardef(iv) = list;
   } else {
     std::string cur = vardef(iv).padded();
     const std::string part = pad(val, static_cast<std::size_t>(i2 - i1 + 1));

@@ -196,6 +196,15 @@ TEST_F(ProgramFunctionsTest, ThroughTheEvaluator) {
   EXPECT_FALSE(err);
   reva("anam(2.0)", err);
   EXPECT_TRUE(err);
+  // A double beyond the largest real fails the expression, as any real
+  // overflow does, instead of delivering Infinity.
+  for (const char* e : {"dummy(1.0e308)", "dummy(-1.0e308)", "real(cdummy((1.0,1.0e308)))"}) {
+    err = false;
+    reva(e, err);
+    EXPECT_TRUE(err) << e;
+  }
+  EXPECT_EQ(reva("dummy(0.5e308)", err), 1.0e308);
+  EXPECT_FALSE(err);
   // A name the hook declines still reaches the evaluator's own functions.
   EXPECT_EQ(ieva("lenstr('abc')", err), 3);
   EXPECT_FALSE(err);

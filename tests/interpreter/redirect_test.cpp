@@ -369,5 +369,18 @@ TEST_F(RecallTest, OnlyTheLastFiftyLinesAreKept) {
   EXPECT_EQ(line("!cmd6"), "cmd60 x");
 }
 
+TEST_F(RecallTest, ChangeThatMakesTheLineTooLongIsRefused) {
+  const std::string base = "print " + std::string(900, 'a');
+  line(base);
+  // 999 characters still run; 1000 and more would run cut short.
+  const std::string longest = "print" + std::string(93, 'b') + base.substr(5);
+  EXPECT_EQ(line("^print^print" + std::string(93, 'b')), longest);
+  EXPECT_EQ(line("^b^bb"), "ERR");
+  EXPECT_EQ(screen_.back(), "*** ERROR: Command line too long.");
+  EXPECT_EQ(line("^b^" + std::string(300, 'c')), "ERR");
+  // The refused lines were not stored.
+  EXPECT_EQ(line("!!").size(), 999u);
+}
+
 }  // namespace
 }  // namespace quarn

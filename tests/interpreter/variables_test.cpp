@@ -90,9 +90,23 @@ TEST_F(VariablesTest, ElementIndexIsAnExpression) {
   EXPECT_EQ(val("x"), "a,b,Z");
   set("x((n-1)*1)", "Q");
   EXPECT_EQ(val("x"), "Q,b,Z");
-  // A far element: the value is cut at 1000 characters, nothing else grows.
-  set("x(2000000000)", "far");
-  EXPECT_EQ(val("x"), "Q,b,Z" + std::string(995, ','));
+  // An element that the 1000 characters of a value cannot hold is refused
+  // and the list stays as it was; one that just fits is stored whole.
+  struct Case {
+    const char* target;
+    bool fits;
+  };
+  const Case cases[] = {{"x(2000000000)", false}, {"x(997)", false}, {"x(996)", true}};
+  for (const Case& c : cases) {
+    set("x", "Q,b,Z");
+    tovrakdata::erflag = false;
+    setvar(c.target, "ab");
+    EXPECT_EQ(tovrakdata::erflag, !c.fits) << c.target;
+    if (c.fits)
+      EXPECT_EQ(val("x"), "Q,b,Z" + std::string(993, ',') + "ab") << c.target;
+    else
+      EXPECT_EQ(val("x"), "Q,b,Z") << c.target;
+  }
 }
 
 TEST_F(VariablesTest, SubstringAssignment) {
