@@ -373,8 +373,17 @@ void grisea(double tfcut, bool test) {
   }
 
   sortdd(s.levels);
-  if (haverr()) return restore();
+  if (haverr()) {
+    nconf = -1;
+    return restore();
+  }
 
+  // A search that fails below did not run to its end, like one stopped by
+  // its limits: nconf is -1 and the allowed maps stay as they were.
+  const auto fail = [&] {
+    nconf = -1;
+    restore();
+  };
   ftfmin = kRejected;
   ftfmax = 0.0;
   nconf = 0;
@@ -401,7 +410,7 @@ void grisea(double tfcut, bool test) {
   for (std::int64_t c = 1; c <= combinations; ++c) {
     combination(s, c);
     dihgrd(s.dstep, tfcut, s.cref, s.slots, s.levels, s.t);
-    if (haverr()) return restore();
+    if (haverr()) return fail();
     s.expected_total += expected_steps(s);
   }
   if (test || s.expected_total > gripts) {
@@ -413,7 +422,7 @@ void grisea(double tfcut, bool test) {
   for (std::int64_t c = 1; c <= combinations; ++c) {
     combination(s, c);
     dihgrd(s.dstep, tfcut, s.cref, s.slots, s.levels, s.t);
-    if (haverr()) return restore();
+    if (haverr()) return fail();
     bool empty = false;
     for (int k = 1; k <= nfd && !empty; ++k) {
       if (s.t.count(k) > 0) continue;
