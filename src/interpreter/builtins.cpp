@@ -19,6 +19,7 @@
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
 #include "support/allocation.h"
+#include "support/parallel.h"
 #include "interpreter/ranges.h"
 
 namespace quarn {
@@ -163,6 +164,15 @@ void cmdrem(const Array<Str<1000>>& params, int nparam, int /*unit*/) {
     errmsg("Missing parameter.");
     return;
   }
+  // With several processes (outside the passes of a parallel loop) the
+  // files are removed once, by process 0, and only when every process has
+  // ended the commands before: a process still reading a file, or still
+  // putting in place its copy of a file just written, would otherwise
+  // fail on its own or bring the file back after its removal. The others
+  // learn for each name what process 0 did, so that all close the same
+  // readline files and stop with its error at the same name.
+  const bool together = parallel::size() > 1 && !parallel::alone();
+  if (together) parallel::barrier();
   for (int i = 1; i <= nparam; ++i) {
     const std::string name(trimr(params(i).str()));
     if (name.empty()) continue;
@@ -173,15 +183,26 @@ void cmdrem(const Array<Str<1000>>& params, int nparam, int /*unit*/) {
         chknam(name);
         redclo(u);
       }
-    if (!file_exists(name)) continue;
-    chknam(name);
-    rlnfil(name, true);
-    // A file that vanished meanwhile (another process of a parallel run
-    // removed it) counts as removed.
-    struct stat st {};
-    const bool gone = ::stat(name.c_str(), &st) != 0 && errno == ENOENT;
-    if (gone) continue;
-    if (!S_ISREG(st.st_mode) || (::unlink(name.c_str()) != 0 && errno != ENOENT)) {
+    // 0: no such file, 1: removed, 2: it cannot be removed.
+    int done = 0;
+    if (parallel::leader() && file_exists(name)) {
+      chknam(name);
+      rlnfil(name, true);
+      // A file that vanished meanwhile (removed by another program, or by
+      // a process of a parallel run that runs a pass) counts as removed.
+      done = 1;
+      struct stat st {};
+      const bool gone = ::stat(name.c_str(), &st) != 0 && errno == ENOENT;
+      if (!gone && (!S_ISREG(st.st_mode) || (::unlink(name.c_str()) != 0 && errno != ENOENT))) done = 2;
+    }
+    if (together) {
+      parallel::bcast(done);
+      if (done != 0 && !parallel::leader()) {
+        chknam(name);
+        rlnfil(name, true);
+      }
+    }
+    if (done == 2) {
       errmsg("Cannot remove file " + strq(name) + ".");
       return;
     }

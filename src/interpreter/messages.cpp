@@ -382,6 +382,12 @@ void take_leaders_error() {
   int failed = haverr() ? 1 : 0;
   parallel::bcast(failed);
   if (failed != 0 && !haverr()) seterr();
+  // No process goes on before all have ended the command: process 0 does
+  // not wait for the others at the broadcast, and a slower process still
+  // putting its copy of a file in place would otherwise replace the file
+  // that process 0 has written anew since (which then reads the old one)
+  // or bring back a file removed since.
+  parallel::barrier();
 }
 
 int inflev() { return std::max(tovrakdata::infos, tovrakdata::infof); }

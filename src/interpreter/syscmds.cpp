@@ -434,8 +434,12 @@ void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen) 
     return;
   }
   // With several processes the command runs once, on process 0 (it would
-  // print and change files once per process otherwise); the others wait
-  // until it has ended, so that what it made is there for all of them.
+  // print and change files once per process otherwise), when every
+  // process has ended the commands before (a process still putting in
+  // place its copy of a file just written would bring back a file that
+  // the command removes or moves); the others wait until it has ended, so
+  // that what it made is there for all of them.
+  parallel::barrier();
   if (parallel::leader()) isystm(line);
   parallel::barrier();
 }
