@@ -254,6 +254,12 @@ Outcome Reader::xeasy_tag(const std::string& line) {
     return Outcome::next;
   }
   if (line.find("TOLERANCE") != std::string::npos) {
+    // The tolerances of more dimensions than a list can have would not fit:
+    // the list is refused here as at its first data line.
+    if (ndim_ > kMaxDims) {
+      errmsg("Illegal number of dimensions: " + intp(ndim_) + ".");
+      return Outcome::error;
+    }
     Array<Str<200>> w(1, kMaxDims + 1);
     int n = 0;
     ssplit(line, w, n, ndim_ + 1);
