@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,15 @@ void renumber(Params& params, int& nparam) {
   for (int e = 1; e <= q::npeaks; ++e)
     if (!flags(e)) kept.emplace_back(q::ipkl(e), q::npk(e));
   std::sort(kept.begin(), kept.end());
+  // The last new number must be a peak number too (it would wrap round
+  // to a negative one).
+  long long count = 0;
+  for (int e = 1; e <= q::npeaks; ++e) count += flags(e) ? 1 : 0;
+  if (count > 0 && number + count - 1 > std::numeric_limits<int>::max()) {
+    errmsg("Peak numbers from " + intp(number) + " for " + plural(static_cast<int>(count), "peak") +
+           " go beyond the largest peak number " + intp(std::numeric_limits<int>::max()) + ".");
+    return;
+  }
   int next = number;
   for (int e = 1; e <= q::npeaks; ++e) {
     if (!flags(e)) continue;

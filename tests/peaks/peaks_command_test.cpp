@@ -107,6 +107,11 @@ TEST_F(PeaksCommand, RenumberRefusesNumbersOfOtherPeaks) {
       {"list=2 **", 3, "    1 peak renumbered.", {1, 2, 2, 3, 3, 4, 5}},
       {"numbers=2 **", 6, "    2 peaks renumbered.", {1, 6, 7, 3, 1, 4, 5}},
       {"**", 10, "    7 peaks renumbered.", {10, 11, 12, 13, 14, 15, 16}},
+      // The new numbers end at the largest peak number, or nothing changes.
+      {"numbers=2 **", 2147483646, "    2 peaks renumbered.", {1, 2147483646, 2147483647, 3, 1, 4, 5}},
+      {"numbers=2 **", 2147483647,
+       "*** ERROR: Peak numbers from 2147483647 for 2 peaks go beyond the largest peak number 2147483647.",
+       {1, 2, 2, 3, 1, 4, 5}},
   };
   const std::vector<int> original = numbers();
   for (const Case& c : cases) {
