@@ -206,7 +206,9 @@ double calsca(std::string_view function, double dref, double vmin, bool& error) 
     errmsg("Illegal average distance.");
     return 0.0;
   }
-  if (!upl_values_usable(kCurvePoints)) return 0.0;
+  // The curve has a grid of its own; upl_values only gives the cap, its
+  // last value, so any number of values from one on will do.
+  if (!upl_values_usable(q::nuv)) return 0.0;
   Array<double> d(1, kScalePoints), f(1, kScalePoints);
   for (int k = 1; k <= kScalePoints; ++k) d(k) = 2.0 + (k - 1) * 0.02;
   f = d;

@@ -138,5 +138,35 @@ TEST_F(Calibrate, RefusesUnusableGridsAndCurves) {
   EXPECT_TRUE(error);
 }
 
+TEST_F(Calibrate, CalscaleTakesOnlyItsCapFromUplValues) {
+  // calscale samples its own grid of 2.0 to 9.0 A: a long upl_values
+  // (more values than the calibrate command's curve holds) with the same
+  // last value gives the same scale.
+  const double vols[] = {1.0e3, 2.0e3, 4.0e3, 8.0e3};
+  alopik(4, 0);
+  for (int e = 1; e <= 4; ++e) {
+    inipik(e);
+    q::ipa(1, e) = 1;
+    q::ipa(2, e) = 2;
+    q::vol(e) = vols[e - 1];
+    q::volcon(e) = 1.0;
+    q::npk(e) = e;
+    q::ipkl(e) = 1;
+  }
+  q::npeaks = 4;
+  pikpoi();
+  bool error = true;
+  const double two = calsca("1.0/d**6", 3.5, 0.0, error);
+  ASSERT_FALSE(error);
+  EXPECT_GT(two, 0.0);
+  ralo(q::uplval, 150, 0);
+  for (int k = 1; k <= 150; ++k) q::uplval(k) = widen(2.4f) + (k - 1) * (5.5 - widen(2.4f)) / 149.0;
+  q::nuv = 150;
+  error = true;
+  EXPECT_DOUBLE_EQ(calsca("1.0/d**6", 3.5, 0.0, error), two);
+  EXPECT_FALSE(error);
+  EXPECT_FALSE(haverr());
+}
+
 }  // namespace
 }  // namespace quarn
