@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "calc/inertia.h"
 #include "data/peak_store.h"
@@ -179,9 +180,14 @@ bool set_chains(const SetCall& s, std::string value) {
     value = "+";
   }
   const Array<bool> res = selected_residues(s);
-  char letter = 'A';
-  int shift = 0;
-  int previous = 0;
+  // The new texts are made first and written only when all are sound, so
+  // that a refused call leaves every residue number as it was. Chain
+  // letters run through the printable characters (up to "~"); numbers stay
+  // within the digits that the readers accept.
+  std::vector<std::string> texts(static_cast<std::size_t>(q::nr) + 1);
+  int letter = 'A';
+  long long shift = 0;
+  long long previous = 0;
   bool first = true;
   for (int r = 1; r <= q::nr; ++r) {
     if (!res(r)) continue;
@@ -193,25 +199,35 @@ bool set_chains(const SetCall& s, std::string value) {
       text = std::to_string(n) + insertion.str();
     } else if (value == "*") {
       if (r > 1 && !has_real_atom(r - 1) && !has_real_atom(r)) ++letter;
-      text = std::string(1, letter) + std::to_string(n);
+      if (letter > '~') {
+        errmsg("Too many chains: no chain identifier after " + strq("~") + ".");
+        return false;
+      }
+      text = std::string(1, static_cast<char>(letter)) + std::to_string(n);
     } else if (plus) {
-      if (!first && n <= previous) {
-        const int old = shift;
-        const int original = n;
-        n += shift;
-        if (n <= previous) {
+      long long m = n;
+      if (!first && m <= previous) {
+        const long long old = shift;
+        m += shift;
+        if (m <= previous) {
           shift = offset * (previous / offset + 1);
-          n = ((original + old) % offset) + shift;
+          m = ((n + old) % offset) + shift;
         }
       }
-      text = std::to_string(n);
-      previous = n;
+      text = std::to_string(m);
+      if (!resnum_ok(text)) {
+        errmsg("Illegal residue number " + strq(text) + ".");
+        return false;
+      }
+      previous = m;
       first = false;
     } else {
       text = fit(value, 10) + std::to_string(n) + insertion.str();
     }
-    q::rnum(r) = fit(text, 10);
+    texts[static_cast<std::size_t>(r)] = text;
   }
+  for (int r = 1; r <= q::nr; ++r)
+    if (res(r)) q::rnum(r) = fit(texts[static_cast<std::size_t>(r)], 10);
   setcha();
   return true;
 }
