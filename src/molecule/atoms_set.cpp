@@ -223,6 +223,16 @@ bool set_chains(const SetCall& s, std::string value) {
       first = false;
     } else {
       text = fit(value, 10) + std::to_string(n) + insertion.str();
+      // The number must still be read back as the same number: a chain
+      // text that ends in a digit or sign would run into it (chain 1 on
+      // residue 5 gives 15), and a text that fills the field cuts it off.
+      Str<5> c, i;
+      int back = 0;
+      if (text.size() <= 10) rsplit(text, c, back, i, 0);
+      if (text.size() > 10 || back != n) {
+        errmsg("Illegal chain identifier " + strq(value) + ".");
+        return false;
+      }
     }
     texts[static_cast<std::size_t>(r)] = text;
   }
