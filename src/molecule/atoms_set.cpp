@@ -16,6 +16,7 @@
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
 #include "molecule/build.h"
+#include "molecule/lookup.h"
 #include "molecule/resnum.h"
 #include "molecule/selection.h"
 #include "data/spectradata.h"
@@ -278,12 +279,20 @@ bool apply_options(SetCall& s) {
 
   if (given("name")) {
     const std::string v = value("name");
+    if (!one_word_name(v)) {
+      errmsg("Illegal atom name " + strq(v) + ".");
+      return false;
+    }
     for (int k = 1; k <= q::na; ++k)
       if (s.sel(k)) q::anam(k) = v == "*" ? q::anaml(k) : Str<5>(v);
     s.report("Atom name");
   }
   if (given("rname")) {
     const std::string v = value("rname");
+    if (!one_word_name(v)) {
+      errmsg("Illegal residue name " + strq(v) + ".");
+      return false;
+    }
     for (int k = 1; k <= q::na; ++k) {
       if (!s.sel(k)) continue;
       const int r = q::iar(k);
