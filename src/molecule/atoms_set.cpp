@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "calc/inertia.h"
 #include "data/peak_store.h"
@@ -15,6 +16,7 @@
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
 #include "molecule/build.h"
+#include "molecule/lookup.h"
 #include "molecule/resnum.h"
 #include "molecule/selection.h"
 #include "data/spectradata.h"
@@ -179,9 +181,14 @@ bool set_chains(const SetCall& s, std::string value) {
     value = "+";
   }
   const Array<bool> res = selected_residues(s);
-  char letter = 'A';
-  int shift = 0;
-  int previous = 0;
+  // The new texts are made first and written only when all are sound, so
+  // that a refused call leaves every residue number as it was. Chain
+  // letters run through the printable characters (up to "~"); numbers stay
+  // within the digits that the readers accept.
+  std::vector<std::string> texts(static_cast<std::size_t>(q::nr) + 1);
+  int letter = 'A';
+  long long shift = 0;
+  long long previous = 0;
   bool first = true;
   for (int r = 1; r <= q::nr; ++r) {
     if (!res(r)) continue;
@@ -193,25 +200,45 @@ bool set_chains(const SetCall& s, std::string value) {
       text = std::to_string(n) + insertion.str();
     } else if (value == "*") {
       if (r > 1 && !has_real_atom(r - 1) && !has_real_atom(r)) ++letter;
-      text = std::string(1, letter) + std::to_string(n);
+      if (letter > '~') {
+        errmsg("Too many chains: no chain identifier after " + strq("~") + ".");
+        return false;
+      }
+      text = std::string(1, static_cast<char>(letter)) + std::to_string(n);
     } else if (plus) {
-      if (!first && n <= previous) {
-        const int old = shift;
-        const int original = n;
-        n += shift;
-        if (n <= previous) {
+      long long m = n;
+      if (!first && m <= previous) {
+        const long long old = shift;
+        m += shift;
+        if (m <= previous) {
           shift = offset * (previous / offset + 1);
-          n = ((original + old) % offset) + shift;
+          m = ((n + old) % offset) + shift;
         }
       }
-      text = std::to_string(n);
-      previous = n;
+      text = std::to_string(m);
+      if (!resnum_ok(text)) {
+        errmsg("Illegal residue number " + strq(text) + ".");
+        return false;
+      }
+      previous = m;
       first = false;
     } else {
       text = fit(value, 10) + std::to_string(n) + insertion.str();
+      // The number must still be read back as the same number: a chain
+      // text that ends in a digit or sign would run into it (chain 1 on
+      // residue 5 gives 15), and a text that fills the field cuts it off.
+      Str<5> c, i;
+      int back = 0;
+      if (text.size() <= 10) rsplit(text, c, back, i, 0);
+      if (text.size() > 10 || back != n) {
+        errmsg("Illegal chain identifier " + strq(value) + ".");
+        return false;
+      }
     }
-    q::rnum(r) = fit(text, 10);
+    texts[static_cast<std::size_t>(r)] = text;
   }
+  for (int r = 1; r <= q::nr; ++r)
+    if (res(r)) q::rnum(r) = fit(texts[static_cast<std::size_t>(r)], 10);
   setcha();
   return true;
 }
@@ -252,12 +279,20 @@ bool apply_options(SetCall& s) {
 
   if (given("name")) {
     const std::string v = value("name");
+    if (!one_word_name(v)) {
+      errmsg("Illegal atom name " + strq(v) + ".");
+      return false;
+    }
     for (int k = 1; k <= q::na; ++k)
       if (s.sel(k)) q::anam(k) = v == "*" ? q::anaml(k) : Str<5>(v);
     s.report("Atom name");
   }
   if (given("rname")) {
     const std::string v = value("rname");
+    if (!one_word_name(v)) {
+      errmsg("Illegal residue name " + strq(v) + ".");
+      return false;
+    }
     for (int k = 1; k <= q::na; ++k) {
       if (!s.sel(k)) continue;
       const int r = q::iar(k);

@@ -16,6 +16,7 @@
 #include "io/sequence_reader.h"
 #include "molecule/libchk.h"
 #include "molecule/library_selection.h"
+#include "molecule/lookup.h"
 #include "molecule/selection.h"
 #include "data/spectradata.h"
 #include "support/constants.h"
@@ -90,6 +91,10 @@ void copy_entry() {
   // the library check then reported as duplicate residue names).
   if (residue.size() > 5) {
     errmsg("Residue name " + strq(residue) + " is longer than 5 characters.");
+    return;
+  }
+  if (!one_word_name(residue)) {
+    errmsg("Illegal residue name " + strq(residue) + ".");
     return;
   }
   if (target == 0) {
@@ -338,6 +343,14 @@ void rename() {
   const std::string angle = value("angle");
   const std::string atom = value("atom");
   auto verb = [](const std::string& v) { return std::string(v == "*" ? "reset" : "set"); };
+  // A name with a blank inside would not read back from the files it is
+  // written to; nothing is renamed then.
+  for (const auto& [name, what] : {std::pair{&residue, "residue"}, std::pair{&angle, "angle"},
+                                   std::pair{&atom, "atom"}})
+    if (!name->empty() && !one_word_name(*name)) {
+      errmsg("Illegal " + std::string(what) + " name " + strq(*name) + ".");
+      return;
+    }
   Array2<bool> sel;
   Array2<bool> dsel;
   if (!residue.empty() || !atom.empty()) sel = library_atoms(selection);

@@ -13,6 +13,13 @@
 
 namespace quarn {
 
+bool one_word_name(std::string_view name) {
+  const std::string stored(trim(fit(name, 5)));
+  for (char c : stored)
+    if (static_cast<unsigned char>(c) <= ' ') return false;
+  return true;
+}
+
 namespace q = quarndata;
 
 namespace {

@@ -24,6 +24,10 @@ namespace quarn {
 // against the residue name ("*": no check). Warnings are not repeated for
 // the same text and name as the previous call.
 std::int32_t iresid(std::string_view text, std::string_view name, int mode);
+// True when a name as stored (its first 5 characters) is one word: a
+// blank or control character inside it would split it in every file that
+// the name is written to, and the file would not read back.
+bool one_word_name(std::string_view name);
 // Atom of residue r (a valid residue number) named name.
 std::int32_t iatom(std::string_view name, int r, int mode);
 // Dihedral angle of residue r (a valid residue number) named name.

@@ -282,3 +282,14 @@ TEST_F(LookupTest, XplorSelections) {
 
 }  // namespace
 }  // namespace quarn
+
+// Names given by the user are stored as their first 5 characters; a blank
+// or control character inside those would split the name in every file.
+TEST(OneWordName, BlanksInsideTheStoredNameAreRefused) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"HA", true},      {"HB2", true},       {"ALA+", true},    {"HXABCD E", true},
+      {"H A", false},    {"S R", false},      {"H\tA", false},   {"  CA  ", true},
+      {"ABCD E", true},  {"AB DE", false},    {"*", true},       {"H'5", true},
+  };
+  for (const auto& [name, ok] : cases) EXPECT_EQ(quarn::one_word_name(name), ok) << name;
+}
