@@ -121,6 +121,7 @@ void asn_printatominfo() {
   getsel("atoms", 1, selected);
 }
 
-void asn_readtable(std::string_view file) { writefiles_class::write_ureprot(data, fit(file, 20)); }
+// The whole file name: a path longer than 20 characters names its own file.
+void asn_readtable(std::string_view file) { writefiles_class::write_ureprot(data, trimr(file)); }
 
 }  // namespace quarn::assigncs
