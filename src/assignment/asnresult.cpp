@@ -35,6 +35,12 @@ struct Run {
 void asn_write(bool prot, bool ass, bool info, std::string_view name) {
   std::string base(trimr(name));
   if (base.empty()) base = filenam.str();
+  // Without a kept assignment the file would be empty, and read assign
+  // would refuse it; nothing is written.
+  if (ass && !data.bestass.allocated()) {
+    errmsg("no assignment saved");
+    return;
+  }
   if (ass) writefiles_class::write_assignment(data, base + ".txt");
   if (haverr()) return;
   if (info) writefiles_class::write_cohinformation(data, base + "_info.txt");
