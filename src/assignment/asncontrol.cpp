@@ -199,8 +199,10 @@ void asn_init(std::int32_t seed, const Array<double>& acc, const Array<Str<5>>& 
   math_class::set_randseed(seed);
   data.evalmode = eval;
   const bool ok = set_groups(data, groups, weights);
-  clear_shift_lists();
   if (ok) {
+    // A new problem starts from no shifts; an init that fails keeps the
+    // shift lists the user read.
+    clear_shift_lists();
     callstatus = 1;
   } else {
     assigndata_class::del_assigndata(data);

@@ -344,8 +344,12 @@ void write_ureprot(assigndata_class::assigndata& data, std::string_view file) {
       for (std::int32_t c = first; c <= last && next < values.size(); ++c) {
         auto& coh = data.atoms.cohs(c);
         if (pad(coh.name.str(), 5).find(kind) == std::string::npos) continue;
-        const auto v = read_f(sub(std::string(values[next++]), 1, 6), 2);
-        if (!v) {
+        // The whole value as written ("117" is 117 ppm, "117.345" keeps its
+        // last digit); a value the shift lists cannot hold (999 and above
+        // mark "no shift", -100 and below do not fit their layout) is
+        // refused like one that is not a number.
+        const auto v = list_read_r(trim(values[next++]));
+        if (!v || !std::isfinite(*v) || *v <= -100.0 || *v >= 999.0) {
           errmsg("Illegal value " + strq(values[next - 1]) + " in reference table " + strq(name) + ".");
           failed = true;
           continue;

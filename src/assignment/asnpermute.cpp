@@ -383,7 +383,8 @@ void asn_permutation(std::string_view residue, std::string_view atoms, std::stri
   Array<Str<5>> names;
   string_class::split(atoms, ',', names);
   const long n = names.allocated() ? names.size() : 0;
-  if (n < 1) {
+  // "atoms=" splits into one blank name: no atoms either.
+  if (n < 1 || (n == 1 && trimr(names(1).str()).empty())) {
     errmsg("No atoms given for permutation.");
     return;
   }

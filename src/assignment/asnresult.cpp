@@ -35,6 +35,12 @@ struct Run {
 void asn_write(bool prot, bool ass, bool info, std::string_view name) {
   std::string base(trimr(name));
   if (base.empty()) base = filenam.str();
+  // Without a kept assignment the file would be empty, and read assign
+  // would refuse it; nothing is written.
+  if (ass && !data.bestass.allocated()) {
+    errmsg("no assignment saved");
+    return;
+  }
   if (ass) writefiles_class::write_assignment(data, base + ".txt");
   if (haverr()) return;
   if (info) writefiles_class::write_cohinformation(data, base + "_info.txt");
@@ -121,6 +127,7 @@ void asn_printatominfo() {
   getsel("atoms", 1, selected);
 }
 
-void asn_readtable(std::string_view file) { writefiles_class::write_ureprot(data, fit(file, 20)); }
+// The whole file name: a path longer than 20 characters names its own file.
+void asn_readtable(std::string_view file) { writefiles_class::write_ureprot(data, trimr(file)); }
 
 }  // namespace quarn::assigncs

@@ -75,9 +75,13 @@ TEST_F(AsscsTest, SpectrumGroups) {
     lines_.clear();
     tovrakdata::erflag = false;
     run({"init"});  // an earlier problem
+    shift_lists(6, 3, 7.5);
     run(c.words);
     const std::string what = c.words.back();
     EXPECT_EQ(ac::callstatus, c.stage) << what;
+    // Only an init that sets up a problem clears the shift lists.
+    for (long a = 1; a <= 6; ++a)
+      for (long l = 1; l <= 3; ++l) EXPECT_EQ(quarndata::shift(a, l), c.stage == 1 ? 999.0 : 7.5) << what;
     EXPECT_EQ(tovrakdata::erflag, c.message != nullptr) << what;
     if (c.message) {
       EXPECT_TRUE(printed(c.message)) << what;

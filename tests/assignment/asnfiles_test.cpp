@@ -115,6 +115,10 @@ TEST_F(FilesTest, RefusedReferenceTablesLeaveTheReferences) {
       {"residue beyond the sequence", "x|0|110.0\nx|2|-|-|50.0\n"},
       {"residue not a number", "x|1|-|-|50.0\nx|y|-|-|50.0\n"},
       {"value not a number", "x|1|-|-|50.0|1z.0\n"},
+      {"value not finite", "x|0|nan\n"},
+      {"value too large for a shift", "x|1|-|-|50.0|1e300\n"},
+      {"value the no-shift mark", "x|1|-|-|999.0\n"},
+      {"value too small for the list layout", "x|1|-|-|-150.0\n"},
   };
   for (const auto& [what, text] : cases) {
     lines_.clear();
@@ -129,6 +133,15 @@ TEST_F(FilesTest, RefusedReferenceTablesLeaveTheReferences) {
     EXPECT_DOUBLE_EQ(d.atoms.cohs(4).reffreq.val, 18.9) << what;
     EXPECT_FALSE(d.atoms.cohs(1).reffreq.valset) << what;
   }
+  // Values are read whole: an integer is that many ppm, every decimal counts.
+  lines_.clear();
+  tovrakdata::erflag = false;
+  write("whole.tab", "x|0|121\nx|1|-|-|52.345|-7.5\n");
+  writefiles_class::write_ureprot(d, file("whole.tab"));
+  ASSERT_FALSE(haverr());
+  EXPECT_DOUBLE_EQ(d.atoms.cohs(2).reffreq.val, 121.0);
+  EXPECT_DOUBLE_EQ(d.atoms.cohs(3).reffreq.val, 52.345);
+  EXPECT_DOUBLE_EQ(d.atoms.cohs(4).reffreq.val, -7.5);
 }
 
 TEST_F(FilesTest, CorrectnessLogAppends) {
