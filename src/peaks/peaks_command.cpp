@@ -337,10 +337,12 @@ void renumber(Params& params, int& nparam) {
            " go beyond the largest peak number " + intp(std::numeric_limits<int>::max()) + ".");
     return;
   }
-  int next = number;
+  // Counted wide: the step past the largest number, after the last peak,
+  // must not overflow.
+  long long next = number;
   for (int e = 1; e <= q::npeaks; ++e) {
     if (!flags(e)) continue;
-    const std::pair<int, int> key(q::ipkl(e), next++);
+    const std::pair<int, int> key(q::ipkl(e), static_cast<int>(next++));
     if (std::binary_search(kept.begin(), kept.end(), key)) {
       errmsg("Peak number " + intp(key.second) + " given to two peaks of peak list " + intp(key.first) + ".");
       return;
@@ -349,7 +351,7 @@ void renumber(Params& params, int& nparam) {
   int c = 0;
   for (int e = 1; e <= q::npeaks; ++e) {
     if (!flags(e)) continue;
-    q::npk(e) = number++;
+    q::npk(e) = static_cast<int>(static_cast<long long>(number) + c);
     ++c;
   }
   putlin(2, plural(c, "peak") + " renumbered.");
