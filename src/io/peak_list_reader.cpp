@@ -256,10 +256,7 @@ Outcome Reader::xeasy_tag(const std::string& line) {
   if (line.find("TOLERANCE") != std::string::npos) {
     // The tolerances of more dimensions than a list can have would not fit:
     // the list is refused here as at its first data line.
-    if (ndim_ > kMaxDims) {
-      errmsg("Illegal number of dimensions: " + intp(ndim_) + ".");
-      return Outcome::error;
-    }
+    if (ndim_ > kMaxDims && !dimensions_usable()) return Outcome::error;
     Array<Str<200>> w(1, kMaxDims + 1);
     int n = 0;
     ssplit(line, w, n, ndim_ + 1);
@@ -273,11 +270,14 @@ Outcome Reader::xeasy_tag(const std::string& line) {
   return Outcome::next;
 }
 
+bool Reader::dimensions_usable() {
+  if (ndim_ >= 1 && ndim_ <= kMaxDims) return true;
+  errmsg("Illegal number of dimensions: " + intp(ndim_) + ".");
+  return false;
+}
+
 Outcome Reader::first_data_line() {
-  if (ndim_ < 1 || ndim_ > kMaxDims) {
-    errmsg("Illegal number of dimensions: " + intp(ndim_) + ".");
-    return Outcome::error;
-  }
+  if (!dimensions_usable()) return Outcome::error;
   nheader_ = line_no_ - 1;
   header_ = false;
   if (format_.blank()) {
@@ -576,10 +576,7 @@ void Reader::finish() {
   // A file without data lines is not checked at a first data line: a
   // dimension count it gives outside 1..8, or none at all (a cut-off
   // NMRView header), would make a list that no peak fits in.
-  if (ndim_ < 1 || ndim_ > kMaxDims) {
-    errmsg("Illegal number of dimensions: " + intp(ndim_) + ".");
-    return fail();
-  }
+  if (!dimensions_usable()) return fail();
   if (filtered_ > 0) putlin(3, intp(filtered_) + " peaks filtered out.");
   if (notfound_ > 0) wrnmsg("Assignment of " + plural(notfound_, "peak") + " not found in chemical shift list.");
   q::npeaks = count_;

@@ -41,6 +41,8 @@ class Reader {
   Outcome header_line(const std::string& line);
   Outcome xeasy_tag(const std::string& line);
   Outcome first_data_line();
+  // The dimension count read is one a list can have (1..8); else reported.
+  bool dimensions_usable();
   Outcome data_line(const std::string& line);
   void comment_line(const std::string& line);
   Outcome xeasy_line(const std::string& line);

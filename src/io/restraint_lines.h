@@ -102,13 +102,7 @@ inline bool numeric_start(std::string_view word) {
 // for another value (1.00000000000000000000e1 would read as 1.0), so the
 // line cannot be read.
 inline bool number_cut(std::string_view raw, int nw) {
-  const std::string_view data = data_part(raw);
-  std::size_t i = 0;
-  for (int k = 0; k < nw; ++k) {
-    while (i < data.size() && static_cast<unsigned char>(data[i]) <= 32) ++i;
-    const std::size_t start = i;
-    while (i < data.size() && static_cast<unsigned char>(data[i]) > 32) ++i;
-    const std::string_view word = data.substr(start, i - start);
+  for (const std::string_view word : whole_words(data_part(raw), nw)) {
     if (word.size() <= 20 || !numeric_start(word)) continue;
     const auto whole = list_read_r(word), cut = list_read_r(word.substr(0, 20));
     if (!whole || !cut || *whole != *cut) return true;

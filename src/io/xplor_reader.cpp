@@ -168,14 +168,8 @@ Scan XplorReader::scan() {
   // Up to five value words after the last selection, each kept whole: a
   // number cut to a fixed word length would read as another number
   // (1.00000000000000000000e1 as 1.0).
-  const std::string_view tail = std::string_view(b).substr(std::min(last_end, b.size()));
-  for (std::size_t p = 0; values_.size() < 5;) {
-    while (p < tail.size() && static_cast<unsigned char>(tail[p]) <= 32) ++p;
-    if (p >= tail.size()) break;
-    const std::size_t start = p;
-    while (p < tail.size() && static_cast<unsigned char>(tail[p]) > 32) ++p;
-    values_.emplace_back(tail.substr(start, p - start));
-  }
+  for (const std::string_view word : whole_words(std::string_view(b).substr(std::min(last_end, b.size())), 5))
+    values_.emplace_back(word);
   const std::size_t nv = values_.size();
   switch (sels_.size()) {
     case 2: return is_or_ || nv >= 3 ? Scan::complete : Scan::more;

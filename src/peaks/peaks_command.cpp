@@ -348,13 +348,10 @@ void renumber(Params& params, int& nparam) {
       return;
     }
   }
-  int c = 0;
-  for (int e = 1; e <= q::npeaks; ++e) {
-    if (!flags(e)) continue;
-    q::npk(e) = static_cast<int>(static_cast<long long>(number) + c);
-    ++c;
-  }
-  putlin(2, plural(c, "peak") + " renumbered.");
+  next = number;
+  for (int e = 1; e <= q::npeaks; ++e)
+    if (flags(e)) q::npk(e) = static_cast<int>(next++);
+  putlin(2, plural(static_cast<int>(count), "peak") + " renumbered.");
 }
 
 // The peak selection of a checking action, with the action's further

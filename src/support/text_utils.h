@@ -58,6 +58,22 @@ void ssplit(std::string_view line, Words& words, int& n, int maxn) {
   }
 }
 
+// whole_words: the first maxn words of line as ssplit finds them, each
+// kept whole (no element length cuts them).
+inline std::vector<std::string_view> whole_words(std::string_view line, int maxn) {
+  struct Words {
+    std::vector<std::string_view> v;
+    std::string_view& operator()(int k) {
+      if (v.size() < static_cast<std::size_t>(k)) v.resize(static_cast<std::size_t>(k));
+      return v[static_cast<std::size_t>(k - 1)];
+    }
+  } words;
+  int n = 0;
+  ssplit(line, words, n, maxn);
+  words.v.resize(static_cast<std::size_t>(n));
+  return words.v;
+}
+
 // ---------------------------------------------------------------------------
 // icoman: index of the name of names(1..n) that the word abbreviates
 // (case-sensitive prefix). The names are tried in order: an exact match
