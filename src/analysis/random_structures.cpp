@@ -1,6 +1,7 @@
 #include "analysis/random_structures.h"
 
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 #include "calc/coordinates.h"
@@ -20,8 +21,9 @@ void ranstr(Array<Str<1000>>& params, int& nparam) {
   if (haverr()) return;
   const int s = havpar("seed") ? iparam("seed") : qd::iseed;
   // A seed and its negative are the same seed, and the generator starts
-  // from 1 for 0.
-  const int m = s == 0 ? 1 : s < 0 ? -s : s;
+  // from 1 for 0 and for the most negative integer, whose magnitude no
+  // integer holds (the generator restarts from 1 for it too).
+  const int m = s == 0 || s == std::numeric_limits<int>::min() ? 1 : s < 0 ? -s : s;
   qd::iseed = -m;
 
   for (int i = -6; i <= -1; ++i) qd::dval(i) = 0.0;
