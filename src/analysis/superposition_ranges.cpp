@@ -140,9 +140,14 @@ void modify_atom_selection(Array<bool>& flags, const DomainRow& entries, int e, 
   if (e < 2) return;
   const int nr = q::nr, n = e / 2;
   std::vector<int> f(static_cast<std::size_t>(n)), l(static_cast<std::size_t>(n));
+  // Widened in 64 bits: a buffer near the integer limits must clamp to the
+  // ends of the chain, not wrap around.
+  const auto widened = [nr](int residue, long long by) {
+    return static_cast<int>(std::clamp(static_cast<long long>(residue) + by, 1LL, static_cast<long long>(nr)));
+  };
   for (int j = 0; j < n; ++j) {
-    f[j] = std::clamp(entries[static_cast<std::size_t>(2 * j)] - buffer, 1, nr);
-    l[j] = std::clamp(entries[static_cast<std::size_t>(2 * j + 1)] + buffer, 1, nr);
+    f[j] = widened(entries[static_cast<std::size_t>(2 * j)], -static_cast<long long>(buffer));
+    l[j] = widened(entries[static_cast<std::size_t>(2 * j + 1)], buffer);
   }
   auto clear = [&](int from, int to) {
     for (int a = from; a <= to; ++a) flags(a) = false;
