@@ -49,6 +49,14 @@ std::string base_name(std::string_view name) {
 
 }  // namespace
 
+bool fits_list_name(std::string_view name) {
+  constexpr std::size_t width = decltype(exppeak_list::name)::capacity;
+  if (trimr(name).size() <= width) return true;
+  errmsg("List name " + strq(trimr(name)) + " too long (at most " + intp(static_cast<int>(width)) +
+         " characters).");
+  return false;
+}
+
 int generic_range(double limit) {
   int range = 0;
   for (int k = 1; k <= 18; ++k)
@@ -132,6 +140,9 @@ int makexplist(atom_paths& pkls, std::string_view base, bool same, int ndim, int
 void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::string_view type,
             std::string_view file, double probability, double distance, double maxdistance,
             int structures, bool diagonal, bool append, bool generic_warning) {
+  // A longer name would be stored cut and never found again (appending
+  // would make a second list of the cut name).
+  if (!fits_list_name(name)) return;
   // Spectrum type.
   int t = 0;
   if (!trimr(type).empty()) {

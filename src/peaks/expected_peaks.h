@@ -54,6 +54,10 @@ void remove_doublepeaks(Array<expected_peak>& store, int list);
 
 // ---- Generation -------------------------------------------------------------------
 
+// True when name fits a list name (of an expected-peak list or a peak
+// list); otherwise an error saying so.
+bool fits_list_name(std::string_view name);
+
 // Expected peaks of list `name` (see the peaks command's action expected).
 // Without structures, NOESY peaks come from a generic extended chain, which
 // a warning says unless the caller says it (generic_warning false).

@@ -230,6 +230,7 @@ void expinq(std::string_view name) {
 }
 
 void expcop(std::string_view name, std::string_view newname, bool shifts) {
+  if (!fits_list_name(newname)) return;
   int l = 0;
   for (int k = 1; k <= nplists && l == 0; ++k)
     if (txteq(explists(k).name.str(), name)) l = k;

@@ -8,6 +8,11 @@
 
 namespace quarn {
 
+double shifts_grid_points(double lo, double hi, double tol) {
+  const double h = std::max(widen(0.01f) * tol, widen(0.001f));
+  return (hi + tol - lo) / h + 1.0;
+}
+
 ShiftClusters shifts_cluster(const std::vector<double>& values, const std::vector<double>& weights, double tol,
                              int ambiguity, ShiftGrid& grid) {
   ShiftClusters out;
@@ -16,6 +21,7 @@ ShiftClusters shifts_cluster(const std::vector<double>& values, const std::vecto
   if (m == 0 || !(out.weight > 0.0) || !(tol > 0.0)) return out;
 
   const double lo = values.front(), hi = values.back();
+  if (!(shifts_grid_points(lo, hi, tol) <= kMaxShiftGridPoints)) return out;
   const double h = std::max(widen(0.01f) * tol, widen(0.001f));
   const long n = std::lround((hi + tol - lo) / h) + 1;
   const auto un = static_cast<std::size_t>(n);

@@ -388,6 +388,18 @@ void consol(const Array<bool>& sel, int mode, double& extent, double concentrati
   w.wt.resize(sz);
   group_candidates(w);
 
+  // Values spread too wide for the grid (a mistyped position) are refused
+  // before anything is changed.
+  for (int a = 1; a <= na; ++a) {
+    if (!sel(a) || w.val[a].empty() || !(w.tol[a] > 0.0)) continue;
+    const double lo = w.val[a].front(), hi = w.val[a].back();
+    if (!(shifts_grid_points(lo, hi, w.tol[a]) <= kMaxShiftGridPoints)) {
+      errmsg("Chemical shift values of atom " + strp(trim(adescr(a))) + " lie too far apart (" +
+             realp(lo, 6) + " to " + realp(hi, 6) + " ppm).");
+      return;
+    }
+  }
+
   w.res.resize(sz);
   ShiftGrid grid;
   for (int a = 1; a <= na; ++a)

@@ -79,5 +79,26 @@ TEST(ShiftCluster, NothingToCluster) {
   EXPECT_EQ(zero.weight, 0.0);
 }
 
+
+// The grid size: 101 points for one value with tol 0.4 (step 0.004), 21 with
+// tol 0.02 (step 0.001). Values spread beyond the largest grid (a mistyped
+// position of 1e30 ppm, or 1e5 ppm apart) get no shift and leave the grid
+// arrays as small as they were, instead of asking for gigabytes.
+TEST(ShiftCluster, GridSizeAndFarSpread) {
+  EXPECT_NEAR(shifts_grid_points(8.0, 8.0, 0.4), 101.0, 1e-4);
+  EXPECT_NEAR(shifts_grid_points(8.0, 8.0, 0.02), 21.0, 1e-4);
+  ShiftGrid grid;
+  for (const double far : {1.0e30, 1.0e5}) {
+    EXPECT_GT(shifts_grid_points(4.2, far, 0.02), kMaxShiftGridPoints) << far;
+    const ShiftClusters r = shifts_cluster({4.2, far}, {1.0, 1.0}, 0.02, 2, grid);
+    EXPECT_TRUE(r.shift.empty()) << far;
+    EXPECT_DOUBLE_EQ(r.weight, 2.0);
+    EXPECT_TRUE(grid.x.empty());
+  }
+  // 1000 ppm apart is still clustered: two shifts.
+  const ShiftClusters wide = shifts_cluster({-500.0, 500.0}, {1.0, 1.0}, 0.02, 2, grid);
+  EXPECT_EQ(wide.shift.size(), 2u);
+}
+
 }  // namespace
 }  // namespace quarn
