@@ -228,8 +228,8 @@ void distance_unique_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   const int r0 = restraint_count();
-  // Duplicates are marked apart from the weight, so that a restraint with
-  // a negative weight of its own is told from a duplicate.
+  // Duplicates are marked apart from the weight; a restraint with a
+  // negative weight of its own is dropped as well (below).
   // Of restraints with equal assignments and bounds of one kind (upper,
   // lower; bounds that are no number among themselves) the one with the
   // smallest bound stays, the last of them at equal bounds.
@@ -254,7 +254,7 @@ void distance_unique_action(Params& params, int& nparam) {
   for (int e = 1; e <= q::ndco; ++e) {
     if (q::indco(e) <= 0) continue;
     const int n = q::indco(e);
-    if (duplicate(e)) continue;
+    if (duplicate(e) || q::weidco(e) < 0.0) continue;
     double w = q::weidco(e), qf = q::qfdco(e);
     for (int k = e; k < e + n; ++k) {
       w = std::max(w, q::weidco(k));
