@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calc/geometry.h"
 #include "data/quarndata.h"
@@ -79,11 +80,16 @@ void distance_make_action(Params& params, int& nparam) {
   const double weight = rparam("weight"), confine = rparam("confine");
   const bool ambiguous = option("ambiguous");
   const int old = q::ndco;
-  int kinds = 0, last = 0;
+  // A pair has a mean distance only where the selected structures place
+  // both atoms (a bundle read without its protons has none for them).
+  const std::vector<bool> placed =
+      by_distance ? q::placed_in_selected_structures() : std::vector<bool>();
+  int kinds = 0, last = 0, unplaced = 0;
   for (int kind = 1; kind <= 2; ++kind) {
     const char* name = kind == 1 ? "upl" : "lol";
     if (!havpar(name)) continue;
     ++kinds;
+    unplaced = 0;
     const double bound = kind == 1 ? rparam(name) : -rparam(name);
     int head = 0;
     last = 0;
@@ -95,6 +101,10 @@ void distance_make_action(Params& params, int& nparam) {
         if (d < slo || d > shi || std::abs(d) < llo || std::abs(d) > lhi) continue;
         if (!(i < j || !second(i) || !first(j))) continue;
         if (by_distance) {
+          if (!placed[static_cast<std::size_t>(i)] || !placed[static_cast<std::size_t>(j)]) {
+            ++unplaced;
+            continue;
+          }
           double mean = 0.0, sd = 0.0, lo = 0.0, hi = 0.0;
           mdist(i, j, mean, sd, lo, hi);
           if (mean < dlo || mean > dhi) continue;
@@ -117,6 +127,8 @@ void distance_make_action(Params& params, int& nparam) {
   }
   update_indcap();
   alodco(q::ndco, 0);
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, "atom pair") + " left out: atoms without coordinates in the selected structures.");
   if (ambiguous && q::ndco > old)
     putlin(2, plural(kinds, "distance restraint") + " with " + plural(last, "assignment") +
                   " added.");
