@@ -320,8 +320,14 @@ void distance_falsify_action(Params& params, int& nparam) {
     const int e = list(1 + static_cast<int>(std::lround((n - 1) * ran1(falsify_seed))));
     const int s = 1 + static_cast<int>(std::lround(ran1(falsify_seed)));
     const int x = q::idcoa(s, e), y = q::idcoa(3 - s, e);
-    const int from = q::ifira(std::max(q::iar(x) - resshift, 1));
-    const int to = q::ifira(static_cast<int>(std::min<long>(static_cast<long>(q::iar(x)) + resshift, q::nr)) + 1) - 1;
+    if (x < 1 || x > q::na) continue;
+    // The residues within resshift of the atom's residue, inside the
+    // sequence (none for a negative resshift).
+    const long rlo = std::max<long>(static_cast<long>(q::iar(x)) - resshift, 1);
+    const long rhi = std::min<long>(static_cast<long>(q::iar(x)) + resshift, q::nr);
+    if (rlo > rhi) continue;
+    const int from = q::ifira(static_cast<int>(rlo));
+    const int to = q::ifira(static_cast<int>(rhi) + 1) - 1;
     Array<int> cand(1, std::max(to - from + 1, 1));
     int m = 0;
     for (int a = from; a <= to; ++a)
