@@ -108,7 +108,7 @@ void molecules_symmetrize(Array<Str<1000>>& params, int& nparam) {
       for (int f = e; f <= last; ++f) copies.push_back({f, q::idcoa(1, f), q::idcoa(2, f), f != e});
   }
   rebuild_store(copies);
-  multimer::warn_skipped(skipped, "restraint copy");
+  multimer::warn_skipped(skipped, "copied restraint");
   putlin(2, plural(q::ndco, "symmetrized multimer distance restraint") + ".");
 }
 

@@ -27,16 +27,24 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
   const int base = iparam("base");
   const int nmol = q::nmol;
   const int ns = q::nsstr;
-  // Selected atoms of molecule 1 with an equivalent in every molecule.
+  // Selected atoms of molecule 1 with an equivalent in every molecule; the
+  // selected structures must place the atom and its equivalents (a bundle
+  // read without its protons has no coordinates for them, and their
+  // undefined positions would decide the matching).
   std::vector<int> atoms;
-  int skipped = 0;
+  int skipped = 0, unplaced = 0;
   const bool tables = q::iasym.allocated() && q::iasym.ubound(2) >= nmol;
+  const std::vector<bool> placed = q::placed_in_selected_structures();
   for (int a = 1; a <= q::na && tables; ++a) {
     if (!sel(a) || q::iamol(a) != 1) continue;
-    bool all = true;
-    for (int m = 1; m <= nmol && all; ++m) all = q::iasym(a, m) >= 1;
-    if (all) atoms.push_back(a);
-    else ++skipped;
+    bool all = true, there = true;
+    for (int m = 1; m <= nmol && all; ++m) {
+      all = q::iasym(a, m) >= 1;
+      there = there && all && placed[static_cast<std::size_t>(q::iasym(a, m))];
+    }
+    if (!all) ++skipped;
+    else if (!there) ++unplaced;
+    else atoms.push_back(a);
   }
   if (ns < 2) {
     errmsg("Less than two structures selected.");
@@ -55,6 +63,8 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
     return;
   }
   multimer::warn_skipped(skipped, "atom");
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, "atom") + " left out: atoms without coordinates in the selected structures.");
   const int n = static_cast<int>(atoms.size());
   const long na = q::na;
   auto column = [&](int atom, int t) { return atom + na * q::isstr(t); };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calc/geometry.h"
 #include "calc/tree.h"
@@ -523,7 +524,7 @@ int informative_residues(const Iteration& st, int infoscale) {
 
 }  // namespace
 
-void dcoinf(const Array<bool>& sel, int method, double spread, double importance, double report,
+void dcoinf(const Array<bool>& selection, int method, double spread, double importance, double report,
             double radius, double offset, int iterations, int infoscale, Array<double>& out,
             bool nomerge) {
   if (method == 2 && q::nsstr < 1) {
@@ -533,6 +534,30 @@ void dcoinf(const Array<bool>& sel, int method, double spread, double importance
   if (iterations < 1) {
     errmsg("Number of iterations " + intp(iterations) + " below 1.");
     return;
+  }
+  Array<bool> sel(1, std::max(q::ndco, 1));
+  for (int e = 1; e <= q::ndco; ++e) sel(e) = selection(e);
+  if (method == 2) {
+    // The a-priori range of a restraint comes from the structures, which
+    // must place its atoms: a missing atom would give it an unbounded range
+    // (and a large information content). Such restraints are left out.
+    const std::vector<bool> placed = q::placed_in_selected_structures();
+    int unplaced = 0;
+    for (int e0 = 1; e0 <= q::ndco; ++e0) {
+      if (q::indco(e0) < 1 || !sel(e0)) continue;
+      const int last = e0 + q::indco(e0) - 1;
+      bool all = true;
+      for (int e = e0; e <= last && all; ++e) {
+        if (!valid(e)) continue;
+        for (int a : expanded_pairs(e, e)) all = all && placed[uc(a)];
+      }
+      if (all) continue;
+      ++unplaced;
+      for (int e = e0; e <= last; ++e) sel(e) = false;
+    }
+    if (unplaced > 0)
+      wrnmsg(plural(unplaced, "distance restraint") +
+             " left out: atoms without coordinates in the selected structures.");
   }
   Weighing wg{method, spread, offset, gyration_radius(radius), iterations, infoscale, 0, inflev()};
   putlin(4, "Radius of gyration: " + strp(number(wg.rg)) + " A");

@@ -94,8 +94,11 @@ bool uses_distances(std::string_view text) {
 }
 
 // Field bound of action set; false on an error (nothing changed then).
-bool set_bound(std::string_view text, const Array<bool>& flags, int n) {
+bool set_bound(std::string_view text, const Array<bool>& selected, int n) {
   const int nd = q::ndco;
+  Array<bool> flags(1, std::max(nd, 1));
+  for (int e = 1; e <= nd; ++e) flags(e) = selected(e);
+  int unplaced = 0;
   Array<double> bound(1, nd), mean(1, nd), sd(1, nd), dmin(1, nd), dmax(1, nd), result(1, nd);
   for (int e = 1; e <= nd; ++e) {
     bound(e) = std::fabs(q::dco(e));
@@ -109,10 +112,20 @@ bool set_bound(std::string_view text, const Array<bool>& flags, int n) {
       errmsg("No structures selected.");
       return false;
     }
+    // An entry has distances only where the selected structures place both
+    // atoms (a bundle read without its protons has none for them): without
+    // them its bound would become the expression of 0, so it stays as it is.
+    const std::vector<bool> placed = q::placed_in_selected_structures();
     for (int e = 1; e <= nd; ++e) {
+      if (!flags(e)) continue;
       const int i = q::idcoa(1, e), j = q::idcoa(2, e);
-      if (flags(e) && i >= 1 && i <= q::na && j >= 1 && j <= q::na)
+      if (i >= 1 && i <= q::na && j >= 1 && j <= q::na && placed[static_cast<std::size_t>(i)] &&
+          placed[static_cast<std::size_t>(j)]) {
         mdist(i, j, mean(e), sd(e), dmin(e), dmax(e));
+      } else {
+        flags(e) = false;
+        ++unplaced;
+      }
     }
     columns.push_back({"distance", &mean});
     columns.push_back({"distdev", &sd});
@@ -138,7 +151,10 @@ bool set_bound(std::string_view text, const Array<bool>& flags, int n) {
   }
   // A further pair with a bound of its own is now a restraint of its own.
   dcopoi();
-  putlin(2, "Bound of " + plural(n, "distance restraint") + " set.");
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, "distance restraint") +
+           " left unchanged: atoms without coordinates in the selected structures.");
+  putlin(2, "Bound of " + plural(n - unplaced, "distance restraint") + " set.");
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calc/geometry.h"
 #include "data/quarndata.h"
@@ -79,11 +80,16 @@ void distance_make_action(Params& params, int& nparam) {
   const double weight = rparam("weight"), confine = rparam("confine");
   const bool ambiguous = option("ambiguous");
   const int old = q::ndco;
-  int kinds = 0, last = 0;
+  // A pair has a mean distance only where the selected structures place
+  // both atoms (a bundle read without its protons has none for them).
+  const std::vector<bool> placed =
+      by_distance ? q::placed_in_selected_structures() : std::vector<bool>();
+  int kinds = 0, last = 0, unplaced = 0;
   for (int kind = 1; kind <= 2; ++kind) {
     const char* name = kind == 1 ? "upl" : "lol";
     if (!havpar(name)) continue;
     ++kinds;
+    unplaced = 0;
     const double bound = kind == 1 ? rparam(name) : -rparam(name);
     int head = 0;
     last = 0;
@@ -95,6 +101,10 @@ void distance_make_action(Params& params, int& nparam) {
         if (d < slo || d > shi || std::abs(d) < llo || std::abs(d) > lhi) continue;
         if (!(i < j || !second(i) || !first(j))) continue;
         if (by_distance) {
+          if (!placed[static_cast<std::size_t>(i)] || !placed[static_cast<std::size_t>(j)]) {
+            ++unplaced;
+            continue;
+          }
           double mean = 0.0, sd = 0.0, lo = 0.0, hi = 0.0;
           mdist(i, j, mean, sd, lo, hi);
           if (mean < dlo || mean > dhi) continue;
@@ -117,6 +127,8 @@ void distance_make_action(Params& params, int& nparam) {
   }
   update_indcap();
   alodco(q::ndco, 0);
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, "atom pair") + " left out: atoms without coordinates in the selected structures.");
   if (ambiguous && q::ndco > old)
     putlin(2, plural(kinds, "distance restraint") + " with " + plural(last, "assignment") +
                   " added.");
@@ -228,8 +240,8 @@ void distance_unique_action(Params& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", 4, q::ndco, flags)) return;
   const int r0 = restraint_count();
-  // Duplicates are marked apart from the weight, so that a restraint with
-  // a negative weight of its own is told from a duplicate.
+  // Duplicates are marked apart from the weight; a restraint with a
+  // negative weight of its own is dropped as well (below).
   // Of restraints with equal assignments and bounds of one kind (upper,
   // lower; bounds that are no number among themselves) the one with the
   // smallest bound stays, the last of them at equal bounds.
@@ -254,7 +266,7 @@ void distance_unique_action(Params& params, int& nparam) {
   for (int e = 1; e <= q::ndco; ++e) {
     if (q::indco(e) <= 0) continue;
     const int n = q::indco(e);
-    if (duplicate(e)) continue;
+    if (duplicate(e) || q::weidco(e) < 0.0) continue;
     double w = q::weidco(e), qf = q::qfdco(e);
     for (int k = e; k < e + n; ++k) {
       w = std::max(w, q::weidco(k));
@@ -308,8 +320,14 @@ void distance_falsify_action(Params& params, int& nparam) {
     const int e = list(1 + static_cast<int>(std::lround((n - 1) * ran1(falsify_seed))));
     const int s = 1 + static_cast<int>(std::lround(ran1(falsify_seed)));
     const int x = q::idcoa(s, e), y = q::idcoa(3 - s, e);
-    const int from = q::ifira(std::max(q::iar(x) - resshift, 1));
-    const int to = q::ifira(static_cast<int>(std::min<long>(static_cast<long>(q::iar(x)) + resshift, q::nr)) + 1) - 1;
+    if (x < 1 || x > q::na) continue;
+    // The residues within resshift of the atom's residue, inside the
+    // sequence (none for a negative resshift).
+    const long rlo = std::max<long>(static_cast<long>(q::iar(x)) - resshift, 1);
+    const long rhi = std::min<long>(static_cast<long>(q::iar(x)) + resshift, q::nr);
+    if (rlo > rhi) continue;
+    const int from = q::ifira(static_cast<int>(rlo));
+    const int to = q::ifira(static_cast<int>(rhi) + 1) - 1;
     Array<int> cand(1, std::max(to - from + 1, 1));
     int m = 0;
     for (int a = from; a <= to; ++a)

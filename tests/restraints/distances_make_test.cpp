@@ -1,6 +1,6 @@
 // Rewriting actions of the distances command on hand-built restraints:
 // unique keeps the tighter of two duplicates (the later of two equal ones)
-// and only drops a restraint with a negative weight of its own, correct
+// and drops a restraint with a negative weight of its own too, correct
 // adds the pseudo-atom corrections to upper limits only, combine leaves
 // lower limits alone, set refuses the distance variables without
 // structures.
@@ -79,21 +79,25 @@ class DistancesMake : public testing_interp::InterpreterTest {
   }
 };
 
-TEST_F(DistancesMake, UniqueRemovesDuplicatesOnly) {
+TEST_F(DistancesMake, UniqueRemovesDuplicatesAndNegativeWeights) {
   set({{4.0, {{1, 2}}},
        {3.5, {{2, 1}}},            // tighter duplicate of the first
        {5.0, {{1, 3}, {2, 4}}},
        {5.0, {{2, 4}, {1, 3}}, 2.0},  // equal: the later one stays
        {-2.0, {{1, 2}}},           // a lower limit is no duplicate of an upper one
-       {3.0, {{3, 4}}, -1.0}});    // negative weight, no duplicate: stays
+       {3.0, {{3, 4}}, -1.0},      // negative weight, no duplicate: dropped
+       {4.5, {{3, 5}, {4, 6}}}});  // after it: moves down whole
   run(distance_unique_action);
   ASSERT_FALSE(haverr());
   EXPECT_EQ(bounds_and_weights(),
-            (std::vector<std::pair<double, double>>{{3.5, 1.0}, {5.0, 2.0}, {-2.0, 1.0}, {3.0, -1.0}}));
-  EXPECT_EQ(lines_.back(), "    2 duplicate distance restraints deleted.");
-  EXPECT_EQ(q::ndco, 5);
+            (std::vector<std::pair<double, double>>{{3.5, 1.0}, {5.0, 2.0}, {-2.0, 1.0}, {4.5, 1.0}}));
+  EXPECT_EQ(lines_.back(), "    3 duplicate distance restraints deleted.");
+  EXPECT_EQ(q::ndco, 6);
   EXPECT_EQ(q::indco(2), 2);
   EXPECT_EQ(q::indco(3), -1);
+  EXPECT_EQ(q::indco(5), 2);
+  EXPECT_EQ(q::indco(6), -1);
+  EXPECT_EQ(q::idcoa(1, 6), 4);
 }
 
 TEST_F(DistancesMake, CorrectAddsToUpperLimits) {
