@@ -1,7 +1,10 @@
 #include "enoe/rho_file.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
@@ -23,6 +26,35 @@ std::string name_field(std::string_view text) {
   const std::string t(trimr(text));
   if (t.size() < 5) return t + std::string(5 - t.size(), ' ');
   return t + " ";
+}
+
+// A value too wide for its field is written with an exponent, after a
+// blank and in at most the 20 characters a word keeps when read, rather
+// than as asterisks, so that the file still reads back.
+std::string value_field(double v, int w, int d) {
+  const std::string f = fmt_f(v, w, d);
+  if (f.find('*') == std::string::npos) return f;
+  const std::string e = fmt_es(v, 20, 13);
+  return " " + e.substr(std::min(e.find_first_not_of(' '), e.size()));
+}
+
+std::string class_field(int v, int w) {
+  const std::string f = fmt_i(v, w);
+  return f.find('*') == std::string::npos ? f : fmt_col(static_cast<long long>(v), w);
+}
+
+// True when a number word of the line is longer than the 20 characters a
+// word keeps and its first 20 characters do not read as the same number:
+// the cut word would stand for another value (1.00000000000000000000e6
+// would read as 1.0).
+bool number_cut(std::string_view line) {
+  const std::vector<std::string_view> words = whole_words(line, 6);
+  for (std::size_t k = 3; k < words.size(); ++k) {
+    if (words[k].size() <= 20) continue;
+    const auto whole = list_read_r(words[k]), cut = list_read_r(words[k].substr(0, 20));
+    if (!whole || !cut || *whole != *cut) return true;
+  }
+  return false;
 }
 
 int positive_rho() {
@@ -50,7 +82,9 @@ void read_lines(std::istream& in, int mode) {
     const auto rho = nw == 6 ? list_read_r(w(4).str()) : std::nullopt;
     const auto izero = nw == 6 ? list_read_r(w(5).str()) : std::nullopt;
     const auto cls = nw == 6 ? list_read_i(w(6).str()) : std::nullopt;
-    if (!rho || !izero || !cls) {
+    // The class is a 32-bit integer: a larger one would be stored changed.
+    const bool cls_fits = cls && *cls >= std::numeric_limits<int>::min() && *cls <= std::numeric_limits<int>::max();
+    if (!rho || !izero || !cls_fits || number_cut(line)) {
       errmsg("Illegal rho file line " + intp(lineno) + ": " + strq(trimr(line)) + ".");
       return;
     }
@@ -86,7 +120,8 @@ void putrho(std::ostream& out, int& count, std::string* report) {
     if (el == 6 || el == 7 || el == 8 || el == 16) continue;
     const int r = q::iar(a);
     out << name_field(q::rnum(r).str()) << name_field(q::rnam(r).str()) << name_field(q::anam(a).str())
-        << fmt_f(q::arho(a), 10, 4) << "   " << fmt_f(q::aizero(a), 25, 4) << fmt_i(q::iaclass(a), 5) << '\n';
+        << value_field(q::arho(a), 10, 4) << "   " << value_field(q::aizero(a), 25, 4) << class_field(q::iaclass(a), 5)
+        << '\n';
     ++count;
   }
   const std::string done = "Written " + plural(count, "rho value") + " and " + plural(count, "Izero value");

@@ -63,7 +63,21 @@ std::vector<std::string> words_of(std::string line) {
   return w;
 }
 
-std::optional<double> real_field(const std::string& w) { return read_f(w.substr(0, 20), 0); }
+// A number is read from the first 20 (a real) or 10 (an integer)
+// characters of its word. A longer word whose cut reads as another number
+// than the whole word (1.00000000000000000000e3 would read as 1.0) cannot
+// be read.
+std::optional<double> real_field(const std::string& w) {
+  const auto cut = read_f(w.substr(0, 20), 0);
+  if (cut && w.size() > 20 && read_f(w, 0) != cut) return std::nullopt;
+  return cut;
+}
+
+std::optional<long long> integer_field(const std::string& w) {
+  const auto cut = read_i(w.substr(0, 10));
+  if (cut && w.size() > 10 && read_i(w) != cut) return std::nullopt;
+  return cut;
+}
 
 bool vars_line(const std::vector<std::string>& w, Table& t) {
   for (std::size_t k = 1; k < w.size(); ++k) {
@@ -80,7 +94,7 @@ bool vars_line(const std::vector<std::string>& w, Table& t) {
   t.dims = t.y == 0 ? 1 : t.z == 0 ? 2 : 3;
   for (std::size_t k = 1; k < w.size(); ++k) {
     if (w[k].rfind("A_A", 0) != 0) continue;
-    const auto m = read_i(w[k].substr(3, 10));
+    const auto m = integer_field(w[k].substr(3));
     if (!m || *m < 0 || *m > 10000) return false;
     const int list = static_cast<int>(*m) + 1;
     t.lists = std::max(t.lists, list);
@@ -108,7 +122,7 @@ bool data_line(const std::vector<std::string>& w, int mode, Table& t, int line, 
   };
   Row row;
   const std::string* idx = word(t.index);
-  const auto number = idx ? read_i(idx->substr(0, 10)) : std::nullopt;
+  const auto number = idx ? integer_field(*idx) : std::nullopt;
   if (!number || *number < 0 || *number > 2147483647LL) return false;
   row.number = static_cast<int>(*number);
   row.line = line;
