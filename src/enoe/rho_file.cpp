@@ -43,6 +43,16 @@ std::string class_field(int v, int w) {
   return f.find('*') == std::string::npos ? f : fmt_col(static_cast<long long>(v), w);
 }
 
+// True when the data part of a raw line (up to its first "#") holds more
+// than blanks beyond the first len characters, which the reader cuts off:
+// the line would be read without the rest of its data.
+bool data_beyond(std::string_view raw, std::size_t len) {
+  const std::string_view data = raw.substr(0, std::min(raw.find('#'), raw.size()));
+  for (std::size_t i = len; i < data.size(); ++i)
+    if (static_cast<unsigned char>(data[i]) > 32 && data[i] != 127) return true;
+  return false;
+}
+
 // True when a number word of the line is longer than the 20 characters a
 // word keeps and its first 20 characters do not read as the same number:
 // the cut word would stand for another value (1.00000000000000000000e6
@@ -75,6 +85,10 @@ void read_lines(std::istream& in, int mode) {
     if (hash != std::string::npos) line.resize(hash);
     for (char& ch : line)
       if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+    if (data_beyond(raw, kLineLength)) {
+      errmsg("Illegal rho file line " + intp(lineno) + ": " + strq(trimr(line)) + ".");
+      return;
+    }
     if (trim(line).empty()) continue;
     Array<Str<20>> w(1, 6);
     int nw = 0;

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/peak_store.h"
@@ -44,6 +45,16 @@ struct Table {
   int dims = 0;
   std::vector<Row> rows;
 };
+
+// True when the data part of a raw line (up to its first "#") holds more
+// than blanks beyond the first len characters, which the reader cuts off:
+// the line would be read without the rest of its data.
+bool data_beyond(std::string_view raw, std::size_t len) {
+  const std::string_view data = raw.substr(0, std::min(raw.find('#'), raw.size()));
+  for (std::size_t i = len; i < data.size(); ++i)
+    if (static_cast<unsigned char>(data[i]) > 32 && data[i] != 127) return true;
+  return false;
+}
 
 std::vector<std::string> words_of(std::string line) {
   line = line.substr(0, kLineLength);
@@ -173,6 +184,10 @@ void gettab(std::istream& in, int rev, int mode) {
   bool bad = false;
   while (std::getline(in, line)) {
     ++number;
+    if (data_beyond(line, kLineLength)) {
+      bad = true;
+      break;
+    }
     const std::vector<std::string> w = words_of(line);
     if (w.empty() || w[0] == "FORMAT" || w[0] == "DATA" || w[0] == "REMARK") continue;
     if (first_data == 0 && w[0] != "VARS") {
