@@ -174,7 +174,10 @@ void putuplol(double chin, double chinc) {
     const double lower = f.fl * scale * r;
     const double upper = f.fixed_upper ? kFixedUpper : f.fu * scale * r;
     const bool set[3] = {!bi, bi, generic};
-    add_entry(k, a, b, std::abs(lower) < small ? -small : -lower, text, flags, set);
+    // A lower factor of 0 or below (an error of 100 % or more) leaves no
+    // lower limit: the bound stays negative, -0.01, and never turns into
+    // an upper limit.
+    add_entry(k, a, b, lower < small ? -small : -lower, text, flags, set);
     add_entry(k, a, b, std::max(small, upper), text, flags, set);
   }
   q::ndco = k;

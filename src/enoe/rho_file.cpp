@@ -1,7 +1,10 @@
 #include "enoe/rho_file.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
@@ -25,6 +28,45 @@ std::string name_field(std::string_view text) {
   return t + " ";
 }
 
+// A value too wide for its field is written with an exponent, after a
+// blank and in at most the 20 characters a word keeps when read, rather
+// than as asterisks, so that the file still reads back.
+std::string value_field(double v, int w, int d) {
+  const std::string f = fmt_f(v, w, d);
+  if (f.find('*') == std::string::npos) return f;
+  const std::string e = fmt_es(v, 20, 13);
+  return " " + e.substr(std::min(e.find_first_not_of(' '), e.size()));
+}
+
+std::string class_field(int v, int w) {
+  const std::string f = fmt_i(v, w);
+  return f.find('*') == std::string::npos ? f : fmt_col(static_cast<long long>(v), w);
+}
+
+// True when the data part of a raw line (up to its first "#") holds more
+// than blanks beyond the first len characters, which the reader cuts off:
+// the line would be read without the rest of its data.
+bool data_beyond(std::string_view raw, std::size_t len) {
+  const std::string_view data = raw.substr(0, std::min(raw.find('#'), raw.size()));
+  for (std::size_t i = len; i < data.size(); ++i)
+    if (static_cast<unsigned char>(data[i]) > 32 && data[i] != 127) return true;
+  return false;
+}
+
+// True when a number word of the line is longer than the 20 characters a
+// word keeps and its first 20 characters do not read as the same number:
+// the cut word would stand for another value (1.00000000000000000000e6
+// would read as 1.0).
+bool number_cut(std::string_view line) {
+  const std::vector<std::string_view> words = whole_words(line, 6);
+  for (std::size_t k = 3; k < words.size(); ++k) {
+    if (words[k].size() <= 20) continue;
+    const auto whole = list_read_r(words[k]), cut = list_read_r(words[k].substr(0, 20));
+    if (!whole || !cut || *whole != *cut) return true;
+  }
+  return false;
+}
+
 int positive_rho() {
   int n = 0;
   for (int a = 1; a <= q::na; ++a)
@@ -43,6 +85,10 @@ void read_lines(std::istream& in, int mode) {
     if (hash != std::string::npos) line.resize(hash);
     for (char& ch : line)
       if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+    if (data_beyond(raw, kLineLength)) {
+      errmsg("Illegal rho file line " + intp(lineno) + ": " + strq(trimr(line)) + ".");
+      return;
+    }
     if (trim(line).empty()) continue;
     Array<Str<20>> w(1, 6);
     int nw = 0;
@@ -50,7 +96,9 @@ void read_lines(std::istream& in, int mode) {
     const auto rho = nw == 6 ? list_read_r(w(4).str()) : std::nullopt;
     const auto izero = nw == 6 ? list_read_r(w(5).str()) : std::nullopt;
     const auto cls = nw == 6 ? list_read_i(w(6).str()) : std::nullopt;
-    if (!rho || !izero || !cls) {
+    // The class is a 32-bit integer: a larger one would be stored changed.
+    const bool cls_fits = cls && *cls >= std::numeric_limits<int>::min() && *cls <= std::numeric_limits<int>::max();
+    if (!rho || !izero || !cls_fits || number_cut(line)) {
       errmsg("Illegal rho file line " + intp(lineno) + ": " + strq(trimr(line)) + ".");
       return;
     }
@@ -86,7 +134,8 @@ void putrho(std::ostream& out, int& count, std::string* report) {
     if (el == 6 || el == 7 || el == 8 || el == 16) continue;
     const int r = q::iar(a);
     out << name_field(q::rnum(r).str()) << name_field(q::rnam(r).str()) << name_field(q::anam(a).str())
-        << fmt_f(q::arho(a), 10, 4) << "   " << fmt_f(q::aizero(a), 25, 4) << fmt_i(q::iaclass(a), 5) << '\n';
+        << value_field(q::arho(a), 10, 4) << "   " << value_field(q::aizero(a), 25, 4) << class_field(q::iaclass(a), 5)
+        << '\n';
     ++count;
   }
   const std::string done = "Written " + plural(count, "rho value") + " and " + plural(count, "Izero value");

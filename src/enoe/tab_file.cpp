@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/peak_store.h"
@@ -45,6 +46,16 @@ struct Table {
   std::vector<Row> rows;
 };
 
+// True when the data part of a raw line (up to its first "#") holds more
+// than blanks beyond the first len characters, which the reader cuts off:
+// the line would be read without the rest of its data.
+bool data_beyond(std::string_view raw, std::size_t len) {
+  const std::string_view data = raw.substr(0, std::min(raw.find('#'), raw.size()));
+  for (std::size_t i = len; i < data.size(); ++i)
+    if (static_cast<unsigned char>(data[i]) > 32 && data[i] != 127) return true;
+  return false;
+}
+
 std::vector<std::string> words_of(std::string line) {
   line = line.substr(0, kLineLength);
   for (char& ch : line)
@@ -63,7 +74,21 @@ std::vector<std::string> words_of(std::string line) {
   return w;
 }
 
-std::optional<double> real_field(const std::string& w) { return read_f(w.substr(0, 20), 0); }
+// A number is read from the first 20 (a real) or 10 (an integer)
+// characters of its word. A longer word whose cut reads as another number
+// than the whole word (1.00000000000000000000e3 would read as 1.0) cannot
+// be read.
+std::optional<double> real_field(const std::string& w) {
+  const auto cut = read_f(w.substr(0, 20), 0);
+  if (cut && w.size() > 20 && read_f(w, 0) != cut) return std::nullopt;
+  return cut;
+}
+
+std::optional<long long> integer_field(const std::string& w) {
+  const auto cut = read_i(w.substr(0, 10));
+  if (cut && w.size() > 10 && read_i(w) != cut) return std::nullopt;
+  return cut;
+}
 
 bool vars_line(const std::vector<std::string>& w, Table& t) {
   for (std::size_t k = 1; k < w.size(); ++k) {
@@ -80,7 +105,7 @@ bool vars_line(const std::vector<std::string>& w, Table& t) {
   t.dims = t.y == 0 ? 1 : t.z == 0 ? 2 : 3;
   for (std::size_t k = 1; k < w.size(); ++k) {
     if (w[k].rfind("A_A", 0) != 0) continue;
-    const auto m = read_i(w[k].substr(3, 10));
+    const auto m = integer_field(w[k].substr(3));
     if (!m || *m < 0 || *m > 10000) return false;
     const int list = static_cast<int>(*m) + 1;
     t.lists = std::max(t.lists, list);
@@ -108,7 +133,7 @@ bool data_line(const std::vector<std::string>& w, int mode, Table& t, int line, 
   };
   Row row;
   const std::string* idx = word(t.index);
-  const auto number = idx ? read_i(idx->substr(0, 10)) : std::nullopt;
+  const auto number = idx ? integer_field(*idx) : std::nullopt;
   if (!number || *number < 0 || *number > 2147483647LL) return false;
   row.number = static_cast<int>(*number);
   row.line = line;
@@ -159,6 +184,10 @@ void gettab(std::istream& in, int rev, int mode) {
   bool bad = false;
   while (std::getline(in, line)) {
     ++number;
+    if (data_beyond(line, kLineLength)) {
+      bad = true;
+      break;
+    }
     const std::vector<std::string> w = words_of(line);
     if (w.empty() || w[0] == "FORMAT" || w[0] == "DATA" || w[0] == "REMARK") continue;
     if (first_data == 0 && w[0] != "VARS") {
