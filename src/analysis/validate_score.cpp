@@ -40,6 +40,14 @@ double compare_structure_to_dist_from_spectrum(int s, int score_mode, std::array
   double fmax = 0.0;
   std::vector<int> used;
   const auto penalty = [&](double x) { return x <= cap ? su::error_function(a, b, c, x, fn) : 1.0; };
+  // The peak record outlives a run (a run with get_peaks_test scores it
+  // again without rebuilding it): an element this score does not use must
+  // not keep the contribution of an earlier one, or the complete score
+  // would pool it.
+  for (int k = 1; k <= set.npeak; ++k) {
+    set.peak(k).penalty = -999.0;
+    set.peak(k).score = -999.0;
+  }
   for (int k = 1; k <= set.npeak; ++k) {
     su::PeakRecord& p = set.peak(k);
     if (!p.counted) continue;

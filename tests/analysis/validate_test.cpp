@@ -122,6 +122,11 @@ TEST_F(Validate, ZetaByPeakMode) {
     EXPECT_EQ(su::public_spectra.all_peaks(s).n_extra, c.used) << c.mode;
     EXPECT_DOUBLE_EQ(su::public_spectra.basis(s).score_mean, c.zeta) << c.mode;
     EXPECT_DOUBLE_EQ(ratio, c.zeta) << c.mode;  // the largest error value is 1
+    // The records a mode leaves out keep no cost of the mode scored before
+    // it: the complete score pools what this score used.
+    Array<std::int32_t> only(1);
+    only(1) = s;
+    EXPECT_DOUBLE_EQ(calc_complete_score(only, 1), c.zeta) << c.mode;
   }
   std::array<double, 3> sums{};
   compare_structure_to_dist_from_spectrum(s, 1, sums, "one", "all");
