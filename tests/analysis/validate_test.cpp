@@ -324,6 +324,24 @@ TEST_F(Validate, CompleteScorePoolsSpectra) {
   EXPECT_DOUBLE_EQ(calc_complete_score(both, 1), -999.0);
 }
 
+// Weights near the largest double (weight_factor 1e308): the sums of the
+// costs and the weights overflow, their quotient must not. The records of
+// ZetaByPeakMode with mode "all" and every weight times 4e307: 5/7 again.
+TEST_F(Validate, ScoreOfHugeWeights) {
+  const int s = spectrum(4);
+  q::na = 0;
+  picked(s, 1, 1, 3.35, 3.0, 4e307);
+  picked(s, 2, 2, 3.25, 3.0, 8e307);
+  picked(s, 3, 0, -999.0, 4.0, 4e307);
+  simulated(s, 4, false, 4.0, 1.2e308);
+  std::array<double, 3> sums{};
+  compare_structure_to_dist_from_spectrum(s, 1, sums, "one", "all");
+  EXPECT_DOUBLE_EQ(su::public_spectra.basis(s).score_mean, 5.0 / 7.0);
+  Array<std::int32_t> only(1);
+  only(1) = s;
+  EXPECT_DOUBLE_EQ(calc_complete_score(only, 1), 5.0 / 7.0);
+}
+
 TEST_F(Validate, CompleteScoreOfNamedSpectra) {
   const int s1 = spectrum(1), s2 = spectrum(1);
   su::public_spectra.basis(s1).name = "a.ucsf";
