@@ -300,6 +300,17 @@ TEST_F(Validate, CorrectedIntensities) {
   EXPECT_EQ(rec(s, 1).grid_pos[0], 11);
   EXPECT_EQ(rec(s, 1).grid_pos[1], 11);
   EXPECT_EQ(rec(s, 1).grid_pos[2], 1);
+
+  // A position that is not a number makes the decomposition of the first
+  // group fail: the error is reported once and no later peak is corrected.
+  rec(s, 2).ppm(1) = std::nan("");
+  corrected.fill(-1.0);
+  get_corrected_peak_intensities(s, 1, corrected, 1);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(lasterror(), "SVD: No convergence in 30 iterations.");
+  EXPECT_DOUBLE_EQ(corrected(2), -1.0);
+  EXPECT_DOUBLE_EQ(corrected(3), -1.0);
+  tovrakdata::erflag = false;
 }
 
 // Two spectra: the used records of both are pooled (costs 1 and 3 over
