@@ -215,6 +215,7 @@ bool corrected_intensities(int s, const std::array<std::int32_t, 2>& picked) {
   Array<double> corrected(std::max(np, 1));
   for (int shape = 1; shape <= 2; ++shape) {
     get_corrected_peak_intensities(s, 1, corrected, shape);
+    if (haverr()) return false;
     double score = 0.0;
     su::check_spectra_fit(score, s, shape, corrected);
     if (score < best) {

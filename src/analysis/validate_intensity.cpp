@@ -138,6 +138,9 @@ void get_corrected_peak_intensities(int s, int q_samples, Array<double>& correct
     }
     Array<double> sol;
     calc_corrected_peak_volumes(sol, a, b, n);
+    // A decomposition that failed (reported) gives no amplitudes: the
+    // correction stops there instead of going on with the other groups.
+    if (haverr()) return;
     corrected(k) = self >= 1 ? sol(self) : r.intensity;
   }
 }

@@ -1,5 +1,6 @@
 // The zeta score of a validated spectrum, the median calibration intensity
 // and the complete score over several spectra.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -16,6 +17,20 @@
 namespace quarn::spectrum_paraphernalia {
 
 namespace su = spectrum_util;
+
+namespace {
+
+// The costs and weights of a score are summed in units of the largest
+// weight: the quotient does not depend on the scale, and large weights
+// (a weight_factor near the largest double) must not overflow both sums
+// into inf / inf.
+double weight_scale(const std::vector<double>& weights) {
+  double s = 0.0;
+  for (const double w : weights) s = std::max(s, std::abs(w));
+  return s > 0.0 && std::isfinite(s) ? s : 1.0;
+}
+
+}  // namespace
 
 double compare_structure_to_dist_from_spectrum(int s, int score_mode, std::array<double, 3>& sums,
                                                std::string_view error_function, std::string_view peak_mode) {
@@ -40,6 +55,14 @@ double compare_structure_to_dist_from_spectrum(int s, int score_mode, std::array
   double fmax = 0.0;
   std::vector<int> used;
   const auto penalty = [&](double x) { return x <= cap ? su::error_function(a, b, c, x, fn) : 1.0; };
+  // The peak record outlives a run (a run with get_peaks_test scores it
+  // again without rebuilding it): an element this score does not use must
+  // not keep the contribution of an earlier one, or the complete score
+  // would pool it.
+  for (int k = 1; k <= set.npeak; ++k) {
+    set.peak(k).penalty = -999.0;
+    set.peak(k).score = -999.0;
+  }
   for (int k = 1; k <= set.npeak; ++k) {
     su::PeakRecord& p = set.peak(k);
     if (!p.counted) continue;
@@ -86,18 +109,22 @@ double compare_structure_to_dist_from_spectrum(int s, int score_mode, std::array
     basis.score_median = -999.0;
   } else {
     std::vector<double> w, cs;
+    for (int k : used) {
+      w.push_back(set.peak(k).weight);
+      cs.push_back(set.peak(k).score);
+    }
+    // Score mode 2 divides by a count: its sum stays unscaled.
+    const double unit = score_mode == 2 ? 1.0 : weight_scale(w);
     double sumc = 0.0, norm = 0.0;
     for (int k : used) {
       const su::PeakRecord& p = set.peak(k);
-      w.push_back(p.weight);
-      cs.push_back(p.score);
-      sumc += std::abs(p.score);
+      sumc += std::abs(p.score) / unit;
       if (score_mode == 1) {
-        norm += p.weight;
+        norm += p.weight / unit;
       } else if (score_mode == 2) {
         norm += 1.0;
       } else {
-        norm += std::abs((p.measured ? p.intensity_distance : p.distance) * p.weight);
+        norm += std::abs((p.measured ? p.intensity_distance : p.distance) * (p.weight / unit));
       }
     }
     zeta = score_mode == 3 ? su::median_sort(u, cs.data()) : sumc / norm;
@@ -129,25 +156,28 @@ double calc_complete_score(const Array<std::int32_t>& numbers, int score_mode) {
   // Every listed spectrum weighs 1: the used records of all of them are pooled.
   double num = 0.0, den = 0.0;
   std::vector<double> cs;
-  int used = 0;
+  std::vector<const su::PeakRecord*> records;
   for (long i = 1; i <= numbers.size(); ++i) {
     const int s = numbers(i);
     if (s < 1 || s > su::public_spectra.all_peaks.size()) continue;
     if (score_mode == 3 && numbers.size() > 1)
       wrnmsg("score_mode==3 yields no meaningful average score if > 1 spectra are used.");
     const su::PeakSet& set = su::public_spectra.all_peaks(s);
-    for (int k = 1; k <= set.npeak; ++k) {
-      const su::PeakRecord& p = set.peak(k);
-      if (!(p.score > -999.0)) continue;
-      ++used;
-      num += std::abs(p.score);
-      cs.push_back(p.score);
-      if (score_mode == 2) den += 1.0;
-      else if (score_mode == 1 || score_mode == 3) den += p.weight;
-      else den += std::abs((p.measured ? p.intensity_distance : p.distance) * p.weight);
-    }
+    for (int k = 1; k <= set.npeak; ++k)
+      if (set.peak(k).score > -999.0) records.push_back(&set.peak(k));
   }
+  const int used = static_cast<int>(records.size());
   if (used == 0) return -999.0;
+  std::vector<double> weights;
+  for (const su::PeakRecord* p : records) weights.push_back(p->weight);
+  const double unit = score_mode == 2 ? 1.0 : weight_scale(weights);
+  for (const su::PeakRecord* p : records) {
+    num += std::abs(p->score) / unit;
+    cs.push_back(p->score);
+    if (score_mode == 2) den += 1.0;
+    else if (score_mode == 1 || score_mode == 3) den += p->weight / unit;
+    else den += std::abs((p->measured ? p->intensity_distance : p->distance) * (p->weight / unit));
+  }
   if (score_mode == 3) return su::median_sort(used, cs.data());
   return den != 0.0 ? num / den : 0.0;
 }

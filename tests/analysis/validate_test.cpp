@@ -122,6 +122,11 @@ TEST_F(Validate, ZetaByPeakMode) {
     EXPECT_EQ(su::public_spectra.all_peaks(s).n_extra, c.used) << c.mode;
     EXPECT_DOUBLE_EQ(su::public_spectra.basis(s).score_mean, c.zeta) << c.mode;
     EXPECT_DOUBLE_EQ(ratio, c.zeta) << c.mode;  // the largest error value is 1
+    // The records a mode leaves out keep no cost of the mode scored before
+    // it: the complete score pools what this score used.
+    Array<std::int32_t> only(1);
+    only(1) = s;
+    EXPECT_DOUBLE_EQ(calc_complete_score(only, 1), c.zeta) << c.mode;
   }
   std::array<double, 3> sums{};
   compare_structure_to_dist_from_spectrum(s, 1, sums, "one", "all");
@@ -295,6 +300,17 @@ TEST_F(Validate, CorrectedIntensities) {
   EXPECT_EQ(rec(s, 1).grid_pos[0], 11);
   EXPECT_EQ(rec(s, 1).grid_pos[1], 11);
   EXPECT_EQ(rec(s, 1).grid_pos[2], 1);
+
+  // A position that is not a number makes the decomposition of the first
+  // group fail: the error is reported once and no later peak is corrected.
+  rec(s, 2).ppm(1) = std::nan("");
+  corrected.fill(-1.0);
+  get_corrected_peak_intensities(s, 1, corrected, 1);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(lasterror(), "SVD: No convergence in 30 iterations.");
+  EXPECT_DOUBLE_EQ(corrected(2), -1.0);
+  EXPECT_DOUBLE_EQ(corrected(3), -1.0);
+  tovrakdata::erflag = false;
 }
 
 // Two spectra: the used records of both are pooled (costs 1 and 3 over
@@ -317,6 +333,24 @@ TEST_F(Validate, CompleteScorePoolsSpectra) {
   rec(s1, 1).score = -999.0;
   rec(s2, 1).score = -999.0;
   EXPECT_DOUBLE_EQ(calc_complete_score(both, 1), -999.0);
+}
+
+// Weights near the largest double (weight_factor 1e308): the sums of the
+// costs and the weights overflow, their quotient must not. The records of
+// ZetaByPeakMode with mode "all" and every weight times 4e307: 5/7 again.
+TEST_F(Validate, ScoreOfHugeWeights) {
+  const int s = spectrum(4);
+  q::na = 0;
+  picked(s, 1, 1, 3.35, 3.0, 4e307);
+  picked(s, 2, 2, 3.25, 3.0, 8e307);
+  picked(s, 3, 0, -999.0, 4.0, 4e307);
+  simulated(s, 4, false, 4.0, 1.2e308);
+  std::array<double, 3> sums{};
+  compare_structure_to_dist_from_spectrum(s, 1, sums, "one", "all");
+  EXPECT_DOUBLE_EQ(su::public_spectra.basis(s).score_mean, 5.0 / 7.0);
+  Array<std::int32_t> only(1);
+  only(1) = s;
+  EXPECT_DOUBLE_EQ(calc_complete_score(only, 1), 5.0 / 7.0);
 }
 
 TEST_F(Validate, CompleteScoreOfNamedSpectra) {
