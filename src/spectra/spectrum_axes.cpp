@@ -49,7 +49,13 @@ float low_end_hz(const Axis& a) { return a.freq_mhz * 1000000.0f - 0.5f * a.sw_h
 
 // Grid index of one ppm value on axis a.
 std::int32_t grid_index(double ppm, const Axis& a) {
-  const float x = static_cast<float>((static_cast<double>(a.ppm_max) - ppm) / static_cast<double>(a.ppm_step));
+  float x = static_cast<float>((static_cast<double>(a.ppm_max) - ppm) / static_cast<double>(a.ppm_step));
+  // A position a billion points or more off the axis (a mistyped ppm, or
+  // none at all) is held there, outside every spectrum, so that the index
+  // stays a number the integer holds.
+  constexpr float kFar = 1.0e9f;
+  if (!(x > -kFar)) x = -kFar;
+  if (x > kFar) x = kFar;
   const auto lo = static_cast<std::int32_t>(std::floor(x));
   const auto hi = static_cast<std::int32_t>(std::ceil(x));
   return static_cast<float>(hi) - x < x - static_cast<float>(lo) ? hi + 1 : lo + 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "interpreter/tovrakdata.h"
@@ -43,6 +44,15 @@ TEST(SpectrumAxes, GridIndexRoundsHalfPointsTowardsPpmMax) {
     EXPECT_EQ(index_from_coordinates(ppm, axes)[0], i);
   }
   EXPECT_DOUBLE_EQ(coordinates_from_index_scalar(2, axes(1)), 9.5);
+  // Positions far off the axis, or none, give an index outside it that the
+  // integer holds.
+  for (double far : {1.0e9, -1.0e9, 1.0e30, -1.0e300, std::nan("")}) {
+    Array<double> ppm(1);
+    ppm(1) = far;
+    const long index = index_from_coordinates(ppm, axes)[0];
+    EXPECT_TRUE(index < 1 || index > 21) << far;
+    EXPECT_LE(std::labs(index), 1000000001L) << far;
+  }
 }
 
 TEST(SpectrumAxes, LinearIndexRunsLastDimensionFastest) {
