@@ -322,12 +322,12 @@ bool mdstep(int i, double target, double accuracy, RowAccumulators& row, StepRec
   if (adapt) qd::dt = std::min(full, 2.0 * kept);
 
   // A step that left coordinates without a finite value (a temperature or
-  // time step far too large) has no structure to keep: the one from before
-  // the step stays, and the run cannot be continued.
+  // time step far too large) has no structure to keep: the state from before
+  // the step stays (angles, velocities and energies, as the whole step saved
+  // them), and the run cannot be continued.
   for (int k = -6; k <= nfree; ++k) {
     if (std::isfinite(qd::dval(k))) continue;
-    for (int j = -6; j <= nfree; ++j) qd::dval(j) = work.start(j);
-    gener();
+    restore(work.saved[0], work.acc);
     mr::valid = false;
     errmsg("Molecular dynamics diverged in step " + intp(i) + "; the structure before the step is kept.");
     return false;
