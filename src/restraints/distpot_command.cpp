@@ -121,6 +121,16 @@ void maketf(Params& args, int& nargs) {
   for (int i = lo; i <= hi; ++i) makesplines(i, option("inverse"), !option("noscale"));
 }
 
+// The width of the Gaussian sums: the densities divide by sigma squared, so
+// a width whose square is 0 (0 itself, or too small for its square to be
+// kept) would put NaN into every value of the curves. Such a width is
+// refused with the interpreter's message for an illegal value.
+bool width_usable(double sigma) {
+  if (sigma * sigma > 0.0) return true;
+  errmsg("Illegal value " + strq(trimr(fit(getpar("std"), 400))) + " for parameter " + strq("std") + ".");
+  return false;
+}
+
 void set(Params& args, int& nargs) {
   params(args, nargs,
          "index=@ii=1..999999 function=value|sum=value value=*= scale=@r=1.0 std=@r=0.5 number=@i=-1 "
@@ -135,6 +145,7 @@ void set(Params& args, int& nargs) {
   index_range(lo, hi);
   if (function == "sum") {
     const double sigma = rparam("std");
+    if (haverr() || !width_usable(sigma)) return;
     for (int i = 1; i <= qd::ndpotpairs; ++i) {
       const double s = number > 0 ? getcurvemax(i) / number : scale;
       if (i >= lo && i <= hi) settogauss(i, sigma, s, mode);
@@ -155,7 +166,7 @@ void correct(Params& args, int& nargs) {
   const double scale = rparam("scale");
   const double heightcut = rparam("heightcut");
   const int mode = mode_code(std::string(trimr(fit(getpar("mode"), 100))));
-  if (haverr()) return;
+  if (haverr() || !width_usable(sigma)) return;
   int lo = 0, hi = 0;
   index_range(lo, hi);
   for (int i = lo; i <= hi; ++i) substractgauss(i, sigma, scale, heightcut, mode);
