@@ -113,6 +113,7 @@ struct FilePair {
   int a1 = 0, a2 = 0;
   bool active = false;
   int xcol = 0, ycol = 0;  // file columns
+  int line = 0;            // line of the "#DIST" declaration
   std::vector<double> x, y;
 };
 
@@ -194,6 +195,7 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
         continue;
       }
       FilePair f;
+      f.line = count;
       readdistline(line, f.a1, f.a2);
       if (f.a1 == -1 || f.a2 == -1) {
         errmsg("Cannot read atom pair for distance in line " + intp(count) + ".");
@@ -275,6 +277,15 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
     std::vector<double> y(static_cast<std::size_t>(m));
     for (int r = 0; r < m; ++r) y[static_cast<std::size_t>(r)] = f.y[static_cast<std::size_t>(perm[static_cast<std::size_t>(r)] - 1)];
     f.y = std::move(y);
+    // The spline through a curve divides by the differences of its x
+    // values: one distance given twice would make the whole curve, its
+    // energy and every resampling of it NaN. Such a file is refused.
+    const auto twice = std::adjacent_find(f.x.begin(), f.x.end());
+    if (twice != f.x.end()) {
+      errmsg("Distance " + realp(*twice, 10) + " given twice for the pair declared in line " + intp(f.line) +
+             ".");
+      return;
+    }
   }
   for (const FilePair& f : fp) npoints = std::max(npoints, static_cast<int>(f.x.size()));
 
