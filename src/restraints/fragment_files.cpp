@@ -346,6 +346,14 @@ void sortfrag() {
 
 void readang_fromiunitandmatchstr(std::istream& in, std::string_view mapping, int group, double scale,
                                   bool append, std::string_view name) {
+  // The scale multiplies each fragment's mean squared deviation: a negative
+  // one makes the soft minimum of its group NaN (or, for an even power, an
+  // energy whose gradient is left out), so it is refused before anything
+  // is read.
+  if (!(scale >= 0.0)) {
+    errmsg("Illegal value \"" + realp(scale, 8) + "\" for parameter " + strq("scale") + ".");
+    return;
+  }
   int start = -1;
   const std::string text(trimr(fit(mapping, 1000)));
   if (!trim(text).empty()) {
