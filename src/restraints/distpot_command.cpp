@@ -184,16 +184,6 @@ std::vector<double> second_derivatives(int i) {
 constexpr double kMaxGridPoints = 100000.0;
 constexpr double kMaxTableCells = 2.0e7;
 
-// The grid from lo to hi in steps of step holds at most kMaxGridPoints
-// points and a table of columns of that many rows fits; else an error.
-bool grid_fits(double lo, double hi, double step, int columns) {
-  const double points = std::floor((hi - lo) / step) + 1.0;
-  if (points <= kMaxGridPoints && points * std::max(columns, 1) <= kMaxTableCells) return true;
-  errmsg("The grid from " + realp(lo, 6) + " to " + realp(hi, 6) + " in steps of " + realp(step, 6) +
-         " is too large (at most " + intp(static_cast<int>(kMaxGridPoints)) + " points).");
-  return false;
-}
-
 // Grid lo, lo + step, ... up to the last value not above hi.
 std::vector<double> grid(double lo, double hi, double step) {
   std::vector<double> g;
@@ -203,6 +193,14 @@ std::vector<double> grid(double lo, double hi, double step) {
 }
 
 }  // namespace
+
+bool grid_fits(double lo, double hi, double step, int columns) {
+  const double points = std::floor((hi - lo) / step) + 1.0;
+  if (points <= kMaxGridPoints && points * std::max(columns, 1) <= kMaxTableCells) return true;
+  errmsg("The grid from " + realp(lo, 6) + " to " + realp(hi, 6) + " in steps of " + realp(step, 6) +
+         " is too large (at most " + intp(static_cast<int>(kMaxGridPoints)) + " points).");
+  return false;
+}
 
 void scaledgaussum(int i, double sigma, double s, int mode, Array<double>& g) {
   const int n = std::max(nvalues(i), 0);

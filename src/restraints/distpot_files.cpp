@@ -349,6 +349,25 @@ void writedistpot_toiunit(std::ostream& out, int& ndist, int& nrows, double step
   const int n = qd::ndpotpairs;
   if (n == 0) return;
   const bool sampled = step > 0.0;
+  // The sampled grid runs over the x values of all pairs. A step so small
+  // that the grid would have more rows than any curve may hold is refused
+  // before anything is written (a step below the precision of the x values
+  // never reached the end and wrote without end).
+  double xmin = 0.0, xmax = 0.0;
+  bool first = true;
+  if (sampled) {
+    int sampledpairs = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (takes_part(i)) ++sampledpairs;
+      for (int r = 1; r <= nvalues(i); ++r) {
+        const double x = values(paircol(1, i), r);
+        xmin = first ? x : std::min(xmin, x);
+        xmax = first ? x : std::max(xmax, x);
+        first = false;
+      }
+    }
+    if (sampledpairs > 0 && !first && !grid_fits(xmin, xmax, step, sampledpairs + 1)) return;
+  }
   for (int i = 1; i <= n; ++i) {
     if (sampled && !takes_part(i)) continue;
     out << dist_line(i) << '\n';
@@ -375,16 +394,6 @@ void writedistpot_toiunit(std::ostream& out, int& ndist, int& nrows, double step
     return;
   }
   if (ndist == 0) return;
-  double xmin = 0.0, xmax = 0.0;
-  bool first = true;
-  for (int i = 1; i <= n; ++i) {
-    for (int r = 1; r <= nvalues(i); ++r) {
-      const double x = values(paircol(1, i), r);
-      xmin = first ? x : std::min(xmin, x);
-      xmax = first ? x : std::max(xmax, x);
-      first = false;
-    }
-  }
   if (first) return;
   for (double x = xmin; x <= xmax; x += step) {
     std::string s = cell(x);
@@ -392,6 +401,7 @@ void writedistpot_toiunit(std::ostream& out, int& ndist, int& nrows, double step
       if (takes_part(i)) s += cell(splintfrompair(i, x));
     out << s << '\n';
     ++nrows;
+    if (!(x + step > x)) break;  // one x value only, and a step below its precision
   }
 }
 
