@@ -187,8 +187,13 @@ constexpr double kMaxTableCells = 2.0e7;
 // Grid lo, lo + step, ... up to the last value not above hi.
 std::vector<double> grid(double lo, double hi, double step) {
   std::vector<double> g;
-  // (The count also ends a step below the precision of lo.)
-  for (double v = lo; v <= hi && g.size() < static_cast<std::size_t>(kMaxGridPoints); v += step) g.push_back(v);
+  // A step below the precision of the grid values does not advance them:
+  // the grid ends there instead of repeating one distance (a curve that
+  // holds a distance twice has no spline).
+  for (double v = lo; v <= hi && g.size() < static_cast<std::size_t>(kMaxGridPoints); v += step) {
+    g.push_back(v);
+    if (!(v + step > v)) break;
+  }
   return g;
 }
 
