@@ -86,6 +86,10 @@ void substractgauss(int i, double sigma, double s, double heightcut, int mode);
 // expandcurve reports a step that is not positive as an error.
 void expandcurve(const Array<bool>& selection, double step);
 void mergexcol(const Array<bool>& selection);
+// A regular grid from lo to hi in steps of step holds at most 100000 points
+// and, with the given number of columns, a table of at most 2e7 values;
+// otherwise an error names the grid and the result is false.
+bool grid_fits(double lo, double hi, double step, int columns);
 
 // Number reader of the distance files: status 0 on success.
 double atof(std::string_view token, int& status);

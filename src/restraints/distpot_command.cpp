@@ -121,6 +121,16 @@ void maketf(Params& args, int& nargs) {
   for (int i = lo; i <= hi; ++i) makesplines(i, option("inverse"), !option("noscale"));
 }
 
+// The width of the Gaussian sums: the densities divide by sigma squared, so
+// a width whose square is 0 (0 itself, or too small for its square to be
+// kept) would put NaN into every value of the curves. Such a width is
+// refused with the interpreter's message for an illegal value.
+bool width_usable(double sigma) {
+  if (sigma * sigma > 0.0) return true;
+  errmsg("Illegal value " + strq(trimr(fit(getpar("std"), 400))) + " for parameter " + strq("std") + ".");
+  return false;
+}
+
 void set(Params& args, int& nargs) {
   params(args, nargs,
          "index=@ii=1..999999 function=value|sum=value value=*= scale=@r=1.0 std=@r=0.5 number=@i=-1 "
@@ -135,6 +145,7 @@ void set(Params& args, int& nargs) {
   index_range(lo, hi);
   if (function == "sum") {
     const double sigma = rparam("std");
+    if (haverr() || !width_usable(sigma)) return;
     for (int i = 1; i <= qd::ndpotpairs; ++i) {
       const double s = number > 0 ? getcurvemax(i) / number : scale;
       if (i >= lo && i <= hi) settogauss(i, sigma, s, mode);
@@ -155,7 +166,7 @@ void correct(Params& args, int& nargs) {
   const double scale = rparam("scale");
   const double heightcut = rparam("heightcut");
   const int mode = mode_code(std::string(trimr(fit(getpar("mode"), 100))));
-  if (haverr()) return;
+  if (haverr() || !width_usable(sigma)) return;
   int lo = 0, hi = 0;
   index_range(lo, hi);
   for (int i = lo; i <= hi; ++i) substractgauss(i, sigma, scale, heightcut, mode);
@@ -173,8 +184,21 @@ std::vector<double> second_derivatives(int i) {
 constexpr double kMaxGridPoints = 100000.0;
 constexpr double kMaxTableCells = 2.0e7;
 
-// The grid from lo to hi in steps of step holds at most kMaxGridPoints
-// points and a table of columns of that many rows fits; else an error.
+// Grid lo, lo + step, ... up to the last value not above hi.
+std::vector<double> grid(double lo, double hi, double step) {
+  std::vector<double> g;
+  // A step below the precision of the grid values does not advance them:
+  // the grid ends there instead of repeating one distance (a curve that
+  // holds a distance twice has no spline).
+  for (double v = lo; v <= hi && g.size() < static_cast<std::size_t>(kMaxGridPoints); v += step) {
+    g.push_back(v);
+    if (!(v + step > v)) break;
+  }
+  return g;
+}
+
+}  // namespace
+
 bool grid_fits(double lo, double hi, double step, int columns) {
   const double points = std::floor((hi - lo) / step) + 1.0;
   if (points <= kMaxGridPoints && points * std::max(columns, 1) <= kMaxTableCells) return true;
@@ -182,16 +206,6 @@ bool grid_fits(double lo, double hi, double step, int columns) {
          " is too large (at most " + intp(static_cast<int>(kMaxGridPoints)) + " points).");
   return false;
 }
-
-// Grid lo, lo + step, ... up to the last value not above hi.
-std::vector<double> grid(double lo, double hi, double step) {
-  std::vector<double> g;
-  // (The count also ends a step below the precision of lo.)
-  for (double v = lo; v <= hi && g.size() < static_cast<std::size_t>(kMaxGridPoints); v += step) g.push_back(v);
-  return g;
-}
-
-}  // namespace
 
 void scaledgaussum(int i, double sigma, double s, int mode, Array<double>& g) {
   const int n = std::max(nvalues(i), 0);

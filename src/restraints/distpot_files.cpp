@@ -113,6 +113,7 @@ struct FilePair {
   int a1 = 0, a2 = 0;
   bool active = false;
   int xcol = 0, ycol = 0;  // file columns
+  int line = 0;            // line of the "#DIST" declaration
   std::vector<double> x, y;
 };
 
@@ -194,6 +195,7 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
         continue;
       }
       FilePair f;
+      f.line = count;
       readdistline(line, f.a1, f.a2);
       if (f.a1 == -1 || f.a2 == -1) {
         errmsg("Cannot read atom pair for distance in line " + intp(count) + ".");
@@ -275,6 +277,15 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
     std::vector<double> y(static_cast<std::size_t>(m));
     for (int r = 0; r < m; ++r) y[static_cast<std::size_t>(r)] = f.y[static_cast<std::size_t>(perm[static_cast<std::size_t>(r)] - 1)];
     f.y = std::move(y);
+    // The spline through a curve divides by the differences of its x
+    // values: one distance given twice would make the whole curve, its
+    // energy and every resampling of it NaN. Such a file is refused.
+    const auto twice = std::adjacent_find(f.x.begin(), f.x.end());
+    if (twice != f.x.end()) {
+      errmsg("Distance " + realp(*twice, 10) + " given twice for the pair declared in line " + intp(f.line) +
+             ".");
+      return;
+    }
   }
   for (const FilePair& f : fp) npoints = std::max(npoints, static_cast<int>(f.x.size()));
 
@@ -338,6 +349,25 @@ void writedistpot_toiunit(std::ostream& out, int& ndist, int& nrows, double step
   const int n = qd::ndpotpairs;
   if (n == 0) return;
   const bool sampled = step > 0.0;
+  // The sampled grid runs over the x values of all pairs. A step so small
+  // that the grid would have more rows than any curve may hold is refused
+  // before anything is written (a step below the precision of the x values
+  // never reached the end and wrote without end).
+  double xmin = 0.0, xmax = 0.0;
+  bool first = true;
+  if (sampled) {
+    int sampledpairs = 0;
+    for (int i = 1; i <= n; ++i) {
+      if (takes_part(i)) ++sampledpairs;
+      for (int r = 1; r <= nvalues(i); ++r) {
+        const double x = values(paircol(1, i), r);
+        xmin = first ? x : std::min(xmin, x);
+        xmax = first ? x : std::max(xmax, x);
+        first = false;
+      }
+    }
+    if (sampledpairs > 0 && !first && !grid_fits(xmin, xmax, step, sampledpairs + 1)) return;
+  }
   for (int i = 1; i <= n; ++i) {
     if (sampled && !takes_part(i)) continue;
     out << dist_line(i) << '\n';
@@ -364,16 +394,6 @@ void writedistpot_toiunit(std::ostream& out, int& ndist, int& nrows, double step
     return;
   }
   if (ndist == 0) return;
-  double xmin = 0.0, xmax = 0.0;
-  bool first = true;
-  for (int i = 1; i <= n; ++i) {
-    for (int r = 1; r <= nvalues(i); ++r) {
-      const double x = values(paircol(1, i), r);
-      xmin = first ? x : std::min(xmin, x);
-      xmax = first ? x : std::max(xmax, x);
-      first = false;
-    }
-  }
   if (first) return;
   for (double x = xmin; x <= xmax; x += step) {
     std::string s = cell(x);
@@ -381,6 +401,7 @@ void writedistpot_toiunit(std::ostream& out, int& ndist, int& nrows, double step
       if (takes_part(i)) s += cell(splintfrompair(i, x));
     out << s << '\n';
     ++nrows;
+    if (!(x + step > x)) break;  // one x value only, and a step below its precision
   }
 }
 

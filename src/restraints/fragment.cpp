@@ -54,6 +54,21 @@ void initfragment() {
   qd::nfragroup = 0;
 }
 
+double group_soft_minimum(int g) {
+  // (sum over f of v_f^-p)^(-1/p), formed with the ratios to the group's
+  // smallest v as m * (sum (m / v_f)^p)^(-1/p): v^-p itself overflows for
+  // a small v or underflows for a large one once p or the scale is large,
+  // which gave the group 0 or infinity instead of a value near m.
+  const double p = qd::fra_pow;
+  double m = std::numeric_limits<double>::infinity();
+  for (int pos = ifragroup(1, g); pos <= ifragroup(2, g); ++pos) m = std::min(m, qd::vfra(ifraindx(pos)));
+  if (!(m > 0.0)) return 0.0;  // an exact fit (or no usable angle)
+  if (std::isinf(m)) return m;
+  double sum = 0.0;
+  for (int pos = ifragroup(1, g); pos <= ifragroup(2, g); ++pos) sum += std::pow(m / qd::vfra(ifraindx(pos)), p);
+  return m * std::pow(sum, -1.0 / p);
+}
+
 double fragment_values() {
   if (qd::nfra == 0) return 0.0;
   const double p = qd::fra_pow;
@@ -89,7 +104,7 @@ double fragment_values() {
       group += std::pow(qd::vfra(f), -p);
     }
     qd::vfragroup(g) = group;
-    sum += std::pow(group, -1.0 / p);
+    sum += group_soft_minimum(g);
   }
   return sum;
 }

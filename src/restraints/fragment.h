@@ -46,6 +46,9 @@ double fragment_fcn_poly();
 // Refreshes the values of the last evaluation whatever the weight and
 // returns the unweighted sum over the groups.
 double fragment_values();
+// Soft minimum (sum over the group's fragments of vfra^-fra_pow)^(-1/fra_pow)
+// of group g from the values of the last evaluation (0 with an exact fit).
+double group_soft_minimum(int g);
 // Adds the derivative of the term from the last evaluation to g(1..ndfree).
 void fragment_grad_poly(Array<double>& g);
 // Fragments of group g with a used angle, and the first angle of the

@@ -56,7 +56,7 @@ bool first_mapped(int g) {
 }
 
 // Soft minimum of group g as a mean square (rad^2).
-double group_value(int g) { return std::pow(qd::vfragroup(g), -1.0 / qd::fra_pow); }
+double group_value(int g) { return group_soft_minimum(g); }
 
 // One entry line: residue, angle, then current value, reference and
 // difference times factor.

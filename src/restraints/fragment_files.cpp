@@ -346,6 +346,22 @@ void sortfrag() {
 
 void readang_fromiunitandmatchstr(std::istream& in, std::string_view mapping, int group, double scale,
                                   bool append, std::string_view name) {
+  // The scale multiplies each fragment's mean squared deviation: a negative
+  // one makes the soft minimum of its group NaN (or, for an even power, an
+  // energy whose gradient is left out), so it is refused before anything
+  // is read.
+  if (!(scale >= 0.0)) {
+    errmsg("Illegal value \"" + realp(scale, 8) + "\" for parameter " + strq("scale") + ".");
+    return;
+  }
+  // The name is written into each fragment's header line as one word
+  // ("name=..."), which the reader splits at blanks: a name with a blank
+  // inside would not read back, and leading blanks are dropped.
+  const std::string given(trim(name));
+  if (given.find_first_of(" \t") != std::string::npos) {
+    errmsg("Illegal fragment name " + strq(given) + ".");
+    return;
+  }
   int start = -1;
   const std::string text(trimr(fit(mapping, 1000)));
   if (!trim(text).empty()) {
@@ -367,7 +383,7 @@ void readang_fromiunitandmatchstr(std::istream& in, std::string_view mapping, in
   // fragments as they were.
   const FragmentSet previous;
   const int before = append ? qd::nfra : 0;
-  readang_fromiunit(in, scale, append, name);
+  readang_fromiunit(in, scale, append, given);
   for (int f = before + 1; f <= qd::nfra; ++f)
     if (!matchangfrag(f, start, group)) break;
   if (haverr()) {

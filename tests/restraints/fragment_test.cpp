@@ -122,6 +122,30 @@ TEST_F(Fragments, SoftMinimumAndQueries) {
   EXPECT_NE(q::vfra(1), v1);
 }
 
+// The soft minimum of a group of k fragments lies between m k^(-1/p) and
+// m (m its smallest v), also where v^-p is beyond the range of a double: a
+// large power or scale gave 0 or infinity.
+TEST_F(Fragments, SoftMinimumAtLargePowersAndScales) {
+  const std::string file = "# Fragment from QUARN group=1\n2 PHE PHI -60 PSI -45\n"
+                           "# Fragment from QUARN group=1\n2 PHE PHI -120 PSI 130\n"
+                           "# Fragment from QUARN group=1\n2 PHE PHI 60 PSI 40\n";
+  for (const double scale : {1.0, 1e-20, 1e20}) {
+    for (const double p : {6.0, 20.0, 400.0, 1000.0}) {
+      read(file, scale);
+      ASSERT_EQ(q::nfragroup, 1);
+      q::fra_pow = p;
+      conformation(5);
+      const double e = fragment_fcn_poly();
+      double m = q::vfra(1);
+      for (int f = 2; f <= 3; ++f) m = std::min(m, q::vfra(f));
+      ASSERT_GT(m, 0.0);
+      EXPECT_LE(e, m * (1.0 + 1e-12)) << "scale " << scale << " p " << p;
+      EXPECT_GE(e, m * std::pow(3.0, -1.0 / p) * (1.0 - 1e-12)) << "scale " << scale << " p " << p;
+      EXPECT_DOUBLE_EQ(group_soft_minimum(1), e);
+    }
+  }
+}
+
 TEST_F(Fragments, NumberTexts) {
   EXPECT_EQ(itoa(42), "42");
   EXPECT_EQ(itoa(-7), "-7");
@@ -137,7 +161,7 @@ TEST_F(Fragments, GradientAgainstDifferences) {
   for (const double scale : {1.0, 2.0}) {
     read(file, scale);
     ASSERT_EQ(q::nfra, 3);
-    for (const double p : {6.0, 20.0}) {
+    for (const double p : {6.0, 20.0, 1000.0}) {
       q::fra_pow = p;
       conformation(11);
       fragment_fcn_poly();
