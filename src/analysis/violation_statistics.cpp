@@ -17,6 +17,7 @@
 #include "data/quarndata.h"
 #include "data/quarndata_fragments.h"
 #include "interpreter/messages.h"
+#include "restraints/fragment.h"
 #include "support/allocation.h"
 #include "support/constants.h"
 #include "support/fortran_format.h"
@@ -159,8 +160,10 @@ bool gyration_radius(int k, int s, double& rg) {
 }  // namespace
 
 double fragment_group_violation(int g) {
-  if (g < 1 || !q::vfragroup.allocated() || g > q::vfragroup.ubound()) return 0.0;
-  const double soft_min = std::pow(q::vfragroup(g), -1.0 / q::fra_pow);
+  if (g < 1 || !q::vfragroup.allocated() || g > q::vfragroup.ubound() || !fragment_module::ifragroup.allocated() ||
+      g > fragment_module::ifragroup.ubound(2))
+    return 0.0;
+  const double soft_min = fragment_module::group_soft_minimum(g);
   return std::isfinite(soft_min) ? std::sqrt(soft_min) * kDegree : 0.0;
 }
 

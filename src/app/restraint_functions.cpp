@@ -193,7 +193,7 @@ bool one_argument(std::string_view n, Call& c) {
       } else if (diff) {
         c.real(qd::vfra(i) / qd::nfradihednum(i));
       } else {
-        c.real(std::pow(qd::vfragroup(i), -1.0 / qd::fra_pow));
+        c.real(fragment_module::group_soft_minimum(i));
       }
     }
   } else if (n == "dpotMax") {

@@ -151,6 +151,20 @@ TEST_F(ListingClasses, FragmentGroupsListedNotDeleted) {
 
 TEST_F(ListingClasses, FragmentGroupViolationFromItsSoftMinimum) {
   const double degrees = 57.29577951308232;
+  // Group 1 of fragments 1 and 3, group 2 of fragment 2.
+  q::vfra.allocate(1, 3);
+  q::vfra(1) = 0.04;
+  q::vfra(2) = 0.01;
+  q::vfra(3) = 0.16;
+  fragment_module::ifraindx.allocate(1, 3);
+  fragment_module::ifraindx(1) = 1;
+  fragment_module::ifraindx(2) = 3;
+  fragment_module::ifraindx(3) = 2;
+  fragment_module::ifragroup.allocate(1, 2, 1, 2);
+  fragment_module::ifragroup(1, 1) = 1;
+  fragment_module::ifragroup(2, 1) = 2;
+  fragment_module::ifragroup(1, 2) = 3;
+  fragment_module::ifragroup(2, 2) = 3;
   q::vfragroup.allocate(1, 2);
   q::vfragroup(1) = std::pow(0.04, -6.0) + std::pow(0.16, -6.0);
   q::vfragroup(2) = std::pow(0.01, -6.0);
@@ -159,11 +173,19 @@ TEST_F(ListingClasses, FragmentGroupViolationFromItsSoftMinimum) {
   EXPECT_NEAR(fragment_group_violation(2), 0.1 * degrees, 1e-9);
   EXPECT_NEAR(fragment_group_violation(1), std::sqrt(std::pow(q::vfragroup(1), -1.0 / 6.0)) * degrees, 1e-12);
   EXPECT_LT(fragment_group_violation(1), 0.2 * degrees);
+  // A large power, where the sum over v^-p overflows, gives about the
+  // smallest violation of the group.
+  q::fra_pow = 1000.0;
+  EXPECT_NEAR(fragment_group_violation(1), 0.2 * degrees, 1e-3);
+  q::fra_pow = 6.0;
   // Groups without values violate nothing.
   EXPECT_EQ(fragment_group_violation(0), 0.0);
   EXPECT_EQ(fragment_group_violation(3), 0.0);
   q::vfragroup.deallocate();
   EXPECT_EQ(fragment_group_violation(1), 0.0);
+  q::vfra.deallocate();
+  fragment_module::ifraindx.deallocate();
+  fragment_module::ifragroup.deallocate();
   q::fra_pow = pow;
 }
 
