@@ -18,12 +18,22 @@ interpreter itself reads (nproc, path, erract, ...), the program functions
 text (or, for a name that several topics explain, lists them), never
 "No help about ...".
 
+The options of the usage lines are options of the command: for every
+[name=value] and every flag word of a usage line of a program command
+(lines "  command action [name=...] [word|word]" of the help texts), the
+command given that option and a name it does not know, "zzzq", must
+refuse zzzq, not the option. Commands that stop before they read their
+options (no plot open, no restraints of the kind) do not count; at least
+150 options must be checked.
+
 usage: help_check.py QUARN SOURCE_DIR
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 # Words of the interpreter that are parts of other statements.
 PARTS = {"go", "else", "end"}
@@ -64,6 +74,104 @@ def names(source):
     with open(os.path.join(source, "src/interpreter/intrinsics.cpp")) as f:
         functions |= set(re.findall(r'n == "([a-z_0-9]+)"', f.read())) - NOT_FUNCTIONS
     return variables + INTERPRETER_VARIABLES, sorted(functions)
+
+
+# Words of usage lines that stand for values, not for option words.
+PLACEHOLDERS = {"kind", "file", "name", "text", "pattern", "selection", "range", "op", "action", "options",
+                "group", "expr", "x", "y", "a", "b", "res", "atom", "var"}
+# Usage lines that the program does not take as they stand: help topic and
+# command line -> what happens (left to the topics' own authors).
+KNOWN = {
+    ("fragment", "fragment short zzzq"): "the flags of show need the action word (fragment show short)",
+    ("fragment", "fragment all zzzq"): "the flags of show need the action word (fragment show all)",
+    ("fragment", "fragment histo zzzq"): "the flags of show need the action word (fragment show histo)",
+    ("library", "library correct zzzq"): "correct needs the action word (library check correct)",
+}
+# A molecule, restraints and a bundle, so that most actions come to their
+# options.
+OPTION_PRELUDE = ["read seq demo info=none", "read upl demo info=none", "read aco demo info=none",
+                  "do i 1 3", "  randomize seed=$i info=none", "  write pdb start$i info=none",
+                  "  append pdb start$i info=none", "end do", "randomize seed=1 info=none", "erract := NULL"]
+
+
+def usage_options(source, commands):
+    """(help topic, option, command line) for the options of the usage lines
+    of the help texts whose first word is a program command: the words
+    outside the brackets (action words, required name=value) with the one
+    option at its place among them. File kinds of read and write are left
+    out (their options are read after the file is opened); so is a line
+    with a placeholder or a choice of actions outside the brackets, which is
+    no command as it stands."""
+    found = []
+    hdir = os.path.join(source, "lib/help/quarn")
+    for topic in sorted(os.listdir(hdir)):
+        with open(os.path.join(hdir, topic)) as f:
+            lines = f.read().split("\n")[1:]
+        usage = []
+        for line in lines:
+            m = re.match(r"^  ([a-z]+) .*\[", line)
+            if m and m.group(1) in commands and m.group(1) not in ("read", "write", "append"):
+                usage.append(line)
+            elif usage and usage[-1] is not None and re.match(r"^\s{4,}\[", line):
+                usage[-1] += " " + line.strip()
+            elif usage and usage[-1] is not None:
+                usage.append(None)
+        for line in filter(None, usage):
+            parts = re.findall(r"\[[^\]]*\]|[^\s\[]+", line)
+            words = [w for w in parts if not w.startswith("[")]
+            if any(w in PLACEHOLDERS or not re.match(r"^[A-Za-z_]+(=[A-Za-z_0-9.]+)?$", w) for w in words):
+                continue
+            for k, item in enumerate(parts):
+                if not item.startswith("["):
+                    continue
+                before = " ".join(w for w in parts[:k] if not w.startswith("["))
+                after = " ".join(w for w in parts[k + 1:] if not w.startswith("["))
+                for alternative in item[1:-1].split():
+                    if "=" in alternative:
+                        name = alternative.split("=")[0]
+                        if re.match(r"^[a-z_][a-z_0-9]*$", name):
+                            found.append((topic, name, f"{before} {name}=1 {after} zzzq=1"))
+                    else:
+                        for w in alternative.split("|"):
+                            if re.match(r"^[a-z_]+$", w) and w not in PLACEHOLDERS:
+                                found.append((topic, w, f"{before} {w} {after} zzzq"))
+    return [(t, o, " ".join(l.split())) for t, o, l in found]
+
+
+def option_failures(quarn, source, commands):
+    tests = usage_options(source, commands)
+    lines = list(OPTION_PRELUDE)
+    for topic, option, line in tests:
+        lines += [f'print "option-of {topic}|{option}|{line}"', line]
+    work = tempfile.mkdtemp(dir=os.environ.get("TMPDIR", "/tmp"))
+    try:
+        for n in ("demo.seq", "demo.upl", "demo.aco"):
+            shutil.copy(os.path.join(source, "demo", n), work)
+        with open(os.path.join(work, "options.qrn"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+        env = dict(os.environ, QUARNLIB=os.path.join(source, "lib"))
+        run = subprocess.run([quarn], input="options\nquit\n", text=True, capture_output=True, env=env,
+                             cwd=work, timeout=300)
+    finally:
+        shutil.rmtree(work)
+    failures, checked = [], 0
+    for block in re.split(r"^ *option-of ", run.stdout, flags=re.M)[1:]:
+        head, _, out = block.partition("\n")
+        topic, option, line = head.split("|", 2)
+        errors = [l for l in out.splitlines() if "*** ERROR" in l]
+        first = errors[0] if errors else ""
+        o = re.escape(option)
+        # A flag the command does not know is taken as a value or left over.
+        if (topic, line) in KNOWN:
+            continue
+        if re.search(rf'(Unknown|Ambiguous) parameter name "{o}"|Illegal parameter "{o}(=1)?"|'
+                     rf'Illegal value "{o}" for parameter', first):
+            failures.append(f"help {topic}: {line}: {first.strip()}")
+        elif "zzzq" in first:
+            checked += 1
+    if checked < 150:
+        failures.append(f"only {checked} of {len(tests)} usage-line options checked")
+    return failures, checked
 
 
 def main():
@@ -117,10 +225,16 @@ def main():
         text = shown.get(w, "")
         if "No help about" in text or len([l for l in text.splitlines() if l.strip()]) < 2:
             failures.append(f"{w}: no help")
+    with open(os.path.join(source, "src/app/quarn_main.cpp")) as f:
+        text = f.read()
+    table = text[text.index("Command table[kCommands] = {"):]
+    program = set(re.findall(r'\{"([a-z]+)",', table[: table.index("};")])) | {"plot"}
+    more, checked = option_failures(quarn, source, program)
+    failures += more
     for f in failures:
         print("FAILED:", f)
     print(f"{len(words)} command words, {len(macros)} macros, {len(variables)} variables, "
-          f"{len(functions)} functions, {len(failures)} failures")
+          f"{len(functions)} functions, {checked} usage-line options, {len(failures)} failures")
     return 1 if failures else 0
 
 
