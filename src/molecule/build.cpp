@@ -70,6 +70,11 @@ bool match_overlap(int rule, int p, int v, int lmax, int (&q)[4]) {
       if (k >= 1 && k > lmax) found = k;
     }
     if (found == 0) return false;
+    // The overlap atoms follow each other along the chain, so a name found
+    // before the atom found for j-1 is another atom of that name: the 5'
+    // phosphorus of a 3'-terminal nucleotide (DA-) is not the phosphorus of
+    // a following residue.
+    if ((rule == 1 || rule == 3) && j > 1 && found <= q[j - 1]) return false;
     q[j] = found;
   }
   return true;
