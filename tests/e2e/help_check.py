@@ -82,10 +82,6 @@ PLACEHOLDERS = {"kind", "file", "name", "text", "pattern", "selection", "range",
 # Usage lines that the program does not take as they stand: help topic and
 # command line -> what happens (left to the topics' own authors).
 KNOWN = {
-    ("fragment", "fragment short zzzq"): "the flags of show need the action word (fragment show short)",
-    ("fragment", "fragment all zzzq"): "the flags of show need the action word (fragment show all)",
-    ("fragment", "fragment histo zzzq"): "the flags of show need the action word (fragment show histo)",
-    ("library", "library correct zzzq"): "correct needs the action word (library check correct)",
 }
 # A molecule, restraints and a bundle, so that most actions come to their
 # options.
