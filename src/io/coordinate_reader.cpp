@@ -614,6 +614,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   int last_residue = 0;
   std::size_t nfound = 0;  // atom lookups in this structure
   int records = 0;         // atom records (lines, rows) of this structure
+  int taken = 0;           // of them, records of the chains asked for
   std::vector<std::string> w;  // mmCIF: the values of the row
 
   while (true) {
@@ -749,6 +750,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
       if (stop) break;
       continue;
     }
+    ++taken;
     // The atoms of a residue follow each other: a lookup repeated with the
     // same number and name finds the same residue and reports nothing new.
     int r = last_residue;
@@ -826,6 +828,12 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     std::string text = "The coordinate file holds no " + what + ".";
     if (file.nhetskip > 0) text += " Its " + plural(file.nhetskip, "HETATM record") + " are read with the option hetatm.";
     errmsg(text);
+    return;
+  }
+  // Nor does one whose atoms all belong to other chains than those asked
+  // for (chains=Q of a file of chains A and B).
+  if (first_call && taken == 0) {
+    errmsg("The coordinate file holds no atoms of the chains \"" + std::string(trimr(chains)) + "\".");
     return;
   }
   if (file.counter <= file.ntftab && file.tftab(file.counter) >= 0.0) tf = file.tftab(file.counter);
