@@ -232,6 +232,23 @@ void molecules_contacts(Array<Str<1000>>& params, int& nparam) {
   quarn::params(params, nparam, "* zero append");
   if (haverr()) return;
   const int nmol = q::nmol;
+  // A group's text without its "=0" (contacts that are left out).
+  const auto group_text = [&params](int g, bool& zero) {
+    std::string text(trimr(params(g).str()));
+    zero = text.size() > 2 && text.compare(text.size() - 2, 2, "=0") == 0;
+    if (zero) text.resize(text.size() - 2);
+    return text;
+  };
+  // Every group is checked before the table changes, so that a malformed
+  // one leaves it as it was.
+  std::vector<int> numbers;
+  bool zero = false;
+  for (int g = 1; g <= nparam; ++g) {
+    if (!group_numbers(group_text(g, zero), numbers)) {
+      errmsg("Illegal parameter " + strq(std::string(trimr(params(g).str()))) + ".");
+      return;
+    }
+  }
   if (!q::ipp.allocated() || q::ipp.ubound(1) < nmol || q::ipp.ubound(2) < nmol) {
     q::ipp.allocate(1, nmol, 1, nmol);
     q::ipp.fill(0);
@@ -242,20 +259,10 @@ void molecules_contacts(Array<Str<1000>>& params, int& nparam) {
       for (int j = 1; j <= nmol; ++j) q::ipp(i, j) = v;
     q::ippmax = 0;
   }
-  std::vector<int> numbers;
   for (int g = 1; g <= nparam; ++g) {
-    std::string text(trimr(params(g).str()));
-    const std::string group = text;
-    int c = q::ippmax + 1;
-    if (text.size() > 2 && text.compare(text.size() - 2, 2, "=0") == 0) {
-      c = -1;
-      text.resize(text.size() - 2);
-    }
+    group_numbers(group_text(g, zero), numbers);
+    const int c = zero ? -1 : q::ippmax + 1;
     q::ippmax = std::max(q::ippmax, c);
-    if (!group_numbers(text, numbers)) {
-      errmsg("Illegal parameter " + strq(group) + ".");
-      return;
-    }
     for (std::size_t k = 0; k + 1 < numbers.size(); k += 2) q::ipp(numbers[k], numbers[k + 1]) = c;
   }
   int k = q::ippmax + 1;
