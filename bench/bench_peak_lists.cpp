@@ -14,6 +14,9 @@
 //   BM_PeaksPurge/n     peaks purge (star windows) of n peaks in 9 x 9 ppm
 //   BM_ReadProt/n       read prot of n shifts, six per residue of a
 //                       poly-alanine of n / 6 residues
+//   BM_ReadAco/n        read aco of n torsion-angle restraints (PHI and PSI
+//                       of a poly-alanine of 1,000 residues, repeated): the
+//                       file read line by line into growing arrays
 //
 // The short mode of the test script (QUARN_BENCH_STEPS below 1000) runs a
 // quarter of each size. Each command runs three times (a run of the program
@@ -200,5 +203,23 @@ void BM_ReadProt(benchmark::State& state) {
   timed(state, dir, "read seq a.seq\n", "read prot a.prot");
 }
 BENCHMARK(BM_ReadProt)->Arg(12000)->Arg(24000)->Arg(48000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAco(benchmark::State& state) {
+  const long n = size_of(state);
+  const long residues = 1000;
+  const fs::path dir = scratch("aco");
+  write_sequence(dir / "a.seq", residues);
+  std::ofstream out(dir / "a.aco");
+  char line[96];
+  for (long k = 0; k < n; ++k) {
+    const long r = 2 + (k / 2) % (residues - 2);
+    std::snprintf(line, sizeof line, "%5ld ALA  %s  %8.1f %8.1f\n", r, k % 2 == 0 ? "PHI" : "PSI",
+                  k % 2 == 0 ? -90.0 : -60.0, k % 2 == 0 ? -40.0 : -20.0);
+    out << line;
+  }
+  out.close();
+  timed(state, dir, "read seq a.seq\n", "read aco a.aco");
+}
+BENCHMARK(BM_ReadAco)->Arg(200000)->Arg(400000)->Arg(800000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

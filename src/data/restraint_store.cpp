@@ -102,6 +102,10 @@ void copdco(int i, int j) {
 // Torsion-angle restraints.
 
 void aloaco(int n, int e) {
+  // As for the distance restraints: room asked for grows the arrays by half
+  // their size, so that a long file read line by line is not copied again
+  // every thousand restraints.
+  if (e > 0) e = growth_room(n, e);
   ialo(q::iacoid, n, e);
   ialo(q::iacod, n, e);
   ralo2(q::aco, 2, n, 0, e);
@@ -127,6 +131,7 @@ void copaco(int i, int j) {
 // Scalar couplings.
 
 void alocco(int n, int e) {
+  if (e > 0) e = growth_room(n, e);
   ialo(q::iccoid, n, e);
   ialo2(q::iccoa, 2, n, 0, e);
   ralo(q::cco, n, e);
@@ -156,6 +161,7 @@ void copcco(int i, int j) {
 // Residual dipolar couplings.
 
 void alordc(int n, int e) {
+  if (e > 0) e = growth_room(n, e);
   ialo(q::irdcid, n, e);
   ialo2(q::irdca, 2, n, 0, e);
   ralo(q::rdc, n, e);
@@ -187,6 +193,7 @@ void coprdc(int i, int j) {
 // Pseudocontact shifts.
 
 void alopcs(int n, int e) {
+  if (e > 0) e = growth_room(n, e);
   ialo(q::ipcsid, n, e);
   ialo(q::ipcsa, n, e);
   ralo(q::pcs, n, e);

@@ -64,6 +64,8 @@ std::string padded(std::string_view s, std::size_t w) {
 }  // namespace
 
 void alocsa(int n, int extra) {
+  // Restraints appended one at a time grow the arrays by half their size.
+  if (extra > 0) extra = growth_room(n, extra);
   ialo2(q::icsaa, 3, n, 0, extra);
   ralo(q::csa, n, extra);
   ralo(q::tolcsa, n, extra);

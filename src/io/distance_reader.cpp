@@ -131,10 +131,10 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
 
   while (std::getline(in, raw)) {
     ++count;
-    if (raw.size() > 200) raw.resize(200);
     for (char& c : raw) {
       if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
     }
+    restraint_lines::cut_line(raw);
     const auto read_error = [&] { errmsg("Cannot read line " + intp(count) + ":@/" + strp(trimr(raw))); };
     line = raw;
     split_comment(line, tags, comment);

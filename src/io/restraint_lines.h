@@ -23,15 +23,26 @@
 
 namespace quarn::restraint_lines {
 
-// Reads the next line into raw (cut to 200 characters, control characters
+// Cuts a restraint line to its 200 characters when only blanks or a
+// comment lie past column 200. A line whose data go on past it is kept
+// whole, so that number_cut refuses it instead of reading a cut number or
+// passing over the line as blank.
+inline void cut_line(std::string& raw) {
+  if (raw.size() <= 200) return;
+  const std::size_t hash = raw.find('#');
+  const std::size_t data_end = hash == std::string::npos ? raw.size() : hash;
+  if (data_end <= 200 || lenstr(std::string_view(raw).substr(200, data_end - 200)) == 0) raw.resize(200);
+}
+
+// Reads the next line into raw (cut by cut_line, control characters
 // blanked) and counts it; false at the end of the file.
 inline bool next_line(std::istream& in, std::string& raw, int& count) {
   if (!std::getline(in, raw)) return false;
   ++count;
-  if (raw.size() > 200) raw.resize(200);
   for (char& c : raw) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
   }
+  cut_line(raw);
   return true;
 }
 
@@ -100,8 +111,10 @@ inline bool numeric_start(std::string_view word) {
 // number and is longer than the 20 characters a word keeps, and its first
 // 20 characters do not read as the same number: the cut word would stand
 // for another value (1.00000000000000000000e1 would read as 1.0), so the
-// line cannot be read.
+// line cannot be read. So is a line longer than 200 characters (cut_line
+// keeps only those whose data go on past column 200).
 inline bool number_cut(std::string_view raw, int nw) {
+  if (raw.size() > 200) return true;
   for (const std::string_view word : whole_words(data_part(raw), nw)) {
     if (word.size() <= 20 || !numeric_start(word)) continue;
     const auto whole = list_read_r(word), cut = list_read_r(word.substr(0, 20));

@@ -87,9 +87,14 @@ void hold(std::string& raw) {
 
 // The next line as the reader holds it, and as line with "#" and what
 // follows as blanks. raw keeps the line before the comment is removed.
-bool next_line(std::istream& in, std::string& raw, std::string& line, int& count) {
+// cut tells that the line's data went on past column 200, where it is cut:
+// read as it stands, a residue A10 cut to A1 would give its shift to
+// another atom, so the caller reports the line as one it cannot read.
+bool next_line(std::istream& in, std::string& raw, std::string& line, int& count, bool& cut) {
   if (!std::getline(in, raw)) return false;
   ++count;
+  const std::size_t data_end = std::min(raw.find('#'), raw.size());
+  cut = data_end > 200 && lenstr(std::string_view(raw).substr(200, data_end - 200)) != 0;
   hold(raw);
   line = raw;
   const std::size_t hash = line.find('#');
@@ -133,7 +138,12 @@ void read_entries(std::istream& in, int unknown, int& count) {
   Array<Word> w(1, 8);
   std::string raw, line;
   int nline = 0;
-  while (next_line(in, raw, line, nline)) {
+  bool cut = false;
+  while (next_line(in, raw, line, nline, cut)) {
+    if (cut) {
+      if (bad_line(nline, raw, unknown)) break;
+      continue;
+    }
     if (lenstr(line) == 0) continue;
     int nw = 0;
     ssplit(line, w, nw, 8);
@@ -226,7 +236,12 @@ class ShiftListReader {
       Array<Word> w(1, kMaxWords);
       std::string raw, line;
       int nline = 0;
-      while (next_line(in, raw, line, nline)) {
+      bool cut = false;
+      while (next_line(in, raw, line, nline, cut)) {
+        if (cut) {
+          if (bad_line(nline, raw, unknown_)) return;
+          continue;
+        }
         if (lenstr(line) == 0) continue;
         int nw = 0;
         ssplit(line, w, nw, kMaxWords);

@@ -320,5 +320,41 @@ TEST_F(RestraintStoreTest, ResetCountsAreZeroed) {
     EXPECT_EQ(c, 0);
 }
 
+// Readers append one restraint at a time, asking for room for 1000 more:
+// every store must then grow by at least half its size, so that a file of
+// 100,000 restraints reallocates a few times instead of once a thousand.
+TEST_F(RestraintStoreTest, AppendingOneAtATimeGrowsGeometrically) {
+  struct Store {
+    const char* name;
+    void (*alo)(int, int);
+    const double* (*first)();
+  };
+  const std::vector<Store> stores = {
+      {"aco", aloaco, []() -> const double* { return q::aco.data(); }},
+      {"cco", alocco, []() -> const double* { return q::cco.data(); }},
+      {"rdc", alordc, []() -> const double* { return q::rdc.data(); }},
+      {"pcs", alopcs, []() -> const double* { return q::pcs.data(); }},
+  };
+  const int n = 100000;
+  for (const Store& s : stores) {
+    SCOPED_TRACE(s.name);
+    s.alo(1, 1000);
+    int moves = 0;
+    const double* at = s.first();
+    for (int k = 2; k <= n; ++k) {
+      s.alo(k, 1000);
+      if (s.first() != at) ++moves;
+      at = s.first();
+    }
+    EXPECT_LE(moves, 12);
+    s.alo(n, 0);  // the reader's trim at the end
+    EXPECT_NE(s.first(), nullptr);
+  }
+  EXPECT_EQ(q::aco.extent(2), n);
+  EXPECT_EQ(q::cco.size(), n);
+  EXPECT_EQ(q::rdc.size(), n);
+  EXPECT_EQ(q::pcs.size(), n);
+}
+
 }  // namespace
 }  // namespace quarn
