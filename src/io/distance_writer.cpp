@@ -44,6 +44,9 @@ namespace qd = quarndata;
 
 namespace {
 
+// Characters of a line that the distance-restraint reader takes.
+constexpr std::size_t kLineLength = 200;
+
 int first_row(int i) { return i + std::min(qd::indco(i), 0); }
 
 std::string number(double v) {
@@ -168,6 +171,7 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     // A weight that fills its field stays apart from the bound.
     if (!buffer.empty() && buffer[0] != ' ') buffer = " " + buffer;
     std::string tags;
+    std::size_t comment_size = 0;
     if (!nocomments) {
       auto tag = [&](const std::string& t) { tags += (tags.empty() ? "" : " ") + t; };
       const int peak = qd::idcpk.allocated() ? qd::idcpk(f) : 0;
@@ -184,13 +188,19 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
       // "#plist" alone, without a comment, would read back as a comment.
       if (!plist.empty() && tags == plist && comment.empty()) tags = "#peak " + intstr(peak) + " " + plist;
       if (!comment.empty()) tags += (tags.empty() ? "# " : " ## ") + comment;
+      comment_size = comment.size();
     }
     if (!tags.empty()) {
       buffer = pad(buffer, 1 + (weights ? 10 : 0));  // the tags start one blank after the weight field
       buffer += std::string(opening ? 1 : 3, ' ') + tags;
     }
     line += trimr(buffer);
-    out << std::string(trimr(line)) << '\n';
+    std::string text(trimr(line));
+    // The readers take 200 characters of a line: a long comment at its end
+    // is shortened so that the line reads back as it is written.
+    if (text.size() > kLineLength && comment_size > 0)
+      text = trimr(text.substr(0, text.size() - std::min(text.size() - kLineLength, comment_size)));
+    out << text << '\n';
   }
 }
 

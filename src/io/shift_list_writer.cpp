@@ -323,8 +323,15 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
   }
   shift_head(out, v);
   Rows t(q::na);
+  // The dummy atoms of linker residues belong to no entity of the file:
+  // their shifts (set by hand) have no row that reads back.
+  int on_linkers = 0;
   for (int a = 1; a <= q::na; ++a) {
     if (q::iprot(a, list) <= kNoEntry || !q::asel(a)) continue;
+    if (linker_residue(q::iar(a))) {
+      ++on_linkers;
+      continue;
+    }
     if (q::iael(a) > 0 || (mode == 2 && methyl(a))) {
       setshi(t, a, a, list, q::iapg(a) < 1 ? 1 : 2);
       continue;
@@ -353,7 +360,9 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     }
     std::vector<std::string> lost;
     for (int a = 1; a <= q::na; ++a) {
-      if (q::iprot(a, list) == 0 || q::iprot(a, list) <= kNoEntry || !q::asel(a) || written(a)) continue;
+      if (q::iprot(a, list) == 0 || q::iprot(a, list) <= kNoEntry || !q::asel(a) || written(a) ||
+          linker_residue(q::iar(a)))
+        continue;
       lost.emplace_back(trimr(adesc(a)));
     }
     const bool one = lost.size() == 1;
@@ -361,6 +370,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
       wrnmsg(plural(static_cast<int>(lost.size()), "shift") + " not written (" + (one ? "a pseudo atom" : "pseudo atoms") +
              " whose atoms have shifts of their own; write nef keeps " + (one ? "it" : "them") +
              "): " + strp(names_and_more(lost, 10)) + ".");
+    if (on_linkers > 0) wrnmsg(plural(on_linkers, "shift") + " of linker atoms not written.");
   }
   Array<bool> flags(1, std::max(1, q::na));
   for (int n = 1; n <= 9; ++n) {
