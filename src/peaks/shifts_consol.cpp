@@ -394,7 +394,7 @@ void consol(const Array<bool>& sel, int mode, double& extent, double concentrati
     if (!sel(a) || w.val[a].empty() || !(w.tol[a] > 0.0)) continue;
     const double lo = w.val[a].front(), hi = w.val[a].back();
     if (!(shifts_grid_points(lo, hi, w.tol[a]) <= kMaxShiftGridPoints)) {
-      errmsg("Chemical shift values of atom " + strp(trim(adescr(a))) + " lie too far apart (" +
+      errmsg("@_Chemical shift values of atom " + strp(trim(adescr(a))) + " lie too far apart (" +
              realp(lo, 6) + " to " + realp(hi, 6) + " ppm).");
       return;
     }
