@@ -43,27 +43,12 @@ std::string class_field(int v, int w) {
   return f.find('*') == std::string::npos ? f : fmt_col(static_cast<long long>(v), w);
 }
 
-// True when the data part of a raw line (up to its first "#") holds more
-// than blanks beyond the first len characters, which the reader cuts off:
-// the line would be read without the rest of its data.
-bool data_beyond(std::string_view raw, std::size_t len) {
-  const std::string_view data = raw.substr(0, std::min(raw.find('#'), raw.size()));
-  for (std::size_t i = len; i < data.size(); ++i)
-    if (static_cast<unsigned char>(data[i]) > 32 && data[i] != 127) return true;
-  return false;
-}
-
-// True when a number word of the line is longer than the 20 characters a
-// word keeps and its first 20 characters do not read as the same number:
-// the cut word would stand for another value (1.00000000000000000000e6
-// would read as 1.0).
+// True when a number word of the line (rho, I0, class) would be read cut
+// to another value (1.00000000000000000000e6 as 1.0).
 bool number_cut(std::string_view line) {
   const std::vector<std::string_view> words = whole_words(line, 6);
-  for (std::size_t k = 3; k < words.size(); ++k) {
-    if (words[k].size() <= 20) continue;
-    const auto whole = list_read_r(words[k]), cut = list_read_r(words[k].substr(0, 20));
-    if (!whole || !cut || *whole != *cut) return true;
-  }
+  for (std::size_t k = 3; k < words.size(); ++k)
+    if (number_word_cut(words[k])) return true;
   return false;
 }
 

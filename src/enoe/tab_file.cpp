@@ -15,6 +15,7 @@
 #include "molecule/lookup.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -45,16 +46,6 @@ struct Table {
   int dims = 0;
   std::vector<Row> rows;
 };
-
-// True when the data part of a raw line (up to its first "#") holds more
-// than blanks beyond the first len characters, which the reader cuts off:
-// the line would be read without the rest of its data.
-bool data_beyond(std::string_view raw, std::size_t len) {
-  const std::string_view data = raw.substr(0, std::min(raw.find('#'), raw.size()));
-  for (std::size_t i = len; i < data.size(); ++i)
-    if (static_cast<unsigned char>(data[i]) > 32 && data[i] != 127) return true;
-  return false;
-}
 
 std::vector<std::string> words_of(std::string line) {
   line = line.substr(0, kLineLength);

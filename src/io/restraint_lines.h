@@ -28,10 +28,7 @@ namespace quarn::restraint_lines {
 // whole, so that number_cut refuses it instead of reading a cut number or
 // passing over the line as blank.
 inline void cut_line(std::string& raw) {
-  if (raw.size() <= 200) return;
-  const std::size_t hash = raw.find('#');
-  const std::size_t data_end = hash == std::string::npos ? raw.size() : hash;
-  if (data_end <= 200 || lenstr(std::string_view(raw).substr(200, data_end - 200)) == 0) raw.resize(200);
+  if (raw.size() > 200 && !data_beyond(raw, 200)) raw.resize(200);
 }
 
 // Reads the next line into raw (cut by cut_line, control characters
@@ -115,11 +112,8 @@ inline bool numeric_start(std::string_view word) {
 // keeps only those whose data go on past column 200).
 inline bool number_cut(std::string_view raw, int nw) {
   if (raw.size() > 200) return true;
-  for (const std::string_view word : whole_words(data_part(raw), nw)) {
-    if (word.size() <= 20 || !numeric_start(word)) continue;
-    const auto whole = list_read_r(word), cut = list_read_r(word.substr(0, 20));
-    if (!whole || !cut || *whole != *cut) return true;
-  }
+  for (const std::string_view word : whole_words(data_part(raw), nw))
+    if (numeric_start(word) && number_word_cut(word)) return true;
   return false;
 }
 

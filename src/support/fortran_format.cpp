@@ -404,6 +404,12 @@ std::optional<double> list_read_r(std::string_view token) {
   return parse_real(s, 0);
 }
 
+bool number_word_cut(std::string_view word, std::size_t width) {
+  if (word.size() <= width) return false;
+  const auto whole = list_read_r(word), cut = list_read_r(word.substr(0, width));
+  return !whole || !cut || *whole != *cut;
+}
+
 std::string shortest(double v, int digits) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);

@@ -12,6 +12,7 @@
 // decimals; exponents may be written with E, D, e, d, or as a bare sign.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,11 @@ std::optional<double> read_f(std::string_view field, int d = 0);
 // accepts integers, D exponents and forms like "5." and ".5".
 std::optional<long long> list_read_i(std::string_view token);
 std::optional<double> list_read_r(std::string_view token);
+// True when a number word is longer than the width characters a reader
+// keeps of it and its first width characters do not read (list-directed)
+// as the same number: the cut word would stand for another value
+// (1.00000000000000000000e1 would read as 1.0).
+bool number_word_cut(std::string_view word, std::size_t width = 20);
 
 // Writes v with at most `digits` significant digits in the shortest
 // round-trip-safe form ("%.{digits}g" without locale); helper for callers

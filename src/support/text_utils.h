@@ -74,6 +74,16 @@ inline std::vector<std::string_view> whole_words(std::string_view line, int maxn
   return words.v;
 }
 
+// True when the data part of raw (up to its first "#") holds more than
+// blanks beyond its first len characters, which a reader that keeps len
+// characters of a line would cut off.
+inline bool data_beyond(std::string_view raw, std::size_t len) {
+  const std::string_view data = raw.substr(0, std::min(raw.find('#'), raw.size()));
+  for (std::size_t i = len; i < data.size(); ++i)
+    if (static_cast<unsigned char>(data[i]) > 32 && data[i] != 127) return true;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // icoman: index of the name of names(1..n) that the word abbreviates
 // (case-sensitive prefix). The names are tried in order: an exact match
