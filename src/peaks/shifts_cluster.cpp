@@ -8,10 +8,14 @@
 
 namespace quarn {
 
-double shifts_grid_points(double lo, double hi, double tol) {
-  const double h = std::max(widen(0.01f) * tol, widen(0.001f));
-  return (hi + tol - lo) / h + 1.0;
-}
+namespace {
+
+// The grid step: a hundredth of the tolerance, at least 0.001 ppm.
+double grid_step(double tol) { return std::max(widen(0.01f) * tol, widen(0.001f)); }
+
+}  // namespace
+
+double shifts_grid_points(double lo, double hi, double tol) { return (hi + tol - lo) / grid_step(tol) + 1.0; }
 
 ShiftClusters shifts_cluster(const std::vector<double>& values, const std::vector<double>& weights, double tol,
                              int ambiguity, ShiftGrid& grid) {
@@ -22,7 +26,7 @@ ShiftClusters shifts_cluster(const std::vector<double>& values, const std::vecto
 
   const double lo = values.front(), hi = values.back();
   if (!(shifts_grid_points(lo, hi, tol) <= kMaxShiftGridPoints)) return out;
-  const double h = std::max(widen(0.01f) * tol, widen(0.001f));
+  const double h = grid_step(tol);
   const long n = std::lround((hi + tol - lo) / h) + 1;
   const auto un = static_cast<std::size_t>(n);
   if (grid.x.size() < un) {
