@@ -30,6 +30,27 @@ double weight_scale(const std::vector<double>& weights) {
   return s > 0.0 && std::isfinite(s) ? s : 1.0;
 }
 
+// The summed costs of a score's used peak records and their norm (the
+// weights, the count in score mode 2, the weighted distances in mode 0).
+struct ScoreSums {
+  double cost = 0.0, norm = 0.0;
+};
+
+ScoreSums score_sums(const std::vector<const su::PeakRecord*>& records, int score_mode) {
+  std::vector<double> weights;
+  for (const su::PeakRecord* p : records) weights.push_back(p->weight);
+  // Score mode 2 divides by a count: its sum stays unscaled.
+  const double unit = score_mode == 2 ? 1.0 : weight_scale(weights);
+  ScoreSums sums;
+  for (const su::PeakRecord* p : records) {
+    sums.cost += std::abs(p->score) / unit;
+    if (score_mode == 2) sums.norm += 1.0;
+    else if (score_mode == 1 || score_mode == 3) sums.norm += p->weight / unit;
+    else sums.norm += std::abs((p->measured ? p->intensity_distance : p->distance) * (p->weight / unit));
+  }
+  return sums;
+}
+
 }  // namespace
 
 double compare_structure_to_dist_from_spectrum(int s, int score_mode, std::array<double, 3>& sums,
@@ -109,25 +130,14 @@ double compare_structure_to_dist_from_spectrum(int s, int score_mode, std::array
     basis.score_median = -999.0;
   } else {
     std::vector<double> w, cs;
+    std::vector<const su::PeakRecord*> records;
     for (int k : used) {
       w.push_back(set.peak(k).weight);
       cs.push_back(set.peak(k).score);
+      records.push_back(&set.peak(k));
     }
-    // Score mode 2 divides by a count: its sum stays unscaled.
-    const double unit = score_mode == 2 ? 1.0 : weight_scale(w);
-    double sumc = 0.0, norm = 0.0;
-    for (int k : used) {
-      const su::PeakRecord& p = set.peak(k);
-      sumc += std::abs(p.score) / unit;
-      if (score_mode == 1) {
-        norm += p.weight / unit;
-      } else if (score_mode == 2) {
-        norm += 1.0;
-      } else {
-        norm += std::abs((p.measured ? p.intensity_distance : p.distance) * (p.weight / unit));
-      }
-    }
-    zeta = score_mode == 3 ? su::median_sort(u, cs.data()) : sumc / norm;
+    const ScoreSums sums = score_sums(records, score_mode);
+    zeta = score_mode == 3 ? su::median_sort(u, cs.data()) : sums.cost / sums.norm;
     basis.score_median = su::median_sort(u, w.data());
   }
   basis.score_mean = zeta;
@@ -154,7 +164,6 @@ void get_median_peak_intensity(float& median, int s) {
 
 double calc_complete_score(const Array<std::int32_t>& numbers, int score_mode) {
   // Every listed spectrum weighs 1: the used records of all of them are pooled.
-  double num = 0.0, den = 0.0;
   std::vector<double> cs;
   std::vector<const su::PeakRecord*> records;
   for (long i = 1; i <= numbers.size(); ++i) {
@@ -168,18 +177,10 @@ double calc_complete_score(const Array<std::int32_t>& numbers, int score_mode) {
   }
   const int used = static_cast<int>(records.size());
   if (used == 0) return -999.0;
-  std::vector<double> weights;
-  for (const su::PeakRecord* p : records) weights.push_back(p->weight);
-  const double unit = score_mode == 2 ? 1.0 : weight_scale(weights);
-  for (const su::PeakRecord* p : records) {
-    num += std::abs(p->score) / unit;
-    cs.push_back(p->score);
-    if (score_mode == 2) den += 1.0;
-    else if (score_mode == 1 || score_mode == 3) den += p->weight / unit;
-    else den += std::abs((p->measured ? p->intensity_distance : p->distance) * (p->weight / unit));
-  }
+  for (const su::PeakRecord* p : records) cs.push_back(p->score);
   if (score_mode == 3) return su::median_sort(used, cs.data());
-  return den != 0.0 ? num / den : 0.0;
+  const ScoreSums sums = score_sums(records, score_mode);
+  return sums.norm != 0.0 ? sums.cost / sums.norm : 0.0;
 }
 
 void output_complete_score(std::string_view spectra, bool& success) {
