@@ -55,8 +55,21 @@ bool is_cif(int form) { return form == form_cif_bvalue || form == form_cif_occup
 void line(std::ostream& out, std::string_view text) { out << text << '\n'; }
 
 // Sulfur atoms with exactly one covalent bond.
+// A cysteine sulfur free for a disulfide: one partner from the library, or a
+// second one that is a sulfur of another residue, joined to it by a link of
+// the sequence (a declared disulfide bridge).
 bool ss_candidate(int a, bool molecule_rule) {
-  if (qd::iael(a) != 16 || qd::nbond(a) != 1) return false;
+  if (qd::iael(a) != 16) return false;
+  if (qd::nbond(a) == 2) {
+    bool linked = false;
+    for (int b = 1; b <= 2; ++b) {
+      const int p = qd::ibond(b, a);
+      linked = linked || (p > 0 && qd::iael(p) == 16 && qd::iar(p) != qd::iar(a));
+    }
+    if (!linked) return false;
+  } else if (qd::nbond(a) != 1) {
+    return false;
+  }
   if (molecule_rule && qd::iamol.allocated() && qd::iamol(a) >= 2) return false;
   return true;
 }
