@@ -234,10 +234,20 @@ void pikdis(const Array<bool>& flags) {
 }
 
 void pikbac(const Array<bool>& flags, double exponent) {
+  auto backcalculated = [exponent](int e) { return q::acal(1, q::ipkl(e)) / std::pow(q::pupl(e), exponent); };
+  // An exponent that overflows or underflows the power gives an infinite or
+  // undefined volume, which no peak list can hold: refuse before any volume
+  // changes.
+  for (int e = 1; e <= q::npeaks; ++e) {
+    if (!flags(e) || !(q::pupl(e) > 0.0) || std::isfinite(backcalculated(e))) continue;
+    errmsg("Volume of peak " + intp(q::npk(e)) + " from upper limit " + realf(q::pupl(e), 0, 2) +
+           " is not a finite number.");
+    return;
+  }
   int c = 0;
   for (int e = 1; e <= q::npeaks; ++e) {
     if (!flags(e) || !(q::pupl(e) > 0.0)) continue;
-    q::vol(e) = q::acal(1, q::ipkl(e)) / std::pow(q::pupl(e), exponent);
+    q::vol(e) = backcalculated(e);
     ++c;
   }
   putlin(2, "Volume of " + plural(c, "peak") + " backcalculated from upper limit.");
