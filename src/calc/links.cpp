@@ -75,6 +75,13 @@ void links() {
   for (int l = 1; l <= nlink; ++l) {
     const int a = std::min(ialink(1, l), ialink(2, l));
     const int b = std::max(ialink(1, l), ialink(2, l));
+    // An atom linked with itself would become its own bond partner (a bond
+    // of length 0 and undefined bond angles for every routine that walks
+    // the bond lists).
+    if (a == b) {
+      errmsg("Illegal link of atom " + strp(anam(a)) + " " + strp(rnum(iar(a))) + " with itself.");
+      continue;
+    }
     int s = std::max(nalik(a), nalik(b));
     for (int k = 1; k <= nbond(a); ++k) s = std::max(s, nalik(ibond(k, a)));
     for (int k = 1; k <= nbond(b); ++k) s = std::max(s, nalik(ibond(k, b)));

@@ -9,7 +9,8 @@ namespace quarn {
 // enters the special links into the bond lists, builds the exclusion slots
 // (malik, nalik, isbond, icntct) and marks the free sulfurs. Needs the
 // torsion-angle tree. A bond list that would exceed 4 partners is an error
-// ("Too many connectivities for ..."); the pass goes on without it.
+// ("Too many connectivities for ..."), and so is a link of an atom with
+// itself, which is left out; the pass goes on without them.
 void links();
 
 // True when the distance of atoms i and j can change with the torsion

@@ -129,6 +129,28 @@ TEST_F(Links, FullBondListIsAnError) {
   EXPECT_EQ(q::nbond(6), 1);
 }
 
+TEST_F(Links, LinkOfAnAtomWithItselfIsAnError) {
+  // A link line naming one atom twice (link SG 2 SG 2): the atom must not
+  // become its own bond partner; the other links are still entered.
+  make({6, 16, 6, 16}, {{1, 2}, {3, 4}});
+  q::nr = 2;
+  q::rnum.allocate(1, 2);
+  q::rnum(1) = "2";
+  q::rnum(2) = "8";
+  q::iar.allocate(1, 4);
+  for (int a = 1; a <= 4; ++a) q::iar(a) = a <= 2 ? 1 : 2;
+  special_link(2, 2);
+  special_link(2, 4);
+  links();
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(q::nbond(2), 2);
+  EXPECT_EQ(q::ibond(1, 2), 1);
+  EXPECT_EQ(q::ibond(2, 2), 4);
+  EXPECT_EQ(q::nbond(4), 2);
+  EXPECT_TRUE(excluded_pair(1, 4));
+  EXPECT_EQ(lasterror(), "Illegal link of atom X2 2 with itself.");
+}
+
 TEST_F(Links, FreeSulfursShareOneSlot) {
   // Two cysteine-like sulfurs 2 and 4 with one bond each.
   make({6, 16, 6, 16}, {{1, 2}, {3, 4}});
