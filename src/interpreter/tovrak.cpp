@@ -849,7 +849,14 @@ Go command(Call& c) {
 }
 
 Go empty_line() {
-  if (vardata::iunit < 11 && tovrakdata::prompt.blank()) putlin(2, "Ready.");
+  if (vardata::iunit < 11 && tovrakdata::prompt.blank()) {
+    // "Ready." is said at the terminal: after a macro called with a
+    // redirection has ended, it does not go into the macro's file.
+    const int saved = iured;
+    iured = std::abs(levred(vardata::iunit));
+    putlin(2, "Ready.");
+    iured = saved;
+  }
   return Go::Next;
 }
 
