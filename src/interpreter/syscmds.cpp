@@ -11,6 +11,7 @@
 #include "interpreter/builtins.h"
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
+#include "interpreter/passes.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
@@ -479,7 +480,14 @@ void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
   // the command removes or moves); the others wait until it has ended, so
   // that what it made is there for all of them.
   parallel::barrier();
-  if (parallel::leader()) isystm(line);
+  if (parallel::leader()) {
+    // A redirection of the command ("system ls > list.txt") receives what
+    // the shell command prints, as for any other command; in a pass of a
+    // parallel loop the lines of the file are kept for the loop's end and
+    // the shell command prints on the screen.
+    const int out = tovrakdata::iured > 0 && !inpass() ? outfileno(tovrakdata::iured) : -1;
+    isystm(line, out);
+  }
   parallel::barrier();
 }
 
