@@ -632,6 +632,13 @@ void outflush(int unit) {
   if (std::fflush(it->second.fp) != 0 || std::ferror(it->second.fp)) report_failure(it->second);
 }
 
+int outfileno(int unit) {
+  auto it = units().find(unit);
+  if (it == units().end()) return -1;
+  outflush(unit);
+  return ::fileno(it->second.fp);
+}
+
 bool flushing() { return flush_on; }
 
 }  // namespace quarn

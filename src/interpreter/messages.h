@@ -155,6 +155,10 @@ bool outrewind(int unit);
 void outwrite(int unit, std::string_view line);
 // Flushes the unit, if open.
 void outflush(int unit);
+// The descriptor of the file open on the unit, with the lines written so
+// far flushed to it (-1 when no file is open there): what a program started
+// now writes to it comes after them.
+int outfileno(int unit);
 // True while the flush switch is on ("noflush" turns it off for a command).
 bool flushing();
 

@@ -11,6 +11,7 @@
 #include "interpreter/builtins.h"
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
+#include "interpreter/passes.h"
 #include "interpreter/sysserv.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
@@ -399,7 +400,45 @@ void cmdslp(const Array<Str<1000>>& params, int nparam) {
   if (seconds > 0) uxslip(seconds);
 }
 
-std::string syscmd(const Array<Str<1000>>& params, int nparam, const Array<int>& plen) {
+namespace {
+
+// Text in single quotes for the shell ("'" itself written as '\'').
+std::string shell_quoted(std::string_view w) {
+  std::string q = "'";
+  for (char c : w) {
+    if (c == '\'')
+      q += "'\\''";
+    else
+      q += c;
+  }
+  return q + "'";
+}
+
+// A word of the command line with its quote marks: the characters written
+// in double quotes or escaped go to the shell in single quotes, the others
+// as they stand (a "*" outside quotes still matches file names). Empty
+// when the marks do not serve: none given or none set, a blank outside
+// quotes, or a "'" outside quotes (a single-quoted text, which the shell
+// reads as it stands).
+std::string marked_word(const std::string& w, const std::string& m) {
+  if (m.size() != w.size() || m.find_first_not_of(' ') == std::string::npos) return {};
+  for (std::size_t k = 0; k < w.size(); ++k)
+    if (m[k] == ' ' && (w[k] == ' ' || w[k] == '\t' || w[k] == '\'')) return {};
+  std::string out;
+  for (std::size_t k = 0; k < w.size();) {
+    std::size_t e = k;
+    const bool quoted = m[k] != ' ';
+    while (e < w.size() && (m[e] != ' ') == quoted) ++e;
+    out += quoted ? shell_quoted(std::string_view(w).substr(k, e - k)) : w.substr(k, e - k);
+    k = e;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string syscmd(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
+                   const std::vector<std::string>& marks) {
   if (nparam <= 0) {
     const char* shell = std::getenv("SHELL");
     std::string sh = shell ? std::string(trim(shell)) : std::string();
@@ -409,26 +448,27 @@ std::string syscmd(const Array<Str<1000>>& params, int nparam, const Array<int>&
   for (int i = 1; i <= nparam; ++i) {
     if (i > 1) line += ' ';
     const std::string w = param_text(params, plen, i);
+    if (static_cast<std::size_t>(i) <= marks.size()) {
+      const std::string q = marked_word(w, marks[static_cast<std::size_t>(i - 1)]);
+      if (!q.empty()) {
+        line += q;
+        continue;
+      }
+    }
     if (!w.empty() && w.find_first_of(" \t") == std::string::npos) {
       line += w;
       continue;
     }
     // A word with blanks was one quoted word of the command line: keep it
     // one word for the shell.
-    line += '\'';
-    for (char c : w) {
-      if (c == '\'')
-        line += "'\\''";
-      else
-        line += c;
-    }
-    line += '\'';
+    line += shell_quoted(w);
   }
   return line;
 }
 
-void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen) {
-  const std::string line = syscmd(params, nparam, plen);
+void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
+            const std::vector<std::string>& marks) {
+  const std::string line = syscmd(params, nparam, plen, marks);
   if (line.size() > 1000) {
     errmsg("Command line too long.");
     return;
@@ -440,7 +480,14 @@ void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen) 
   // the command removes or moves); the others wait until it has ended, so
   // that what it made is there for all of them.
   parallel::barrier();
-  if (parallel::leader()) isystm(line);
+  if (parallel::leader()) {
+    // A redirection of the command ("system ls > list.txt") receives what
+    // the shell command prints, as for any other command; in a pass of a
+    // parallel loop the lines of the file are kept for the loop's end and
+    // the shell command prints on the screen.
+    const int out = tovrakdata::iured > 0 && !inpass() ? outfileno(tovrakdata::iured) : -1;
+    isystm(line, out);
+  }
   parallel::barrier();
 }
 

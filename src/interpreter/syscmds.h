@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "support/fixed_text.h"
@@ -30,12 +31,19 @@ void cmdslp(const Array<Str<1000>>& params, int nparam);
 
 // system [words...]   runs the words as a shell command line; without
 // words an interactive shell ($SHELL, else sh). A word that holds a blank
-// (a quoted word of the command line) stays one word for the shell.
-void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen);
+// (a quoted word of the command line) stays one word for the shell, and
+// so do the characters written in double quotes or escaped.
+void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
+            const std::vector<std::string>& marks = {});
 
 // The shell command line of system: the words joined by blanks, each word
 // that holds a blank or is empty quoted for the shell; at most 1000
-// characters. Without words: "exec " and $SHELL (or sh).
-std::string syscmd(const Array<Str<1000>>& params, int nparam, const Array<int>& plen);
+// characters. marks(i - 1), when given, holds a character per character of
+// word i, non-blank where the character was written in double quotes or
+// escaped: such characters are quoted for the shell, so that a file name
+// or a variable's value in double quotes is never read as shell syntax.
+// Without words: "exec " and $SHELL (or sh).
+std::string syscmd(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
+                   const std::vector<std::string>& marks = {});
 
 }  // namespace quarn

@@ -100,7 +100,7 @@ int uxslip(int seconds) {
   return static_cast<int>(::sleep(static_cast<unsigned>(seconds)));
 }
 
-int isystm(std::string_view command) {
+int isystm(std::string_view command, int out) {
   std::fflush(nullptr);  // keep our output ahead of the command's
   std::string c(trimr(command));
   // At a terminal, Ctrl-C and Ctrl-\ belong to the shell command while it
@@ -127,9 +127,12 @@ int isystm(std::string_view command) {
   char sh[] = "sh";
   char dash_c[] = "-c";
   char* argv[] = {sh, dash_c, c.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (out >= 0 && out != STDOUT_FILENO) ::posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   pid_t pid = 0;
   int status = 0;
-  if (::posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ) == 0) {
+  if (::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ) == 0) {
     while (::waitpid(pid, &status, 0) < 0) {
       if (errno != EINTR) {
         status = -1;
@@ -141,6 +144,7 @@ int isystm(std::string_view command) {
     status = 127 << 8;
   }
   ::posix_spawnattr_destroy(&attr);
+  ::posix_spawn_file_actions_destroy(&actions);
   if (terminal) {
     ::sigaction(SIGINT, &old_int, nullptr);
     ::sigaction(SIGQUIT, &old_quit, nullptr);

@@ -44,8 +44,9 @@ bool regular_file(std::string_view name);
 
 // Runs a command through the shell (/bin/sh -c) and waits for it; returns
 // the raw status word, as the C library's system call does. A command
-// ended by Ctrl-C (SIGINT) is an interrupt of this process as well.
-int isystm(std::string_view command);
+// ended by Ctrl-C (SIGINT) is an interrupt of this process as well. With a
+// descriptor out (0 or more), the command's standard output goes there.
+int isystm(std::string_view command, int out = -1);
 // Process id of the calling process.
 int igtpid();
 // Host identifier of the machine.

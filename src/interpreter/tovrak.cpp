@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "interpreter/builtins.h"
@@ -45,7 +47,9 @@ struct LoopState {
   bool first = true;
   int maxparam = 0;
   Array<int> plen;        // lengths of the parameters
-  Array<bool> pquote;     // parameter holds quoted characters
+  // The parameters as the line was split, each with its quote marks
+  // (non-blank: a quoted or escaped character), for system.
+  std::vector<std::pair<std::string, std::string>> marked_words;
   double cpu0 = 0.0;      // CPU time of the first call
   double cpulast = 0.0;   // CPU time at the last return
 };
@@ -101,7 +105,6 @@ void start(Array<Str<1000>>& params, int maxparam, std::string_view ext, std::st
   erflag = false;
   st.maxparam = maxparam;
   st.plen.allocate(1, std::max(maxparam, 1));
-  st.pquote.allocate(1, std::max(maxparam, 1));
   if (!params.allocated() || params.lbound() > 1 || params.ubound() < maxparam)
     params.allocate(1, std::max(maxparam, 1));
   iunit = 10;
@@ -473,11 +476,12 @@ Go split_line(Call& c) {
   c.word = nw > 0 ? out.substr(words[0].first, words[0].second - words[0].first) : std::string();
   c.quoted = nw > 0 && marked(words[0].first, words[0].second);
   nparam = std::max(nw - 1, 0);
+  st.marked_words.clear();
   for (int i = 1; i <= nparam; ++i) {
     auto [b, e] = words[static_cast<std::size_t>(i)];
     par(i) = out.substr(b, e - b);
     st.plen(i) = static_cast<int>(e - b);
-    st.pquote(i) = marked(b, e);
+    st.marked_words.emplace_back(out.substr(b, e - b), m.substr(b, e - b));
   }
   // The command word ends here; what follows is the rest of the line.
   c.col = nw > 0 ? words[0].second : 0;
@@ -626,6 +630,26 @@ void assignment(Call& c) {
   }
 }
 
+// The quote marks of the parameters: the words of the split line are
+// matched in order (options, a one-line if and a redirection may have
+// taken some away); a parameter not found has no marks.
+std::vector<std::string> param_marks(const Array<Str<1000>>& par, int nparam) {
+  std::vector<std::string> marks;
+  std::size_t j = 0;
+  for (int i = 1; i <= nparam; ++i) {
+    const std::string& p = par(i).str();
+    std::size_t k = j;
+    while (k < st.marked_words.size() && st.marked_words[k].first != p) ++k;
+    if (k < st.marked_words.size()) {
+      marks.push_back(st.marked_words[k].second);
+      j = k + 1;
+    } else {
+      marks.emplace_back();
+    }
+  }
+  return marks;
+}
+
 // The built-in commands other than the statements of control flow: false
 // when the word is none of them.
 bool builtin(Call& c, const std::string& ww) {
@@ -669,7 +693,7 @@ bool builtin(Call& c, const std::string& ww) {
     if (program_hooks.plot_command != nullptr) program_hooks.plot_command(par, nparam);
   } else if (ww == "system") {
     if (safe) fatmsg("Illegal system call in restriced mode.");
-    cmdsys(par, nparam, plen);
+    cmdsys(par, nparam, plen, param_marks(par, nparam));
   } else if (ww == "sleep") {
     cmdslp(par, nparam);
   } else if (ww == "chdir" || ww == "cd") {
@@ -825,7 +849,14 @@ Go command(Call& c) {
 }
 
 Go empty_line() {
-  if (vardata::iunit < 11 && tovrakdata::prompt.blank()) putlin(2, "Ready.");
+  if (vardata::iunit < 11 && tovrakdata::prompt.blank()) {
+    // "Ready." is said at the terminal: after a macro called with a
+    // redirection has ended, it does not go into the macro's file.
+    const int saved = iured;
+    iured = std::abs(levred(vardata::iunit));
+    putlin(2, "Ready.");
+    iured = saved;
+  }
   return Go::Next;
 }
 

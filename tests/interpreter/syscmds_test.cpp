@@ -221,6 +221,25 @@ TEST_F(SyscmdsTest, SystemCommandLine) {
     int n = set(c.words);
     EXPECT_EQ(syscmd(p_, n, plen_), c.line);
   }
+  // With the quote marks of the words: characters written in double
+  // quotes or escaped are quoted for the shell, the others stand as typed.
+  struct Marked {
+    std::vector<std::string> words, marks;
+    std::string line;
+  } marked[] = {
+      {{"echo", "it's"}, {"    ", "eeee"}, "echo 'it'\\''s'"},
+      {{"rm", "a&b.pdb"}, {"  ", "eeeeeee"}, "rm 'a&b.pdb'"},
+      {{"ls", "my*.pdb"}, {"  ", "ee     "}, "ls 'my'*.pdb"},
+      {{"echo", ";x"}, {"    ", "E "}, "echo ';'x"},
+      {{"ls", "*.pdb", "|", "wc"}, {"  ", "     ", " ", "  "}, "ls *.pdb | wc"},
+      {{"echo", "'a;b'"}, {"    ", " eee "}, "echo 'a;b'"},  // single quotes: as typed
+      {{"rm", "my file"}, {"  ", "eeeeeee"}, "rm 'my file'"},
+      {{"echo", "x"}, {}, "echo x"},  // fewer marks than words
+  };
+  for (const auto& c : marked) {
+    int n = set(c.words);
+    EXPECT_EQ(syscmd(p_, n, plen_, c.marks), c.line);
+  }
   ::setenv("SHELL", "/bin/myshell", 1);
   EXPECT_EQ(syscmd(p_, 0, plen_), "exec /bin/myshell");
   ::unsetenv("SHELL");
