@@ -23,31 +23,50 @@ int count_flagged(const Array<bool>& flags) {
 
 bool defined(long column) { return q::atom_defined(column); }
 
-}  // namespace
-
-void radius(const Array<bool>& flags) {
+// Whether there is something to measure: a warning when no atom is
+// flagged, an error when no structure is selected.
+bool atoms_and_structures(const Array<bool>& flags) {
   if (count_flagged(flags) == 0) {
     wrnmsg("No atoms selected.");
-    return;
+    return false;
   }
   if (q::nsstr == 0) {
     errmsg("No structures selected.");
-    return;
+    return false;
   }
+  return true;
+}
+
+// Centre c of the flagged atoms with coordinates in structure s, summed and
+// divided in the precision T of the measure; the number of those atoms (c
+// is not divided when there are none).
+template <class T>
+int centroid(const Array<bool>& flags, int s, T (&c)[3]) {
+  const long na = q::na;
+  for (T& v : c) v = T(0);
+  int n = 0;
+  for (long a = 1; a <= na; ++a) {
+    if (!flags(a) || !defined(na * s + a)) continue;
+    for (int x = 0; x < 3; ++x) c[x] += static_cast<T>(q::coo(x + 1, na * s + a));
+    ++n;
+  }
+  if (n > 0)
+    for (T& v : c) v /= static_cast<T>(n);
+  return n;
+}
+
+}  // namespace
+
+void radius(const Array<bool>& flags) {
+  if (!atoms_and_structures(flags)) return;
   const long na = q::na;
   double sum = 0.0, sum2 = 0.0;
   int nstr = 0;
   for (int k = 1; k <= q::nsstr; ++k) {
     const int s = q::isstr(k);
-    double c[3] = {0.0, 0.0, 0.0};
-    int n = 0;
-    for (long a = 1; a <= na; ++a) {
-      if (!flags(a) || !defined(na * s + a)) continue;
-      for (int x = 0; x < 3; ++x) c[x] += q::coo(x + 1, na * s + a);
-      ++n;
-    }
+    double c[3];
+    const int n = centroid(flags, s, c);
     if (n == 0) continue;
-    for (double& v : c) v /= n;
     double rg2 = 0.0;
     for (long a = 1; a <= na; ++a) {
       if (!flags(a) || !defined(na * s + a)) continue;
@@ -72,28 +91,15 @@ void radius(const Array<bool>& flags) {
 }
 
 void gyration_tensor(const Array<bool>& flags) {
-  if (count_flagged(flags) == 0) {
-    wrnmsg("No atoms selected.");
-    return;
-  }
-  if (q::nsstr == 0) {
-    errmsg("No structures selected.");
-    return;
-  }
+  if (!atoms_and_structures(flags)) return;
   const long na = q::na;
   Array<float> k2(1, q::nsstr), b(1, q::nsstr), cyl(1, q::nsstr);
   int nstr = 0;
   for (int k = 1; k <= q::nsstr; ++k) {
     const int s = q::isstr(k);
-    float c[3] = {0.0f, 0.0f, 0.0f};
-    int n = 0;
-    for (long a = 1; a <= na; ++a) {
-      if (!flags(a) || !defined(na * s + a)) continue;
-      for (int x = 0; x < 3; ++x) c[x] += static_cast<float>(q::coo(x + 1, na * s + a));
-      ++n;
-    }
+    float c[3];
+    const int n = centroid(flags, s, c);
     if (n == 0) continue;
-    for (float& v : c) v /= static_cast<float>(n);
     float t[3][3] = {};
     for (long a = 1; a <= na; ++a) {
       if (!flags(a) || !defined(na * s + a)) continue;

@@ -83,6 +83,14 @@ bool time_list(Array<double>& times, int& n) {
   return true;
 }
 
+// The atoms of the option selection and the mixing times of the option
+// time (time_list). False after an error.
+bool selection_and_times(Array<bool>& selected, Array<double>& times, int& n) {
+  getsel("selection", -1, selected);
+  if (haverr()) return false;
+  return time_list(times, n);
+}
+
 // The spin-diffusion calculations need selected structures and a
 // correlation time for every proton of the relaxation network and every
 // atom of the cross peaks; without them every rate is 0. False after an
@@ -191,11 +199,9 @@ void spindiff(Params& params, int& nparam) {
              "kon=@r=0.00 koff=@r=0.00 P0=@r=0.00 L0=@r=0.00 labilatom=*="))
     return;
   Array<bool> selected;
-  getsel("selection", -1, selected);
-  if (haverr()) return;
   Array<double> times;
   int nt = 0;
-  if (!time_list(times, nt)) return;
+  if (!selection_and_times(selected, times, nt)) return;
   putlin(3, "@/using " + plural(q::nsstr, "conformer") + " for spin diffusion calculation.@/");
   Array<bool> labile;
   if (!labile_atoms(labile)) return;
@@ -214,11 +220,9 @@ void twospin(Params& params, int& nparam) {
   if (!parse(params, nparam, "b0field=@r= wROE=@r=0.00 time=*= mode=@i=3 freeconf=@i=2 selection=*=* labilatom=*="))
     return;
   Array<bool> selected;
-  getsel("selection", -1, selected);
-  if (haverr()) return;
   Array<double> times;
   int nt = 0;
-  if (!time_list(times, nt)) return;
+  if (!selection_and_times(selected, times, nt)) return;
   Array<bool> labile;
   if (!labile_atoms(labile) || !spin_diffusion_ready(labile)) return;
   enoe_2spina::twospina(times, nt, rparam("b0field"), rparam("wROE"), iparam("mode"), iparam("freeconf"), selected,

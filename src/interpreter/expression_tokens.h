@@ -290,6 +290,44 @@ int read_tokens(std::string_view text, std::string& tok, Filler& f, int& lastpos
   return 0;
 }
 
+// Class string of the token string tok for the steps of a reduction pass:
+// 'A' for an operand slot, 'a' for a function token (is_function), every
+// other token as it stands.
+template <class IsFunction>
+std::string token_classes(const std::string& tok, IsFunction&& is_function) {
+  std::string cls(tok.size(), ' ');
+  for (std::size_t i = 0; i < tok.size(); ++i) {
+    const char c = tok[i];
+    cls[i] = is_slot_token(c) ? 'A' : (is_function(c) ? 'a' : c);
+  }
+  return cls;
+}
+
+// The call step with a list of 2 to kMaxArgs arguments: at the first
+// "a(A,A" of cls (tok its token string) the function token's position goes
+// to at, the argument slots to argv (nargs of them) and the position of the
+// closing ")" to close. call when the list is closed there and the function
+// takes a list (a function name of the expression, max or min); too_many
+// when the list has more than kMaxArgs arguments; none otherwise.
+enum class ListCall { none, call, too_many };
+inline ListCall find_list_call(const std::string& tok, const std::string& cls, std::size_t& at,
+                               int (&argv)[kMaxArgs], int& nargs, std::size_t& close) {
+  at = cls.find("a(A,A");
+  if (at == std::string::npos) return ListCall::none;
+  nargs = 0;
+  argv[nargs++] = slot_of(tok[at + 2]);
+  std::size_t q = at + 3;
+  while (q + 1 < cls.size() && cls[q] == ',' && cls[q + 1] == 'A') {
+    if (nargs >= kMaxArgs) return ListCall::too_many;
+    argv[nargs++] = slot_of(tok[q + 1]);
+    q += 2;
+  }
+  close = q;
+  const char f = tok[at];
+  return q < cls.size() && cls[q] == ')' && (is_name_token(f) || f == 'j' || f == 'k') ? ListCall::call
+                                                                                         : ListCall::none;
+}
+
 // The operator step of one reduction pass: classifies the operators at the
 // deepest parenthesis level and applies the one of highest precedence
 // (** from the right, then *, /, then + and - with unary signs, //, unary

@@ -399,11 +399,7 @@ bool resolve(Work& w) {
 // One reduction pass; false when no rule applies or a rule fails.
 bool reduce_pass(Work& w) {
   std::string& tok = w.tok;
-  std::string cls(tok.size(), ' ');
-  for (std::size_t i = 0; i < tok.size(); ++i) {
-    char c = tok[i];
-    cls[i] = is_slot_token(c) ? 'A' : (is_function_token(c) ? 'a' : c);
-  }
+  std::string cls = token_classes(tok, is_function_token);
   OperandSlots& s = w.s;
   auto replace = [&](std::size_t p, std::size_t len, char keep) { tok.replace(p, len, 1, keep); };
   const auto npos = std::string::npos;
@@ -487,24 +483,17 @@ bool reduce_pass(Work& w) {
     }
   }
   // 6. call with a list of arguments
-  p = cls.find("a(A,A");
-  if (p != npos) {
+  {
     int argv[kMaxArgs];
     int nargs = 0;
-    std::size_t q = p + 2;
-    argv[nargs++] = slot_of(tok[q]);
-    q += 1;
-    while (q + 1 < cls.size() && cls[q] == ',' && cls[q + 1] == 'A') {
-      if (nargs >= kMaxArgs) return false;
-      argv[nargs++] = slot_of(tok[q + 1]);
-      q += 2;
-    }
-    char f = tok[p];
-    if (q < cls.size() && cls[q] == ')' && (is_name_token(f) || f == 'j' || f == 'k')) {
-      bool ok = is_name_token(f) ? call_intrin(w, name_of(f), argv, nargs)
-                                 : evabuiltin(f, argv, nargs, s);
+    std::size_t close = 0;
+    const ListCall call = find_list_call(tok, cls, p, argv, nargs, close);
+    if (call == ListCall::too_many) return false;
+    if (call == ListCall::call) {
+      const char f = tok[p];
+      bool ok = is_name_token(f) ? call_intrin(w, name_of(f), argv, nargs) : evabuiltin(f, argv, nargs, s);
       if (!ok) return false;
-      replace(p, q - p + 1, tok[p + 2]);
+      replace(p, close - p + 1, tok[p + 2]);
       return true;
     }
   }

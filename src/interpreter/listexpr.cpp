@@ -297,11 +297,7 @@ bool apply_function(Block& b, char f, const int* argv, int nargs) {
 // One reduction pass; false when no rule applies or a rule fails.
 bool reduce_pass(Block& b) {
   std::string& tok = b.tok;
-  std::string cls(tok.size(), ' ');
-  for (std::size_t i = 0; i < tok.size(); ++i) {
-    const char c = tok[i];
-    cls[i] = is_slot_token(c) ? 'A' : (is_function_token(c) ? 'a' : c);
-  }
+  std::string cls = token_classes(tok, is_function_token);
   auto replace = [&](std::size_t at, std::size_t len, char keep) { tok.replace(at, len, 1, keep); };
   const auto npos = std::string::npos;
 
@@ -341,21 +337,15 @@ bool reduce_pass(Block& b) {
     }
   }
   // 5. call with a list of 2 to 19 arguments (max, min, function names)
-  p = cls.find("a(A,A");
-  if (p != npos) {
+  {
     int argv[kMaxArgs];
     int nargs = 0;
-    argv[nargs++] = slot_of(tok[p + 2]);
-    std::size_t q = p + 3;
-    while (q + 1 < cls.size() && cls[q] == ',' && cls[q + 1] == 'A') {
-      if (nargs >= kMaxArgs) return false;
-      argv[nargs++] = slot_of(tok[q + 1]);
-      q += 2;
-    }
-    const char f = tok[p];
-    if (q < cls.size() && cls[q] == ')' && (is_name_token(f) || f == 'j' || f == 'k')) {
-      if (!apply_function(b, f, argv, nargs)) return false;
-      replace(p, q - p + 1, tok[p + 2]);
+    std::size_t close = 0;
+    const ListCall call = find_list_call(tok, cls, p, argv, nargs, close);
+    if (call == ListCall::too_many) return false;
+    if (call == ListCall::call) {
+      if (!apply_function(b, tok[p], argv, nargs)) return false;
+      replace(p, close - p + 1, tok[p + 2]);
       return true;
     }
   }

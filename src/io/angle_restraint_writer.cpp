@@ -30,16 +30,10 @@ namespace q = quarndata;
 
 namespace {
 
-// Text right-aligned in w columns, in full when longer.
-std::string right(std::string_view s, std::size_t w) {
-  s = trim(s);
-  return s.size() >= w ? std::string(s) : std::string(w - s.size(), ' ') + std::string(s);
-}
-
 // Residue number, residue name and angle name of angle a.
 std::string angle_field(int a) {
   const int r = q::idr(a);
-  return right(q::rnum(r).str(), 4) + " " + q::rnam(r).padded() + " " + q::dnam(a).padded();
+  return right_field(q::rnum(r).str(), 4) + " " + q::rnam(r).padded() + " " + q::dnam(a).padded();
 }
 
 // Appends word one blank after the trimmed end of the text.

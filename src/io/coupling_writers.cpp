@@ -30,11 +30,6 @@ namespace q = quarndata;
 
 namespace {
 
-std::string right(std::string_view s, std::size_t w) {
-  s = trim(s);
-  return s.size() >= w ? std::string(s) : std::string(w - s.size(), ' ') + std::string(s);
-}
-
 // Fixed-point number in w columns with d decimals, in full when too wide
 // (in exponent form when that takes more than 18 columns); a blank before
 // it when it fills its columns.
@@ -53,7 +48,7 @@ std::string scientific(double v, int w, int d) {
 
 void atom_field(std::string& line, int a, bool wide) {
   const int r = q::iar(a);
-  append_field(line, right(q::rnum(r).str(), 4));
+  append_field(line, right_field(q::rnum(r).str(), 4));
   line += " " + q::rnam(r).padded() + (wide ? " " : "");
   append_field(line, q::anamo(a).padded());
 }
@@ -71,7 +66,7 @@ std::string tensor_line(long long number, double magnitude, double rhombicity, c
     if (atoms(i, t) <= 0) return {};
   }
   std::string line = fmt_col(number, 7) + scientific(magnitude, 11, 3) + fixed(rhombicity, 11, 3);
-  append_field(line, right(q::rnum(q::iar(atoms(4, t))).str(), 8));
+  append_field(line, right_field(q::rnum(q::iar(atoms(4, t))).str(), 8));
   const bool standard = q::anam(atoms(1, t)).str() == "AX" && q::anam(atoms(2, t)).str() == "AY" &&
                         q::anam(atoms(3, t)).str() == "AZ" && q::anam(atoms(4, t)).str() == "A0";
   if (!standard) {

@@ -120,6 +120,22 @@ bool row_atoms(Reader& r, Use use, int& count, std::span<std::vector<int>> atoms
   return true;
 }
 
+// The id (row_id) and the atoms (row_atoms) of a row of a restraint loop;
+// false when the row adds nothing: it is bad (reported), its run is left
+// out, or it names a residue left out.
+bool row_restraint(Reader& r, Use use, int& count, int& id, std::span<std::vector<int>> atoms) {
+  if (!row_id(r, id)) {
+    bad_line(r);
+    return false;
+  }
+  if (r.run_dropped) return false;
+  if (!row_atoms(r, use, count, atoms)) {
+    bad_line(r);
+    return false;
+  }
+  return !atoms[0].empty();
+}
+
 // Index of the library spectrum type named name; 0 when there is none.
 int spectrum_index(std::string_view name) {
   for (int k = 1; k <= spectradata::nspec; ++k) {
@@ -163,12 +179,8 @@ void distance_row(Reader& r) {
   // The id first: a new id ends the run before, whose lower limit then
   // takes the next entries.
   int id = 0;
-  if (!row_id(r, id)) return bad_line(r);
-  // The rest of a restraint left out.
-  if (r.run_dropped) return;
   std::vector<int> pair[2];
-  if (!row_atoms(r, Use::distance, q::ndco, pair)) return bad_line(r);
-  if (pair[0].empty()) return;  // a residue left out
+  if (!row_restraint(r, Use::distance, q::ndco, id, pair)) return;
   double lower = 0.0, upper = 0.0, bound = 0.0, weight = 1.0;
   int peak = 0;
   bool bad = false;
@@ -250,11 +262,8 @@ void dihedral_row(Reader& r) {
   }
   if (q::na <= 0) return no_molecule(r);
   int id = 0;
-  if (!row_id(r, id)) return bad_line(r);
-  if (r.run_dropped) return;
   std::vector<int> refs[4];
-  if (!row_atoms(r, Use::dihedral, q::naco, refs)) return bad_line(r);
-  if (refs[0].empty()) return;  // a residue left out
+  if (!row_restraint(r, Use::dihedral, q::naco, id, refs)) return;
   if (r.dihedral_na != q::na || r.dihedral_nd != q::nd) {
     r.dihedral_of.clear();
     for (int d = 1; d <= q::nd; ++d) {
@@ -369,11 +378,8 @@ void rdc_row(Reader& r) {
   if (q::na <= 0) return no_molecule(r);
   if (r.tensor == 0) return bad_line(r);
   int id = 0;
-  if (!row_id(r, id)) return bad_line(r);
-  if (r.run_dropped) return;
   std::vector<int> pair[2];
-  if (!row_atoms(r, Use::rdc, q::nrdc, pair)) return bad_line(r);
-  if (pair[0].empty()) return;  // a residue left out
+  if (!row_restraint(r, Use::rdc, q::nrdc, id, pair)) return;
   const int a1 = pair[0][0], a2 = pair[1][0];
   // A row that cannot be used leaves its group out.
   auto bad = [&r] {

@@ -312,19 +312,24 @@ std::string extension_kind(std::string_view extension) {
   return extension == "str" ? std::string("bmrb") : std::string(extension);
 }
 
+std::optional<std::string> file_extension_kind(std::string_view file) {
+  const std::size_t slash = file.rfind('/');
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return std::nullopt;
+  return extension_kind(file.substr(dot + 1));
+}
+
 void readf(Array<Str<1000>>& args, int& nargs) {
   if (nargs < 1) {
     errmsg("Missing parameter \"file\".");
     return;
   }
   // Kind of file: the extension of the first parameter, or the action word.
-  const std::string first = args(1).str();
-  const std::size_t slash = first.rfind('/');
-  const std::size_t dot = first.rfind('.');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::optional<std::string> extension = file_extension_kind(args(1).str());
+  const bool has_ext = extension.has_value();
   Str<20> kind;
   if (has_ext) {
-    kind = extension_kind(first.substr(dot + 1));
+    kind = *extension;
     params(args, nargs, "file=* ** unknown=error|warning|skip=error");
   } else {
     static const std::string definition =

@@ -1,6 +1,7 @@
 // The commands read (also append) and reinitialize.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ namespace quarn {
 // the kind of that name, and bmrb for "str" (the usual extension of
 // NMR-STAR files).
 std::string extension_kind(std::string_view extension);
+
+// The kind (extension_kind) named by the extension of a file name: the
+// text after the last dot of its last path component; none when the name
+// has no dot there.
+std::optional<std::string> file_extension_kind(std::string_view file);
 
 // Handler of the commands read and append (append adds the flag "append").
 void readf(Array<Str<1000>>& params, int& nparam);

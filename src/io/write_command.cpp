@@ -271,13 +271,11 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     errmsg("Missing parameter \"file\".");
     return;
   }
-  const std::string first = args(1).str();
-  const std::size_t slash = first.rfind('/');
-  const std::size_t dot = first.rfind('.');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::optional<std::string> extension = file_extension_kind(args(1).str());
+  const bool has_ext = extension.has_value();
   std::string action;
   if (has_ext) {
-    action = fit(extension_kind(first.substr(dot + 1)), 40);
+    action = fit(*extension, 40);
     params(args, nargs, "file=* ** append");
   } else {
     static const std::string definition = action_definition(kKinds, " file=@f.$action ** append");

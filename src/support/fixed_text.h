@@ -100,6 +100,13 @@ inline std::string pad(std::string_view s, std::size_t len) {
   return r;
 }
 
+// The trimmed text right-aligned in a field of len characters; in full
+// when it is longer.
+inline std::string right_field(std::string_view s, std::size_t len) {
+  s = trim(s);
+  return s.size() >= len ? std::string(s) : std::string(len - s.size(), ' ') + std::string(s);
+}
+
 // Fields of a line that readers split into words. spaced: the field with a
 // blank in front when it begins with another character (a number that
 // fills its width), so that it never runs into the field before it.
