@@ -35,6 +35,7 @@
 #include "io/peak_list_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,17 @@ bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.
 std::optional<long long> word_int(std::string_view w) { return list_read_i(sub(w, 1, 10)); }
 // A real from the first 20 characters of a word.
 std::optional<double> word_real(std::string_view w) { return list_read_r(sub(w, 1, 20)); }
+
+// A word that spells a value that is not a finite number (nan, inf,
+// infinity, with a sign, in any case): never a shift number or an atom
+// name, so a line with one in a position is a peak line that is refused.
+bool non_finite_word(std::string_view w) {
+  if (!w.empty() && (w[0] == '+' || w[0] == '-')) w.remove_prefix(1);
+  if (w.size() > 8) return false;
+  std::string lower;
+  for (const char c : w) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == "nan" || lower == "inf" || lower == "infinity";
+}
 
 }  // namespace
 
@@ -412,13 +424,16 @@ Outcome Reader::xeasy_line(const std::string& line) {
   // number and positions read as numbers is a peak line, also when its
   // first position is written without a "." (120): read as a further
   // assignment line, it gave the peak before an assignment of the shift
-  // numbers its number and positions happen to be, and was lost.
+  // numbers its number and positions happen to be, and was lost. So is
+  // one with a nan or an infinity for a position, which is then refused.
   const auto peak_words = [&] {
     if (nw < 2 * ndim_ + 7 || !word_int(w(1))) return false;
+    bool numbers = true, non_finite = false;
     for (int k = 2; k <= ndim_ + 1; ++k) {
-      if (!word_real(w(k))) return false;
+      if (!word_real(w(k))) numbers = false;
+      if (non_finite_word(w(k).str())) non_finite = true;
     }
-    return true;
+    return numbers || non_finite;
   };
   const bool further = nw < 2 || w(1).str().find('.') != std::string::npos ||
                        (w(2).str().find('.') == std::string::npos && !peak_words());

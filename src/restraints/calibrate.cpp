@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "calc/geometry.h"
 #include "data/quarndata.h"
@@ -59,10 +61,11 @@ std::string frame_value(double x) { return std::string(trim(fmt_es(x, 10, 2))); 
 // The plot file: the curve and, with selected structures, one point per
 // assigned peak entry at its distance in the structures (entries whose
 // atoms some structure lacks are left out). An entry is listed when that
-// distance exceeds the limit its volume per proton pair gives.
-void write_plot(const std::string& file, const Array<double>& d, const Array<double>& f, int n,
-                double vmax, bool log, bool dmin) {
-  chknam(file);
+// distance exceeds the limit its volume per proton pair gives; the listing
+// lines are collected in listed, for the caller to print once the file is
+// in place. False when the file could not be written (reported).
+bool write_plot(WholeFile& plot, const Array<double>& d, const Array<double>& f, int n, double vmax,
+                bool log, bool dmin, std::vector<std::string>& listed) {
   const double floor = widen(10.01f);
   double y0 = 0.0, y1 = 0.0, m = 1.0;
   if (log) {
@@ -74,8 +77,6 @@ void write_plot(const std::string& file, const Array<double>& d, const Array<dou
     m = widen(0.001f);
     y1 = vmax * m;
   }
-  WholeFile plot(file);
-  if (!plot.is_open()) return;
   std::ofstream& out = plot.stream();
   out << "# calibration curve plot from MELRIS\n";
   out << "X0=" << frame_value(d(1)) << " X1=" << frame_value(d(n)) << " Y0=" << frame_value(y0)
@@ -105,12 +106,12 @@ void write_plot(const std::string& file, const Array<double>& d, const Array<dou
       out << fmt_f(x, 10, 3) << fmt_f(y, 12, 3) << '\n';
       const double dk = d(curve_index(pair_volume(e, a1, a2), f, n));
       if (x > dk)
-        putlin(4, intn(q::npk(e), 4) + realf(x, 8, 2) + realf(x - dk, 8, 2) + "  " +
+        listed.push_back(intn(q::npk(e), 4) + realf(x, 8, 2) + realf(x - dk, 8, 2) + "  " +
                       strn(trimr(q::anam(a1).str()), -5) + "  " + strn(trimr(q::anam(a2).str()), -5));
     }
     out << "dot x y1\n";
   }
-  plot.commit();
+  return plot.commit();
 }
 
 }  // namespace
@@ -156,6 +157,16 @@ void melris(Array<Str<1000>>& params, int& nparam) {
     return;
   }
 
+  // The plot file is opened before any restraint is added, and the
+  // restraints are taken back when it cannot be written: a failed command
+  // leaves the restraint store as it was.
+  std::optional<WholeFile> plot_file;
+  if (!plot.empty()) {
+    chknam(plot);
+    plot_file.emplace(plot);
+    if (!plot_file->is_open()) return;
+  }
+
   double vmax = 0.0, sum = 0.0;
   int lower = 0, upper = 0;
   const int first = q::ndco;
@@ -191,13 +202,19 @@ void melris(Array<Str<1000>>& params, int& nparam) {
   }
   q::ndco = c;
   alodco(c, 0);
+  std::vector<std::string> listed;
+  if (plot_file && !write_plot(*plot_file, d, f, n, vmax, log, dmin, listed)) {
+    q::ndco = first;
+    alodco(first, 0);
+    return;
+  }
   const int m = c - first;
   if (m > 0)
     putlin(2, plural(m, "upper limit") + " added, " + intp(lower) + " at lower, " + intp(upper) +
                   " at upper limit, average " + realf(sum / m, 0, 2) + " A.");
   else
     putlin(2, plural(0, "upper limit") + " added.");
-  if (!plot.empty()) write_plot(plot, d, f, n, vmax, log, dmin);
+  for (const std::string& line : listed) putlin(4, line);
 }
 
 double calsca(std::string_view function, double dref, double vmin, bool& error) {
