@@ -540,10 +540,17 @@ bool build_molecule(Reader& r) {
   return true;
 }
 
-// Index of the entry of names 1..n (name(i)) that text abbreviates; 0 when
-// none or several.
+// Index of the entry of names 1..n (name(i)) that text names: the entry
+// equal to it, else the one entry it abbreviates; 0 when none or several.
+// The equal entry comes first, so that a name that begins others standing
+// before it (C after CA and CB in a residue, 2 after 21 and 22 in the
+// sequence) still finds itself.
 template <class Get>
 int abbreviation(std::string_view text, int n, Get get) {
+  const std::string_view t = trimr(text);
+  for (int i = 1; i <= n; ++i) {
+    if (!t.empty() && txteq(t, get(i))) return i;
+  }
   const int k = detail::icoman_scan(text, 1000, n, get);
   return k > 0 ? k : 0;
 }
