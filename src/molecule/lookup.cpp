@@ -244,22 +244,29 @@ int xplor_atom(std::string_view text) {
   int resnum = 0;
   std::string segid;
   std::vector<std::string> names;
+  // A selection that names atoms of two residues or two chains, such as
+  // ((resid 2 and name HB1) or (resid 4 and name HB2)), is no atom of one
+  // residue: it fails rather than give the first residue's atoms.
   for (int i = 1; i <= nw; ++i) {
     const std::string& word = words(i).str();
-    if (!have_residue && word.size() >= 5 && index("RESIDUE", word) > 0) {
+    if (word.size() >= 5 && index("RESIDUE", word) > 0) {
       if (i == nw) return 0;
       bool err = false;
-      resnum = ival(fit(words(i + 1).str(), 10), err);
+      const int number = ival(fit(words(i + 1).str(), 10), err);
       if (err) return 0;
+      if (have_residue && number != resnum) return 0;
+      resnum = number;
       have_residue = true;
       ++i;
     } else if (word == "NAME") {
       if (i == nw || static_cast<int>(names.size()) == kMaxNames) return 0;
       names.push_back(fit(words(i + 1).str(), 5));
       ++i;
-    } else if (!have_segid && word == "SEGID") {
+    } else if (word == "SEGID") {
       if (i == nw) return 0;
-      segid = fit(words(i + 1).str(), 10);
+      const std::string id = fit(words(i + 1).str(), 10);
+      if (have_segid && id != segid) return 0;
+      segid = id;
       have_segid = true;
       ++i;
     }

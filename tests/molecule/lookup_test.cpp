@@ -252,12 +252,17 @@ TEST_F(LookupTest, XplorSelections) {
       {"( segid \"\" and resid 15 and name HB3 )", 1, "HB3"},
       {"( segid \"A\" and residue 16 and name HD1% )", 2, "QD1"},
       {"( resid 16 and (name HD1# or name HD2#) )", 2, "QQD"},
+      {"((resid 16 and name HD1#) or (resid 16 and name HD2#))", 2, "QQD"},
+      {"((segid \"A\" and resid 15 and name HB2) or (segid \"A\" and resid 15 and name HB3))", 1, "QB"},
       {"( resid 17 and name HG1+ )", 3, "QG1"},
       {"( resid 15 and name CA )", 1, "CA"},
       {"( resid 16 and name HN )", 2, "H"},  // the X-PLOR name of the amide proton
       {"( resid 16 and name hn )", 2, "H"},
       {"( resid 15 and name HB2 and name HA )", 0, ""},
       {"( resid 15A and name CA )", 0, ""},
+      // Atoms of two residues or two chains are no atom of one residue.
+      {"((resid 15 and name HB2) or (resid 16 and name HB2))", 0, ""},
+      {"((segid \"A\" and resid 15 and name CA) or (segid \"B\" and resid 15 and name CA))", 0, ""},
       {"( segid \"B\" and resid 15 and name CA )", 0, ""},
       {"( resid 15 )", 0, ""},
       {"( name CA )", 0, ""},
