@@ -25,6 +25,10 @@ if [ $# -lt 2 ]; then
   exit 2
 fi
 quarn=$(realpath "$1")
+if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
+  echo "$1: no such program" >&2
+  exit 2
+fi
 lib=$(realpath "$2")
 procs=${4:-4}
 tools=$(cd "$(dirname "$0")/../tests/tools" && pwd)

@@ -32,6 +32,10 @@ if [ $# -lt 3 ]; then
   exit 2
 fi
 quarn=$(realpath "$1")
+if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
+  echo "$1: no such program" >&2
+  exit 2
+fi
 lib=$(realpath "$2")
 mkdir -p "$3"
 work=$(realpath "$3")
