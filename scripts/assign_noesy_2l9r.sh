@@ -20,7 +20,15 @@
 # the files of both runs stay there. Figures: docs/PERFORMANCE.md; the CI
 # check tools.assign_noesy_2l9r runs it reduced.
 set -euo pipefail
+if [ $# -lt 2 ]; then
+  echo "Usage: scripts/assign_noesy_2l9r.sh quarn libdir [workdir] [processes]" >&2
+  exit 2
+fi
 quarn=$(realpath "$1")
+if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
+  echo "$1: no such program" >&2
+  exit 2
+fi
 lib=$(realpath "$2")
 procs=${4:-4}
 tools=$(cd "$(dirname "$0")/../tests/tools" && pwd)

@@ -16,6 +16,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quarn=${1:-$root/build/src/core/quarn}
+if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
+  echo "$quarn: no such program" >&2
+  echo "Usage: scripts/calc_1nk2.sh [quarn-binary] [options]" >&2
+  exit 2
+fi
 shift || true
 exec /usr/bin/python3 "$root/tests/tools/calc_1nk2.py" "$quarn" "$root/lib" "${QUARN_DATA_DIR:-$root/data}" \
   --complex --structures 20 --keep 10 --steps 10000 --range 25 "$@"

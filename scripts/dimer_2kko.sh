@@ -11,6 +11,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quarn=${1:-$root/build/src/core/quarn}
+if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
+  echo "$quarn: no such program" >&2
+  echo "Usage: scripts/dimer_2kko.sh [quarn-binary] [options]" >&2
+  exit 2
+fi
 shift || true
 exec /usr/bin/python3 "$root/tests/tools/dimer_2kko.py" "$quarn" "$root/lib" "${QUARN_DATA_DIR:-$root/data}" \
   --structures 20 --keep 10 --steps 15000 "$@"

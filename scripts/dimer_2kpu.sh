@@ -13,5 +13,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 quarn=${1:-$root/build/src/core/quarn}
+if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
+  echo "$quarn: no such program" >&2
+  echo "Usage: scripts/dimer_2kpu.sh [quarn-binary]" >&2
+  exit 2
+fi
 exec /usr/bin/python3 "$root/tests/tools/dimer_2kpu.py" "$quarn" "$root/lib" "${QUARN_DATA_DIR:-$root/data}" \
   --structures 20 --keep 5 --steps 15000 --calc-weight-sym 1.0 --quality

@@ -27,7 +27,15 @@
 # runs it reduced (4 cycles, 10 conformers, best 5, 6000 steps: about
 # 5 minutes on 3 processes).
 set -euo pipefail
+if [ $# -lt 3 ]; then
+  echo "Usage: scripts/noecycles_2l9r.sh quarn libdir workdir [processes] [cycles] [structures] [keep] [steps]" >&2
+  exit 2
+fi
 quarn=$(realpath "$1")
+if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
+  echo "$1: no such program" >&2
+  exit 2
+fi
 lib=$(realpath "$2")
 mkdir -p "$3"
 work=$(realpath "$3")

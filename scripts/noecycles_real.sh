@@ -48,7 +48,15 @@
 # Figures: docs/PERFORMANCE.md ("Bundle precision of the automated NOE
 # protocol"); the CI checks tools.noecycles_T run it reduced.
 set -euo pipefail
+if [ $# -lt 4 ]; then
+  echo "Usage: scripts/noecycles_real.sh quarn libdir workdir target [processes] [cycles] [structures] [keep] [steps] [seed]" >&2
+  exit 2
+fi
 quarn=$(realpath "$1")
+if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
+  echo "$1: no such program" >&2
+  exit 2
+fi
 lib=$(realpath "$2")
 mkdir -p "$3"
 work=$(realpath "$3")
