@@ -252,6 +252,9 @@ bool XplorReader::dihedral(const std::vector<int>& a, const double* v) {
     if (mode_ == 1) wrnmsg("Unknown angle on line " + intp(count_) + ".");
     return true;
   }
+  // A range of 180 degrees or more allows every angle; its limits, taken
+  // modulo 360, would instead make a narrow window (or none) of it.
+  if (v[2] >= 180.0) return true;
   if (!generated_) {
     gener();
     generated_ = true;
