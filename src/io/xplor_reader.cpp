@@ -18,8 +18,6 @@
 //   before.
 // - An OR statement of a CSA restraint waits for its three values like an
 //   ASSIGN.
-// - CSA restraints are read and checked, but this program has no CSA
-//   store yet: they are reported with a warning and not kept.
 #include "io/xplor_reader.h"
 
 #include <algorithm>
