@@ -18,8 +18,6 @@
 //   before.
 // - An OR statement of a CSA restraint waits for its three values like an
 //   ASSIGN.
-// - CSA restraints are read and checked, but this program has no CSA
-//   store yet: they are reported with a warning and not kept.
 #include "io/xplor_reader.h"
 
 #include <algorithm>
@@ -252,6 +250,9 @@ bool XplorReader::dihedral(const std::vector<int>& a, const double* v) {
     if (mode_ == 1) wrnmsg("Unknown angle on line " + intp(count_) + ".");
     return true;
   }
+  // A range of 180 degrees or more allows every angle; its limits, taken
+  // modulo 360, would instead make a narrow window (or none) of it.
+  if (v[2] >= 180.0) return true;
   if (!generated_) {
     gener();
     generated_ = true;

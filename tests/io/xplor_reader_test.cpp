@@ -162,6 +162,28 @@ TEST_F(XplorReader, DihedralRestraintsReplaceOnlyAngles) {
   EXPECT_EQ(q::naco, 1);
 }
 
+TEST_F(XplorReader, DihedralRangeOfAWholeTurnIsIgnored) {
+  read("assign (resid 1 and name C) (resid 2 and name N) (resid 2 and name CA) (resid 2 and name C)\n"
+       "       1.0 -60.0 20.0 2\n");
+  ASSERT_EQ(q::naco, 1);
+  // Ranges of 180 or more allow every angle: the statement restrains
+  // nothing, and the angle restraints stay as they are (no window such as
+  // 100..140 degrees from -60 +- 200).
+  for (const char* range : {"180.0", "200.0", "1e30"}) {
+    read(std::string("assign (resid 1 and name C) (resid 2 and name N) (resid 2 and name CA) (resid 2 and name C)"
+                     " 1.0 -60.0 ") + range + " 2\n");
+    ASSERT_FALSE(haverr()) << range << screen();
+    EXPECT_EQ(n_[1], 0) << range;
+    EXPECT_EQ(q::naco, 1) << range;
+  }
+  read("assign (resid 1 and name C) (resid 2 and name N) (resid 2 and name CA) (resid 2 and name C)"
+       " 1.0 -60.0 179.0 2\n");
+  ASSERT_FALSE(haverr()) << screen();
+  EXPECT_EQ(n_[1], 1);
+  EXPECT_NEAR(q::aco(1, 1), 121.0 / kDegree, 1e-9);
+  EXPECT_NEAR(q::aco(2, 1), 119.0 / kDegree, 1e-9);
+}
+
 TEST_F(XplorReader, DipolarCouplings) {
   const std::string tensor = "(resid 500 and name OO) (resid 500 and name Z) (resid 500 and name X) "
                              "(resid 500 and name Y) ";
