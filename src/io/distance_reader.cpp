@@ -129,12 +129,7 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
   std::string raw, line, tags, comment;
   int count = 0;
 
-  while (std::getline(in, raw)) {
-    ++count;
-    for (char& c : raw) {
-      if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-    }
-    restraint_lines::cut_line(raw);
+  while (restraint_lines::next_line(in, raw, count)) {
     const auto read_error = [&] { errmsg("Cannot read line " + intp(count) + ":@/" + strp(trimr(raw))); };
     line = raw;
     split_comment(line, tags, comment);

@@ -93,8 +93,7 @@ void hold(std::string& raw) {
 bool next_line(std::istream& in, std::string& raw, std::string& line, int& count, bool& cut) {
   if (!std::getline(in, raw)) return false;
   ++count;
-  const std::size_t data_end = std::min(raw.find('#'), raw.size());
-  cut = data_end > 200 && lenstr(std::string_view(raw).substr(200, data_end - 200)) != 0;
+  cut = data_beyond(raw, 200);
   hold(raw);
   line = raw;
   const std::size_t hash = line.find('#');
