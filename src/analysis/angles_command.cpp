@@ -135,6 +135,21 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
     errmsg("A residue name cannot be blank.");
     return;
   }
+  // The rigid units come from the current coordinates of the atoms that
+  // define the dihedral angles; where one has none (the linker residues of
+  // a structure read from a file, an atom the file left out), every atom
+  // behind that angle would lose its position at the next build. Refused
+  // before anything changes.
+  if (option("rigid")) {
+    for (int a = 1; a <= q::nd; ++a)
+      for (int j = 1; j <= 3; ++j) {
+        const int atom = q::ida(j, a);
+        if (atom >= 1 && atom <= q::na && !q::atom_defined(atom)) {
+          errmsg("@_Rigid units not taken: coordinates of " + strp(adescr(atom)) + " missing.");
+          return;
+        }
+      }
+  }
   if (havpar("name")) {
     const std::string name(trim(getpar("name")));
     for (int a = 1; a <= q::nd; ++a)
