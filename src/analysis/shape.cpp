@@ -55,6 +55,11 @@ int centroid(const Array<bool>& flags, int s, T (&c)[3]) {
   return n;
 }
 
+// Every flagged atom lacks coordinates in every selected structure (the
+// linker residues of structures read from a file): nothing to measure, and
+// the mean radius of an earlier command stays.
+void no_positions() { wrnmsg("No selected atom has coordinates in the selected structures."); }
+
 }  // namespace
 
 void radius(const Array<bool>& flags) {
@@ -82,7 +87,10 @@ void radius(const Array<bool>& flags) {
     sum2 += rg2;
     ++nstr;
   }
-  if (nstr == 0) return;
+  if (nstr == 0) {
+    no_positions();
+    return;
+  }
   const double mean = sum / nstr;
   q::radgyr = mean;
   // Rounding can leave the variance a little below zero.
@@ -125,7 +133,10 @@ void gyration_tensor(const Array<bool>& flags) {
                                              (tr * tr))
                         : 0.0f;
   }
-  if (nstr == 0) return;
+  if (nstr == 0) {
+    no_positions();
+    return;
+  }
   auto report = [nstr](std::string_view label, const Array<float>& x) {
     float mean = 0.0f;
     for (int i = 1; i <= nstr; ++i) mean += x(i);
