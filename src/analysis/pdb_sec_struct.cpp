@@ -440,11 +440,22 @@ std::vector<std::vector<Registration>> get_hbond_data(const std::vector<Sheet>& 
   std::vector<std::vector<Registration>> reg(sheets.size());
   for (std::size_t k = 0; k < sheets.size(); ++k) reg[k].resize(sheets[k].strands.size());
   // Backbone hydrogen bonds of the bundle, through the restraint
-  // generator; its restraints are removed again.
+  // generator; its restraints are removed again. Only amide hydrogens
+  // (bonded to a backbone N) donate and only carbonyl oxygens (O) accept:
+  // a side-chain bond between two strands (Ser OG-HG ... OG) would
+  // otherwise be written as the register of the strands, with atom
+  // letters that name backbone atoms.
   const int before = q::ndco;
-  Array<bool> all(1, std::max<int>(q::na, 1));
-  all.fill(true);
-  makehb(all, all, 3.5, 90.0, 75.0, std::max(1, 3 * q::nsstr / 4), 1, 1.0);
+  const int n_atoms = std::max<int>(q::na, 1);
+  Array<bool> donors(1, n_atoms), acceptors(1, n_atoms);
+  donors.fill(false);
+  acceptors.fill(false);
+  auto named = [](int a, const char* name) { return a >= 1 && a <= q::na && trim(q::anam(a).str()) == name; };
+  for (int a = 1; a <= q::na; ++a) {
+    donors(a) = q::iael(a) == 1 && q::nbond(a) >= 1 && named(q::ibond(1, a), "N");
+    acceptors(a) = named(a, "O");
+  }
+  makehb(donors, acceptors, 3.5, 90.0, 75.0, std::max(1, 3 * q::nsstr / 4), 1, 1.0);
   struct Bond {
     int r1, r2;
     char a1, a2;
