@@ -36,10 +36,13 @@ int ladder_number(char c) { return std::toupper(static_cast<unsigned char>(c)) -
 
 std::string name3(int r) { return q::rnam(r).padded().substr(0, 3); }
 
-void split(int r, char& chain, int& number) {
+// Chain letter, number and insertion code (blank for none) of residue r,
+// for the residue fields of the PDB records.
+void split(int r, char& chain, int& number, char& insertion) {
   Str<5> ch, ins;
   rsplit(q::rnum(r).str(), ch, number, ins, 1);
   chain = ch.padded()[0];
+  insertion = ins.padded()[0];
 }
 
 std::string sheet_id(int k) {
@@ -115,13 +118,13 @@ void write_pdb_helix(const std::vector<Helix>& h, std::ostream* out, bool file) 
   if (file) {
     int k = 0;
     for (const auto& x : h) {
-      char c1, c2;
+      char c1, c2, i1, i2;
       int n1, n2;
-      split(x.start, c1, n1);
-      split(x.end, c2, n2);
+      split(x.start, c1, n1, i1);
+      split(x.end, c2, n2, i2);
       ++k;
       *out << "HELIX " << ' ' << fmt_i(k, 3) << ' ' << fmt_i(k, 3) << ' ' << name3(x.start) << ' ' << c1
-           << ' ' << fmt_i(n1, 4) << "  " << name3(x.end) << ' ' << c2 << ' ' << fmt_i(n2, 4) << ' '
+           << ' ' << fmt_i(n1, 4) << i1 << ' ' << name3(x.end) << ' ' << c2 << ' ' << fmt_i(n2, 4) << i2
            << fmt_i(x.cls, 2) << std::string(31, ' ') << fmt_i(x.end - x.start + 1, 5) << '\n';
     }
     return;
@@ -140,13 +143,15 @@ void write_pdb_turns(const std::vector<std::pair<int, int>>& turns, std::ostream
   int k = 0;
   for (const auto& [s, e] : turns) {
     ++k;
-    char c1, c2;
+    char c1, c2, i1, i2;
     int n1, n2;
-    split(s, c1, n1);
-    split(e, c2, n2);
+    split(s, c1, n1, i1);
+    split(e, c2, n2, i2);
     const std::string id = k <= 99 ? "T" + fmt_i(k, 2, 2) : fmt_i(k, 3);
-    out << "TURN  " << ' ' << fmt_i(k, 3) << ' ' << id << ' ' << name3(s) << ' ' << c1 << fmt_i(n1, 4) << "  "
-        << name3(e) << ' ' << c2 << fmt_i(n2, 4) << '\n';
+    out << "TURN  " << ' ' << fmt_i(k, 3) << ' ' << id << ' ' << name3(s) << ' ' << c1 << fmt_i(n1, 4) << i1
+        << ' ' << name3(e) << ' ' << c2 << fmt_i(n2, 4);
+    if (i2 != ' ') out << i2;
+    out << '\n';
   }
 }
 
@@ -173,22 +178,23 @@ void write_pdb_sheet(const std::vector<Sheet>& sheets, const std::vector<std::ve
                        table_residue(x.start) + "  " + table_residue(x.end) + "      " + orient));
         continue;
       }
-      char c1, c2;
+      char c1, c2, i1, i2;
       int n1, n2;
-      split(x.start, c1, n1);
-      split(x.end, c2, n2);
+      split(x.start, c1, n1, i1);
+      split(x.end, c2, n2, i2);
       *out << "SHEET " << fmt_i(static_cast<int>(m) + 1, 4) << ' ' << fmt_a(sid, 3)
            << fmt_i(static_cast<int>(st.size()), 2) << ' ' << name3(x.start) << ' ' << c1 << fmt_i(n1, 4)
-           << "  " << name3(x.end) << ' ' << c2 << fmt_i(n2, 4) << fmt_i(m == 0 ? 0 : x.sense, 3);
+           << i1 << ' ' << name3(x.end) << ' ' << c2 << fmt_i(n2, 4) << i2 << fmt_i(m == 0 ? 0 : x.sense, 2);
       const Registration& g = reg[k][m];
       if (m > 0 && g.cur != kNone) {
-        char r1, r2;
+        char r1, r2, j1, j2;
         int m1, m2;
-        split(g.cur, r1, m1);
-        split(g.prev, r2, m2);
+        split(g.cur, r1, m1, j1);
+        split(g.prev, r2, m2, j2);
         *out << fmt_a(std::string(1, g.cur_atom), 3) << "  " << name3(g.cur) << ' ' << r1 << fmt_i(m1, 4)
-             << ' ' << fmt_a(std::string(1, g.prev_atom), 3) << "  " << name3(g.prev) << ' ' << r2
+             << j1 << fmt_a(std::string(1, g.prev_atom), 3) << "  " << name3(g.prev) << ' ' << r2
              << fmt_i(m2, 4);
+        if (j2 != ' ') *out << j2;
       }
       *out << '\n';
     }
@@ -440,11 +446,22 @@ std::vector<std::vector<Registration>> get_hbond_data(const std::vector<Sheet>& 
   std::vector<std::vector<Registration>> reg(sheets.size());
   for (std::size_t k = 0; k < sheets.size(); ++k) reg[k].resize(sheets[k].strands.size());
   // Backbone hydrogen bonds of the bundle, through the restraint
-  // generator; its restraints are removed again.
+  // generator; its restraints are removed again. Only amide hydrogens
+  // (bonded to a backbone N) donate and only carbonyl oxygens (O) accept:
+  // a side-chain bond between two strands (Ser OG-HG ... OG) would
+  // otherwise be written as the register of the strands, with atom
+  // letters that name backbone atoms.
   const int before = q::ndco;
-  Array<bool> all(1, std::max<int>(q::na, 1));
-  all.fill(true);
-  makehb(all, all, 3.5, 90.0, 75.0, std::max(1, 3 * q::nsstr / 4), 1, 1.0);
+  const int n_atoms = std::max<int>(q::na, 1);
+  Array<bool> donors(1, n_atoms), acceptors(1, n_atoms);
+  donors.fill(false);
+  acceptors.fill(false);
+  auto named = [](int a, const char* name) { return a >= 1 && a <= q::na && trim(q::anam(a).str()) == name; };
+  for (int a = 1; a <= q::na; ++a) {
+    donors(a) = q::iael(a) == 1 && q::nbond(a) >= 1 && named(q::ibond(1, a), "N");
+    acceptors(a) = named(a, "O");
+  }
+  makehb(donors, acceptors, 3.5, 90.0, 75.0, std::max(1, 3 * q::nsstr / 4), 1, 1.0);
   struct Bond {
     int r1, r2;
     char a1, a2;
