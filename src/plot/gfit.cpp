@@ -23,6 +23,25 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
     for (int j = 1; j <= ma; ++j) u(i, j) = xij(i, j) * w(i);
     b(i) = y(i) * w(i);
   }
+  // The coefficients do not change when the whole system is scaled, but the
+  // back substitution drops singular values below an absolute 2^-52: a fit
+  // with huge standard deviations or tiny basis functions would lose every
+  // coefficient. Scale the matrix and the right-hand side by a power of 2
+  // (exact) so that the largest element lies in [0.5, 1); the standard errors
+  // are scaled back below.
+  double amax = 0.0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= ma; ++j) amax = std::max(amax, std::fabs(u(i, j)));
+  int e = 0;
+  if (amax > 0.0 && std::isfinite(amax)) std::frexp(amax, &e);
+  e = std::clamp(e, -1000, 1000);
+  const double c = std::ldexp(1.0, -e);
+  if (e != 0) {
+    for (int i = 1; i <= n; ++i) {
+      for (int j = 1; j <= ma; ++j) u(i, j) *= c;
+      b(i) *= c;
+    }
+  }
   Array<double> ws(1, std::max(ma, 1));
   Array2<double> v(std::max(ma, 1), std::max(ma, 1));
   svd(u, n, ma, n, ma, ws, v);
@@ -45,7 +64,7 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
   for (int k = 1; k <= ma; ++k) {
     double s = 0.0;
     for (int l = 1; l <= ma; ++l) s += (v(k, l) * ws(l)) * (v(k, l) * ws(l));
-    da(k) = std::sqrt(s);
+    da(k) = std::sqrt(s) * c;
   }
   if (!weighted && ma >= 1 && n > ma) {
     const double f = std::sqrt(chisq / (n - ma));
