@@ -72,9 +72,10 @@ bool finite_intensities(const Array4<float>& grid, std::string_view kind, std::s
   long bad = 0;
   for (long i = 0; i < grid.size(); ++i) bad += std::isfinite(v[i]) ? 0 : 1;
   if (bad == 0) return true;
+  // The noun is spelled out here: the general plural appends an "s".
   errmsg(std::string(kind) + " " + strq(path) + " holds " +
-         plural(static_cast<int>(std::min<long>(bad, std::numeric_limits<int>::max())), "intensity") +
-         " that " + (bad == 1 ? "is" : "are") + " not a finite number.");
+         intp(static_cast<int>(std::min<long>(bad, std::numeric_limits<int>::max()))) +
+         (bad == 1 ? " intensity that is not a finite number." : " intensities that are not finite numbers."));
   return false;
 }
 
