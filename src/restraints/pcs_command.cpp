@@ -71,7 +71,7 @@ void set(Params& params, int& nparam) {
 }
 
 void remove(Params& params, int& nparam) {
-  const int deleted = orientation::delete_selected(params, nparam, 7, q::npcs, coppcs);
+  const int deleted = orientation::delete_selected(params, nparam, 7, q::npcs, q::inpcs, coppcs);
   if (deleted < 0) return;
   alopcs(q::npcs, 0);
   putlin(2, plural(deleted, kNoun) + " deleted.");

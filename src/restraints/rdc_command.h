@@ -22,8 +22,10 @@ int tensor_residue();
 // The delete action: removes the restraints of kind (a selection kind of
 // parse_selection) picked by the option "selection", copying the kept ones
 // down with copy, and sets n to the number kept. Returns the number
-// deleted, or -1 after an error (nothing changed).
-int delete_selected(Array<Str<1000>>& params, int& nparam, int kind, int& n, void (*copy)(int i, int j));
+// deleted, or -1 after an error (nothing changed). The group pointers
+// of groups that lose members are set again for the members kept.
+int delete_selected(Array<Str<1000>>& params, int& nparam, int kind, int& n, Array<int>& group,
+                    void (*copy)(int i, int j));
 
 // One kind of tensor (alignment or PCS): its count, axis atoms, group
 // number (tensor number or sample) and parameters, and the routine that
