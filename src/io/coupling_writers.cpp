@@ -54,11 +54,19 @@ void atom_field(std::string& line, int a, bool wide) {
   append_field(line, q::anamo(a).padded());
 }
 
-// " &" after a restraint whose successor in the store is a further member
-// of its group.
-void group_mark(std::string& line, int k, int n, const Array<int>& ptr) {
+// " &" after a restraint when the next line written (the next selected
+// restraint in store order) is a further member of its group. Unselected
+// members in between are passed over; when no later member of the group is
+// selected the group ends here, so that the reader does not join the next
+// line, a restraint of another group, to it.
+void group_mark(std::string& line, int k, int n, const Array<int>& ptr, const Array<bool>& sel) {
   line = std::string(trimr(line));
-  if (k < n && ptr(k + 1) < 0) line += " &";
+  for (int j = k + 1; j <= n && ptr(j) < 0; ++j) {
+    if (sel(j)) {
+      line += " &";
+      return;
+    }
+  }
 }
 
 // Standard tensor line; empty when an atom of the tensor is not defined.
@@ -93,7 +101,7 @@ void putcco(std::ostream& out, bool karpluscurves, int& count) {
       line = std::string(trimr(line));
       for (int c = 1; c <= 3; ++c) line += fixed(q::ckar(c, k), 8, 3);
     }
-    group_mark(line, k, q::ncco, q::incco);
+    group_mark(line, k, q::ncco, q::incco, q::ccosel);
     out << line << '\n';
     ++count;
   }
@@ -113,7 +121,7 @@ void putpcs(std::ostream& out, int& count) {
     atom_field(line, q::ipcsa(k), false);
     line += fixed(q::pcs(k), 8, 3) + fixed(q::tolpcs(k), 8, 3) + scientific(q::weipcs(k), 10, 2) +
             fmt_col(q::ipcst(k), 7);
-    group_mark(line, k, q::npcs, q::inpcs);
+    group_mark(line, k, q::npcs, q::inpcs, q::pcssel);
     out << line << '\n';
     ++count;
   }
@@ -183,7 +191,7 @@ void putrdc(std::ostream& out, bool xplor, int& count) {
     atom_field(line, a2, false);
     line += fixed(q::rdc(k), 8, 3) + fixed(q::tolrdc(k), 8, 3) + scientific(q::weirdc(k), 10, 2) +
             fmt_col(number(k), 7) + fixed(q::rdcsca(k), 9, 4);
-    group_mark(line, k, q::nrdc, q::inrdc);
+    group_mark(line, k, q::nrdc, q::inrdc, q::rdcsel);
     out << line << '\n';
     ++count;
   }
