@@ -68,14 +68,18 @@ bool write_plot(WholeFile& plot, const Array<double>& d, const Array<double>& f,
                 bool log, bool dmin, std::vector<std::string>& listed) {
   const double floor = widen(10.01f);
   double y0 = 0.0, y1 = 0.0, m = 1.0;
+  // Without a peak volume (no entry selected) the frame takes the curve's
+  // largest value instead, so that the file still has a range and reads
+  // back as a plot.
+  const double top = !log && vmax <= 0.0 ? (f(1) > 0.0 ? f(1) : 1.0) : vmax;
   if (log) {
     y0 = 1.0;
     y1 = std::log10(std::max(vmax, floor));
-  } else if (vmax < 1.0e6) {
-    y1 = vmax;
+  } else if (top < 1.0e6) {
+    y1 = top;
   } else {
     m = widen(0.001f);
-    y1 = vmax * m;
+    y1 = top * m;
   }
   std::ofstream& out = plot.stream();
   out << "# calibration curve plot from MELRIS\n";
