@@ -77,10 +77,13 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, Struc
   }
   q::i0styp = type;
 
+  // With append the new structures go after the last stored one; an empty
+  // slot before it (a structure cleared from the bundle) stays empty, so
+  // that no stored structure is overwritten.
   int kept = 0;
   if (append) {
     for (int s = 1; s <= nstored(); ++s) {
-      if (q::target(s) >= 0.0) ++kept;
+      if (q::target(s) >= 0.0) kept = s;
     }
   }
   if (kept == 0 && q::istyp.allocated()) q::istyp(0) = 1;
