@@ -501,6 +501,20 @@ Outcome Reader::sparky_line(const std::string& line) {
     if (d == std::string::npos) break;
     b = d + 1;
   }
+  if (static_cast<int>(parts.size()) != n && mode_ < 2) {
+    // A label of another number of parts than the list has dimensions
+    // cannot say which atom goes with which dimension: the peak stays
+    // unassigned, and unknown= tells as for a name not in the molecule
+    // (the warning once, not again when the lines are read after a guess).
+    const std::string text = "Sparky assignment " + strq(label) + " has " +
+                             plural(static_cast<int>(parts.size()), "part") + " for a list of " +
+                             plural(n, "dimension") + ".";
+    if (mode_ == 0) {
+      errmsg(text);
+      return Outcome::error;
+    }
+    if (!guessing_) wrnmsg(text);
+  }
   if (static_cast<int>(parts.size()) == n) {
     int residue = 0;
     for (int k = 0; k < n; ++k) {

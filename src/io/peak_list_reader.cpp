@@ -580,7 +580,10 @@ void Reader::rewind_to_data() {
   for (int i = 0; i < nheader_ && std::getline(in_, skip); ++i) {
   }
   line_no_ = nheader_;
-  // The data lines are read again: what they filtered or missed counts once.
+  // The data lines are read again: what they filtered or missed counts once,
+  // and a Sparky line without a peak number takes its ordinal among the
+  // data lines, not counting those read while the type was guessed.
+  sparky_lines_ = 0;
   filtered_ = 0;
   notfound_ = 0;
   last_gave_entry_ = false;
