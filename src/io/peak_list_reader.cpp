@@ -385,8 +385,8 @@ Outcome Reader::xeasy_assignment(std::string_view word, int k, int slot, long& c
   } else {
     const std::size_t dot = word.find('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 >= word.size()) return line_error();
-    const int r = iresid(word.substr(dot + 1), "*", mode_);
-    const int a = r > 0 ? iatom(word.substr(0, dot), r, mode_) : 0;
+    const int r = iresid(word.substr(dot + 1), "*", lookup_mode());
+    const int a = r > 0 ? iatom(word.substr(0, dot), r, lookup_mode()) : 0;
     code = kUnassignedCode + a;
   }
   return Outcome::next;
@@ -574,6 +574,9 @@ bool Reader::guess(const std::array<int, kMaxDims>& atoms) {
 }
 
 void Reader::rewind_to_data() {
+  // A file with an error is refused at its end in any case: its lines are
+  // read on without going back, so that each error is reported once.
+  if (haverr()) return;
   in_.clear();
   in_.seekg(0);
   std::string skip;
