@@ -318,6 +318,15 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
                      : "Cannot write NMRView peak lists with > 4 dimensions.");
       return;
     }
+    // The columns are those of the selected lists; a format text of
+    // another number of dimensions would name a type in the file that its
+    // columns do not have (no reader takes it) and leave columns out.
+    if (!blank && spectradata::spec(c.type).ndim != c.n) {
+      errmsg("write xpk: the format " + strq(trimr(format)) + " has " +
+             plural(spectradata::spec(c.type).ndim, "dimension") + " and the selected peaks have " + intp(c.n) +
+             "; an NMRView peak list holds the dimensions of its peaks.");
+      return;
+    }
     // One spectrum per file: its labels and type name every column (a
     // format text given says which the file is to have).
     for (int l = 1; l <= q::npkl && blank; ++l) {
