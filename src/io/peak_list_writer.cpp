@@ -355,11 +355,19 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     const bool begins = q::inpk(e) > 0;
     if (e == 1 || begins) ++ordinal;
     if (!q::psel(e)) continue;
-    // Lines of one number that follow each other are one peak in the XEASY
-    // form: a second peak of that number (of another list) cannot follow.
-    if (form == 0 && begins && q::npk(e) == last_peak) {
-      errmsg("Two peaks numbered " + intp(q::npk(e)) + " follow each other (peak lists " + intp(last_list) +
-             " and " + intp(q::ipkl(e)) + "); an XEASY peak list would join them. Write the peak lists apart.");
+    // Lines of one number that follow each other are one peak in every
+    // form: a second peak of that number (of another list, or of the same
+    // list after a sort) cannot follow.
+    if (begins && q::npk(e) == last_peak) {
+      const std::string file = form == 0 ? "an XEASY" : form == 1 ? "an NMRView" : "a Sparky";
+      if (q::ipkl(e) != last_list) {
+        errmsg("Two peaks numbered " + intp(q::npk(e)) + " follow each other (peak lists " + intp(last_list) +
+               " and " + intp(q::ipkl(e)) + "); " + file + " peak list would join them. Write the peak lists apart.");
+      } else {
+        errmsg("Two peaks of peak list " + intp(q::ipkl(e)) + " numbered " + intp(q::npk(e)) +
+               " follow each other; " + file + " peak list would join them. Give them numbers of their own "
+               "(peaks renumber).");
+      }
       return;
     }
     last_list = q::ipkl(e);
