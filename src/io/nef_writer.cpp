@@ -750,9 +750,19 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
     if (colour) o.loop_tag("_nef_peak.quarn_color");
     o.line("");
     int c = 0;
+    int last_first = 0;  // first entry of the peak of the row before
     for (int e = 1; e <= q::npeaks; ++e) {
       if (!q::psel(e) || q::ipkl(e) != p) continue;
       const int f = q::inpk(e) < 0 ? e + q::inpk(e) : e;
+      // Rows of one peak_id in a row are one peak: a second peak of that
+      // number right after the first (after a sort) would be joined to it.
+      if (last_first != 0 && f != last_first && q::npk(f) == q::npk(last_first)) {
+        errmsg("Two peaks of peak list " + intp(p) + " numbered " + intp(q::npk(f)) +
+               " follow each other; a NEF peak list would join them. Give them numbers of their own "
+               "(peaks renumber).");
+        return;
+      }
+      last_first = f;
       // A volume or height that the peak does not have is ".".
       const std::string none = std::string(10, ' ') + ".";
       std::string row = fmt_col(++c, 7) + fmt_col(q::npk(f), 7) +

@@ -143,7 +143,7 @@ Outcome Reader::ansig_line(const std::string& line) {
     const std::string residue = sub(line, residues + 4 * (k - 1) + 1, residues + 4 * k);
     const std::string name = sub(line, names + 4 * (k - 1) + 1, names + 4 * k);
     if (lenstr(residue) == 0 || lenstr(name) == 0) continue;
-    const int a = iaxp(pad("residue " + residue + " and name " + name, 100), mode_);
+    const int a = iaxp(pad("residue " + residue + " and name " + name, 100), lookup_mode());
     if (haverr()) return line_error();
     if (a == 0) return Outcome::next;
     atoms[static_cast<std::size_t>(k - 1)] = a;
@@ -278,9 +278,9 @@ Outcome Reader::nmrview_line(const std::string& line) {
       // letter, "A12"); it must hold the number.
       const std::string residue = t.substr(0, dot);
       if (residue.find_first_of("0123456789") == std::string::npos) return line_error();
-      const int r = iresid(residue, "*", mode_);
+      const int r = iresid(residue, "*", lookup_mode());
       if (haverr()) return Outcome::error;
-      const int a = r > 0 ? iatom(t.substr(dot + 1), r, mode_) : 0;
+      const int a = r > 0 ? iatom(t.substr(dot + 1), r, lookup_mode()) : 0;
       if (haverr()) return Outcome::error;
       atoms.push_back(a);
     }
@@ -443,7 +443,7 @@ Outcome Reader::sparky_atom(const std::string& part, int& residue, int& atom) {
   }
   if (atom == 0 && best == 0 && residue > 0) atom = iatom(part, residue, 2);
   if (atom > 0) return Outcome::next;
-  if (mode_ < 2) {
+  if (lookup_mode() < 2) {
     const std::string text = "Atom " + strq(part) + " of a Sparky assignment is not in the molecule.";
     if (mode_ == 0) {
       errmsg(text);
@@ -500,6 +500,19 @@ Outcome Reader::sparky_line(const std::string& line) {
     }
     if (d == std::string::npos) break;
     b = d + 1;
+  }
+  if (static_cast<int>(parts.size()) != n && lookup_mode() < 2) {
+    // A label of another number of parts than the list has dimensions
+    // cannot say which atom goes with which dimension: the peak stays
+    // unassigned, and unknown= tells as for a name not in the molecule.
+    const std::string text = "Sparky assignment " + strq(label) + " has " +
+                             plural(static_cast<int>(parts.size()), "part") + " for a list of " +
+                             plural(n, "dimension") + ".";
+    if (mode_ == 0) {
+      errmsg(text);
+      return Outcome::error;
+    }
+    wrnmsg(text);
   }
   if (static_cast<int>(parts.size()) == n) {
     int residue = 0;

@@ -385,8 +385,8 @@ Outcome Reader::xeasy_assignment(std::string_view word, int k, int slot, long& c
   } else {
     const std::size_t dot = word.find('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 >= word.size()) return line_error();
-    const int r = iresid(word.substr(dot + 1), "*", mode_);
-    const int a = r > 0 ? iatom(word.substr(0, dot), r, mode_) : 0;
+    const int r = iresid(word.substr(dot + 1), "*", lookup_mode());
+    const int a = r > 0 ? iatom(word.substr(0, dot), r, lookup_mode()) : 0;
     code = kUnassignedCode + a;
   }
   return Outcome::next;
@@ -574,13 +574,19 @@ bool Reader::guess(const std::array<int, kMaxDims>& atoms) {
 }
 
 void Reader::rewind_to_data() {
+  // A file with an error is refused at its end in any case: its lines are
+  // read on without going back, so that each error is reported once.
+  if (haverr()) return;
   in_.clear();
   in_.seekg(0);
   std::string skip;
   for (int i = 0; i < nheader_ && std::getline(in_, skip); ++i) {
   }
   line_no_ = nheader_;
-  // The data lines are read again: what they filtered or missed counts once.
+  // The data lines are read again: what they filtered or missed counts once,
+  // and a Sparky line without a peak number takes its ordinal among the
+  // data lines, not counting those read while the type was guessed.
+  sparky_lines_ = 0;
   filtered_ = 0;
   notfound_ = 0;
   last_gave_entry_ = false;

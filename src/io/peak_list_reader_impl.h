@@ -70,6 +70,9 @@ class Reader {
   Outcome sparky_header(const std::string& line);
   Outcome sparky_line(const std::string& line);
   Outcome sparky_atom(const std::string& part, int& residue, int& atom);
+  // The lookup mode of names: the lines read while the type is guessed are
+  // read again, so their warnings are given on the second reading only.
+  int lookup_mode() const { return guessing_ && mode_ == 1 ? 2 : mode_; }
 
   // Arguments.
   std::istream& in_;

@@ -318,6 +318,15 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
                      : "Cannot write NMRView peak lists with > 4 dimensions.");
       return;
     }
+    // The columns are those of the selected lists; a format text of
+    // another number of dimensions would name a type in the file that its
+    // columns do not have (no reader takes it) and leave columns out.
+    if (!blank && spectradata::spec(c.type).ndim != c.n) {
+      errmsg("write xpk: the format " + strq(trimr(format)) + " has " +
+             plural(spectradata::spec(c.type).ndim, "dimension") + " and the selected peaks have " + intp(c.n) +
+             "; an NMRView peak list holds the dimensions of its peaks.");
+      return;
+    }
     // One spectrum per file: its labels and type name every column (a
     // format text given says which the file is to have).
     for (int l = 1; l <= q::npkl && blank; ++l) {
@@ -346,11 +355,19 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     const bool begins = q::inpk(e) > 0;
     if (e == 1 || begins) ++ordinal;
     if (!q::psel(e)) continue;
-    // Lines of one number that follow each other are one peak in the XEASY
-    // form: a second peak of that number (of another list) cannot follow.
-    if (form == 0 && begins && q::npk(e) == last_peak) {
-      errmsg("Two peaks numbered " + intp(q::npk(e)) + " follow each other (peak lists " + intp(last_list) +
-             " and " + intp(q::ipkl(e)) + "); an XEASY peak list would join them. Write the peak lists apart.");
+    // Lines of one number that follow each other are one peak in every
+    // form: a second peak of that number (of another list, or of the same
+    // list after a sort) cannot follow.
+    if (begins && q::npk(e) == last_peak) {
+      const std::string file = form == 0 ? "an XEASY" : form == 1 ? "an NMRView" : "a Sparky";
+      if (q::ipkl(e) != last_list) {
+        errmsg("Two peaks numbered " + intp(q::npk(e)) + " follow each other (peak lists " + intp(last_list) +
+               " and " + intp(q::ipkl(e)) + "); " + file + " peak list would join them. Write the peak lists apart.");
+      } else {
+        errmsg("Two peaks of peak list " + intp(q::ipkl(e)) + " numbered " + intp(q::npk(e)) +
+               " follow each other; " + file + " peak list would join them. Give them numbers of their own "
+               "(peaks renumber).");
+      }
       return;
     }
     last_list = q::ipkl(e);

@@ -2,6 +2,7 @@
 #include "peaks/peak_create.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <vector>
 
@@ -44,6 +45,16 @@ struct Creation {
   int partner(int a, int k) const {
     const int p = iaob(a, el[static_cast<std::size_t>(k - 1)]);
     return has_shift(p) && effective(p) == el[static_cast<std::size_t>(k - 1)] ? p : 0;
+  }
+  // The next peak number (after the largest one of the lists kept); false,
+  // with an error, when it would go beyond the largest number there is.
+  bool next_number() {
+    if (next == std::numeric_limits<int>::max()) {
+      errmsg("New peak numbers after " + intp(next) + " go beyond the largest peak number " + intp(next) + ".");
+      return false;
+    }
+    ++next;
+    return true;
   }
   // Appends a row for the atoms a1, a2 with the peak number n; false when a
   // calibration factor is missing (error reported).
@@ -191,7 +202,7 @@ void makpik(double dmin, double dmax, int nstr, int spectrum, std::span<const in
           known = q::ipa(1, e) == a1 && q::ipa(2, e) == a2;
         if (known) continue;
       }
-      if (!c.row(a1, a2, ++c.next, sum / q::nsstr)) {
+      if (!c.next_number() || !c.row(a1, a2, c.next, sum / q::nsstr)) {
         withdraw(c);
         return;
       }
@@ -217,10 +228,11 @@ void uplpik(int spectrum, std::span<const int> elements, std::span<const int> pe
       if (!c.eligible(a1, 1) || !c.eligible(a2, 2)) continue;
       if (c.ndim >= 4 && c.partner(a1, 4) == 0) continue;
       if (c.ndim >= 3 && c.partner(a2, 3) == 0) continue;
-      if (f != previous) {
-        ++c.next;
-        previous = f;
+      if (f != previous && !c.next_number()) {
+        withdraw(c);
+        return;
       }
+      previous = f;
       if (!c.row(a1, a2, c.next, q::dco(f))) {
         withdraw(c);
         return;

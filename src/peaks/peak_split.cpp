@@ -1,10 +1,13 @@
 #include "peaks/peak_split.h"
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "data/peak_store.h"
 #include "data/quarndata.h"
+#include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
@@ -22,6 +25,15 @@ void psplit(const Array<bool>& sel, double keep, double exponent, double extensi
   for (int r = 1; r <= q::npeaks; ++r) next = std::max(next, q::npk(r));
   std::vector<char> split(static_cast<std::size_t>(q::npeaks) + 1, 0);
   std::vector<double> f;
+  // The changes are found first and made only when the new peak numbers
+  // fit: a failed split leaves the peaks as they were.
+  struct Change {
+    int entry;
+    bool keep;
+    double upl, volume;
+  };
+  std::vector<Change> changes;
+  long long numbers = 0;  // new peak numbers needed
   for (int r0 = 1; r0 <= q::npeaks; ++r0) {
     const int n = q::inpk(r0);
     if (n < 2 || !sel(r0) || !(q::vol(r0) > 0.0)) continue;
@@ -34,16 +46,32 @@ void psplit(const Array<bool>& sel, double keep, double exponent, double extensi
     ++items;
     split[static_cast<std::size_t>(r0)] = 1;
     const double u0 = q::pupl(r0);
+    int kept_here = 0;
     for (int m = 0; m < n; ++m) {
       const int r = r0 + m;
       const double share = f[static_cast<std::size_t>(m)];
       if (share > keep) {
-        ++kept;
-        q::pupl(r) = split_limit(u0, share, p, extension);
-        q::vol(r) = (1.0 + extension * (share - 1.0)) * q::vol(r);
+        ++kept_here;
+        const double volume = (1.0 + extension * (share - 1.0)) * q::vol(r);
+        changes.push_back({r, true, split_limit(u0, share, p, extension), volume});
       } else {
-        q::ipa(1, r) = -1;
+        changes.push_back({r, false, 0.0, 0.0});
       }
+    }
+    kept += kept_here;
+    numbers += std::max(kept_here - 1, 0);
+  }
+  if (numbers > static_cast<long long>(std::numeric_limits<int>::max()) - next) {
+    errmsg("New peak numbers after " + intp(next) + " for " + plural(static_cast<int>(numbers), "peak") +
+           " go beyond the largest peak number " + intp(std::numeric_limits<int>::max()) + ".");
+    return;
+  }
+  for (const Change& c : changes) {
+    if (c.keep) {
+      q::pupl(c.entry) = c.upl;
+      q::vol(c.entry) = c.volume;
+    } else {
+      q::ipa(1, c.entry) = -1;
     }
   }
   int w = 0;
