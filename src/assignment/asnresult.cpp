@@ -37,7 +37,7 @@ struct Run {
 
 }  // namespace
 
-void asn_write(bool prot, bool ass, bool info, std::string_view name) {
+void asn_write(bool prot, bool ass, bool info, std::string_view name, bool restore) {
   std::string base(trimr(name));
   if (base.empty()) base = filenam.str();
   // Without a kept assignment the file would be empty, and read assign
@@ -66,7 +66,7 @@ void asn_write(bool prot, bool ass, bool info, std::string_view name) {
     args(1) = base + ".prot";
     int nargs = 1;
     writef(args, nargs, "3.96");
-    if (haverr()) {
+    if (restore && haverr()) {
       for (long a = 1; a <= n; ++a) {
         q::iprot(a, 1) = entries[a - 1];
         q::shift(a, 1) = shifts[a - 1];
