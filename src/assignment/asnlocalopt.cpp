@@ -98,9 +98,10 @@ void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
     if (score > maxscore) {
       maxscore = score;
       assigndata_class::save_best(data);
-      // One process writes the file; every process keeps the same shift list.
+      // One process writes the file; every process keeps the same shift
+      // list, also when the file cannot be written.
       if (writebest && parallel::leader())
-        asn_write(true, false, false, "");
+        asn_write(true, false, false, "", false);
       else if (writebest)
         allatoms_class::copy_shiftstoppm(data.atoms);
       add_int2out1(j);

@@ -1,6 +1,8 @@
 // Result actions of the assigncs command.
 #include "assignment/asnresult.h"
 
+#include <vector>
+
 #include "assignment/asnassignpass.h"
 #include "assignment/asncohs.h"
 #include "assignment/asncontrol.h"
@@ -13,6 +15,7 @@
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/string_class.h"
 #include "assignment/asntransfer.h"
+#include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/write_command.h"
 #include "molecule/selection.h"
@@ -20,6 +23,8 @@
 namespace quarn::assigncs {
 
 namespace {
+
+namespace q = quarndata;
 
 // A run record on the problem for one action.
 struct Run {
@@ -32,7 +37,7 @@ struct Run {
 
 }  // namespace
 
-void asn_write(bool prot, bool ass, bool info, std::string_view name) {
+void asn_write(bool prot, bool ass, bool info, std::string_view name, bool restore) {
   std::string base(trimr(name));
   if (base.empty()) base = filenam.str();
   // Without a kept assignment the file would be empty, and read assign
@@ -46,11 +51,27 @@ void asn_write(bool prot, bool ass, bool info, std::string_view name) {
   if (info) writefiles_class::write_cohinformation(data, base + "_info.txt");
   if (haverr()) return;
   if (prot) {
+    // Shift list 1 is rewritten from the assigned frequencies only for the
+    // file: when the file cannot be written, the list gets its shifts and
+    // entries back, so that the failed action leaves it as it was.
+    std::vector<int> entries;
+    std::vector<double> shifts;
+    const long n = q::shift.allocated() && q::shift.extent(2) >= 1 ? q::shift.extent(1) : 0;
+    for (long a = 1; a <= n; ++a) {
+      entries.push_back(q::iprot(a, 1));
+      shifts.push_back(q::shift(a, 1));
+    }
     allatoms_class::copy_shiftstoppm(data.atoms);
     Array<Str<1000>> args(1, 1);
     args(1) = base + ".prot";
     int nargs = 1;
     writef(args, nargs, "3.96");
+    if (restore && haverr()) {
+      for (long a = 1; a <= n; ++a) {
+        q::iprot(a, 1) = entries[a - 1];
+        q::shift(a, 1) = shifts[a - 1];
+      }
+    }
   }
 }
 

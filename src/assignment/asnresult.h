@@ -16,8 +16,10 @@ namespace quarn::assigncs {
 
 // Writes name.txt (ass), name_info.txt (info) and, with prot, the cohs'
 // frequencies as shift list 1 and the file name.prot; a blank name is the
-// init option outname.
-void asn_write(bool prot, bool ass, bool info, std::string_view name);
+// init option outname. With restore, shift list 1 gets its shifts back when
+// name.prot cannot be written (off where only one process writes the file
+// and every process must keep the same list).
+void asn_write(bool prot, bool ass, bool info, std::string_view name, bool restore = true);
 // Keeps the current assignment as the best one.
 void asn_save();
 // Makes the kept best assignment the current one.

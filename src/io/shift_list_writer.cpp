@@ -329,7 +329,8 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
   for (int a = 1; a <= q::na; ++a) {
     if (q::iprot(a, list) <= kNoEntry || !q::asel(a)) continue;
     if (linker_residue(q::iar(a))) {
-      ++on_linkers;
+      // Entry number 0 is no entry: only a linker atom with one loses it.
+      if (q::iprot(a, list) != 0) ++on_linkers;
       continue;
     }
     if (q::iael(a) > 0 || (mode == 2 && methyl(a))) {
