@@ -15,7 +15,6 @@
 #include "io/coupling_writers.h"
 
 #include <string>
-#include <vector>
 
 #include "calc/descriptors.h"
 #include "data/quarndata.h"
@@ -154,28 +153,9 @@ void putrdc(std::ostream& out, bool xplor, int& count) {
     }
     return;
   }
-  // Only tensors with all four atoms get a tensor line, and the reader
-  // takes a coupling's tensor number only from a tensor line of the file
-  // (or 1 from a file without any). A coupling of another tensor (one
-  // read from a NEF list without tensor residue) would make the whole file
-  // unreadable, so nothing is written then.
-  std::vector<std::string> lines(static_cast<std::size_t>(std::max(q::nrten, 0)) + 1);
-  bool any = false;
-  for (int t = 1; t <= q::nrten; ++t) {
-    lines[static_cast<std::size_t>(t)] = tensor_line(q::irten(t), q::rdcmag(t), q::rdcrho(t), q::irtena, t);
-    any = any || !lines[static_cast<std::size_t>(t)].empty();
-  }
-  for (int k = 1; numbers && k <= q::nrdc; ++k) {
-    if (!q::rdcsel(k)) continue;
-    const int t = q::irdct(k);
-    const bool listed = t >= 1 && t <= q::nrten && !lines[static_cast<std::size_t>(t)].empty();
-    if (listed || (!any && number(k) == 1)) continue;
-    errmsg("Tensor " + intp(number(k)) + " has no tensor atoms; its couplings cannot be written to an RDC file.");
-    return;
-  }
   out << "#Tensor  Magnitude Rhombicity Residue\n";
   for (int t = 1; t <= q::nrten; ++t) {
-    const std::string& line = lines[static_cast<std::size_t>(t)];
+    const std::string line = tensor_line(q::irten(t), q::rdcmag(t), q::rdcrho(t), q::irtena, t);
     if (!line.empty()) out << line << '\n';
   }
   out << "#First atom    Second atom         RDC   Error    Weight Tensor    Scale\n";

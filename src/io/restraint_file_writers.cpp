@@ -40,7 +40,6 @@ std::string write_coupling_restraints(std::ostream& out, const std::string& file
 std::string write_rdc_restraints(std::ostream& out, const std::string& file) {
   int n = 0;
   putrdc(out, option("xplor"), n);
-  if (haverr()) return {};
   return "Residual dipolar coupling restraint file " + strq(file) + " written, " + plural(n, "restraint") + ".";
 }
 
