@@ -89,6 +89,19 @@ void stswap() {
     for (int x = 1; x <= 3; ++x) save.coo(x, c) = q::coo(x, c);
 }
 
+CurrentStructureKept::CurrentStructureKept()
+    : tf_(q::tf), type_(q::i0styp), stored_type_(q::istyp.allocated() ? q::istyp(0) : 0) {
+  if (q::na > 0 && q::ias.allocated() && q::ias.ubound() >= q::na) ias_.assign(&q::ias(1), &q::ias(1) + q::na);
+}
+
+void CurrentStructureKept::restore() {
+  q::tf = tf_;
+  q::i0styp = type_;
+  if (q::istyp.allocated()) q::istyp(0) = stored_type_;
+  if (!ias_.empty() && q::ias.allocated() && q::ias.ubound() >= static_cast<long>(ias_.size()))
+    std::copy(ias_.begin(), ias_.end(), &q::ias(1));
+}
+
 namespace detail {
 
 void stswap_clear() {

@@ -1,6 +1,8 @@
 // Copy and exchange of structures in the structure store.
 #pragma once
 
+#include <vector>
+
 namespace quarn {
 
 // Copies slot i into slot j (0 = current structure), growing the store when
@@ -13,6 +15,28 @@ void copstr(int i, int j);
 // pose and angles, target(0)) with a private save area. The first call, and
 // the first after na or nd changed, only fills the save area.
 void stswap();
+
+// Keeps what stswap does not exchange of the current structure: its target
+// value (tf), its type (i0styp, istyp(0)) and its stereospecific
+// permutation (ias of slot 0), which every copstr into slot 0 overwrites.
+// A loop that loads the stored structures one by one between two stswap
+// calls holds one of these, so that the current structure is whole again
+// when it ends.
+class CurrentStructureKept {
+ public:
+  CurrentStructureKept();
+  ~CurrentStructureKept() { restore(); }
+  // Gives the kept values back (again at the end of the scope).
+  void restore();
+  CurrentStructureKept(const CurrentStructureKept&) = delete;
+  CurrentStructureKept& operator=(const CurrentStructureKept&) = delete;
+
+ private:
+  double tf_;
+  int type_;
+  int stored_type_;
+  std::vector<int> ias_;
+};
 
 namespace detail {
 // Drops the save area of stswap (for tests).

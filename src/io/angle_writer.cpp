@@ -69,6 +69,7 @@ void wrtang(std::ostream& out, bool all, bool fixed, bool selected) {
     putang(out, angle_header(qd::tf), fixed, selected);
     return;
   }
+  CurrentStructureKept kept;
   stswap();
   for (int k = 1; k <= qd::nsstr; ++k) {
     copstr(qd::isstr(k), 0);

@@ -558,6 +558,7 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
   } else {
     pdbhed(out, nstr, flags, version, form, details, states || multistates, file);
   }
+  CurrentStructureKept kept;
   stswap();
   int nsup = 0, m = 0;
   double sum = 0.0;
@@ -598,6 +599,7 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
     if (form >= form_pdb_bvalue && form <= form_pdb_occupancy) out << "ENDMDL\n";
   }
   stswap();
+  kept.restore();
   pdbend(out, form, details);
   if (nstr >= 2) {
     if (nsup == 0) {
