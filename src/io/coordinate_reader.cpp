@@ -564,7 +564,10 @@ double gettf(std::string_view line) {
   if (stop != std::string::npos) text.resize(stop);
   if (text.empty()) return 0.0;
   const auto v = list_read_r(text);
-  return v ? *v : 0.0;
+  // A target function is never negative, and a negative value would mark
+  // the structure's slot in the store as empty (the structure lost to every
+  // later command): such a value is taken as 0.
+  return v && *v >= 0.0 ? *v : 0.0;
 }
 
 void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm, double& tf,
