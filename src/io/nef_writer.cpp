@@ -79,6 +79,7 @@
 #include "interpreter/messages.h"
 #include "io/angle_restraint_writer.h"
 #include "io/distance_writer.h"
+#include "io/peak_list_writer.h"
 #include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "data/spectradata.h"
@@ -757,9 +758,7 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
       // Rows of one peak_id in a row are one peak: a second peak of that
       // number right after the first (after a sort) would be joined to it.
       if (last_first != 0 && f != last_first && q::npk(f) == q::npk(last_first)) {
-        errmsg("Two peaks of peak list " + intp(p) + " numbered " + intp(q::npk(f)) +
-               " follow each other; a NEF peak list would join them. Give them numbers of their own "
-               "(peaks renumber).");
+        adjacent_peaks_error(p, q::npk(f), "a NEF");
         return;
       }
       last_first = f;

@@ -257,6 +257,11 @@ int iaob(int a, int el) {
   return 0;
 }
 
+void adjacent_peaks_error(int list, int number, std::string_view file) {
+  errmsg("Two peaks of peak list " + intp(list) + " numbered " + intp(number) + " follow each other; " +
+         std::string(file) + " peak list would join them. Give them numbers of their own (peaks renumber).");
+}
+
 void putpik(std::ostream& out, int form, std::string_view format, bool reference, bool names, bool brief,
             int& npeaks, int& nassign) {
   npeaks = 0;
@@ -364,9 +369,7 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
         errmsg("Two peaks numbered " + intp(q::npk(e)) + " follow each other (peak lists " + intp(last_list) +
                " and " + intp(q::ipkl(e)) + "); " + file + " peak list would join them. Write the peak lists apart.");
       } else {
-        errmsg("Two peaks of peak list " + intp(q::ipkl(e)) + " numbered " + intp(q::npk(e)) +
-               " follow each other; " + file + " peak list would join them. Give them numbers of their own "
-               "(peaks renumber).");
+        adjacent_peaks_error(q::ipkl(e), q::npk(e), file);
       }
       return;
     }

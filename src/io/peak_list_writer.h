@@ -33,6 +33,11 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
 void wrpeak(std::ostream& out, int form, int entry, int ordinal, bool reference, bool names, bool brief, int n,
             const Array<int>& order, std::string_view first_comment = {});
 
+// The error of a writer that meets a second peak of list `list` numbered
+// `number` right after the first: its rows would read back as one peak.
+// file: the kind of list, with its article ("an XEASY", "a NEF").
+void adjacent_peaks_error(int list, int number, std::string_view file);
+
 // Atom bonded to atom a: 0 for a < 1; for a pseudo atom or hydrogen its
 // heavy atom; otherwise its first covalent partner of element el, 0 when
 // there is none.
