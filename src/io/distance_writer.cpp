@@ -4,7 +4,9 @@
 // name of both atoms, the bound (F7.2; 0.00 on the further lines of an
 // ambiguous restraint), then an optional weight field (ES10.2, present on
 // every line once any restraint has a weight other than 1) and the tags
-// "#peak", "#plist", "#SUP", "#QF", "#CAP", "#POP" and the row's comment.
+// "#peak", "#plist", "#SUP", "#QF", "#CAP", "#POP" and the row's comment
+// ("#SUP" and "#POP" with the values of the line's own atom pair, the
+// others with those of the restraint's first row).
 // X-PLOR form: "assign (...) (...) d d- d+" with "or" lines for further
 // pairs.
 //
@@ -179,10 +181,14 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
           opening && qd::idcpkl.allocated() && qd::idcpkl(f) > 0 ? "#plist " + intstr(qd::idcpkl(f)) : "";
       if (opening && peak > 0) tag("#peak " + intstr(peak));
       if (!plist.empty()) tag(plist);
-      if (qd::supdco(f) != 0.0) tag("#SUP " + number(qd::supdco(f)));
+      // Support and population belong to each atom pair (the calibration
+      // gives every assignment the support of its peak assignment, and the
+      // r^-6 sum weighs each pair by its population): every line carries
+      // its own, so that the file reads back with the values it came from.
+      if (qd::supdco(i) != 0.0) tag("#SUP " + number(qd::supdco(i)));
       if (opening && qd::qfdco(f) != 1.0) tag("#QF " + number(qd::qfdco(f)));
       if (opening && qd::dcocap(f) < 1.0e10) tag("#CAP " + number(qd::dcocap(f)));
-      if (qd::dcopop(f) != 1.0) tag("#POP " + number(qd::dcopop(f)));
+      if (qd::dcopop(i) != 1.0) tag("#POP " + number(qd::dcopop(i)));
       std::string comment;
       if (qd::dcocmt.allocated() && i <= qd::dcocmt.ubound()) comment = trimr(qd::dcocmt.get(i));
       // "#plist" alone, without a comment, would read back as a comment.

@@ -122,8 +122,9 @@ class DistanceWriter : public ::testing::Test {
     alodco(4, 0);
     q::ndco = 4;
     for (int i = 1; i <= 4; ++i) inidco(i);
-    // 1: upper limit 4.5 over two pairs from peak 12 of list 1, support 0.85;
-    // 3: lower limit 2.5; 4: upper limit 5.0 with weight 0.5.
+    // 1: upper limit 4.5 over two pairs from peak 12 of list 1, supports
+    // 0.85 and 0.40 (one per pair); 3: lower limit 2.5; 4: upper limit 5.0
+    // with weight 0.5.
     set(1, atom("HA", 1), atom("H", 5), 4.5, 2);
     set(2, atom("HA", 1), atom("H", 6), 0.0, -1);
     set(3, atom("HA2", 2), atom("H", 3), -2.5, 1);
@@ -131,6 +132,7 @@ class DistanceWriter : public ::testing::Test {
     q::idcpk(1) = 12;
     q::idcpkl(1) = 1;
     q::supdco(1) = 0.85;
+    q::supdco(2) = 0.40;
   }
   void TearDown() override { tovrakdata::erflag = false; }
   void set(int i, int a, int b, double bound, int ind) {
@@ -154,15 +156,33 @@ TEST_F(DistanceWriter, UpperLimitsWithTags) {
   EXPECT_EQ(nlines, 3);
   ASSERT_EQ(v.size(), 3u);
   EXPECT_EQ(v[0], "  1 ALA  HA      5 LEU  H       4.50  #peak 12 #plist 1 #SUP 0.85");
-  EXPECT_EQ(v[1], "  1 ALA  HA      6 SER  H       0.00    #SUP 0.85");
+  EXPECT_EQ(v[1], "  1 ALA  HA      6 SER  H       0.00    #SUP 0.40");
   EXPECT_EQ(v[2], "  3 SER  HA      4 VAL  H       5.00");
+}
+
+// Support and population are values of each atom pair: a further line shows
+// its own, and none where its pair has the default (support 0, population
+// 1), whatever the first pair has.
+TEST_F(DistanceWriter, SupportAndPopulationOfEachPair) {
+  q::supdco(2) = 0.0;
+  q::dcopop(1) = 0.5;
+  std::vector<std::string> v = write(true, false);
+  EXPECT_EQ(v[0], "  1 ALA  HA      5 LEU  H       4.50  #peak 12 #plist 1 #SUP 0.85 #POP 0.50");
+  EXPECT_EQ(v[1], "  1 ALA  HA      6 SER  H       0.00");
+  q::supdco(1) = 0.0;
+  q::dcopop(1) = 1.0;
+  q::supdco(2) = 0.25;
+  q::dcopop(2) = 0.75;
+  v = write(true, false);
+  EXPECT_EQ(v[0], "  1 ALA  HA      5 LEU  H       4.50  #peak 12 #plist 1");
+  EXPECT_EQ(v[1], "  1 ALA  HA      6 SER  H       0.00    #SUP 0.25 #POP 0.75");
 }
 
 TEST_F(DistanceWriter, WeightFieldOnEveryLine) {
   q::weidco(4) = 0.5;
   const std::vector<std::string> v = write(true, false);
   EXPECT_EQ(v[0].substr(36), std::string(12, ' ') + "#peak 12 #plist 1 #SUP 0.85");
-  EXPECT_EQ(v[1].substr(36), std::string(14, ' ') + "#SUP 0.85");
+  EXPECT_EQ(v[1].substr(36), std::string(14, ' ') + "#SUP 0.40");
   EXPECT_EQ(v[2].substr(36), "  5.00E-01");
   const std::vector<std::string> bare = write(true, false, true);
   EXPECT_EQ(bare[0].size(), 36u);
@@ -183,7 +203,7 @@ TEST_F(DistanceWriter, FurtherRowWithoutItsFirstRowOpensALine) {
   q::dcosel(1) = false;
   const std::vector<std::string> v = write(true, false);
   EXPECT_EQ(nrestraints, 2);
-  EXPECT_EQ(v[0], "  1 ALA  HA      6 SER  H       4.50  #peak 12 #plist 1 #SUP 0.85");
+  EXPECT_EQ(v[0], "  1 ALA  HA      6 SER  H       4.50  #peak 12 #plist 1 #SUP 0.40");
 }
 
 }  // namespace
