@@ -162,6 +162,22 @@ CommandLine command_line(int argc, char** argv) {
   return cl;
 }
 
+std::string command_line_file(const std::string& given) {
+  // A file named without the macro extension may stand for one with it.
+  std::string f = given;
+  if (!regular_file(f) && regular_file(f + kMacroExt)) f += kMacroExt;
+  if (!regular_file(f) || (!f.empty() && f.front() == '/')) return f;
+  // The files are opened one after the other, each after the ones before
+  // it have run: a relative name is taken from the folder the program
+  // starts in, as the shell that named it meant.
+  // Only a leading "./" is dropped: a ".." after a link is not undone.
+  std::string rel = f;
+  while (rel.size() > 2 && rel.compare(0, 2, "./") == 0) rel.erase(0, rel.find_first_not_of('/', 1));
+  std::error_code ec;
+  const std::string whole = std::filesystem::absolute(rel, ec).string();
+  return !ec && whole.size() <= 1000 ? whole : f;
+}
+
 std::string usage() {
   return "Usage: quarn [FILE ...]\n"
          "       quarn -h | --help | --version\n"
@@ -170,7 +186,11 @@ std::string usage() {
          "prompt (rlwrap quarn adds line editing and history) or from a pipe.\n"
          "With FILE, it runs the macro files in the order given and then ends as\n"
          "after quit. The exit status is 1 when an error was reported in a run\n"
-         "from files or a pipe (help exit), 2 for an unknown option.\n"
+         "from files or a pipe (help exit), 2 for an unknown option. Standard\n"
+         "input that ends before quit is the fatal error \"Cannot read line\n"
+         "from standard input.\" (status 1). A signal that ends the program\n"
+         "(Ctrl-C in a run from files or a pipe, SIGTERM) shows in the shell\n"
+         "as 128 + its number.\n"
          "\n"
          "  -h, --help   print this text and exit\n"
          "  --version    print the version and exit\n"
@@ -254,10 +274,7 @@ void quarn_main(int argc, char** argv) {
     tovrakdata::nrunfil = static_cast<int>(cl.files.size());
     tovrakdata::runfil.allocate(1, tovrakdata::nrunfil);
     for (int i = 1; i <= tovrakdata::nrunfil; ++i) {
-      // A file named without the macro extension may stand for one with it.
-      std::string f = cl.files[static_cast<std::size_t>(i - 1)];
-      if (!regular_file(f) && regular_file(f + kMacroExt)) f += kMacroExt;
-      tovrakdata::runfil(i) = f;
+      tovrakdata::runfil(i) = command_line_file(cl.files[static_cast<std::size_t>(i - 1)]);
     }
   }
 

@@ -63,6 +63,12 @@ struct CommandLine {
   std::string unknown;             // the first unknown option
 };
 CommandLine command_line(int argc, char** argv);
+// The macro file that a FILE of the command line names: the name as given,
+// or with the macro extension when only that file exists. A file that
+// exists is named by its absolute path (when that fits the 1000 characters
+// of a macro file name), so that a cd in an earlier file does not make a
+// later one open another file of that name, or none.
+std::string command_line_file(const std::string& given);
 // The text that -h prints.
 std::string usage();
 

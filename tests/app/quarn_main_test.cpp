@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -119,6 +120,42 @@ TEST(CommandLine, OptionsAndFiles) {
     EXPECT_EQ(cl.unknown, c.unknown);
   }
   EXPECT_NE(usage().find("Usage: quarn [FILE ...]"), std::string::npos);
+}
+
+TEST(CommandLine, FilesAreTakenFromTheStartingFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("quarn-args-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "sub");
+  for (const char* f : {"job.qrn", "plain", " lead.qrn", "sub/inner.qrn"}) {
+    FILE* out = std::fopen((root / f).c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fclose(out);
+  }
+  const fs::path before = fs::current_path();
+  fs::current_path(root);
+  const std::string r = root.string();
+  const std::string deep(1000, 'd');
+  struct Case {
+    std::string given;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {"job.qrn", r + "/job.qrn"},
+      {"job", r + "/job.qrn"},  // the macro extension added
+      {"./job", r + "/job.qrn"},
+      {"sub/inner", r + "/sub/inner.qrn"},
+      {"sub/../job.qrn", r + "/sub/../job.qrn"},  // a ".." stays for the file system
+      {"plain", r + "/plain"},
+      {" lead", r + "/ lead.qrn"},  // blanks are part of the name
+      {r + "/job", r + "/job.qrn"},
+      {"missing", "missing"},  // as given: the message names it so
+      {"sub", "sub"},          // a folder is no macro file
+      {deep, deep},
+  };
+  for (const Case& c : cases) EXPECT_EQ(command_line_file(c.given), c.opened) << c.given;
+  fs::current_path(before);
+  fs::remove_all(root);
 }
 
 TEST(Environment, LongValuesAreCut) {
