@@ -377,7 +377,11 @@ Outcome Reader::xeasy_assignment(std::string_view word, int k, int slot, long& c
     const auto v = word_int(word);
     if (!v || *v < -99999999 || *v >= kUnassignedCode) return line_error();
     code = static_cast<long>(*v);
-  } else if (const std::size_t u = word.find('_'); u != std::string_view::npos) {
+  } else if (const std::size_t u = word.find('_');
+             u != std::string_view::npos && !(word.find('.') > 0 && word.find('.') < u)) {
+    // A residue group (HA_2). After an atom name and its "." the "_" is
+    // part of the residue id (H.B2_3, HA.12_2: chain codes that end in a
+    // digit, as write peaks names gives them).
     const auto v = word_int(word.substr(u + 1));
     if (!v || *v < -99999999 || *v > 99999999) return line_error();
     sd::resgroup(k, slot) = static_cast<int>(*v);
