@@ -619,6 +619,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   int records = 0;         // atom records (lines, rows) of this structure
   int taken = 0;           // of them, records of the chains asked for
   std::vector<std::string> w;  // mmCIF: the values of the row
+  std::string model;           // mmCIF: the model number of this structure's rows
 
   while (true) {
     if (format == 4) {
@@ -741,6 +742,14 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         read_error(count, line);
         errmsg(why);
         return;
+      }
+      // A row of another model number begins the next structure, as ENDMDL
+      // ends one in a PDB file: the atoms of a file with alternate
+      // locations (one per molecule of a multimer) repeat their residues
+      // within a model and would otherwise run on into the next one.
+      if (const std::string_view m = cif_value(w, file.column[atom_site::pdbx_PDB_model_num]); !m.empty()) {
+        if (model.empty()) model = m;
+        else if (m != model) endmdl = true;
       }
       atom = true;
     }

@@ -22,7 +22,9 @@
 //   - a line whose first word holds a "." (atom name and residue) is a
 //     further assignment line, like one whose second word has none unless
 //     it has the words of a peak line with a number and positions that
-//     read as numbers (a first position written 120);
+//     read as numbers (a first position written 120), or one with the words
+//     of a peak line and no peak before it to belong to, whose positions
+//     must then read;
 //   - a comment line that filters a peak drops every entry of the peak,
 //     not only its last assignment;
 //   - an assignment word with a residue group ("HA_2") leaves its column
@@ -375,7 +377,11 @@ Outcome Reader::xeasy_assignment(std::string_view word, int k, int slot, long& c
     const auto v = word_int(word);
     if (!v || *v < -99999999 || *v >= kUnassignedCode) return line_error();
     code = static_cast<long>(*v);
-  } else if (const std::size_t u = word.find('_'); u != std::string_view::npos) {
+  } else if (const std::size_t u = word.find('_');
+             u != std::string_view::npos && !(word.find('.') > 0 && word.find('.') < u)) {
+    // A residue group (HA_2). After an atom name and its "." the "_" is
+    // part of the residue id (H.B2_3, HA.12_2: chain codes that end in a
+    // digit, as write peaks names gives them).
     const auto v = word_int(word.substr(u + 1));
     if (!v || *v < -99999999 || *v > 99999999) return line_error();
     sd::resgroup(k, slot) = static_cast<int>(*v);
@@ -435,8 +441,14 @@ Outcome Reader::xeasy_line(const std::string& line) {
     }
     return numbers || non_finite;
   };
+  // A line with the words of a peak line where no peak comes before it to
+  // take a further assignment (the first data line, or one after a peak
+  // left out) is a peak line too: a first position that does not read
+  // (abc, 1e400) is then refused instead of the peak being skipped unseen.
+  const bool orphan = !peak_alive_ || count_ <= start_;
+  const bool peak_shape = nw >= 2 * ndim_ + 7 && word_int(w(1)).has_value();
   const bool further = nw < 2 || w(1).str().find('.') != std::string::npos ||
-                       (w(2).str().find('.') == std::string::npos && !peak_words());
+                       (w(2).str().find('.') == std::string::npos && !peak_words() && !(orphan && peak_shape));
   int first_assignment = 1;
   int first_tag = ndim_ + 1;
   std::array<double, kMaxDims> pos{};
