@@ -202,6 +202,18 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   // the statement fails: a failing do inside a parallel pass leaves the
   // pass's own loop alone.
   const bool outer = iploop > 0;
+  // "continue" is taken before "parallel" marks the loop: while a parallel
+  // loop is marked every process prints, and the warning would come out
+  // once per process.
+  for (int i = nparam; i >= 4; --i) {
+    if (txteq(params(i), "continue")) {
+      if (parallel::built_with_mpi())
+        wrnmsg("Loop \"continue\" option not supported with MPI.");
+      else
+        wait = false;
+      --n;
+    }
+  }
   for (int i = nparam; i >= 4; --i) {
     if (txteq(params(i), "parallel") && iploop <= 0) {
       if (parallel::built_with_mpi()) {
@@ -219,17 +231,15 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
         iploop = nlop + 1;
       }
       --n;
-    } else if (txteq(params(i), "continue")) {
-      if (parallel::built_with_mpi())
-        wrnmsg("Loop \"continue\" option not supported with MPI.");
-      else
-        wait = false;
-      --n;
     }
   }
+  // The loop is given up before its error is printed: while iploop marks
+  // a parallel loop every process prints its messages (each runs passes
+  // of its own), and the error of a loop that never starts would come out
+  // once per process.
   auto fail = [&](std::string_view msg) {
-    errmsg(msg);
     if (!outer) iploop = 0;
+    errmsg(msg);
   };
   if (iunit < 11) return fail("Loops are only allowed in macros.");
   if (nlop >= maxlop) return fail("Too many nested loops.");
@@ -256,11 +266,12 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   const int start = v[0], end = v[1], step = v[2];
   lopcnt(k) = start;
   lopinc(k) = step;
+  // An illegal loop variable is reported once, as the errors above.
+  const int marked = iploop;
+  if (!outer) iploop = 0;
   setcount(k);
-  if (haverr()) {
-    if (!outer) iploop = 0;
-    return;
-  }
+  if (haverr()) return;
+  iploop = marked;
   const long long passes = (static_cast<long long>(end) - start + step) / step;
   lopend(k) = static_cast<int>(std::min<long long>(passes, std::numeric_limits<int>::max()));
   // A single pass runs as in a loop of its own on every process.

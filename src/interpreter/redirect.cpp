@@ -12,7 +12,6 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/conversion.h"
-#include "support/parallel.h"
 #include "interpreter/ranges.h"
 
 namespace quarn {
@@ -99,7 +98,10 @@ void redwait(int lev) {
     due = due || settling.test(l);
     settling.reset(l);
   }
-  if (due) parallel::barrier();
+  // Only process 0 closed or settled the file, and only it can have met a
+  // write error there (a full disk or device): the others take its error
+  // over, so that all leave a macro at the same line.
+  if (due) take_leaders_error();
 }
 
 void redclo(int unit) {

@@ -65,7 +65,8 @@ void redchk(const Array<Str<1000>>& params, int n, const Array<int>& plen, int i
 // notes on every process that input level lev has such output; redwait,
 // called after redfin when level lev reads its next line, makes the
 // processes wait for process 0 there when a level from lev up was noted,
-// so that a file written on one line is in place on the next for all.
+// so that a file written on one line is in place on the next for all, and
+// every process takes over process 0's error in putting it in place.
 void redmark(int lev);
 void redwait(int lev);
 
