@@ -54,10 +54,12 @@ void update_indcap() {
     if (q::dcocap(e) < 1.0e10) q::indcap = true;
 }
 
-// Atom flags of the atom selection option name.
-bool atom_flags(std::string_view name, Array<bool>& flags) {
+// Atom flags of the atom selection option name. kind 1: an option not
+// given stands for the current atom selection; -1: for its default in the
+// option definition.
+bool atom_flags(std::string_view name, Array<bool>& flags, int kind = 1) {
   flags.allocate(1, std::max(q::na, 1));
-  getsel(name, 1, flags);
+  getsel(name, kind, flags);
   return !haverr();
 }
 
@@ -140,8 +142,9 @@ void distance_make_action(Params& params, int& nparam) {
 void distance_short_action(Params& params, int& nparam) {
   quarn::params(params, nparam, "atoms=*=* distance=0.0<@r=9.0 structure append");
   if (haverr()) return;
+  // Without atoms= every atom takes part, whatever the current selection.
   Array<bool> atoms;
-  if (!atom_flags("atoms", atoms)) return;
+  if (!atom_flags("atoms", atoms, -1)) return;
   const double cutoff = rparam("distance");
   const bool structure = option("structure");
   if (structure && q::nsstr < 1) {
