@@ -618,6 +618,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   std::size_t nfound = 0;  // atom lookups in this structure
   int records = 0;         // atom records (lines, rows) of this structure
   int taken = 0;           // of them, records of the chains asked for
+  int matched = 0;         // of them, records of atoms of the molecule
   std::vector<std::string> w;  // mmCIF: the values of the row
   std::string model;           // mmCIF: the model number of this structure's rows
 
@@ -763,6 +764,16 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
       continue;
     }
     ++taken;
+    // The first atom record after ENDMDL (a row of another model number)
+    // begins the next structure, also when the molecule has no such residue
+    // (unknown=skip): a model of such atoms only would otherwise run on into
+    // the next one, and the models of the file would be merged.
+    if (endmdl) {
+      next = count;
+      file.line = line;
+      if (format == 4) file.held = std::move(w);
+      break;
+    }
     // The atoms of a residue follow each other: a lookup repeated with the
     // same number and name finds the same residue and reports nothing new.
     int r = last_residue;
@@ -818,6 +829,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     }
     ++nfound;
     if (at == 0) continue;
+    ++matched;
     if (a.alt >= 'B' && a.alt <= 'Z' && (q::nmol == 1 || q::iamol(at) < 1)) continue;
     if (q::nmol > 1 && a.alt != ' ' && q::iamol(at) >= 1) {
       if (molecule < 1 || molecule > q::nmol) return read_error(count, line);
@@ -846,6 +858,13 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
   // for (chains=Q of a file of chains A and B).
   if (first_call && taken == 0) {
     errmsg("The coordinate file holds no atoms of the chains \"" + std::string(trimr(chains)) + "\".");
+    return;
+  }
+  // Nor does one whose atoms all lie outside the molecule (other residue
+  // numbers or names, read past with unknown=skip): the structures in
+  // memory are not replaced by empty ones.
+  if (first_call && matched == 0) {
+    errmsg("The coordinate file holds no atoms of the molecule in memory.");
     return;
   }
   if (file.counter <= file.ntftab && file.tftab(file.counter) >= 0.0) tf = file.tftab(file.counter);

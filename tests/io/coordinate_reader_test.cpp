@@ -214,6 +214,36 @@ TEST_F(CoordinateReader, PdbModelsInAnotherAtomOrder) {
   EXPECT_EQ(count_lines("missing"), 0);
 }
 
+// A model of residues that the molecule does not have (read past in mode 2)
+// is a structure of its own, so that the models after it keep their places;
+// a file of such atoms only holds no structure of the molecule.
+TEST_F(CoordinateReader, ModelOutsideTheMolecule) {
+  const std::string outside = "ATOM      1  N   GLY A  99       0.000   0.000   0.000  1.00  0.00\n";
+  const std::string text = "MODEL        1\n" + pdb_atoms(0.0) + "ENDMDL\nMODEL        2\n" + outside +
+                           "ENDMDL\nMODEL        3\n" + pdb_atoms(1.0) + "ENDMDL\nEND\n";
+  std::istringstream in(text);
+  Read r = read(in, 2, 0, 2, 2);
+  ASSERT_FALSE(haverr());
+  EXPECT_LT(deviation(), 0.0006);
+  r = read(in, r.format, r.next, 2, 2);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(r.next, line_of(text, "MODEL        3") + 1);
+  for (int a = 1; a <= q::na; ++a) {
+    if (written(a)) {
+      EXPECT_EQ(q::coo(1, a), q::undefined_coordinate) << a;
+    }
+  }
+  r = read(in, r.format, r.next, 2, 2);
+  ASSERT_FALSE(haverr());
+  EXPECT_EQ(r.next, -1);
+  EXPECT_LT(deviation(1.0), 0.0006);
+
+  std::istringstream none("MODEL        1\n" + outside + "ENDMDL\nMODEL        2\n" + outside + "ENDMDL\nEND\n");
+  read(none, 2, 0, 2, 2);
+  EXPECT_TRUE(haverr());
+  EXPECT_EQ(count_lines("The coordinate file holds no atoms of the molecule in memory."), 1);
+}
+
 // The automatic decision keeps a structure that its angles rebuild as
 // flexible, and one with a distorted geometry as rigid.
 TEST_F(CoordinateReader, FlexibleOrRigid) {
