@@ -276,6 +276,9 @@ struct Extract {
   std::string chain0;  // the first chain met (empty: none yet)
   bool all_a = true;
   std::vector<std::string> cispep, ssbond;
+  // Residues followed by a cis peptide bond: mmCIF rows that name only the
+  // first residue of the bond (files without the pdbx_..._2 items).
+  std::vector<std::string> cis_before;
   std::vector<std::string> chain;  // the chain of each residue
 };
 
@@ -324,7 +327,8 @@ Step add_residue(Extract& x, std::string_view chain, long long number, std::stri
   if (x.pdb) {
     if (in_keys(x.ssbond, key)) rnam(nr) = "CYSS";
   }
-  cis(nr) = in_keys(x.cispep, key);
+  cis(nr) = in_keys(x.cispep, key) || (nr > 1 && x.chain.size() + 1 == static_cast<std::size_t>(nr) &&
+                                         x.chain.back() == chain && in_keys(x.cis_before, std::string(trimr(rnum(nr - 1).str()))));
   x.chain.emplace_back(chain);
   if (chain != "A") x.all_a = false;
   return Step::next;
@@ -401,7 +405,9 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
   Columns col{};
   constexpr std::string_view cis_items[] = {"pdbx_label_seq_id_2", "pdbx_label_asym_id_2", "pdbx_auth_seq_id_2",
                                             "pdbx_PDB_ins_code_2", "pdbx_auth_asym_id_2"};
-  std::array<int, 5> cis_col{};
+  constexpr std::string_view cis_first_items[] = {"label_seq_id", "label_asym_id", "auth_seq_id", "pdbx_PDB_ins_code",
+                                                  "auth_asym_id"};
+  std::array<int, 5> cis_col{}, cis_first_col{};
   bool atom_rows = false;  // an atom row of the atom_site loop was read
   bool have_model = false;
   long long model0 = 0;
@@ -425,7 +431,10 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     if (first_row) {
       first_row = false;
       if (star::loop_columns(p.tags(), "atom_site", items, col)) loop = Loop::atoms;
-      else if (star::loop_columns(p.tags(), "struct_mon_prot_cis", cis_items, cis_col)) loop = Loop::cis;
+      else if (star::loop_columns(p.tags(), "struct_mon_prot_cis", cis_items, cis_col)) {
+        loop = Loop::cis;
+        star::loop_columns(p.tags(), "struct_mon_prot_cis", cis_first_items, cis_first_col);
+      }
     }
     if (loop == Loop::other) continue;
     w.resize(e.values.size());
@@ -437,9 +446,12 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     if (loop == Loop::cis) {
       // A cis peptide bond before the second residue: that residue is
       // marked cis (as by CISPEP records). It is named as the atom rows
-      // name it: author chain and number, else the label ones.
-      const auto [cis_seq, cis_asym, cis_auth, cis_ins, cis_auth_asym] = cis_col;
-      if (cis_seq == 0 || static_cast<int>(w.size()) < std::max({ncol, cis_seq, cis_asym})) {
+      // name it: author chain and number, else the label ones. A file
+      // without the second residue's items (as some tools write it) names
+      // the first residue, and the residue after it is marked.
+      const bool first_only = cis_col[0] == 0 && cis_col[2] == 0 && (cis_first_col[0] > 0 || cis_first_col[2] > 0);
+      const auto [cis_seq, cis_asym, cis_auth, cis_ins, cis_auth_asym] = first_only ? cis_first_col : cis_col;
+      if ((cis_seq == 0 && cis_auth == 0) || static_cast<int>(w.size()) < std::max({ncol, cis_seq, cis_asym})) {
         line_error(count, line);
         return Step::error;
       }
@@ -451,7 +463,7 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
       }
       std::string chain = cif_chain(w, cis_asym, cis_auth_asym);
       if (chain.empty()) chain = "A";
-      x.cispep.push_back(residue_key(chain, number, cif_insertion(w, cis_auth, cis_ins)));
+      (first_only ? x.cis_before : x.cispep).push_back(residue_key(chain, number, cif_insertion(w, cis_auth, cis_ins)));
       continue;
     }
     // Without the group_PDB column every row of the atom_site loop is an
