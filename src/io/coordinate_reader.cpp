@@ -474,9 +474,17 @@ void settle_type(int format, bool stored) {
   }
   q::i0styp = 1;
   gener();
+  // The atoms read are compared. Pseudo atoms are not read but placed at
+  // the mean of their protons, which for a pseudo atom of pseudo atoms of
+  // unequal size (QR of PHE: QD, QE and HZ) is not where the library puts
+  // it: counted, they would make every such structure rigid, also one this
+  // program wrote in its own geometry.
+  const auto compared = [&](int i) {
+    return q::iael(i) != 0 && q::coordinate_defined(saved(1, i), saved(2, i), saved(3, i));
+  };
   int n = 0;
   for (int i = 1; i <= q::na; ++i) {
-    if (q::coordinate_defined(saved(1, i), saved(2, i), saved(3, i))) ++n;
+    if (compared(i)) ++n;
   }
   double cutoff = widen(0.003f) * std::sqrt(static_cast<double>(q::nr));
   if (format == 2) cutoff *= 10.0;
@@ -487,7 +495,7 @@ void settle_type(int format, bool stored) {
     Array2<double> x(3, n), y(3, n), z(3, 1);
     int k = 0;
     for (int i = 1; i <= q::na; ++i) {
-      if (!q::coordinate_defined(saved(1, i), saved(2, i), saved(3, i))) continue;
+      if (!compared(i)) continue;
       ++k;
       for (int c = 1; c <= 3; ++c) {
         x(c, k) = saved(c, i);
