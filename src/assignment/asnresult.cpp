@@ -1,8 +1,6 @@
 // Result actions of the assigncs command.
 #include "assignment/asnresult.h"
 
-#include <vector>
-
 #include "assignment/asnassignpass.h"
 #include "assignment/asncohs.h"
 #include "assignment/asncontrol.h"
@@ -17,6 +15,7 @@
 #include "assignment/asntransfer.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "io/read_transaction.h"
 #include "io/write_command.h"
 #include "molecule/selection.h"
 
@@ -52,26 +51,16 @@ void asn_write(bool prot, bool ass, bool info, std::string_view name, bool resto
   if (haverr()) return;
   if (prot) {
     // Shift list 1 is rewritten from the assigned frequencies only for the
-    // file: when the file cannot be written, the list gets its shifts and
-    // entries back, so that the failed action leaves it as it was.
-    std::vector<int> entries;
-    std::vector<double> shifts;
-    const long n = q::shift.allocated() && q::shift.extent(2) >= 1 ? q::shift.extent(1) : 0;
-    for (long a = 1; a <= n; ++a) {
-      entries.push_back(q::iprot(a, 1));
-      shifts.push_back(q::shift(a, 1));
-    }
+    // file: when the file cannot be written, the shift lists are given back,
+    // so that the failed action leaves them as they were.
+    SavedState lists;
+    if (restore) lists.keep(q::iprot, q::shift);
     allatoms_class::copy_shiftstoppm(data.atoms);
     Array<Str<1000>> args(1, 1);
     args(1) = base + ".prot";
     int nargs = 1;
     writef(args, nargs, "3.96");
-    if (restore && haverr()) {
-      for (long a = 1; a <= n; ++a) {
-        q::iprot(a, 1) = entries[a - 1];
-        q::shift(a, 1) = shifts[a - 1];
-      }
-    }
+    if (haverr()) lists.restore();
   }
 }
 

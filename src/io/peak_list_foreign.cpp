@@ -424,6 +424,16 @@ Outcome Reader::sparky_header(const std::string& line) {
   return Outcome::next;
 }
 
+bool Reader::unplaced(const std::string& text) {
+  if (lookup_mode() >= 2) return true;
+  if (mode_ == 0) {
+    errmsg(text);
+    return false;
+  }
+  wrnmsg(text);
+  return true;
+}
+
 Outcome Reader::sparky_atom(const std::string& part, int& residue, int& atom) {
   atom = 0;
   if (part == "?") {
@@ -443,14 +453,7 @@ Outcome Reader::sparky_atom(const std::string& part, int& residue, int& atom) {
   }
   if (atom == 0 && best == 0 && residue > 0) atom = iatom(part, residue, 2);
   if (atom > 0) return Outcome::next;
-  if (lookup_mode() < 2) {
-    const std::string text = "Atom " + strq(part) + " of a Sparky assignment is not in the molecule.";
-    if (mode_ == 0) {
-      errmsg(text);
-      return Outcome::error;
-    }
-    wrnmsg(text);
-  }
+  if (!unplaced("Atom " + strq(part) + " of a Sparky assignment is not in the molecule.")) return Outcome::error;
   residue = 0;
   return Outcome::next;
 }
@@ -501,19 +504,13 @@ Outcome Reader::sparky_line(const std::string& line) {
     if (d == std::string::npos) break;
     b = d + 1;
   }
-  if (static_cast<int>(parts.size()) != n && lookup_mode() < 2) {
-    // A label of another number of parts than the list has dimensions
-    // cannot say which atom goes with which dimension: the peak stays
-    // unassigned, and unknown= tells as for a name not in the molecule.
-    const std::string text = "Sparky assignment " + strq(label) + " has " +
-                             plural(static_cast<int>(parts.size()), "part") + " for a list of " +
-                             plural(n, "dimension") + ".";
-    if (mode_ == 0) {
-      errmsg(text);
-      return Outcome::error;
-    }
-    wrnmsg(text);
-  }
+  // A label of another number of parts than the list has dimensions
+  // cannot say which atom goes with which dimension: the peak stays
+  // unassigned, and unknown= tells as for a name not in the molecule.
+  if (static_cast<int>(parts.size()) != n &&
+      !unplaced("Sparky assignment " + strq(label) + " has " + plural(static_cast<int>(parts.size()), "part") +
+                " for a list of " + plural(n, "dimension") + "."))
+    return Outcome::error;
   if (static_cast<int>(parts.size()) == n) {
     int residue = 0;
     for (int k = 0; k < n; ++k) {

@@ -73,6 +73,10 @@ class Reader {
   // The lookup mode of names: the lines read while the type is guessed are
   // read again, so their warnings are given on the second reading only.
   int lookup_mode() const { return guessing_ && mode_ == 1 ? 2 : mode_; }
+  // What the list names and the molecule or list cannot place: an error
+  // with unknown=error (false), a warning with unknown=warning (on the
+  // second reading only, see lookup_mode), nothing with unknown=skip.
+  bool unplaced(const std::string& text);
 
   // Arguments.
   std::istream& in_;
