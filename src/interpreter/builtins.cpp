@@ -19,6 +19,7 @@
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
 #include "support/allocation.h"
+#include "support/interrupt.h"
 #include "support/parallel.h"
 #include "interpreter/ranges.h"
 
@@ -94,6 +95,8 @@ namespace {
 
 // Hands put the lines that an open file holds when the call starts: output
 // redirected into the same file is not read back (which would never end).
+// Ctrl-C stops the listing between two lines (a long file would otherwise
+// scroll by to its end before the interrupt is taken).
 template <class Put>
 void put_lines(std::ifstream& in, Put put) {
   in.seekg(0, std::ios::end);
@@ -101,7 +104,7 @@ void put_lines(std::ifstream& in, Put put) {
   in.seekg(0);
   std::string line;
   std::streamoff done = 0;
-  while (done < size && std::getline(in, line)) {
+  while (done < size && !interrupt::pending() && std::getline(in, line)) {
     if (static_cast<std::streamoff>(line.size()) > size - done) line.resize(static_cast<std::size_t>(size - done));
     done += static_cast<std::streamoff>(line.size()) + 1;
     put(line);

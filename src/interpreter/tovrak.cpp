@@ -210,6 +210,9 @@ Go next_line(Call& c) {
       erflag = false;
       askpend = false;
       collect = false;
+      // Back at the prompt: what followed a ";" on the typed line does
+      // not run either.
+      pending(10) = "";
       if (iunit >= 11) {
         std::string name(trimr(vardata::filnam(11).str()));
         if (std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);

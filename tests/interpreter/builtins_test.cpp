@@ -15,6 +15,7 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
+#include "support/interrupt.h"
 
 namespace quarn {
 namespace {
@@ -143,6 +144,27 @@ TEST_F(BuiltinsTest, PrintFile) {
   EXPECT_EQ(run_print("print", {"file=" + f}), (std::vector<std::string>{"first line", "", "50% @/ third"}));
   const std::string g = (dir_ / "missing.txt").string();
   EXPECT_EQ(run_print("print", {"file=" + g}), std::vector<std::string>{"*** ERROR: Cannot read file \"" + g + "\"."});
+}
+
+// Ctrl-C while a file is listed (print file=, type of a macro) ends the
+// listing after the line on the screen; the command loop then reports it.
+TEST_F(BuiltinsTest, InterruptStopsAFileListing) {
+  const std::string f = file("long.qrn", "1\n2\n3\n4\n5\n");
+  const ScreenSink keep = set_screen_sink([this](std::string_view l) {
+    screen_.emplace_back(l);
+    if (screen_.size() == 2) interrupt::request();
+  });
+  EXPECT_EQ(run_print("print", {"file=" + f}), (std::vector<std::string>{"1", "2"}));
+  EXPECT_TRUE(interrupt::pending());
+  EXPECT_FALSE(haverr());
+  interrupt::clear();
+  Array<Str<1000>> lines(1, 1);
+  Array<int> isub(1, 1), kinds(1, 1);
+  isub(1) = 1;
+  cmdtyp(p_, set({(dir_ / "long").string()}), plen_, "/]", lines, isub, kinds, 0);
+  EXPECT_EQ(screen_, (std::vector<std::string>{"    1", "    2"}));
+  interrupt::clear();
+  set_screen_sink(keep);
 }
 
 TEST_F(BuiltinsTest, ErrorRaisesTheUsersMessage) {
