@@ -102,6 +102,11 @@ void install_ending() {
     sa.sa_flags = SA_RESTART;
     ::sigaction(sig, &sa, nullptr);
   }
+  // A file that grows beyond the file-size limit (ulimit -f) fails to be
+  // written (EFBIG), which its writer reports, instead of ending the
+  // program with the signal and leaving the temporary behind.
+  struct sigaction old {};
+  if (::sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGXFSZ, SIG_IGN);
 }
 
 int add_temporary(const std::string& path) {

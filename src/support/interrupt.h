@@ -56,7 +56,9 @@ class InterruptibleWait {
 };
 
 // Installs the handlers of the ending signals (once; called at start-up),
-// and the removal of the held files at the program's normal end.
+// and the removal of the held files at the program's normal end. SIGXFSZ
+// is ignored, so that a write beyond the file-size limit fails and is
+// reported.
 void install_ending();
 // Holds the file (an absolute path) for this process: the slot, or -1 when
 // all slots are taken (the file is then not removed by a signal).
