@@ -199,8 +199,13 @@ void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam) {
   vardata::filnam(lev) = base;
   std::string text;
   int n = linbeg(lev);
+  bool first = true;
   while (std::getline(in, text)) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
+    // A file saved by an editor that marks UTF-8 begins with the byte-order
+    // mark, which is no part of the first command.
+    if (first && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    first = false;
     room(lines, n + 1, 1000);
     lines(++n) = text;
   }

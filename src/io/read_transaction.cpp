@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "assignment/asncontrol.h"
@@ -354,6 +355,9 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
       errmsg("Input file " + strq(file) + " ends inside a line: it is cut off (a complete file ends with a line break).");
       return false;
     }
+    // The byte-order mark with which some editors begin a UTF-8 file is
+    // no part of its first line.
+    if (n >= 3 && std::string_view(block, 3) == "\xEF\xBB\xBF") in.seekg(3);
   }
   return true;
 }

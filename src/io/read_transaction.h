@@ -163,7 +163,8 @@ class ReadTransaction {
 // Opens a data file for reading. An error names the file and the reason
 // and returns false: the file cannot be opened ("Input file "x" cannot be
 // opened."), is a directory, is empty, or (text files) holds bytes that no
-// text file holds (NUL bytes, or mostly control characters).
+// text file holds (NUL bytes, or mostly control characters). A text file
+// is read from after its UTF-8 byte-order mark, if it has one.
 bool open_input_file(const std::string& file, std::ifstream& in, bool text = true);
 
 }  // namespace quarn
