@@ -281,8 +281,8 @@ struct Extract {
   // first residue of the bond (files without the pdbx_..._2 items).
   std::vector<std::string> cis_before;
   std::vector<std::string> chain;  // the chain of each residue
-  // The atom names of each residue in the file (PDB records), by which a
-  // terminal residue finds its terminal form.
+  // The atom names of each residue in the file (PDB records, mmCIF rows),
+  // by which a terminal nucleotide finds its terminal form.
   std::vector<std::vector<std::string>> atoms;
 };
 
@@ -353,8 +353,8 @@ bool entry_has_atom(int t, std::string_view name) {
   return false;
 }
 
-// PDB records name a nucleotide by its chemical component (DA for DA+ and
-// DA-, G for G+): the first nucleotide of a chain takes its 5'-terminal
+// PDB records and the mmCIF files of other programs name a nucleotide by
+// its chemical component (DA for DA+ and DA-, G for G+): the first nucleotide of a chain takes its 5'-terminal
 // form (name and "+") and the last one its 3'-terminal form (name and "-")
 // when the file gives it an atom that only that form has (HO5', HO3').
 // Amino acids keep the three letters of the file (HIS for HISD+).
@@ -561,7 +561,8 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     // The author's residue name where it is given in full (HISD+, CYSS).
     std::string_view name = cif_value(w, col[auth_comp_id]);
     if (name.empty()) name = w[col[label_comp_id] - 1];
-    const Step s = add_residue(x, chain, number, name, count, line, insertion);
+    const std::string_view atom = cif_value(w, col[label_atom_id]);
+    const Step s = add_residue(x, chain, number, name, count, line, insertion, atom);
     if (s != Step::next) return s;
   }
   if (in.bad()) {
@@ -630,7 +631,7 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   }
   if (in.bad()) return line_error(count + 1, "");
 
-  if (x.pdb) terminal_forms(x);
+  if (format >= 2) terminal_forms(x);
   cut_sequence();
   if (x.all_a) {
     for (int i = 1; i <= nr; ++i) rnum(i) = sub(rnum(i), 2, 10);
