@@ -330,8 +330,9 @@ bool pdb_residue_name(std::string_view name, int r) {
 bool terminal_residue_name(std::string_view name, int r) {
   const std::string_view own = trimr(q::rnam(r).str());
   const std::string_view n = trimr(name);
-  return txteq(n, own) ||
-         (!n.empty() && own.size() == n.size() + 1 && own.substr(0, n.size()) == n && (own.back() == '+' || own.back() == '-'));
+  if (txteq(n, own)) return true;
+  return !n.empty() && own.size() == n.size() + 1 && own.substr(0, n.size()) == n &&
+         (own.back() == '+' || own.back() == '-');
 }
 
 // After a residue or atom name that the molecule does not know (unknown=

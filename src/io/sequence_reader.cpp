@@ -1,8 +1,8 @@
 #include "io/sequence_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -354,9 +354,10 @@ bool entry_has_atom(int t, std::string_view name) {
 }
 
 // PDB records and the mmCIF files of other programs name a nucleotide by
-// its chemical component (DA for DA+ and DA-, G for G+): the first nucleotide of a chain takes its 5'-terminal
-// form (name and "+") and the last one its 3'-terminal form (name and "-")
-// when the file gives it an atom that only that form has (HO5', HO3').
+// its chemical component (DA for DA+ and DA-, G for G+): the first
+// nucleotide of a chain takes its 5'-terminal form (name and "+") and the
+// last one its 3'-terminal form (name and "-") when the file gives it an
+// atom that only that form has (HO5', HO3').
 // Amino acids keep the three letters of the file (HIS for HISD+).
 void terminal_forms(const Extract& x) {
   static constexpr std::string_view nucleotides = " A C G U DA DC DG DT ";
