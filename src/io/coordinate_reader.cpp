@@ -20,8 +20,10 @@
 // - without hetatm, HETATM records (mmCIF rows) are skipped and counted in
 //   one warning, so that the models after a ligand or ion are still read;
 // - a PDB residue name of three letters that begins the name of the
-//   residue in memory (HIS for HISD+, as the writer puts it) names that
-//   residue without a warning;
+//   residue in memory (HIS for HISD+), or its letters before a sign (DA
+//   for DA+, as the writer puts it), names that residue without a warning,
+//   and so does an mmCIF residue name that lacks only the sign of a
+//   terminal residue (DA for DA+, as other programs write it);
 // - a PDB file that ends inside a model (MODEL without its ENDMDL, and
 //   no END record after it) is cut off and refused;
 // - mmCIF without the group_PDB column: every row of the atom_site loop is
@@ -313,11 +315,24 @@ bool chain_taken(std::string_view chains, const std::string& chain, std::string&
   return match(chains, chain);
 }
 
-// True when name, read from a PDB record, names residue r: its name or the
-// first three characters of it (the name that PDB records hold of HISD+).
+// True when name, read from a PDB record, names residue r: its name, the
+// first three characters of it (HIS for HISD+, as files of earlier
+// versions and other programs have it) or the name that PDB records hold
+// of it (DA for DA+).
 bool pdb_residue_name(std::string_view name, int r) {
   const std::string_view own = trimr(q::rnam(r).str());
-  return txteq(name, own) || (trimr(name).size() == 3 && own.substr(0, 3) == trimr(name));
+  return txteq(name, own) || (trimr(name).size() == 3 && own.substr(0, 3) == trimr(name)) ||
+         (!trimr(name).empty() && trimr(pdb_resnam(own)) == trimr(name));
+}
+
+// True when name names residue r or r is its terminal form (name and "+"
+// or "-").
+bool terminal_residue_name(std::string_view name, int r) {
+  const std::string_view own = trimr(q::rnam(r).str());
+  const std::string_view n = trimr(name);
+  if (txteq(n, own)) return true;
+  return !n.empty() && own.size() == n.size() + 1 && own.substr(0, n.size()) == n &&
+         (own.back() == '+' || own.back() == '-');
 }
 
 // After a residue or atom name that the molecule does not know (unknown=
@@ -793,6 +808,12 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         r = iresid(a.rnum, "*", mode);
         if (haverr()) return unknown_hint(format);
         if (r > 0 && !pdb_residue_name(a.rname, r)) iresid(a.rnum, a.rname, mode);
+      } else if (format == 4) {
+        // The mmCIF files of other programs name a terminal residue by its
+        // component (DA for DA+, ALA for ALA-), as PDB records do.
+        r = iresid(a.rnum, "*", mode);
+        if (haverr()) return unknown_hint(format);
+        if (r > 0 && !terminal_residue_name(a.rname, r)) iresid(a.rnum, a.rname, mode);
       } else {
         r = iresid(a.rnum, a.rname, mode);
       }

@@ -32,8 +32,9 @@
 //   occupancies or B values that six columns cannot hold are refused; a B
 //   value or occupancy too wide for its decimals gives up decimals;
 // - PDB: the residue name of ATOM and TER records is its first three
-//   characters in columns 18-20 (HIS for HISD+, CYS for CYSS), as SEQRES
-//   and mmCIF's label_comp_id have it, and column 21 stays blank: PDB
+//   characters up to one that is not a letter or digit in columns 18-20
+//   (HIS for HISD+, CYS for CYSS, DA for DA+), as SEQRES and mmCIF's
+//   label_comp_id have it, and column 21 stays blank: PDB
 //   has three columns for the name, and readers take a two-character chain
 //   from columns 21-22. The reader takes the variant from the sequence in
 //   memory.
@@ -171,7 +172,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
   const Array<int> seq_id = cif ? cif_seq_id_of(chains) : Array<int>();
   int skipped = 0;
   // Residue name of PDB records (columns 18-21).
-  auto pdb_name = [](int r) { return pad(qd::rnam(r).str(), 3).substr(0, 3) + " "; };
+  auto pdb_name = [](int r) { return pdb_resnam(qd::rnam(r).str()) + " "; };
   for (int k = 1; k <= n; ++k) {
     const int a = list(k);
     int r = qd::iar(a);
@@ -249,7 +250,7 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
         const double b = form == form_cif_bvalue ? bvalue : qd::aocc(u);
         std::string line = "ATOM" + fmt_col(serial, 7) + " " + element_symbol(qd::iael(u)) +
                            " " + qd::anamo(u).padded() + " " + (alt == ' ' ? '.' : alt) + " " +
-                           pad(qd::rnam(r).str(), 3).substr(0, 3) + " " + ctext +
+                           pdb_resnam(qd::rnam(r).str()) + " " + ctext +
                            fmt_col(std::max(1, entity(r)), 3) + fmt_col(std::max(1, seq_id(r)), 5) +
                            " " + ins;
         for (int l = 1; l <= 3; ++l) line += spaced(fmt_fw(coord(l, u), 11, 4));

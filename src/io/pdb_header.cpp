@@ -206,7 +206,7 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
       std::string text = "SEQRES" + fmt_i(++record, 4) + " " + pad(chain, 1).substr(0, 1) +
                          fmt_i(count, 5) + "  ";
       for (std::size_t q = k; q < std::min(e, k + 13); ++q) {
-        text += pad(qd::rnam(residues[q]).str(), 3).substr(0, 3) + " ";
+        text += pdb_resnam(qd::rnam(residues[q]).str()) + " ";
       }
       line(out, text);
     }
@@ -234,8 +234,8 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     if (!cis_in_file(r, flags)) continue;
     const std::string ri = pdbrid(qd::rnum(r - 1).str(), 6);
     const std::string rj = pdbrid(qd::rnum(r).str(), 6);
-    line(out, "CISPEP" + fmt_i(++number, 4) + " " + pad(qd::rnam(r - 1).str(), 3).substr(0, 3) + " " +
-                  ri.substr(0, 1) + " " + ri.substr(1, 5) + "   " + pad(qd::rnam(r).str(), 3).substr(0, 3) + " " +
+    line(out, "CISPEP" + fmt_i(++number, 4) + " " + pdb_resnam(qd::rnam(r - 1).str()) + " " +
+                  ri.substr(0, 1) + " " + ri.substr(1, 5) + "   " + pdb_resnam(qd::rnam(r).str()) + " " +
                   rj.substr(0, 1) + " " + rj.substr(1, 5) + std::string(7, ' ') + fmt_i(0, 3));
   }
 
@@ -306,7 +306,7 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     for (int e = 1; e <= entities; ++e) {
       int seq = 0;
       for (const int r : first[static_cast<std::size_t>(e)]->residues)
-        line(out, fmt_i(e, 5) + fmt_col(++seq, 6) + " " + qd::rnam(r).padded() + " n");
+        line(out, fmt_i(e, 5) + fmt_col(++seq, 6) + " " + pdb_resnam(qd::rnam(r).str()) + " n");
     }
     // The chains and their entities, and the residues of the atom rows
     // under the chain, entity and number that the rows give them:
@@ -327,7 +327,7 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
         Str<5> chain, insertion;
         int number = 0;
         rsplit(qd::rnum(r).str(), chain, number, insertion, 1);
-        const std::string mon = pad(qd::rnam(r).str(), 3).substr(0, 3);
+        const std::string mon = pdb_resnam(qd::rnam(r).str());
         const std::string ins = insertion.str().empty() ? std::string(".") : std::string(trimr(insertion.str()));
         line(out, c.asym + fmt_col(c.entity, 3) + fmt_col(++seq, 6) + " " + mon + fmt_col(number, 6) + fmt_col(number, 6) +
                       " " + mon + " " + qd::rnam(r).padded() + " " + c.asym + " " + ins + " n");
@@ -371,7 +371,7 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
         Str<5> chain, insertion;
         int seq = 0;
         rsplit(qd::rnum(u).str(), chain, seq, insertion, 1);
-        row += " " + pad(qd::rnam(u).str(), 3).substr(0, 3) + fmt_col(seq_id(u), 6) + " " + std::string(trimr(chain.str()));
+        row += " " + pdb_resnam(qd::rnam(u).str()) + fmt_col(seq_id(u), 6) + " " + std::string(trimr(chain.str()));
         if (u < r) row += " .";
         if (u == r) {
           const std::string ins(trimr(insertion.str()));

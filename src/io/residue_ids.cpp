@@ -1,6 +1,8 @@
 // Residue identifiers in PDB records.
 #include "io/residue_ids.h"
 
+#include <cctype>
+
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "molecule/resnum.h"
@@ -9,6 +11,14 @@
 #include "support/fortran_format.h"
 
 namespace quarn {
+
+std::string pdb_resnam(std::string_view name) {
+  std::string s = pad(name, 3).substr(0, 3);
+  std::size_t i = 0;
+  while (i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]))) ++i;
+  if (i > 0) s.replace(i, std::string::npos, s.size() - i, ' ');
+  return s;
+}
 
 std::string pdbrid(std::string_view id, int n) {
   if (n < 5) fatmsg("Residue id string too short.");

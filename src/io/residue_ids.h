@@ -20,6 +20,14 @@ std::string pdbrid(std::string_view id, int n);
 // give A12, a digit chain "1" gives 1_12, a blank chain 12.
 std::string genid(char chain, int number);
 
+// The residue name of PDB records and of mmCIF's label columns (three
+// characters, blank-padded): the first three characters of the name, cut
+// at the first that is not a letter or digit, so that the terminal forms
+// of nucleotides keep their chemical component name (DA for DA+, G for
+// G-) as amino acids do (ALA for ALA+, HIS for HISD+, CYS for CYSS). A
+// name that begins with another character keeps its first three.
+std::string pdb_resnam(std::string_view name);
+
 // Residue-number text from a chain text and a number text: the chain, "_"
 // when the chain ends in a digit (1 and 12 give 1_12, not 12 of no chain),
 // and the number. The readers of files that give chain and number apart

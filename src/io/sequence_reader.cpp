@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -280,6 +281,9 @@ struct Extract {
   // first residue of the bond (files without the pdbx_..._2 items).
   std::vector<std::string> cis_before;
   std::vector<std::string> chain;  // the chain of each residue
+  // The atom names of each residue in the file (PDB records, mmCIF rows),
+  // by which a terminal nucleotide finds its terminal form.
+  std::vector<std::vector<std::string>> atoms;
 };
 
 enum class Step { next, stop, error };
@@ -289,7 +293,7 @@ enum class Step { next, stop, error };
 // The chain is a PDB chain character or a whole mmCIF chain code (AB,
 // B2) of letters and digits.
 Step add_residue(Extract& x, std::string_view chain, long long number, std::string_view rname, int count,
-                 const std::string& line, char insertion = ' ') {
+                 const std::string& line, char insertion = ' ', std::string_view atom = {}) {
   const auto alnum = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
   };
@@ -306,7 +310,10 @@ Step add_residue(Extract& x, std::string_view chain, long long number, std::stri
   }
   const std::string key = residue_key(chain, number, insertion);
   if (nr > 0) {
-    if (txteq(rnum(nr), key)) return Step::next;
+    if (txteq(rnum(nr), key)) {
+      if (!atom.empty() && x.atoms.size() == static_cast<std::size_t>(nr)) x.atoms.back().emplace_back(atom);
+      return Step::next;
+    }
     if (txteq(rnum(1), key)) return Step::stop;
   }
   const std::string name = fit(rname, 5);
@@ -330,8 +337,51 @@ Step add_residue(Extract& x, std::string_view chain, long long number, std::stri
   cis(nr) = in_keys(x.cispep, key) || (nr > 1 && x.chain.size() + 1 == static_cast<std::size_t>(nr) &&
                                          x.chain.back() == chain && in_keys(x.cis_before, std::string(trimr(rnum(nr - 1).str()))));
   x.chain.emplace_back(chain);
+  x.atoms.emplace_back();
+  if (!atom.empty()) x.atoms.back().emplace_back(atom);
   if (chain != "A") x.all_a = false;
   return Step::next;
+}
+
+// True when library entry t has an atom of the name (overlap atoms not
+// counted).
+bool entry_has_atom(int t, std::string_view name) {
+  const Str<5> wanted = fit(name, 5);
+  for (int k = ifirat(t); k <= lasat(t); ++k) {
+    if (atnam(k, t) == wanted) return true;
+  }
+  return false;
+}
+
+// PDB records and the mmCIF files of other programs name a nucleotide by
+// its chemical component (DA for DA+ and DA-, G for G+): the first
+// nucleotide of a chain takes its 5'-terminal form (name and "+") and the
+// last one its 3'-terminal form (name and "-") when the file gives it an
+// atom that only that form has (HO5', HO3').
+// Amino acids keep the three letters of the file (HIS for HISD+).
+void terminal_forms(const Extract& x) {
+  static constexpr std::string_view nucleotides = " A C G U DA DC DG DT ";
+  if (x.atoms.size() != static_cast<std::size_t>(nr) || x.chain.size() != static_cast<std::size_t>(nr)) return;
+  for (int i = 1; i <= nr; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    const bool first = i == 1 || x.chain[k] != x.chain[k - 1];
+    const bool last = i == nr || x.chain[k] != x.chain[k + 1];
+    if (nucleotides.find(" " + std::string(trimr(rnam(i).str())) + " ") == std::string_view::npos) continue;
+    const int t = residue_type(rnam(i).str());
+    if (t == 0 || (!first && !last)) continue;
+    const std::vector<std::string>& names = x.atoms[k];
+    if (std::all_of(names.begin(), names.end(), [&](const std::string& a) { return entry_has_atom(t, a); })) continue;
+    for (const char sign : {'+', '-'}) {
+      if ((sign == '+' && !first) || (sign == '-' && !last)) continue;
+      const std::string variant = std::string(trimr(rnam(i).str())) + sign;
+      const int v = variant.size() <= 5 ? residue_type(variant) : 0;
+      if (v == 0) continue;
+      if (std::all_of(names.begin(), names.end(), [&](const std::string& a) { return entry_has_atom(v, a); })) {
+        rnam(i) = fit(variant, 5);
+        break;
+      }
+    }
+  }
 }
 
 // Integer of a fixed-column field.
@@ -376,7 +426,12 @@ Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
       line_error(count, line);
       return Step::error;
     }
-    return add_residue(x, chain_at(22), number, trim(sub(line, 18, 21)), count, line, chr(line, 27));
+    // Columns 13-16: the atom name, a leading digit moved to its end (as
+    // the coordinate reader takes it).
+    std::string atom(trim(sub(line, 13, 16)));
+    const std::string name4 = pad(sub(line, 13, 16), 4);
+    if (std::isdigit(static_cast<unsigned char>(name4[0]))) atom = std::string(trimr(name4.substr(1))) + name4[0];
+    return add_residue(x, chain_at(22), number, trim(sub(line, 18, 21)), count, line, chr(line, 27), atom);
   }
   return Step::next;
 }
@@ -507,7 +562,8 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     // The author's residue name where it is given in full (HISD+, CYSS).
     std::string_view name = cif_value(w, col[auth_comp_id]);
     if (name.empty()) name = w[col[label_comp_id] - 1];
-    const Step s = add_residue(x, chain, number, name, count, line, insertion);
+    const std::string_view atom = cif_value(w, col[label_atom_id]);
+    const Step s = add_residue(x, chain, number, name, count, line, insertion, atom);
     if (s != Step::next) return s;
   }
   if (in.bad()) {
@@ -576,6 +632,7 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
   }
   if (in.bad()) return line_error(count + 1, "");
 
+  if (format >= 2) terminal_forms(x);
   cut_sequence();
   if (x.all_a) {
     for (int i = 1; i <= nr; ++i) rnum(i) = sub(rnum(i), 2, 10);

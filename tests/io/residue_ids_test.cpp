@@ -24,6 +24,17 @@ TEST(ResidueIds, TooShortFieldStops) {
   EXPECT_DEATH(pdbrid("A12", 4), "");
 }
 
+TEST(ResidueIds, PdbResidueNameKeepsTheComponent) {
+  struct Case {
+    const char* name;
+    const char* pdb;
+  } cases[] = {
+      {"ALA+", "ALA"}, {"HISD+", "HIS"}, {"CYSS", "CYS"}, {"GLY", "GLY"}, {"DA+", "DA "}, {"DT-", "DT "},
+      {"DC", "DC "},   {"G+", "G  "},    {"U-", "U  "},   {"A", "A  "},   {"LN", "LN "}, {"+X", "+X "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pdb_resnam(c.name), c.pdb) << c.name;
+}
+
 TEST(ResidueIds, ComposedIdentifier) {
   EXPECT_EQ(genid('A', 12), "A12");
   EXPECT_EQ(genid('1', 12), "1_12");
