@@ -80,6 +80,7 @@
 #include "io/angle_restraint_writer.h"
 #include "io/distance_writer.h"
 #include "io/peak_list_writer.h"
+#include "io/residue_ids.h"
 #include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "data/spectradata.h"
@@ -793,11 +794,8 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
 }  // namespace
 
 std::string nef_residue_name(std::string_view name) {
-  std::string s(name.substr(0, std::min<std::size_t>(3, name.size())));
-  std::size_t i = 0;
-  while (i < s.size() && std::isalnum(static_cast<unsigned char>(s[i]))) ++i;
-  s.resize(i);
-  return s.empty() ? "." : s;
+  const std::string s(trimr(pdb_resnam(name)));
+  return s.empty() || !std::isalnum(static_cast<unsigned char>(s[0])) ? "." : s;
 }
 
 std::string nefrid(int r) {

@@ -24,8 +24,8 @@ void putnef(std::ostream& out, std::string_view data, std::string_view version, 
 // separated by blanks (".  .      ." for r < 1).
 std::string nefrid(int r);
 
-// NEF residue name of a residue name: its first three characters, cut at
-// the first one that is not a letter or digit.
+// NEF residue name of a residue name: the component name of PDB records
+// (pdb_resnam), "." for a name that has none.
 std::string nef_residue_name(std::string_view name);
 
 }  // namespace quarn
