@@ -26,10 +26,12 @@ namespace quarn {
 
 namespace {
 
-// Makes room for entry n of a growable array, keeping its contents.
+// Makes room for entry n of a growable array, keeping its contents: at
+// least extra entries more, or half the array once it is longer, so that a
+// macro of a million lines is not copied over again every thousand.
 template <std::size_t N>
-void room(Array<Str<N>>& a, int n, int extra) { salo(a, n, extra); }
-void room(Array<int>& a, int n, int extra) { ialo(a, n, extra); }
+void room(Array<Str<N>>& a, int n, int extra) { salo(a, n, growth_room(n, extra)); }
+void room(Array<int>& a, int n, int extra) { ialo(a, n, growth_room(n, extra)); }
 
 // Names of the parameter variables: "p1", "p2", ...
 std::string parnam(int i) { return "p" + intstr(i); }

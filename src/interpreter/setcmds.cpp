@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <complex>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "interpreter/expressions.h"
@@ -20,11 +22,16 @@ namespace {
 
 using namespace vardata;
 
-// True when a later variable (anywhere in the store) has the same name.
-bool hidden(int i) {
-  for (int j = i + 1; j <= nvar; ++j)
-    if (var(j) == var(i)) return true;
-  return false;
+// Per entry 1..nvar: true when a later variable (anywhere in the store) has
+// the same name. One pass from the newest entry down, so that a store of
+// tens of thousands of variables is not compared pair by pair.
+std::vector<bool> hidden_entries() {
+  std::vector<bool> hidden(static_cast<std::size_t>(nvar) + 1, false);
+  std::unordered_set<std::string_view> later;
+  later.reserve(static_cast<std::size_t>(std::max(nvar, 0)));
+  for (int i = nvar; i >= 1; --i)
+    if (!later.insert(std::string_view(var(i))).second) hidden[static_cast<std::size_t>(i)] = true;
+  return hidden;
 }
 
 bool selected(int i, const std::vector<std::string>& patterns) {
@@ -51,8 +58,9 @@ std::vector<bool> enclosing_parameters() {
 void unset(const std::vector<std::string>& patterns) {
   if (patterns.empty()) return;
   std::vector<bool> gone(static_cast<std::size_t>(nvar) + 1, false);
+  const std::vector<bool> hidden = hidden_entries();
   for (int i = 1; i <= nvar; ++i)
-    if (!hidden(i) && selected(i, patterns)) gone[static_cast<std::size_t>(i)] = true;
+    if (!hidden[static_cast<std::size_t>(i)] && selected(i, patterns)) gone[static_cast<std::size_t>(i)] = true;
   std::vector<std::string> names;
   for (int i = 1; i <= nvar; ++i)
     if (gone[static_cast<std::size_t>(i)]) names.emplace_back(trimr(var(i).str()));
@@ -74,8 +82,12 @@ void unset(const std::vector<std::string>& patterns) {
   }
   nvar = to;
   for (const char* name : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(name);
-  // A program setting follows the variable of its name that is seen now.
-  for (const std::string& name : names) rebridge(name);
+  // A program setting follows the variable of its name that is seen now
+  // (none for a name that no variable keeps).
+  std::unordered_set<std::string> kept;
+  for (int i = 1; i <= nvar; ++i) kept.insert(var(i).str());
+  for (const std::string& name : names)
+    if (kept.count(name) > 0) rebridge(name);
 }
 
 void listing(std::string_view word, const std::vector<std::string>& patterns) {
@@ -84,10 +96,11 @@ void listing(std::string_view word, const std::vector<std::string>& patterns) {
   int last = nvar;
   if (!is_set && iunit > 10) last = std::min(nvar, nlvar(11) - 1);
   std::vector<bool> skip = enclosing_parameters();
+  const std::vector<bool> hidden = hidden_entries();
   std::size_t width = 0;
   for (int i = 1; i <= last; ++i) {
     if (skip[static_cast<std::size_t>(i)]) continue;
-    if (is_set && hidden(i)) continue;
+    if (is_set && hidden[static_cast<std::size_t>(i)]) continue;
     if (selected(i, patterns)) width = std::max(width, var(i).len());
   }
   if (width == 0) {
@@ -96,7 +109,7 @@ void listing(std::string_view word, const std::vector<std::string>& patterns) {
   }
   for (int i = 1; i <= last; ++i) {
     if (skip[static_cast<std::size_t>(i)]) continue;
-    const bool h = hidden(i);
+    const bool h = hidden[static_cast<std::size_t>(i)];
     if (h ? !is_show : !selected(i, patterns)) continue;
     std::string line = strn(var(i).str(), -static_cast<int>(width)) + " = " + strp(vardef(i).str());
     putlin(2, h ? line + " (hidden)" : line);

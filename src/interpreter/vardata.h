@@ -37,8 +37,12 @@ namespace quarn {
 // ignored, case-sensitive), searching from n down to 1; 0 when none or n <= 0.
 template <class Names>
 int ivar(std::string_view name, const Names& names, int n) {
+  // The names are held without trailing blanks (Str): the name is trimmed
+  // once, not again for every entry, so that a store of tens of thousands
+  // of variables is searched at the speed of plain comparisons.
+  const std::string_view key = trimr(name);
   for (int i = n; i >= 1; --i)
-    if (txteq(names(i), name)) return i;
+    if (std::string_view(names(i)) == key) return i;
   return 0;
 }
 

@@ -150,6 +150,21 @@ TEST_F(SetCmdsTest, UnsetRemovesAndShiftsLevels) {
   EXPECT_EQ(vardata::nvar, 3);
 }
 
+TEST_F(SetCmdsTest, UnsetRemovesOnlyTheNewestOfAName) {
+  addvar("x", "global");
+  addvar("y", "1");
+  addvar("x", "outer");
+  macro({{"nparam", "0"}, {"x", "local"}, {"z", "2"}});
+  run("unset", "x");
+  EXPECT_FALSE(haverr());
+  EXPECT_EQ(vardata::nvar, 5);
+  EXPECT_EQ(value("x"), "outer");
+  EXPECT_EQ(run("show", ""), (V{"    x = global (hidden)", "    y = 1", "    x = outer"}));
+  run("unset", "x");
+  EXPECT_EQ(value("x"), "global");
+  EXPECT_EQ(run("set", "?"), (V{"    x = global", "    y = 1", "    z = 2"}));
+}
+
 TEST_F(SetCmdsTest, UnsetInfoRestoresTheLevels) {
   addvar("info", "full");
   tovrakdata::infos2 = tovrakdata::infof2 = 4;

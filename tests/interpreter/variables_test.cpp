@@ -428,5 +428,24 @@ TEST_F(VariablesTest, ProtocolFileOpensAppendsAndCloses) {
   std::remove(file.c_str());
 }
 
+// The lookup: the newest entry of the name within the first n, trailing
+// blanks of the name ignored, case kept, none for n <= 0.
+TEST(VariableLookup, NewestEntryOfTheNameWithinTheFirstN) {
+  Array<Str<64>> names(1, 5);
+  names(1) = "a";
+  names(2) = "ab";
+  names(3) = "a";
+  names(4) = "A";
+  names(5) = "";
+  struct Case {
+    std::string name;
+    int n, expected;
+  };
+  const Case cases[] = {{"a", 5, 3},  {"a   ", 5, 3}, {"a", 2, 1}, {"A", 5, 4}, {"ab", 5, 2},
+                        {"ab ", 1, 0}, {"b", 5, 0},   {"a", 0, 0}, {"a", -1, 0}, {"", 5, 5},
+                        {"  ", 4, 0}};
+  for (const Case& c : cases) EXPECT_EQ(ivar(c.name, names, c.n), c.expected) << "'" << c.name << "' n=" << c.n;
+}
+
 }  // namespace
 }  // namespace quarn
