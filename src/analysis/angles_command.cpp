@@ -18,6 +18,7 @@
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "support/constants.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -26,13 +27,6 @@ namespace q = quarndata;
 namespace {
 
 bool named(int a, std::string_view name) { return dnamed(a, name); }
-
-int count_flags(const Array<bool>& sel) {
-  int n = 0;
-  for (int a = 1; a <= q::nd; ++a)
-    if (sel(a)) ++n;
-  return n;
-}
 
 // The angle selection of the action: the option "selection" or, when it
 // is not given, a copy of the current one.
@@ -74,7 +68,7 @@ void select_or_count(Array<Str<1000>>& params, int& nparam, bool make_current) {
         putlin(4, strn(q::rnam(r).str(), -5) + strn(q::rnum(r).str(), 5) + ":" + text);
     }
   }
-  putlin(2, intp(count_flags(sel)) + " out of " + plural(q::nd, "angle") + " selected.");
+  putlin(2, intp(count_selected(sel, q::nd)) + " out of " + plural(q::nd, "angle") + " selected.");
 }
 
 void delete_restraints(Array<Str<1000>>& params, int& nparam) {
@@ -120,7 +114,7 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
   if (haverr()) return;
   Array<bool> sel;
   if (!angle_selection(sel)) return;
-  const int n = count_flags(sel);
+  const int n = count_selected(sel, q::nd);
   if (n == 0) {
     putlin(2, "No angles selected.");
     return;

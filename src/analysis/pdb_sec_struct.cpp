@@ -617,12 +617,6 @@ struct CifResidue {
   int seq = 0;
 };
 
-// A word filled up with blanks to at least w characters (never cut).
-std::string wide(std::string s, std::size_t w) {
-  if (s.size() < w) s.resize(w, ' ');
-  return s;
-}
-
 CifResidue cif_residue(int r) {
   Str<5> chain, insertion;
   int number = 0;
@@ -640,8 +634,8 @@ CifResidue cif_residue(int r) {
 // code, then the same three as the author's columns.
 std::string cif_columns(int r) {
   const CifResidue c = cif_residue(r);
-  const std::string residue = wide(c.comp, 4) + " " + wide(c.asym, 2) + fmt_col(c.seq, 6);
-  return residue + " " + wide(c.ins, 2) + " " + residue;
+  const std::string residue = left_field(c.comp, 4) + " " + left_field(c.asym, 2) + fmt_col(c.seq, 6);
+  return residue + " " + left_field(c.ins, 2) + " " + residue;
 }
 
 void loop_head(std::ostream& out, std::string_view category, std::initializer_list<const char*> tags) {
@@ -668,13 +662,13 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
     int k = 0;
     for (const Helix& h : e.helices) {
       ++k;
-      out << "HELX_P HELX_P" << wide(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(h.start)
+      out << "HELX_P HELX_P" << left_field(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(h.start)
           << " " << cif_columns(h.end) << fmt_i(h.cls, 3) << fmt_i(h.end - h.start + 1, 5) << '\n';
     }
     k = 0;
     for (const auto& [s, f] : e.turns) {
       ++k;
-      out << "TURN_P TURN_P" << wide(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(s)
+      out << "TURN_P TURN_P" << left_field(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(s)
           << " " << cif_columns(f) << "  ?    ?\n";
     }
   }
@@ -686,7 +680,7 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
   if (used.empty()) return;
   loop_head(out, "struct_sheet", {"id", "number_strands"});
   for (std::size_t i = 0; i < used.size(); ++i) {
-    out << wide(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(e.sheets[used[i]].strands.size()), 4)
+    out << left_field(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(e.sheets[used[i]].strands.size()), 4)
         << '\n';
   }
   bool order = false;
@@ -696,7 +690,7 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
     for (std::size_t i = 0; i < used.size(); ++i) {
       const auto& st = e.sheets[used[i]].strands;
       for (std::size_t m = 1; m < st.size(); ++m) {
-        out << wide(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(m), 4)
+        out << left_field(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(m), 4)
             << fmt_i(static_cast<int>(m) + 1, 4) << " " << (st[m].sense > 0 ? "parallel" : "anti-parallel") << '\n';
       }
     }
@@ -708,7 +702,7 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
   for (std::size_t i = 0; i < used.size(); ++i) {
     const auto& st = e.sheets[used[i]].strands;
     for (std::size_t m = 0; m < st.size(); ++m) {
-      out << wide(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(m) + 1, 4) << " "
+      out << left_field(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(m) + 1, 4) << " "
           << cif_columns(st[m].start) << " " << cif_columns(st[m].end) << '\n';
     }
   }
@@ -720,9 +714,9 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
       const Registration& g = reg[m];
       if (g.cur == kNone) continue;
       const std::string prev(1, g.prev_atom), cur(1, g.cur_atom);
-      bonds.push_back(wide(sheet_id(static_cast<int>(i) + 1), 3) + fmt_i(static_cast<int>(m), 4) +
-                      fmt_i(static_cast<int>(m) + 1, 4) + " " + wide(prev, 2) + " " + cif_columns(g.prev) +
-                      " " + wide(cur, 2) + " " + cif_columns(g.cur));
+      bonds.push_back(left_field(sheet_id(static_cast<int>(i) + 1), 3) + fmt_i(static_cast<int>(m), 4) +
+                      fmt_i(static_cast<int>(m) + 1, 4) + " " + left_field(prev, 2) + " " + cif_columns(g.prev) +
+                      " " + left_field(cur, 2) + " " + cif_columns(g.cur));
     }
   }
   if (bonds.empty()) return;

@@ -72,7 +72,7 @@ void print_scoreperres(const assigndata& data) {
     sumconnect += connect[k];
     suminner += inner[k];
   }
-  out << " Connect  " << sumconnect << " Inner  " << suminner << '\n';
+  out << " Connect  " << shortest(sumconnect, 6) << " Inner  " << shortest(suminner, 6) << '\n';
   out << "Ass " << fmt_f(data.avgass, 8, 3) << '\n'
       << "Dev " << fmt_f(data.avgdev, 8, 3) << '\n'
       << "Freq " << fmt_f(data.avgfreq, 8, 3) << '\n'

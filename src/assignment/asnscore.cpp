@@ -13,6 +13,7 @@
 #include "assignment/asnvalues.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
+#include "support/fortran_format.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -325,8 +326,9 @@ void score_all(assigndata& data, double& score) {
       // Reachable with many expected peaks or narrow peak widths: reported,
       // and the search goes on.
       std::ostringstream os;
-      os << " atom causes problem " << c.score << ' ' << c.id << '\n'
-         << " F " << c.fterm << " D " << c.dterm << " P " << c.pterm << '\n';
+      os << " atom causes problem " << shortest(c.score, 6) << ' ' << c.id << '\n'
+         << " F " << shortest(c.fterm, 6) << " D " << shortest(c.dterm, 6) << " P " << shortest(c.pterm, 6)
+         << '\n';
       putraw(os.str());
     }
   }

@@ -13,6 +13,7 @@
 #include "assignment/asntools/output_class.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
+#include "support/fixed_text.h"
 #include "support/fortran_format.h"
 
 namespace quarn::eval_class {
@@ -28,7 +29,7 @@ void make(F&& f) {
 
 // Appends piece directly after the last non-blank character of line.
 void append(std::string& line, const std::string& piece) {
-  line.erase(line.find_last_not_of(' ') == std::string::npos ? 0 : line.find_last_not_of(' ') + 1);
+  line.resize(lenstr(line));
   line += piece;
 }
 
@@ -199,7 +200,7 @@ void test_newpexist(assigndata& data) {
     os << ' ' << i << ' ' << table[0][i] << ' ' << table[1][i] << ' ' << table[2][i] << '\n';
   for (std::int32_t r = 1; r <= nres; ++r) {
     const auto k = static_cast<std::size_t>(r);
-    os << ' ' << r << ' ' << sum[k] / std::max(count[k], 1) << '\n';
+    os << ' ' << r << ' ' << shortest(sum[k] / std::max(count[k], 1), 6) << '\n';
   }
   putraw(os.str());
 }

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
+
+#include "support/fortran_format.h"
 
 namespace quarn::enoe_expm {
 
@@ -72,7 +75,7 @@ void r12mat_fss(int n, Matrix& a, int nb, Matrix& b, int& info) {
     }
     if (piv == 0.0) {
       info = jcol + 1;
-      std::printf(" \nr12MAT_FSS - Fatal error!\n  Zero pivot on step %8d\n", info);
+      std::fputs((" \nr12MAT_FSS - Fatal error!\n  Zero pivot on step " + fmt_i(info, 8) + "\n").c_str(), stdout);
       std::fflush(stdout);
       std::exit(1);
     }

@@ -18,6 +18,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/coordinate_reader.h"
+#include "io/restraint_lines.h"
 #include "molecule/lookup.h"
 #include "support/constants.h"
 #include "support/fixed_text.h"
@@ -33,9 +34,7 @@ namespace q = quarndata;
 // The header line of the next structure, held between the calls.
 std::string held;
 
-void read_error(int count, std::string_view line) {
-  errmsg("Cannot read line " + intp(count) + ":@/" + strp(trimr(line)));
-}
+using restraint_lines::read_error;
 
 }  // namespace
 

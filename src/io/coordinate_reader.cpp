@@ -54,6 +54,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/residue_ids.h"
+#include "io/restraint_lines.h"
 #include "io/star_syntax.h"
 #include "calc/descriptors.h"
 #include "molecule/linkers.h"
@@ -170,9 +171,7 @@ bool next_atom_row(std::istream& in, std::vector<std::string>& w, int& count, st
   }
 }
 
-void read_error(int count, std::string_view line) {
-  errmsg("Cannot read line " + intp(count) + ":@/" + strp(trimr(line)));
-}
+using restraint_lines::read_error;
 
 // A record of molecule state m (its alternate location) whose atom has no
 // equivalent in molecule m: the molecules defined differ in size.

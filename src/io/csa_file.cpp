@@ -55,12 +55,6 @@ std::string residue_field(int a, int w) {
   return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(t.size()))), ' ') + t;
 }
 
-std::string padded(std::string_view s, std::size_t w) {
-  std::string t(trimr(s));
-  if (t.size() < w) t.resize(w, ' ');
-  return t;
-}
-
 }  // namespace
 
 void alocsa(int n, int extra) {
@@ -262,7 +256,7 @@ void putcsa(std::ostream& out, int& count) {
     for (int k = 1; k <= 3; ++k) {
       const int a = q::icsaa(k, i);
       if (k > 1) line += " ";
-      line += residue_field(a, 4) + " " + padded(q::rnam(q::iar(a)).str(), 5) + " " + padded(q::anamo(a).str(), 5);
+      line += residue_field(a, 4) + " " + left_field(trimr(q::rnam(q::iar(a)).str()), 5) + " " + left_field(trimr(q::anamo(a).str()), 5);
     }
     // A restraint of tensor 1 where the file names no tensor 1 goes without
     // its tensor number, which the reader then takes as 1 unchecked; one of

@@ -130,7 +130,7 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
   int count = 0;
 
   while (restraint_lines::next_line(in, raw, count)) {
-    const auto read_error = [&] { errmsg("Cannot read line " + intp(count) + ":@/" + strp(trimr(raw))); };
+    const auto read_error = [&] { restraint_lines::read_error(count, raw); };
     line = raw;
     split_comment(line, tags, comment);
     if (lenstr(line) == 0) continue;

@@ -542,6 +542,16 @@ void dimension_row(Reader& r) {
   if (r.stop) return;
   const std::string_view axis = word(r, r.col[1]);
   int d = 0;
+  // The axis code of dimension d, kept for taking the type from the
+  // dimensions, and the first row that gives one.
+  auto keep_axis = [&] {
+    if (r.axes.size() < static_cast<std::size_t>(q::ndim(l))) r.axes.resize(static_cast<std::size_t>(q::ndim(l)));
+    r.axes[static_cast<std::size_t>(d - 1)] = std::string(axis);
+    if (r.type_line_no == 0) {
+      r.type_line_no = r.line_no;
+      r.type_line = held(r);
+    }
+  };
   // What the row says, kept for writing the list again.
   if (int_word(word(r, r.col[0]), d) && d >= 1 && d <= std::min(q::ndim(l), 8)) {
     auto text = [&r](std::size_t c) {
@@ -557,13 +567,7 @@ void dimension_row(Reader& r) {
     // others are kept for taking the type from the dimensions.
     if (axis == ".") return;
     if (!int_word(word(r, r.col[0]), d) || d < 1 || d > q::ndim(l)) return bad_line(r);
-    if (r.axes.size() < static_cast<std::size_t>(q::ndim(l))) r.axes.resize(static_cast<std::size_t>(q::ndim(l)));
-    r.axes[static_cast<std::size_t>(d - 1)] = std::string(axis);
-    if (r.type_line_no == 0) {
-      r.type_line_no = r.line_no;
-      r.type_line = held(r);
-    }
-    return;
+    return keep_axis();
   }
   const spectradata::spectrum_type& t = spectradata::spec(q::ipspec(l));
   const int n = std::min(q::ndim(l), t.ndim);
@@ -578,13 +582,7 @@ void dimension_row(Reader& r) {
   if (dim == 0 && r.col[9] == 0 && axis_element(axis) != 0) {
     // An isotope: matched with the type's dimensions at the first peak.
     r.isotope_axes = true;
-    if (r.axes.size() < static_cast<std::size_t>(q::ndim(l))) r.axes.resize(static_cast<std::size_t>(q::ndim(l)));
-    r.axes[static_cast<std::size_t>(d - 1)] = std::string(axis);
-    if (r.type_line_no == 0) {
-      r.type_line_no = r.line_no;
-      r.type_line = held(r);
-    }
-    return;
+    return keep_axis();
   }
   if (dim == 0) return bad_line(r);
   // One row for each NEF dimension, one NEF dimension for each dimension of

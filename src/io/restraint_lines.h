@@ -1,9 +1,9 @@
 // Line handling shared by the readers of angle, coupling, RDC and PCS
 // restraint files: lines of up to 200 characters with control characters
-// turned into blanks, "#" comments, the read error, rejected lines, atom
+// turned into blanks, "#" comments, the read error (the distance,
+// coordinate and angle-file readers' as well), rejected lines, atom
 // look-up, number words cut at 20 characters, and the "&" groups; the
-// integer words (the distance reader's
-// tags as well).
+// integer words (the distance reader's tags as well).
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,7 @@
 #include "interpreter/ranges.h"
 #include "support/single_precision.h"
 #include "support/sorting.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -204,7 +205,7 @@ void atoms_calibrate(Array<Str<1000>>& params, int& nparam) {
     for (int k = 1; k <= q::na; ++k)
       if (sel(k)) q::acal(k, l) = q::calcon;
   putlin(2, "Calibration constant " + reale(q::calcon, 0, 2) + " set for " +
-                plural(count_selected(sel), "atom") + ".");
+                plural(count_selected(sel, q::na), "atom") + ".");
 }
 
 void atoms_observable(Array<Str<1000>>& params, int& nparam) {
@@ -227,7 +228,7 @@ void atoms_observable(Array<Str<1000>>& params, int& nparam) {
     for (int d = std::max(dlo, 1); d <= std::min({dhi, 8, q::ndim(k)}); ++d)
       for (int a = 1; a <= q::na; ++a) q::aobs(a, k, d) = sel(a);
   }
-  putlin(2, plural(count_selected(sel), "observable atom") + " defined.");
+  putlin(2, plural(count_selected(sel, q::na), "observable atom") + " defined.");
 }
 
 void atoms_attach(Array<Str<1000>>& params, int& nparam) {

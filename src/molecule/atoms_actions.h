@@ -41,9 +41,6 @@ void atoms_stavex(Array<Str<1000>>& params, int& nparam);
 void atoms_gyration(Array<Str<1000>>& params, int& nparam);
 void atoms_accessibility(Array<Str<1000>>& params, int& nparam);
 
-// Selected atoms among flags(1..na).
-int count_selected(const Array<bool>& flags);
-
 // Gives the calibration factors acal a column for list 1 (all 0) when no
 // peak list made one; npkl is not changed.
 void first_list_calibration();

@@ -13,6 +13,7 @@
 #include "peaks/shifts_command.h"
 #include "data/spectradata.h"
 #include "support/fortran_format.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -98,7 +99,7 @@ void list(Array<Str<1000>>& params, int& nparam) {
   Array<bool> flags(1, q::na);
   getsel("selection", 1, flags);
   if (haverr()) return;
-  const int c = count_selected(flags);
+  const int c = count_selected(flags, q::na);
   if (c > 0)
     putlin(2, strp("Atom  Residue   Lib    Stereo Pseudo Heavy  Type   Radius    Mass  Charge   Shift     Calib"));
   for (int k = 1; k <= q::na; ++k)

@@ -23,6 +23,7 @@
 #include "support/allocation.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -43,7 +44,7 @@ struct SetCall {
   Array<bool> sel;
   int c = 0;
 
-  void recount() { c = count_selected(sel); }
+  void recount() { c = count_selected(sel, q::na); }
 
   void report(std::string_view what, std::string_view verb = "set") const {
     putlin(2, std::string(what) + " of " + plural(c, "atom") + " " + std::string(verb) + ".");
@@ -437,13 +438,6 @@ bool apply_options(SetCall& s) {
 }
 
 }  // namespace
-
-int count_selected(const Array<bool>& flags) {
-  int c = 0;
-  for (int k = 1; k <= q::na; ++k)
-    if (flags(k)) ++c;
-  return c;
-}
 
 void atoms_set(Array<Str<1000>>& params, int& nparam) {
   quarn::params(params, nparam, kSetOptions);

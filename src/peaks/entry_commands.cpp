@@ -67,13 +67,6 @@ std::string selection_summary(const Array<int>& pointer, const Array<bool>& flag
          plural(n, "assignment") + " selected.";
 }
 
-int count_selected(const Array<bool>& flags, int n) {
-  int c = 0;
-  for (int e = 1; e <= n; ++e)
-    if (flags(e)) ++c;
-  return c;
-}
-
 void illegal_function(std::string_view text) { errmsg("Illegal function " + strq(text) + "."); }
 
 bool set_entries(std::string_view text, std::string_view name, Array<int>& field,

@@ -12,6 +12,7 @@
 
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -43,9 +44,6 @@ bool save_selection(std::string_view name, const Array<bool>& flags, int kind);
 // the pointer array (positive on the first entry of a group).
 std::string selection_summary(const Array<int>& pointer, const Array<bool>& flags, int n,
                               std::string_view noun);
-
-// Number of flags set among flags(1..n).
-int count_selected(const Array<bool>& flags, int n);
 
 // Reports the error "Illegal function " with the quoted text.
 void illegal_function(std::string_view text);

@@ -1,9 +1,8 @@
 #include "plot/grfread.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "interpreter/messages.h"
@@ -13,6 +12,7 @@
 #include "plot/plot.h"
 #include "plot/psout.h"
 #include "support/fixed_text.h"
+#include "support/fortran_format.h"
 
 namespace quarn {
 
@@ -121,9 +121,9 @@ bool grfnumber(std::string_view word, double& value) {
   }
   // A value beyond the range of reals (1e999) is no number either: it
   // would make every scaled coordinate infinite.
-  const double v = std::strtod(n.c_str(), nullptr);
-  if (!std::isfinite(v)) return false;
-  value = v;
+  const std::optional<double> v = list_read_r(n);
+  if (!v) return false;
+  value = *v;
   return true;
 }
 

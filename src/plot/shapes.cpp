@@ -1,13 +1,13 @@
 #include "plot/shapes.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "interpreter/messages.h"
 #include "plot/coords.h"
 #include "plot/grafdata.h"
 #include "plot/lines.h"
 #include "plot/psout.h"
+#include "support/fortran_format.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -30,7 +30,7 @@ void garc(double x, double y, double a, double b, double t1, double t2) {
   const std::string sa = rshr(ha), sb = rshr(hb);
   // The arc path divides by both half axes as written: a zero one would
   // stop the whole page in the PostScript interpreter.
-  if (std::strtod(sa.c_str(), nullptr) == 0.0 || std::strtod(sb.c_str(), nullptr) == 0.0) return;
+  if (list_read_r(sa).value_or(0.0) == 0.0 || list_read_r(sb).value_or(0.0) == 0.0) return;
   psput(rshr2(cx, cy) + " " + sa + " " + sb + " " + rshr2(t1, t2) +
         (g::border ? " arcpath borderarea" : " arcpath area"));
 }

@@ -84,7 +84,7 @@ std::string cell(double v) {
     m = std::string(trim(fmt_f(v / std::pow(10.0, k), 15, 9)));
   }
   const std::string t = m + "e" + std::string(trim(fmt_i(k, 6)));
-  return " " + (t.size() < 15 ? std::string(15 - t.size(), ' ') + t : t);
+  return " " + right_field(t, 15);
 }
 
 std::string missing_cell() { return " -"; }

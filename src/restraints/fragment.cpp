@@ -21,7 +21,6 @@
 #include "data/quarndata_structures.h"
 #include "support/allocation.h"
 #include "support/constants.h"
-#include "support/fortran_format.h"
 
 namespace quarn::fragment_module {
 
@@ -152,10 +151,6 @@ int getgroupfirstangle(int g) {
   if (ifra(1, f) > ifra(2, f)) return -1;
   return ifradih(ifra(1, f));
 }
-
-std::string itoa(int i) { return std::string(trim(fmt_i(i, 9))); }
-
-std::string ftoa_(double x) { return std::string(trim(fmt_f(x, 20, 10))); }
 
 namespace {
 // The target function finds the term once this unit is linked.

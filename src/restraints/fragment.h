@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "restraints/contact_pdb.h"
 #include "support/fixed_text.h"
 #include "support/offset_array.h"
 
@@ -55,9 +56,10 @@ void fragment_grad_poly(Array<double>& g);
 // group's first fragment; -1 for a group that does not exist.
 int getgroupfragmentnumber(int g);
 int getgroupfirstangle(int g);
-// i as "(I9)" and x as "(F20.10)", without the leading blanks.
-std::string itoa(int i);
-std::string ftoa_(double x);
+// i as "(I9)" and x as "(F20.10)", without the leading blanks: the
+// contact writers' conversions.
+using contact_pdb::ftoa_;
+using contact_pdb::itoa;
 
 // The fragment angle file.
 void readang_fromiunit(std::istream& in, double scale, bool append, std::string_view name);

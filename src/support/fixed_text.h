@@ -100,6 +100,14 @@ inline std::string pad(std::string_view s, std::size_t len) {
   return r;
 }
 
+// The text left-aligned in a field of len characters, filled up with
+// blanks; in full when it is longer.
+inline std::string left_field(std::string_view s, std::size_t len) {
+  std::string r(s);
+  if (r.size() < len) r.resize(len, ' ');
+  return r;
+}
+
 // The trimmed text right-aligned in a field of len characters; in full
 // when it is longer.
 inline std::string right_field(std::string_view s, std::size_t len) {

@@ -1,8 +1,9 @@
 // Text, name and list utilities on fixed-length texts: word splitting
 // (ssplit), unique-abbreviation lookup (icoman, inlist), file-name
-// extensions (appext, lennam), blank clean-up (notabs, squeze), indices of
-// set flags (selidx), elements of a separated text (elemnt) and the names
-// of a message list, the first few and how many more (names_and_more).
+// extensions (appext, lennam), blank clean-up (notabs, squeze), indices
+// and count of set flags (selidx, count_selected), elements of a separated
+// text (elemnt) and the names of a message list, the first few and how
+// many more (names_and_more).
 //
 // Text arrays: the routines that take an array of texts accept any
 // 1-based array whose elements read as std::string_view and accept
@@ -179,6 +180,15 @@ void selidx(const Flags& flags, int n, Idx& idx, int& m) {
   m = 0;
   for (int i = 1; i <= n; ++i)
     if (flags(i)) idx(++m) = i;
+}
+
+// count_selected: how many of flags(1..n) are true.
+template <class Flags>
+int count_selected(const Flags& flags, int n) {
+  int c = 0;
+  for (int i = 1; i <= n; ++i)
+    if (flags(i)) ++c;
+  return c;
 }
 
 // ---------------------------------------------------------------------------

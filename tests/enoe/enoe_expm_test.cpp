@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <unistd.h>
 
 #ifdef QUARN_HAVE_EIGEN
 #include <Eigen/Dense>
@@ -139,7 +140,10 @@ TEST(MatrixExponential, SolverPivotingAndZeroPivot) {
     int i = 0;
     ex::r12mat_fss(2, s, 1, r, i);
   };
-  EXPECT_EXIT(singular(), ::testing::ExitedWithCode(1), "");
+  // The stop's three lines go to standard output (here joined to the
+  // error stream that the check reads), the step right-aligned in eight.
+  EXPECT_EXIT((dup2(2, 1), singular()), ::testing::ExitedWithCode(1),
+              "^ \nr12MAT_FSS - Fatal error!\n  Zero pivot on step        2\n$");
 }
 
 }  // namespace

@@ -26,7 +26,10 @@ class Gnufor2 : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) / ("gnufor2_" + std::string(t->name()));
+    // The process id keeps two runs of the suite at once (two build trees on
+    // one machine) out of each other's directories.
+    dir_ = fs::path(::testing::TempDir()) /
+           ("gnufor2_" + std::string(t->name()) + "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "bin");
     {

@@ -53,6 +53,12 @@ TEST(FixedText, AssignmentCutsAndPads) {
   EXPECT_EQ(name(3), ' ');
   EXPECT_EQ(fit("abcdef", 3), "abc");
   EXPECT_EQ(pad("ab", 4), "ab  ");
+  // Fields that are never cut: a longer text stands in full.
+  EXPECT_EQ(left_field("ab", 4), "ab  ");
+  EXPECT_EQ(left_field("HELX1", 4), "HELX1");
+  EXPECT_EQ(left_field(" ", 2), "  ");
+  EXPECT_EQ(right_field(" 12A ", 5), "  12A");
+  EXPECT_EQ(right_field("1234567", 5), "1234567");
 }
 
 TEST(FixedText, SubstringAndIndexCountFromOne) {

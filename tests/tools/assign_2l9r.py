@@ -37,7 +37,7 @@ import tempfile
 
 from nef_to_upl import read_library
 from noe_reference import reference_peaks, report, upl_peak_assignments
-from quarn_tools import nef_to_xeasy, run_quarn, script_args
+from quarn_tools import nef_to_xeasy, real_data_args, run_quarn
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 LEAST = 0.85
@@ -82,15 +82,11 @@ def assignments(path):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    nef = os.path.join(data, "real", "2l9r", "2l9r.nef")
+    args = real_data_args(argv, __doc__, "2l9r", "2l9r.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     library = read_library(os.path.join(lib, "standard.lib"))
-    if not os.path.exists(nef):
-        print("no data set 2l9r")
-        return 1
     failures = []
     with tempfile.TemporaryDirectory() as work:
         nef_to_xeasy(nef, lib, work, "--assign", "--tolerance", "0.03,0.4")

@@ -19,21 +19,17 @@ import re
 import sys
 import tempfile
 
-from quarn_tools import nef_to_xeasy, run_quarn, script_args, upl_restraints, real_files
+from quarn_tools import nef_to_xeasy, run_quarn, real_data_args, upl_restraints
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 COPIES = 5
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2l9r", "2l9r.nef")
-    if files is None:
-        return 1
-    nef, = files
+    args = real_data_args(argv, __doc__, "2l9r", "2l9r.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     failures = []
     with tempfile.TemporaryDirectory() as work:
         nef_to_xeasy(nef, lib, work, "--assign", "--tolerance", "0.04,0.8")

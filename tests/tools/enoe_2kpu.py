@@ -54,31 +54,29 @@ def specdens(n):
     return tau / (1.0 + (n * FREQ * 2.0 * math.pi * tau) ** 2)
 
 
-def protons(pdb):
-    """[(residue number, residue name, atom name, xyz, class 4?)] of the
-    non-labile protons of the first model."""
-    st = gemmi.read_structure(pdb)
-    model = st[0]
-    out = []
+def nonlabile_protons(model):
+    """(chain, residue, proton, the heavy atom it is bound to (the nearest),
+    number of protons on that atom) of the non-labile protons of a gemmi
+    model."""
     for chain in model:
         for res in chain:
             heavy = [a for a in res if a.element.name != "H"]
             hyd = [a for a in res if a.element.name == "H"]
-            # Each proton on its nearest heavy atom of the residue.
-            owner = {}
-            for h in hyd:
-                near = min(heavy, key=lambda a: a.pos.dist(h.pos))
-                owner[h.name] = near
+            owner = {h.name: min(heavy, key=lambda a: a.pos.dist(h.pos)) for h in hyd}
             count = {}
             for h in hyd:
                 count[owner[h.name].name] = count.get(owner[h.name].name, 0) + 1
             for h in hyd:
-                if (res.name, h.name) in LABILE:
-                    continue
-                c = owner[h.name]
-                ch = c.element.name == "C" and count[c.name] == 1
-                out.append((res.seqid.num, res.name, h.name, np.array(h.pos.tolist()), ch))
-    return out
+                if (res.name, h.name) not in LABILE:
+                    yield chain, res, h, owner[h.name], count[owner[h.name].name]
+
+
+def protons(pdb):
+    """[(residue number, residue name, atom name, xyz, class 4?)] of the
+    non-labile protons of the first model."""
+    model = gemmi.read_structure(pdb)[0]
+    return [(res.seqid.num, res.name, h.name, np.array(h.pos.tolist()), c.element.name == "C" and n == 1)
+            for _, res, h, c, n in nonlabile_protons(model)]
 
 
 def volumes(spins, twospin):

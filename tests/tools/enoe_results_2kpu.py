@@ -45,7 +45,8 @@ import gemmi
 import numpy as np
 
 from check_coordinates import restore_pdb
-from enoe_spindiff_2kpu import TAUC, TIMES, nonlabile_protons, relaxation, with_model
+from enoe_2kpu import TAUC, TIMES, nonlabile_protons
+from enoe_spindiff_2kpu import relaxation, with_model
 from quarn_tools import real_data_args, report, run_quarn, upl_restraints
 
 CUTOFF = 5.0

@@ -24,7 +24,6 @@ two-spin build-up of each pair from its 2x2 matrix. Checked:
 
 Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
-import math
 import os
 import re
 import sys
@@ -34,19 +33,8 @@ import gemmi
 import numpy as np
 
 from check_coordinates import restore_pdb
+from enoe_2kpu import K, TAUC, TIMES, nonlabile_protons, specdens
 from quarn_tools import real_data_args, run_quarn
-
-K = 5.695509629161167e-50
-TAUC = 5.0
-FREQ = 600e6
-TIMES = [0.02, 0.04, 0.06, 0.08, 0.1]
-LABILE = {("ARG", "HE"), ("ASP", "HD2"), ("CYS", "HG"), ("GLU", "HE2"), ("HIS", "HE2"), ("SER", "HG"),
-          ("THR", "HG1"), ("TYR", "HH")}
-
-
-def specdens(n):
-    tau = TAUC * 1e-9
-    return tau / (1.0 + (n * FREQ * 2.0 * math.pi * tau) ** 2)
 
 
 def expm2(a, b, s, t):
@@ -82,23 +70,6 @@ def relaxation(xyz, groups):
     np.fill_diagonal(r, rho)
     w, v = np.linalg.eigh(r)
     return d, same, sigma, rho, w, v
-
-
-def nonlabile_protons(model):
-    """(chain, residue, proton, the heavy atom it is bound to (the nearest),
-    number of protons on that atom) of the non-labile protons of a gemmi
-    model."""
-    for chain in model:
-        for res in chain:
-            heavy = [a for a in res if a.element.name != "H"]
-            hyd = [a for a in res if a.element.name == "H"]
-            owner = {h.name: min(heavy, key=lambda a: a.pos.dist(h.pos)) for h in hyd}
-            count = {}
-            for h in hyd:
-                count[owner[h.name].name] = count.get(owner[h.name].name, 0) + 1
-            for h in hyd:
-                if (res.name, h.name) not in LABILE:
-                    yield chain, res, h, owner[h.name], count[owner[h.name].name]
 
 
 def protons(pdb):

@@ -35,7 +35,7 @@ import tempfile
 
 import gemmi
 
-from quarn_tools import gradient_check, run_quarn, script_args
+from quarn_tools import gradient_check, real_data_args, run_quarn
 
 DEGREE = 57.29577951308232
 WEIGHT = 1.5
@@ -138,14 +138,10 @@ def gradient_failures(out, label):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
-    if not os.path.exists(pdb):
-        print("no data set 2kpu")
-        return 1
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (pdb,) = args
     models = backbone_angles(pdb)
     failures = []
     with tempfile.TemporaryDirectory() as work:

@@ -31,21 +31,17 @@ import numpy as np
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_noesy_to_xeasy import frames, loop_rows  # noqa: E402
-from quarn_tools import nef_to_xeasy, run_quarn, script_args, real_files  # noqa: E402
+from quarn_tools import nef_to_xeasy, run_quarn, real_data_args  # noqa: E402
 
 LISTS = ["anoe_final.peaks", "cnoe_final.peaks", "nnoe_final.peaks"]
 TOLPPM = [float(np.float32(v)) for v in (0.02, 0.02, 0.4)]
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2l9r", "2l9r.nef")
-    if files is None:
-        return 1
-    nef, = files
+    args = real_data_args(argv, __doc__, "2l9r", "2l9r.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     failures = []
 
     def check(what, got, want):

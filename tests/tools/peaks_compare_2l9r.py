@@ -29,7 +29,7 @@ import tempfile
 
 import numpy as np
 
-from quarn_tools import nef_to_xeasy, run_quarn, script_args, real_files
+from quarn_tools import nef_to_xeasy, run_quarn, real_data_args
 
 
 def f32(v):
@@ -57,14 +57,10 @@ def write_list(path, head, rows):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2l9r", "2l9r.nef")
-    if files is None:
-        return 1
-    nef, = files
+    args = real_data_args(argv, __doc__, "2l9r", "2l9r.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     failures = []
 
     def check(what, ok, detail):

@@ -20,7 +20,7 @@ import tempfile
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_noesy_to_xeasy import frames  # noqa: E402
-from quarn_tools import nef_to_xeasy, run_quarn, script_args, real_files  # noqa: E402
+from quarn_tools import nef_to_xeasy, run_quarn, real_data_args  # noqa: E402
 
 TOL_H, TOL_N = 0.03, 0.4
 
@@ -39,14 +39,10 @@ def peaks(path):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2l9r", "2l9r.nef")
-    if files is None:
-        return 1
-    nef, = files
+    args = real_data_args(argv, __doc__, "2l9r", "2l9r.nef")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef,) = args
     amides = {}
     for name, _, loops in frames(nef):
         if not name.startswith("nef_chemical_shift_list"):

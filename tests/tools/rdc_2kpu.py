@@ -31,7 +31,7 @@ import tempfile
 import gemmi
 import numpy as np
 
-from quarn_tools import run_quarn, script_args
+from quarn_tools import real_data_args, run_quarn
 
 MAG, RHO = 10.0, 0.4
 
@@ -72,14 +72,10 @@ def rows(text):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    pdb = os.path.join(data, "real", "2kpu", "2kpu.pdb")
-    if not os.path.exists(pdb):
-        print("no data set 2kpu")
-        return 1
+    args = real_data_args(argv, __doc__, "2kpu", "2kpu.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (pdb,) = args
     st = gemmi.read_structure(pdb)
     rng = np.random.default_rng(2026)
     q, _ = np.linalg.qr(rng.normal(size=(3, 3)))

@@ -36,7 +36,7 @@ import tempfile
 import gemmi
 import numpy as np
 
-from quarn_tools import run_quarn, script_args, real_files
+from quarn_tools import run_quarn, real_data_args
 from rdc_2kpu import fit
 
 NEF_TENSORS = {1: (13.28, 0.252), 2: (-1.255, 0.336)}
@@ -94,18 +94,10 @@ def results(text, tag):
 
 
 def main(argv):
-    args = script_args(argv, __doc__)
-    if args is None:
-        return 2
-    quarn, lib, data = args
-    files = real_files(data, "2l9r", "2l9r.nef")
-    if files is None:
-        return 1
-    nef, = files
-    reference = real_files(data, "2l9r", "2l9r-reference.pdb")
-    if reference is None:
-        return 1
-    reference, = reference
+    args = real_data_args(argv, __doc__, "2l9r", "2l9r.nef", "2l9r-reference.pdb")
+    if isinstance(args, int):
+        return args
+    quarn, lib, (nef, reference) = args
     failures = []
     with tempfile.TemporaryDirectory() as work:
         # The protein alone: reading the whole file would add the tensor residues.
