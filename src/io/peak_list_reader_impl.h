@@ -116,6 +116,7 @@ class Reader {
   // Sparky: data lines read in this pass (the peak number of a line without
   // "NP" note), and the residue labels (code and number) of the molecule.
   int sparky_lines_ = 0;
+  int sparky_vol_ = 1;  // data word after the positions that holds the volume
   std::vector<std::pair<std::string, int>> sparky_residues_;
 };
 
