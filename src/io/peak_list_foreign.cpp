@@ -212,6 +212,15 @@ Outcome Reader::nmrview_header(const std::string& line) {
     if (kind == "comment") col_comment_ = field;
     if (kind == "flag0") col_flag0_ = field;
   }
+  // A list without the column that the volumes come from (a list of
+  // intensities alone, read without the option intensity) gets volumes 0:
+  // said once, not again on a further pass.
+  if ((intensity_ ? col_int_ : col_vol_) == 0 && !volume_told_) {
+    volume_told_ = true;
+    std::string text = "NMRView peak list without column " + strq(intensity_ ? "int" : "vol") + ": volumes 0";
+    if (!intensity_ && col_int_ > 0) text += " (the option intensity takes the column \"int\")";
+    wrnmsg(text + ".");
+  }
   return Outcome::next;
 }
 
