@@ -432,7 +432,7 @@ Outcome Reader::sparky_header(const std::string& line) {
   sparky_vol_ = 1;
   for (int c = 1, column = 0; c <= n; ++c) {
     const std::string& word = w(c).str();
-    if (word == "Assignment" || word == "Height" || word[0] == '(' ||
+    if (word == "Assignment" || (word == "Height" && c > 1 && w(c - 1).str() == "Data") || word[0] == '(' ||
         (word.size() >= 2 && word[0] == 'w' && list_read_i(word.substr(1))))
       continue;
     ++column;
