@@ -224,8 +224,8 @@ void nmrview_line(std::ostream& out, const Layout& c, int e, bool reference, con
   }
   const double volume = q::vol(e);
   line += spaced(nmrview_volume(rec.volcol ? volume : rec.volval, 12)) +
-          spaced(nmrview_volume(rec.volcol ? rec.intval : volume, 11)) + fmt_col(q::istat(e), 3) + " {" + comment + "}" +
-          fmt_col(rec.flag0, 3);
+          spaced(nmrview_volume(rec.volcol ? rec.intval : volume, 11)) + fmt_col(q::istat(e), 3) + " {" + comment +
+          "}" + fmt_col(rec.flag0, 3);
   out << line << '\n';
 }
 
