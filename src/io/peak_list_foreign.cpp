@@ -212,6 +212,15 @@ Outcome Reader::nmrview_header(const std::string& line) {
     if (kind == "comment") col_comment_ = field;
     if (kind == "flag0") col_flag0_ = field;
   }
+  // A list without the column that the volumes come from (a list of
+  // intensities alone, read without the option intensity) gets volumes 0:
+  // said once, not again on a further pass.
+  if ((intensity_ ? col_int_ : col_vol_) == 0 && !volume_told_) {
+    volume_told_ = true;
+    std::string text = "NMRView peak list without column " + strq(intensity_ ? "int" : "vol") + ": volumes 0";
+    if (!intensity_ && col_int_ > 0) text += " (the option intensity takes the column \"int\")";
+    wrnmsg(text + ".");
+  }
   return Outcome::next;
 }
 
@@ -416,6 +425,22 @@ Outcome Reader::sparky_header(const std::string& line) {
     const std::string& word = w(c).str();
     if (word.size() >= 2 && word[0] == 'w' && list_read_i(word.substr(1))) ++ndim_;
   }
+  // The volume's place among the data words after the positions: the
+  // headings after w1, w2, ... stand one over each data word, except that
+  // "Data Height" and "lw1 (hz)" are headings of two words. Without a
+  // heading "Volume" the first number after the positions is the volume.
+  sparky_vol_ = 1;
+  for (int c = 1, column = 0; c <= n; ++c) {
+    const std::string& word = w(c).str();
+    if (word == "Assignment" || (word == "Height" && c > 1 && w(c - 1).str() == "Data") || word[0] == '(' ||
+        (word.size() >= 2 && word[0] == 'w' && list_read_i(word.substr(1))))
+      continue;
+    ++column;
+    if (word == "Volume") {
+      sparky_vol_ = column;
+      break;
+    }
+  }
   if (sparky_residues_.empty()) {
     for (int r = 1; r <= q::nr; ++r) sparky_residues_.emplace_back(sparky_residue(r), r);
   }
@@ -475,8 +500,8 @@ Outcome Reader::sparky_line(const std::string& line) {
   // After the positions: the volume (or height), then words such as the
   // fit method and the note "NP" with the peak number.
   int number = sparky_lines_;
-  if (nw >= n + 2) {
-    if (const auto v = list_read_r(sub(w(n + 2), 1, 20))) q::vol(s) = *v;
+  if (nw >= n + 1 + sparky_vol_) {
+    if (const auto v = list_read_r(sub(w(n + 1 + sparky_vol_), 1, 20))) q::vol(s) = *v;
   }
   for (int c = n + 2; c <= nw; ++c) {
     const std::string& word = w(c).str();

@@ -172,6 +172,7 @@ void Reader::begin_pass() {
   col_b_.clear();
   col_vol_ = col_int_ = col_stat_ = col_comment_ = col_flag0_ = 0;
   sparky_lines_ = 0;
+  sparky_vol_ = 1;
 }
 
 Outcome Reader::read_pass() {

@@ -112,10 +112,12 @@ class Reader {
   // NMRView column map: data-line fields of the columns (0 = none).
   std::vector<int> col_l_, col_p_, col_w_, col_b_;
   int col_vol_ = 0, col_int_ = 0, col_stat_ = 0, col_comment_ = 0, col_flag0_ = 0;
+  bool volume_told_ = false;  // the missing volume column was reported (call state)
 
   // Sparky: data lines read in this pass (the peak number of a line without
   // "NP" note), and the residue labels (code and number) of the molecule.
   int sparky_lines_ = 0;
+  int sparky_vol_ = 1;  // data word after the positions that holds the volume
   std::vector<std::pair<std::string, int>> sparky_residues_;
 };
 

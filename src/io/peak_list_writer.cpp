@@ -197,6 +197,15 @@ std::string nmrview_comment(const Columns& c) {
   return text;
 }
 
+// An NMRView volume column: fixed with 3 decimals, as a word in E form
+// where the column cannot hold the value, and also for a volume below 1
+// (scaled or normalised volumes), which 3 decimals would cut to few digits
+// or to 0.
+std::string nmrview_volume(double v, int w) {
+  if (v == 0.0 || !std::isfinite(v) || std::fabs(v) >= 1.0) return fmt_fw(v, w, 3);
+  return " " + std::string(triml(fmt_es(v, 17, 8, 3)));
+}
+
 void nmrview_line(std::ostream& out, const Layout& c, int e, bool reference, const std::string& comment) {
   const int f = first_entry(e);
   int last = f + std::max(q::inpk(f), 1) - 1;
@@ -214,9 +223,9 @@ void nmrview_line(std::ostream& out, const Layout& c, int e, bool reference, con
             spaced(fmt_fw(rec.width(k), 7, 3)) + spaced(fmt_fw(rec.bound(k), 7, 3));
   }
   const double volume = q::vol(e);
-  line += spaced(fmt_fw(rec.volcol ? volume : rec.volval, 12, 3)) +
-          spaced(fmt_fw(rec.volcol ? rec.intval : volume, 11, 3)) + fmt_col(q::istat(e), 3) + " {" + comment + "}" +
-          fmt_col(rec.flag0, 3);
+  line += spaced(nmrview_volume(rec.volcol ? volume : rec.volval, 12)) +
+          spaced(nmrview_volume(rec.volcol ? rec.intval : volume, 11)) + fmt_col(q::istat(e), 3) + " {" + comment +
+          "}" + fmt_col(rec.flag0, 3);
   out << line << '\n';
 }
 
