@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "interpreter/messages.h"
+#include "interpreter/sysserv.h"
 #include "spectra/spectrum_store.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -56,15 +57,21 @@ bool illegal_param_entry(const std::string& path) {
   return false;
 }
 
+bool open_spectrum_file(const std::string& path, std::ifstream& in, bool binary) {
+  if (regular_file(path)) in.open(path, binary ? std::ios::in | std::ios::binary : std::ios::in);
+  if (!in.is_open() || !in) {
+    errmsg("Opening of " + strp(path) + " failed" + (file_exists(path) && !regular_file(path) ? ": it is no regular file." : "."));
+    return false;
+  }
+  return true;
+}
+
 bool read_param_records(const std::string& path, std::string_view ndim_key, std::size_t ndim_column, int& ndim,
                         const std::function<bool(const std::string& record)>& entry) {
   constexpr std::size_t kRecord = 100;
   for (int pass = 1; pass <= 2; ++pass) {
-    std::ifstream in(path);
-    if (!in) {
-      errmsg("Opening of " + strp(path) + " failed.");
-      return false;
-    }
+    std::ifstream in;
+    if (!open_spectrum_file(path, in, false)) return false;
     std::string raw;
     while (std::getline(in, raw)) {
       notabs(raw);
