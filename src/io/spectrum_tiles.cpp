@@ -2,10 +2,11 @@
 #include "io/spectrum_tiles.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "interpreter/messages.h"
-#include "interpreter/sysserv.h"
 #include "spectra/spectrum_store.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -57,10 +58,18 @@ bool illegal_param_entry(const std::string& path) {
   return false;
 }
 
-bool open_spectrum_file(const std::string& path, std::ifstream& in, bool binary) {
-  if (regular_file(path)) in.open(path, binary ? std::ios::in | std::ios::binary : std::ios::in);
-  if (!in.is_open() || !in) {
-    errmsg("Opening of " + strp(path) + " failed" + (file_exists(path) && !regular_file(path) ? ": it is no regular file." : "."));
+bool open_spectrum_file(const std::string& path, std::ifstream& in, bool binary, const std::string& shown) {
+  const std::string name = shown.empty() ? path : shown;
+  std::error_code ec;
+  const auto kind = std::filesystem::status(path, ec).type();
+  if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular &&
+      kind != std::filesystem::file_type::directory && !ec) {
+    errmsg("Opening of " + strp(path) + " failed: it is no regular file.");
+    return false;
+  }
+  in.open(path, binary ? std::ios::in | std::ios::binary : std::ios::in);
+  if (!in) {
+    errmsg("Opening of " + strp(name) + " failed.");
     return false;
   }
   return true;

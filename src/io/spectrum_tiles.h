@@ -102,10 +102,11 @@ bool read_tiles(std::istream& in, const Tiling& t, bool last_fastest, Array4<flo
 }
 
 // Opens a spectrum file (a parameter or a data file) for reading; false
-// after the error "Opening of ... failed.". Only a regular file is opened:
-// a named pipe would wait for a writer, and a device such as /dev/zero has
-// no end.
-bool open_spectrum_file(const std::string& path, std::ifstream& in, bool binary = true);
+// after the error "Opening of <shown> failed." (shown: the path when
+// empty). A named pipe or a device is not opened: a pipe would wait for a
+// writer, and a device such as /dev/zero has no end.
+bool open_spectrum_file(const std::string& path, std::ifstream& in, bool binary = true,
+                        const std::string& shown = "");
 
 // Reads a text parameter file of records of up to 100 columns in two passes.
 // The first takes the number of dimensions (2 to 4) from the record starting

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "interpreter/messages.h"
-#include "interpreter/sysserv.h"
 #include "interpreter/whole_file.h"
 #include "io/spectrum_tiles.h"
 #include "spectra/spectrum_axes.h"
@@ -125,15 +124,7 @@ void read_ucsf_headers(std::string_view name, bool& ok, bool not_same_side, cons
   const std::string stem = spectrum_stem(trimr(name));
   const std::string path = stem + ".ucsf";
   std::ifstream in;
-  if (!regular_file(path)) {
-    open_spectrum_file(path, in);
-    return;
-  }
-  in.open(path, std::ios::in | std::ios::binary);
-  if (!in) {
-    errmsg("Opening of " + strp(stem) + " failed.");
-    return;
-  }
+  if (!open_spectrum_file(path, in, true, stem)) return;
   Header h;
   if (!read_header(in, path, h)) return;
 
