@@ -205,8 +205,8 @@ std::string uuid_digits() {
 }
 
 // A chain code as one STAR word: quoted where it would read as something
-// else (a comment, a tag, a quoted word, a reserved word, the marks "."
-// and "?" of a missing value). Empty: no chain.
+// else (a comment, a tag, a quoted word, a reserved word, the mark "?" of
+// an unknown value). "." stays the mark of no chain.
 std::string star_word(std::string_view v) {
   if (v.empty()) return std::string();
   auto lower = [&](std::size_t n) {
@@ -214,8 +214,7 @@ std::string star_word(std::string_view v) {
     for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return t;
   };
-  const bool special = std::string_view("#_$'\"[];").find(v.front()) != std::string_view::npos || v == "." ||
-                       v == "?" || lower(5) == "loop_" || lower(5) == "stop_" || lower(5) == "save_" ||
+  const bool special = std::string_view("#_$'\"[];").find(v.front()) != std::string_view::npos || v == "?" || lower(5) == "loop_" || lower(5) == "stop_" || lower(5) == "save_" ||
                        lower(5) == "data_" || lower(7) == "global_";
   return special ? "'" + std::string(v) + "'" : std::string(v);
 }
