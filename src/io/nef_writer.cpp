@@ -214,8 +214,10 @@ std::string star_word(std::string_view v) {
     for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return t;
   };
-  const bool special = std::string_view("#_$'\"[];").find(v.front()) != std::string_view::npos || v == "?" || lower(5) == "loop_" || lower(5) == "stop_" || lower(5) == "save_" ||
-                       lower(5) == "data_" || lower(7) == "global_";
+  const std::string head = lower(5);
+  const bool special = std::string_view("#_$'\"[];").find(v.front()) != std::string_view::npos || v == "?" ||
+                       head == "loop_" || head == "stop_" || head == "save_" || head == "data_" ||
+                       lower(7) == "global_";
   return special ? "'" + std::string(v) + "'" : std::string(v);
 }
 
