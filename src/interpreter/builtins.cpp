@@ -254,8 +254,9 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
       return;
     }
     chknam(name);
-    auto in = std::make_unique<std::ifstream>(name);
-    if (!*in || !regular_file(name)) {
+    // Only a regular file is opened: a named pipe would wait for a writer.
+    auto in = regular_file(name) ? std::make_unique<std::ifstream>(name) : std::make_unique<std::ifstream>();
+    if (!in->is_open() || !*in) {
       errmsg("File " + strq(name) + " cannot be opened.");
       return;
     }

@@ -1,5 +1,7 @@
 #include "interpreter/input.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -185,6 +187,13 @@ void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam) {
   chknam(name);
   if (vardata::iunit >= maxlev) {
     errmsg("Too many open macro files.");
+    return;
+  }
+  // A device such as /dev/zero or /dev/urandom has no end: its lines would
+  // fill the memory. A pipe (a macro given as <(...)) ends with its writer.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+    errmsg("Macro file " + strq(name) + " cannot be opened: it is a device.");
     return;
   }
   std::ifstream in(name);

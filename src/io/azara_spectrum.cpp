@@ -150,11 +150,8 @@ void get_azara_intensities(std::string_view name, bool& ok, bool append, bool va
     return;
   }
   const std::string file = stem + ".spc";
-  std::ifstream in(file, std::ios::in | std::ios::binary);
-  if (!in) {
-    errmsg("Opening of " + strp(file) + " failed.");
-    return;
-  }
+  std::ifstream in;
+  if (!open_spectrum_file(file, in)) return;
   const Tiling t = tiling(k);
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(file, ec);

@@ -69,11 +69,8 @@ std::string bracketed(std::string_view line) {
 
 // Reads one parameter file; false after an error message.
 bool read_procs_file(const std::string& path, int ndim, Procs& p) {
-  std::ifstream in(path);
-  if (!in) {
-    errmsg("Opening of " + strp(path) + " failed.");
-    return false;
-  }
+  std::ifstream in;
+  if (!open_spectrum_file(path, in, false)) return false;
   auto illegal = [&] {
     errmsg("Illegal entry in the parameter file: " + strp(path));
     return false;
@@ -272,11 +269,8 @@ void get_bruker_intensities(std::string_view name, bool& ok, bool append, bool v
     return;
   }
   const std::string file = data_file(name);
-  std::ifstream in(file, std::ios::in | std::ios::binary);
-  if (!in) {
-    errmsg("Opening of " + strp(file) + " failed.");
-    return;
-  }
+  std::ifstream in;
+  if (!open_spectrum_file(file, in)) return;
   const Tiling t = tiling(k);
   in.seekg(0, std::ios::end);
   const long long bytes = in.tellg();

@@ -420,12 +420,14 @@ void sequence_row(Reader& r) {
   if (chain == ".") chain = {};
   const std::string number = resid_text(trimr(chain), trimr(word(r, r.col[1])));
   // A residue the library lacks (a ligand), or whose id is no residue
-  // number: left out with what names it (a strict reading refuses it).
+  // number: left out with what names it (a strict reading refuses it). A
+  // quoted chain code may hold blanks, which no residue number can: every
+  // command and file would take it for two words.
   if (residue_type(name) == 0) {
     if (r.strict) return bad_line(r);
     return leave_out(r, number, LeftOut::library, word(r, r.col[2]));
   }
-  if (number.size() > 10 || !resnum_ok(number)) {
+  if (number.size() > 10 || !resnum_ok(number) || number.find_first_of(" \t") != std::string::npos) {
     if (!r.strict) return leave_out(r, number, LeftOut::id, word(r, r.col[2]));
     if (number.size() > 10) return bad_line(r);
     errmsg("Illegal residue number " + strp(number) + ".");

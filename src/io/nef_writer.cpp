@@ -204,6 +204,23 @@ std::string uuid_digits() {
   return s;
 }
 
+// A chain code as one STAR word: quoted where it would read as something
+// else (a comment, a tag, a quoted word, a reserved word, the mark "?" of
+// an unknown value). "." stays the mark of no chain.
+std::string star_word(std::string_view v) {
+  if (v.empty()) return std::string();
+  auto lower = [&](std::size_t n) {
+    std::string t(v.substr(0, std::min(n, v.size())));
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string head = lower(5);
+  const bool special = std::string_view("#_$'\"[];").find(v.front()) != std::string_view::npos || v == "?" ||
+                       head == "loop_" || head == "stop_" || head == "save_" || head == "data_" ||
+                       lower(7) == "global_";
+  return special ? "'" + std::string(v) + "'" : std::string(v);
+}
+
 // Integer or real written without blanks.
 std::string bare(const std::string& s) { return std::string(trim(s)); }
 
@@ -805,8 +822,9 @@ std::string nefrid(int r) {
   rsplit(q::rnum(r).str(), chain, number, insertion, 2);
   const std::string seq = intstr(number) + std::string(trimr(insertion.str()));
   const std::string name = pad(nef_residue_name(trimr(q::rnam(r).str())), 3);
-  if (seq.size() <= 4) return std::string(trimr(chain.str())) + " " + fmt_a(seq, 4) + " " + name;
-  return pad(trimr(chain.str()), 5) + " " + pad(seq, 20) + " " + name;
+  const std::string code = star_word(trimr(chain.str()));
+  if (seq.size() <= 4) return code + " " + fmt_a(seq, 4) + " " + name;
+  return pad(code, 5) + " " + pad(seq, 20) + " " + name;
 }
 
 void putnef(std::ostream& out, std::string_view data, std::string_view version, std::string_view file,

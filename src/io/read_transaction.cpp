@@ -311,6 +311,12 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
     errmsg("Input file " + strq(file) + " is a directory.");
     return false;
   }
+  // A named pipe would wait for a writer and could not be read twice, a
+  // device such as /dev/zero has no end: only regular files are read.
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    errmsg("Input file " + strq(file) + " is no regular file.");
+    return false;
+  }
   errno = 0;
   in.open(file, std::ios::in | std::ios::binary);
   if (!in) {

@@ -2,7 +2,9 @@
 #include "io/spectrum_tiles.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "interpreter/messages.h"
 #include "spectra/spectrum_store.h"
@@ -56,15 +58,29 @@ bool illegal_param_entry(const std::string& path) {
   return false;
 }
 
+bool open_spectrum_file(const std::string& path, std::ifstream& in, bool binary, const std::string& shown) {
+  const std::string name = shown.empty() ? path : shown;
+  std::error_code ec;
+  const auto kind = std::filesystem::status(path, ec).type();
+  if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular &&
+      kind != std::filesystem::file_type::directory && !ec) {
+    errmsg("Opening of " + strp(path) + " failed: it is no regular file.");
+    return false;
+  }
+  in.open(path, binary ? std::ios::in | std::ios::binary : std::ios::in);
+  if (!in) {
+    errmsg("Opening of " + strp(name) + " failed.");
+    return false;
+  }
+  return true;
+}
+
 bool read_param_records(const std::string& path, std::string_view ndim_key, std::size_t ndim_column, int& ndim,
                         const std::function<bool(const std::string& record)>& entry) {
   constexpr std::size_t kRecord = 100;
   for (int pass = 1; pass <= 2; ++pass) {
-    std::ifstream in(path);
-    if (!in) {
-      errmsg("Opening of " + strp(path) + " failed.");
-      return false;
-    }
+    std::ifstream in;
+    if (!open_spectrum_file(path, in, false)) return false;
     std::string raw;
     while (std::getline(in, raw)) {
       notabs(raw);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <istream>
 #include <string>
@@ -99,6 +100,13 @@ bool read_tiles(std::istream& in, const Tiling& t, bool last_fastest, Array4<flo
       [] { return true; });
   return good;
 }
+
+// Opens a spectrum file (a parameter or a data file) for reading; false
+// after the error "Opening of <shown> failed." (shown: the path when
+// empty). A named pipe or a device is not opened: a pipe would wait for a
+// writer, and a device such as /dev/zero has no end.
+bool open_spectrum_file(const std::string& path, std::ifstream& in, bool binary = true,
+                        const std::string& shown = "");
 
 // Reads a text parameter file of records of up to 100 columns in two passes.
 // The first takes the number of dimensions (2 to 4) from the record starting

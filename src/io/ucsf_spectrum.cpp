@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "interpreter/messages.h"
-#include "io/spectrum_tiles.h"
 #include "interpreter/whole_file.h"
+#include "io/spectrum_tiles.h"
 #include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
 #include "spectra/spectrum_summary.h"
@@ -123,11 +123,8 @@ void read_ucsf_headers(std::string_view name, bool& ok, bool not_same_side, cons
   const int k = spectrum_number_for_read(append);
   const std::string stem = spectrum_stem(trimr(name));
   const std::string path = stem + ".ucsf";
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in) {
-    errmsg("Opening of " + strp(stem) + " failed.");
-    return;
-  }
+  std::ifstream in;
+  if (!open_spectrum_file(path, in, true, stem)) return;
   Header h;
   if (!read_header(in, path, h)) return;
 
@@ -175,11 +172,8 @@ void get_ucsf_intensities(std::string_view name, bool& ok, bool append, bool val
   }
   prepare_intensity(k, validate);
   const std::string stem = spectrum_stem(trimr(name));
-  std::ifstream in(stem + ".ucsf", std::ios::in | std::ios::binary);
-  if (!in) {
-    errmsg("Opening of " + strp(stem + ".ucsf") + " failed.");
-    return;
-  }
+  std::ifstream in;
+  if (!open_spectrum_file(stem + ".ucsf", in)) return;
   Array4<float>& points = public_spectra.intensity(k).points;
   points.fill(0.0f);
   const Tiling t = tiling(k);

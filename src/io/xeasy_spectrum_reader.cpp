@@ -154,11 +154,8 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
     return;
   }
   const std::string data = stem + (p.bits == 8 ? ".3D.8" : ".3D.16");
-  std::ifstream in(data, std::ios::in | std::ios::binary);
-  if (!in) {
-    errmsg("Opening of " + strp(data) + " failed.");
-    return;
-  }
+  std::ifstream in;
+  if (!open_spectrum_file(data, in)) return;
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(data, ec);
   if (ec || static_cast<long double>(bytes) < static_cast<long double>(t.tiles()) * t.tile_words() / per_word * 4) {

@@ -274,6 +274,13 @@ TEST_F(NefWriter, ResidueIdentifiers) {
       {"B105A", "GLY", "B 105A GLY"},
       {"10000", "CYSS", ".     10000                CYS"},
       {"A1234B", "ALA", "A     1234B                ALA"},
+      // Chain codes that a STAR reader takes for a tag, a comment, an
+      // unknown value or a reserved word when bare are quoted.
+      {"_x12", "ALA", "'_x'   12 ALA"},
+      {"#12", "ALA", "'#'   12 ALA"},
+      {"?12", "ALA", "'?'   12 ALA"},
+      {"stop_a1", "GLY", "'stop_'    1 GLY"},
+      {"x?12", "ALA", "x?   12 ALA"},
   };
   const Str<10> keep_num = q::rnum(1);
   const Str<5> keep_nam = q::rnam(1);
