@@ -8,6 +8,7 @@
 
 #include "calc/superpose.h"
 #include "data/quarndata.h"
+#include "molecule/atomproperties.h"
 #include "support/allocation.h"
 
 namespace quarn {
@@ -63,7 +64,7 @@ std::vector<int> compared_atoms(const Array<bool>& sel, int mode) {
   std::vector<int> list;
   const bool elements = qd::iael.allocated() && qd::iael.lbound() == 1 && qd::iael.ubound() >= qd::na;
   for (int i = 1; i <= qd::na; ++i) {
-    if (!sel(i) || (elements && qd::iael(i) >= 200)) continue;
+    if (!sel(i) || (elements && atomproperties::adummy(i))) continue;
     bool ok = mode != 1 || defined(0, i);
     for (int j = 1; ok && j <= qd::nsstr; ++j) ok = defined(qd::isstr(j), i);
     if (ok) list.push_back(i);
