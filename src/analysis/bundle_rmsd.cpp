@@ -8,6 +8,7 @@
 
 #include "calc/superpose.h"
 #include "data/quarndata.h"
+#include "molecule/atomproperties.h"
 #include "support/allocation.h"
 
 namespace quarn {
@@ -54,11 +55,16 @@ void clear_displacements() {
 }
 
 // The selected atoms with a position in the reference (mode 1) and in
-// every selected structure.
+// every selected structure. Dummy atoms (element code 200 or more: the
+// linker residues between the chains of a multimer, the tensor residue)
+// are no atoms of the molecule and are left out: the linkers of calculated
+// conformers lie wherever they fell, and with "CA" or "N CA C", whose
+// names they bear, they would enter the RMSD of a dimer.
 std::vector<int> compared_atoms(const Array<bool>& sel, int mode) {
   std::vector<int> list;
+  const bool elements = qd::iael.allocated() && qd::iael.lbound() == 1 && qd::iael.ubound() >= qd::na;
   for (int i = 1; i <= qd::na; ++i) {
-    if (!sel(i)) continue;
+    if (!sel(i) || (elements && atomproperties::adummy(i))) continue;
     bool ok = mode != 1 || defined(0, i);
     for (int j = 1; ok && j <= qd::nsstr; ++j) ok = defined(qd::isstr(j), i);
     if (ok) list.push_back(i);

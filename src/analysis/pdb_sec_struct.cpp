@@ -557,7 +557,41 @@ std::vector<Sheet> one_sheet_per_strand(const std::vector<Sheet>& sheets,
   return out;
 }
 
-bool secondary_elements(int nmin, bool records, Elements& e) {
+namespace {
+
+// The elements of a file that holds the atoms flagged in written (see
+// file_elements); the registrations are found afterwards for the sheets
+// as they are then.
+void keep_written(Elements& e, const Array<bool>& written) {
+  const auto held = [&](int r) {
+    for (int a = q::ifira(r); a < q::ifira(r + 1); ++a)
+      if (written(a)) return true;
+    return false;
+  };
+  const auto whole = [&](int start, int end) { return held(start) && held(end); };
+  std::erase_if(e.helices, [&](const Helix& h) { return !whole(h.start, h.end); });
+  std::erase_if(e.strands, [&](const std::pair<int, int>& x) { return !whole(x.first, x.second); });
+  std::erase_if(e.turns, [&](const std::pair<int, int>& x) { return !whole(x.first, x.second); });
+  std::vector<Sheet> sheets;
+  for (const Sheet& s : e.sheets) {
+    Sheet run;
+    for (const Strand& x : s.strands) {
+      if (whole(x.start, x.end)) {
+        run.strands.push_back(x);
+        if (run.strands.size() == 1) run.strands.back().sense = 0;
+        continue;
+      }
+      if (!run.strands.empty()) sheets.push_back(run);
+      run = Sheet{};
+    }
+    if (!run.strands.empty()) sheets.push_back(run);
+  }
+  e.sheets = sheets;
+}
+
+}  // namespace
+
+bool secondary_elements(int nmin, bool records, Elements& e, const Array<bool>* written) {
   e = Elements{};
   SsStrings ss;
   dssp(nmin, ss_compute, ss);
@@ -570,6 +604,7 @@ bool secondary_elements(int nmin, bool records, Elements& e) {
   e.sheets = one_sheet_per_strand(e.topology, e.strands);
   if (records) {
     e.turns = get_turn_info(ss, rows[5]);
+    if (written != nullptr) keep_written(e, *written);
     e.registrations = get_hbond_data(e.sheets);
   } else {
     e.registrations.resize(e.sheets.size());
@@ -578,16 +613,16 @@ bool secondary_elements(int nmin, bool records, Elements& e) {
   return true;
 }
 
-bool file_elements(int nmin, Elements& e) {
+bool file_elements(int nmin, Elements& e, const Array<bool>* written) {
   e = Elements{};
   if (q::nsstr == 0) return false;
-  return secondary_elements(nmin, true, e);
+  return secondary_elements(nmin, true, e, written);
 }
 
-void use_ss_data(int nmin, std::string_view mode, std::ostream* out) {
+void use_ss_data(int nmin, std::string_view mode, std::ostream* out, const Array<bool>* written) {
   Elements e;
   if (mode == "file") {
-    if (out == nullptr || !file_elements(nmin, e)) return;
+    if (out == nullptr || !file_elements(nmin, e, written)) return;
     write_pdb_helix(e.helices, out, true);
     write_pdb_turns(e.turns, *out);
     write_pdb_sheet(e.sheets, e.registrations, out, true);
@@ -631,11 +666,17 @@ CifResidue cif_residue(int r) {
 }
 
 // The residue's columns: label component, chain, number and insertion
-// code, then the same three as the author's columns.
-std::string cif_columns(int r) {
+// code, then the same three as the author's columns. The label number is
+// the residue's place in its chain as the atom rows give it (label_seq),
+// where the writer passes one; else its own number.
+std::string cif_columns(int r, const Array<int>* label_seq) {
   const CifResidue c = cif_residue(r);
-  const std::string residue = left_field(c.comp, 4) + " " + left_field(c.asym, 2) + fmt_col(c.seq, 6);
-  return residue + " " + left_field(c.ins, 2) + " " + residue;
+  const int label = label_seq != nullptr && label_seq->allocated() && r >= label_seq->lbound() &&
+                            r <= label_seq->ubound() && (*label_seq)(r) > 0
+                        ? (*label_seq)(r)
+                        : c.seq;
+  const std::string head = left_field(c.comp, 4) + " " + left_field(c.asym, 2);
+  return head + fmt_col(label, 6) + " " + left_field(c.ins, 2) + " " + head + fmt_col(c.seq, 6);
 }
 
 void loop_head(std::ostream& out, std::string_view category, std::initializer_list<const char*> tags) {
@@ -645,9 +686,10 @@ void loop_head(std::ostream& out, std::string_view category, std::initializer_li
 
 }  // namespace
 
-void write_cif_sec_struct(int nmin, std::ostream& out) {
+void write_cif_sec_struct(int nmin, std::ostream& out, const Array<bool>* written, const Array<int>* label_seq) {
+  const auto columns = [label_seq](int r) { return cif_columns(r, label_seq); };
   Elements e;
-  if (!file_elements(nmin, e)) return;
+  if (!file_elements(nmin, e, written)) return;
   const bool conf = !e.helices.empty() || !e.turns.empty();
   if (conf) {
     loop_head(out, "struct_conf_type", {"id"});
@@ -662,14 +704,14 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
     int k = 0;
     for (const Helix& h : e.helices) {
       ++k;
-      out << "HELX_P HELX_P" << left_field(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(h.start)
-          << " " << cif_columns(h.end) << fmt_i(h.cls, 3) << fmt_i(h.end - h.start + 1, 5) << '\n';
+      out << "HELX_P HELX_P" << left_field(std::to_string(k), 4) << fmt_i(k, 4) << " " << columns(h.start)
+          << " " << columns(h.end) << fmt_i(h.cls, 3) << fmt_i(h.end - h.start + 1, 5) << '\n';
     }
     k = 0;
     for (const auto& [s, f] : e.turns) {
       ++k;
-      out << "TURN_P TURN_P" << left_field(std::to_string(k), 4) << fmt_i(k, 4) << " " << cif_columns(s)
-          << " " << cif_columns(f) << "  ?    ?\n";
+      out << "TURN_P TURN_P" << left_field(std::to_string(k), 4) << fmt_i(k, 4) << " " << columns(s)
+          << " " << columns(f) << "  ?    ?\n";
     }
   }
   // Sheets that hold strands, named A, B, ... as in the SHEET records.
@@ -703,7 +745,7 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
     const auto& st = e.sheets[used[i]].strands;
     for (std::size_t m = 0; m < st.size(); ++m) {
       out << left_field(sheet_id(static_cast<int>(i) + 1), 3) << fmt_i(static_cast<int>(m) + 1, 4) << " "
-          << cif_columns(st[m].start) << " " << cif_columns(st[m].end) << '\n';
+          << columns(st[m].start) << " " << columns(st[m].end) << '\n';
     }
   }
   // One hydrogen bond between each strand and the one before it.
@@ -715,8 +757,8 @@ void write_cif_sec_struct(int nmin, std::ostream& out) {
       if (g.cur == kNone) continue;
       const std::string prev(1, g.prev_atom), cur(1, g.cur_atom);
       bonds.push_back(left_field(sheet_id(static_cast<int>(i) + 1), 3) + fmt_i(static_cast<int>(m), 4) +
-                      fmt_i(static_cast<int>(m) + 1, 4) + " " + left_field(prev, 2) + " " + cif_columns(g.prev) +
-                      " " + left_field(cur, 2) + " " + cif_columns(g.cur));
+                      fmt_i(static_cast<int>(m) + 1, 4) + " " + left_field(prev, 2) + " " + columns(g.prev) +
+                      " " + left_field(cur, 2) + " " + columns(g.cur));
     }
   }
   if (bonds.empty()) return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/secondary_structure.h"
+#include "support/offset_array.h"
 
 namespace quarn::pdb_sec_struct {
 
@@ -100,16 +101,24 @@ struct Elements {
 // no elements, on an error of dssp (no selected structure) or without
 // secondary structure. Every mode of use_ss_data and the mmCIF records
 // take their elements from here.
-bool secondary_elements(int nmin, bool records, Elements& e);
+bool secondary_elements(int nmin, bool records, Elements& e, const Array<bool>* written = nullptr);
 // The same for the records of a file, false without a selected structure
-// (and no error then).
-bool file_elements(int nmin, Elements& e);
+// (and no error then). With written (one flag per atom: the atoms of the
+// file) only the elements whose first and last residues have atoms in the
+// file are kept, and a sheet is cut where a strand is left out: each run
+// of the strands on either side becomes a sheet of its own, so that the
+// records name no residue that the file does not hold (a file of one chain
+// of a dimer) and no two strands as neighbours that are not.
+bool file_elements(int nmin, Elements& e, const Array<bool>* written = nullptr);
 
 // The same elements as mmCIF categories: struct_conf_type and struct_conf
 // (helices HELX_P, turns TURN_P), struct_sheet, struct_sheet_order,
 // struct_sheet_range and pdbx_struct_sheet_hbond, the residues named as in
 // the atom rows of the coordinate writer. Nothing without elements.
-void write_cif_sec_struct(int nmin, std::ostream& out);
+// With label_seq the label numbers of the residues are their places in
+// their chains as the atom rows number them (label_seq_id).
+void write_cif_sec_struct(int nmin, std::ostream& out, const Array<bool>* written = nullptr,
+                          const Array<int>* label_seq = nullptr);
 
 // Assigns the secondary structure of the selected structures (hydrogen
 // bonds in at least nmin of them) and writes, by mode: "file" HELIX, TURN
@@ -117,7 +126,7 @@ void write_cif_sec_struct(int nmin, std::ostream& out);
 // overview table. In mode "file" without selected structures nothing is
 // written. The records of coordinate files (write ... details and ssf)
 // use the threshold kRecordStructures.
-void use_ss_data(int nmin, std::string_view mode, std::ostream* out);
+void use_ss_data(int nmin, std::string_view mode, std::ostream* out, const Array<bool>* written = nullptr);
 
 // Structure threshold of the secondary-structure records of coordinate
 // files: a hydrogen bond found in one selected structure counts, as in

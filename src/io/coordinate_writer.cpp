@@ -63,6 +63,7 @@
 #include "io/pdb_lines.h"
 #include "io/residue_ids.h"
 #include "calc/descriptors.h"
+#include "molecule/atomproperties.h"
 #include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
@@ -570,7 +571,10 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
       Array<int> atoms(1, std::max(1, na));
       m = 0;
       for (int i = 1; i <= na; ++i) {
-        if (qd::asel(i) && qd::iael(i) >= 1 && qd::atom_defined(na * s1 + i) && qd::atom_defined(i)) atoms(++m) = i;
+        // Real atoms only: not pseudo atoms (0) nor the dummy atoms of
+        // linker residues (200 and more), which the files leave out.
+        if (qd::asel(i) && atomproperties::areal(i) && qd::atom_defined(na * s1 + i) && qd::atom_defined(i))
+          atoms(++m) = i;
       }
       if (m >= 4) {
         Array2<double> x(3, m), y(3, m), z(3, na);

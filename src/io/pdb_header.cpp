@@ -214,8 +214,9 @@ void pdb_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
   }
 
   // HELIX, TURN and SHEET of the selected structures (none without one),
-  // the elements that "structures secondary" prints for them.
-  if (!states) pdb_sec_struct::use_ss_data(pdb_sec_struct::kRecordStructures, "file", &out);
+  // the elements that "structures secondary" prints for them, of the
+  // residues in the file.
+  if (!states) pdb_sec_struct::use_ss_data(pdb_sec_struct::kRecordStructures, "file", &out, &flags);
 
   // SSBOND.
   int number = 0;
@@ -345,12 +346,12 @@ void cif_header(std::ostream& out, int n, const Array<bool>& flags, std::string_
     for (const std::string& s : symbols) line(out, s);
     // Helices, turns and sheets of the selected structures, as the PDB
     // header gives them.
-    if (!states) pdb_sec_struct::write_cif_sec_struct(pdb_sec_struct::kRecordStructures, out);
+    const Array<int> seq_id = cif_seq_id_of(chains);
+    if (!states) pdb_sec_struct::write_cif_sec_struct(pdb_sec_struct::kRecordStructures, out, &flags, &seq_id);
     // The cis peptide bonds (as CISPEP in PDB files), so that a sequence
     // taken from the file keeps them.
     bool head = false;
     int number = 0;
-    const Array<int> seq_id = cif_seq_id_of(chains);
     for (int r = 2; qd::cis.allocated() && r <= qd::nr && r <= qd::cis.ubound(); ++r) {
       // Both residues in the chains of the atom rows.
       if (!cis_in_file(r, flags) || seq_id(r - 1) == 0 || seq_id(r) == 0) continue;

@@ -133,6 +133,29 @@ void report_number_gaps() {
   }
 }
 
+// Consecutive residues of two chains (both numbers with a chain part) that
+// the library entries bond to each other (the first has overlap atoms of a
+// following residue) because no
+// linker residue stands between them: the chains of a sequence file are
+// joined as written, so a multimer written without its linkers would be
+// calculated as one chain.
+void report_joined_chains() {
+  Array<Str<5>> chains(1, std::max(nr, 1)), inserts(1, std::max(nr, 1));
+  Array<int> numbers(1, std::max(nr, 1));
+  bool anychain = false;
+  msplit(chains, numbers, inserts, anychain);
+  if (!anychain) return;
+  const auto text = [](int r) { return std::string(trimr(rnam(r).str())) + " " + std::string(trimr(rnum(r).str())); };
+  for (int r = 1; r < nr; ++r) {
+    if (chains(r).blank() || chains(r + 1).blank() || chains(r) == chains(r + 1)) continue;
+    if (linker_residue(r) || linker_residue(r + 1)) continue;
+    const int t = irlib(r);
+    if (lasat(t) == nat(t)) continue;
+    wrnmsg("No linker residues between " + text(r) + " and " + text(r + 1) + ": chains " +
+           std::string(trimr(chains(r).str())) + " and " + std::string(trimr(chains(r + 1).str())) + " are bonded.");
+  }
+}
+
 }  // namespace
 
 void delseq() {
@@ -248,6 +271,7 @@ void getseq(std::istream& in, int mode) {
   cut_sequence();
   if (!linked && !build_sequence()) return;
   nlink0 = nlink;
+  report_joined_chains();
 }
 
 namespace {
