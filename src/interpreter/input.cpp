@@ -18,6 +18,7 @@
 #include "interpreter/vardata.h"
 #include "interpreter/variables.h"
 #include "support/conversion.h"
+#include "support/text_utils.h"
 #include "support/interrupt.h"
 #include "support/parallel.h"
 #include "interpreter/ranges.h"
@@ -215,7 +216,7 @@ void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam) {
     if (!text.empty() && text.back() == '\r') text.pop_back();
     // A file saved by an editor that marks UTF-8 begins with the byte-order
     // mark, which is no part of the first command.
-    if (first && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (first && byte_order_mark(text)) text.erase(0, 3);
     first = false;
     room(lines, n + 1, 1000);
     lines(++n) = text;

@@ -225,14 +225,7 @@ bool parse_own(std::string_view line, AtomLine& a) {
 
 // Parses a PDB ATOM/HETATM line; extra: add the digits of columns 61-66.
 bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
-  // Columns 13-16: a name that begins with a digit has it moved to its end.
-  const std::string_view name4 = subview(line, 13, 16);
-  if (!name4.empty() && std::isdigit(static_cast<unsigned char>(name4[0]))) {
-    a.name = trimr(name4.substr(1));
-    a.name += name4[0];
-  } else {
-    a.name = trim(name4);
-  }
+  a.name = pdb_atom_name(subview(line, 13, 16));
   a.alt = chr(line, 17);
   a.rname = trim(subview(line, 18, 21));
   a.chain = std::string(1, chr(line, 22));
@@ -320,8 +313,7 @@ bool chain_taken(std::string_view chains, const std::string& chain, std::string&
 // of it (DA for DA+).
 bool pdb_residue_name(std::string_view name, int r) {
   const std::string_view own = trimr(q::rnam(r).str());
-  return txteq(name, own) || (trimr(name).size() == 3 && own.substr(0, 3) == trimr(name)) ||
-         (!trimr(name).empty() && trimr(pdb_resnam(own)) == trimr(name));
+  return txteq(name, own) || (!trimr(name).empty() && trimr(pdb_resnam(own)) == trimr(name));
 }
 
 // True when name names residue r or r is its terminal form (name and "+"

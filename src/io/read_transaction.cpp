@@ -31,6 +31,7 @@
 #include "restraints/hbond_module.h"
 #include "restraints/hydpho_module.h"
 #include "spectra/spectrum_store.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -363,7 +364,7 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
     }
     // The byte-order mark with which some editors begin a UTF-8 file is
     // no part of its first line.
-    if (n >= 3 && std::string_view(block, 3) == "\xEF\xBB\xBF") in.seekg(3);
+    if (byte_order_mark(std::string_view(block, static_cast<std::size_t>(n)))) in.seekg(3);
   }
   return true;
 }

@@ -20,6 +20,12 @@ std::string pdb_resnam(std::string_view name) {
   return s;
 }
 
+std::string pdb_atom_name(std::string_view columns) {
+  if (!columns.empty() && std::isdigit(static_cast<unsigned char>(columns[0])))
+    return std::string(trimr(columns.substr(1))) + columns[0];
+  return std::string(trim(columns));
+}
+
 std::string pdbrid(std::string_view id, int n) {
   if (n < 5) fatmsg("Residue id string too short.");
   Str<5> chain, insertion;

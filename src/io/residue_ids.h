@@ -28,6 +28,10 @@ std::string genid(char chain, int number);
 // name that begins with another character keeps its first three.
 std::string pdb_resnam(std::string_view name);
 
+// The atom name of a PDB record's columns 13-16: a name that begins with
+// a digit has it moved to its end (1HB gives HB1), others are trimmed.
+std::string pdb_atom_name(std::string_view columns);
+
 // Residue-number text from a chain text and a number text: the chain, "_"
 // when the chain ends in a digit (1 and 12 give 1_12, not 12 of no chain),
 // and the number. The readers of files that give chain and number apart

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -450,12 +449,8 @@ Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
       line_error(count, line);
       return Step::error;
     }
-    // Columns 13-16: the atom name, a leading digit moved to its end (as
-    // the coordinate reader takes it).
-    std::string atom(trim(sub(line, 13, 16)));
-    const std::string name4 = pad(sub(line, 13, 16), 4);
-    if (std::isdigit(static_cast<unsigned char>(name4[0]))) atom = std::string(trimr(name4.substr(1))) + name4[0];
-    return add_residue(x, chain_at(22), number, trim(sub(line, 18, 21)), count, line, chr(line, 27), atom);
+    return add_residue(x, chain_at(22), number, trim(sub(line, 18, 21)), count, line, chr(line, 27),
+                       pdb_atom_name(sub(line, 13, 16)));
   }
   return Step::next;
 }

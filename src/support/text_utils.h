@@ -85,6 +85,10 @@ inline bool data_beyond(std::string_view raw, std::size_t len) {
   return false;
 }
 
+// True when the text begins with the UTF-8 byte-order mark (EF BB BF) with
+// which some editors begin a file; it is no part of the file's first line.
+inline bool byte_order_mark(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF"; }
+
 // ---------------------------------------------------------------------------
 // icoman: index of the name of names(1..n) that the word abbreviates
 // (case-sensitive prefix). The names are tried in order: an exact match

@@ -35,6 +35,17 @@ TEST(ResidueIds, PdbResidueNameKeepsTheComponent) {
   for (const Case& c : cases) EXPECT_EQ(pdb_resnam(c.name), c.pdb) << c.name;
 }
 
+// Columns 13-16 of a PDB record: a leading digit goes to the end of the
+// name, as the coordinate and the sequence readers both take it.
+TEST(ResidueIds, PdbAtomNameMovesALeadingDigit) {
+  EXPECT_EQ(pdb_atom_name("1HB "), "HB1");
+  EXPECT_EQ(pdb_atom_name("2HD1"), "HD12");
+  EXPECT_EQ(pdb_atom_name(" CA "), "CA");
+  EXPECT_EQ(pdb_atom_name("HO5'"), "HO5'");
+  EXPECT_EQ(pdb_atom_name("1H"), "H1");
+  EXPECT_EQ(pdb_atom_name(""), "");
+}
+
 TEST(ResidueIds, ComposedIdentifier) {
   EXPECT_EQ(genid('A', 12), "A12");
   EXPECT_EQ(genid('1', 12), "1_12");
