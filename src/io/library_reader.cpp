@@ -257,6 +257,14 @@ class LibraryReader {
       if (nw_ >= 6) mass = to_real(w(6));
       if (!rad || !hb || !el || !mass) return fail(lineno_, line);
       if (!name_fits("Atom type", w(2))) return fail(lineno_, line);
+      // In a residue entry such a type name makes its atom line an angle
+      // line (the counting pass tells them apart by that character), and
+      // the entry then failed with messages about atom numbers.
+      if (std::string_view("+-0123456789").find(w(2)[0]) != std::string_view::npos) {
+        errmsg("Atom type name " + strq(std::string(w(2))) + " begins with \"" + std::string(1, w(2)[0]) +
+               "\", which marks an angle line of a residue entry.");
+        return fail(lineno_, line);
+      }
       // Element codes: 0 pseudo atoms, 1 to 110 the elements, 200 and
       // above dummy atoms. Any other code made an atom that the coordinate
       // files left out (as a pseudo atom) or wrote without element.
