@@ -30,13 +30,37 @@ void append_word(std::string& line, std::string_view word) {
 }
 
 // Slot of an atom reference of entry k in the names form: prefix and the
-// first four characters of the name; blank for 0.
+// name (of an atom of the residue itself up to 5 characters, of an overlap
+// atom up to 4, as the reader takes them); blank for 0. A reference that
+// its name would not give back to the reader (a longer name, a name that
+// an earlier atom of the same range has, or one the reader takes for a
+// number) is written as the atom's number.
 std::string slot(int a, int k) {
   if (a <= 0) return std::string(5, ' ');
   char prefix = ' ';
-  if (a < qd::ifirat(k)) prefix = '-';
-  if (a > qd::lasat(k)) prefix = '+';
-  return prefix + pad(sub(qd::atnam(a, k).str(), 1, 4), 4);
+  int from = qd::ifirat(k);  // first atom of the range the reader searches
+  if (a < qd::ifirat(k)) {
+    prefix = '-';
+    from = 1;
+  } else if (a > qd::lasat(k)) {
+    prefix = '+';
+    from = qd::lasat(k) + 1;
+  }
+  const std::string name(trimr(qd::atnam(a, k).str()));
+  const std::size_t room = prefix == ' ' ? 5 : 4;
+  bool named = !name.empty() && name.size() <= room &&
+               name.find_first_not_of("0123456789") != std::string::npos && !(prefix == ' ' && name[0] == '-');
+  for (int b = from; b < a && named; ++b) named = !txteq(qd::atnam(b, k), qd::atnam(a, k));
+  if (!named) return fmt_col(a, 5);
+  return prefix + pad(name, std::max<std::size_t>(4, name.size()));
+}
+
+// Adds a slot to a names-form line; a slot that begins with its prefix or
+// a digit is set apart by a blank from a name that fills the slot before
+// it (CXYZ+N would be read as one word).
+void add_slot(std::string& line, const std::string& s) {
+  if (!line.empty() && line.back() != ' ' && s[0] != ' ') line += ' ';
+  line += s;
 }
 
 // A real in w columns with d decimals, a word of its own whatever its size.
@@ -80,8 +104,8 @@ void putlib(std::ostream& out, int form) {
         line += fmt_col(qd::ldihat(j, k), 5);
       } else {
         line += " ";
-        for (int m = 1; m <= 4; ++m) line += slot(qd::idihat(m, j, k), k);
-        line += slot(qd::ldihat(j, k), k);
+        for (int m = 1; m <= 4; ++m) add_slot(line, slot(qd::idihat(m, j, k), k));
+        add_slot(line, slot(qd::ldihat(j, k), k));
       }
       if (!entry_line(out, line, qd::dihnam(j, k).str(), k)) return;
     }
@@ -98,9 +122,9 @@ void putlib(std::ostream& out, int form) {
         const bool pseudo = qd::ipatom(i, k) > 0;
         for (int m = 1; m <= 4; ++m) {
           const int a = qd::icon(m, i, k);
-          line += (a <= 0 && pseudo) ? std::string(" -   ") : slot(a, k);
+          add_slot(line, (a <= 0 && pseudo) ? std::string(" -   ") : slot(a, k));
         }
-        line += slot(qd::ipatom(i, k), k);
+        add_slot(line, slot(qd::ipatom(i, k), k));
       }
       if (!entry_line(out, line, qd::atnam(i, k).str(), k)) return;
     }

@@ -70,6 +70,18 @@ bool library_name(std::string_view word) {
   return false;
 }
 
+// True when the word is exactly the name of a residue type of the library.
+// Such a name may begin with a digit (modified nucleotides such as 5MC or
+// 1MA), which otherwise marks a residue number: write seq writes these
+// names, and read as numbers they renumbered the residue before and were
+// lost.
+bool residue_type_name(std::string_view word) {
+  for (int k = 1; k <= naa; ++k) {
+    if (trimr(aatyp(k)) == "RESID" && trimr(aanam(k)) == word) return true;
+  }
+  return false;
+}
+
 // Room for residue nr (with 500 more).
 void grow_sequence() {
   salo(rnam, nr, 500);
@@ -223,7 +235,8 @@ void getseq(std::istream& in, int mode) {
     for (int w = 1; w <= n; ++w) {
       const std::string_view word = trimr(words(w));
       if (word == "link") return line_error(count, line);
-      const bool number = std::string_view("0123456789+-:").find(word[0]) != std::string_view::npos ||
+      const bool number = (std::string_view("0123456789+-:").find(word[0]) != std::string_view::npos &&
+                           !(word[0] != ':' && residue_type_name(word))) ||
                           (w == 2 && !library_name(word));
       if (number) {
         // The number of a residue skipped for its unknown name goes with

@@ -78,6 +78,7 @@ class EntryCheck {
     duplicate_residues();
     duplicate_names();
     references();
+    angle_atoms();
     angle_order();
     connectivity();
     pseudo_pointers();
@@ -151,6 +152,31 @@ class EntryCheck {
       }
       const int p = qd::ipatom(a, k_);
       if (p != 0 && !valid(p)) report(p);
+    }
+  }
+
+  // A dihedral angle about an axis of one atom, or of two atoms at the same
+  // place, has no defined value; a molecule built with it stopped the
+  // structure calculation with a singular matrix.
+  void angle_atoms() {
+    for (int j = 1; j <= qd::ndih(k_); ++j) {
+      bool same = false;
+      for (int m = 1; m <= 4; ++m) {
+        for (int n = m + 1; n <= 4; ++n) same = same || qd::idihat(m, j, k_) == qd::idihat(n, j, k_);
+      }
+      if (same) {
+        severe_error("Angle " + strp(qd::dihnam(j, k_).str()) + " in residue " + strp(res()) +
+                     " is not defined by four different atoms.");
+        continue;
+      }
+      const int b = qd::idihat(2, j, k_), c = qd::idihat(3, j, k_);
+      if (!valid(b) || !valid(c)) continue;
+      const Vec3 pb = pos(b), pc = pos(c);
+      const Vec3 d = {pc[0] - pb[0], pc[1] - pb[1], pc[2] - pb[2]};
+      if (norm(d) < 0.01) {
+        severe_error("Angle " + strp(qd::dihnam(j, k_).str()) + " in residue " + strp(res()) + " has no axis: atoms " +
+                     strp(name(b)) + " and " + strp(name(c)) + " coincide.");
+      }
     }
   }
 

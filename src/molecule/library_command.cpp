@@ -351,6 +351,14 @@ void rename() {
       errmsg("Illegal " + std::string(what) + " name " + strq(*name) + ".");
       return;
     }
+  // Library names hold 5 characters: a longer one was cut without notice
+  // (and then no longer matched the name in the user's files).
+  for (const auto& [name, what] : {std::pair{&residue, "Residue"}, std::pair{&angle, "Angle"},
+                                   std::pair{&atom, "Atom"}})
+    if (name->size() > 5) {
+      errmsg(std::string(what) + " name " + strq(*name) + " is longer than 5 characters.");
+      return;
+    }
   Array2<bool> sel;
   Array2<bool> dsel;
   if (!residue.empty() || !atom.empty()) sel = library_atoms(selection);
