@@ -1,6 +1,7 @@
 // The main program (see quarn_main.h).
 #include "app/quarn_main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,26 @@ std::string library_beside(const std::string& exe) {
     if (fs::is_directory(lib / "macro", ec)) return fs::weakly_canonical(lib, ec).string();
   }
   return {};
+}
+
+std::string program_file(const std::string& argv0, const char* path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path file = argv0;
+  if (argv0.find('/') == std::string::npos) {
+    // An empty entry of PATH is the current folder.
+    if (path == nullptr || argv0.empty()) return {};
+    file.clear();
+    const std::string dirs = path;
+    for (std::size_t b = 0, e = 0; b <= dirs.size() && file.empty(); b = e + 1) {
+      e = std::min(dirs.find(':', b), dirs.size());
+      const fs::path f = fs::path(b == e ? "." : dirs.substr(b, e - b)) / argv0;
+      if (fs::is_regular_file(f, ec) && ::access(f.c_str(), X_OK) == 0) file = f;
+    }
+    if (file.empty()) return {};
+  }
+  const fs::path real = fs::weakly_canonical(file, ec);
+  return ec ? file.string() : real.string();
 }
 
 LibraryWarning library_warning(const char* quarnlib, std::string_view libdir, std::string_view fallback) {
@@ -307,7 +328,7 @@ void quarn_main(int argc, char** argv) {
     quarndata::im = 0;
     std::error_code ec;
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    const std::string beside = library_beside(ec ? std::string(argv[0]) : exe);
+    const std::string beside = library_beside(ec ? program_file(argv[0] ? argv[0] : "", std::getenv("PATH")) : exe);
     env = environment(quarnlib, std::getenv("QUARNINIT"), beside);
     library_trouble = library_warning(quarnlib, env.libdir, beside);
   }

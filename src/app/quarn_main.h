@@ -54,6 +54,11 @@ Environment environment(const char* quarnlib, const char* quarninit, std::string
 // neither holds a macro folder.
 std::string library_beside(const std::string& exe);
 
+// The program file when /proc/self/exe cannot tell it: `argv0` as the
+// shell found it, along `path` (the value of PATH) when it holds no "/",
+// with symbolic links resolved. Empty when it is not found.
+std::string program_file(const std::string& argv0, const char* path);
+
 // The warning of the start-up about the library directory `libdir` that
 // QUARNLIB (null or blank: unset) or the program's place (`fallback`)
 // gave: one that is not found, cannot be read, or whose path is longer

@@ -125,6 +125,29 @@ TEST(Environment, LibraryWarningSaysWhatIsWrong) {
   fs::remove_all(root);
 }
 
+// Without /proc the program file comes from its name on the command line:
+// found along PATH when started by name, and through a link to the file
+// itself, whose folder holds the library.
+TEST(Environment, ProgramFileFromTheCommandLineName) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::weakly_canonical(fs::temp_directory_path()) / ("quarn-exe-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "build/src/core");
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "empty");
+  const fs::path exe = root / "build/src/core/quarn";
+  { std::FILE* f = std::fopen(exe.c_str(), "w"); std::fclose(f); }
+  fs::permissions(exe, fs::perms::owner_all);
+  fs::create_symlink(exe, root / "bin/quarn");
+  const std::string path = (root / "empty").string() + ":" + (root / "bin").string();
+  EXPECT_EQ(program_file("quarn", path.c_str()), exe.string());
+  EXPECT_EQ(program_file((root / "bin/quarn").string(), nullptr), exe.string());
+  EXPECT_EQ(program_file("quarn", (root / "empty").string().c_str()), "");
+  EXPECT_EQ(program_file("quarn", nullptr), "");
+  EXPECT_EQ(program_file("", path.c_str()), "");
+  fs::remove_all(root);
+}
+
 TEST(CommandLine, OptionsAndFiles) {
   struct Case {
     std::vector<std::string> args;
