@@ -1,10 +1,13 @@
 // The main program (see quarn_main.h).
 #include "app/quarn_main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "analysis/angles_command.h"
 #include "analysis/angstat.h"
@@ -138,6 +141,44 @@ std::string library_beside(const std::string& exe) {
   for (const fs::path& lib : {dir / ".." / "share" / "quarn" / "lib", dir / "lib"}) {
     if (fs::is_directory(lib / "macro", ec)) return fs::weakly_canonical(lib, ec).string();
   }
+  return {};
+}
+
+std::string program_file(const std::string& argv0, const char* path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path file = argv0;
+  if (argv0.find('/') == std::string::npos) {
+    // An empty entry of PATH is the current folder.
+    if (path == nullptr || argv0.empty()) return {};
+    file.clear();
+    const std::string dirs = path;
+    for (std::size_t b = 0, e = 0; b <= dirs.size() && file.empty(); b = e + 1) {
+      e = std::min(dirs.find(':', b), dirs.size());
+      const fs::path f = fs::path(b == e ? "." : dirs.substr(b, e - b)) / argv0;
+      if (fs::is_regular_file(f, ec) && ::access(f.c_str(), X_OK) == 0) file = f;
+    }
+    if (file.empty()) return {};
+  }
+  const fs::path real = fs::weakly_canonical(file, ec);
+  return ec ? file.string() : real.string();
+}
+
+LibraryWarning library_warning(const char* quarnlib, std::string_view libdir, std::string_view fallback) {
+  const bool unset = quarnlib == nullptr || trim(quarnlib).empty();
+  const std::string dir(trim(libdir));
+  const std::string advice = ": set the environment variable QUARNLIB to the folder lib of quarn.";
+  if (unset && trim(fallback).empty()) return {"No library directory found beside the program" + advice, "", ""};
+  // A path that did not fit is named as given (a relative one as taken
+  // from the starting folder): the folder may well exist, its name does not.
+  const std::string wanted = unset ? std::string(trim(fallback)) : std::string(trim(quarnlib));
+  if (wanted.size() > 200)
+    return {"Library directory ", wanted,
+            " has a path longer than 200 characters: set the environment variable QUARNLIB to a shorter path"
+            " of it (a symbolic link, say)."};
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return {"Library directory ", wanted, " not found" + advice};
+  if (::access(dir.c_str(), R_OK | X_OK) != 0) return {"Library directory ", wanted, " cannot be read" + advice};
   return {};
 }
 
@@ -281,14 +322,15 @@ void quarn_main(int argc, char** argv) {
   // The environment is read by process 0 and sent to the others. Without
   // QUARNLIB the library is the one found beside the program.
   Environment env;
-  bool library_found = true;
+  LibraryWarning library_trouble;
   const char* quarnlib = std::getenv("QUARNLIB");
   if (parallel::rank() == 0) {
     quarndata::im = 0;
     std::error_code ec;
     const std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    env = environment(quarnlib, std::getenv("QUARNINIT"), library_beside(ec ? std::string(argv[0]) : exe));
-    library_found = std::filesystem::is_directory(std::string(trimr(env.libdir)), ec);
+    const std::string beside = library_beside(ec ? program_file(argv[0] ? argv[0] : "", std::getenv("PATH")) : exe);
+    env = environment(quarnlib, std::getenv("QUARNINIT"), beside);
+    library_trouble = library_warning(quarnlib, env.libdir, beside);
   }
   if (mpi) {
     if (!parallel::bcast(env.libdir)) fatmsg("Cannot broadcast QUARNLIB.");
@@ -312,11 +354,9 @@ void quarn_main(int argc, char** argv) {
   // process number is known before the call.
   tovrakdata::icrank = parallel::rank();
   next();
-  if (!library_found) {
-    const bool unset = quarnlib == nullptr || trim(quarnlib).empty();
-    wrnmsg((unset ? std::string("No library directory found beside the program")
-                  : "Library directory " + strq(trim(quarnlib)) + " not found") +
-           ": set the environment variable QUARNLIB to the folder lib of quarn.");
+  if (!library_trouble.before.empty()) {
+    const LibraryWarning& w = library_trouble;
+    wrnmsg(w.before + (w.name.empty() ? std::string() : strq(w.name)) + w.after);
   }
   inivar();
 

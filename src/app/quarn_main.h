@@ -54,6 +54,22 @@ Environment environment(const char* quarnlib, const char* quarninit, std::string
 // neither holds a macro folder.
 std::string library_beside(const std::string& exe);
 
+// The program file when /proc/self/exe cannot tell it: `argv0` as the
+// shell found it, along `path` (the value of PATH) when it holds no "/",
+// with symbolic links resolved. Empty when it is not found.
+std::string program_file(const std::string& argv0, const char* path);
+
+// The warning of the start-up about the library directory `libdir` that
+// QUARNLIB (null or blank: unset) or the program's place (`fallback`)
+// gave: one that is not found, cannot be read, or whose path is longer
+// than the 200 characters a library directory holds. The text is `before`,
+// the quoted `name` (when not empty) and `after`; all empty when the
+// library can be used.
+struct LibraryWarning {
+  std::string before, name, after;
+};
+LibraryWarning library_warning(const char* quarnlib, std::string_view libdir, std::string_view fallback);
+
 // What the command line asks for: quarn [-h | --help | --version] [FILE ...].
 // "--" ends the options; any other argument that begins with "-" is an
 // unknown option.

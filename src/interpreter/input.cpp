@@ -36,6 +36,28 @@ template <std::size_t N>
 void room(Array<Str<N>>& a, int n, int extra) { salo(a, n, growth_room(n, extra)); }
 void room(Array<int>& a, int n, int extra) { ialo(a, n, growth_room(n, extra)); }
 
+// One line of standard input as getline reads it (its newline kept when it
+// has one), of which at most the first 64 KiB are kept: a line longer than
+// the 1000 characters of a command line is refused anyway, and the rest of
+// it is read and dropped. An input without line ends (a device that gives
+// zero bytes, a binary file) thus cannot use up the memory; past 64 MiB
+// without a line end it is taken as unreadable. The count of characters
+// read, or -1 at the end of the input, on a read error and for such input.
+ssize_t stdin_line(std::string& text) {
+  constexpr std::size_t kKeep = std::size_t{1} << 16;
+  constexpr std::size_t kGiveUp = std::size_t{1} << 26;
+  text.clear();
+  std::size_t count = 0;
+  int ch = 0;
+  while ((ch = getc_unlocked(stdin)) != EOF) {
+    if (++count > kGiveUp) return -1;
+    if (text.size() < kKeep) text.push_back(static_cast<char>(ch));
+    if (ch == '\n') break;
+  }
+  if (ch == EOF && (count == 0 || std::ferror(stdin))) return -1;
+  return static_cast<ssize_t>(count);
+}
+
 // Names of the parameter variables: "p1", "p2", ...
 std::string parnam(int i) { return "p" + intstr(i); }
 
@@ -63,8 +85,7 @@ void getlin(std::string& line) {
       std::string p = tovrakdata::prompt.str() + " ";
       std::fwrite(p.data(), 1, p.size(), stdout);
       std::fflush(stdout);
-      char* buf = nullptr;
-      std::size_t cap = 0;
+      std::string got;
       ssize_t n = 0;
       bool interrupted = false;
       if (loopdata::askpend) {
@@ -74,13 +95,12 @@ void getlin(std::string& line) {
         interrupt::InterruptibleWait wait;
         interrupted = interrupt::pending();
         if (!interrupted) {
-          n = ::getline(&buf, &cap, stdin);
+          n = stdin_line(got);
           interrupted = n < 0 && errno == EINTR && interrupt::pending();
         }
         if (interrupted) {
           std::clearerr(stdin);
-          std::free(buf);
-          buf = nullptr;
+          got.clear();
           n = 0;
           // The question stays on its own line before the warning.
           std::fputc('\n', stdout);
@@ -89,18 +109,16 @@ void getlin(std::string& line) {
         // At the prompt an interrupt ends the program; while the line's
         // command runs it stops that command.
         interrupt::busy(false);
-        n = ::getline(&buf, &cap, stdin);
+        n = stdin_line(got);
         interrupt::busy(true);
       }
       if (n < 0) {
-        std::free(buf);
         // The prompt stays on its own line before the message.
         std::fputc('\n', stdout);
         if (parallel::size() <= 1 || parallel::alone()) fatmsg("Cannot read line from standard input.");
         ended = 1;
-      } else if (buf != nullptr) {
-        text.assign(buf, static_cast<std::size_t>(n));
-        std::free(buf);
+      } else {
+        text = std::move(got);
         if (!text.empty() && text.back() == '\n') text.pop_back();
         // A line of a file with DOS line ends reads as in a macro file.
         if (!text.empty() && text.back() == '\r') text.pop_back();

@@ -177,6 +177,7 @@ struct Book {
   int next = 0;     // next pass to hand out
   int printed = 0;  // passes printed
   bool stop = false;  // an interrupt: no further pass is handed out
+  bool unstarted_failed = false;  // the passes not handed out failed to start
   ScreenSink outer;
   int unit = 0;       // the redirection of the loop's output (0: none)
   std::string files;  // kept lines of the passes printed, for the files
@@ -186,6 +187,7 @@ struct Book {
     rec.assign(static_cast<std::size_t>(n), Record{});
     next = printed = 0;
     stop = false;
+    unstarted_failed = false;
     outer = std::move(o);
     unit = u;
     files.clear();
@@ -237,14 +239,15 @@ struct Book {
       ++printed;
     }
   }
-  // Passes that never ran (an interrupt stopped the hand-out) count as
-  // interrupted; what the others printed follows in order.
+  // Passes that never ran count as interrupted (an interrupt stopped the
+  // hand-out), or as failed when no subprocess could be started for them;
+  // what the others printed follows in order.
   void close() {
     for (std::size_t i = 0; i < rec.size(); ++i) {
       if (!rec[i].have) {
         Record r;
         r.have = true;
-        r.how = PassEnd::Interrupt;
+        r.how = unstarted_failed ? PassEnd::Died : PassEnd::Interrupt;
         put(static_cast<int>(i), r);
       }
     }
@@ -502,14 +505,27 @@ bool coordinate() {
       return;
     }
   };
+  // A pass whose subprocess cannot be started (a limit on open files or
+  // processes) goes back to the hand-out. While other passes run it starts
+  // once one of them has ended and freed what it held; with none running
+  // it and the passes after it fail.
+  auto cannot_start = [&] {
+    {
+      std::lock_guard<std::mutex> g(book.lock);
+      --book.next;
+      if (!run.empty()) return;
+      book.stop = true;
+      book.unstarted_failed = true;
+    }
+    errmsg("Cannot start subprocess.");
+  };
   for (;;) {
     while (static_cast<int>(run.size()) < maxrun) {
       const int index = book.take();
       if (index < 0) break;
       int fds[2];
       if (::pipe(fds) != 0) {
-        errmsg("Cannot start subprocess.");
-        book.stop = true;
+        cannot_start();
         break;
       }
       const int parent = igtpid();
@@ -517,9 +533,7 @@ bool coordinate() {
       if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        errmsg("Cannot start subprocess.");
-        book.stop = true;
-        --book.next;
+        cannot_start();
         break;
       }
       if (pid == 0) {

@@ -267,8 +267,13 @@ Go read_line(Call& c) {
     pending(iunit) = "";
   } else if (iunit < 11 || askpend) {
     if (startpend) {
-      text = std::string(trim(c.initmacro));
+      // Opened by its path, as the macro files of the command line are:
+      // a library folder whose path holds blanks (or ";", "$", quotes)
+      // would not survive the line's words and substitution.
       startpend = false;
+      const Array<Str<1000>> none(1, 1);
+      macopn(std::string(trim(c.initmacro)) + std::string(trimr(vardata::extnsn.str())), none, 0);
+      return Go::Next;
     } else if (nrunfil > 0 && !askpend) {
       // The macro files of the command line, each opened as it is
       // named (a name that is not a macro word), then "quit".

@@ -90,6 +90,64 @@ TEST(Environment, LibraryFoundBesideTheProgram) {
   fs::remove_all(root);
 }
 
+// The start-up warning names what keeps the library from being used: a
+// folder that exists but whose path does not fit the 200 characters of the
+// library directory is not reported as missing.
+TEST(Environment, LibraryWarningSaysWhatIsWrong) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("quarn-libwarn-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::path deep = root;
+  while (deep.string().size() <= 220) deep /= std::string(30, 'd');
+  fs::create_directories(deep / "lib/macro");
+  fs::create_directories(root / "lib/macro");
+  const std::string longlib = (deep / "lib").string();
+  const std::string shortlib = (root / "lib").string();
+  const std::string missing = (root / "none").string();
+  auto warning = [](const char* quarnlib, const std::string& fallback) {
+    const LibraryWarning w = library_warning(quarnlib, environment(quarnlib, nullptr, fallback).libdir, fallback);
+    return w.before + (w.name.empty() ? "" : "\"" + w.name + "\"") + w.after;
+  };
+  EXPECT_EQ(warning(shortlib.c_str(), ""), "");
+  EXPECT_EQ(warning(nullptr, shortlib), "");
+  const std::string advice = ": set the environment variable QUARNLIB to the folder lib of quarn.";
+  EXPECT_EQ(warning(missing.c_str(), shortlib), "Library directory \"" + missing + "\" not found" + advice);
+  EXPECT_EQ(warning(nullptr, ""), "No library directory found beside the program" + advice);
+  const std::string too_long = " has a path longer than 200 characters: set the environment variable QUARNLIB to a "
+                               "shorter path of it (a symbolic link, say).";
+  EXPECT_EQ(warning(longlib.c_str(), ""), "Library directory \"" + longlib + "\"" + too_long);
+  EXPECT_EQ(warning(nullptr, longlib), "Library directory \"" + longlib + "\"" + too_long);
+  if (::geteuid() != 0) {  // the superuser reads any folder
+    fs::permissions(root / "lib", fs::perms::none);
+    EXPECT_EQ(warning(shortlib.c_str(), ""), "Library directory \"" + shortlib + "\" cannot be read" + advice);
+    fs::permissions(root / "lib", fs::perms::owner_all);
+  }
+  fs::remove_all(root);
+}
+
+// Without /proc the program file comes from its name on the command line:
+// found along PATH when started by name, and through a link to the file
+// itself, whose folder holds the library.
+TEST(Environment, ProgramFileFromTheCommandLineName) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::weakly_canonical(fs::temp_directory_path()) / ("quarn-exe-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "build/src/core");
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "empty");
+  const fs::path exe = root / "build/src/core/quarn";
+  { std::FILE* f = std::fopen(exe.c_str(), "w"); std::fclose(f); }
+  fs::permissions(exe, fs::perms::owner_all);
+  fs::create_symlink(exe, root / "bin/quarn");
+  const std::string path = (root / "empty").string() + ":" + (root / "bin").string();
+  EXPECT_EQ(program_file("quarn", path.c_str()), exe.string());
+  EXPECT_EQ(program_file((root / "bin/quarn").string(), nullptr), exe.string());
+  EXPECT_EQ(program_file("quarn", (root / "empty").string().c_str()), "");
+  EXPECT_EQ(program_file("quarn", nullptr), "");
+  EXPECT_EQ(program_file("", path.c_str()), "");
+  fs::remove_all(root);
+}
+
 TEST(CommandLine, OptionsAndFiles) {
   struct Case {
     std::vector<std::string> args;

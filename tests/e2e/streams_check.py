@@ -7,6 +7,9 @@
 - Standard output on a device that takes nothing (a full disk): the run,
   and quarn --help and --version, end with status 1 and say so on standard
   error, not with status 0.
+- Standard input a device that gives zero bytes and no line end
+  (/dev/zero, /dev/full): the run ends at once with status 1 and "Cannot
+  read line from standard input.", without taking up the memory.
 - Standard output into a file: each screen line is there once printed,
   while the command that prints it still runs (calc's progress line of a
   finished conformer), and stays there when SIGTERM ends the run.
@@ -27,6 +30,7 @@
 usage: streams_check.py QUARN SOURCE_DIR
 """
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -231,6 +235,27 @@ def main():
                 failures.append(f"quarn {' '.join(args)} on a full standard output: status {run.returncode}, "
                                 f"standard error {run.stderr!r}")
 
+        # Standard input without line ends: the memory the run took (the
+        # address space is limited so that a run that keeps the whole
+        # "line" ends before it takes the machine's memory).
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+
+        for device in ("/dev/zero", "/dev/full"):
+            with open(device, "rb") as stdin:
+                proc = subprocess.Popen([quarn], stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        env=env, cwd=work, preexec_fn=limit_memory)
+                try:
+                    said, _ = proc.communicate(timeout=60)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    said, _ = proc.communicate()
+                usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+            if (proc.returncode != 1 or b"*** FATAL ERROR: Cannot read line from standard input." not in said
+                    or usage.ru_maxrss > 256 * 1024):
+                failures.append(f"standard input {device}: status {proc.returncode}, "
+                                f"{usage.ru_maxrss // 1024} MB of memory, output {said[-200:]!r}")
+
         # Standard output into a file while a macro runs, then SIGTERM.
         log = os.path.join(work, "serial.log")
         with open(log, "w") as out:
@@ -325,7 +350,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
         print("FAILED:", f)
-    print(f"{11 if mpi else 12} stream and signal checks, {len(failures)} failures"
+    print(f"{12 if mpi else 13} stream and signal checks, {len(failures)} failures"
           + (" (the parallel-loop check is one for the one-process build)" if mpi else ""))
     return 1 if failures else 0
 
