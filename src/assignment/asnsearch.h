@@ -33,8 +33,8 @@ struct peak_arrays {
   peak_arrays& operator=(const peak_arrays&) = delete;
 
  private:
+  bool own_ = false;  // before block_: the constructor sets it while borrowing
   block* block_;
-  bool own_;
 
  public:
   Array<bool>& anchored;                   // (ndim) coh treated as assigned

@@ -838,8 +838,8 @@ __attribute__((always_inline)) inline int put_entries(const View& w, std::size_t
     bool near = true;
     if ((u & sure_bit) == 0) {
       const double dx = w.x[j] - xa, dy = w.y[j] - ya, dz = w.z[j] - za;
-      near = (std::abs(dx) <= cut) & (std::abs(dy) <= cut) & (std::abs(dz) <= cut) &
-             (dx * dx + dy * dy + dz * dz <= cut2);
+      near = (int{std::abs(dx) <= cut} & int{std::abs(dy) <= cut} & int{std::abs(dz) <= cut} &
+              int{dx * dx + dy * dy + dz * dz <= cut2}) != 0;
     }
     const int c = w.atom[j];
     double lim = ra + w.radius[j];

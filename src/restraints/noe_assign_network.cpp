@@ -649,8 +649,9 @@ class PathSearch {
   void warm(const SideSet& c, int x, int k) const {
     if (c.count[static_cast<std::size_t>(k - net_.group_begin[static_cast<std::size_t>(x)])] >= 0) return;
     const EdgeGroup& gr = net_.groups[static_cast<std::size_t>(k)];
-    const char* from = reinterpret_cast<const char*>(&net_.src[static_cast<std::size_t>(gr.first)]);
-    const char* to = reinterpret_cast<const char*>(&net_.src[static_cast<std::size_t>(gr.last)]);
+    // The group's half-edges run up to gr.last, which may be the end of src.
+    const char* from = reinterpret_cast<const char*>(net_.src.data() + gr.first);
+    const char* to = reinterpret_cast<const char*>(net_.src.data() + gr.last);
     for (int i = 0; i < 8 && from < to; ++i, from += 64) __builtin_prefetch(from);
   }
 

@@ -39,11 +39,11 @@ TestFunction quadratic() {
 // A coupled quadratic 100 + 0.5 x'Ax - b'x with A tridiagonal (2, -1),
 // b = 1 (positive everywhere, as a target function is).
 TestFunction coupled() {
-  const int n = 8;
+  constexpr int n = 8;
   // Solution of A x = b: x_i = i (n + 1 - i) / 2.
   std::vector<double> m(n);
   for (int i = 1; i <= n; ++i) m[i - 1] = i * (n + 1 - i) / 2.0;
-  return {"coupled", std::vector<double>(n, 0.0), m, [n](const Array<double>& x, Array<double>& g) {
+  return {"coupled", std::vector<double>(n, 0.0), m, [](const Array<double>& x, Array<double>& g) {
             double f = 100.0;
             for (int i = 1; i <= n; ++i) {
               double ax = 2.0 * x(i);

@@ -28,8 +28,6 @@ namespace {
 namespace q = quarndata;
 using testing_molecule::atom_named;
 
-constexpr double deg = std::numbers::pi / 180.0;
-
 class Hydpho : public testing::Test {
  protected:
   static void SetUpTestSuite() {
