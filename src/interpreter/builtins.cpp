@@ -173,9 +173,12 @@ void cmdrem(const Array<Str<1000>>& params, int nparam, int /*unit*/) {
   // putting in place its copy of a file just written, would otherwise
   // fail on its own or bring the file back after its removal. The others
   // learn for each name what process 0 did, so that all close the same
-  // readline files and stop with its error at the same name.
+  // readline files and stop with its error at the same name. A process
+  // that has left its macro on an error of its own is met first, and
+  // nothing is removed.
   const bool together = parallel::size() > 1 && !parallel::alone();
-  if (together) parallel::barrier();
+  int word = 0;
+  if (together && meet_errors(false, word)) return;
   for (int i = 1; i <= nparam; ++i) {
     const std::string name(trimr(params(i).str()));
     if (name.empty()) continue;

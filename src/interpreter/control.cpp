@@ -217,6 +217,10 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   for (int i = nparam; i >= 4; --i) {
     if (txteq(params(i), "parallel") && iploop <= 0) {
       if (parallel::built_with_mpi()) {
+        // The processes meet before the passes are shared out: one that
+        // left its macro on an error of its own would never ask for one.
+        int word = 0;
+        if (parallel::size() > 1 && !parallel::alone() && meet_errors(false, word)) return;
         iploop = nlop + 1;
       } else {
         maxrun = 1;

@@ -126,7 +126,11 @@ void getlin(std::string& line) {
     }
   }
   if (parallel::size() > 1 && !parallel::alone()) {
-    parallel::bcast(ended);
+    // A meeting point: process 0 prints what errors of the others it has
+    // not printed yet (a statement at the terminal that only they ran).
+    const bool had = tovrakdata::erflag;
+    meet_errors(false, ended);
+    tovrakdata::erflag = had;
     if (ended) {
       // Every process waits here for the line: they stop together and in
       // order, with the status of a fatal stop, rather than by an abort

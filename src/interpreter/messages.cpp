@@ -23,6 +23,13 @@ constexpr std::size_t kMaxText = 1000;
 
 bool flush_on = true;  // the flush switch of the output files
 std::string last_error_text;  // the last error message, for lasterror
+// Parallel runs: an error of this process since the processes last met,
+// and the text of one that this process did not print (only process 0
+// prints), for process 0 to print when they meet.
+bool error_unmet = false;
+std::string untold_text;
+// Tag of the text of an untold error sent to process 0.
+constexpr int kUntoldTag = 91;
 
 ScreenSink& screen_sink() {
   static ScreenSink sink;
@@ -328,6 +335,10 @@ void putlin(int level, std::string_view text) {
       }
     }
   }
+  if (level == -2) {
+    error_unmet = true;
+    if (!prints) untold_text = last_error_text;
+  }
   if (!prints) return;
   int l = level < 10 ? level : level - 10;
   Prefixes pre = prefixes(taken ? -1 : level);
@@ -375,19 +386,46 @@ bool haverr() { return tovrakdata::erflag; }
 
 const std::string& lasterror() { return last_error_text; }
 
-void seterr() { tovrakdata::erflag = true; }
+void seterr() {
+  tovrakdata::erflag = true;
+  error_unmet = true;
+}
+
+bool meet_errors(bool failed, int& word) {
+  if (parallel::size() <= 1 || parallel::alone()) return failed;
+  const parallel::Meeting m = parallel::meet(failed, !untold_text.empty(), word);
+  // Process 0 prints the error of the first process that has one it did
+  // not print, with that process's number (its own it printed itself).
+  const int r = m.untold;
+  if (r > 0 && parallel::rank() == r) {
+    parallel::send(untold_text, 0, kUntoldTag);
+  } else if (r > 0 && parallel::rank() == 0) {
+    std::string text;
+    int from = 0;
+    parallel::recv(text, r, kUntoldTag, from);
+    // The same error met on process 0 as well (a line that failed on
+    // all of them) is not printed twice.
+    if (!(error_unmet && text == last_error_text)) {
+      const bool had = tovrakdata::erflag;
+      putlin(-2, "Process " + std::to_string(r) + ": " + strp(text));
+      tovrakdata::erflag = had;
+    }
+  }
+  untold_text.clear();
+  error_unmet = false;
+  if (m.failed >= 0) tovrakdata::erflag = true;
+  return m.failed >= 0;
+}
 
 void take_leaders_error() {
-  if (parallel::size() <= 1 || parallel::alone()) return;
-  int failed = haverr() ? 1 : 0;
-  parallel::bcast(failed);
-  if (failed != 0 && !haverr()) seterr();
-  // No process goes on before all have ended the command: process 0 does
-  // not wait for the others at the broadcast, and a slower process still
-  // putting its copy of a file in place would otherwise replace the file
-  // that process 0 has written anew since (which then reads the old one)
-  // or bring back a file removed since.
-  parallel::barrier();
+  int word = 0;
+  meet_errors(haverr(), word);
+}
+
+void share_own_error() {
+  if (!error_unmet) return;
+  int word = 0;
+  meet_errors(haverr(), word);
 }
 
 int inflev() { return std::max(tovrakdata::infos, tovrakdata::infof); }

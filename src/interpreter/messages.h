@@ -62,12 +62,24 @@ bool haverr();
 const std::string& lasterror();
 // Sets the error flag without printing.
 void seterr();
-// The end of a command on every process of a parallel run (outside
-// parallel loops): process 0 alone takes the steps that can fail on their
-// own (writing to a device or a pipe, a step in place), so a process whose
-// command went well takes process 0's error, and all leave a macro at the
-// same point. Every process calls it there (the command loop does).
+// A meeting point of all processes of a parallel run (outside parallel
+// loops; see parallel::meet): after each command, at synchronize, before
+// each input line, at quit in a macro and where a parallel loop starts.
+// Every process tells whether it failed; all learn whether any did and
+// then share the error (the flag is set on all), so that all leave a macro
+// at the same point. Process 0 prints the message of the first process
+// that reported an error it did not print, after "Process N: ". `word`
+// carries process 0's value to all. True when some process failed.
+bool meet_errors(bool failed, int& word);
+// The end of a command on every process: meet_errors with this process's
+// error flag (the command loop calls it there).
 void take_leaders_error();
+// A process about to run the error action of its macro on an error the
+// others have not met (an error in a statement or built-in command of its
+// own, as "if (irank .eq. 1) ..." makes) meets them first at their next
+// meeting point, so that they take its error there and leave the macro
+// too, rather than wait for it for ever at their next collective step.
+void share_own_error();
 // The larger of the screen and protocol information levels.
 int inflev();
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "interpreter/messages.h"
 #include "interpreter/variables.h"
 #include "support/conversion.h"
 #include "support/parallel.h"
@@ -25,6 +26,11 @@ void inimpi(int& iproc, int& npid, int& irank, int& nproc) {
   parallel::bcast(npid, 0);
 }
 
-void cmdsyc() { parallel::barrier(); }
+void cmdsyc() {
+  // The processes meet: one that left its macro on an error of its own
+  // is met here, and the others take its error.
+  int word = 0;
+  meet_errors(false, word);
+}
 
 }  // namespace quarn

@@ -184,6 +184,15 @@ bool resume(Call& c) {
   return true;
 }
 
+// A meeting point of a parallel run where a macro level ends (its last
+// line, return, exit, quit): true when another process has failed, the
+// error flag then set on this one too.
+bool meet_in_macro() {
+  if (iunit < 11 || iploop != 0 || parallel::size() <= 1 || parallel::alone()) return false;
+  int word = 0;
+  return meet_errors(false, word);
+}
+
 // ---- Next line --------------------------------------------------------
 Go next_line(Call& c) {
   // The output of the command that ended goes back to where it went
@@ -229,6 +238,10 @@ Go next_line(Call& c) {
   c.nalias = 0;
   infos = infos2;
   infof = infof2;
+  // An error of this process alone (a statement that only it ran) is met
+  // by the others at their next meeting point, before the error action
+  // takes this process elsewhere.
+  if (erflag && iunit >= 11 && iploop == 0) share_own_error();
   if (erflag && iunit >= 11) {
     erflag = false;
     askpend = false;
@@ -297,6 +310,10 @@ Go read_line(Call& c) {
   } else {
     ++lineptr(iunit);
     if (linbeg(iunit) + lineptr(iunit) > linend(iunit)) {
+      // The processes of a parallel run leave a level together: one that
+      // left it early on an error of its own meets the others here, and
+      // they take its error in the level (its error action runs there).
+      if (meet_in_macro()) return Go::Next;
       if (collect) {
         errmsg("Missing \"end\".");
         collect = false;
@@ -767,7 +784,7 @@ Go statement(Call& c) {
       } else if (inpass()) {
         // The program ends once all passes of the loop are done.
         parescape(PassEnd::Quit);
-      } else {
+      } else if (!meet_in_macro()) {
         word = "quit";
         nparam = 0;
         return Go::Return;
@@ -791,7 +808,7 @@ Go statement(Call& c) {
     } else if (ww == "return" || ww == "exit") {
       if (nparam > 0) {
         errmsg(strq(ww) + " must not have parameters.");
-      } else {
+      } else if (!meet_in_macro()) {
         if (ww == "exit") iunit = -iunit;
         macend();
       }

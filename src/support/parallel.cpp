@@ -1,10 +1,12 @@
 #include "support/parallel.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #ifdef QUARN_MPI
 #include <mpi.h>
+#include <sched.h>
 #include <time.h>
 #endif
 
@@ -66,12 +68,22 @@ bool arrive(int source, int tag, MPI_Status& st) {
 // while it is not complete, sleeps between tests, from 20 microseconds up
 // to one millisecond.
 bool complete(MPI_Request& request) {
+  constexpr int kQuickTests = 50;
+  int tests = 0;
   long nap = 20000;
   const bool first = rank() == 0;
   for (;;) {
     int done = 0;
     if (MPI_Test(&request, &done, MPI_STATUS_IGNORE) != MPI_SUCCESS) return false;
     if (done) return true;
+    // The others are usually a moment away (all run the same lines), and
+    // an operation of several rounds advances only while it is tested: a
+    // few tests that only give the processor away first spare the
+    // sleep's own delay in each round.
+    if (++tests < kQuickTests) {
+      sched_yield();
+      continue;
+    }
     if (first) stop_if_asked();
     const timespec t{0, nap};
     nanosleep(&t, nullptr);
@@ -156,16 +168,45 @@ int size() {
   return s;
 }
 
+// Every collective operation between the commands is one reduction (the
+// smallest value of each of kFields integers), so that a process that
+// arrives at a meeting point (meet) while the others still run a command
+// can take part in their operations without knowing which they are.
+namespace {
+constexpr int kNone = INT_MAX;
+enum Field { kFailed, kUntold, kWord, kStage, kRoot, kFields };
+// What the operation is: inside a command a plain one (barrier, an
+// integer) or the length of a text whose characters follow; a meeting
+// point of all processes.
+enum Stage { kPlain = 0, kText = 1, kMeet = 2 };
+
+bool reduce(int (&v)[kFields]) {
+  MPI_Request request;
+  return MPI_Iallreduce(MPI_IN_PLACE, v, kFields, MPI_INT, MPI_MIN, MPI_COMM_WORLD, &request) == MPI_SUCCESS &&
+         complete(request);
+}
+
+// One operation inside a command: the value of root (kNone for a barrier)
+// goes to all. A root that waits at a meeting point gives no value: the
+// others receive 0.
+bool inside(Stage stage, int& value, int root) {
+  int v[kFields] = {kNone, kNone, rank() == root ? value : kNone, stage, root};
+  if (!reduce(v)) return false;
+  value = v[kWord] == kNone ? 0 : v[kWord];
+  return true;
+}
+}  // namespace
+
 bool barrier() {
   if (!started || solo) return true;
-  MPI_Request request;
-  return MPI_Ibarrier(MPI_COMM_WORLD, &request) == MPI_SUCCESS && complete(request);
+  int none = kNone;
+  return inside(kPlain, none, -1);
 }
 
 bool bcast(std::string& text, int root) {
   if (!started || solo) return true;
   int n = static_cast<int>(text.size());
-  if (!bcast(n, root)) return false;
+  if (!inside(kText, n, root)) return false;
   text.resize(static_cast<std::size_t>(n));
   if (n == 0) return true;
   MPI_Request request;
@@ -175,8 +216,33 @@ bool bcast(std::string& text, int root) {
 
 bool bcast(int& value, int root) {
   if (!started || solo) return true;
-  MPI_Request request;
-  return MPI_Ibcast(&value, 1, MPI_INT, root, MPI_COMM_WORLD, &request) == MPI_SUCCESS && complete(request);
+  return inside(kPlain, value, root);
+}
+
+Meeting meet(bool failed, bool untold, int& word) {
+  Meeting m;
+  if (!started || solo) return m;
+  for (;;) {
+    const int me = rank();
+    int v[kFields] = {failed ? me : kNone, untold ? me : kNone, me == 0 ? word : kNone, kMeet, kNone};
+    if (!reduce(v)) return m;
+    if (v[kStage] == kMeet) {
+      word = v[kWord];
+      m.failed = v[kFailed] == kNone ? -1 : v[kFailed];
+      m.untold = v[kUntold] == kNone ? -1 : v[kUntold];
+      return m;
+    }
+    // The others still run a command that this process has left early (on
+    // its error): it takes part in their operations, with nothing to give,
+    // until they meet it here.
+    if (v[kStage] == kText && v[kWord] != kNone && v[kWord] > 0) {
+      std::string scratch(static_cast<std::size_t>(v[kWord]), ' ');
+      MPI_Request request;
+      if (MPI_Ibcast(scratch.data(), v[kWord], MPI_CHAR, v[kRoot], MPI_COMM_WORLD, &request) != MPI_SUCCESS ||
+          !complete(request))
+        return m;
+    }
+  }
 }
 
 bool send(int value, int dest, int tag) {
@@ -229,6 +295,7 @@ int size() { return 1; }
 bool barrier() { return true; }
 bool bcast(std::string&, int) { return true; }
 bool bcast(int&, int) { return true; }
+Meeting meet(bool, bool, int&) { return {}; }
 bool send(int, int, int) { return false; }
 bool recv(int&, int, int, int& from) {
   from = -1;

@@ -42,6 +42,20 @@ bool barrier();
 bool bcast(std::string& text, int root = 0);
 // Broadcasts one 32-bit integer.
 bool bcast(int& value, int root = 0);
+
+// A meeting point of all processes between commands (after a command, at
+// synchronize, before the next input line). Each process tells whether it
+// has an error that the others must take (failed) and whether it has an
+// error message that process 0 has not printed (untold); all learn the
+// lowest process of each kind (-1: none). A process that meets the others
+// while they still run a command (it left that command, or its macro,
+// early on an error) takes part in their collective operations until they
+// arrive here too. `word` carries the value of process 0 to all.
+struct Meeting {
+  int failed = -1;
+  int untold = -1;
+};
+Meeting meet(bool failed, bool untold, int& word);
 // Blocking point-to-point transfer of one 32-bit integer.
 bool send(int value, int dest, int tag);
 // Receives from `source` (or from any process when source < 0); the sender's

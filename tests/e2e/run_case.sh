@@ -21,6 +21,8 @@
 #                    under mpirun (see CMakeLists.txt)
 #   one-process-build-only  marker: only the one-process build runs the
 #                    case (its forked passes; see CMakeLists.txt)
+#   parallel-build-only  marker: only the parallel build runs the case,
+#                    under mpirun (processes that differ)
 #   terminal         marker: the input is typed at a pseudo-terminal by
 #                    terminal.py, whose lines "#wait TEXT" and "#interrupt"
 #                    wait for output and type Ctrl-C (one process only)
