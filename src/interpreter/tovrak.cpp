@@ -309,7 +309,8 @@ Go read_line(Call& c) {
     if (askpend && interrupt::pending()) return Go::Next;
   } else {
     ++lineptr(iunit);
-    if (linbeg(iunit) + lineptr(iunit) > linend(iunit)) {
+    const int at = linbeg(iunit) + lineptr(iunit);
+    if (at > linend(iunit)) {
       // The processes of a parallel run leave a level together: one that
       // left it early on an error of its own meets the others here, and
       // they take its error in the level (its error action runs there).
@@ -330,7 +331,12 @@ Go read_line(Call& c) {
       c.line.clear();
       return Go::Process;
     }
-    text = lines(linbeg(iunit) + lineptr(iunit)).str();
+    // A line longer than the store's width would run cut short.
+    if (lincut(at) != 0) {
+      errmsg("Command line too long.");
+      return Go::Next;
+    }
+    text = lines(at).str();
     tovrakdata::inerract = false;
     // The error action has ended once its own level (or a lower one)
     // reads its next line.
