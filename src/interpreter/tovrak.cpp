@@ -310,6 +310,12 @@ Go read_line(Call& c) {
   } else {
     ++lineptr(iunit);
     const int at = linbeg(iunit) + lineptr(iunit);
+    // A last line that ends in a backslash continues into nothing: its
+    // command runs as it stands.
+    if (at > linend(iunit) && c.col > 1) {
+      c.line.resize(c.col - 1, ' ');
+      return Go::Process;
+    }
     if (at > linend(iunit)) {
       // The processes of a parallel run leave a level together: one that
       // left it early on an error of its own meets the others here, and
