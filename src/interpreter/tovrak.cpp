@@ -738,10 +738,12 @@ bool builtin(Call& c, const std::string& ww) {
     cmdcd(par, nparam);
   } else if (ww == "synchronize") {
     // The processes of a parallel loop run different passes: no
-    // barrier can bring them together there.
-    if (inpass())
+    // barrier can bring them together there. A macro that a pass runs
+    // (calc, for one) runs as in a one-process run, where it waits for
+    // nothing.
+    if (inpass() && iunit <= passlevel())
       errmsg("\"synchronize\" is not allowed in a parallel loop.");
-    else
+    else if (!inpass())
       cmdsyc();
   } else {
     return false;
