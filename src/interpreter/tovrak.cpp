@@ -337,16 +337,16 @@ Go read_line(Call& c) {
       c.line.clear();
       return Go::Process;
     }
-    // A line longer than the store's width would run cut short.
-    if (lincut(at) != 0) {
-      errmsg("Command line too long.");
-      return Go::Next;
-    }
     text = lines(at).str();
     tovrakdata::inerract = false;
     // The error action has ended once its own level (or a lower one)
     // reads its next line.
     if (iunit <= tovrakdata::erractlev) tovrakdata::erractlev = 0;
+    // A line longer than the store's width would run cut short.
+    if (lincut(at) != 0) {
+      errmsg("Command line too long.");
+      return Go::Next;
+    }
   }
   if (text.size() + c.col >= 1001) {
     errmsg("Command line too long.");
