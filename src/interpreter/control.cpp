@@ -202,6 +202,7 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
   // the statement fails: a failing do inside a parallel pass leaves the
   // pass's own loop alone.
   const bool outer = iploop > 0;
+  bool nested = false;  // marked parallel inside a pass
   // "continue" is taken before "parallel" marks the loop: while a parallel
   // loop is marked every process prints, and the warning would come out
   // once per process.
@@ -215,7 +216,12 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
     }
   }
   for (int i = nparam; i >= 4; --i) {
-    if (txteq(params(i), "parallel") && iploop <= 0) {
+    // Inside a pass the loop is an ordinary one: a macro that loops in
+    // parallel (calc) runs its passes one after the other there.
+    if (txteq(params(i), "parallel") && iploop > 0) {
+      nested = true;
+      --n;
+    } else if (txteq(params(i), "parallel")) {
       if (parallel::built_with_mpi()) {
         // The processes meet before the passes are shared out: one that
         // left its macro on an error of its own would never ask for one.
@@ -289,6 +295,7 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
     return;
   }
   nlop = k;
+  if (inpass()) sofar_nested(k, nested);
   if (k != iploop) return;
 
   if (!parallel::built_with_mpi()) {

@@ -241,6 +241,8 @@ void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam) {
     if (first && byte_order_mark(text)) text.erase(0, 3);
     first = false;
     room(lines, n + 1, 1000);
+    room(lincut, n + 1, 1000);
+    lincut(n + 1) = text.size() > 1000 ? 1 : 0;
     lines(++n) = text;
   }
   if (in.bad()) errmsg("Macro file " + strq(name) + " cannot be opened.");
@@ -299,6 +301,7 @@ void subrun(int k, const Array<Str<1000>>& params, int nparam) {
   using namespace tovrakdata;
   using loopdata::linbeg;
   using loopdata::linend;
+  using loopdata::lincut;
   using loopdata::lines;
   if (!macbeg(params, nparam)) return;
   const int lev = vardata::iunit;
@@ -306,6 +309,8 @@ void subrun(int k, const Array<Str<1000>>& params, int nparam) {
   int n = linbeg(lev);
   for (int i = isub(k) + 1; i < isub(k + 1); ++i) {
     room(lines, n + 1, 1000);
+    room(lincut, n + 1, 1000);
+    lincut(n + 1) = 0;
     lines(++n) = sublin(i);
   }
   linend(lev) = n;

@@ -26,6 +26,8 @@ inline Array<int> levred(10, maxlev);   // redirection unit when the level began
 
 // ---- Line store -----------------------------------------------------------
 inline Array<Str<1000>> lines;   // grown as needed, never shrunk
+inline Array<int> lincut;        // per line: 1 when the file held more than 1000
+                                 // characters there (refused when run)
 
 // ---- Flags and counters ---------------------------------------------------
 inline bool startpend = false;   // start-up macro still to be run

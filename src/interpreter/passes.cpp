@@ -743,7 +743,33 @@ void paredo() {
 
 bool inpass() { return L.active && L.running; }
 
+namespace {
+// A loop marked parallel inside a pass runs in the pass's process, one
+// pass after the other: its own values count for sofar while it runs.
+struct Nested {
+  int depth = 0;  // its loop depth (0: none)
+  std::vector<double> series;
+} nested;
+}  // namespace
+
+void sofar_nested(int depth, bool parallel) {
+  if (parallel) {
+    nested.depth = depth;
+    nested.series.clear();
+  } else if (depth <= nested.depth) {
+    nested.depth = 0;
+  }
+}
+
 std::string sofar(double value, int m, std::string_view yes, std::string_view no) {
+  if (nested.depth > 0 && (!inpass() || loopdata::nlop < nested.depth)) nested.depth = 0;
+  if (nested.depth > 0) {
+    int below = 0;
+    for (double x : nested.series)
+      if (x <= value) ++below;
+    nested.series.push_back(value);
+    return std::string(below < m ? yes : no);
+  }
   if (inpass() && !L.local) {
     return kMark + shortest(value, 17) + '|' + std::to_string(m) + '|' + std::string(yes) + '|' + std::string(no) + kMarkEnd;
   }

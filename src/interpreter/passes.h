@@ -65,6 +65,10 @@ std::string sofar(double value, int m, std::string_view yes, std::string_view no
 // values start a new series all the same (a calc of one conformer after
 // another would otherwise rank it among the conformers of the last one).
 void sofar_restart();
+// A loop of depth `depth` starts inside a pass; `parallel`: it was marked
+// parallel (and runs as an ordinary loop there), so that sofar ranks the
+// values of its passes among themselves while it runs.
+void sofar_nested(int depth, bool parallel);
 // "continue" in the one-process build: a subprocess runs all passes (in
 // the manner of parbeg) and ends; the process itself goes on after the
 // loop at once.

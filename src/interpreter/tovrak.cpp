@@ -309,7 +309,14 @@ Go read_line(Call& c) {
     if (askpend && interrupt::pending()) return Go::Next;
   } else {
     ++lineptr(iunit);
-    if (linbeg(iunit) + lineptr(iunit) > linend(iunit)) {
+    const int at = linbeg(iunit) + lineptr(iunit);
+    // A last line that ends in a backslash continues into nothing: its
+    // command runs as it stands.
+    if (at > linend(iunit) && c.col > 1) {
+      c.line.resize(c.col - 1, ' ');
+      return Go::Process;
+    }
+    if (at > linend(iunit)) {
       // The processes of a parallel run leave a level together: one that
       // left it early on an error of its own meets the others here, and
       // they take its error in the level (its error action runs there).
@@ -330,11 +337,16 @@ Go read_line(Call& c) {
       c.line.clear();
       return Go::Process;
     }
-    text = lines(linbeg(iunit) + lineptr(iunit)).str();
+    text = lines(at).str();
     tovrakdata::inerract = false;
     // The error action has ended once its own level (or a lower one)
     // reads its next line.
     if (iunit <= tovrakdata::erractlev) tovrakdata::erractlev = 0;
+    // A line longer than the store's width would run cut short.
+    if (lincut(at) != 0) {
+      errmsg("Command line too long.");
+      return Go::Next;
+    }
   }
   if (text.size() + c.col >= 1001) {
     errmsg("Command line too long.");
@@ -726,10 +738,12 @@ bool builtin(Call& c, const std::string& ww) {
     cmdcd(par, nparam);
   } else if (ww == "synchronize") {
     // The processes of a parallel loop run different passes: no
-    // barrier can bring them together there.
-    if (inpass())
+    // barrier can bring them together there. A macro that a pass runs
+    // (calc, for one) runs as in a one-process run, where it waits for
+    // nothing.
+    if (inpass() && iunit <= passlevel())
       errmsg("\"synchronize\" is not allowed in a parallel loop.");
-    else
+    else if (!inpass())
       cmdsyc();
   } else {
     return false;
