@@ -35,9 +35,14 @@ read seq 2kpu
 read nef $data/2kpu.nef skip=nef_molecular_system info=none
 calc structures=$structures keep=$keep steps=10000 seed=$seed name=bundle
 EOM
-printf 'run\nquit\n' | QUARNLIB="$lib" /usr/bin/time -f "%U %S" -o cpu.txt "$quarn" > run.log 2>&1
-below=$(grep -o '^Conformer [0-9]*: target function [0-9.eE+-]*' run.log |
-  awk '{ n++; if ($5 + 0 < 3) b++ } END { printf "%d of %d", b, n }')
+if ! printf 'run\nquit\n' | QUARNLIB="$lib" /usr/bin/time -f "%U %S" -o cpu.txt "$quarn" > run.log 2>&1; then
+  echo "seed $seed: the run ended with an error:" >&2
+  grep -h "ERROR" run.log | head -5 >&2
+  exit 1
+fi
+# calc prints "Conformer k of n: target function tf, ..." as each one ends.
+below=$( { grep -o '^Conformer [0-9]* of [0-9]*: target function [0-9.eE+-]*' run.log || true; } |
+  awk '{ n++; if ($NF + 0 < 3) b++ } END { printf "%d of %d", b, n }')
 figures=$(/usr/bin/python3 "$root/tests/tools/bundle_compare.py" bundle.pdb "$data/2kpu.pdb" |
   grep -o -E '(precision|accuracy)[^:]*: calculated [0-9.]+ A|accuracy[^:]*: [0-9.]+ A' | tr '\n' ';' | sed 's/;/; /g')
 cpu=$(awk '{ printf "%.1f", $1 + $2 }' cpu.txt)

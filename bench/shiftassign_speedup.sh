@@ -51,13 +51,23 @@ for np in 1 "$p"; do
     done
     [ -z "$launcher" ] && echo "nproc = $np"
     echo "shiftassign eval $options"
-    echo "write peaks result info=none"
+    # One file per list: a peak list file holds one number of dimensions.
+    k=0
+    for l in $lists; do
+      k=$((k + 1))
+      echo "peaks select \"** list=$k\" info=none"
+      echo "write peaks result-${l%%:*} info=none"
+    done
   } > "$dir/speedup.qrn"
   run=("$quarn")
   [ -n "$launcher" ] && run=($launcher -np "$np" "$quarn")
   start=$(date +%s.%N)
-  (cd "$dir" && printf 'speedup\nquit\n' | QUARNLIB="$root/lib" /usr/bin/time -f "%U %S" -o cpu.txt \
-    "${run[@]}" > out.txt 2>&1)
+  if ! (cd "$dir" && printf 'speedup\nquit\n' | QUARNLIB="$root/lib" /usr/bin/time -f "%U %S" -o cpu.txt \
+    "${run[@]}" > out.txt 2>&1); then
+    echo "processes $np: the run ended with an error:" >&2
+    grep -h "ERROR" "$dir/out.txt" | head -5 >&2
+    exit 1
+  fi
   end=$(date +%s.%N)
   t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
   awk -v np="$np" -v t="$t" '{ printf "processes %d: %7.1f s wall, %7.1f s CPU of all processes\n", np, t, $1 + $2 }' \

@@ -10,7 +10,8 @@
 # conformers, the best 10 kept, 10000 steps, seed 1).
 #
 # Input of the automated run: the sequence, the shifts, the dihedral
-# restraints and the three NOESY peak lists of data/real/T/T.nef, read as
+# restraints and the NOESY peak lists (three, four of 2loj) of
+# data/real/T/T.nef, read as
 # they stand ("read nef", spectrum types from the dimensions), with the
 # global tolerances at their defaults, run through noecycles with its
 # defaults. Reference bundle: calc (the conformers of the run, seed 1)

@@ -290,7 +290,7 @@ void permute_leu(assign& a, std::ostream& out) {
         usable = false;
     }
     if (!usable) continue;
-    out << " LEU " << r << '\n';
+    out << " LEU " << fmt_i(r, 0) << '\n';
     pl::peaklist watched;
     pl::peaklist watched2;
     pl::init_peaklist(watched);
@@ -298,9 +298,9 @@ void permute_leu(assign& a, std::ostream& out) {
     assigndata_class::find_differingpeaks(data, ids[3], ids[4], watched, watched2);
     assigndata_class::find_differingpeaks(data, ids[3], ids[5], watched, watched2);
     out << " atoms ";
-    for (const std::int32_t c : ids) out << ' ' << c;
+    for (const std::int32_t c : ids) out << ' ' << fmt_i(c, 0);
     out << '\n';
-    for (std::size_t k = 0; k < 3; ++k) out << ' ' << kLeuNames[k] << ' ' << cohs(ids[k]).reffreq.val << '\n';
+    for (std::size_t k = 0; k < 3; ++k) out << ' ' << kLeuNames[k] << ' ' << shortest(cohs(ids[k]).reffreq.val, 6) << '\n';
 
     Array<std::int32_t> perm(1, 3);
     std::vector<std::array<std::int32_t, 3>> perms;
@@ -315,7 +315,8 @@ void permute_leu(assign& a, std::ostream& out) {
       if (m > 1 && flag) break;
       perms.push_back({perm(1), perm(2), perm(3)});
       apply_leu(a, ids, freqs, perm);
-      out << '\n' << ' ' << m << " perm " << perm(1) << ' ' << perm(2) << ' ' << perm(3) << '\n';
+      out << '\n' << ' ' << fmt_i(m, 0) << " perm " << fmt_i(perm(1), 0) << ' ' << fmt_i(perm(2), 0) << ' '
+          << fmt_i(perm(3), 0) << '\n';
       // The frequency terms are those of this permutation: scored first.
       double score = 0.0;
       score_class::score_ass(data, score);
@@ -332,7 +333,7 @@ void permute_leu(assign& a, std::ostream& out) {
           const auto& e = data.exps.exppeaks(id);
           const bool agree = e.state == 1 && exppeak_class::cohs_match(e, data.atoms) == e.nrdim;
           if (agree) ++nagree;
-          out << ' ' << id << ' ' << (agree ? 'T' : 'F') << '\n';
+          out << ' ' << fmt_i(id, 0) << ' ' << (agree ? 'T' : 'F') << '\n';
         }
       }
       const double res = data.seq.resscore(r);
@@ -359,7 +360,7 @@ void permute_leu(assign& a, std::ostream& out) {
       }
     }
     const auto& pbest = perms[static_cast<std::size_t>(bestres - 1)];
-    out << " max in  " << pbest[0] << ' ' << pbest[1] << ' ' << pbest[2] << '\n';
+    out << " max in  " << fmt_i(pbest[0], 0) << ' ' << fmt_i(pbest[1], 0) << ' ' << fmt_i(pbest[2], 0) << '\n';
     if (bestres == correct1 || bestres == correct2) out << " *** Inf correct\n";
     if (correct[static_cast<std::size_t>(bestfreq - 1)]) out << " *** freq correct\n";
     if (correct[static_cast<std::size_t>(bestass - 1)]) out << " *** ass correct\n";

@@ -140,7 +140,7 @@ void eval_converge(const assigndata& data) {
   }
   std::ostringstream out;
   for (int k = 1; k <= 5; ++k)
-    out << k << fmt_i(count[k], 6)
+    out << fmt_i(k, 0) << fmt_i(count[k], 6)
         << fmt_f(100.0 * agree[k] / std::max(count[k], 1), 8, 3) << '\n';
   putraw(out.str());
 }

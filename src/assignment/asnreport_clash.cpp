@@ -12,6 +12,7 @@
 #include "assignment/asntools/output_class.h"
 #include "assignment/asntools/peaklist_class.h"
 #include "interpreter/messages.h"
+#include "support/fortran_format.h"
 
 namespace quarn::eval_class {
 
@@ -112,8 +113,8 @@ void make_distribution(const assigndata& data) {
   for (const Plot& p : plots) {
     const int k = p.hist % 2;
     if (k == 1 && data.useshifts) continue;
-    out << ' ' << p.title << ' ' << members[k];
-    if (p.hist == 6) out << ' ' << mdb(mdc(0.0, kRange), kBins);
+    out << ' ' << p.title << ' ' << fmt_i(members[k], 0);
+    if (p.hist == 6) out << ' ' << fmt_i(mdb(mdc(0.0, kRange), kBins), 0);
     out << '\n';
     math_class::plot_hist(hist[static_cast<std::size_t>(p.hist)], 10, out);
   }

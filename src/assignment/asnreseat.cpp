@@ -12,6 +12,7 @@
 #include "assignment/asnvalues.h"
 #include "assignment/asntools/linearlist_class.h"
 #include "assignment/asntools/peaklist_class.h"
+#include "support/fortran_format.h"
 
 namespace quarn::assign_class {
 
@@ -111,7 +112,7 @@ void show_peaksoutofrange(const assigndata_class::assigndata& data, std::int32_t
   for (const linearlist_class::linearlist* l = coh.peaks.get(); l != nullptr; l = l->next.get()) {
     const auto& e = data.exps.exppeaks(l->id);
     exppeak_class::print_peak2(e, out);
-    out << ' ' << e.id << ' ' << e.asspeak << '\n';
+    out << ' ' << fmt_i(e.id, 0) << ' ' << fmt_i(e.asspeak, 0) << '\n';
     if (e.asspeak != 0 && out_of_range(data, e, true)) out << " peak out of range\n";
   }
 }

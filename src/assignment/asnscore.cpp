@@ -326,7 +326,7 @@ void score_all(assigndata& data, double& score) {
       // Reachable with many expected peaks or narrow peak widths: reported,
       // and the search goes on.
       std::ostringstream os;
-      os << " atom causes problem " << shortest(c.score, 6) << ' ' << c.id << '\n'
+      os << " atom causes problem " << shortest(c.score, 6) << ' ' << fmt_i(c.id, 0) << '\n'
          << " F " << shortest(c.fterm, 6) << " D " << shortest(c.dterm, 6) << " P " << shortest(c.pterm, 6)
          << '\n';
       putraw(os.str());

@@ -197,10 +197,11 @@ void test_newpexist(assigndata& data) {
   }
   std::ostringstream os;
   for (std::size_t i = 1; i <= 10; ++i)
-    os << ' ' << i << ' ' << table[0][i] << ' ' << table[1][i] << ' ' << table[2][i] << '\n';
+    os << ' ' << fmt_i(static_cast<long long>(i), 0) << ' ' << fmt_i(table[0][i], 0) << ' ' << fmt_i(table[1][i], 0) << ' '
+       << fmt_i(table[2][i], 0) << '\n';
   for (std::int32_t r = 1; r <= nres; ++r) {
     const auto k = static_cast<std::size_t>(r);
-    os << ' ' << r << ' ' << shortest(sum[k] / std::max(count[k], 1), 6) << '\n';
+    os << ' ' << fmt_i(r, 0) << ' ' << shortest(sum[k] / std::max(count[k], 1), 6) << '\n';
   }
   putraw(os.str());
 }

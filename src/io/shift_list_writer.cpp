@@ -219,10 +219,11 @@ void sequence_frame(std::ostream& out, bool v31, const StarChains& c) {
   for (int e = 1; e <= c.entities(); ++e) {
     const auto first = std::find(c.entity.begin(), c.entity.end(), e);
     const std::vector<int>& residues = c.residues[static_cast<std::size_t>(first - c.entity.begin())];
-    out << " \nsave_entity_" << e << "\n   _Entity.Sf_category                       entity\n"
-        << "   _Entity.Sf_framecode                      entity_" << e << "\n"
+    const std::string id = fmt_i(e, 0);
+    out << " \nsave_entity_" << id << "\n   _Entity.Sf_category                       entity\n"
+        << "   _Entity.Sf_framecode                      entity_" << id << "\n"
         << "   _Entity.Entry_ID                          " << kEntry << "\n"
-        << "   _Entity.ID                                " << e << "\n"
+        << "   _Entity.ID                                " << id << "\n"
         << "   _Entity.Polymer_seq_one_letter_code\n;\n";
     one_letter_lines(out, residues);
     out << ";\n\n   loop_\n      _Entity_comp_index.ID\n      _Entity_comp_index.Auth_seq_ID\n"

@@ -212,24 +212,24 @@ void putspc(int number, std::string& name, std::string_view type, double scale, 
     p << "Number of dimensions .........." << fmt_i(ndim, 11) << '\n';
     p << "16 or 8 bit file type ........." << fmt_i(16, 11) << '\n';
     for (int i = 1; i <= ndim; ++i)
-      p << "Spectrometer frequency in w" << i << " .." << fmt_fw(std::max(0.0f, sf[dim(i)]), 11, 4) << '\n';
+      p << "Spectrometer frequency in w" << fmt_i(i, 0) << " .." << fmt_fw(std::max(0.0f, sf[dim(i)]), 11, 4) << '\n';
     for (int i = 1; i <= ndim; ++i) {
       const double sw = sf[dim(i)] != 0.0f && step[dim(i)] != 0.0f ? size[dim(i)] * double(step[dim(i)]) : 0.0;
-      p << "Spectral sweep width in w" << i << " ...." << fmt_fw(sw, 11, 4) << '\n';
+      p << "Spectral sweep width in w" << fmt_i(i, 0) << " ...." << fmt_fw(sw, 11, 4) << '\n';
     }
     for (int i = 1; i <= ndim; ++i)
-      p << "Maximum chemical shift in w" << i << " .." << fmt_fw(pmax[dim(i)] > -1e19f ? pmax[dim(i)] : 0.0f, 11, 4) << '\n';
-    for (int i = 1; i <= ndim; ++i) p << "Size of spectrum in w" << i << " ........" << fmt_i(size[dim(i)], 11) << '\n';
-    for (int i = 1; i <= ndim; ++i) p << "Submatrix size in w" << i << " .........." << fmt_i(sub[dim(i)], 11) << '\n';
+      p << "Maximum chemical shift in w" << fmt_i(i, 0) << " .." << fmt_fw(pmax[dim(i)] > -1e19f ? pmax[dim(i)] : 0.0f, 11, 4) << '\n';
+    for (int i = 1; i <= ndim; ++i) p << "Size of spectrum in w" << fmt_i(i, 0) << " ........" << fmt_i(size[dim(i)], 11) << '\n';
+    for (int i = 1; i <= ndim; ++i) p << "Submatrix size in w" << fmt_i(i, 0) << " .........." << fmt_i(sub[dim(i)], 11) << '\n';
     // The nucleus of each axis, up to a NUL (names taken from binary
     // headers may hold some); an axis without one gets no line.
     for (int i = 1; i <= ndim; ++i) {
       const std::string& full = su::axis(number, static_cast<int>(dim(i)) + 1).name.str();
       const std::string nucleus(trim(full.substr(0, full.find('\0'))));
-      if (!nucleus.empty()) p << "Identifier for dimension w" << i << " .. " << nucleus << '\n';
+      if (!nucleus.empty()) p << "Identifier for dimension w" << fmt_i(i, 0) << " .. " << nucleus << '\n';
     }
-    for (int i = 1; i <= ndim; ++i) p << "Permutation for w" << i << " ............" << fmt_i(ndim + 1 - i, 11) << '\n';
-    for (int i = 1; i <= ndim; ++i) p << "Folding in w" << i << " ................. RSH\n";
+    for (int i = 1; i <= ndim; ++i) p << "Permutation for w" << fmt_i(i, 0) << " ............" << fmt_i(ndim + 1 - i, 11) << '\n';
+    for (int i = 1; i <= ndim; ++i) p << "Folding in w" << fmt_i(i, 0) << " ................. RSH\n";
     p << "Type of spectrum .............. " << trimr(b.format.str()) << '\n';
     if (!p.flush()) {
       param_file.commit();  // reports the failure
