@@ -247,11 +247,16 @@ bool open_trajectory(Trajectory& t, std::string_view version) {
     return false;
   }
   t.created = !exists;
+  // The file that a link leads to is the one cut back; a file whose size
+  // cannot be known is never cut.
   if (parallel::leader()) {
-    t.name = name;
     std::error_code ec;
-    t.whole = exists ? std::filesystem::file_size(name, ec) : 0;
-    if (ec) t.whole = 0;
+    const std::filesystem::path file = std::filesystem::canonical(name, ec);
+    const std::uintmax_t size = ec || !exists ? 0 : std::filesystem::file_size(file, ec);
+    if (!ec) {
+      t.name = file.string();
+      t.whole = size;
+    }
   }
   if (t.created) mr::model = 1;
   if (t.created) pdbhed(t.out, 0, t.flags, version, form_pdb_digits, false, false, name);
