@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -154,17 +155,59 @@ void table_row(int i, const RowAccumulators& row, int nup, int nf) {
                 intn(nup, 5) + intn(nf, 6));
 }
 
-// The trajectory file of one command.
+// The trajectory file of one command. It grows model by model while md
+// runs; when a write fails (a full disk, the file-size limit) the file is
+// cut back to the end of its last whole model, or to what it held before
+// the command, and a file this command made that holds no whole model is
+// removed, so that what stays reads back whole.
 struct Trajectory {
   PdbFile out;
   Array<bool> flags;
   bool created = false;
+  std::string name;          // the file, as opened
+  std::uintmax_t whole = 0;  // bytes of the file up to its last whole model
+  bool any_whole = false;    // a model of this command is whole in the file
+
+  Trajectory() = default;
+  Trajectory(const Trajectory&) = delete;
+  Trajectory& operator=(const Trajectory&) = delete;
+  ~Trajectory() { cut_back(); }
+
+  // The file's size once what was written has reached it; false when a
+  // write failed.
+  bool reached(std::uintmax_t& size) {
+    out.flush();
+    if (!out) return false;
+    std::error_code ec;
+    size = std::filesystem::file_size(name, ec);
+    return !ec;
+  }
 
   void model(int number) {
     gener();
     out << "MODEL" << fmt_i(number, 9) << '\n';
     putcor(out, form_pdb_digits, number, flags, 0.0, false, false, false, false);
     out << "ENDMDL\n";
+    if (!parallel::leader() || !out) return;
+    std::uintmax_t size = 0;
+    if (reached(size)) {
+      whole = size;
+      any_whole = true;
+    }
+  }
+
+  // After a failed write: the file as it was at its last whole model.
+  void cut_back() {
+    if (!parallel::leader() || name.empty() || out) return;
+    if (out.is_open()) out.close();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) return;
+    if (created && !any_whole) {
+      std::filesystem::remove(name, ec);
+    } else {
+      std::filesystem::resize_file(name, whole, ec);
+    }
+    name.clear();
   }
 };
 
@@ -204,6 +247,17 @@ bool open_trajectory(Trajectory& t, std::string_view version) {
     return false;
   }
   t.created = !exists;
+  // The file that a link leads to is the one cut back; a file whose size
+  // cannot be known is never cut.
+  if (parallel::leader()) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(name, ec);
+    const std::uintmax_t size = ec || !exists ? 0 : std::filesystem::file_size(file, ec);
+    if (!ec) {
+      t.name = file.string();
+      t.whole = size;
+    }
+  }
   if (t.created) mr::model = 1;
   if (t.created) pdbhed(t.out, 0, t.flags, version, form_pdb_digits, false, false, name);
   t.model(mr::model);
@@ -312,6 +366,7 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
     traj.out.close();
     const std::string name(trimr(mr::trajectory.str()));
     int written = traj.out ? 1 : 0;
+    traj.cut_back();
     parallel::bcast(written);
     if (!written) {
       errmsg("Output file " + strq(name) + " cannot be written.");
