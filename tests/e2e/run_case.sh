@@ -21,6 +21,8 @@
 #                    under mpirun (see CMakeLists.txt)
 #   one-process-build-only  marker: only the one-process build runs the
 #                    case (its forked passes; see CMakeLists.txt)
+#   no-sanitizer     marker: a sanitizer build does not run the case (it
+#                    limits the process below what the sanitizers need)
 #   parallel-build-only  marker: only the parallel build runs the case,
 #                    under mpirun (processes that differ)
 #   terminal         marker: the input is typed at a pseudo-terminal by

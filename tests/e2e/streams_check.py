@@ -197,6 +197,9 @@ def ended_while_writing(quarn, env, work):
 
 def main():
     quarn, source = sys.argv[1], sys.argv[2]
+    # A sanitizer build (third argument "sanitized") reserves its shadow
+    # memory at the start and cannot run under an address-space limit.
+    sanitized = len(sys.argv) > 3 and sys.argv[3] == "sanitized"
     env = dict(os.environ, QUARNLIB=os.path.join(source, "lib"))
     work = tempfile.mkdtemp()
     failures = []
@@ -239,7 +242,8 @@ def main():
         # address space is limited so that a run that keeps the whole
         # "line" ends before it takes the machine's memory).
         def limit_memory():
-            resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+            if not sanitized:
+                resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
 
         for device in ("/dev/zero", "/dev/full"):
             with open(device, "rb") as stdin:
@@ -252,7 +256,7 @@ def main():
                     said, _ = proc.communicate()
                 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
             if (proc.returncode != 1 or b"*** FATAL ERROR: Cannot read line from standard input." not in said
-                    or usage.ru_maxrss > 256 * 1024):
+                    or (not sanitized and usage.ru_maxrss > 256 * 1024)):
                 failures.append(f"standard input {device}: status {proc.returncode}, "
                                 f"{usage.ru_maxrss // 1024} MB of memory, output {said[-200:]!r}")
 
