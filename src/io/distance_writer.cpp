@@ -51,10 +51,13 @@ constexpr std::size_t kLineLength = 200;
 
 int first_row(int i) { return i + std::min(qd::indco(i), 0); }
 
+// A tag's value in two decimals; one that would not fit, or that two
+// decimals would turn into 0 (then left out on the next write, as a
+// bound_field would be), in its own width.
 std::string number(double v) {
   std::string s = fmt_f(v, 6, 2);
   if (s.find('*') != std::string::npos) s = fmt_f(v, 24, 2);
-  if (s.find('*') != std::string::npos) s = fmt_fw(v, 1, 2);
+  if (s.find('*') != std::string::npos || (v != 0.0 && list_read_r(s).value_or(0.0) == 0.0)) s = fmt_fw(v, 1, 2);
   return std::string(triml(s));
 }
 
