@@ -177,8 +177,7 @@ void cmdrem(const Array<Str<1000>>& params, int nparam, int /*unit*/) {
   // that has left its macro on an error of its own is met first, and
   // nothing is removed.
   const bool together = parallel::size() > 1 && !parallel::alone();
-  int word = 0;
-  if (together && meet_errors(false, word)) return;
+  if (together && meet_errors(false)) return;
   for (int i = 1; i <= nparam; ++i) {
     const std::string name(trimr(params(i).str()));
     if (name.empty()) continue;

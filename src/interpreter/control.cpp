@@ -225,8 +225,7 @@ void cmddo(Array<Str<1000>>& params, int nparam) {
       if (parallel::built_with_mpi()) {
         // The processes meet before the passes are shared out: one that
         // left its macro on an error of its own would never ask for one.
-        int word = 0;
-        if (parallel::size() > 1 && !parallel::alone() && meet_errors(false, word)) return;
+        if (meet_errors(false)) return;
         iploop = nlop + 1;
       } else {
         maxrun = 1;

@@ -407,7 +407,7 @@ bool meet_errors(bool failed, int& word) {
     // all of them) is not printed twice.
     if (!(error_unmet && text == last_error_text)) {
       const bool had = tovrakdata::erflag;
-      putlin(-2, "Process " + std::to_string(r) + ": " + strp(text));
+      putlin(-2, "Process " + intstr(r) + ": " + strp(text));
       tovrakdata::erflag = had;
     }
   }
@@ -417,15 +417,16 @@ bool meet_errors(bool failed, int& word) {
   return m.failed >= 0;
 }
 
-void take_leaders_error() {
+bool meet_errors(bool failed) {
   int word = 0;
-  meet_errors(haverr(), word);
+  return meet_errors(failed, word);
 }
+
+void take_leaders_error() { meet_errors(haverr()); }
 
 void share_own_error() {
   if (!error_unmet) return;
-  int word = 0;
-  meet_errors(haverr(), word);
+  meet_errors(haverr());
 }
 
 int inflev() { return std::max(tovrakdata::infos, tovrakdata::infof); }

@@ -71,6 +71,8 @@ void seterr();
 // that reported an error it did not print, after "Process N: ". `word`
 // carries process 0's value to all. True when some process failed.
 bool meet_errors(bool failed, int& word);
+// The same where no value of process 0 is carried.
+bool meet_errors(bool failed);
 // The end of a command on every process: meet_errors with this process's
 // error flag (the command loop calls it there).
 void take_leaders_error();

@@ -29,8 +29,7 @@ void inimpi(int& iproc, int& npid, int& irank, int& nproc) {
 void cmdsyc() {
   // The processes meet: one that left its macro on an error of its own
   // is met here, and the others take its error.
-  int word = 0;
-  meet_errors(false, word);
+  meet_errors(false);
 }
 
 }  // namespace quarn

@@ -481,8 +481,7 @@ void cmdsys(const Array<Str<1000>>& params, int nparam, const Array<int>& plen,
   // that what it made is there for all of them. A process that has left
   // its macro on an error of its own is met here, and the command does
   // not run.
-  int word = 0;
-  if (meet_errors(false, word)) return;
+  if (meet_errors(false)) return;
   if (parallel::leader()) {
     // A redirection of the command ("system ls > list.txt") receives what
     // the shell command prints, as for any other command; in a pass of a

@@ -189,8 +189,7 @@ bool resume(Call& c) {
 // error flag then set on this one too.
 bool meet_in_macro() {
   if (iunit < 11 || iploop != 0 || parallel::size() <= 1 || parallel::alone()) return false;
-  int word = 0;
-  return meet_errors(false, word);
+  return meet_errors(false);
 }
 
 // ---- Next line --------------------------------------------------------

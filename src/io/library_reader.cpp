@@ -140,15 +140,6 @@ class LibraryReader {
     return false;
   }
 
-  // Names of the library hold 5 characters: a longer one, cut, would
-  // become another name without notice (or one already present, so that
-  // an atom type or entry of the file silently stood for another).
-  static bool name_fits(std::string_view kind, std::string_view name) {
-    if (name.size() <= 5) return true;
-    errmsg(std::string(kind) + " name " + strq(std::string(name)) + " is longer than 5 characters.");
-    return false;
-  }
-
   // ---- First pass -------------------------------------------------------------
 
   bool count() {
@@ -256,7 +247,7 @@ class LibraryReader {
       std::optional<double> mass = 1.0;
       if (nw_ >= 6) mass = to_real(w(6));
       if (!rad || !hb || !el || !mass) return fail(lineno_, line);
-      if (!name_fits("Atom type", w(2))) return fail(lineno_, line);
+      if (!library_name_fits("Atom type", w(2))) return fail(lineno_, line);
       // In a residue entry such a type name makes its atom line an angle
       // line (the counting pass tells them apart by that character), and
       // the entry then failed with messages about atom numbers.
@@ -294,7 +285,7 @@ class LibraryReader {
     auto first = to_int(w(5));
     auto last = to_int(w(6));
     if (!first || !last) return fail(lineno_, header);
-    if (!name_fits("Residue", w(2))) return fail(lineno_, header);
+    if (!library_name_fits("Residue", w(2))) return fail(lineno_, header);
     qd::aatyp(k) = sub(w(1), 1, 5);
     qd::aanam(k) = w(2);
     qd::ifirat(k) = *first;
@@ -335,7 +326,7 @@ class LibraryReader {
       const int ln = numbers[static_cast<std::size_t>(a - 1)];
       split(l, 10);
       if (nw_ < 9) return fail(ln, l);
-      if (!name_fits("Angle", w(2))) return fail(ln, l);
+      if (!library_name_fits("Angle", w(2))) return fail(ln, l);
       qd::dihnam(a, k) = w(2);
       for (int m = 1; m <= 4; ++m) {
         const int at = libat(w(5 + m), names, k);
@@ -354,7 +345,7 @@ class LibraryReader {
       const int ln = numbers[static_cast<std::size_t>(cndih + i - 1)];
       split(l, 13);
       if (nw_ < 8) return fail(ln, l);
-      if (!name_fits("Atom", w(2)) || !name_fits("Atom type", w(3))) return fail(ln, l);
+      if (!library_name_fits("Atom", w(2)) || !library_name_fits("Atom type", w(3))) return fail(ln, l);
       qd::atnam(i, k) = w(2);
       int type = 0;
       for (int t = 1; t <= qd::nattyp && type == 0; ++t) {
@@ -613,6 +604,12 @@ class LibraryReader {
 };
 
 }  // namespace
+
+bool library_name_fits(std::string_view kind, std::string_view name) {
+  if (name.size() <= 5) return true;
+  errmsg(std::string(kind) + " name " + strq(std::string(name)) + " is longer than 5 characters.");
+  return false;
+}
 
 void getlib(std::istream& in, int mode) {
   LibraryReader reader(in, mode);

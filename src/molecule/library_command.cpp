@@ -89,10 +89,7 @@ void copy_entry() {
   // An entry name holds 5 characters: a longer one, cut, made a second
   // entry of the same name each time the command was given again (which
   // the library check then reported as duplicate residue names).
-  if (residue.size() > 5) {
-    errmsg("Residue name " + strq(residue) + " is longer than 5 characters.");
-    return;
-  }
+  if (!library_name_fits("Residue", residue)) return;
   if (!one_word_name(residue)) {
     errmsg("Illegal residue name " + strq(residue) + ".");
     return;
@@ -355,10 +352,7 @@ void rename() {
   // (and then no longer matched the name in the user's files).
   for (const auto& [name, what] : {std::pair{&residue, "Residue"}, std::pair{&angle, "Angle"},
                                    std::pair{&atom, "Atom"}})
-    if (name->size() > 5) {
-      errmsg(std::string(what) + " name " + strq(*name) + " is longer than 5 characters.");
-      return;
-    }
+    if (!library_name_fits(what, *name)) return;
   Array2<bool> sel;
   Array2<bool> dsel;
   if (!residue.empty() || !atom.empty()) sel = library_atoms(selection);
