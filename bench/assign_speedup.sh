@@ -22,11 +22,11 @@
 # to "2l9r 2lci". The wall times need P idle cores. With QUARN_BENCH_WORK
 # set the runs stay in that directory (DIR/SET-N, DIR/SET-ref).
 set -euo pipefail
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 p=${2:-3}
 launcher=${3:-}
 reference=${4:-}
-[ -n "$reference" ] && reference=$(realpath "$reference")
+[ -n "$reference" ] && reference=$(realpath -e "$reference")
 sets=${5:-"2l9r 2lci"}
 root=$(cd "$(dirname "$0")/.." && pwd)
 data="${QUARN_DATA_DIR:-$root/data}/real"

@@ -13,7 +13,7 @@
 # instruction count does not depend on the load); the output files
 # callgrind.out.<seed> stay in the current directory.
 set -euo pipefail
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 lib=$(realpath "$2")
 steps=${3:-10000}
 shift $(($# < 3 ? $# : 3))

@@ -13,7 +13,7 @@
 #   bash bench/conformer_quality.sh quarn libdir [seed=1] [structures=30]
 #        [keep=10] [processes=3]
 set -euo pipefail
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 lib=$(realpath "$2")
 seed=${3:-1}
 structures=${4:-30}

@@ -20,7 +20,7 @@
 # The normality table holds 8 bytes per pair of peaks (K=8: 8.5 GB); with
 # QUARN_SKIP_NORMALITY=1 it is left out.
 set -euo pipefail
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 lib=$(realpath "$2")
 shift 2
 sizes=("$@")

@@ -13,7 +13,7 @@
 #
 # Options after the fourth argument go to mpirun (for example --bind-to core).
 set -euo pipefail
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 n=${2:-16}
 p=${3:-8}
 steps=${4:-10000}

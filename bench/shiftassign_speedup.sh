@@ -18,7 +18,7 @@
 # 5000 iterations: several minutes per search); the wall times need P idle
 # cores.
 set -euo pipefail
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 p=${2:-3}
 options=${3:-}
 launcher=${4:-}

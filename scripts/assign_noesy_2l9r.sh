@@ -24,7 +24,7 @@ if [ $# -lt 2 ]; then
   echo "Usage: scripts/assign_noesy_2l9r.sh quarn libdir [workdir] [processes]" >&2
   exit 2
 fi
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
   echo "$1: no such program" >&2
   exit 2

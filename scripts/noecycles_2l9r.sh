@@ -31,7 +31,7 @@ if [ $# -lt 3 ]; then
   echo "Usage: scripts/noecycles_2l9r.sh quarn libdir workdir [processes] [cycles] [structures] [keep] [steps]" >&2
   exit 2
 fi
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
   echo "$1: no such program" >&2
   exit 2

@@ -53,7 +53,7 @@ if [ $# -lt 4 ]; then
   echo "Usage: scripts/noecycles_real.sh quarn libdir workdir target [processes] [cycles] [structures] [keep] [steps] [seed]" >&2
   exit 2
 fi
-quarn=$(realpath "$1")
+quarn=$(realpath -e "$1")
 if [ ! -x "$quarn" ] || [ -d "$quarn" ]; then
   echo "$1: no such program" >&2
   exit 2
