@@ -101,8 +101,10 @@ std::string pdb_atom_name(int a, bool old) {
       std::string moved = std::string(1, own.back()) + std::string(own.substr(0, own.size() - 1));
       return pad(moved, 4).substr(0, 4);
     }
-    return blank_first;
   }
+  // A name of four characters (H5'', HO5', HO2' of the nucleotides) starts
+  // in column 13, also in the old form: after a blank it would lose its
+  // last character, and H5'' would be written as a second H5'.
   if (name[3] != ' ') return name.substr(0, 4);
   return blank_first;
 }
