@@ -127,6 +127,11 @@ void start_picked_list() {
   alopkl();
   qd::ipspec(1) = 0;
   qd::pklnam(1) = "";
+  // Every atom is observable in every dimension of the new list, as in a
+  // list read from a file: the flags left from an earlier list (or none at
+  // all) would hide the list from assign.
+  for (int d = 1; d <= qd::aobs.extent(3); ++d)
+    for (int a = 1; a <= qd::na; ++a) qd::aobs(a, 1, d) = true;
 }
 
 int global_cut(const GlobalCut& o, std::string_view format, int spectrum) {

@@ -34,7 +34,7 @@ int global_cut(const GlobalCut& o, std::string_view format, int spectrum);
 // Empties the peak store for the list a picking run makes: no peaks, one
 // list without spectrum type and name until its first peak sets the type
 // (a list left without peaks kept the type and names of the list it
-// replaced, of another number of dimensions perhaps).
+// replaced, of another number of dimensions perhaps), every atom observable.
 void start_picked_list();
 
 // Grid index (as a whole number) of a ppm value on an axis of n points,
