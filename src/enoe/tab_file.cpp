@@ -173,7 +173,7 @@ void gettab(std::istream& in, int rev, int mode) {
   std::string first_text;
   int number = 0, first_data = 0;
   bool bad = false;
-  while (std::getline(in, line)) {
+  while (text_line(in, line)) {
     ++number;
     if (data_beyond(line, kLineLength)) {
       bad = true;

@@ -351,12 +351,16 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
       return false;
     }
     // Every line of a complete text file ends with a line break; a file
-    // that ends inside a line has lost its end.
-    in.seekg(-1, std::ios::end);
-    char last = '\n';
-    in.get(last);
+    // that ends inside a line has lost its end. The Ctrl-Z with which DOS
+    // editors close a file may follow the last line break (text_line
+    // passes over it).
+    char tail[2] = {'\n', '\n'};
+    const std::streamsize size = in.seekg(0, std::ios::end).tellg();
+    in.seekg(size >= 2 ? -2 : -1, std::ios::end);
+    in.read(size >= 2 ? tail : tail + 1, size >= 2 ? 2 : 1);
     in.clear();
     in.seekg(0);
+    const char last = tail[1] == '\x1A' && size >= 2 ? tail[0] : tail[1];
     if (last != '\n' && last != '\r') {
       in.close();
       errmsg("Input file " + strq(file) + " ends inside a line: it is cut off (a complete file ends with a line break).");

@@ -45,8 +45,7 @@ namespace {
 // Reads the next whole line (a carriage return before the line end is
 // dropped) and counts it.
 bool next_line(std::istream& in, std::string& line, int& count) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!text_line(in, line)) return false;
   ++count;
   return true;
 }

@@ -169,9 +169,8 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
   std::string raw;
   int count = 0;
   Array<Str<20>> w(1, 10);
-  while (std::getline(in, raw)) {
+  while (text_line(in, raw)) {
     ++count;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const std::string line(trimr(raw));
     if (!line.empty() && line[0] == '#') {
       if (line.find("QUARN") == std::string::npos) continue;
