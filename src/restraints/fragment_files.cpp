@@ -195,7 +195,7 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       continue;
     }
     const std::string_view data = std::string_view(line).substr(0, line.find('#'));
-    if (lenstr(data) == 0) continue;
+    if (no_data(data)) continue;
     int nw = 0;
     ssplit(data, w, nw, 10);
     if (nw % 2 != 0) {

@@ -160,7 +160,20 @@ bool text_line(std::istream& in, std::string& line) {
       const char ch = traits::to_char_type(c);
       if (ch == '\n') break;
       if (ch == '\r') {
-        if (traits::eq_int_type(buf->sgetc(), traits::to_int_type('\n'))) buf->sbumpc();
+        // CR LF, or CR CR LF as a DOS file gets from a second conversion,
+        // is one line end; a lone CR is one too, and a CR that follows it
+        // (not before LF) ends the blank line after it.
+        const auto next = buf->sgetc();
+        if (traits::eq_int_type(next, traits::to_int_type('\n'))) {
+          buf->sbumpc();
+        } else if (traits::eq_int_type(next, traits::to_int_type('\r'))) {
+          buf->sbumpc();
+          if (traits::eq_int_type(buf->sgetc(), traits::to_int_type('\n'))) {
+            buf->sbumpc();
+          } else {
+            buf->sungetc();
+          }
+        }
         break;
       }
       line.push_back(ch);
