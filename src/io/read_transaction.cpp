@@ -1,5 +1,6 @@
 #include "io/read_transaction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
@@ -347,7 +348,12 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
     }
     if (nul || control * 10 > n) {
       in.close();
-      errmsg("Input file " + strq(file) + " is not a text file.");
+      // Windows programs save "Unicode" text as UTF-16, whose byte-order
+      // mark tells it from a binary file.
+      const std::string_view start(block, static_cast<std::size_t>(std::min<std::streamsize>(n, 2)));
+      const bool utf16 = start == "\xFF\xFE" || start == "\xFE\xFF";
+      errmsg("Input file " + strq(file) +
+             (utf16 ? " is UTF-16 text: save it as plain text (ASCII or UTF-8)." : " is not a text file."));
       return false;
     }
     // Every line of a complete text file ends with a line break; a file
