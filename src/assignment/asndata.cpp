@@ -20,6 +20,7 @@
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -229,7 +230,7 @@ namespace {
 std::int32_t count_lines(std::istream& in) {
   std::string line;
   std::int32_t n = 0;
-  while (std::getline(in, line) && !trim(line.substr(0, 80)).empty()) ++n;
+  while (text_line(in, line) && !trim(line.substr(0, 80)).empty()) ++n;
   return n;
 }
 
@@ -269,7 +270,7 @@ void init_info(info& table, std::string_view file) {
   std::string line;
   // Layout (I6,1X,A4,2X,I4,5(1X,F7.2)); an unreadable field ends the
   // reading of its line.
-  for (std::int32_t i = 1; i <= n && std::getline(in, line); ++i) {
+  for (std::int32_t i = 1; i <= n && text_line(in, line); ++i) {
     const std::string l = pad(line, 57).substr(0, 57);
     const auto col = read_i(l.substr(0, 6));
     if (!col) continue;

@@ -23,6 +23,7 @@
 #include "support/allocation.h"
 #include "support/fortran_format.h"
 #include "support/parallel.h"
+#include "support/text_utils.h"
 #include "interpreter/ranges.h"
 
 namespace quarn::writefiles_class {
@@ -88,8 +89,7 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
   table.fill(0);
   std::string line;
   for (long i = 1; i <= nexp; ++i) {
-    if (!std::getline(in, line)) return;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!text_line(in, line)) return;
     const auto id = read_i(sub(line, 1, 6));
     const auto p = read_i(sub(line, 9, 14));
     if (!id || !p) return;
@@ -99,7 +99,7 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
     table(i, 1) = static_cast<std::int32_t>(*id);
     table(i, 2) = static_cast<std::int32_t>(*p);
   }
-  if (std::getline(in, line)) return;
+  if (text_line(in, line)) return;
   data.bestass = std::move(table);
   ok = true;
 }
@@ -309,8 +309,7 @@ void write_ureprot(assigndata_class::assigndata& data, std::string_view file) {
     pending.clear();
   };
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (text_line(in, line)) {
     line = fit(line, 80);
     if (line.empty()) break;
     const std::vector<std::string_view> fields = string_class::split_items(line, '|');

@@ -63,7 +63,7 @@ int positive_rho() {
 void read_lines(std::istream& in, int mode) {
   std::string raw;
   int lineno = 0;
-  while (std::getline(in, raw)) {
+  while (text_line(in, raw)) {
     ++lineno;
     std::string line = raw.substr(0, std::min(raw.size(), kLineLength));
     const std::size_t hash = line.find('#');

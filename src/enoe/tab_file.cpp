@@ -173,14 +173,16 @@ void gettab(std::istream& in, int rev, int mode) {
   std::string first_text;
   int number = 0, first_data = 0;
   bool bad = false;
-  while (std::getline(in, line)) {
+  while (text_line(in, line)) {
     ++number;
-    if (data_beyond(line, kLineLength)) {
+    const std::vector<std::string> w = words_of(line);
+    // A remark may be of any length: nothing of it is read.
+    const bool remark = !w.empty() && (w[0] == "FORMAT" || w[0] == "DATA" || w[0] == "REMARK");
+    if (!remark && data_beyond(line, kLineLength)) {
       bad = true;
       break;
     }
-    const std::vector<std::string> w = words_of(line);
-    if (w.empty() || w[0] == "FORMAT" || w[0] == "DATA" || w[0] == "REMARK") continue;
+    if (remark || w.empty()) continue;
     if (first_data == 0 && w[0] != "VARS") {
       first_data = number;
       first_text = line;

@@ -21,6 +21,7 @@
 #include "support/allocation.h"
 #include "support/interrupt.h"
 #include "support/parallel.h"
+#include "support/text_utils.h"
 #include "interpreter/ranges.h"
 
 namespace quarn {
@@ -104,7 +105,7 @@ void put_lines(std::ifstream& in, Put put) {
   in.seekg(0);
   std::string line;
   std::streamoff done = 0;
-  while (done < size && !interrupt::pending() && std::getline(in, line)) {
+  while (done < size && !interrupt::pending() && text_line(in, line)) {
     if (static_cast<std::streamoff>(line.size()) > size - done) line.resize(static_cast<std::size_t>(size - done));
     done += static_cast<std::streamoff>(line.size()) + 1;
     put(line);
@@ -271,7 +272,7 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
   bool eof = false;
   std::ifstream& in = *rln(unit).in;
   const std::streampos before = in.tellg();
-  if (!std::getline(in, line)) {
+  if (!text_line(in, line)) {
     if (in.bad()) {
       in.clear();
       errmsg("File " + strq(name) + " cannot be read.");

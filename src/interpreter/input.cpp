@@ -234,8 +234,7 @@ void macopn(std::string_view file, const Array<Str<1000>>& params, int nparam) {
   std::string text;
   int n = linbeg(lev);
   bool first = true;
-  while (std::getline(in, text)) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+  while (text_line(in, text)) {
     // A file saved by an editor that marks UTF-8 begins with the byte-order
     // mark, which is no part of the first command.
     if (first && byte_order_mark(text)) text.erase(0, 3);

@@ -16,6 +16,7 @@
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
 #include "support/parallel.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -94,7 +95,7 @@ bool macro_help(const Help& h, const std::string& file) {
   if (!in) return false;
   std::string line;
   int shown = 0;
-  while (std::getline(in, line)) {
+  while (text_line(in, line)) {
     line = fit(line, 1000);
     if (line.compare(0, 2, "##") != 0 || (line.size() > 2 && line[2] != ' ')) continue;
     std::string text = line.size() > 3 ? line.substr(3) : std::string();
@@ -141,7 +142,7 @@ Found direct(const Help& h, const std::string& topic) {
   }
   std::string line, ref;
   bool found = false;
-  while (!found && std::getline(list, line)) {
+  while (!found && text_line(list, line)) {
     line = fit(line, 1000);
     const std::size_t bar = line.rfind('|');
     if (bar == std::string::npos) continue;
@@ -172,7 +173,7 @@ Found direct(const Help& h, const std::string& topic) {
     putlin(2, "");
     std::string text;
     bool first = true;
-    while (std::getline(in, text)) {
+    while (text_line(in, text)) {
       text = fit(text, 1000);
       if (first || topic == "topics") text = strip_label(text);
       putlin(2, strp(text));
@@ -203,7 +204,7 @@ int listing(const Help& h, const std::vector<std::string>& words, std::string& f
   int nmatch = 0;
   std::string first_line, first_head, prev_head;
   std::string line;
-  while (std::getline(list, line)) {
+  while (text_line(list, line)) {
     line = fit(line, 1000);
     const std::size_t bar = line.rfind('|');
     line = bar == std::string::npos ? std::string() : fit(line.substr(0, bar), 1000);
@@ -298,7 +299,7 @@ bool defining_entries(const Help& h, const std::string& term, std::vector<Entry>
   }
   std::vector<std::string> files;
   std::string line;
-  while (std::getline(list, line)) {
+  while (text_line(list, line)) {
     const std::size_t bar = line.rfind('|');
     const std::size_t dash = line.find(" - ");
     if (bar == std::string::npos || dash == std::string::npos || dash > bar ||
@@ -312,7 +313,7 @@ bool defining_entries(const Help& h, const std::string& term, std::vector<Entry>
     std::ifstream in(file);
     std::string text;
     bool defined = false;
-    while (!defined && std::getline(in, text)) defined = defines(text, term);
+    while (!defined && text_line(in, text)) defined = defines(text, term);
     if (!defined) continue;
     std::size_t start = line.find(':');
     start = start == std::string::npos || start > dash ? 0 : start + 1;

@@ -56,7 +56,7 @@ void getang(std::istream& in, double& tf, int& next, int mode) {
       line = held;
       use_held = false;
     } else {
-      if (!std::getline(in, line)) {
+      if (!text_line(in, line)) {
         if (in.bad()) return read_error(count + 1, "");
         break;
       }

@@ -76,7 +76,7 @@ bool read_procs_file(const std::string& path, int ndim, Procs& p) {
     return false;
   };
   std::string raw;
-  while (std::getline(in, raw)) {
+  while (text_line(in, raw)) {
     notabs(raw);
     const std::string_view line = std::string_view(raw).substr(0, std::min<std::size_t>(raw.size(), 200));
     auto has = [&](const char* key) { return line.find(key) != std::string_view::npos; };

@@ -66,6 +66,7 @@
 #include "support/fortran_format.h"
 #include "support/single_precision.h"
 #include "support/constants.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -119,7 +120,7 @@ void hold(std::string& line) {
 // at the end of the file; bad is set when the line cannot be read.
 bool read_line(std::istream& in, std::string& line, bool& bad) {
   bad = false;
-  if (!std::getline(in, line)) {
+  if (!text_line(in, line)) {
     bad = in.bad();
     return false;
   }

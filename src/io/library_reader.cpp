@@ -96,7 +96,7 @@ class LibraryReader {
   // comment removed); false at the end of the file or on a read error.
   bool next_line(std::string& line) {
     std::string raw;
-    if (!std::getline(in_, raw)) return false;
+    if (!text_line(in_, raw)) return false;
     line = raw.substr(0, std::min<std::size_t>(raw.size(), kLineLength));
     notabs(line);
     const std::size_t h = line.find('#');

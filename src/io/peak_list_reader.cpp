@@ -177,7 +177,7 @@ void Reader::begin_pass() {
 
 Outcome Reader::read_pass() {
   std::string raw;
-  while (std::getline(in_, raw)) {
+  while (text_line(in_, raw)) {
     if (raw.size() > kLineLength) raw.resize(kLineLength);
     notabs(raw);
     ++line_no_;
@@ -593,7 +593,7 @@ void Reader::rewind_to_data() {
   in_.clear();
   in_.seekg(0);
   std::string skip;
-  for (int i = 0; i < nheader_ && std::getline(in_, skip); ++i) {
+  for (int i = 0; i < nheader_ && text_line(in_, skip); ++i) {
   }
   line_no_ = nheader_;
   // The data lines are read again: what they filtered or missed counts once,

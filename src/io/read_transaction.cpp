@@ -1,5 +1,6 @@
 #include "io/read_transaction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
@@ -347,16 +348,25 @@ bool open_input_file(const std::string& file, std::ifstream& in, bool text) {
     }
     if (nul || control * 10 > n) {
       in.close();
-      errmsg("Input file " + strq(file) + " is not a text file.");
+      // Windows programs save "Unicode" text as UTF-16, whose byte-order
+      // mark tells it from a binary file.
+      const std::string_view start(block, static_cast<std::size_t>(std::min<std::streamsize>(n, 2)));
+      const bool utf16 = start == "\xFF\xFE" || start == "\xFE\xFF";
+      errmsg("Input file " + strq(file) +
+             (utf16 ? " is UTF-16 text: save it as plain text (ASCII or UTF-8)." : " is not a text file."));
       return false;
     }
     // Every line of a complete text file ends with a line break; a file
-    // that ends inside a line has lost its end.
-    in.seekg(-1, std::ios::end);
-    char last = '\n';
-    in.get(last);
+    // that ends inside a line has lost its end. The Ctrl-Z with which DOS
+    // editors close a file may follow the last line break (text_line
+    // passes over it).
+    char tail[2] = {'\n', '\n'};
+    const std::streamsize size = in.seekg(0, std::ios::end).tellg();
+    in.seekg(size >= 2 ? -2 : -1, std::ios::end);
+    in.read(size >= 2 ? tail : tail + 1, size >= 2 ? 2 : 1);
     in.clear();
     in.seekg(0);
+    const char last = tail[1] == '\x1A' && size >= 2 ? tail[0] : tail[1];
     if (last != '\n' && last != '\r') {
       in.close();
       errmsg("Input file " + strq(file) + " ends inside a line: it is cut off (a complete file ends with a line break).");

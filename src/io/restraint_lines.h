@@ -34,7 +34,7 @@ inline void cut_line(std::string& raw) {
 // Reads the next line into raw (cut by cut_line, control characters
 // blanked) and counts it; false at the end of the file.
 inline bool next_line(std::istream& in, std::string& raw, int& count) {
-  if (!std::getline(in, raw)) return false;
+  if (!text_line(in, raw)) return false;
   ++count;
   for (char& c : raw) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';

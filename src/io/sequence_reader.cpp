@@ -45,7 +45,7 @@ bool hold(std::string& line, bool whole = false) {
 // Reads the next line as the readers hold it; hashed tells whether the
 // line held a "#".
 bool next_line(std::istream& in, std::string& line, int& count, bool* hashed = nullptr, bool whole = false) {
-  if (!std::getline(in, line)) return false;
+  if (!text_line(in, line)) return false;
   ++count;
   const bool hash = hold(line, whole);
   if (hashed != nullptr) *hashed = hash;

@@ -91,7 +91,7 @@ void hold(std::string& raw) {
 // read as it stands, a residue A10 cut to A1 would give its shift to
 // another atom, so the caller reports the line as one it cannot read.
 bool next_line(std::istream& in, std::string& raw, std::string& line, int& count, bool& cut) {
-  if (!std::getline(in, raw)) return false;
+  if (!text_line(in, raw)) return false;
   ++count;
   cut = data_beyond(raw, 200);
   hold(raw);

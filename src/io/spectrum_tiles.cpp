@@ -82,7 +82,7 @@ bool read_param_records(const std::string& path, std::string_view ndim_key, std:
     std::ifstream in;
     if (!open_spectrum_file(path, in, false)) return false;
     std::string raw;
-    while (std::getline(in, raw)) {
+    while (text_line(in, raw)) {
       notabs(raw);
       const std::string record = pad(fit(raw, kRecord), kRecord);
       if (pass == 2) {

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "support/text_utils.h"
+
 namespace quarn::star {
 
 namespace {
@@ -38,7 +40,7 @@ Parser::Parser(std::istream& in, Options options) : in_(in), opt_(options) {}
 bool Parser::read_line() {
   // The storage of a line no longer kept is used again.
   std::string text = std::move(spare_);
-  if (eof_ || !std::getline(in_, text)) {
+  if (eof_ || !text_line(in_, text)) {
     eof_ = true;
     have_line_ = false;
     return false;

@@ -348,7 +348,7 @@ bool XplorReader::statement() {
 
 bool XplorReader::read(std::istream& in) {
   std::string raw;
-  while (std::getline(in, raw)) {
+  while (text_line(in, raw)) {
     ++count_;
     for (char& c : raw) {
       if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';

@@ -13,6 +13,7 @@
 #include "plot/psout.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -137,7 +138,7 @@ void getgrf(const Array<Str<1000>>&, int) {
   Array<Str<1000>> words(1, kMaxWords);
   const std::string where = " of plot file " + strq(name) + ".";
   int lineno = 0;
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; text_line(in, line);) {
     ++lineno;
     const std::vector<std::string> w = grfwords(line);
     if (w.empty()) continue;

@@ -42,11 +42,9 @@ namespace qd = quarndata;
 
 namespace {
 
-// Reads the next whole line (a carriage return before the line end is
-// dropped) and counts it.
+// Reads the next whole line and counts it.
 bool next_line(std::istream& in, std::string& line, int& count) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!text_line(in, line)) return false;
   ++count;
   return true;
 }
@@ -210,7 +208,7 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
     }
     if (starts(line, "#")) continue;
     const std::string_view data = data_part(line);
-    if (lenstr(data) == 0) continue;
+    if (no_data(data)) continue;
     const int ncol = words(data, w);
     const int n = static_cast<int>(fp.size());
     if (!anypoint) {
@@ -440,7 +438,7 @@ void readdistlist_fromiunit(std::istream& in, int& ndist, int& nsets, bool appen
     }
     if (starts(line, "#")) continue;
     const std::string_view data = data_part(line);
-    if (lenstr(data) == 0) continue;
+    if (no_data(data)) continue;
     if (j != n) {
       errmsg("Unexpected number of distances specified. Expected " + intp(n) + " got " + intp(j) + ".");
       return;

@@ -169,9 +169,8 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
   std::string raw;
   int count = 0;
   Array<Str<20>> w(1, 10);
-  while (std::getline(in, raw)) {
+  while (text_line(in, raw)) {
     ++count;
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     const std::string line(trimr(raw));
     if (!line.empty() && line[0] == '#') {
       if (line.find("QUARN") == std::string::npos) continue;
@@ -196,7 +195,7 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       continue;
     }
     const std::string_view data = std::string_view(line).substr(0, line.find('#'));
-    if (lenstr(data) == 0) continue;
+    if (no_data(data)) continue;
     int nw = 0;
     ssplit(data, w, nw, 10);
     if (nw % 2 != 0) {

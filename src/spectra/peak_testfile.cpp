@@ -14,6 +14,7 @@
 #include "support/allocation.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
+#include "support/text_utils.h"
 #include "interpreter/ranges.h"
 
 namespace quarn::spectrum_util {
@@ -223,8 +224,7 @@ void read_peak_test_data(int s, bool& ok) {
   enum class Next { header, peak, values, neigh, count, match, flags } next = Next::header;
   int i = 0, nmatch = 0;
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (text_line(in, line)) {
     if (line.size() > 500) line.resize(500);
     const Fields f(line);
     switch (next) {

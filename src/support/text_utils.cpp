@@ -1,6 +1,7 @@
 #include "support/text_utils.h"
 
 #include <algorithm>
+#include <istream>
 
 namespace quarn {
 
@@ -136,6 +137,58 @@ std::string names_and_more(const std::vector<std::string>& names, std::size_t mo
   for (std::size_t i = 0; i < names.size() && i < most; ++i) s += (i == 0 ? "" : ", ") + names[i];
   if (names.size() > most) s += " and " + std::to_string(names.size() - most) + " more";
   return s;
+}
+
+bool text_line(std::istream& in, std::string& line) {
+  line.clear();
+  const std::istream::sentry ok(in, true);
+  if (!ok) return false;
+  std::streambuf* const buf = in.rdbuf();
+  using traits = std::istream::traits_type;
+  bool any = false;
+  std::ios::iostate state = std::ios::goodbit;
+  // A read error of the file (a folder, a failing disk) sets badbit, as
+  // in std::getline.
+  try {
+    for (;;) {
+      const auto c = buf->sbumpc();
+      if (traits::eq_int_type(c, traits::eof())) {
+        state = any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit;
+        break;
+      }
+      any = true;
+      const char ch = traits::to_char_type(c);
+      if (ch == '\n') break;
+      if (ch == '\r') {
+        // CR LF, or CR CR LF as a DOS file gets from a second conversion,
+        // is one line end; a lone CR is one too, and a CR that follows it
+        // (not before LF) ends the blank line after it.
+        const auto next = buf->sgetc();
+        if (traits::eq_int_type(next, traits::to_int_type('\n'))) {
+          buf->sbumpc();
+        } else if (traits::eq_int_type(next, traits::to_int_type('\r'))) {
+          buf->sbumpc();
+          if (traits::eq_int_type(buf->sgetc(), traits::to_int_type('\n'))) {
+            buf->sbumpc();
+          } else {
+            buf->sungetc();
+          }
+        }
+        break;
+      }
+      line.push_back(ch);
+    }
+    if (line == "\x1A" && traits::eq_int_type(buf->sgetc(), traits::eof())) {
+      line.clear();
+      state = std::ios::eofbit | std::ios::failbit;
+      any = false;
+    }
+  } catch (...) {
+    state |= std::ios::badbit;
+    any = false;
+  }
+  if (state != std::ios::goodbit) in.setstate(state);
+  return any;
 }
 
 }  // namespace quarn

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,9 +86,22 @@ inline bool data_beyond(std::string_view raw, std::size_t len) {
   return false;
 }
 
+// True when the text holds nothing but blanks and control characters
+// (tabs, the form feed of a page break): a line without data.
+inline bool no_data(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return detail::is_separator(c); });
+}
+
 // True when the text begins with the UTF-8 byte-order mark (EF BB BF) with
 // which some editors begin a file; it is no part of the file's first line.
 inline bool byte_order_mark(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF"; }
+
+// Reads the next line of a text file into line, as std::getline does, for
+// files written on any machine: a line ends with LF, CR LF (also CR CR
+// LF) or a lone CR (older Mac editors), and the end-of-file mark Ctrl-Z (0x1A) that DOS
+// editors put after the last line is no line. False (failbit and eofbit
+// set) at the end of the file.
+bool text_line(std::istream& in, std::string& line);
 
 // ---------------------------------------------------------------------------
 // icoman: index of the name of names(1..n) that the word abbreviates

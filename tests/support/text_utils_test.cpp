@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,52 @@ TEST(NamesAndMore, FirstNamesThenTheCount) {
   EXPECT_EQ(names_and_more({"a", "b", "c"}, 3), "a, b, c");
   EXPECT_EQ(names_and_more(n, 3), "a, b, c and 1 more");
   EXPECT_EQ(names_and_more(n, 1), "a and 3 more");
+}
+
+// Every line end that editors write gives the same lines; the DOS
+// end-of-file mark after the last line break is no line, elsewhere it is
+// kept as a character of its line.
+TEST(TextLine, LinesOfEveryMachine) {
+  const std::vector<std::string> abc{"a 1", "", "b\t2", "c"};
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a 1\n\nb\t2\nc\n", abc},
+      {"a 1\r\n\r\nb\t2\r\nc\r\n", abc},
+      {"a 1\r\rb\t2\rc\r", abc},
+      {"a 1\r\n\nb\t2\rc\r\n", abc},
+      {"a 1\r\r\n\r\r\nb\t2\r\r\nc\r\r\n", abc},
+      {"a\r\r\rb\r\r", {"a", "", "", "b", ""}},
+      {"a\rb\r\r\n", {"a", "b"}},
+      {"a 1\n\nb\t2\nc\n\x1A", abc},
+      {"a 1\r\n\r\nb\t2\r\nc\r\n\x1A", abc},
+      {"a 1\n\nb\t2\nc", abc},
+      {"a\x1A\nb\n", {"a\x1A", "b"}},
+      {"a\n\x1A\nb\n", {"a", "\x1A", "b"}},
+      {"a\r\n\r", {"a", ""}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.text);
+    std::vector<std::string> got;
+    std::string line = "old";
+    while (text_line(in, line)) got.push_back(line);
+    EXPECT_EQ(got, c.lines) << testing::PrintToString(c.text);
+    EXPECT_TRUE(in.eof() && in.fail() && !in.bad());
+    EXPECT_EQ(line, "");
+  }
+}
+
+// A file that cannot be read (here a folder, which opens but gives a read
+// error) ends the lines with badbit, as std::getline does.
+TEST(TextLine, ReadErrorSetsBadbit) {
+  std::ifstream in(testing::TempDir());
+  ASSERT_TRUE(in.is_open());
+  std::string line = "old";
+  EXPECT_FALSE(text_line(in, line));
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(line, "");
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+# measured at 25 �C, mixing time 80 ms (Latin-1)
+# distances in Å, τm = 80 µs (UTF-8)
+
+  1	GLY	HA2	2	ALA	H	1.80 	 
+
+  2	ALA	HA	3	LYS	H	1.80 	 
+
+  4	PHE	HA	5	ALA	H	2.00 	 
+
+  5	ALA	HA	6	VAL	H	1.90 	 
+
