@@ -475,8 +475,10 @@ void spectrum_item(Reader& r) {
     // A shift list left out by take or skip: the peaks are read without it.
     if (known != 0 || r.skipped.count(v) > 0) return;
     if (r.mode < 2) {
+      // A shift-list frame without rows makes no list.
       const std::string text = "Frame " + strq(r.frame_name) + " names the chemical shift list " + strq(v) +
-                               ", which is not in the file before it.";
+                               (r.shift_frames.count(v) > 0 ? ", which holds no shifts."
+                                                            : ", which is not in the file before it.");
       if (r.mode == 0) errmsg(text);
       else wrnmsg(text);
     }
