@@ -63,6 +63,7 @@ struct Reader {
   std::string item_value;  // its value (rest of the line, left-adjusted)
 
   std::set<std::string> skipped;  // names of the frames skipped (take, skip)
+  std::set<std::string> shift_frames;  // names of the shift-list frames read (also those without rows)
   std::vector<std::string> unknown_tags;  // tags not read, in order, once each
   std::map<std::string, int> left_ids;    // residue id -> entry of left
   std::vector<LeftOut> left;

@@ -1213,6 +1213,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
         if (tag == "sf_category") {
           skipping = excluded(r.frame_cat, take_t, skip_t);
           if (skipping) r.skipped.insert(r.frame_name);
+          else if (r.frame_cat == "nef_chemical_shift_list") r.shift_frames.insert(r.frame_name);
           // A molecular system left out builds no molecule.
           if (skipping && r.frame_cat == "nef_molecular_system") {
             r.system_seen = false;

@@ -475,8 +475,10 @@ void spectrum_item(Reader& r) {
     // A shift list left out by take or skip: the peaks are read without it.
     if (known != 0 || r.skipped.count(v) > 0) return;
     if (r.mode < 2) {
+      // A shift-list frame without rows makes no list.
       const std::string text = "Frame " + strq(r.frame_name) + " names the chemical shift list " + strq(v) +
-                               ", which is not in the file before it.";
+                               (r.shift_frames.count(v) > 0 ? ", which holds no shifts."
+                                                            : ", which is not in the file before it.");
       if (r.mode == 0) errmsg(text);
       else wrnmsg(text);
     }
@@ -641,13 +643,37 @@ bool set_derived_type(int l, int t, const NefDerivedType& type) {
   return true;
 }
 
+// A library type that has no dimension for an isotope of the frame (a
+// 15N axis with the type C13NOESY): the line that gave the type is bad and
+// the list has no type, its peaks read in the frame's order, instead of
+// the positions of that axis going to a dimension of another nucleus.
+void drop_unmatched_type(Reader& r, int l, int d, std::string_view axis) {
+  const int t = q::ipspec(l);
+  q::ipspec(l) = 0;
+  for (int k = 1; k <= 8; ++k) {
+    q::iperm(k, l) = k;
+    q::ipel(k, l) = 0;
+    r.dim_named[static_cast<std::size_t>(k - 1)] = 0;
+  }
+  if (r.mode < 2) {
+    const std::string text = "Frame " + strq(r.frame_name) + " has the axis " + std::string(axis) + " (dimension " +
+                             intp(d) + "), for which its spectrum type " +
+                             strq(trimr(spectradata::spec(t).name.str())) + " has no dimension left.";
+    if (r.mode == 0) errmsg(text);
+    else wrnmsg(text);
+  }
+  if (r.library_type_line_no > 0) bad_line_at(r, r.library_type_line_no, r.library_type_line);
+  else bad_line_at(r, r.type_line_no, r.type_line);
+}
+
 // A library type whose dimensions the frame gives by isotope: the roles of
 // a NOESY when the transfers give them for this type, else each NEF
-// dimension the type's first unused dimension of its element. A dimension
-// left over makes the first dimension row bad.
+// dimension the type's first unused dimension of its element. An isotope
+// that the type has no dimension left for drops the type
+// (drop_unmatched_type).
 // True when the dimensions were matched one by one (the NEF dimensions
 // without a usable row are still to be given theirs), false when the
-// transfers gave them all.
+// transfers gave them all or the type was dropped.
 bool match_isotopes(Reader& r, int l) {
   const int t = q::ipspec(l);
   std::vector<std::string> axes = r.axes;
@@ -672,8 +698,8 @@ bool match_isotopes(Reader& r, int l) {
       if (!used[static_cast<std::size_t>(i - 1)] && spectrum_dimension_element(t, i) == el) dim = i;
     }
     if (dim == 0) {
-      bad_line_at(r, r.type_line_no, r.type_line);
-      return true;
+      drop_unmatched_type(r, l, d, axes[static_cast<std::size_t>(d - 1)]);
+      return false;
     }
     used[static_cast<std::size_t>(dim - 1)] = true;
     r.dim_named[static_cast<std::size_t>(d - 1)] = dim;

@@ -138,6 +138,10 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
     oldvol(e) = q::vol(e);
   }
   int listed = 0;
+  // Per peak list: selected peaks, and those with a possibility within
+  // the tolerances (a list of none is reported once the store is set).
+  std::vector<int> list_selected(static_cast<std::size_t>(q::npkl) + 1, 0);
+  std::vector<int> list_listed(static_cast<std::size_t>(q::npkl) + 1, 0);
   AssignWork w;
   int unassigned = 0, total_good = 0;
   int room = 0;  // entries the peak store holds (nothing else changes its arrays here)
@@ -183,6 +187,10 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
     if (good == 0) ++unassigned;
     total_good += good;
     listed += static_cast<int>(list.size());
+    if (q::ipkl(f) >= 1 && q::ipkl(f) <= q::npkl) {
+      ++list_selected[static_cast<std::size_t>(q::ipkl(f))];
+      if (!list.empty()) ++list_listed[static_cast<std::size_t>(q::ipkl(f))];
+    }
     const int nd = q::ndim(q::ipkl(f));
     for (int pass = 0; pass < 2; ++pass)
       for (const Possibility& p : list) {
@@ -228,6 +236,16 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
     else
       errmsg(none + " with a probability of at least " + realf(o.probability, 0, 2) + ".");
     return;
+  }
+  // A list that none of the shifts fit (a spectrum of another type than
+  // its peaks, shifts missing for its atoms) stays unassigned beside lists
+  // that are assigned: said here, at every information level.
+  for (int l = 1; l <= q::npkl; ++l) {
+    const int n = list_selected[static_cast<std::size_t>(l)];
+    if (n == 0 || list_listed[static_cast<std::size_t>(l)] > 0) continue;
+    const std::string name(trimr(q::pklnam(l).str()));
+    wrnmsg("None of the " + intp(n) + " selected peaks of peak list " + (name.empty() ? intp(l) : strq(name)) +
+           " has an assignment possibility within the chemical shift tolerances.");
   }
   drop_front(old + 1);
   const int nsel = w.npeaks();
