@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/quarn_main.h"
 #include "data/quarndata.h"
@@ -110,6 +111,37 @@ const SystemVariable* find(std::string_view name) {
   return nullptr;
 }
 
+// The text that the variable of a row holds for its setting's current
+// value (as create writes it).
+std::string current_text(const SystemVariable& v) {
+  switch (v.kind) {
+    case SystemVariable::integer:
+      return impexp_detail::inttext(v.iref());
+    case SystemVariable::real:
+      return impexp_detail::realtext(v.rref());
+    case SystemVariable::upper_limits:
+      return listr(uplval, nuv);
+    case SystemVariable::tolerances:
+      return listr(v.lref(), 4);
+    case SystemVariable::discarded:
+      break;
+  }
+  return std::string();
+}
+
+// The text each variable got from its setting at creation and the values
+// the setting held then: a text given back (a local copy of the setting
+// that ends, a macro that restores what it saved) gives back these values,
+// which have more digits than the text shows.
+struct Created {
+  std::string text;
+  double real = 0.0;
+  std::vector<double> list;
+};
+Created created[kRows];
+
+Created& created_of(const SystemVariable& v) { return created[&v - rows]; }
+
 // Creates the variable of a row from its setting's current value.
 void create(const SystemVariable& v) {
   switch (v.kind) {
@@ -128,6 +160,36 @@ void create(const SystemVariable& v) {
     case SystemVariable::tolerances:
       imprm(v.name, v.lref(), 4);
       break;
+  }
+  Created& c = created_of(v);
+  c.text = current_text(v);
+  c.list.clear();
+  if (v.kind == SystemVariable::real) c.real = v.rref();
+  if (v.kind == SystemVariable::upper_limits)
+    for (int i = 1; i <= nuv; ++i) c.list.push_back(uplval(i));
+  if (v.kind == SystemVariable::tolerances)
+    for (int i = 1; i <= 4; ++i) c.list.push_back(v.lref()(i));
+}
+
+// Gives the setting of a row the values it had when its variable was
+// created; false when the variable's text is no longer that of then.
+bool restore_created(const SystemVariable& v, std::string_view text) {
+  const Created& c = created_of(v);
+  if (c.text.empty() || text != c.text) return false;
+  switch (v.kind) {
+    case SystemVariable::real:
+      v.rref() = c.real;
+      return true;
+    case SystemVariable::upper_limits:
+      nuv = static_cast<int>(c.list.size());
+      ralo(uplval, nuv, 0);
+      for (int i = 1; i <= nuv; ++i) uplval(i) = c.list[static_cast<std::size_t>(i - 1)];
+      return true;
+    case SystemVariable::tolerances:
+      for (int i = 1; i <= 4; ++i) v.lref()(i) = c.list[static_cast<std::size_t>(i - 1)];
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -205,7 +267,13 @@ void expsys(std::string_view name, Str<1000>& value) {
   const SystemVariable* v = find(trimr(name));
   if (v == nullptr) return;
   const std::string given = value.str();
-  const bool ok = read_back(*v, value);
+  // A value given back as the variable shows it (a macro that saves and
+  // restores a weight, a local copy of a setting that ends) leaves the
+  // setting as it is: the text is rounded, and reading it would change a
+  // setting that holds more digits than it shows, so that a second run of
+  // the same commands would not give the first one's results.
+  if (v->kind != SystemVariable::discarded && trimr(given) == current_text(*v)) return;
+  const bool ok = restore_created(*v, trimr(given)) || read_back(*v, value);
   if (ok && (v->name == std::string_view("corr14") || v->name == std::string_view("vdwmode")) &&
       molecule_present())
     rerun_vdw_setup();

@@ -211,6 +211,29 @@ struct Trajectory {
   }
 };
 
+// True when the trajectory file can be opened for writing; checked before
+// the run starts, so that a file that cannot be written stops md before it
+// draws velocities (the seed) or evaluates the structure. A file made by
+// the check is removed again.
+bool trajectory_writable() {
+  const std::string name(trimr(mr::trajectory.str()));
+  chknam(name);
+  if (haverr()) return false;
+  int ok = 1;
+  if (parallel::leader()) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(name, ec);
+    {
+      std::ofstream probe(name, std::ios::out | std::ios::binary | std::ios::app);
+      ok = probe ? 1 : 0;
+    }
+    if (ok && !exists) std::filesystem::remove(name, ec);
+  }
+  parallel::bcast(ok);
+  if (!ok) errmsg("Output file " + strq(name) + " cannot be opened.");
+  return ok != 0;
+}
+
 // Opens the trajectory (appending to an existing file), writes the header
 // of a new file and the starting model. False after reporting an error.
 bool open_trajectory(Trajectory& t, std::string_view version) {
@@ -312,6 +335,7 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
 
   double first_target = 0.0;
   if (!target.at(1, first_target)) return;
+  if (!trim(mr::trajectory.str()).empty() && !trajectory_writable()) return;
   if (!cont) {
     const double estart = havpar("estart") ? qd::ndfree * rparam("estart") : first_target;
     mdstart(estart, rparam("tinit"));

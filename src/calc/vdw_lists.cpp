@@ -385,7 +385,10 @@ void pack_residues(double cut) {
   grow(w.block_lo, nres);
   grow(w.block_hi, nres);
   grow(w.blocks, block_kinds * nres);
-  grow(reference_xyz, 3 * static_cast<std::size_t>(navdw));
+  // Exactly the atoms of this molecule: movvdw takes a reference of another
+  // length (left by a larger molecule read before) as none at all, and the
+  // list would then be rebuilt more often than in a fresh run.
+  reference_xyz.resize(3 * static_cast<std::size_t>(navdw));
 
   const double* c = coo.column(0);
   // The origin of the single-precision coordinates: the first defined atom.

@@ -181,6 +181,9 @@ void rdcsta(bool apply, bool savetensor) {
   if (ns <= 0) return;
   inifcn(1);
   if (haverr()) return;
+  // The stored structures are loaded one by one into slot 0; the current
+  // structure's target value and type are given back with its coordinates.
+  CurrentStructureKept kept;
   stswap();
   const int nt = std::max(q::nrten, 1);
   Table tab;
@@ -216,6 +219,7 @@ void rdcsta(bool apply, bool savetensor) {
       if (judge(tab, t, j, values)) tab.used(t) = true;
   }
   stswap();
+  kept.restore();
   for (int t = 1; t <= q::nrten; ++t) {
     if (!tab.used(t)) continue;
     if (tab.valued(t)) {

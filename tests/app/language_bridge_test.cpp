@@ -352,6 +352,34 @@ TEST_F(LanguageBridgeTest, SettingsFollowTheVisibleVariable) {
   EXPECT_EQ(wupl, 3.0);
 }
 
+TEST_F(LanguageBridgeTest, ShownValueGivenBackKeepsTheSetting) {
+  // Defaults of single precision show fewer digits than they hold: a
+  // macro that saves and restores them, or a local copy that ends (also
+  // by an error), must not round them to the shown text.
+  const std::string shown = val("weight_rdc");
+  EXPECT_EQ(shown, "0.01");
+  EXPECT_TRUE(assign("weight_rdc", shown));
+  EXPECT_EQ(wrdc, widen(0.01f));
+  EXPECT_TRUE(assign("tolerance", val("tolerance")));
+  EXPECT_EQ(tolppm(1), widen(0.02f));
+  EXPECT_EQ(tolppm(3), widen(0.4f));
+
+  vardata::iunit = 11;
+  vardata::nlvar(11) = vardata::nvar + 1;
+  addvar("nparam", "0");
+  addvar("weight_cco", "NULL");
+  EXPECT_TRUE(assign("weight_cco", "5.0"));
+  EXPECT_EQ(wcco, 5.0);
+  tovrakdata::erflag = true;
+  macpop(10);
+  tovrakdata::erflag = false;
+  EXPECT_EQ(wcco, widen(0.05f));
+
+  // Another value is taken as it is written.
+  EXPECT_TRUE(assign("weight_rdc", "0.02"));
+  EXPECT_EQ(wrdc, 0.02);
+}
+
 TEST_F(LanguageBridgeTest, VariablesWithoutSetting) {
   // weight_dfra is read and discarded.
   EXPECT_TRUE(assign("weight_dfra", "3"));
