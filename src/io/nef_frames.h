@@ -64,6 +64,7 @@ struct Reader {
 
   std::set<std::string> skipped;  // names of the frames skipped (take, skip)
   std::set<std::string> shift_frames;  // names of the shift-list frames read (also those without rows)
+  int frames_taken = 0;                // frames that take and skip leave in
   std::vector<std::string> unknown_tags;  // tags not read, in order, once each
   std::map<std::string, int> left_ids;    // residue id -> entry of left
   std::vector<LeftOut> left;

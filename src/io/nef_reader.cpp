@@ -1213,7 +1213,8 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
         if (tag == "sf_category") {
           skipping = excluded(r.frame_cat, take_t, skip_t);
           if (skipping) r.skipped.insert(r.frame_name);
-          else if (r.frame_cat == "nef_chemical_shift_list") r.shift_frames.insert(r.frame_name);
+          else ++r.frames_taken;
+          if (!skipping && r.frame_cat == "nef_chemical_shift_list") r.shift_frames.insert(r.frame_name);
           // A molecular system left out builds no molecule.
           if (skipping && r.frame_cat == "nef_molecular_system") {
             r.system_seen = false;
@@ -1255,6 +1256,14 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   // read by mistake): it must not empty the lists in memory.
   if (!r.stop && !in_data) {
     errmsg("NEF file " + strq(file) + " holds no data block (no line \"data_...\").");
+    r.stop = true;
+    r.report = false;
+  }
+  // A take or skip that leaves out every frame (a mistyped category) reads
+  // nothing: it must not empty the lists in memory either.
+  if (!r.stop && r.frames_taken == 0 && (!take_t.empty() || !skip_t.empty())) {
+    errmsg("No frame of NEF file " + strq(file) + " is read with " +
+           (!take_t.empty() ? "take=" + strq(take_t) : "skip=" + strq(skip_t)) + ".");
     r.stop = true;
     r.report = false;
   }
