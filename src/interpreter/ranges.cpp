@@ -22,9 +22,11 @@ void parse_range(std::string_view text, T& lo, T& hi, bool& err, bool allow_dash
   std::size_t p = index(text, "..");
   std::size_t w = 2;
   if (p == 0 && allow_dash) {
-    p = index(text, "-");
+    // A minus sign in front of the first value belongs to it: "-5-3" is
+    // the range -5..3, as residue ranges read it, not the value -8.
+    const std::size_t q = text.size() > 1 ? text.find('-', 1) : std::string_view::npos;
+    p = q == std::string_view::npos ? 0 : q + 1;
     w = 1;
-    if (p <= 1) p = 0;
   }
   if (p == 0) {
     lo = hi = eval(text, err);

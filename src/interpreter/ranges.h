@@ -7,7 +7,8 @@
 namespace quarn {
 
 // Parses a range: "*" (the whole allowed range), "a..b", "a..", "..b",
-// "a-b", "a-" or a single value; each side is an integer expression. On
+// "a-b", "a-" or a single value; each side is an integer expression and
+// the range sign "-" is the first one after the first character. On
 // entry lo and hi are the smallest and largest allowed values, on return
 // the first and last value of the range. err is true when the text is
 // malformed, an expression fails or the range leaves the allowed bounds;

@@ -31,6 +31,9 @@ TEST(RangeiTest, FormsAndBounds) {
       {"12-", 1, 20, 12, 20, false},  {"2*2..3+3", 1, 10, 4, 6, false},
       {"4..4", -10, 10, 4, 4, false}, {"-5..-2", -10, 10, -5, -2, false},
       {"x..3", 1, 10, 1, 10, true},   {"1.5", 1, 10, 1, 10, true},
+      // A leading minus sign belongs to the first value.
+      {"-5-3", -10, 10, -5, 3, false}, {"-5--3", -10, 10, -5, -3, false},
+      {"-3-", -10, 10, -3, 10, false}, {"-3--5", -10, 10, -3, -5, true},
   };
   for (const Case& c : cases) {
     int lo = c.lo0, hi = c.hi0;
