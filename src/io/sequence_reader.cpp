@@ -389,34 +389,86 @@ bool entry_has_atom(int t, std::string_view name) {
   return false;
 }
 
-// PDB records and the mmCIF files of other programs name a nucleotide by
-// its chemical component (DA for DA+ and DA-, G for G+): the first
-// nucleotide of a chain takes its 5'-terminal form (name and "+") and the
-// last one its 3'-terminal form (name and "-") when the file gives it an
-// atom that only that form has (HO5', HO3').
-// Amino acids keep the three letters of the file (HIS for HISD+).
+// Atoms of library entry t that the file does not give for a residue
+// whose atoms it names; its hydrogens only count when the file gives one
+// (overlap and pseudo atoms never).
+int atoms_not_given(int t, const std::vector<std::string>& names, bool hydrogens) {
+  int n = 0;
+  for (int k = ifirat(t); k <= lasat(t); ++k) {
+    const int el = iatel(iattyp(k, t));
+    if (el < 1 || el >= 200 || (el == 1 && !hydrogens)) continue;
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& a) { return fit(a, 5) == atnam(k, t); })) ++n;
+  }
+  return n;
+}
+
+// PDB records and the mmCIF files of other programs name a residue by its
+// chemical component (DA for DA+ and DA-, G for G+, ALA for ALA+, ASP for
+// ASPH-). A residue whose atoms in the file are not all atoms of the entry
+// of that name takes a form that has them all: the first residue of a
+// chain its 5'- or N-terminal form (name and "+": HO5', H1, H2, H3; of
+// amino acids only in the first chain, as the others follow a linker), the
+// last one its 3'- or C-terminal form (name and "-": HO3', OXT), an amino
+// acid the variant of its three letters that has its protons (ASPH with
+// HD2, GLUH with HE2), each with the terminal mark the place asks for. Of
+// several such forms the one with the fewest atoms the file does not give
+// is taken, of equal ones the first in this order: the name, its variants.
+// A residue whose atoms are all atoms of the entry of its name keeps that
+// name (HIS for a HISD without HE2, CYS for a CYSS without SSBOND record),
+// and so does an amino acid read with unknown=skip or warning, whose
+// atoms that the entry lacks are passed over as asked.
 void terminal_forms(const Extract& x) {
-  static constexpr std::string_view nucleotides = " A C G U DA DC DG DT ";
+  const auto nucleotide = [](const std::string& n) {
+    static constexpr std::string_view names = " A C G U DA DC DG DT ";
+    return names.find(" " + n + " ") != std::string_view::npos;
+  };
   if (x.atoms.size() != static_cast<std::size_t>(nr) || x.chain.size() != static_cast<std::size_t>(nr)) return;
   for (int i = 1; i <= nr; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
     const bool first = i == 1 || x.chain[k] != x.chain[k - 1];
     const bool last = i == nr || x.chain[k] != x.chain[k + 1];
-    if (nucleotides.find(" " + std::string(trimr(rnam(i).str())) + " ") == std::string_view::npos) continue;
-    const int t = residue_type(rnam(i).str());
-    if (t == 0 || (!first && !last)) continue;
+    const std::string name(trimr(rnam(i).str()));
+    const int t = residue_type(name);
+    if (t == 0 || (x.mode != 0 && !nucleotide(name))) continue;
     const std::vector<std::string>& names = x.atoms[k];
-    if (std::all_of(names.begin(), names.end(), [&](const std::string& a) { return entry_has_atom(t, a); })) continue;
-    for (const char sign : {'+', '-'}) {
-      if ((sign == '+' && !first) || (sign == '-' && !last)) continue;
-      const std::string variant = std::string(trimr(rnam(i).str())) + sign;
-      const int v = variant.size() <= 5 ? residue_type(variant) : 0;
-      if (v == 0) continue;
-      if (std::all_of(names.begin(), names.end(), [&](const std::string& a) { return entry_has_atom(v, a); })) {
-        rnam(i) = fit(variant, 5);
-        break;
+    const auto has_all = [&](int e) {
+      return std::all_of(names.begin(), names.end(), [&](const std::string& a) { return entry_has_atom(e, a); });
+    };
+    if (has_all(t)) continue;
+    std::vector<std::string> bases{name};
+    if (name.size() == 3) {
+      for (int e = 1; e <= naa; ++e) {
+        const std::string v(trimr(aanam(e).str()));
+        if (v.size() == 4 && v.compare(0, 3, name) == 0 && v[3] >= 'A' && v[3] <= 'Z' && residue_type(v) == e)
+          bases.push_back(v);
       }
     }
+    // A linker comes before the first residue of a later chain, and only a
+    // nucleotide has a 5'-terminal form that follows one.
+    const bool plus = first && (i == 1 || nucleotide(name));
+    std::vector<std::string> forms;
+    for (const std::string& b : bases) {
+      if (b != name) forms.push_back(b);
+      if (plus) forms.push_back(b + "+");
+      if (last) forms.push_back(b + "-");
+    }
+    const bool hydrogens = std::any_of(names.begin(), names.end(), [](const std::string& a) {
+      const std::size_t p = a.find_first_not_of("0123456789");
+      return p != std::string::npos && a[p] == 'H';
+    });
+    int best = 0, fewest = 0;
+    std::string chosen;
+    for (const std::string& f : forms) {
+      const int v = f.size() <= 5 ? residue_type(f) : 0;
+      if (v == 0 || !has_all(v)) continue;
+      const int n = atoms_not_given(v, names, hydrogens);
+      if (best == 0 || n < fewest) {
+        best = v;
+        fewest = n;
+        chosen = f;
+      }
+    }
+    if (best != 0) rnam(i) = fit(chosen, 5);
   }
 }
 
