@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "calc/accelerations.h"
 #include "calc/coordinates.h"
@@ -19,6 +20,7 @@
 #include "data/quarndata_dynamics.h"
 #include "data/quarndata_molecule.h"
 #include "interpreter/messages.h"
+#include "interpreter/passes.h"
 #include "calc/descriptors.h"
 #include "support/allocation.h"
 #include "support/constants.h"
@@ -251,6 +253,78 @@ double halves(int i, double len, double target, int depth, Array<double>& acc) {
   const double b = part(i, len - first, target, depth, acc, nullptr);
   return std::min(a, b);
 }
+
+// The dynamics run as a parallel loop found it. Its passes run md on
+// whichever process they are given to (or, with one process, all on it),
+// and md continue after the loop must resume the same run for any number
+// of processes: the run before the loop, as in the process that forks
+// subprocesses for the passes.
+struct SavedRun {
+  std::array<Array<double>, 3> vel;
+  int ia = 1, ib = 2;
+  Array<double> g;
+  double epot = 0.0, dtprev = 0.0, time = 0.0, tau = 0.0;
+  int nprint = 0;
+  bool exact = false;
+  double last_target = 0.0, last_accuracy = 0.0;
+  Str<1000> trajectory;
+  int model = 0;
+  bool valid = false;
+  int run_ndfree = -1, run_na = -1;
+  double ek = 0.0, dt = 0.0;
+};
+std::vector<SavedRun> saved_runs;  // one per parallel loop that runs, innermost last
+
+void save_run() {
+  SavedRun s;
+  s.vel = mr::vel;
+  s.ia = mr::ia;
+  s.ib = mr::ib;
+  s.g = mr::g;
+  s.epot = mr::epot;
+  s.dtprev = mr::dtprev;
+  s.time = mr::time;
+  s.tau = mr::tau;
+  s.nprint = mr::nprint;
+  s.exact = mr::exact;
+  s.last_target = mr::last_target;
+  s.last_accuracy = mr::last_accuracy;
+  s.trajectory = mr::trajectory;
+  s.model = mr::model;
+  s.valid = mr::valid;
+  s.run_ndfree = mr::run_ndfree;
+  s.run_na = mr::run_na;
+  s.ek = qd::ek;
+  s.dt = qd::dt;
+  saved_runs.push_back(std::move(s));
+}
+
+void restore_run() {
+  if (saved_runs.empty()) return;
+  SavedRun& s = saved_runs.back();
+  mr::vel = std::move(s.vel);
+  mr::ia = s.ia;
+  mr::ib = s.ib;
+  mr::g = std::move(s.g);
+  mr::epot = s.epot;
+  mr::dtprev = s.dtprev;
+  mr::time = s.time;
+  mr::tau = s.tau;
+  mr::nprint = s.nprint;
+  mr::exact = s.exact;
+  mr::last_target = s.last_target;
+  mr::last_accuracy = s.last_accuracy;
+  mr::trajectory = s.trajectory;
+  mr::model = s.model;
+  mr::valid = s.valid;
+  mr::run_ndfree = s.run_ndfree;
+  mr::run_na = s.run_na;
+  qd::ek = s.ek;
+  qd::dt = s.dt;
+  saved_runs.pop_back();
+}
+
+[[maybe_unused]] const bool run_kept_through_passes = (keep_through_passes(&save_run, &restore_run), true);
 
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include "support/fortran_format.h"
 #include "support/interrupt.h"
 #include "support/parallel.h"
+#include "support/random.h"
 
 namespace quarn {
 
@@ -82,8 +83,19 @@ struct Loop {
   int pipe = -1;         // one-process build: the pass's channel to its parent
   bool local = false;    // one process runs all passes in order
   ScreenSink outer;      // where the screen lines went before the loop
+  RandomState rng;       // the random generator before the loop
 };
 Loop L;
+
+// See keep_through_passes.
+struct Kept {
+  void (*save)();
+  void (*restore)();
+};
+std::vector<Kept>& kept_state() {
+  static std::vector<Kept> all;
+  return all;
+}
 
 // A pass starts or ends on this process. A pass beside others runs alone:
 // no collective operation can reach the other processes then.
@@ -408,6 +420,8 @@ void finish(bool at_end) {
   L.active = false;
   running(false);
   setcount(k);
+  set_random_state(L.rng);
+  for (const Kept& s : kept_state()) s.restore();
 
   // The loop's end: at once when this process stands at its "end do",
   // otherwise when the skipped body reaches it.
@@ -638,6 +652,8 @@ void setup(int k, int start, int step, int passes) {
   L.outer = set_screen_sink(nullptr);
   set_screen_sink(L.outer);
   book.reset(passes, L.outer, tovrakdata::iured);
+  L.rng = random_state();
+  for (const Kept& s : kept_state()) s.save();
 }
 
 // Goes on after the pass that ended with `r` (or before the first pass):
@@ -776,6 +792,8 @@ std::string sofar(double value, int m, std::string_view yes, std::string_view no
   std::lock_guard<std::mutex> g(book.lock);
   return std::string(book.among(value, m) ? yes : no);
 }
+
+void keep_through_passes(void (*save)(), void (*restore)()) { kept_state().push_back({save, restore}); }
 
 void sofar_restart() {
   std::lock_guard<std::mutex> g(book.lock);

@@ -69,6 +69,13 @@ void sofar_restart();
 // parallel (and runs as an ordinary loop there), so that sofar ranks the
 // values of its passes among themselves while it runs.
 void sofar_nested(int depth, bool parallel);
+// State of a process that its passes change but that is not the
+// language's (the dynamics run that md continue resumes): `save` is called
+// where a parallel loop starts on the process, `restore` where it ends, so
+// that what follows the loop finds it as before, whichever passes ran
+// there (as in the process that forks subprocesses for them). The random
+// generator is kept so without being registered.
+void keep_through_passes(void (*save)(), void (*restore)());
 // "continue" in the one-process build: a subprocess runs all passes (in
 // the manner of parbeg) and ends; the process itself goes on after the
 // loop at once.

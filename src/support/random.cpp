@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "support/single_precision.h"
@@ -77,6 +78,24 @@ double gasdev(std::int32_t& seed) {
   gset = x * f;
   iset = true;
   return y * f;
+}
+
+RandomState random_state() {
+  RandomState s;
+  std::copy(std::begin(iv), std::end(iv), std::begin(s.iv));
+  s.iy = iy;
+  s.idum2 = idum2;
+  s.iset = iset;
+  s.gset = gset;
+  return s;
+}
+
+void set_random_state(const RandomState& state) {
+  std::copy(std::begin(state.iv), std::end(state.iv), std::begin(iv));
+  iy = state.iy;
+  idum2 = state.idum2;
+  iset = state.iset;
+  gset = state.gset;
 }
 
 }  // namespace quarn

@@ -21,4 +21,18 @@ double ran1(std::int32_t& seed);
 // saved deviate and restarts the generator.
 double gasdev(std::int32_t& seed);
 
+// The hidden state as a whole (the shuffle table, the second component and
+// a saved normal deviate), so that a caller can put it back: the passes of
+// a parallel loop draw on whichever process runs them, and what follows
+// the loop must draw the same numbers for any number of processes.
+struct RandomState {
+  std::int32_t iv[33] = {};
+  std::int32_t iy = 0;
+  std::int32_t idum2 = 0;
+  bool iset = false;
+  double gset = 0.0;
+};
+RandomState random_state();
+void set_random_state(const RandomState& state);
+
 }  // namespace quarn

@@ -85,6 +85,24 @@ TEST(Random, NormalDeviatesAndSavedValue) {
   EXPECT_DOUBLE_EQ(gasdev(seed), -0.6780731381562541);
 }
 
+TEST(Random, StatePutBackRepeatsTheDraws) {
+  // A caller that puts the hidden state back (with its own seed) draws the
+  // same numbers again, the saved normal deviate included, whatever was
+  // drawn in between.
+  std::int32_t seed = -17;
+  ran1(seed);
+  gasdev(seed);  // leaves a saved deviate
+  const RandomState state = random_state();
+  const std::int32_t at = seed;
+  std::vector<double> first;
+  for (int i = 0; i < 5; ++i) first.push_back(i % 2 ? ran1(seed) : gasdev(seed));
+  std::int32_t other = -99;
+  for (int i = 0; i < 40; ++i) gasdev(other);
+  set_random_state(state);
+  seed = at;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(i % 2 ? ran1(seed) : gasdev(seed), first[static_cast<std::size_t>(i)]) << i;
+}
+
 TEST(Random, NormalDrawsShareTheUniformSequence) {
   // A drawing call of gasdev takes uniform draws in pairs until the point
   // lies inside the unit circle.
