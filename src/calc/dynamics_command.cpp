@@ -211,32 +211,11 @@ struct Trajectory {
   }
 };
 
-// True when the trajectory file can be opened for writing; checked before
-// the run starts, so that a file that cannot be written stops md before it
-// draws velocities (the seed) or evaluates the structure. A file made by
-// the check is removed again.
-bool trajectory_writable() {
-  const std::string name(trimr(mr::trajectory.str()));
-  chknam(name);
-  if (haverr()) return false;
-  int ok = 1;
-  if (parallel::leader()) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(name, ec);
-    {
-      std::ofstream probe(name, std::ios::out | std::ios::binary | std::ios::app);
-      ok = probe ? 1 : 0;
-    }
-    if (ok && !exists) std::filesystem::remove(name, ec);
-  }
-  parallel::bcast(ok);
-  if (!ok) errmsg("Output file " + strq(name) + " cannot be opened.");
-  return ok != 0;
-}
-
-// Opens the trajectory (appending to an existing file), writes the header
-// of a new file and the starting model. False after reporting an error.
-bool open_trajectory(Trajectory& t, std::string_view version) {
+// Opens the trajectory (appending to an existing file) before the run
+// starts, so that a file that cannot be written stops md before it draws
+// velocities (the seed) or evaluates the structure. False after reporting
+// an error.
+bool open_trajectory(Trajectory& t) {
   const std::string name(trimr(mr::trajectory.str()));
   chknam(name);
   const int na = qd::na;
@@ -281,10 +260,15 @@ bool open_trajectory(Trajectory& t, std::string_view version) {
       t.whole = size;
     }
   }
-  if (t.created) mr::model = 1;
-  if (t.created) pdbhed(t.out, 0, t.flags, version, form_pdb_digits, false, false, name);
-  t.model(mr::model);
   return true;
+}
+
+// Writes the header of a new trajectory file and the starting model.
+void start_trajectory(Trajectory& t, std::string_view version) {
+  if (t.created) mr::model = 1;
+  if (t.created)
+    pdbhed(t.out, 0, t.flags, version, form_pdb_digits, false, false, std::string(trimr(mr::trajectory.str())));
+  t.model(mr::model);
 }
 
 // The command after the first parse; the caller restores the level.
@@ -335,7 +319,9 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
 
   double first_target = 0.0;
   if (!target.at(1, first_target)) return;
-  if (!trim(mr::trajectory.str()).empty() && !trajectory_writable()) return;
+  Trajectory traj;
+  const bool writing = !trim(mr::trajectory.str()).empty();
+  if (writing && !open_trajectory(traj)) return;
   if (!cont) {
     const double estart = havpar("estart") ? qd::ndfree * rparam("estart") : first_target;
     mdstart(estart, rparam("tinit"));
@@ -343,9 +329,7 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
     table_row(0, RowAccumulators{}, 1, 1);
   }
 
-  Trajectory traj;
-  const bool writing = !trim(mr::trajectory.str()).empty();
-  if (writing && !open_trajectory(traj, version)) return;
+  if (writing) start_trajectory(traj, version);
 
   // Steps.
   const int every = mr::nprint != 0 ? std::abs(mr::nprint) : steps;
