@@ -42,15 +42,53 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
       b(i) *= c;
     }
   }
+  // Nor do they change, but for the same factor, when one basis function is
+  // scaled, whereas the edit of the singular values compares the columns:
+  // 1 and x over x = 1 .. 10^5, or 1, x, x^2, x^3 over x = 1 .. 100, lost
+  // their smaller terms and gave another curve with tiny errors. When the
+  // edit drops a singular value, the decomposition is done again with every
+  // column brought to a largest element in [0.5, 1) by a power of 2 of its
+  // own (exact); a column that is a multiple of another stays one, and a
+  // fit that loses nothing is decomposed once, as it stands.
+  Array<double> cs(1, std::max(ma, 1));
+  for (int j = 1; j <= ma; ++j) cs(j) = 1.0;
+  const Array2<double> design = u;
   Array<double> ws(1, std::max(ma, 1));
   Array2<double> v(std::max(ma, 1), std::max(ma, 1));
-  svd(u, n, ma, n, ma, ws, v);
-  double wmax = 0.0;
-  for (int j = 1; j <= ma; ++j) wmax = std::max(wmax, ws(j));
-  const double thresh = wmax * widen(1.0e-5f);
-  for (int j = 1; j <= ma; ++j)
-    if (ws(j) < thresh) ws(j) = 0.0;
+  // The decomposition with its edit: true when a singular value was dropped.
+  const auto decompose = [&] {
+    svd(u, n, ma, n, ma, ws, v);
+    double wmax = 0.0;
+    for (int j = 1; j <= ma; ++j) wmax = std::max(wmax, ws(j));
+    const double thresh = wmax * widen(1.0e-5f);
+    bool dropped = false;
+    for (int j = 1; j <= ma; ++j)
+      if (ws(j) < thresh) {
+        ws(j) = 0.0;
+        dropped = true;
+      }
+    return dropped;
+  };
+  if (decompose()) {
+    bool scaled = false;
+    for (int j = 1; j <= ma; ++j) {
+      double cmax = 0.0;
+      for (int i = 1; i <= n; ++i) cmax = std::max(cmax, std::fabs(design(i, j)));
+      int ej = 0;
+      if (cmax > 0.0 && std::isfinite(cmax)) std::frexp(cmax, &ej);
+      cs(j) = std::ldexp(1.0, -std::clamp(ej, -1000, 1000));
+      scaled = scaled || cs(j) != cs(1);
+    }
+    if (scaled) {
+      for (int j = 1; j <= ma; ++j)
+        for (int i = 1; i <= n; ++i) u(i, j) = design(i, j) * cs(j);
+      decompose();
+    } else {
+      for (int j = 1; j <= ma; ++j) cs(j) = 1.0;
+    }
+  }
   svdbs(u, ws, v, n, ma, n, ma, b, a);
+  for (int j = 1; j <= ma; ++j) a(j) *= cs(j);
   chisq = 0.0;
   for (int i = 1; i <= n; ++i) {
     double s = y(i);
@@ -64,7 +102,7 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
   for (int k = 1; k <= ma; ++k) {
     double s = 0.0;
     for (int l = 1; l <= ma; ++l) s += (v(k, l) * ws(l)) * (v(k, l) * ws(l));
-    da(k) = std::sqrt(s) * c;
+    da(k) = std::sqrt(s) * c * cs(k);
   }
   if (!weighted && ma >= 1 && n > ma) {
     const double f = std::sqrt(chisq / (n - ma));

@@ -74,6 +74,23 @@ TEST(Gfit, IdenticalColumnsShareTheCoefficient) {
   EXPECT_NEAR(f.chisq, 0.0, 1e-20);
 }
 
+TEST(Gfit, ColumnsOfVeryDifferentSizeKeepEveryTerm) {
+  // The line 1 + 2e-5 x through x = 0, 50000, 100000: the column x is 10^5
+  // times the column of ones, and the smaller singular value fell below the
+  // edit, which left a line through the origin.
+  const Fit f = run({1, 2, 3}, {1, 1, 1}, {{1, 0}, {1, 50000}, {1, 100000}});
+  EXPECT_NEAR(f.a(1), 1.0, 1e-9);
+  EXPECT_NEAR(f.a(2), 2e-5, 1e-15);
+  EXPECT_NEAR(f.chisq, 0.0, 1e-12);
+  // (X^T X)^-1 of that design: [[5/6, -1e-5], [-1e-5, 2e-10]].
+  EXPECT_NEAR(f.da(1), std::sqrt(5.0 / 6.0), 1e-9);
+  EXPECT_NEAR(f.da(2), std::sqrt(2e-10), 1e-15);
+  // A column that is a multiple of another is still dropped.
+  const Fit g = run({3, 6, 9}, {1, 1, 1}, {{1, 2}, {2, 4}, {3, 6}});
+  EXPECT_NEAR(g.a(1) + 2.0 * g.a(2), 3.0, 1e-9);
+  EXPECT_NEAR(g.chisq, 0.0, 1e-12);
+}
+
 TEST(Gfit, NoDegreesOfFreedomOrNoColumns) {
   const Fit f = run({1, 3}, {0, 0}, {{1, 0}, {1, 1}});
   EXPECT_EQ(f.prob, 1.0);
