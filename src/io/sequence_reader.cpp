@@ -295,7 +295,7 @@ namespace {
 std::string residue_key(std::string_view chain, long long number, char insertion = ' ') {
   std::string key = resid_text(chain, intstr(static_cast<int>(number)));
   if (insertion != ' ') key += insertion;
-  return fit(key, 10);
+  return key;
 }
 
 bool in_keys(const std::vector<std::string>& keys, const std::string& key) {
@@ -344,7 +344,14 @@ Step add_residue(Extract& x, std::string_view chain, long long number, std::stri
   } else if (sel != "*" && sel != "all") {
     if (sel != chain) return Step::next;
   }
+  // A key that the residue-number text cannot hold whole (a long mmCIF
+  // chain code) would be cut and run into another residue's.
   const std::string key = residue_key(chain, number, insertion);
+  if (key.size() > 10 || !number_fits(key)) {
+    if (key.size() > 10) errmsg("Illegal residue number " + key + ".");
+    line_error(count, line);
+    return Step::error;
+  }
   if (nr > 0) {
     if (txteq(rnum(nr), key)) {
       if (!atom.empty() && x.atoms.size() == static_cast<std::size_t>(nr)) x.atoms.back().emplace_back(atom);

@@ -228,10 +228,11 @@ bool set_chains(const SetCall& s, std::string value) {
       // The number must still be read back as the same number: a chain
       // text that ends in a digit or sign would run into it (chain 1 on
       // residue 5 gives 15), and a text that fills the field cuts it off.
+      // A chain of more than five characters would be cut by the writers.
       Str<5> c, i;
       int back = 0;
       if (text.size() <= 10) rsplit(text, c, back, i, 0);
-      if (text.size() > 10 || back != n) {
+      if (text.size() > 10 || back != n || !resnum_ok(text)) {
         errmsg("Illegal chain identifier " + strq(value) + ".");
         return false;
       }

@@ -101,6 +101,9 @@ bool resnum_ok(std::string_view id) {
   std::size_t b = 0, e = 0, cut = 0;
   number_run(id, t, b, e, cut);
   if (b > t) return true;
+  // A longer chain part would be cut to the five characters that the
+  // writers and the chain numbering take of it.
+  if (cut > 5) return false;
   int digits = 0;
   for (std::size_t i = b; i < e && i <= t; ++i) {
     const char c = id[i - 1];

@@ -26,7 +26,8 @@ void rsplit(std::string_view id, Str<5>& chain, int& number, Str<5>& insertion, 
 constexpr int kMaxResidueDigits = 9;
 
 // False when the number of a residue-number text (as rsplit finds it) has
-// more than kMaxResidueDigits digits (leading zeros not counted).
+// more than kMaxResidueDigits digits (leading zeros not counted), or when
+// the chain part before it has more than the 5 characters of rsplit's chain.
 bool resnum_ok(std::string_view id);
 
 // For every residue 1..nr the chain part, number and insertion code of its

@@ -49,7 +49,8 @@ TEST(Rsplit, Table) {
   }
 }
 
-// Numbers of up to 9 digits (leading zeros not counted) can be held.
+// Numbers of up to 9 digits (leading zeros not counted) and chain parts of
+// up to 5 characters can be held.
 TEST(ResnumOk, Table) {
   const struct {
     const char* id;
@@ -58,6 +59,8 @@ TEST(ResnumOk, Table) {
       {"12", true},          {"A999999999", true}, {"-999999999", true}, {"0000000001234", true},
       {"ABC", true},         {"", true},           {"1000000000", false}, {"2147483647", false},
       {"A4294967297", false}, {"-2147483648", false}, {"B_1234567890", false},
+      // Chain parts of up to five characters, as the writers keep them.
+      {"ABCDE12", true},     {"ABCDEF12", false}, {"XYZW1_101", true}, {"XYZW12_101", false},
   };
   for (const auto& c : cases) EXPECT_EQ(resnum_ok(c.id), c.ok) << c.id;
 }
