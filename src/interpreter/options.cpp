@@ -602,9 +602,7 @@ void cmdsyn(Array<Str<1000>>& values, int& n, Array<int>& lengths) {
   // A declared name that is a setting of the interpreter (digits=@i=3) sets
   // it for the macro as an assignment would; the end of the macro puts it
   // back.
-  for (int i = 1; i <= nopt; ++i)
-    for (const char* s : {"echo", "timing", "digits", "prompt", "protocol", "info"})
-      if (txteq(pnam(i), s)) update(s);
+  for (int i = 1; i <= nopt; ++i) update(pnam(i).str());
 }
 
 }  // namespace quarn
