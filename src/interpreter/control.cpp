@@ -70,13 +70,17 @@ bool cmdif(Str<1000>& word, Array<Str<1000>>& params, int& nparam, Array<int>& p
   }
   std::string cond;
   int depth = 0, closed = 0;
+  std::string after;  // what the closing parenthesis's word holds behind it
   bool q = false;
   for (int i = 1; i <= nparam && closed == 0; ++i) {
-    for (char c : params(i).str()) {
+    const std::string w = params(i).str();
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      const char c = w[k];
       if (c == '\'') q = !q;
       if (!q && c == '(') ++depth;
       if (!q && c == ')' && --depth == 0) {
         closed = i;
+        after = w.substr(k + 1);
         break;
       }
       cond += c;
@@ -84,6 +88,12 @@ bool cmdif(Str<1000>& word, Array<Str<1000>>& params, int& nparam, Array<int>& p
   }
   if (closed == 0) {
     errmsg("Missing \")\"");
+    return false;
+  }
+  // «if (n>3)then» would otherwise be a one-line if without a command, and
+  // the lines of its block would run whatever the condition
+  if (!after.empty()) {
+    errmsg("Illegal text " + strq(after) + " directly after the condition.");
     return false;
   }
   cond.erase(0, 1);

@@ -445,7 +445,10 @@ void cmdpar(const Array<Str<1000>>& params, int nparam) {
   }
   const int first = vardata::nlvar(vardata::iunit);
   for (int i = 1; i <= nparam; ++i)
-    if (first + i <= vardata::nvar) vardata::var(first + i) = params(i);
+    if (first + i <= vardata::nvar) {
+      vardata::var(first + i) = params(i);
+      update(params(i).str());  // a parameter named digits sets the digits
+    }
 }
 
 void cmdvar(const Array<Str<1000>>& params, int nparam) {

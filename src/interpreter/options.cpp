@@ -7,6 +7,7 @@
 #include "interpreter/expressions.h"
 #include "interpreter/messages.h"
 #include "interpreter/tovrakdata.h"
+#include "interpreter/variables.h"
 #include "interpreter/vardata.h"
 #include "support/allocation.h"
 #include "support/conversion.h"
@@ -598,6 +599,10 @@ void cmdsyn(Array<Str<1000>>& values, int& n, Array<int>& lengths) {
     var(pos) = pnam(i);
     vardef(pos) = value;
   }
+  // A declared name that is a setting of the interpreter (digits=@i=3) sets
+  // it for the macro as an assignment would; the end of the macro puts it
+  // back.
+  for (int i = 1; i <= nopt; ++i) update(pnam(i).str());
 }
 
 }  // namespace quarn
