@@ -94,9 +94,11 @@ void d2o(const Array<bool>& sel) {
   int n = 0;
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a) || !atomproperties::alabil(a)) continue;
-    q::iprot(a, 1) = -999999;
+    // Only atoms that lose something count: a labile proton without an
+    // entry (one never observed, or one deleted before) is not reported.
+    if (q::iprot(a, 1) > q::no_shift_entry || q::shift(a, 1) != q::no_shift) ++n;
+    q::iprot(a, 1) = q::no_shift_entry;
     q::shift(a, 1) = q::no_shift;
-    ++n;
   }
   putlin(2, plural(n, "labile proton shift") + " deleted.");
 }
