@@ -94,9 +94,11 @@ void d2o(const Array<bool>& sel) {
   int n = 0;
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a) || !atomproperties::alabil(a)) continue;
-    q::iprot(a, 1) = -999999;
+    // Only atoms that lose something count: a labile proton without an
+    // entry (one never observed, or one deleted before) is not reported.
+    if (q::iprot(a, 1) > q::no_shift_entry || q::shift(a, 1) != q::no_shift) ++n;
+    q::iprot(a, 1) = q::no_shift_entry;
     q::shift(a, 1) = q::no_shift;
-    ++n;
   }
   putlin(2, plural(n, "labile proton shift") + " deleted.");
 }
@@ -106,8 +108,15 @@ void renumber(const Array<bool>& sel) {
   const int lists = static_cast<int>(q::iprot.ubound(2));
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a)) continue;
-    ++n;
-    for (int k = 1; k <= lists; ++k) q::iprot(a, k) = q::iprot(a, k) < 0 ? -a : a;
+    // An atom without an entry in a list gets none: a number there would
+    // make it an entry, written as an unassigned line.
+    bool entry = false;
+    for (int k = 1; k <= lists; ++k) {
+      if (q::iprot(a, k) <= q::no_shift_entry) continue;
+      q::iprot(a, k) = q::iprot(a, k) < 0 ? -a : a;
+      entry = true;
+    }
+    if (entry) ++n;
   }
   putlin(2, plural(n, "shift") + " renumbered.");
 }
