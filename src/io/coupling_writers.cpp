@@ -160,6 +160,28 @@ void putrdc(std::ostream& out, bool xplor, int& count) {
   }
   out << "#First atom    Second atom         RDC   Error    Weight Tensor    Scale\n";
   if (!numbers) wrnmsg("No tensor parameter available");
+  // A tensor without tensor atoms (one read from a NEF frame that names no
+  // tensor residue) has no tensor line. The reader takes couplings of
+  // tensor 1 back without one only when the file has no tensor lines at
+  // all; otherwise they would not read back, so say so for each such
+  // tensor that selected couplings refer to.
+  const auto has_atoms = [](int t) {
+    for (int i = 1; i <= 4; ++i) {
+      if (q::irtena(i, t) <= 0) return false;
+    }
+    return true;
+  };
+  bool lines = false;
+  for (int t = 1; numbers && t <= q::nrten; ++t) lines = lines || has_atoms(t);
+  for (int t = 1; numbers && t <= q::nrten; ++t) {
+    if (has_atoms(t) || (!lines && q::irten(t) == 1)) continue;
+    for (int k = 1; k <= q::nrdc; ++k) {
+      if (q::rdcsel(k) && q::irdct(k) == t) {
+        wrnmsg("Tensor " + intp(q::irten(t)) + " has no tensor atoms and no line in the file: its couplings do not read back.");
+        break;
+      }
+    }
+  }
   for (int k = 1; k <= q::nrdc; ++k) {
     if (!q::rdcsel(k)) continue;
     // The pair in the order the reader keeps (sorta), so that the file reads

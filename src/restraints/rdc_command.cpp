@@ -128,13 +128,22 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
                       realf(q::rdcsca(i), 8, 4));
   putlin(2, intp(n) + " of " + plural(q::nrdc, kNoun) + " selected.");
   if (n == 0) return;
+  // A restraint of scale 0 has no normalized value (the fits leave it out
+  // as well); without any other the normalized range is not given.
   double lo = 1.0e300, hi = -1.0e300, nlo = 1.0e300, nhi = -1.0e300;
+  bool normalized = false;
   for (int i = 1; i <= q::nrdc; ++i) {
     if (!flags(i)) continue;
     lo = std::min(lo, q::rdc(i));
     hi = std::max(hi, q::rdc(i));
+    if (q::rdcsca(i) == 0.0) continue;
+    normalized = true;
     nlo = std::min(nlo, q::rdc(i) / q::rdcsca(i));
     nhi = std::max(nhi, q::rdc(i) / q::rdcsca(i));
+  }
+  if (!normalized) {
+    putlin(3, "Range of values: " + realf(lo, 0, 2) + " .. " + realf(hi, 0, 2) + " Hz.");
+    return;
   }
   putlin(3, "Range of values: " + realf(lo, 0, 2) + " .. " + realf(hi, 0, 2) + " Hz, normalized range " +
                 realf(nlo, 0, 2) + " .. " + realf(nhi, 0, 2) + " Hz.");
