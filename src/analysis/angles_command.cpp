@@ -18,6 +18,7 @@
 #include "data/selectdata.h"
 #include "molecule/selection.h"
 #include "support/constants.h"
+#include "support/fortran_format.h"
 #include "support/text_utils.h"
 
 namespace quarn {
@@ -227,11 +228,13 @@ bool moves_heavy_atom(int a) {
 }
 
 // A ruler over the structure positions: 1 in a field of w1, 5 in a field
-// of w1 + 2, then every fifth structure in a field of 5.
+// of w1 + 2, then every fifth structure in a field of 5. Plain text, not
+// message arguments: a line has room for few of those, and a bundle can
+// have many structures.
 std::string ruler(int w1) {
-  std::string text = intn(1, w1);
-  if (q::nsstr >= 5) text += intn(5, w1 + 2);
-  for (int s = 10; s <= q::nsstr; s += 5) text += intn(s, 5);
+  std::string text = fmt_i(1, w1);
+  if (q::nsstr >= 5) text += fmt_i(5, w1 + 2);
+  for (int s = 10; s <= q::nsstr; s += 5) text += fmt_i(s, 5);
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "support/constants.h"
+#include "support/fortran_format.h"
 
 namespace quarn {
 
@@ -138,9 +139,11 @@ void rama(const Array<bool>& sel) {
     return;
   }
   putlin(2, "Ramachandran plot outliers:");
-  std::string ruler = std::string(14, ' ') + "#" + intn(1, 3);
-  if (q::nsstr >= 5) ruler += intn(5, 4);
-  for (int s = 10; s <= q::nsstr; s += 5) ruler += intn(s, 5);
+  // Plain text: a bundle can have more structures than a message has
+  // arguments.
+  std::string ruler = std::string(14, ' ') + "#" + fmt_i(1, 3);
+  if (q::nsstr >= 5) ruler += fmt_i(5, 4);
+  for (int s = 10; s <= q::nsstr; s += 5) ruler += fmt_i(s, 5);
   putlin(2, ruler);
   int counter[4] = {0, 0, 0, 0};
   for (int r = 2; r <= q::nr - 1; ++r) {

@@ -61,11 +61,19 @@ std::string frame_value(double x) { return std::string(trim(fmt_es(x, 10, 2))); 
 // The plot file: the curve and, with selected structures, one point per
 // assigned peak entry at its distance in the structures (entries whose
 // atoms some structure lacks are left out). An entry is listed when that
-// distance exceeds the limit its volume per proton pair gives; the listing
-// lines are collected in listed, for the caller to print once the file is
-// in place. False when the file could not be written (reported).
+// distance exceeds the limit its volume per proton pair gives; the values
+// of the listing are collected in listed, for the caller to print once the
+// file is in place (a line made of message arguments must be printed before
+// the next one is made, so the lines themselves are made there). False when
+// the file could not be written (reported).
+struct Excess {
+  int peak;
+  double x, over;
+  std::string name1, name2;
+};
+
 bool write_plot(WholeFile& plot, const Array<double>& d, const Array<double>& f, int n, double vmax,
-                bool log, bool dmin, std::vector<std::string>& listed) {
+                bool log, bool dmin, std::vector<Excess>& listed) {
   const double floor = widen(10.01f);
   double y0 = 0.0, y1 = 0.0, m = 1.0;
   // Without a peak volume (no entry selected) the frame takes the curve's
@@ -110,8 +118,7 @@ bool write_plot(WholeFile& plot, const Array<double>& d, const Array<double>& f,
       out << fmt_f(x, 10, 3) << fmt_f(y, 12, 3) << '\n';
       const double dk = d(curve_index(pair_volume(e, a1, a2), f, n));
       if (x > dk)
-        listed.push_back(intn(q::npk(e), 4) + realf(x, 8, 2) + realf(x - dk, 8, 2) + "  " +
-                      strn(trimr(q::anam(a1).str()), -5) + "  " + strn(trimr(q::anam(a2).str()), -5));
+        listed.push_back({q::npk(e), x, x - dk, std::string(trimr(q::anam(a1).str())), std::string(trimr(q::anam(a2).str()))});
     }
     out << "dot x y1\n";
   }
@@ -206,7 +213,7 @@ void melris(Array<Str<1000>>& params, int& nparam) {
   }
   q::ndco = c;
   alodco(c, 0);
-  std::vector<std::string> listed;
+  std::vector<Excess> listed;
   if (plot_file && !write_plot(*plot_file, d, f, n, vmax, log, dmin, listed)) {
     q::ndco = first;
     alodco(first, 0);
@@ -218,7 +225,9 @@ void melris(Array<Str<1000>>& params, int& nparam) {
                   " at upper limit, average " + realf(sum / m, 0, 2) + " A.");
   else
     putlin(2, plural(0, "upper limit") + " added.");
-  for (const std::string& line : listed) putlin(4, line);
+  for (const Excess& l : listed)
+    putlin(4, intn(l.peak, 4) + realf(l.x, 8, 2) + realf(l.over, 8, 2) + "  " + strn(l.name1, -5) + "  " +
+                  strn(l.name2, -5));
 }
 
 double calsca(std::string_view function, double dref, double vmin, bool& error) {
