@@ -217,12 +217,22 @@ void swacon(const Array<bool>& flags) {
   for (int i = 1; i <= na; ++i) f(i) = flags(i);
   seliap(f);
 
-  // The atom that a flagged atom becomes (itself when unflagged or without
-  // partner).
-  auto mapped = [&](int x) {
-    if (!is_atom(x) || !f(x)) return x;
-    return swap_partner(x);
-  };
+  // The atom that each atom becomes: a flagged atom its partner (itself
+  // when it has none), and the carbon of a swapped methyl group the other
+  // group's carbon, as their shifts are exchanged below; without it a peak
+  // on CG1/HG11 became CG1/HG21, its carbon no longer the one its shift
+  // and its proton name.
+  Array<int> to(1, na);
+  for (int x = 1; x <= na; ++x) to(x) = f(x) ? swap_partner(x) : x;
+  for (int i = 1; i <= na; ++i) {
+    if (!f(i) || qd::iap1(i) != i) continue;
+    const int p = swap_partner(i);
+    const int hi = qd::iah(i), hp = qd::iah(p);
+    if (p == i || hi == hp || !is_atom(hi) || !is_atom(hp) || f(hi) || f(hp)) continue;
+    to(hi) = hp;
+    to(hp) = hi;
+  }
+  auto mapped = [&](int x) { return is_atom(x) ? to(x) : x; };
 
   // Chemical shifts of the representative atoms and their heavy atoms.
   const bool have_shifts = qd::shift.allocated() && qd::shift.ubound(1) >= na;
