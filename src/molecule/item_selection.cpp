@@ -22,23 +22,30 @@ namespace qd = quarndata;
 
 namespace {
 
+// A range option that was not given restricts nothing: its default bounds
+// would otherwise leave out items beyond them (a peak numbered 12345678, a
+// volume above 1.0E20 or one that is not a number), which "**" must take.
 struct Range {
   int lo = 0, hi = 0;
-  bool in(long v) const { return lo <= v && v <= hi; }
+  bool given = true;
+  bool in(long v) const { return !given || (lo <= v && v <= hi); }
 };
 struct RRange {
   double lo = 0.0, hi = 0.0;
-  bool in(double v) const { return lo <= v && v <= hi; }
+  bool given = true;
+  bool in(double v) const { return !given || (lo <= v && v <= hi); }
 };
 
 Range irange_of(std::string_view name) {
   Range r;
   irange(name, r.lo, r.hi);
+  r.given = havpar(name);
   return r;
 }
 RRange rrange_of(std::string_view name) {
   RRange r;
   rrange(name, r.lo, r.hi);
+  r.given = havpar(name);
   return r;
 }
 
