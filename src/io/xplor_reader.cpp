@@ -5,9 +5,10 @@
 //   4  dihedral   ASSIGN (sel)x4 force-constant centre range exponent
 //   6  RDC        ASSIGN (tensor sel)x4 (sel) (sel) coupling error
 //   7  CSA        ASSIGN (tensor sel)x4 (sel) (sel) (sel) csa error x
-// Statements may span lines; "!" starts a comment; text in braces may stand
-// between selections; every other statement (SET, END, CLASS ...) is
-// skipped. Case does not matter.
+// Statements may span lines; "!" starts a comment; text in braces is a
+// comment too, over several lines when need be, and may stand between
+// selections; every other statement (SET, END, CLASS ...) is skipped. Case
+// does not matter.
 //
 // Deliberate deviations:
 // - The entries read are collected first and enter the stores only when
@@ -18,6 +19,11 @@
 //   before.
 // - An OR statement of a CSA restraint waits for its three values like an
 //   ASSIGN.
+// - Braces are taken out of each line before anything else, and a comment
+//   in braces goes on over the lines until its closing brace ("!" inside
+//   it is text): an "or" or "assign" on a line of such a comment would
+//   otherwise start a statement (a removed atom pair joined the restraint
+//   before it), and "{ ... }" in front of an ASSIGN would hide it.
 #include "io/xplor_reader.h"
 
 #include <algorithm>
@@ -98,6 +104,7 @@ class XplorReader {
   bool distance(const std::vector<int>& atoms, const double* v);
   bool dihedral(const std::vector<int>& atoms, const double* v);
   bool rigid_pair(int a, int b, bool& ignore);
+  std::string uncomment(const std::string& raw);
 
   int mode_;
   int count_ = 0;
@@ -113,7 +120,34 @@ class XplorReader {
   int assign_state_ = 0;  // last distance ASSIGN: 0 none, 1 stored, -1 ignored
   int current_ = -1;      // first entry of the current distance restraint
   bool generated_ = false;
+  int braces_ = 0;         // depth of the comment in braces the line is in
+  int comment_begun_ = 0;  // the line on which that comment began, and its text
+  std::string comment_shown_;
 };
+
+// The line without its comments, each character of one a blank.
+std::string XplorReader::uncomment(const std::string& raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (const char c : raw) {
+    if (braces_ > 0) {
+      if (c == '{') ++braces_;
+      if (c == '}') --braces_;
+      out += ' ';
+      continue;
+    }
+    if (c == '!') break;
+    if (c == '{') {
+      braces_ = 1;
+      comment_begun_ = count_;
+      comment_shown_ = shown_;
+      out += ' ';
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
 
 bool XplorReader::error() {
   errmsg("Cannot read line " + intp(count_) + ":@/" + strp(shown_));
@@ -354,9 +388,7 @@ bool XplorReader::read(std::istream& in) {
       if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
     }
     shown_ = std::string(trimr(raw));
-    const std::size_t bang = raw.find('!');
-    if (bang != std::string::npos) raw.resize(bang);
-    std::string line(trim(raw));
+    std::string line(trim(uncomment(raw)));
     if (line.empty()) continue;
     for (char& c : line) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -392,6 +424,13 @@ bool XplorReader::read(std::istream& in) {
     errmsg("Statement not complete at the end of the file.");
     count_ = begun_;
     shown_ = begun_shown_;
+    return error();
+  }
+  // So would a comment in braces not closed.
+  if (braces_ > 0) {
+    errmsg("Comment not closed at the end of the file.");
+    count_ = comment_begun_;
+    shown_ = comment_shown_;
     return error();
   }
   return true;
