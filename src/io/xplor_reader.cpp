@@ -120,6 +120,11 @@ class XplorReader {
   int assign_state_ = 0;  // last distance ASSIGN: 0 none, 1 stored, -1 ignored
   int current_ = -1;      // first entry of the current distance restraint
   bool generated_ = false;
+  std::size_t pos_ = 0;      // scan of the buffer: next character,
+  std::size_t start_ = 0;    // start of the open selection,
+  std::size_t last_end_ = 0;  // end of the last complete one,
+  int depth_ = 0;            // parenthesis depth,
+  bool junk_ = false;        // text other than blanks since the last one
   int braces_ = 0;         // depth of the comment in braces the line is in
   int comment_begun_ = 0;  // the line on which that comment began, and its text
   std::string comment_shown_;
@@ -154,49 +159,41 @@ bool XplorReader::error() {
   return false;
 }
 
-// Finds the selections and value words of the buffer.
+// Finds the selections and value words of the buffer. The buffer only
+// grows while a statement is collected, so the scan goes on from where the
+// last one stopped: a selection over many lines costs no rescan per line.
 Scan XplorReader::scan() {
-  sels_.clear();
   values_.clear();
   const std::string& b = buffer_;
-  int depth = 0, braces = 0;
-  std::size_t start = 0, last_end = kwlen_;
-  bool junk = false;
-  for (std::size_t i = kwlen_; i < b.size(); ++i) {
-    const char c = b[i];
-    if (depth == 0) {
-      if (braces > 0) {
-        if (c == '{') ++braces;
-        if (c == '}') --braces;
-        continue;
-      }
-      if (c == '{') {
-        ++braces;
-      } else if (c == '(') {
-        if (junk) return Scan::error;
-        depth = 1;
-        start = i + 1;
+  for (; pos_ < b.size(); ++pos_) {
+    const char c = b[pos_];
+    if (depth_ == 0) {
+      if (c == '(') {
+        if (junk_) return Scan::error;
+        depth_ = 1;
+        start_ = pos_ + 1;
       } else if (c == ')') {
         return Scan::error;
       } else if (c != ' ') {
-        junk = true;
+        junk_ = true;
       }
       continue;
     }
-    if (c == '(') ++depth;
+    if (c == '(') ++depth_;
     if (c != ')') continue;
-    if (--depth > 0) continue;
-    std::string sel(trim(std::string_view(b).substr(start, i - start)));
+    if (--depth_ > 0) continue;
+    std::string sel(trim(std::string_view(b).substr(start_, pos_ - start_)));
     if (sel.empty() || sels_.size() >= 7) return Scan::error;
     while (!sel.empty() && sel.front() == '(') {
       if (sel.back() != ')') return Scan::error;
       sel = std::string(trim(std::string_view(sel).substr(1, sel.size() - 2)));
     }
     sels_.push_back(sel);
-    last_end = i + 1;
-    junk = false;
+    last_end_ = pos_ + 1;
+    junk_ = false;
   }
-  if (depth > 0) return Scan::more;
+  const std::size_t last_end = last_end_;
+  if (depth_ > 0) return Scan::more;
   // Up to five value words after the last selection, each kept whole: a
   // number cut to a fixed word length would read as another number
   // (1.00000000000000000000e1 as 1.0).
@@ -403,6 +400,11 @@ bool XplorReader::read(std::istream& in) {
       if (is_or_ && assign_state_ == 0) return error();
       buffer_ = line;
       kwlen_ = k;
+      sels_.clear();
+      pos_ = last_end_ = k;
+      start_ = 0;
+      depth_ = 0;
+      junk_ = false;
       collecting_ = true;
       begun_ = count_;
       begun_shown_ = shown_;
