@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/coordinates.h"
@@ -270,7 +271,13 @@ bool XplorReader::distance(const std::vector<int>& atoms, const double* v) {
 }
 
 bool XplorReader::dihedral(const std::vector<int>& a, const double* v) {
-  if (vardis(a[0], a[2]) || vardis(a[1], a[3])) return error();
+  // Atoms 1 and 3, and 2 and 4, must be rigidly connected; the message
+  // names the pair, which the line alone does not show.
+  for (const auto& [x, y] : {std::pair{a[0], a[2]}, std::pair{a[1], a[3]}}) {
+    if (!vardis(x, y)) continue;
+    errmsg("Atoms " + strp(adesc(x)) + " and " + strp(adesc(y)) + " are not rigidly connected.");
+    return error();
+  }
   int angle = 0;
   for (int d = 1; d <= q::ndfree && angle == 0; ++d) {
     const int p = q::ida(2, d), r = q::ida(3, d);
