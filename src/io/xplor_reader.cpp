@@ -120,6 +120,7 @@ class XplorReader {
   std::vector<std::string> values_;
   int assign_state_ = 0;  // last distance ASSIGN: 0 none, 1 stored, -1 ignored
   int current_ = -1;      // first entry of the current distance restraint
+  std::size_t last_assign_ = 0;  // selections of the last ASSIGN statement
   bool generated_ = false;
   std::size_t pos_ = 0;      // scan of the buffer: next character,
   std::size_t start_ = 0;    // start of the open selection,
@@ -232,6 +233,10 @@ bool XplorReader::rigid_pair(int a, int b, bool& ignore) {
 
 bool XplorReader::distance(const std::vector<int>& atoms, const double* v) {
   if (is_or_) {
+    // An atom pair after a dihedral, coupling or CSA statement belongs to
+    // no distance restraint; joined to the one before those it would
+    // change a restraint the file does not name.
+    if (last_assign_ != 2) return error();
     if (assign_state_ != 1 || atoms[0] == 0 || atoms[1] == 0) return true;
     Distance d;
     d.first = current_;
@@ -320,6 +325,7 @@ bool XplorReader::dihedral(const std::vector<int>& a, const double* v) {
 // Handles a complete statement; false after a read error.
 bool XplorReader::statement() {
   const std::size_t n = sels_.size();
+  if (!is_or_) last_assign_ = n;
   // Selections used and values needed per kind.
   std::vector<std::size_t> used;
   std::size_t needed = 0;
@@ -421,7 +427,10 @@ bool XplorReader::read(std::istream& in) {
     switch (scan()) {
       case Scan::error: return error();
       case Scan::more: continue;
-      case Scan::drop: collecting_ = false; continue;
+      case Scan::drop:
+        if (!is_or_) last_assign_ = sels_.size();
+        collecting_ = false;
+        continue;
       case Scan::complete: break;
     }
     collecting_ = false;
