@@ -5,9 +5,10 @@
 //   4  dihedral   ASSIGN (sel)x4 force-constant centre range exponent
 //   6  RDC        ASSIGN (tensor sel)x4 (sel) (sel) coupling error
 //   7  CSA        ASSIGN (tensor sel)x4 (sel) (sel) (sel) csa error x
-// Statements may span lines; "!" starts a comment; text in braces may stand
-// between selections; every other statement (SET, END, CLASS ...) is
-// skipped. Case does not matter.
+// Statements may span lines; "!" starts a comment; text in braces is a
+// comment too, over several lines when need be, and may stand between
+// selections; every other statement (SET, END, CLASS ...) is skipped. Case
+// does not matter.
 //
 // Deliberate deviations:
 // - The entries read are collected first and enter the stores only when
@@ -18,11 +19,17 @@
 //   before.
 // - An OR statement of a CSA restraint waits for its three values like an
 //   ASSIGN.
+// - Braces are taken out of each line before anything else, and a comment
+//   in braces goes on over the lines until its closing brace ("!" inside
+//   it is text): an "or" or "assign" on a line of such a comment would
+//   otherwise start a statement (a removed atom pair joined the restraint
+//   before it), and "{ ... }" in front of an ASSIGN would hide it.
 #include "io/xplor_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/coordinates.h"
@@ -98,6 +105,7 @@ class XplorReader {
   bool distance(const std::vector<int>& atoms, const double* v);
   bool dihedral(const std::vector<int>& atoms, const double* v);
   bool rigid_pair(int a, int b, bool& ignore);
+  std::string uncomment(const std::string& raw);
 
   int mode_;
   int count_ = 0;
@@ -112,57 +120,82 @@ class XplorReader {
   std::vector<std::string> values_;
   int assign_state_ = 0;  // last distance ASSIGN: 0 none, 1 stored, -1 ignored
   int current_ = -1;      // first entry of the current distance restraint
+  std::size_t last_assign_ = 0;  // selections of the last ASSIGN statement
   bool generated_ = false;
+  std::size_t pos_ = 0;      // scan of the buffer: next character,
+  std::size_t start_ = 0;    // start of the open selection,
+  std::size_t last_end_ = 0;  // end of the last complete one,
+  int depth_ = 0;            // parenthesis depth,
+  bool junk_ = false;        // text other than blanks since the last one
+  int braces_ = 0;         // depth of the comment in braces the line is in
+  int comment_begun_ = 0;  // the line on which that comment began, and its text
+  std::string comment_shown_;
 };
+
+// The line without its comments, each character of one a blank.
+std::string XplorReader::uncomment(const std::string& raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (const char c : raw) {
+    if (braces_ > 0) {
+      if (c == '{') ++braces_;
+      if (c == '}') --braces_;
+      out += ' ';
+      continue;
+    }
+    if (c == '!') break;
+    if (c == '{') {
+      braces_ = 1;
+      comment_begun_ = count_;
+      comment_shown_ = shown_;
+      out += ' ';
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
 
 bool XplorReader::error() {
   errmsg("Cannot read line " + intp(count_) + ":@/" + strp(shown_));
   return false;
 }
 
-// Finds the selections and value words of the buffer.
+// Finds the selections and value words of the buffer. The buffer only
+// grows while a statement is collected, so the scan goes on from where the
+// last one stopped: a selection over many lines costs no rescan per line.
 Scan XplorReader::scan() {
-  sels_.clear();
   values_.clear();
   const std::string& b = buffer_;
-  int depth = 0, braces = 0;
-  std::size_t start = 0, last_end = kwlen_;
-  bool junk = false;
-  for (std::size_t i = kwlen_; i < b.size(); ++i) {
-    const char c = b[i];
-    if (depth == 0) {
-      if (braces > 0) {
-        if (c == '{') ++braces;
-        if (c == '}') --braces;
-        continue;
-      }
-      if (c == '{') {
-        ++braces;
-      } else if (c == '(') {
-        if (junk) return Scan::error;
-        depth = 1;
-        start = i + 1;
+  for (; pos_ < b.size(); ++pos_) {
+    const char c = b[pos_];
+    if (depth_ == 0) {
+      if (c == '(') {
+        if (junk_) return Scan::error;
+        depth_ = 1;
+        start_ = pos_ + 1;
       } else if (c == ')') {
         return Scan::error;
       } else if (c != ' ') {
-        junk = true;
+        junk_ = true;
       }
       continue;
     }
-    if (c == '(') ++depth;
+    if (c == '(') ++depth_;
     if (c != ')') continue;
-    if (--depth > 0) continue;
-    std::string sel(trim(std::string_view(b).substr(start, i - start)));
+    if (--depth_ > 0) continue;
+    std::string sel(trim(std::string_view(b).substr(start_, pos_ - start_)));
     if (sel.empty() || sels_.size() >= 7) return Scan::error;
     while (!sel.empty() && sel.front() == '(') {
       if (sel.back() != ')') return Scan::error;
       sel = std::string(trim(std::string_view(sel).substr(1, sel.size() - 2)));
     }
     sels_.push_back(sel);
-    last_end = i + 1;
-    junk = false;
+    last_end_ = pos_ + 1;
+    junk_ = false;
   }
-  if (depth > 0) return Scan::more;
+  const std::size_t last_end = last_end_;
+  if (depth_ > 0) return Scan::more;
   // Up to five value words after the last selection, each kept whole: a
   // number cut to a fixed word length would read as another number
   // (1.00000000000000000000e1 as 1.0).
@@ -200,6 +233,10 @@ bool XplorReader::rigid_pair(int a, int b, bool& ignore) {
 
 bool XplorReader::distance(const std::vector<int>& atoms, const double* v) {
   if (is_or_) {
+    // An atom pair after a dihedral, coupling or CSA statement belongs to
+    // no distance restraint; joined to the one before those it would
+    // change a restraint the file does not name.
+    if (last_assign_ != 2) return error();
     if (assign_state_ != 1 || atoms[0] == 0 || atoms[1] == 0) return true;
     Distance d;
     d.first = current_;
@@ -239,7 +276,13 @@ bool XplorReader::distance(const std::vector<int>& atoms, const double* v) {
 }
 
 bool XplorReader::dihedral(const std::vector<int>& a, const double* v) {
-  if (vardis(a[0], a[2]) || vardis(a[1], a[3])) return error();
+  // Atoms 1 and 3, and 2 and 4, must be rigidly connected; the message
+  // names the pair, which the line alone does not show.
+  for (const auto& [x, y] : {std::pair{a[0], a[2]}, std::pair{a[1], a[3]}}) {
+    if (!vardis(x, y)) continue;
+    errmsg("Atoms " + strp(adesc(x)) + " and " + strp(adesc(y)) + " are not rigidly connected.");
+    return error();
+  }
   int angle = 0;
   for (int d = 1; d <= q::ndfree && angle == 0; ++d) {
     const int p = q::ida(2, d), r = q::ida(3, d);
@@ -282,6 +325,7 @@ bool XplorReader::dihedral(const std::vector<int>& a, const double* v) {
 // Handles a complete statement; false after a read error.
 bool XplorReader::statement() {
   const std::size_t n = sels_.size();
+  if (!is_or_) last_assign_ = n;
   // Selections used and values needed per kind.
   std::vector<std::size_t> used;
   std::size_t needed = 0;
@@ -354,9 +398,7 @@ bool XplorReader::read(std::istream& in) {
       if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
     }
     shown_ = std::string(trimr(raw));
-    const std::size_t bang = raw.find('!');
-    if (bang != std::string::npos) raw.resize(bang);
-    std::string line(trim(raw));
+    std::string line(trim(uncomment(raw)));
     if (line.empty()) continue;
     for (char& c : line) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -371,6 +413,11 @@ bool XplorReader::read(std::istream& in) {
       if (is_or_ && assign_state_ == 0) return error();
       buffer_ = line;
       kwlen_ = k;
+      sels_.clear();
+      pos_ = last_end_ = k;
+      start_ = 0;
+      depth_ = 0;
+      junk_ = false;
       collecting_ = true;
       begun_ = count_;
       begun_shown_ = shown_;
@@ -380,7 +427,10 @@ bool XplorReader::read(std::istream& in) {
     switch (scan()) {
       case Scan::error: return error();
       case Scan::more: continue;
-      case Scan::drop: collecting_ = false; continue;
+      case Scan::drop:
+        if (!is_or_) last_assign_ = sels_.size();
+        collecting_ = false;
+        continue;
       case Scan::complete: break;
     }
     collecting_ = false;
@@ -392,6 +442,13 @@ bool XplorReader::read(std::istream& in) {
     errmsg("Statement not complete at the end of the file.");
     count_ = begun_;
     shown_ = begun_shown_;
+    return error();
+  }
+  // So would a comment in braces not closed.
+  if (braces_ > 0) {
+    errmsg("Comment not closed at the end of the file.");
+    count_ = comment_begun_;
+    shown_ = comment_shown_;
     return error();
   }
   return true;

@@ -246,9 +246,13 @@ int xplor_atom(std::string_view text) {
   std::vector<std::string> names;
   // A selection that names atoms of two residues or two chains, such as
   // ((resid 2 and name HB1) or (resid 4 and name HB2)), is no atom of one
-  // residue: it fails rather than give the first residue's atoms.
+  // residue: it fails rather than give the first residue's atoms. So does
+  // one that leaves atoms out (name HB* and not name HB3) or spans a range
+  // of residues (resid 2 : 4): read as a plain list of names and one
+  // residue it would give other atoms than the ones it selects.
   for (int i = 1; i <= nw; ++i) {
     const std::string& word = words(i).str();
+    if (word == "NOT" || word == ":") return 0;
     if (word.size() >= 5 && index("RESIDUE", word) > 0) {
       if (i == nw) return 0;
       bool err = false;

@@ -109,6 +109,8 @@ TEST_F(XplorReader, ReadErrorsLeaveTheStoresAlone) {
       "assign (resid 2 and name HA (resid 3 and name H) 3 1 0\nassign (resid 3 and name HA) (resid 4 and name H) 3 1 0\n",
       "assign (resid 2 and name HA) (resid 3 and name H) 3 1\n",
       "assign (resid 2 and name HA)\n (resid 3 and name H)\n",
+      // A comment in braces that the file does not close.
+      "{ not closed\nassign (resid 3 and name HA) (resid 4 and name H) 3 1 0\n",
   };
   int incomplete = 0;
   for (const std::string& c : cases) {

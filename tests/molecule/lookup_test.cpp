@@ -264,6 +264,10 @@ TEST_F(LookupTest, XplorSelections) {
       {"((resid 15 and name HB2) or (resid 16 and name HB2))", 0, ""},
       {"((segid \"A\" and resid 15 and name CA) or (segid \"B\" and resid 15 and name CA))", 0, ""},
       {"( segid \"B\" and resid 15 and name CA )", 0, ""},
+      // Atoms left out or a range of residues: not the atoms listed.
+      {"( resid 15 and name HB* and not name HB3 )", 0, ""},
+      {"( resid 15 and not (name HB2) and name HB* )", 0, ""},
+      {"( resid 15 : 16 and name CA )", 0, ""},
       {"( resid 15 )", 0, ""},
       {"( name CA )", 0, ""},
       {"( resid 15 and name XX )", 0, ""},
