@@ -73,8 +73,8 @@ void write_xplor(std::ostream& out, int structures, int& count) {
     for (int i = 1; i <= 4; ++i) defined = defined && q::ida(i, a) >= 1 && q::ida(i, a) <= q::na;
     if (!defined) {
       const int r = q::idr(a);
-      wrnmsg("Restraint on " + std::string(q::dnam(a).padded()) + " of " + strp(q::rnam(r).str()) + " " +
-             strp(q::rnum(r).str()) + "skipped.");
+      wrnmsg("Restraint on " + strp(q::dnam(a).str()) + " of " + strp(q::rnam(r).str()) + " " +
+             strp(q::rnum(r).str()) + " skipped.");
       continue;
     }
     std::string line = "assign";
