@@ -77,15 +77,11 @@ void delete_restraints(Array<Str<1000>>& params, int& nparam) {
   if (haverr()) return;
   Array<bool> sel;
   if (!angle_selection(sel)) return;
-  int kept = 0;
-  for (int i = 1; i <= q::naco; ++i) {
+  // The other restraints of an OR group stay a group without the deleted ones.
+  const int dropped = delete_restraints(q::naco, q::inaco, [&sel](int i) {
     const int a = q::iacod(i);
-    if (a >= 1 && a <= q::nd && sel(a)) continue;
-    ++kept;
-    if (kept != i) copaco(i, kept);
-  }
-  const int dropped = q::naco - kept;
-  q::naco = kept;
+    return a >= 1 && a <= q::nd && sel(a);
+  }, copaco);
   putlin(2, intp(dropped) + " angle restraints deleted.");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "data/quarndata.h"
 #include "data/selectdata.h"
@@ -248,6 +249,39 @@ void complete_rdc_tensors() {
     for (int k = 1; k <= 4; ++k) q::irtena(k, t) = 0;
   }
   q::nrten = top;
+}
+
+int delete_restraints(int& n, Array<int>& group, const std::function<bool(int)>& drop,
+                      void (*copy)(int i, int j)) {
+  // The first member of each restraint's group and the restraints to
+  // drop, found before the restraints move.
+  std::vector<int> first(static_cast<std::size_t>(std::max(n, 0)) + 1, 0), from;
+  std::vector<bool> gone(first.size(), false);
+  for (int i = 1; i <= n; ++i) {
+    const int f = i + std::min(group(i), 0);
+    first[static_cast<std::size_t>(i)] = f >= 1 && f < i ? first[static_cast<std::size_t>(f)] : i;
+    gone[static_cast<std::size_t>(i)] = drop(i);
+  }
+  int kept = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (gone[static_cast<std::size_t>(i)]) continue;
+    if (++kept != i) copy(i, kept);
+    from.push_back(first[static_cast<std::size_t>(i)]);
+  }
+  int head = 0;
+  for (int j = 1; j <= kept; ++j) {
+    const std::size_t k = static_cast<std::size_t>(j - 1);
+    if (j > 1 && from[k] == from[k - 1]) {
+      group(j) = head - j;
+      ++group(head);
+    } else {
+      head = j;
+      group(j) = 1;
+    }
+  }
+  const int deleted = n - kept;
+  n = kept;
+  return deleted;
 }
 
 }  // namespace quarn

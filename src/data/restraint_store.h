@@ -8,6 +8,10 @@
 // selections of each kind are resized and copied with its items.
 #pragma once
 
+#include <functional>
+
+#include "support/offset_array.h"
+
 namespace quarn {
 
 // Distance restraints. The comment width is w when w != 0 (-9999: the
@@ -37,6 +41,15 @@ void coprdc(int i, int j);
 // PCS restraints.
 void alopcs(int n, int e);
 void coppcs(int i, int j);
+
+// Deletes the restraints i = 1..n for which drop(i) holds (asked before
+// anything moves), copying the others down in their order with copy; n
+// becomes the number kept. group holds the group pointers of the kind
+// (count on the first member of a group, offset back to it on the
+// others): a group that loses members keeps the others as a group of its
+// own, with its pointers set again. Returns the number deleted.
+int delete_restraints(int& n, Array<int>& group, const std::function<bool(int)>& drop,
+                      void (*copy)(int i, int j));
 
 // Alignment tensors of the RDC restraints and tensors of the PCS
 // restraints: the arrays grow to at least n slots, keeping their contents.

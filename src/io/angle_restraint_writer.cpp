@@ -52,15 +52,8 @@ void write_own(std::ostream& out, int& count) {
     if (q::iactyp(k) != 1) append_word(tail, "type=" + intstr(q::iactyp(k)));
     const int first = k + std::min(q::inaco(k), 0);
     if (k < first + q::inaco(first) - 1) append_word(tail, "OR");
-    // Limits with one decimal; with four when one decimal would make them
-    // the same angle (an interval of almost the whole circle), which the
-    // reader refuses.
     std::string lo = fmt_f(lower * kDegree, 8, 1), hi = fmt_f(upper * kDegree, 8, 1);
-    const double gap = std::fmod(std::fabs(read_f(hi).value_or(0.0) - read_f(lo).value_or(0.0)), 360.0);
-    if (gap == 0.0 || gap == 360.0) {
-      lo = spaced(fmt_fit(lower * kDegree, 9, 4));
-      hi = spaced(fmt_fit(upper * kDegree, 9, 4));
-    }
+    widen_limits(lower * kDegree, upper * kDegree, lo, hi);
     const std::string line = angle_field(q::iacod(k)) + lo + hi + tail;
     out << trimr(line) << '\n';
   }
@@ -80,8 +73,8 @@ void write_xplor(std::ostream& out, int structures, int& count) {
     for (int i = 1; i <= 4; ++i) defined = defined && q::ida(i, a) >= 1 && q::ida(i, a) <= q::na;
     if (!defined) {
       const int r = q::idr(a);
-      wrnmsg("Restraint on " + std::string(q::dnam(a).padded()) + " of " + strp(q::rnam(r).str()) + " " +
-             strp(q::rnum(r).str()) + "skipped.");
+      wrnmsg("Restraint on " + strp(q::dnam(a).str()) + " of " + strp(q::rnam(r).str()) + " " +
+             strp(q::rnum(r).str()) + " skipped.");
       continue;
     }
     std::string line = "assign";
@@ -275,6 +268,14 @@ void write_statistics(std::ostream& out, int smin, double wmax, int& count) {
 }
 
 }  // namespace
+
+void widen_limits(double lower, double upper, std::string& lo, std::string& hi) {
+  const double gap = std::fmod(std::fabs(read_f(hi).value_or(0.0) - read_f(lo).value_or(0.0)), 360.0);
+  if (gap == 0.0 || gap == 360.0) {
+    lo = spaced(fmt_fit(lower, 9, 4));
+    hi = spaced(fmt_fit(upper, 9, 4));
+  }
+}
 
 void aconor(double& lower, double& upper) {
   if (lower >= upper) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace quarn {
 
@@ -12,6 +13,12 @@ namespace quarn {
 // 2pi, whichever is shorter to write; an interval lying mostly above pi is
 // moved down by 2pi (300..320 degrees becomes -60..-40).
 void aconor(double& lower, double& upper);
+
+// Replaces the limit fields lo and hi (degrees, written by the caller with
+// one decimal) by fields of nine with four decimals when one decimal makes
+// them the same angle (an interval of almost no width or almost the whole
+// circle), which the readers refuse. lower, upper: the limits in degrees.
+void widen_limits(double lower, double upper, std::string& lo, std::string& hi);
 
 // Writes the angle restraints to out. xplor: X-PLOR dihedral restraints.
 // structures < 0: the system's own format, which the reader takes back;

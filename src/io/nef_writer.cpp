@@ -539,8 +539,9 @@ void dihedrals(NefOut& o) {
     aconor(lo, hi);
     std::string row = fmt_col(++c, 6) + fmt_col(rid, 6) + (q::inaco(k) == 1 ? " ." : " 1");
     for (int i = 1; i <= 4; ++i) row += " " + atom_ref(q::ida(i, g));
-    row += spaced(fmt_g(q::weiaco(k), 9, 2)) + spaced(fmt_fw(lo * kDegree, 7, 1)) + spaced(fmt_fw(hi * kDegree, 7, 1)) + " " +
-           std::string(trimr(q::dnam(g).str()));
+    std::string lower = fmt_fw(lo * kDegree, 7, 1), upper = fmt_fw(hi * kDegree, 7, 1);
+    widen_limits(lo * kDegree, hi * kDegree, lower, upper);
+    row += spaced(fmt_g(q::weiaco(k), 9, 2)) + spaced(lower) + spaced(upper) + " " + std::string(trimr(q::dnam(g).str()));
     o.line(row);
   }
   o.loop_end();

@@ -47,35 +47,7 @@ int delete_selected(Array<Str<1000>>& params, int& nparam, int kind, int& n, Arr
                     void (*copy)(int i, int j)) {
   Array<bool> flags;
   if (!parse_selection(params, nparam, "selection=*= ", kind, n, flags)) return -1;
-  // The first member of each restraint's group, found before the
-  // restraints move: a group loses only its deleted members, and its
-  // pointers (count on the first member, offsets back to it on the
-  // others) are set again for those that stay.
-  std::vector<int> first(static_cast<std::size_t>(n) + 1, 0), from;
-  for (int i = 1; i <= n; ++i) {
-    const int f = i + std::min(group(i), 0);
-    first[static_cast<std::size_t>(i)] = f >= 1 && f < i ? first[static_cast<std::size_t>(f)] : i;
-  }
-  int kept = 0;
-  for (int i = 1; i <= n; ++i) {
-    if (flags(i)) continue;
-    copy(i, ++kept);
-    from.push_back(first[static_cast<std::size_t>(i)]);
-  }
-  int head = 0;
-  for (int j = 1; j <= kept; ++j) {
-    const std::size_t k = static_cast<std::size_t>(j - 1);
-    if (j > 1 && from[k] == from[k - 1]) {
-      group(j) = head - j;
-      ++group(head);
-    } else {
-      head = j;
-      group(j) = 1;
-    }
-  }
-  const int deleted = n - kept;
-  n = kept;
-  return deleted;
+  return delete_restraints(n, group, [&flags](int i) { return flags(i); }, copy);
 }
 
 void set_tensor(Array<Str<1000>>& params, int& nparam, const TensorSet& set) {
