@@ -325,6 +325,11 @@ void run(Array<Str<1000>>& params, int& nparam, std::string_view version) {
   if (!cont) {
     const double estart = havpar("estart") ? qd::ndfree * rparam("estart") : first_target;
     mdstart(estart, rparam("tinit"));
+    // Without a gradient at the start there are no forces to run with.
+    if (haverr()) {
+      mr::valid = false;
+      return;
+    }
     putlin(3, " step     time      Epot      Ekin      Etot  rmsdev  maxdev  #up    #f");
     table_row(0, RowAccumulators{}, 1, 1);
   }

@@ -395,6 +395,16 @@ bool mdstep(int i, double target, double accuracy, RowAccumulators& row, StepRec
   const double kept = part(i, full, target, 0, work.acc, &rec);
   if (adapt) qd::dt = std::min(full, 2.0 * kept);
 
+  // A step whose gradient failed (dipolar couplings fitted by singular
+  // value decomposition have none) moved under forces that were not there:
+  // the state from before the step stays, and the run cannot be continued.
+  if (haverr()) {
+    restore(work.saved[0], work.acc);
+    qd::tf = mr::epot;
+    mr::valid = false;
+    return false;
+  }
+
   // A step that left coordinates without a finite value (a temperature or
   // time step far too large) has no structure to keep: the state from before
   // the step stays (angles, velocities and energies, as the whole step saved

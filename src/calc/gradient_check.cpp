@@ -41,6 +41,9 @@ void chkgrd(Array<Str<1000>>& params, int& nparam) {
   fcn(f0);
   Array<double> g(1, n);
   grad(g);
+  // Without an analytic gradient there is nothing to compare; the structure
+  // is that of the evaluation above.
+  if (haverr()) return;
 
   const double factor[3] = {widen(0.1f), 1.0, 10.0};
   double emin[3], emax[3], esum[3];

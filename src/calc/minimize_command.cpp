@@ -5,6 +5,7 @@
 #include <string>
 
 #include "calc/conjugate_gradient.h"
+#include "calc/coordinates.h"
 #include "calc/gradient.h"
 #include "calc/restraint_violations.h"
 #include "calc/ring_closure.h"
@@ -68,11 +69,18 @@ void minim(Array<Str<1000>>& params, int& nparam) {
   const int n = qd::ndfree;
   Array<double> x(1, n), g(1, n);
   for (int i = 1; i <= n; ++i) x(i) = qd::dval(i);
+  const Array<double> start = x;
   inifcn(1);
   double f = 0.0;
   fcn(f);
   grad(g);
   const double f_first = f;
+  // Without a gradient (dipolar couplings fitted by singular value
+  // decomposition) there is nothing to minimise along.
+  if (haverr()) {
+    qd::level = saved_level;
+    return;
+  }
 
   int stop = 1;
   if (steps >= 2) {
@@ -105,6 +113,16 @@ void minim(Array<Str<1000>>& params, int& nparam) {
     }
   }
   if (stop < 0 || stop > 8) fatmsg("Illegal stop mode");
+  // A gradient that failed on the way left the minimiser without a
+  // direction: the structure stays as it was before the command.
+  if (haverr()) {
+    for (int i = 1; i <= n; ++i) x(i) = start(i);
+    setdva(x);
+    gener();
+    qd::tf = f_first;
+    qd::level = saved_level;
+    return;
+  }
 
   setdva(x);
   int force = 0;
