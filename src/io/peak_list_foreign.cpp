@@ -449,13 +449,13 @@ Outcome Reader::sparky_header(const std::string& line) {
   return Outcome::next;
 }
 
-bool Reader::unplaced(const std::string& text) {
+bool Reader::unplaced(const std::function<std::string()>& text) {
   if (lookup_mode() >= 2) return true;
   if (mode_ == 0) {
-    errmsg(text);
+    errmsg(text());
     return false;
   }
-  wrnmsg(text);
+  wrnmsg(text());
   return true;
 }
 
@@ -478,7 +478,8 @@ Outcome Reader::sparky_atom(const std::string& part, int& residue, int& atom) {
   }
   if (atom == 0 && best == 0 && residue > 0) atom = iatom(part, residue, 2);
   if (atom > 0) return Outcome::next;
-  if (!unplaced("Atom " + strq(part) + " of a Sparky assignment is not in the molecule.")) return Outcome::error;
+  if (!unplaced([&] { return "Atom " + strq(part) + " of a Sparky assignment is not in the molecule."; }))
+    return Outcome::error;
   residue = 0;
   return Outcome::next;
 }
@@ -533,8 +534,10 @@ Outcome Reader::sparky_line(const std::string& line) {
   // cannot say which atom goes with which dimension: the peak stays
   // unassigned, and unknown= tells as for a name not in the molecule.
   if (static_cast<int>(parts.size()) != n &&
-      !unplaced("Sparky assignment " + strq(label) + " has " + plural(static_cast<int>(parts.size()), "part") +
-                " for a list of " + plural(n, "dimension") + "."))
+      !unplaced([&] {
+        return "Sparky assignment " + strq(label) + " has " + plural(static_cast<int>(parts.size()), "part") +
+               " for a list of " + plural(n, "dimension") + ".";
+      }))
     return Outcome::error;
   if (static_cast<int>(parts.size()) == n) {
     int residue = 0;

@@ -3,6 +3,7 @@
 // forms).
 #pragma once
 
+#include <functional>
 #include <array>
 #include <istream>
 #include <string>
@@ -76,7 +77,9 @@ class Reader {
   // What the list names and the molecule or list cannot place: an error
   // with unknown=error (false), a warning with unknown=warning (on the
   // second reading only, see lookup_mode), nothing with unknown=skip.
-  bool unplaced(const std::string& text);
+  // text() builds the message; it is called only when the message is
+  // printed, since the values it registers are consumed only by printing.
+  bool unplaced(const std::function<std::string()>& text);
 
   // Arguments.
   std::istream& in_;
