@@ -1,6 +1,7 @@
 // The grid fragment (see grifra.h).
 #include "gridsearch/grifra.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calc/descriptors.h"
@@ -24,21 +25,23 @@ using namespace griddata;
 
 namespace {
 
-// Room for n entries in the arrays of the active pair list (grown in steps
-// of 500).
-void grow_pairs(int n) {
-  ialo(qd::ia1, n, 500);
-  ialo(qd::ia2, n, 500);
-  ialo(qd::inbd, n, 500);
-  ralo(qd::bound, n, 500);
-  ralo(qd::bound2, n, 500);
-  ralo(qd::weight, n, 500);
+// Room for n entries in the arrays of the active pair list, with extra
+// entries to spare when they are reallocated.
+void grow_pairs(int n, int extra = 500) {
+  ialo(qd::ia1, n, extra);
+  ialo(qd::ia2, n, extra);
+  ialo(qd::inbd, n, extra);
+  ralo(qd::bound, n, extra);
+  ralo(qd::bound2, n, extra);
+  ralo(qd::weight, n, extra);
 }
 
-// Appends one pair to the active list (growing it in steps of 500).
+// Appends one pair to the active list. The list grows by at least 500
+// entries and by its own length, so that the hundreds of thousands of van
+// der Waals pairs of a long fragment are not copied over and over.
 void append_pair(int f, int g, double b, double w) {
   const int n = ++qd::nvdw;
-  grow_pairs(n);
+  grow_pairs(n, std::max(500, n));
   qd::ia1(n) = f;
   qd::ia2(n) = g;
   qd::bound(n) = b;

@@ -1,0 +1,1 @@
+  2 VAL  H     3 ALA  HA     4.0
