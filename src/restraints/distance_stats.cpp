@@ -176,7 +176,9 @@ void distance_compare_action(Params& params, int& nparam) {
       putlin(4, strn(adescr(a), 14) + " - " + strn(adescr(b), 14) + realf(q::dco(s), 7, 2) +
                     realf(q::dco(c), 7, 2) + " # " + intp(s) + " " + intp(c));
       const double rel = 20.0 * std::fabs(q::dco(s) - q::dco(c)) / std::fabs(q::dco(s));
-      const int k = rel > 19.0 ? 20 : static_cast<int>(rel);
+      // Classes of 5 %: 95 up to 100 % is the last but one, 100 % and more
+      // (and an undefined ratio) the last.
+      const int k = rel < 20.0 ? static_cast<int>(rel) : 20;
       ++h[static_cast<std::size_t>(k)];
     }
   }
