@@ -30,6 +30,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -133,8 +134,10 @@ inline std::vector<bool> placed_in_selected_structures() {
 
 // Entry numbers for atoms that get a new entry in shift list 1: atom a
 // takes its own number, or one above the largest in use when another atom
-// holds that one. The numbers in use are kept in a set, so that numbering
-// many atoms does not scan the list for each.
+// holds that one; when the largest is the largest integer (a file may
+// number an entry so), the smallest number not in use. The numbers in use
+// are kept in a set, so that numbering many atoms does not scan the list
+// for each.
 class NewShiftEntries {
  public:
   NewShiftEntries() {
@@ -146,7 +149,15 @@ class NewShiftEntries {
   }
   // The number for atom a, counted in use from now on.
   int give(int a) {
-    const int e = used_.count(a) != 0 ? largest_ + 1 : a;
+    int e = a;
+    if (used_.count(a) != 0) {
+      if (largest_ < std::numeric_limits<int>::max()) {
+        e = largest_ + 1;
+      } else {
+        while (used_.count(free_) != 0) ++free_;
+        e = free_;
+      }
+    }
     used_.insert(e);
     largest_ = std::max(largest_, e);
     return e;
@@ -155,6 +166,7 @@ class NewShiftEntries {
  private:
   std::unordered_set<int> used_;
   int largest_ = 0;
+  int free_ = 1;  // no number below it is free
 };
 
 // Sets the counts of every kind that the full data reset empties to 0:
