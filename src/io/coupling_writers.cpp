@@ -14,7 +14,9 @@
 // missing whenever no tensor is stored.
 #include "io/coupling_writers.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "calc/descriptors.h"
 #include "data/quarndata.h"
@@ -154,9 +156,13 @@ void putrdc(std::ostream& out, bool xplor, int& count) {
     return;
   }
   out << "#Tensor  Magnitude Rhombicity Residue\n";
+  std::vector<bool> has_line(static_cast<std::size_t>(std::max(q::nrten, 0)) + 1, false);
+  bool lines = false;
   for (int t = 1; t <= q::nrten; ++t) {
     const std::string line = tensor_line(q::irten(t), q::rdcmag(t), q::rdcrho(t), q::irtena, t);
-    if (!line.empty()) out << line << '\n';
+    if (line.empty()) continue;
+    out << line << '\n';
+    has_line[static_cast<std::size_t>(t)] = lines = true;
   }
   out << "#First atom    Second atom         RDC   Error    Weight Tensor    Scale\n";
   if (!numbers) wrnmsg("No tensor parameter available");
@@ -165,16 +171,8 @@ void putrdc(std::ostream& out, bool xplor, int& count) {
   // tensor 1 back without one only when the file has no tensor lines at
   // all; otherwise they would not read back, so say so for each such
   // tensor that selected couplings refer to.
-  const auto has_atoms = [](int t) {
-    for (int i = 1; i <= 4; ++i) {
-      if (q::irtena(i, t) <= 0) return false;
-    }
-    return true;
-  };
-  bool lines = false;
-  for (int t = 1; numbers && t <= q::nrten; ++t) lines = lines || has_atoms(t);
   for (int t = 1; numbers && t <= q::nrten; ++t) {
-    if (has_atoms(t) || (!lines && q::irten(t) == 1)) continue;
+    if (has_line[static_cast<std::size_t>(t)] || (!lines && q::irten(t) == 1)) continue;
     for (int k = 1; k <= q::nrdc; ++k) {
       if (q::rdcsel(k) && q::irdct(k) == t) {
         wrnmsg("Tensor " + intp(q::irten(t)) + " has no tensor atoms and no line in the file: its couplings do not read back.");
