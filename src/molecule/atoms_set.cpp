@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "calc/inertia.h"
@@ -135,6 +136,23 @@ std::string renumber(std::string_view text, int n) {
   return fit(sub(t, 1, static_cast<long>(p) - 1) + std::to_string(n) + sub(t, static_cast<long>(qpos), 10), 10);
 }
 
+// A residue number that a changed residue would share with another residue
+// is refused, as the sequence reader refuses it: every lookup by number
+// (restraints, shifts, peaks, coordinates) would find the first of the two
+// only, and write seq would write a sequence that does not read back.
+// Numbers that two residues already shared before the call stay allowed.
+bool numbers_unique(const std::vector<std::string>& texts) {
+  std::unordered_map<std::string, int> count;
+  for (int r = 1; r <= q::nr; ++r) ++count[std::string(trimr(texts[static_cast<std::size_t>(r)]))];
+  for (int r = 1; r <= q::nr; ++r) {
+    const std::string text(trimr(texts[static_cast<std::size_t>(r)]));
+    if (count[text] < 2 || text == trimr(q::rnum(r).str())) continue;
+    errmsg("Duplicate residue number " + strp(text) + ".");
+    return false;
+  }
+  return true;
+}
+
 bool set_residue_numbers(const SetCall& s, const std::string& value) {
   Array<int> number(1, q::na);
   for (int k = 1; k <= q::na; ++k) {
@@ -156,8 +174,12 @@ bool set_residue_numbers(const SetCall& s, const std::string& value) {
     errmsg("Illegal residue number " + strq(std::to_string(number(k))) + ".");
     return false;
   }
+  std::vector<std::string> texts(static_cast<std::size_t>(q::nr) + 1);
+  for (int r = 1; r <= q::nr; ++r) texts[static_cast<std::size_t>(r)] = q::rnum(r).str();
   for (int k = 1; k <= q::na; ++k)
-    if (s.sel(k)) q::rnum(q::iar(k)) = renumber(q::rnum(q::iar(k)).str(), number(k));
+    if (s.sel(k)) texts[static_cast<std::size_t>(q::iar(k))] = renumber(q::rnum(q::iar(k)).str(), number(k));
+  if (!numbers_unique(texts)) return false;
+  for (int r = 1; r <= q::nr; ++r) q::rnum(r) = texts[static_cast<std::size_t>(r)];
   setcha();
   return true;
 }
@@ -240,7 +262,9 @@ bool set_chains(const SetCall& s, std::string value) {
     texts[static_cast<std::size_t>(r)] = text;
   }
   for (int r = 1; r <= q::nr; ++r)
-    if (res(r)) q::rnum(r) = fit(texts[static_cast<std::size_t>(r)], 10);
+    texts[static_cast<std::size_t>(r)] = res(r) ? fit(texts[static_cast<std::size_t>(r)], 10) : q::rnum(r).str();
+  if (!numbers_unique(texts)) return false;
+  for (int r = 1; r <= q::nr; ++r) q::rnum(r) = texts[static_cast<std::size_t>(r)];
   setcha();
   return true;
 }
