@@ -354,6 +354,18 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     }
     nmrview_header(out, c);
   } else if (form == 0) {
+    // The header names one spectrum type, which every peak of the file
+    // takes when it is read back: the peaks of other types are written
+    // whole, but the user is told that their types do not come back.
+    for (int l = 1; l <= q::npkl && blank; ++l) {
+      if (!marked[static_cast<std::size_t>(l)] || l == c.list || q::ipspec(l) == q::ipspec(c.list)) continue;
+      const std::string type = c.type >= 1 ? std::string(trimr(spectradata::spec(c.type).name.str())) : std::string("none");
+      wrnmsg("write peaks: the selected peaks belong to peak lists " + intp(c.list) + " and " + intp(l) +
+             " of different spectrum types; the file names the type of list " + intp(c.list) + " (" + type +
+             ") alone, which all its peaks take when read back. Select the peaks of one list (peaks select \"** "
+             "list=" + intp(c.list) + "\") for each file.");
+      break;
+    }
     xeasy_header(out, c);
   } else {
     // The column names, which Sparky and the reader (read peaks) take; the
