@@ -14,6 +14,9 @@
 #include "enoe/enoe_data.h"
 #include "gridsearch/grid.h"
 #include "io/csa_file.h"
+#include "restraints/exposure_module.h"
+#include "restraints/hbond_module.h"
+#include "restraints/hydpho_module.h"
 #include "data/spectradata.h"
 #include "spectra/spectrum_store.h"
 
@@ -96,8 +99,12 @@ void dstroy() {
   zero_data_counts();
   malik = 0;
   // The contact terms' lists belong to the molecule: none of them may be
-  // evaluated with atom numbers of another one.
+  // evaluated with atom numbers of another one, nor may the H-bonds and
+  // hydrophobic contacts found for it (their refresh reads the atoms).
   nhbdnr = nhbacc = nhydpho = ncbeta = 0;
+  hbond_module::hbondlistlength = 0;
+  hydphob_module::hydpholistlength = 0;
+  sasa_module::npairlist = 0;
   // The exact-NOE store goes last.
   enoe_data::enoedestroy();
 }
