@@ -374,12 +374,14 @@ void select(std::string_view text, Array<bool>& flags, int mode, bool& error) {
     return;
   }
   // A single "." inside the first word separates a name from a residue
-  // number: HN.12 is read as HN 12.
+  // number: HN.12 is read as HN 12. A filter word (shift=8.25,
+  // tolerance=0.02, random=0.5) keeps its decimal point.
   {
     std::size_t end = 0;
     while (end < t.size() && !separator(t[end])) ++end;
     const std::size_t dot = t.find('.');
-    if (dot != std::string::npos && dot + 1 < end && t.find('.', dot + 1) >= end) t[dot] = ' ';
+    const bool filter = t.find('=') < end;
+    if (!filter && dot != std::string::npos && dot + 1 < end && t.find('.', dot + 1) >= end) t[dot] = ' ';
   }
 
   for (int i = 1; i <= n; ++i) flags(i) = false;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
@@ -90,27 +92,65 @@ double limit_value(int kind, int i) {
 
 bool distance_varies(int a, int b) { return links_vardis ? links_vardis(a, b) : tree_vardis(a, b); }
 
+// Peak entries of valid lists ordered by their first position, so that the
+// overlap test of an entry looks only at the entries whose first position
+// can lie within the distance; an entry without a first position (NaN)
+// overlaps nothing and is left out.
+struct OverlapIndex {
+  std::vector<std::pair<double, int>> first;  // (ppm(1, j), j)
+  bool built = false;
+
+  void build() {
+    built = true;
+    for (int j = 1; j <= qd::npeaks; ++j) {
+      const int lj = qd::ipkl(j);
+      if (lj < 1 || lj > qd::npkl || std::isnan(qd::ppm(1, j))) continue;
+      first.emplace_back(qd::ppm(1, j), j);
+    }
+    std::sort(first.begin(), first.end());
+  }
+};
+
+// The full test of entry j against entry i (same dimensions and kinds,
+// the sum of the squared position differences in units of the tolerances
+// at most v).
+bool overlap_pair(int i, int j, int li, int n, double v) {
+  if (j == i) return false;
+  const int lj = qd::ipkl(j);
+  if (lj < 1 || lj > qd::npkl || qd::ndim(lj) != qd::ndim(li)) return false;
+  for (int d = 1; d <= n; ++d)
+    if (qd::ipel(d, lj) != qd::ipel(d, li)) return false;
+  double sum = 0.0;
+  for (int d = 1; d <= n; ++d) {
+    const double t = std::max(qd::tolppm(d), qd::tolpkl(d, li));
+    const double x = (qd::ppm(d, i) - qd::ppm(d, j)) / t;
+    sum += x * x;
+  }
+  return sum <= v;
+}
+
 // True when peak entry i overlaps some other entry within v (sum of the
 // squared position differences in units of the tolerances).
-bool overlaps(int i, double v) {
+bool overlaps(int i, double v, OverlapIndex& index) {
   const int li = qd::ipkl(i);
   if (li < 1 || li > qd::npkl) return false;
   const int n = std::min(qd::ndim(li), 8);
-  for (int j = 1; j <= qd::npeaks; ++j) {
-    if (j == i) continue;
-    const int lj = qd::ipkl(j);
-    if (lj < 1 || lj > qd::npkl || qd::ndim(lj) != qd::ndim(li)) continue;
-    bool same = true;
-    for (int d = 1; d <= n && same; ++d) same = qd::ipel(d, lj) == qd::ipel(d, li);
-    if (!same) continue;
-    double sum = 0.0;
-    for (int d = 1; d <= n; ++d) {
-      const double t = std::max(qd::tolppm(d), qd::tolpkl(d, li));
-      const double x = (qd::ppm(d, i) - qd::ppm(d, j)) / t;
-      sum += x * x;
-    }
-    if (sum <= v) return true;
+  const double t1 = n >= 1 ? std::max(qd::tolppm(1), qd::tolpkl(1, li)) : 0.0;
+  const double p = qd::ppm(1, i);
+  if (n < 1 || !(t1 > 0.0) || !std::isfinite(t1) || !std::isfinite(p) || !(v >= 0.0) ||
+      !std::isfinite(v)) {
+    for (int j = 1; j <= qd::npeaks; ++j)
+      if (overlap_pair(i, j, li, n, v)) return true;
+    return false;
   }
+  if (!index.built) index.build();
+  // The first dimension alone gives (dp / t1)^2 <= v; the window is kept a
+  // little wider so that rounding loses no entry, and every entry in it
+  // takes the full test.
+  const double w = std::sqrt(v) * t1 * (1.0 + 1.0e-6);
+  auto k = std::lower_bound(index.first.begin(), index.first.end(), std::make_pair(p - w, 0));
+  for (; k != index.first.end() && k->first <= p + w; ++k)
+    if (overlap_pair(i, k->second, li, n, v)) return true;
   return false;
 }
 
@@ -252,6 +292,7 @@ void seltwo(Array<Str<1000>>& words, int& nwords, Array<bool>& flags, int kind) 
     msplit(chains, resnumber, insertions, anychain);
   }
 
+  OverlapIndex overlap_index;
   for (int i = 1; i <= count; ++i) {
     flags(i) = false;
     if (!base(i)) continue;
@@ -295,7 +336,7 @@ void seltwo(Array<Str<1000>>& words, int& nwords, Array<bool>& flags, int kind) 
       for (int d = 1; d <= n && inside; ++d) inside = ppmr(d).in(qd::ppm(d, i));
       if (!inside) continue;
       if (!volume.in(qd::vol(i)) || !numbers.in(qd::npk(i)) || !colors.in(qd::icolor(i))) continue;
-      if (overlap < 1.0e10 && !(overlap >= 0.0 && overlaps(i, overlap))) continue;
+      if (overlap < 1.0e10 && !(overlap >= 0.0 && overlaps(i, overlap, overlap_index))) continue;
     } else if (kind == 4) {
       if (!quality.in(qd::qfdco(i)) || !numbers.in(qd::idcpk(i))) continue;
     }

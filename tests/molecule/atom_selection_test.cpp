@@ -179,6 +179,14 @@ TEST_F(AtomSelectionTest, ShiftFilters) {
   EXPECT_EQ(count(atoms("shift=*"), q::na), 2);
   EXPECT_EQ(count(atoms("H shift=4..5"), q::na), 0);
   EXPECT_TRUE(atoms("tolerance=0.1..")(ha3));
+  // A single value with a decimal point reads the same first or after a
+  // name; the point does not split the word as it splits H.12.
+  q::dshift(ha3, 1) = 0.25;
+  for (const char* text : {"shift=4.5", "HA shift=4.5", "tolerance=0.25", "HA tolerance=0.25"}) {
+    const Array<bool> f = atoms(text);
+    EXPECT_EQ(count(f, q::na), 1) << text;
+    EXPECT_TRUE(f(ha3)) << text;
+  }
   EXPECT_EQ(count(atoms("ASSIGNED"), q::na), 2);
   EXPECT_EQ(count(atoms("ASSIGNED - H"), q::na), 1);
   for (const char* bad : {"shift=9.0..7.5", "tolerance=x..", "shift=1..2..3"}) {

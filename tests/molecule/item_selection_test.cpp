@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -186,6 +188,62 @@ TEST_F(ItemSelectionTest, Peaks) {
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.text, 3), c.expected) << c.text;
     EXPECT_FALSE(haverr()) << c.text;
+  }
+}
+
+// overlap= against a plain test of every pair of entries: many peaks in a
+// small box (so that most have neighbours), pairs at exactly the distance,
+// a list of other nuclei at the same positions, a peak without a position.
+TEST_F(ItemSelectionTest, OverlapAgreesWithEveryPair) {
+  const int n = 300;
+  q::npeaks = n;
+  alopik(n, 0);
+  q::ipel(1, 2) = 2;  // list 2: another nucleus in dimension 1
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / static_cast<double>(1u << 24);
+  };
+  for (int i = 1; i <= n; ++i) {
+    inipik(i);
+    q::ipkl(i) = i % 7 == 0 ? 2 : 1;
+    q::npk(i) = i;
+    q::inpk(i) = 1;
+    q::ppm(1, i) = 8.0 + 0.6 * next();
+    q::ppm(2, i) = 4.0 + 0.6 * next();
+  }
+  // Entries 2 and 3: one tolerance apart in dimension 1 only; 5 and 6 the
+  // same in both dimensions; 4 has no position.
+  q::ppm(1, 2) = 20.0;
+  q::ppm(2, 2) = 20.0;
+  q::ppm(1, 3) = 20.0 + q::tolpkl(1, 1);
+  q::ppm(2, 3) = 20.0;
+  q::ppm(1, 4) = std::nan("");
+  q::ppm(1, 5) = q::ppm(1, 6) = -3.0;
+  q::ppm(2, 5) = q::ppm(2, 6) = -3.0;
+  for (double d : {0.0, 0.5, 1.0, 2.0, 6.0}) {
+    const double v = d * d;
+    std::set<int> expected;
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        if (j == i || q::ipel(1, q::ipkl(i)) != q::ipel(1, q::ipkl(j))) continue;
+        double sum = 0.0;
+        for (int k = 1; k <= 2; ++k) {
+          const double t = std::max(q::tolppm(k), q::tolpkl(k, q::ipkl(i)));
+          const double x = (q::ppm(k, i) - q::ppm(k, j)) / t;
+          sum += x * x;
+        }
+        if (sum <= v) {
+          expected.insert(i);
+          break;
+        }
+      }
+    const std::string text = "** overlap=" + std::to_string(d);
+    const std::set<int> got = run(text, 3);
+    EXPECT_EQ(got, expected) << text;
+    EXPECT_EQ(got.count(5) + got.count(6), 2u) << text;
+    EXPECT_EQ(got.count(4), 0u) << text;
+    EXPECT_EQ(got.count(2), d >= 1.0 ? 1u : 0u) << text;
   }
 }
 
