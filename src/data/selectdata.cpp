@@ -96,8 +96,26 @@ void delsl(std::string_view name, Array<sd::SelName>& names, Array2<bool>& store
   lalo2(store, static_cast<int>(rows(store)), kept, 0, 0);
 }
 
+// A saved name is looked up before the atom and angle names, so a
+// selection saved as HA (atoms select CA HA, a quote left off) makes HA
+// mean its atoms in every later selection: the user is told.
+void warn_hidden_name(std::string_view name, int kind) {
+  const std::string n(trimr(name));
+  bool hidden = false;
+  if (kind == 1 && quarndata::anam.allocated())
+    for (long a = 1; a <= std::min<long>(quarndata::na, quarndata::anam.ubound()) && !hidden; ++a)
+      hidden = trimr(quarndata::anam(a).str()) == n;
+  if (kind == 2 && quarndata::dnam.allocated())
+    for (long j = 1; j <= std::min<long>(quarndata::nd, quarndata::dnam.ubound()) && !hidden; ++j)
+      hidden = trimr(quarndata::dnam(j).str()) == n;
+  if (hidden)
+    wrnmsg("The selection saved as " + n + " takes the place of the " + (kind == 1 ? "atom" : "angle") +
+           " name " + n + " in later selections.");
+}
+
 void savsel(std::string_view name, const Array<bool>& flags, int kind) {
   if (kind < 1 || kind > 7) fatmsg("Illegal selection mode.");
+  warn_hidden_name(name, kind);
   Store st = store_of(kind);
   savsl(name, flags, st.names, st.flags, st.count, st.nitems);
 }
