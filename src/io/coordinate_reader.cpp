@@ -224,6 +224,20 @@ bool parse_own(std::string_view line, AtomLine& a) {
          fixed_real(line, 46, 56, 4, a.z);
 }
 
+// A coordinate wider than its 8 columns (10000.000, -1000.000, as some
+// writers put it) pushes the numbers after it out of their columns, and
+// the fields then read as other numbers: 10001.383 10000.000 9997.992
+// gives 10001.38, 310000.0, 009997.9 and an occupancy "92  1.". Such a
+// field has a blank between its characters, which no number written in
+// its columns has.
+bool columns_shifted(std::string_view line) {
+  for (const auto& [from, to] : {std::pair{31, 38}, {39, 46}, {47, 54}, {55, 60}}) {
+    const std::string_view f = trim(subview(line, from, to));
+    if (f.find(' ') != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // Parses a PDB ATOM/HETATM line; extra: add the digits of columns 61-66.
 bool parse_pdb(std::string_view line, bool extra, AtomLine& a) {
   a.name = pdb_atom_name(subview(line, 13, 16));
@@ -722,6 +736,11 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         file.model_line = 0;
       } else if (txteq(rec, "ATOM") || (hetatm && txteq(rec, "HETATM"))) {
         if (file.counter == 1 && !extra) format = 2;
+        if (columns_shifted(line)) {
+          read_error(count, line);
+          errmsg("The numbers of the line do not keep to their columns (a coordinate wider than 8 characters).");
+          return;
+        }
         if (!parse_pdb(line, format == 3, a)) return read_error(count, line);
         atom = true;
       } else if (txteq(rec, "HETATM")) {
