@@ -38,6 +38,14 @@ void drop_front(int from) {
   pikpoi();
 }
 
+// Atom of the attached dimension of a new entry whose dimension 1 or 2 holds
+// atom: a proton's heavy atom; for a heavy atom there (a spectrum type of
+// one's own, such as an HNCO) the bonded atom whose shift agreed.
+int attached_atom(int atom, int partner) {
+  if (atom < 1) return 0;
+  return q::iael(atom) < 2 || partner < 1 ? q::iah(atom) : partner;
+}
+
 }  // namespace
 
 void conatm(int atom, int element, int mode, std::vector<int>& list) {
@@ -208,8 +216,8 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
         const int n = append(f, rec);
         q::ipa(1, n) = p.a1;
         q::ipa(2, n) = p.a2;
-        if (nd > 2) q::ipa(3, n) = q::iah(p.a2);
-        if (nd > 3) q::ipa(4, n) = q::iah(p.a1);
+        if (nd > 2) q::ipa(3, n) = attached_atom(p.a2, p.h2);
+        if (nd > 3) q::ipa(4, n) = attached_atom(p.a1, p.h1);
         q::volcon(n) = p.pshift * p.pdist;
       }
     if (list.empty()) {

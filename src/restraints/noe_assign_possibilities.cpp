@@ -24,6 +24,7 @@ namespace {
 struct Candidate {
   int atom;
   double score;
+  int partner = 0;  // linked heavy atom that agreed in the partner dimension
 };
 
 double tolerance(int d, int l) { return std::max(q::tolppm(d), q::tolpkl(d, l)); }
@@ -86,6 +87,7 @@ void candidates(Setup& s, int e, int k, int l, const std::vector<double>& tol,
       conatm(a, q::ipel(p, l), s.o.link, linked);
       const double tp = tol[static_cast<std::size_t>(p)];
       double best = DBL_MAX, bdev = 0.0, beff = 0.0;
+      int bh = 0;
       bool any = false;
       for (int h : linked) {
         if (h < 1 || !agrees(h, l, p) || q::iael(h) != q::ipel(p, l)) continue;
@@ -96,11 +98,14 @@ void candidates(Setup& s, int e, int k, int l, const std::vector<double>& tol,
           best = v;
           bdev = dh;
           beff = eh;
+          bh = h;
           any = true;
         }
       }
       if (!any || beff < bdev) continue;
       score += best;
+      out.push_back({a, score, bh});
+      continue;
     }
     out.push_back({a, score});
   }
@@ -206,7 +211,7 @@ std::vector<Possibility> possibilities(Setup& s, int f, bool& diag) {
                   ? 1.0
                   : gammq(nd * 0.5, (x1.score + x2.score) * 0.5 / (o.matchfactor * o.matchfactor));
           if (pshift < o.probability) continue;
-          Possibility p{a1, a2, -1.0, -1.0, 1.0, pshift, false};
+          Possibility p{a1, a2, -1.0, -1.0, 1.0, pshift, false, x1.partner, x2.partner};
           if (measure) {
             pair_distances(a1, a2, d, p.dmin, p.dmax);
             const double w = widen(1.0f / static_cast<float>(d.size()));

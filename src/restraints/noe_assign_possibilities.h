@@ -14,6 +14,7 @@ struct Possibility {
   int a1, a2;
   double dmin, dmax, pdist, pshift;
   bool good;
+  int h1 = 0, h2 = 0;  // heavy atoms that agreed in dimensions 4 and 3 (0 none)
 };
 
 // Builds the possibilities of the peak whose first entry is f (old store),
