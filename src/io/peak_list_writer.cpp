@@ -368,6 +368,15 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     }
     xeasy_header(out, c);
   } else {
+    // A Sparky list names no spectrum type: read peaks finds one for all
+    // its peaks, so the peaks of lists of other types do not get theirs.
+    for (int l = 1; l <= q::npkl && blank; ++l) {
+      if (!marked[static_cast<std::size_t>(l)] || l == c.list || q::ipspec(l) == q::ipspec(c.list)) continue;
+      wrnmsg("write sparky: the selected peaks belong to peak lists " + intp(c.list) + " and " + intp(l) +
+             " of different spectrum types; a Sparky peak list names none, and read peaks finds one type for all "
+             "its peaks. Select the peaks of one list (peaks select \"** list=" + intp(c.list) + "\") for each file.");
+      break;
+    }
     // The column names, which Sparky and the reader (read peaks) take; the
     // first one whole also above the label column of one dimension.
     std::string head = pad("Assignment", std::max<std::size_t>(9 * static_cast<std::size_t>(c.n), 10));
