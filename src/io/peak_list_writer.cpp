@@ -271,6 +271,20 @@ void adjacent_peaks_error(int list, int number, std::string_view file) {
          std::string(file) + " peak list would join them. Give them numbers of their own (peaks renumber).");
 }
 
+// Warns when, without a format text, selected peaks of a list of another
+// spectrum type than the chosen list go into a file that names one type
+// (or none): what names the type of the file, the reason why theirs is lost.
+void warn_other_type(const Columns& c, const std::vector<bool>& marked, bool blank, const std::string& what,
+                     const std::string& why) {
+  for (int l = 1; l <= q::npkl && blank; ++l) {
+    if (!marked[static_cast<std::size_t>(l)] || l == c.list || q::ipspec(l) == q::ipspec(c.list)) continue;
+    wrnmsg(what + ": the selected peaks belong to peak lists " + intp(c.list) + " and " + intp(l) +
+           " of different spectrum types; " + why + ". Select the peaks of one list (peaks select \"** list=" +
+           intp(c.list) + "\") for each file.");
+    return;
+  }
+}
+
 void putpik(std::ostream& out, int form, std::string_view format, bool reference, bool names, bool brief,
             int& npeaks, int& nassign) {
   npeaks = 0;
@@ -357,26 +371,15 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     // The header names one spectrum type, which every peak of the file
     // takes when it is read back: the peaks of other types are written
     // whole, but the user is told that their types do not come back.
-    for (int l = 1; l <= q::npkl && blank; ++l) {
-      if (!marked[static_cast<std::size_t>(l)] || l == c.list || q::ipspec(l) == q::ipspec(c.list)) continue;
-      const std::string type = c.type >= 1 ? std::string(trimr(spectradata::spec(c.type).name.str())) : std::string("none");
-      wrnmsg("write peaks: the selected peaks belong to peak lists " + intp(c.list) + " and " + intp(l) +
-             " of different spectrum types; the file names the type of list " + intp(c.list) + " (" + type +
-             ") alone, which all its peaks take when read back. Select the peaks of one list (peaks select \"** "
-             "list=" + intp(c.list) + "\") for each file.");
-      break;
-    }
+    warn_other_type(c, marked, blank, "write peaks", "the file names the type of list " + intp(c.list) + " (" +
+                    (c.type >= 1 ? std::string(trimr(spectradata::spec(c.type).name.str())) : std::string("none")) +
+                    ") alone, which all its peaks take when read back");
     xeasy_header(out, c);
   } else {
     // A Sparky list names no spectrum type: read peaks finds one for all
     // its peaks, so the peaks of lists of other types do not get theirs.
-    for (int l = 1; l <= q::npkl && blank; ++l) {
-      if (!marked[static_cast<std::size_t>(l)] || l == c.list || q::ipspec(l) == q::ipspec(c.list)) continue;
-      wrnmsg("write sparky: the selected peaks belong to peak lists " + intp(c.list) + " and " + intp(l) +
-             " of different spectrum types; a Sparky peak list names none, and read peaks finds one type for all "
-             "its peaks. Select the peaks of one list (peaks select \"** list=" + intp(c.list) + "\") for each file.");
-      break;
-    }
+    warn_other_type(c, marked, blank, "write sparky",
+                    "a Sparky peak list names none, and read peaks finds one type for all its peaks");
     // The column names, which Sparky and the reader (read peaks) take; the
     // first one whole also above the label column of one dimension.
     std::string head = pad("Assignment", std::max<std::size_t>(9 * static_cast<std::size_t>(c.n), 10));
