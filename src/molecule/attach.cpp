@@ -2,6 +2,7 @@
 #include "molecule/attach.h"
 
 #include <string>
+#include <vector>
 
 #include "analysis/structure_copy.h"
 #include "calc/superpose.h"
@@ -113,6 +114,28 @@ bool place(int a, long e, const Array2<double>& b, double& r, int w[3]) {
   return true;
 }
 
+// A pseudo atom stands at the mean of its protons, as the coordinate readers
+// put it: one left undefined, or whose protons were just placed, follows
+// them in structure block e once they all have coordinates. Pseudo atoms
+// the pass placed itself stay where it put them.
+void follow_pseudo_atoms(long e, const std::vector<char>& placed) {
+  for (int i = 1; i <= q::na; ++i) {
+    const int m = q::nqa1(i);
+    if (m < 1 || placed[static_cast<std::size_t>(i)]) continue;
+    bool moved = !q::atom_defined(e + i);
+    double sum[3] = {0.0, 0.0, 0.0};
+    bool complete = true;
+    for (int k = 1; k <= m && complete; ++k) {
+      const int a = q::iqa(k, i);
+      if (!q::atom_defined(e + a)) complete = false;
+      if (placed[static_cast<std::size_t>(a)]) moved = true;
+      for (int c = 0; c < 3; ++c) sum[c] += q::coo(c + 1, e + a);
+    }
+    if (!complete || !moved) continue;
+    for (int c = 0; c < 3; ++c) q::coo(c + 1, e + i) = sum[c] / m;
+  }
+}
+
 }  // namespace
 
 void attach(const Array<bool>& selection, bool overwrite, bool all, int& count) {
@@ -123,15 +146,19 @@ void attach(const Array<bool>& selection, bool overwrite, bool all, int& count) 
   const int structures = all ? q::nsstr : 0;
   for (int s = 0; s <= structures; ++s) {
     const long e = s == 0 ? 0 : static_cast<long>(q::na) * q::isstr(s);
+    std::vector<char> placed(static_cast<std::size_t>(q::na) + 1, 0);
     for (int a = 1; a <= q::na; ++a) {
       if (!selection(a) || (!overwrite && q::atom_defined(e + a))) continue;
       double r = 0.0;
       int w[3] = {0, 0, 0};
-      if (!place(a, e, b, r, w) || s != 0) continue;
+      if (!place(a, e, b, r, w)) continue;
+      placed[static_cast<std::size_t>(a)] = 1;
+      if (s != 0) continue;
       ++count;
       putlin(4, strp(adescr(a)) + realf(r, 7, 2) + "  " + strn(q::anam(w[0]).str(), -5) +
                     strn(q::anam(w[1]).str(), -5) + strn(q::anam(w[2]).str(), -5));
     }
+    follow_pseudo_atoms(e, placed);
   }
 }
 

@@ -149,6 +149,51 @@ TEST_F(AttachTest, HydrogensReturnToTheirPlaces) {
   EXPECT_NEAR(q::coo(1, ha), original(1, ha), 1e-6);
 }
 
+TEST_F(AttachTest, PseudoAtomsFollowTheirProtons) {
+  // A structure read without hydrogens has neither protons nor pseudo
+  // atoms; attaching the protons places the pseudo atoms at their mean,
+  // in the current structure and with all in a stored one.
+  ASSERT_TRUE(testing_molecule::build_standard({"ALA", "LEU", "LYS"}, {"1", "2", "3"}));
+  const long na = q::na;
+  Array2<double> bigger;
+  bigger.allocate(1, 3, 0, 2 * na);
+  for (long a = 0; a <= std::min<long>(q::coo.ubound(2), 2 * na); ++a)
+    for (int k = 1; k <= 3; ++k) bigger(k, a) = q::coo(k, a);
+  q::coo = bigger;
+  Array<bool> hydrogens(1, q::na);
+  for (int k = 1; k <= q::na; ++k) {
+    hydrogens(k) = q::iael(k) == 1;
+    if (hydrogens(k) || q::nqa1(k) > 0) q::coo(1, k) = 1.0e10;
+    for (int i = 1; i <= 3; ++i) q::coo(i, na + k) = q::coo(i, k);
+  }
+  const Array<int> saved_sel = q::isstr;
+  const int saved_n = q::nsstr;
+  q::isstr.allocate(1, 1);
+  q::isstr(1) = 1;
+  q::nsstr = 1;
+  int count = 0;
+  {
+    testing_molecule::ScreenCapture screen;
+    attach(hydrogens, false, true, count);
+  }
+  int pseudo = 0;
+  for (long e : {0L, na}) {
+    for (int p = 1; p <= q::na; ++p) {
+      const int m = q::nqa1(p);
+      if (m < 1) continue;
+      if (e == 0) ++pseudo;
+      for (int i = 1; i <= 3; ++i) {
+        double mean = 0.0;
+        for (int k = 1; k <= m; ++k) mean += q::coo(i, e + q::iqa(k, p));
+        EXPECT_NEAR(q::coo(i, e + p), mean / m, 1e-9) << q::anam(p).str() << " " << q::iar(p) << " " << e;
+      }
+    }
+  }
+  EXPECT_GE(pseudo, 5);  // QB 1, QB 2, QD1 2, QD2 2, QQD 2, QB 3 ...
+  q::isstr = saved_sel;
+  q::nsstr = saved_n;
+}
+
 // CYSS 1, PRO 2, CYSS 3 with a disulfide link.
 bool build_bridge() {
   if (!testing_library::read_standard_library()) return false;
