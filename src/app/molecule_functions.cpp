@@ -14,6 +14,7 @@
 #include "data/quarndata_structures.h"
 #include "calc/tree.h"
 #include "calc/descriptors.h"
+#include "calc/geometry.h"
 #include "molecule/resnum.h"
 #include "support/constants.h"
 
@@ -201,7 +202,9 @@ bool angle_function(std::string_view n, Call& c, int k) {
     else
       c.decline();
   } else if (n == "dval") {
-    c.real(qd::dval(d) * kDegree);
+    // The stored angle may have run beyond one turn (dynamics, the last
+    // psi taken from O); give it as the angle files do, -180..180.
+    c.real(angmod(qd::dval(d)) * kDegree);
   } else {  // dsel
     c.integer(qd::dsel(d) ? 1 : 0);
   }
