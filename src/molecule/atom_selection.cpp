@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "data/quarndata.h"
 #include "interpreter/expressions.h"
+#include "interpreter/messages.h"
 #include "interpreter/variables.h"
 #include "molecule/atomproperties.h"
 #include "molecule/resnum.h"
@@ -261,6 +263,23 @@ void Evaluation::element_word(std::string_view prefix_in, bool group) {
   }
 }
 
+// A word like A10..A30 or A10.. (a chain letter and a number, "..", and
+// another such or nothing).
+bool chain_range(std::string_view w) {
+  const std::size_t dots = w.find("..");
+  if (dots == std::string_view::npos) return false;
+  auto chain_number = [](std::string_view t) {
+    std::size_t i = 0;
+    while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;
+    if (i == 0 || i == t.size()) return false;
+    for (; i < t.size(); ++i)
+      if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    return true;
+  };
+  const std::string_view rest = w.substr(dots + 2);
+  return chain_number(w.substr(0, dots)) && (rest.empty() || chain_number(rest));
+}
+
 // Name patterns, library-name patterns, atom types and saved selections.
 void Evaluation::name_word(std::string_view w) {
   if (w[0] == '~') {
@@ -296,6 +315,20 @@ void Evaluation::name_word(std::string_view w) {
     add_names([w](int a) { return match(qd::anam(a).str(), w); });
   else
     add_names([w](int j) { return match(qd::dnam(j).str(), w); });
+  // A range after a chain letter without its colon (A10..A30) is read as a
+  // name, which no atom or angle has: "CA A10..A30" would be every CA.
+  if (chain_range(w)) {
+    bool any = false;
+    for (int i = 1; i <= n && !any; ++i)
+      any = match(atoms ? qd::anam(i).str() : qd::dnam(i).str(), w);
+    if (!any) {
+      const std::size_t dots = w.find("..");
+      std::string colon = ":" + std::string(w.substr(0, dots)) + "..";
+      if (dots + 2 < w.size()) colon += ":" + std::string(w.substr(dots + 2));
+      wrnmsg("No " + std::string(atoms ? "atom" : "angle") + " is named " + std::string(w) +
+             "; residue numbers with a chain are written with a colon (" + colon + ").");
+    }
+  }
 }
 
 // "@" words: first and last residues, residue-name patterns.
