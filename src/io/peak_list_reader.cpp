@@ -582,6 +582,10 @@ bool Reader::guess(const std::array<int, kMaxDims>& atoms) {
   const int t = spectrum_type_number(name);
   if (t < 1) return false;
   guessing_ = false;
+  // The peak's atoms have fixed the column order: a search by mean shifts
+  // at the end could only undo it (two protons are told apart by their
+  // bonds, not by their shifts).
+  colorder_ = false;
   q::ipspec(list_) = t;
   return true;
 }
