@@ -252,7 +252,7 @@ constexpr CommandAction<Kind> kKinds[] = {
       .own = [](const std::string&) { write_peak_test(iparam("specnum"), option("random")); }}},
     {"csa", {.options = " ", .write = [](const Target& t) { return write_csa_restraints(t.out, t.file); }}},
     {"nef", {.options = "data=*=all version=*=0.7", .write = nef}},
-    {"fra", {.options = " ", .write = fragments}},
+    {"fra", {.options = " ", .write = fragments, .empty = "# No fragments."}},
     {"spectrum",
      {.options = "type=ucsf|bruker|xeasy=xeasy specnum=@i=1 scale=@r=1.0 nobyteswap", .own = write_spectrum}},
     {"cif",
