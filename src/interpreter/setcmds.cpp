@@ -110,7 +110,7 @@ void listing(std::string_view word, const std::vector<std::string>& patterns) {
   for (int i = 1; i <= last; ++i) {
     if (skip[static_cast<std::size_t>(i)]) continue;
     const bool h = hidden[static_cast<std::size_t>(i)];
-    if (h ? !is_show : !selected(i, patterns)) continue;
+    if ((h && !is_show) || !selected(i, patterns)) continue;
     std::string line = strn(var(i).str(), -static_cast<int>(width)) + " = " + strp(vardef(i).str());
     putlin(2, h ? line + " (hidden)" : line);
   }
