@@ -120,6 +120,22 @@ inline bool coordinate_defined(double x, double y, double z) {
 // The same for column c of the structure store's coordinates coo (atom a
 // of slot s is column na * s + a).
 inline bool atom_defined(long c) { return coordinate_defined(coo(1, c), coo(2, c), coo(3, c)); }
+// The mean of the coordinates of pseudo atom p's members in the block of
+// structure columns starting after e (0: the current structure), where a
+// pseudo atom stands; false when p has no members or one of them has no
+// coordinates (mean is then unchanged).
+inline bool pseudo_atom_mean(int p, long e, double mean[3]) {
+  const int m = nqa1(p);
+  if (m < 1) return false;
+  double s[3] = {0.0, 0.0, 0.0};
+  for (int k = 1; k <= m; ++k) {
+    const long a = e + iqa(k, p);
+    if (!atom_defined(a)) return false;
+    for (int c = 0; c < 3; ++c) s[c] += coo(c + 1, a);
+  }
+  for (int c = 0; c < 3; ++c) mean[c] = s[c] / m;
+  return true;
+}
 // Entry a (1 .. na; entry 0 unused): atom a is placed in every selected
 // structure, so that a measure over the bundle can take it.
 inline std::vector<bool> placed_in_selected_structures() {

@@ -354,25 +354,13 @@ void unknown_hint(int format) {
 void place_pseudo_atoms() {
   const double limit = widen(0.001f);
   for (int i = 1; i <= q::na; ++i) {
-    const int m = q::nqa1(i);
-    if (m < 1) continue;
-    double s[3] = {0, 0, 0};
-    bool all = true;
-    for (int k = 1; k <= m && all; ++k) {
-      const int a = q::iqa(k, i);
-      if (!q::atom_defined(a)) {
-        all = false;
-      } else {
-        for (int c = 0; c < 3; ++c) s[c] += q::coo(c + 1, a);
-      }
-    }
-    if (!all) continue;
+    double mean[3];
+    if (!q::pseudo_atom_mean(i, 0, mean)) continue;
     const bool had = q::atom_defined(i);
     bool moved = false;
     for (int c = 0; c < 3; ++c) {
-      const double mean = s[c] / m;
-      if (std::abs(mean - q::coo(c + 1, i)) > limit) moved = true;
-      q::coo(c + 1, i) = mean;
+      if (std::abs(mean[c] - q::coo(c + 1, i)) > limit) moved = true;
+      q::coo(c + 1, i) = mean[c];
     }
     if (had && moved) wrnmsg("@_Inaccurate position for " + strp(adescr(i)) + " corrected.");
   }

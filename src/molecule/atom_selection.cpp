@@ -263,11 +263,12 @@ void Evaluation::element_word(std::string_view prefix_in, bool group) {
   }
 }
 
-// A word like A10..A30 or A10.. (a chain letter and a number, "..", and
-// another such or nothing).
-bool chain_range(std::string_view w) {
+// For a word like A10..A30 or A10.. (a chain letter and a number, "..",
+// and another such or nothing) the range as written with colons
+// (:A10..:A30); otherwise an empty text.
+std::string chain_range_with_colons(std::string_view w) {
   const std::size_t dots = w.find("..");
-  if (dots == std::string_view::npos) return false;
+  if (dots == std::string_view::npos) return "";
   auto chain_number = [](std::string_view t) {
     std::size_t i = 0;
     while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;
@@ -276,8 +277,9 @@ bool chain_range(std::string_view w) {
       if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
     return true;
   };
-  const std::string_view rest = w.substr(dots + 2);
-  return chain_number(w.substr(0, dots)) && (rest.empty() || chain_number(rest));
+  const std::string_view first = w.substr(0, dots), rest = w.substr(dots + 2);
+  if (!chain_number(first) || !(rest.empty() || chain_number(rest))) return "";
+  return ":" + std::string(first) + ".." + (rest.empty() ? "" : ":" + std::string(rest));
 }
 
 // Name patterns, library-name patterns, atom types and saved selections.
@@ -317,18 +319,12 @@ void Evaluation::name_word(std::string_view w) {
     add_names([w](int j) { return match(qd::dnam(j).str(), w); });
   // A range after a chain letter without its colon (A10..A30) is read as a
   // name, which no atom or angle has: "CA A10..A30" would be every CA.
-  if (chain_range(w)) {
-    bool any = false;
-    for (int i = 1; i <= n && !any; ++i)
-      any = match(atoms ? qd::anam(i).str() : qd::dnam(i).str(), w);
-    if (!any) {
-      const std::size_t dots = w.find("..");
-      std::string colon = ":" + std::string(w.substr(0, dots)) + "..";
-      if (dots + 2 < w.size()) colon += ":" + std::string(w.substr(dots + 2));
-      wrnmsg("No " + std::string(atoms ? "atom" : "angle") + " is named " + std::string(w) +
-             "; residue numbers with a chain are written with a colon (" + colon + ").");
-    }
-  }
+  const std::string colon = chain_range_with_colons(w);
+  if (colon.empty()) return;
+  for (int i = 1; i <= n; ++i)
+    if (match(atoms ? qd::anam(i).str() : qd::dnam(i).str(), w)) return;
+  wrnmsg("No " + std::string(atoms ? "atom" : "angle") + " is named " + std::string(w) +
+         "; residue numbers with a chain are written with a colon (" + colon + ").");
 }
 
 // "@" words: first and last residues, residue-name patterns.

@@ -120,19 +120,12 @@ bool place(int a, long e, const Array2<double>& b, double& r, int w[3]) {
 // the pass placed itself stay where it put them.
 void follow_pseudo_atoms(long e, const std::vector<char>& placed) {
   for (int i = 1; i <= q::na; ++i) {
-    const int m = q::nqa1(i);
-    if (m < 1 || placed[static_cast<std::size_t>(i)]) continue;
+    if (q::nqa1(i) < 1 || placed[static_cast<std::size_t>(i)]) continue;
     bool moved = !q::atom_defined(e + i);
-    double sum[3] = {0.0, 0.0, 0.0};
-    bool complete = true;
-    for (int k = 1; k <= m && complete; ++k) {
-      const int a = q::iqa(k, i);
-      if (!q::atom_defined(e + a)) complete = false;
-      if (placed[static_cast<std::size_t>(a)]) moved = true;
-      for (int c = 0; c < 3; ++c) sum[c] += q::coo(c + 1, e + a);
-    }
-    if (!complete || !moved) continue;
-    for (int c = 0; c < 3; ++c) q::coo(c + 1, e + i) = sum[c] / m;
+    for (int k = 1; k <= q::nqa1(i) && !moved; ++k) moved = placed[static_cast<std::size_t>(q::iqa(k, i))] != 0;
+    double mean[3];
+    if (!moved || !q::pseudo_atom_mean(i, e, mean)) continue;
+    for (int c = 0; c < 3; ++c) q::coo(c + 1, e + i) = mean[c];
   }
 }
 
