@@ -24,7 +24,9 @@ The options of the usage lines are options of the command: for every
 command given that option and a name it does not know, "zzzq", must
 refuse zzzq, not the option. Commands that stop before they read their
 options (no plot open, no restraints of the kind) do not count; at least
-150 options must be checked.
+150 options must be checked. A bracketed option may be left out: the
+usage line without its bracketed items must not be refused for a missing
+bracketed option, nor for the default of one.
 
 usage: help_check.py QUARN SOURCE_DIR
 """
@@ -98,7 +100,7 @@ def usage_options(source, commands):
     out (their options are read after the file is opened); so is a line
     with a placeholder or a choice of actions outside the brackets, which is
     no command as it stands."""
-    found = []
+    found, bare = [], []
     hdir = os.path.join(source, "lib/help/quarn")
     for topic in sorted(os.listdir(hdir)):
         with open(os.path.join(hdir, topic)) as f:
@@ -117,6 +119,10 @@ def usage_options(source, commands):
             words = [w for w in parts if not w.startswith("[")]
             if any(w in PLACEHOLDERS or not re.match(r"^[A-Za-z_]+(=[A-Za-z_0-9.]+)?$", w) for w in words):
                 continue
+            optional = {a.split("=")[0] for item in parts if item.startswith("[") for a in item[1:-1].split()
+                        if re.match(r"^[a-z_][a-z_0-9]*=", a)}
+            if optional:
+                bare.append((topic, ",".join(sorted(optional)), " ".join(words)))
             for k, item in enumerate(parts):
                 if not item.startswith("["):
                     continue
@@ -131,14 +137,16 @@ def usage_options(source, commands):
                         for w in alternative.split("|"):
                             if re.match(r"^[a-z_]+$", w) and w not in PLACEHOLDERS:
                                 found.append((topic, w, f"{before} {w} {after} zzzq"))
-    return [(t, o, " ".join(l.split())) for t, o, l in found]
+    return [(t, o, " ".join(l.split())) for t, o, l in found], list(dict.fromkeys(bare))
 
 
 def option_failures(quarn, source, commands):
-    tests = usage_options(source, commands)
+    tests, bare = usage_options(source, commands)
     lines = list(OPTION_PRELUDE)
     for topic, option, line in tests:
         lines += [f'print "option-of {topic}|{option}|{line}"', line]
+    for topic, optional, line in bare:
+        lines += [f'print "bare-of {topic}|{optional}|{line}"', line]
     work = tempfile.mkdtemp(dir=os.environ.get("TMPDIR", "/tmp"))
     try:
         for n in ("demo.seq", "demo.upl", "demo.aco"):
@@ -151,7 +159,16 @@ def option_failures(quarn, source, commands):
     finally:
         shutil.rmtree(work)
     failures, checked = [], 0
-    for block in re.split(r"^ *option-of ", run.stdout, flags=re.M)[1:]:
+    for block in re.split(r"^ *bare-of ", run.stdout, flags=re.M)[1:]:
+        head, _, out = block.partition("\n")
+        topic, optional, line = head.split("|", 2)
+        out = re.split(r"^ *(option|bare)-of ", out, flags=re.M)[0]
+        errors = [l for l in out.splitlines() if "*** ERROR" in l]
+        m = re.search(r'(Missing parameter|Illegal value "[^"]*" for parameter) "([a-z_0-9]+)"', errors[0] if errors else "")
+        if m and m.group(2) in optional.split(","):
+            failures.append(f"help {topic}: {line}: {errors[0].strip()} (the usage line shows it in brackets)")
+    options_part = re.split(r"^ *bare-of ", run.stdout, flags=re.M)[0]
+    for block in re.split(r"^ *option-of ", options_part, flags=re.M)[1:]:
         head, _, out = block.partition("\n")
         topic, option, line = head.split("|", 2)
         errors = [l for l in out.splitlines() if "*** ERROR" in l]
