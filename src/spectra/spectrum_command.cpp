@@ -5,6 +5,7 @@
 #include "spectra/spectrum_command.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -430,10 +431,11 @@ bool filter_options(int s, pikfil::PickFilter& f) {
 std::string list_format(int s) { return std::string(trimr(su::public_spectra.basis(s).format.str())); }
 
 // The format of the new list names a spectrum type of as many dimensions
-// as spectrum s; else an error. A type of another number would give a list
-// whose positions go to the type's columns only (the others lost) and
-// which no reader takes back. A format naming no type is left to the
-// pickers, which report it.
+// as spectrum s, and its dimensions; else an error, before anything is
+// picked. A type of another number would give a list whose positions go to
+// the type's columns only (the others lost) and which no reader takes back;
+// a format the pickers cannot resolve would be reported once for every
+// peak found, and no list made.
 bool format_fits(int s) {
   std::string format = list_format(s);
   squeze(format, 1);
@@ -441,9 +443,14 @@ bool format_fits(int s) {
   const std::string_view name = text.substr(0, text.find(' '));
   const int ndim = su::public_spectra.basis(s).ndim;
   const int t = spectrum_type_number(name);
-  if (t < 1 || spectradata::spec(t).ndim == ndim) return true;
-  errmsg("Illegal peak list format " + strq(text) + " for a list of " + plural(ndim, "dimension") + ".");
-  return false;
+  if (t >= 1 && spectradata::spec(t).ndim != ndim) {
+    errmsg("Illegal peak list format " + strq(text) + " for a list of " + plural(ndim, "dimension") + ".");
+    return false;
+  }
+  std::array<int, 8> elements{}, order{};
+  int ispec = 0;
+  pikspc(trimr(format), ispec, elements, order);
+  return ispec >= 1;
 }
 
 // The pick methods: the options only the method checks (none: nullptr)
