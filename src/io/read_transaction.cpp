@@ -8,9 +8,12 @@
 
 #include "assignment/asncontrol.h"
 #include "calc/coordinates.h"
+#include "calc/restraint_violations.h"
+#include "calc/shape_restraints.h"
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
 #include "calc/vdw_lists.h"
+#include "calc/violations.h"
 #include "data/library_store.h"
 #include "data/quarndata.h"
 #include "data/quarndata_contacts.h"
@@ -142,6 +145,8 @@ void keep_molecule(SavedState& s) {
   s.keep(joffst, mdihat, ndihat, ida1, ida4, dcorr1, dcorr4, ipp, ippmax, masmod, malik, nlink0, nlink, ialink,
          isbond, icntct);
   s.keep(nhbdnr, nhbacc, nhydpho, ncbeta, naswap, iaswap, tfdiff);
+  // The restraints that a new molecule drops with its build.
+  s.keep(ngyr, jgyr, nacs, jacs, nide, jide, nsyd, jsyd, jaswap);
   s.keep(ek, dt, stprms, stpmax, emean, erms, ekmean, ekrms, derms, totmas, radgyr);
   s.keep(iprev, iarb, idgen, ndgen, ngen, g1, g2, g3, tinert, com, r0);
   s.keep(navdw, vdwcut, lrvdw, modlvw, novgrp);

@@ -8,9 +8,11 @@
 #include "calc/geometry.h"
 #include "calc/molecule_setup_hooks.h"
 #include "calc/ring_closure.h"
+#include "calc/shape_restraints.h"
 #include "calc/target_lists.h"
 #include "calc/tree.h"
 #include "calc/vdw_atoms.h"
+#include "calc/violations.h"
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
 #include "app/reset.h"
@@ -385,6 +387,14 @@ void iniseq() {
   zero_data_counts();
   if (molecule_setup_hooks.multimer_restraints) molecule_setup_hooks.multimer_restraints();
   nsel = 0;
+  // Nor with the shape restraints, fragments and swap group of the old one,
+  // whose atom, residue and angle numbers would be read beyond the new
+  // molecule's end or point at other atoms.
+  ngyr = jgyr = 0;
+  nacs = jacs = 0;
+  nfra = nfragroup = 0;
+  jaswap = 0;
+  refcsl = false;
 
   // Shift statistics of the library atoms; atoms without their own take
   // those of their pseudo atom.
