@@ -95,8 +95,10 @@ void d2o(const Array<bool>& sel) {
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a) || !atomproperties::alabil(a)) continue;
     // Only atoms that lose something count: a labile proton without an
-    // entry (one never observed, or one deleted before) is not reported.
-    if (q::iprot(a, 1) > q::no_shift_entry || q::shift(a, 1) != q::no_shift) ++n;
+    // entry (one never observed, 0 as the NEF and NMR-STAR readers leave
+    // it, or one deleted before) is not reported.
+    const int e = q::iprot(a, 1);
+    if ((e != 0 && e > q::no_shift_entry) || q::shift(a, 1) != q::no_shift) ++n;
     q::iprot(a, 1) = q::no_shift_entry;
     q::shift(a, 1) = q::no_shift;
   }
