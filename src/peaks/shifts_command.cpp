@@ -111,10 +111,12 @@ void renumber(const Array<bool>& sel) {
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a)) continue;
     // An atom without an entry in a list gets none: a number there would
-    // make it an entry, written as an unassigned line.
+    // make it an entry, written as an unassigned line. Without an entry is
+    // a deleted one or 0, as the NEF and NMR-STAR readers leave the atoms
+    // they do not name.
     bool entry = false;
     for (int k = 1; k <= lists; ++k) {
-      if (q::iprot(a, k) <= q::no_shift_entry) continue;
+      if (q::iprot(a, k) == 0 || q::iprot(a, k) <= q::no_shift_entry) continue;
       q::iprot(a, k) = q::iprot(a, k) < 0 ? -a : a;
       entry = true;
     }
