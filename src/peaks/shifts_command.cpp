@@ -95,8 +95,10 @@ void d2o(const Array<bool>& sel) {
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a) || !atomproperties::alabil(a)) continue;
     // Only atoms that lose something count: a labile proton without an
-    // entry (one never observed, or one deleted before) is not reported.
-    if (q::iprot(a, 1) > q::no_shift_entry || q::shift(a, 1) != q::no_shift) ++n;
+    // entry (one never observed, 0 as the NEF and NMR-STAR readers leave
+    // it, or one deleted before) is not reported.
+    const int e = q::iprot(a, 1);
+    if ((e != 0 && e > q::no_shift_entry) || q::shift(a, 1) != q::no_shift) ++n;
     q::iprot(a, 1) = q::no_shift_entry;
     q::shift(a, 1) = q::no_shift;
   }
@@ -109,10 +111,12 @@ void renumber(const Array<bool>& sel) {
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a)) continue;
     // An atom without an entry in a list gets none: a number there would
-    // make it an entry, written as an unassigned line.
+    // make it an entry, written as an unassigned line. Without an entry is
+    // a deleted one or 0, as the NEF and NMR-STAR readers leave the atoms
+    // they do not name.
     bool entry = false;
     for (int k = 1; k <= lists; ++k) {
-      if (q::iprot(a, k) <= q::no_shift_entry) continue;
+      if (q::iprot(a, k) == 0 || q::iprot(a, k) <= q::no_shift_entry) continue;
       q::iprot(a, k) = q::iprot(a, k) < 0 ? -a : a;
       entry = true;
     }
