@@ -353,7 +353,9 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     }
   }
   // A shift that got no row (a pseudo atom's whose atoms all have shifts
-  // of their own) is named: the file would lose it without a word.
+  // of their own) is named: the file would lose it without a word. An
+  // entry without a value whose row took its pseudo atom's shift loses
+  // nothing.
   {
     Array<bool> written(1, std::max(1, q::na));
     written.fill(false);
@@ -363,7 +365,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     std::vector<std::string> lost;
     for (int a = 1; a <= q::na; ++a) {
       if (q::iprot(a, list) == 0 || q::iprot(a, list) <= kNoEntry || !q::asel(a) || written(a) ||
-          linker_residue(q::iar(a)))
+          !q::shift_given(q::shift(a, list)) || linker_residue(q::iar(a)))
         continue;
       lost.emplace_back(trimr(adesc(a)));
     }
