@@ -220,8 +220,8 @@ void print_peaks(const Array<expected_peak>& store) {
 }
 
 void expinq(std::string_view name) {
-  if (!expik.allocated()) return;
-  const int l = nexp >= 1 ? find_listnr(name) : 0;
+  // Before any expected peaks were made the answer is 0 as well, not silence.
+  const int l = expik.allocated() && nexp >= 1 ? find_listnr(name) : 0;
   int c = 0;
   if (l > 0)
     for (int i = 1; i <= nexp; ++i)
