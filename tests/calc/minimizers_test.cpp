@@ -165,6 +165,47 @@ TEST(Cgmin, FlatValueStops) {
   EXPECT_LT(f, 1017.0);
 }
 
+// The stops of a failed line search leave the best point, here the start:
+// an expected decrease so small that the first trial does not move the
+// variables by more than 1e-8 (nostep, after no further evaluation), and
+// a gradient of the wrong sign, along which every trial is worse, so that
+// the line search gives up after more than 4 evaluations past its best
+// point (linmin).
+TEST(Cgmin, FailedLineSearchesKeepTheStart) {
+  struct Case {
+    const char* name;
+    double dfpred;
+    double sign;  // of the gradient handed back
+    int stop;
+    int calls;
+  };
+  for (const Case& c : {Case{"nostep", 1.0e-30, 1.0, 2, 0}, Case{"linmin", 1.0, -1.0, 3, 5}}) {
+    int calls = 0;
+    Evaluation e = [&](const Array<double>& x, double& f, Array<double>& g) {
+      ++calls;
+      f = 10.0;
+      for (int i = 1; i <= 2; ++i) {
+        f += x(i) * x(i);
+        g(i) = c.sign * 2.0 * x(i);
+      }
+    };
+    Array<double> x(1, 2), g(1, 2);
+    x(1) = 1.0;
+    x(2) = -2.0;
+    double f = 0.0;
+    e(x, f, g);
+    calls = 0;
+    int stop = -1;
+    cgmin(2, x, g, f, 100, c.dfpred, 100, false, stop, e);
+    EXPECT_EQ(stop, c.stop) << c.name;
+    EXPECT_EQ(calls, c.calls) << c.name;
+    EXPECT_EQ(f, 15.0) << c.name;
+    EXPECT_EQ(x(1), 1.0) << c.name;
+    EXPECT_EQ(x(2), -2.0) << c.name;
+    EXPECT_EQ(g(1), c.sign * 2.0) << c.name;
+  }
+}
+
 // A flatness window longer than the evaluation budget never stops the
 // search: it runs as with a window of the budget, without a ring of the
 // window's length (2e9 values).
