@@ -2,6 +2,7 @@
 #include "io/peak_list_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "data/peak_store.h"
@@ -83,6 +84,13 @@ void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
   const int l = q::npkl;
   getpik(in, mode, filter, format, weight, option("integrated"), option("assigned"), option("intensity"),
          option("killed"));
+  // A weight that takes a volume beyond the range of numbers leaves a list
+  // that no peak-list file can hold: the read fails.
+  for (int e = first; e <= q::npeaks && !haverr(); ++e) {
+    if (std::isfinite(q::vol(e))) continue;
+    errmsg("Illegal value " + strq(trim(getpar("weight"))) + " for parameter \"weight\": the volume of peak " +
+           intp(q::npk(e)) + " would not be a finite number.");
+  }
   if (haverr()) {
     // Nothing of a list that failed stays behind.
     q::npkl = l - 1;

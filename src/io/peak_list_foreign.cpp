@@ -480,7 +480,14 @@ Outcome Reader::sparky_atom(const std::string& part, int& residue, int& atom) {
   if (atom > 0) return Outcome::next;
   if (!unplaced([&] { return "Atom " + strq(part) + " of a Sparky assignment is not in the molecule."; }))
     return Outcome::error;
-  residue = 0;
+  // The parts after it that leave out their residue belong to the residue
+  // of this part: the one its label names, else still the residue before.
+  best = 0;
+  for (const auto& [label, r] : sparky_residues_) {
+    if (label.size() <= best || part.size() <= label.size() || part.compare(0, label.size(), label) != 0) continue;
+    best = label.size();
+    residue = r;
+  }
   return Outcome::next;
 }
 
