@@ -249,8 +249,11 @@ void plink(const Array<bool>& selection, std::ostream* plot, int mark) {
   };
   out << "# plot file from peaks match\n";
   out << "x0=-240 y0=-240 x1=240 y1=240\n";
-  out << " X0=" << sci(xlo, 9) << " X1=" << sci(xhi, 9) << '\n';
-  out << " Y0=" << sci(ylo, 9) << " Y1=" << sci(yhi, 9) << '\n';
+  // A frame value follows its "=" directly: "X1= 1.57E+01" would leave
+  // X1 without a value for the plot command.
+  auto frame = [](double v) { return std::string(trim(sci(v, 9))); };
+  out << " X0=" << frame(xlo) << " X1=" << frame(xhi) << '\n';
+  out << " Y0=" << frame(ylo) << " Y1=" << frame(yhi) << '\n';
   out << "frame\n";
   out << "marksize=4 fill=1 textsize=6 linewidth=1\n";
   for (int i = 1; i <= n1; ++i) {
