@@ -291,6 +291,14 @@ void link_action(Array<Str<1000>>& params, int& nparam) {
   }
   chknam(file);
   if (haverr()) return;
+  if (q::npkl >= 2 && q::ndim(1) == q::ndim(2) && q::ndim(1) != 2) {
+    // The mapping plot shows two dimensions: an empty file would replace
+    // whatever the name held before.
+    wrnmsg("No plot file " + strq(file) + " for peak lists of " + intp(q::ndim(1)) +
+           " dimensions: the mapping plot shows two-dimensional lists.");
+    plink(flags, nullptr, mark);
+    return;
+  }
   write_whole_file(file, [&](std::ofstream& out) {
     plink(flags, &out, mark);
     return !interrupt::pending();
