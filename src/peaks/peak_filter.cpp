@@ -84,6 +84,15 @@ void pikflt(const Array<bool>& sel, const Array<bool>& ref, Array<Str<6>>& label
     errmsg("No reference peak with the specified labels.");
     return;
   }
+  int nsel = 0;
+  for (int r = 1; r <= np; ++r)
+    if (cand[static_cast<std::size_t>(r)]) ++nsel;
+  if (nsel == 0) {
+    // Nor without a peak to filter (a label not in the lists, or a
+    // selection without assigned peaks): nothing could be kept.
+    errmsg("No selected peak with the specified labels.");
+    return;
+  }
   const bool listing = inflev() >= 4;
   for (int i = 1; i <= np; ++i) {
     if (q::inpk(i) < 1 || !ref(i) || !label_map(q::ipkl(i), reflabels, nl, rmap)) continue;
@@ -107,9 +116,6 @@ void pikflt(const Array<bool>& sel, const Array<bool>& ref, Array<Str<6>>& label
         putlin(4, "Peak " + intp(q::npk(c)) + " matches reference peak " + intp(q::npk(i)) + ".");
     }
   }
-  int nsel = 0;
-  for (int r = 1; r <= np; ++r)
-    if (cand[static_cast<std::size_t>(r)]) ++nsel;
   putlin(2, plural(nref, "reference peak") + " with specified labels.");
   putlin(2, plural(nsel, "selected peak") + " with specified labels.");
   int w = 0;

@@ -249,8 +249,11 @@ void plink(const Array<bool>& selection, std::ostream* plot, int mark) {
   };
   out << "# plot file from peaks match\n";
   out << "x0=-240 y0=-240 x1=240 y1=240\n";
-  out << " X0=" << sci(xlo, 9) << " X1=" << sci(xhi, 9) << '\n';
-  out << " Y0=" << sci(ylo, 9) << " Y1=" << sci(yhi, 9) << '\n';
+  // A frame value follows its "=" directly: "X1= 1.57E+01" would leave
+  // X1 without a value for the plot command.
+  auto frame = [](double v) { return std::string(trim(sci(v, 9))); };
+  out << " X0=" << frame(xlo) << " X1=" << frame(xhi) << '\n';
+  out << " Y0=" << frame(ylo) << " Y1=" << frame(yhi) << '\n';
   out << "frame\n";
   out << "marksize=4 fill=1 textsize=6 linewidth=1\n";
   for (int i = 1; i <= n1; ++i) {
@@ -288,6 +291,14 @@ void link_action(Array<Str<1000>>& params, int& nparam) {
   }
   chknam(file);
   if (haverr()) return;
+  if (q::npkl >= 2 && q::ndim(1) == q::ndim(2) && q::ndim(1) != 2) {
+    // The mapping plot shows two dimensions: an empty file would replace
+    // whatever the name held before.
+    wrnmsg("No plot file " + strq(file) + " for peak lists of " + intp(q::ndim(1)) +
+           " dimensions: the mapping plot shows two-dimensional lists.");
+    plink(flags, nullptr, mark);
+    return;
+  }
   write_whole_file(file, [&](std::ofstream& out) {
     plink(flags, &out, mark);
     return !interrupt::pending();
