@@ -220,9 +220,26 @@ void atoms_observable(Array<Str<1000>>& params, int& nparam) {
   int lhi = q::npkl;
   bool err = true;
   if (!list.empty() && q::npkl >= 1) rangei(list, llo, lhi, err);
-  for (int k = 1; k <= q::npkl; ++k)
+  int lists = 0;
+  int slots = 0;
+  for (int k = 1; k <= q::npkl; ++k) {
     chosen(k) = list.empty() || (!err && k >= llo && k <= lhi) ||
                 (err && match(q::pklnam(k).str(), list));
+    if (!chosen(k)) continue;
+    ++lists;
+    slots += std::max(std::min({dhi, 8, q::ndim(k)}) - std::max(dlo, 1) + 1, 0);
+  }
+  // A list text or dimension range that reaches no peak list dimension
+  // changed nothing while the message said the atoms were defined.
+  if (lists == 0) {
+    errmsg("No peak list matches \"" + (list.empty() ? std::string("*") : list) + "\" (" +
+           plural(q::npkl, "peak list") + ").");
+    return;
+  }
+  if (slots == 0) {
+    errmsg("No dimension in the range " + intp(dlo) + ".." + intp(dhi) + " of the chosen peak lists.");
+    return;
+  }
   for (int k = 1; k <= q::npkl; ++k) {
     if (!chosen(k)) continue;
     for (int d = std::max(dlo, 1); d <= std::min({dhi, 8, q::ndim(k)}); ++d)
