@@ -232,7 +232,7 @@ void atoms_observable(Array<Str<1000>>& params, int& nparam) {
   // A list text or dimension range that reaches no peak list dimension
   // changed nothing while the message said the atoms were defined.
   if (lists == 0) {
-    errmsg("No peak list matches \"" + (list.empty() ? std::string("*") : list) + "\" (" +
+    errmsg("No peak list matches " + strq(list.empty() ? std::string("*") : list) + " (" +
            plural(q::npkl, "peak list") + ").");
     return;
   }
