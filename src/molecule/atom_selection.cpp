@@ -265,10 +265,9 @@ void Evaluation::element_word(std::string_view prefix_in, bool group) {
 
 // For a word like A10..A30 or A10.. (a chain letter and a number, "..",
 // and another such or nothing) the range as written with colons
-// (:A10..:A30); otherwise an empty text.
+// (:A10..:A30), and for a word like A10 that is a residue number of the
+// molecule the residue with its colon (:A10); otherwise an empty text.
 std::string chain_range_with_colons(std::string_view w) {
-  const std::size_t dots = w.find("..");
-  if (dots == std::string_view::npos) return "";
   auto chain_number = [](std::string_view t) {
     std::size_t i = 0;
     while (i < t.size() && std::isalpha(static_cast<unsigned char>(t[i]))) ++i;
@@ -277,6 +276,13 @@ std::string chain_range_with_colons(std::string_view w) {
       if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
     return true;
   };
+  const std::size_t dots = w.find("..");
+  if (dots == std::string_view::npos) {
+    if (!chain_number(w)) return "";
+    for (int r = 1; r <= qd::nr; ++r)
+      if (trim(qd::rnum(r).str()) == w) return ":" + std::string(w);
+    return "";
+  }
   const std::string_view first = w.substr(0, dots), rest = w.substr(dots + 2);
   if (!chain_number(first) || !(rest.empty() || chain_number(rest))) return "";
   return ":" + std::string(first) + ".." + (rest.empty() ? "" : ":" + std::string(rest));
@@ -317,8 +323,9 @@ void Evaluation::name_word(std::string_view w) {
     add_names([w](int a) { return match(qd::anam(a).str(), w); });
   else
     add_names([w](int j) { return match(qd::dnam(j).str(), w); });
-  // A range after a chain letter without its colon (A10..A30) is read as a
-  // name, which no atom or angle has: "CA A10..A30" would be every CA.
+  // A residue or range after a chain letter without its colon (A10,
+  // A10..A30) is read as a name, which no atom or angle has: "CA A10..A30"
+  // would be every CA.
   const std::string colon = chain_range_with_colons(w);
   if (colon.empty()) return;
   for (int i = 1; i <= n; ++i)
