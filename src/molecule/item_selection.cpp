@@ -274,7 +274,9 @@ void seltwo(Array<Str<1000>>& words, int& nwords, Array<bool>& flags, int kind) 
       for (int a = 1; a <= qd::na; ++a) af(a) = work(a);
     }
   } else {
-    if (text != "**") {
+    // "*" with options is every entry, as "*" alone is: no selection can
+    // be saved under that name.
+    if (text != "**" && text != "*") {
       bool notfound = true;
       if (text.size() <= selectdata::name_length) recsel(text, base, kind, notfound);
       if (notfound)
