@@ -145,7 +145,6 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
     oldupl(e) = q::pupl(e);
     oldvol(e) = q::vol(e);
   }
-  int listed = 0;
   // Per peak list: selected peaks, and those with a possibility within
   // the tolerances (a list of none is reported once the store is set).
   std::vector<int> list_selected(static_cast<std::size_t>(q::npkl) + 1, 0);
@@ -176,6 +175,7 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
       continue;
     }
     bool diag = false;
+    const int matched = s.matched;
     std::vector<Possibility> list = possibilities(s, f, diag);
     int good = 0;
     for (const Possibility& p : list) good += p.good ? 1 : 0;
@@ -194,10 +194,9 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
     w.peaks.push_back(pk);
     if (good == 0) ++unassigned;
     total_good += good;
-    listed += static_cast<int>(list.size());
     if (q::ipkl(f) >= 1 && q::ipkl(f) <= q::npkl) {
       ++list_selected[static_cast<std::size_t>(q::ipkl(f))];
-      if (!list.empty()) ++list_listed[static_cast<std::size_t>(q::ipkl(f))];
+      if (s.matched > matched) ++list_listed[static_cast<std::size_t>(q::ipkl(f))];
     }
     const int nd = q::ndim(q::ipkl(f));
     for (int pass = 0; pass < 2; ++pass)
@@ -239,7 +238,7 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
       q::vol(e) = oldvol(e);
     }
     const std::string none = "None of the " + intp(nselected) + " selected peaks has an assignment possibility";
-    if (listed == 0)
+    if (s.matched == 0)
       errmsg(none + " within the chemical shift tolerances.");
     else
       errmsg(none + " with a probability of at least " + realf(o.probability, 0, 2) + ".");

@@ -206,6 +206,7 @@ std::vector<Possibility> possibilities(Setup& s, int f, bool& diag) {
               (s.sep(a1, a2) > s.maxsep || s.short_row(a1, a2) == 0))
             continue;
           if (!molecule_filter(s, a1, a2, q::icolor(f))) continue;
+          ++s.matched;
           const double pshift =
               o.matchfactor <= 0.0
                   ? 1.0

@@ -45,6 +45,7 @@ struct Setup {
   Array<bool> noart;                 // artefact-free flags of the old entries
   bool bundle = false;               // distance probability from the structures
   int nsafe = 0;
+  int matched = 0;                   // pairs within the tolerances that reached the shift probability
   std::vector<std::vector<int>> observed;  // per list and dimension 1, 2: the atoms of its element it observes (made when first asked)
 
   bool uncertain(int a) const { return ncnt(a) == -1 || ncnt(a) >= 2; }
