@@ -1303,6 +1303,14 @@ void read_nef(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::s
            "appended; read it with read nef.");
     return;
   }
+  // A longer text would be cut silently, and with it the categories at its
+  // end: refused before anything in memory changes.
+  for (const char* name : {"take", "skip"}) {
+    if (trimr(getpar(name)).size() > 200) {
+      errmsg("Value of " + std::string(name) + "= of read nef too long (at most 200 characters).");
+      return;
+    }
+  }
   const std::string take = fit(getpar("take"), 200);
   const std::string skip = fit(getpar("skip"), 200);
   const int linkers = iparam("linkers");

@@ -64,6 +64,7 @@
 //   so the program's random-number sequence is not disturbed.
 #include "io/nef_writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -104,12 +105,42 @@ const char* const kKindNames[kKinds] = {"metadata", "quarndata", "sequence", "sh
                                         "lol",      "aco",       "rdc",      "peaks"};
 
 // Line shapes.
+// A text as one STAR word: quoted where it holds blanks or would read as
+// something else (a comment, a tag, a quoted word, a reserved word, the
+// mark "?" of an unknown value), with the quote mark that it does not hold
+// before a blank, as a text field where it holds both or a line end. "."
+// stays the mark of a missing value; an empty text stays empty.
+std::string star_word(std::string_view v) {
+  if (v.empty()) return std::string();
+  auto lower = [&](std::size_t n) {
+    std::string t(v.substr(0, std::min(n, v.size())));
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  const std::string head = lower(5);
+  const bool blanks = std::any_of(v.begin(), v.end(), space);
+  const bool special = std::string_view("#_$'\"[];").find(v.front()) != std::string_view::npos || v == "?" ||
+                       head == "loop_" || head == "stop_" || head == "save_" || head == "data_" ||
+                       lower(7) == "global_";
+  if (!blanks && !special) return std::string(v);
+  // A quote mark ends a quoted word where a blank follows it.
+  const auto ends = [&](char mark) {
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+      if (v[i] == mark && space(v[i + 1])) return true;
+    }
+    return false;
+  };
+  const bool lines = v.find('\n') != std::string_view::npos || v.find('\r') != std::string_view::npos;
+  if (!lines && !ends('\'')) return "'" + std::string(v) + "'";
+  if (!lines && !ends('"')) return "\"" + std::string(v) + "\"";
+  return "\n;" + std::string(v) + "\n;\n";
+}
+
 std::string tag_line(std::string_view tag, std::string_view value, std::size_t column) {
   std::string s = "   " + std::string(tag);
   s = s.size() + 1 < column ? pad(s, column - 1) : s + ' ';
-  // A value with blanks is quoted so that it stays one value.
-  if (value.find(' ') != std::string_view::npos) return s + "'" + std::string(value) + "'";
-  return s + std::string(value);
+  return s + (value.empty() ? std::string(".") : star_word(value));
 }
 
 class NefOut {
@@ -137,18 +168,24 @@ class NefOut {
 };
 
 // Rows of texts in columns as wide as their widest text (the first right-
-// aligned in 6 columns), a blank between, quoted where a text has blanks.
+// aligned in 6 columns), a blank between, each one STAR word.
 void write_rows(NefOut& o, const std::vector<std::vector<std::string>>& rows) {
-  auto shown = [](const std::string& v) { return v.find(' ') != std::string::npos ? "'" + v + "'" : v; };
+  auto shown = [](const std::string& v) { return v.empty() ? std::string(".") : star_word(v); };
   std::vector<std::size_t> width;
   for (const auto& row : rows) {
     if (width.size() < row.size()) width.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], shown(row[c]).size());
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      // A text field stands on lines of its own and widens no column.
+      const std::string w = shown(row[c]);
+      if (w.find('\n') == std::string::npos) width[c] = std::max(width[c], w.size());
+    }
   }
   for (const auto& row : rows) {
     std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c)
-      line += c == 0 ? fmt_a(row[c], 6) : " " + pad(shown(row[c]), width[c]);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      const std::string w = c == 0 ? std::string() : shown(row[c]);
+      line += c == 0 ? fmt_a(row[c], 6) : " " + (w.find('\n') == std::string::npos ? pad(w, width[c]) : w);
+    }
     o.line(line);
   }
 }
@@ -202,23 +239,6 @@ std::string uuid_digits() {
   std::string s;
   for (int i = 0; i < 10; ++i) s += static_cast<char>('0' + digit(gen));
   return s;
-}
-
-// A chain code as one STAR word: quoted where it would read as something
-// else (a comment, a tag, a quoted word, a reserved word, the mark "?" of
-// an unknown value). "." stays the mark of no chain.
-std::string star_word(std::string_view v) {
-  if (v.empty()) return std::string();
-  auto lower = [&](std::size_t n) {
-    std::string t(v.substr(0, std::min(n, v.size())));
-    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return t;
-  };
-  const std::string head = lower(5);
-  const bool special = std::string_view("#_$'\"[];").find(v.front()) != std::string_view::npos || v == "?" ||
-                       head == "loop_" || head == "stop_" || head == "save_" || head == "data_" ||
-                       lower(7) == "global_";
-  return special ? "'" + std::string(v) + "'" : std::string(v);
 }
 
 // Integer or real written without blanks.
