@@ -26,4 +26,9 @@ namespace quarn {
 // flags array is (re)allocated when it is too small for the items.
 void getsel(std::string_view name, int kind, Array<bool>& flags);
 
+// True when the name (blanks trimmed) fits a saved selection; otherwise
+// reports the error "Selection name ... is longer than ... characters."
+// and returns false.
+bool selection_name_fits(std::string_view name);
+
 }  // namespace quarn

@@ -29,11 +29,7 @@ void put_column(std::string& line, std::size_t col, std::string_view text) {
 bool save_selection(std::string_view name, const Array<bool>& flags, int kind) {
   const std::string_view n = trim(name);
   if (n.empty()) return true;
-  if (n.size() > selectdata::name_length) {
-    errmsg("Selection name " + strq(n) + " is longer than " + intp(selectdata::name_length) +
-           " characters.");
-    return false;
-  }
+  if (!selection_name_fits(n)) return false;
   savsel(n, flags, kind);
   return true;
 }
