@@ -148,4 +148,14 @@ bool selection_name_fits(std::string_view name) {
   return false;
 }
 
+bool parse_pair_selections(Array<Str<1000>>& params, int& nparam, std::string_view definition,
+                           Array<bool>& first, Array<bool>& second) {
+  quarn::params(params, nparam, definition);
+  if (haverr()) return false;
+  getsel("first", 1, first);
+  if (haverr()) return false;
+  getsel("second", 1, second);
+  return !haverr();
+}
+
 }  // namespace quarn

@@ -89,14 +89,12 @@ double mean_coupling(int i, int k, const Array<double>& c) {
 }
 
 void make(Params& params, int& nparam) {
-  quarn::params(params, nparam,
-                "first=* second=* value=@r=1.0 tolerance=0.0<@r=1.0 weight=0.0<@r=1.0 karpluscurve=*= ");
-  if (haverr()) return;
-  Array<bool> a(1, std::max(q::na, 1)), b(1, std::max(q::na, 1));
-  getsel("first", 1, a);
-  if (haverr()) return;
-  getsel("second", 1, b);
-  if (haverr()) return;
+  Array<bool> a, b;
+  if (!parse_pair_selections(params, nparam,
+                             "first=* second=* value=@r=1.0 tolerance=0.0<@r=1.0 weight=0.0<@r=1.0 "
+                             "karpluscurve=*= ",
+                             a, b))
+    return;
   double value = 1.0e10;
   if (havpar("value")) {
     value = rparam("value");

@@ -171,15 +171,12 @@ void remove(Params& params, int& nparam) {
 }
 
 void make(Params& params, int& nparam) {
-  quarn::params(params, nparam,
-                "first=* second=* value=@r=1.0 tolerance=0.0<@r=0.5 weight=0.0<@r=1.0 orientation=0<@i=1 "
-                "scale=@r=1.0");
-  if (haverr()) return;
-  Array<bool> a(1, std::max(q::na, 1)), b(1, std::max(q::na, 1));
-  getsel("first", 1, a);
-  if (haverr()) return;
-  getsel("second", 1, b);
-  if (haverr()) return;
+  Array<bool> a, b;
+  if (!parse_pair_selections(params, nparam,
+                             "first=* second=* value=@r=1.0 tolerance=0.0<@r=0.5 weight=0.0<@r=1.0 "
+                             "orientation=0<@i=1 scale=@r=1.0",
+                             a, b))
+    return;
   const double value = rparam("value"), tol = rparam("tolerance"), wei = rparam("weight");
   const double scale = rparam("scale");
   const int number = iparam("orientation");
