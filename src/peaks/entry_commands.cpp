@@ -81,16 +81,20 @@ bool set_entries(std::string_view text, std::string_view name, Array<double>& fi
   return !err;
 }
 
-bool set_action(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
-                std::string_view noun, std::initializer_list<SetField> fields, Array<bool>& flags,
-                int& selected) {
+bool select_for_set(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
+                    std::string_view noun, Array<bool>& flags, int& selected) {
   selected = 0;
   if (!parse_selection(params, nparam, definition, kind, n, flags)) return false;
   selected = count_selected(flags, n);
-  if (selected == 0) {
-    putlin(2, "No " + std::string(noun) + "s selected.");
-    return false;
-  }
+  if (selected > 0) return true;
+  putlin(2, "No " + std::string(noun) + "s selected.");
+  return false;
+}
+
+bool set_action(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
+                std::string_view noun, std::initializer_list<SetField> fields, Array<bool>& flags,
+                int& selected) {
+  if (!select_for_set(params, nparam, definition, kind, n, noun, flags, selected)) return false;
   for (const SetField& f : fields) {
     const std::string text(trim(getpar(f.name)));
     if (text.empty()) continue;

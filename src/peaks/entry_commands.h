@@ -70,6 +70,13 @@ struct SetField {
   void (*star)(const Array<bool>& flags) = nullptr;
 };
 
+// The start of a set action on the entries 1..n of the kind: parses
+// definition, selects by the option "selection" into flags and counts the
+// selected entries into selected; "No <noun>s selected." when there are
+// none. True when something is selected and no error occurred.
+bool select_for_set(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
+                    std::string_view noun, Array<bool>& flags, int& selected);
+
 // The set action of a restraint kind (selection kind `kind`, entries 1..n,
 // noun for one entry): parses definition, selects by the option
 // "selection" into flags, and sets every field whose option is given on
