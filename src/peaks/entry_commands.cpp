@@ -43,6 +43,16 @@ bool select_entries(Array<Str<1000>>& params, int& nparam, int kind, int n, Arra
   return true;
 }
 
+int report_selected(const Array<bool>& flags, int n, std::string_view noun,
+                    const std::function<std::string(int)>& line) {
+  const int k = count_selected(flags, n);
+  if (inflev() >= 4)
+    for (int e = 1; e <= n; ++e)
+      if (flags(e)) putlin(4, line(e));
+  putlin(2, intp(k) + " of " + plural(n, noun) + " selected.");
+  return k;
+}
+
 std::string selection_summary(const Array<int>& pointer, const Array<bool>& flags, int n,
                               std::string_view noun) {
   int groups = 0, hit = 0, selected = 0;

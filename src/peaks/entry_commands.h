@@ -5,6 +5,7 @@
 // and the set action of the restraint kinds.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ bool parse_selection(Array<Str<1000>>& params, int& nparam, std::string_view def
 // current and the saved selections as they were.
 bool select_entries(Array<Str<1000>>& params, int& nparam, int kind, int n, Array<bool>* current,
                     Array<bool>& flags);
+
+// The report of the select and count actions of the coupling, RDC and
+// PCS restraints: at information level 4 and above one line a flagged
+// entry 1..n, as line(e) gives it, then "<k> of <n noun(s)> selected.".
+// Returns k, the number of entries flagged.
+int report_selected(const Array<bool>& flags, int n, std::string_view noun,
+                    const std::function<std::string(int)>& line);
 
 // Writes text into line at the 1-based column col (the line grows as
 // needed).

@@ -32,12 +32,10 @@ constexpr const char* kNoun = "coupling constant";
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
   if (!select_entries(params, nparam, 5, q::ncco, make_current ? &q::ccosel : nullptr, flags)) return;
-  if (inflev() >= 4)
-    for (int i = 1; i <= q::ncco; ++i)
-      if (flags(i))
-        putlin(4, strp(trimr(adescr(q::iccoa(1, i)))) + " - " + strp(trimr(adescr(q::iccoa(2, i)))) +
-                      realf(q::cco(i), 7, 2) + " +/- " + realf(q::tolcco(i), 7, 2));
-  putlin(2, intp(count_selected(flags, q::ncco)) + " of " + plural(q::ncco, kNoun) + " selected.");
+  report_selected(flags, q::ncco, kNoun, [](int i) {
+    return strp(trimr(adescr(q::iccoa(1, i)))) + " - " + strp(trimr(adescr(q::iccoa(2, i)))) +
+           realf(q::cco(i), 7, 2) + " +/- " + realf(q::tolcco(i), 7, 2);
+  });
 }
 
 void set(Params& params, int& nparam) {
