@@ -35,11 +35,7 @@ void select_or_count(Array<Str<1000>>& params, int& nparam, bool make_current) {
   quarn::params(params, nparam, "selection=*= save=*=");
   if (haverr()) return;
   const std::string save(trim(getpar("save")));
-  if (save.size() > selectdata::name_length) {
-    errmsg("Selection name " + strq(save) + " is longer than " + intp(selectdata::name_length) +
-           " characters.");
-    return;
-  }
+  if (!selection_name_fits(save)) return;
   Array<bool> flags(1, q::na);
   getsel("selection", 1, flags);
   if (haverr()) return;

@@ -143,13 +143,8 @@ class SymdistCollector {
 }  // namespace
 
 void molecules_symdist(Array<Str<1000>>& params, int& nparam) {
-  quarn::params(params, nparam, "first=* second=* number=@i=100000 append");
-  if (haverr()) return;
   Array<bool> first, second;
-  getsel("first", 1, first);
-  if (haverr()) return;
-  getsel("second", 1, second);
-  if (haverr()) return;
+  if (!parse_pair_selections(params, nparam, "first=* second=* number=@i=100000 append", first, second)) return;
   const int number = iparam("number");
   if (!option("append")) q::nsyd = 0;
   const int before = q::nsyd;

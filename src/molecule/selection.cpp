@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/quarndata.h"
+#include "data/selectdata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "molecule/atom_selection.h"
@@ -138,6 +139,23 @@ void getsel(std::string_view name, int kind, Array<bool>& flags) {
     flags(i) = r;
     if (r && counts(k, i)) ++q::nsel;
   }
+}
+
+bool selection_name_fits(std::string_view name) {
+  const std::string_view n = trim(name);
+  if (n.size() <= selectdata::name_length) return true;
+  errmsg("Selection name " + strq(n) + " is longer than " + intp(selectdata::name_length) + " characters.");
+  return false;
+}
+
+bool parse_pair_selections(Array<Str<1000>>& params, int& nparam, std::string_view definition,
+                           Array<bool>& first, Array<bool>& second) {
+  quarn::params(params, nparam, definition);
+  if (haverr()) return false;
+  getsel("first", 1, first);
+  if (haverr()) return false;
+  getsel("second", 1, second);
+  return !haverr();
 }
 
 }  // namespace quarn

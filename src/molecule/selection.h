@@ -15,6 +15,7 @@
 
 #include <string_view>
 
+#include "support/fixed_text.h"
 #include "support/offset_array.h"
 
 namespace quarn {
@@ -25,5 +26,16 @@ namespace quarn {
 // afterwards. A user error sets the error flag; the caller tests it. The
 // flags array is (re)allocated when it is too small for the items.
 void getsel(std::string_view name, int kind, Array<bool>& flags);
+
+// True when the name (blanks trimmed) fits a saved selection; otherwise
+// reports the error "Selection name ... is longer than ... characters."
+// and returns false.
+bool selection_name_fits(std::string_view name);
+
+// Parses the command's parameters against definition and reads its atom
+// selections "first" and "second" into first and second; false when the
+// error flag is set.
+bool parse_pair_selections(Array<Str<1000>>& params, int& nparam, std::string_view definition,
+                           Array<bool>& first, Array<bool>& second);
 
 }  // namespace quarn

@@ -29,11 +29,7 @@ void put_column(std::string& line, std::size_t col, std::string_view text) {
 bool save_selection(std::string_view name, const Array<bool>& flags, int kind) {
   const std::string_view n = trim(name);
   if (n.empty()) return true;
-  if (n.size() > selectdata::name_length) {
-    errmsg("Selection name " + strq(n) + " is longer than " + intp(selectdata::name_length) +
-           " characters.");
-    return false;
-  }
+  if (!selection_name_fits(n)) return false;
   savsel(n, flags, kind);
   return true;
 }
@@ -45,6 +41,16 @@ bool select_entries(Array<Str<1000>>& params, int& nparam, int kind, int n, Arra
   if (current)
     for (int e = 1; e <= n; ++e) (*current)(e) = flags(e);
   return true;
+}
+
+int report_selected(const Array<bool>& flags, int n, std::string_view noun,
+                    const std::function<std::string(int)>& line) {
+  const int k = count_selected(flags, n);
+  if (inflev() >= 4)
+    for (int e = 1; e <= n; ++e)
+      if (flags(e)) putlin(4, line(e));
+  putlin(2, intp(k) + " of " + plural(n, noun) + " selected.");
+  return k;
 }
 
 std::string selection_summary(const Array<int>& pointer, const Array<bool>& flags, int n,
@@ -85,16 +91,20 @@ bool set_entries(std::string_view text, std::string_view name, Array<double>& fi
   return !err;
 }
 
-bool set_action(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
-                std::string_view noun, std::initializer_list<SetField> fields, Array<bool>& flags,
-                int& selected) {
+bool select_for_set(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
+                    std::string_view noun, Array<bool>& flags, int& selected) {
   selected = 0;
   if (!parse_selection(params, nparam, definition, kind, n, flags)) return false;
   selected = count_selected(flags, n);
-  if (selected == 0) {
-    putlin(2, "No " + std::string(noun) + "s selected.");
-    return false;
-  }
+  if (selected > 0) return true;
+  putlin(2, "No " + std::string(noun) + "s selected.");
+  return false;
+}
+
+bool set_action(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
+                std::string_view noun, std::initializer_list<SetField> fields, Array<bool>& flags,
+                int& selected) {
+  if (!select_for_set(params, nparam, definition, kind, n, noun, flags, selected)) return false;
   for (const SetField& f : fields) {
     const std::string text(trim(getpar(f.name)));
     if (text.empty()) continue;

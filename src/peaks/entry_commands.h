@@ -5,6 +5,7 @@
 // and the set action of the restraint kinds.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ bool parse_selection(Array<Str<1000>>& params, int& nparam, std::string_view def
 // current and the saved selections as they were.
 bool select_entries(Array<Str<1000>>& params, int& nparam, int kind, int n, Array<bool>* current,
                     Array<bool>& flags);
+
+// The report of the select and count actions of the coupling, RDC and
+// PCS restraints: at information level 4 and above one line a flagged
+// entry 1..n, as line(e) gives it, then "<k> of <n noun(s)> selected.".
+// Returns k, the number of entries flagged.
+int report_selected(const Array<bool>& flags, int n, std::string_view noun,
+                    const std::function<std::string(int)>& line);
 
 // Writes text into line at the 1-based column col (the line grows as
 // needed).
@@ -69,6 +77,13 @@ struct SetField {
   bool (*special)(std::string_view text, const Array<bool>& flags) = nullptr;
   void (*star)(const Array<bool>& flags) = nullptr;
 };
+
+// The start of a set action on the entries 1..n of the kind: parses
+// definition, selects by the option "selection" into flags and counts the
+// selected entries into selected; "No <noun>s selected." when there are
+// none. True when something is selected and no error occurred.
+bool select_for_set(Array<Str<1000>>& params, int& nparam, std::string_view definition, int kind, int n,
+                    std::string_view noun, Array<bool>& flags, int& selected);
 
 // The set action of a restraint kind (selection kind `kind`, entries 1..n,
 // noun for one entry): parses definition, selects by the option

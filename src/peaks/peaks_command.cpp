@@ -109,17 +109,13 @@ bool distinct_numbers(const Array<int>& numbers) {
 // Action set.
 void set(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam,
-                       "selection=*= volume=*= upl=*= number=*= color=*= ppm1=*= ppm2=*= ppm3=*= "
-                       "ppm4=*= atom1=*= atom2=*= atom3=*= atom4=*= quality=*= integration=*= ",
-                       3, q::npeaks, flags))
+  int n = 0;
+  if (!select_for_set(params, nparam,
+                      "selection=*= volume=*= upl=*= number=*= color=*= ppm1=*= ppm2=*= ppm3=*= "
+                      "ppm4=*= atom1=*= atom2=*= atom3=*= atom4=*= quality=*= integration=*= ",
+                      3, q::npeaks, "peak", flags, n))
     return;
   const int np = q::npeaks;
-  const int n = count_selected(flags, np);
-  if (n == 0) {
-    putlin(2, "No peaks selected.");
-    return;
-  }
   auto given = [](std::string_view name) { return std::string(trim(getpar(name))); };
 
   if (const std::string text = given("volume"); !text.empty()) {

@@ -32,12 +32,10 @@ constexpr const char* kNoun = "coupling constant";
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
   if (!select_entries(params, nparam, 5, q::ncco, make_current ? &q::ccosel : nullptr, flags)) return;
-  if (inflev() >= 4)
-    for (int i = 1; i <= q::ncco; ++i)
-      if (flags(i))
-        putlin(4, strp(trimr(adescr(q::iccoa(1, i)))) + " - " + strp(trimr(adescr(q::iccoa(2, i)))) +
-                      realf(q::cco(i), 7, 2) + " +/- " + realf(q::tolcco(i), 7, 2));
-  putlin(2, intp(count_selected(flags, q::ncco)) + " of " + plural(q::ncco, kNoun) + " selected.");
+  report_selected(flags, q::ncco, kNoun, [](int i) {
+    return strp(trimr(adescr(q::iccoa(1, i)))) + " - " + strp(trimr(adescr(q::iccoa(2, i)))) +
+           realf(q::cco(i), 7, 2) + " +/- " + realf(q::tolcco(i), 7, 2);
+  });
 }
 
 void set(Params& params, int& nparam) {
@@ -89,14 +87,12 @@ double mean_coupling(int i, int k, const Array<double>& c) {
 }
 
 void make(Params& params, int& nparam) {
-  quarn::params(params, nparam,
-                "first=* second=* value=@r=1.0 tolerance=0.0<@r=1.0 weight=0.0<@r=1.0 karpluscurve=*= ");
-  if (haverr()) return;
-  Array<bool> a(1, std::max(q::na, 1)), b(1, std::max(q::na, 1));
-  getsel("first", 1, a);
-  if (haverr()) return;
-  getsel("second", 1, b);
-  if (haverr()) return;
+  Array<bool> a, b;
+  if (!parse_pair_selections(params, nparam,
+                             "first=* second=* value=@r=1.0 tolerance=0.0<@r=1.0 weight=0.0<@r=1.0 "
+                             "karpluscurve=*= ",
+                             a, b))
+    return;
   double value = 1.0e10;
   if (havpar("value")) {
     value = rparam("value");

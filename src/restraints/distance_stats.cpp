@@ -39,14 +39,10 @@ int separation_class(int s) { return s == 0 ? 0 : s == 1 ? 1 : s <= 5 ? 2 : 3; }
 }  // namespace
 
 void distance_calculate_action(Params& params, int& nparam) {
-  quarn::params(params, nparam,
-                "first=* second=* levels=@ii=-99999..99999 distance=@rr=0.0..99999.9 ");
-  if (haverr()) return;
-  Array<bool> first(1, std::max(q::na, 1)), second(1, std::max(q::na, 1));
-  getsel("first", 1, first);
-  if (haverr()) return;
-  getsel("second", 1, second);
-  if (haverr()) return;
+  Array<bool> first, second;
+  if (!parse_pair_selections(params, nparam,
+                             "first=* second=* levels=@ii=-99999..99999 distance=@rr=0.0..99999.9 ", first, second))
+    return;
   int llo = 0, lhi = 0;
   irange("levels", llo, lhi);
   double dlo = 0.0, dhi = 0.0;

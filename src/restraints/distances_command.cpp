@@ -161,16 +161,12 @@ bool set_bound(std::string_view text, const Array<bool>& selected, int n) {
 // Action set.
 void set(Params& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam,
-                       "selection=*= bound=*= weight=*= comment=*= confine=*= population=*= "
-                       "combination=*= ",
-                       4, q::ndco, flags))
+  int n = 0;
+  if (!select_for_set(params, nparam,
+                      "selection=*= bound=*= weight=*= comment=*= confine=*= population=*= "
+                      "combination=*= ",
+                      4, q::ndco, "distance restraint", flags, n))
     return;
-  const int n = count_selected(flags, q::ndco);
-  if (n == 0) {
-    putlin(2, "No distance restraints selected.");
-    return;
-  }
   const std::string bound(trim(getpar("bound")));
   if (!bound.empty() && !set_bound(bound, flags, n)) return;
   if (const std::string text(trim(getpar("weight"))); !text.empty()) {

@@ -30,13 +30,10 @@ constexpr const char* kNoun = "pseudocontact shift";
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
   if (!select_entries(params, nparam, 7, q::npcs, make_current ? &q::pcssel : nullptr, flags)) return;
-  const int n = count_selected(flags, q::npcs);
-  if (inflev() >= 4)
-    for (int i = 1; i <= q::npcs; ++i)
-      if (flags(i))
-        putlin(4, strp(adescr(q::ipcsa(i))) + realf(q::pcs(i), 7, 2) + " +/- " + realf(q::tolpcs(i), 7, 2) +
-                      realf(q::weipcs(i), 7, 2) + intn(q::ipcst(i), 4));
-  putlin(2, intp(n) + " of " + plural(q::npcs, kNoun) + " selected.");
+  const int n = report_selected(flags, q::npcs, kNoun, [](int i) {
+    return strp(adescr(q::ipcsa(i))) + realf(q::pcs(i), 7, 2) + " +/- " + realf(q::tolpcs(i), 7, 2) +
+           realf(q::weipcs(i), 7, 2) + intn(q::ipcst(i), 4);
+  });
   if (n == 0) return;
   double lo = 1.0e300, hi = -1.0e300;
   for (int i = 1; i <= q::npcs; ++i) {

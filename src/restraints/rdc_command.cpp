@@ -91,14 +91,11 @@ constexpr const char* kNoun = "residual dipolar coupling";
 void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
   if (!select_entries(params, nparam, 6, q::nrdc, make_current ? &q::rdcsel : nullptr, flags)) return;
-  const int n = count_selected(flags, q::nrdc);
-  if (inflev() >= 4)
-    for (int i = 1; i <= q::nrdc; ++i)
-      if (flags(i))
-        putlin(4, strp(adescr(q::irdca(1, i))) + " - " + strp(adescr(q::irdca(2, i))) + realf(q::rdc(i), 7, 2) +
-                      " +/- " + realf(q::tolrdc(i), 7, 2) + realf(q::weirdc(i), 7, 2) + intn(q::irdct(i), 4) +
-                      realf(q::rdcsca(i), 8, 4));
-  putlin(2, intp(n) + " of " + plural(q::nrdc, kNoun) + " selected.");
+  const int n = report_selected(flags, q::nrdc, kNoun, [](int i) {
+    return strp(adescr(q::irdca(1, i))) + " - " + strp(adescr(q::irdca(2, i))) + realf(q::rdc(i), 7, 2) +
+           " +/- " + realf(q::tolrdc(i), 7, 2) + realf(q::weirdc(i), 7, 2) + intn(q::irdct(i), 4) +
+           realf(q::rdcsca(i), 8, 4);
+  });
   if (n == 0) return;
   // A restraint of scale 0 has no normalized value (the fits leave it out
   // as well); without any other the normalized range is not given.
@@ -171,15 +168,12 @@ void remove(Params& params, int& nparam) {
 }
 
 void make(Params& params, int& nparam) {
-  quarn::params(params, nparam,
-                "first=* second=* value=@r=1.0 tolerance=0.0<@r=0.5 weight=0.0<@r=1.0 orientation=0<@i=1 "
-                "scale=@r=1.0");
-  if (haverr()) return;
-  Array<bool> a(1, std::max(q::na, 1)), b(1, std::max(q::na, 1));
-  getsel("first", 1, a);
-  if (haverr()) return;
-  getsel("second", 1, b);
-  if (haverr()) return;
+  Array<bool> a, b;
+  if (!parse_pair_selections(params, nparam,
+                             "first=* second=* value=@r=1.0 tolerance=0.0<@r=0.5 weight=0.0<@r=1.0 "
+                             "orientation=0<@i=1 scale=@r=1.0",
+                             a, b))
+    return;
   const double value = rparam("value"), tol = rparam("tolerance"), wei = rparam("weight");
   const double scale = rparam("scale");
   const int number = iparam("orientation");
