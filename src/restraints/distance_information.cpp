@@ -535,6 +535,12 @@ void dcoinf(const Array<bool>& selection, int method, double spread, double impo
     errmsg("Number of iterations " + intp(iterations) + " below 1.");
     return;
   }
+  // A negative spread would leave a restraint's allowed shell with a negative
+  // volume, and its information (the log of that share) would be no number.
+  if (!(spread >= 0.0)) {
+    errmsg("Spread " + realf(spread, 0, 2) + " below 0.");
+    return;
+  }
   Array<bool> sel(1, std::max(q::ndco, 1));
   for (int e = 1; e <= q::ndco; ++e) sel(e) = selection(e);
   if (method == 2) {
