@@ -112,6 +112,10 @@ inline bool shift_given(double value) { return !(value > 900.0 || value < -900.0
 // reader refuses an entry that it would hold there (an unassigned entry of
 // number 999999 or more, a negative one from -999999 down).
 inline constexpr int no_shift_entry = -999999;
+// Whether entry number e (iprot) holds an entry: 0, which the NEF and
+// NMR-STAR readers leave for the atoms they do not name, and
+// no_shift_entry or below mark none.
+inline bool shift_entry(int e) { return e != 0 && e > no_shift_entry; }
 inline Array<Str<200>> pklnam;   // name of the peak list
 inline Array<int> ipspec;        // spectrum type (< 1 = none)
 inline Array<Str<200>> cslnam;   // name of the list's chemical-shift list

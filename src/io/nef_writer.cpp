@@ -104,14 +104,13 @@ enum Kind { kMeta, kQuarn, kSequence, kShifts, kUpl, kLol, kAco, kRdc, kPeaks, k
 const char* const kKindNames[kKinds] = {"metadata", "quarndata", "sequence", "shifts", "upl",
                                         "lol",      "aco",       "rdc",      "peaks"};
 
-// Line shapes.
 // A text as one STAR word: quoted where it holds blanks or would read as
 // something else (a comment, a tag, a quoted word, a reserved word, the
 // mark "?" of an unknown value), with the quote mark that it does not hold
 // before a blank, as a text field where it holds both or a line end. "."
-// stays the mark of a missing value; an empty text stays empty.
+// stays the mark of a missing value, which an empty text becomes.
 std::string star_word(std::string_view v) {
-  if (v.empty()) return std::string();
+  if (v.empty()) return ".";
   auto lower = [&](std::size_t n) {
     std::string t(v.substr(0, std::min(n, v.size())));
     for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -137,10 +136,11 @@ std::string star_word(std::string_view v) {
   return "\n;" + std::string(v) + "\n;\n";
 }
 
+// Line shapes.
 std::string tag_line(std::string_view tag, std::string_view value, std::size_t column) {
   std::string s = "   " + std::string(tag);
   s = s.size() + 1 < column ? pad(s, column - 1) : s + ' ';
-  return s + (value.empty() ? std::string(".") : star_word(value));
+  return s + star_word(value);
 }
 
 class NefOut {
@@ -170,22 +170,22 @@ class NefOut {
 // Rows of texts in columns as wide as their widest text (the first right-
 // aligned in 6 columns), a blank between, each one STAR word.
 void write_rows(NefOut& o, const std::vector<std::vector<std::string>>& rows) {
-  auto shown = [](const std::string& v) { return v.empty() ? std::string(".") : star_word(v); };
+  std::vector<std::vector<std::string>> words(rows.size());
   std::vector<std::size_t> width;
-  for (const auto& row : rows) {
-    if (width.size() < row.size()) width.resize(row.size(), 0);
-    for (std::size_t c = 0; c < row.size(); ++c) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (width.size() < rows[r].size()) width.resize(rows[r].size(), 0);
+    if (rows[r].empty()) continue;
+    words[r].push_back(fmt_a(rows[r][0], 6));
+    for (std::size_t c = 1; c < rows[r].size(); ++c) {
+      words[r].push_back(star_word(rows[r][c]));
       // A text field stands on lines of its own and widens no column.
-      const std::string w = shown(row[c]);
-      if (w.find('\n') == std::string::npos) width[c] = std::max(width[c], w.size());
+      if (words[r][c].find('\n') == std::string::npos) width[c] = std::max(width[c], words[r][c].size());
     }
   }
-  for (const auto& row : rows) {
-    std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::string w = c == 0 ? std::string() : shown(row[c]);
-      line += c == 0 ? fmt_a(row[c], 6) : " " + (w.find('\n') == std::string::npos ? pad(w, width[c]) : w);
-    }
+  for (const auto& row : words) {
+    std::string line = row.empty() ? std::string() : row[0];
+    for (std::size_t c = 1; c < row.size(); ++c)
+      line += " " + (row[c].find('\n') == std::string::npos ? pad(row[c], width[c]) : row[c]);
     o.line(line);
   }
 }

@@ -465,29 +465,32 @@ Outcome Reader::sparky_atom(const std::string& part, int& residue, int& atom) {
     residue = 0;
     return Outcome::next;
   }
-  // The longest residue label that the part begins with and whose residue
-  // has the atom named by the rest; else an atom of the residue before.
-  std::size_t best = 0;
-  for (const auto& [label, r] : sparky_residues_) {
-    if (label.size() <= best || part.size() <= label.size() || part.compare(0, label.size(), label) != 0) continue;
-    const int a = iatom(part.substr(label.size()), r, 2);
-    if (a < 1) continue;
-    best = label.size();
+  // The residue of the longest label that the part begins with (with
+  // atoms, whose residue has the atom named by the rest); 0 for none.
+  auto longest_label = [&](bool with_atom) {
+    std::size_t best = 0;
+    int found = 0;
+    for (const auto& [label, r] : sparky_residues_) {
+      if (label.size() <= best || part.size() <= label.size() || part.compare(0, label.size(), label) != 0) continue;
+      const int a = with_atom ? iatom(part.substr(label.size()), r, 2) : 0;
+      if (with_atom && a < 1) continue;
+      best = label.size();
+      found = r;
+      atom = a;
+    }
+    return found;
+  };
+  // Else an atom of the residue before.
+  if (const int r = longest_label(true); r > 0)
     residue = r;
-    atom = a;
-  }
-  if (atom == 0 && best == 0 && residue > 0) atom = iatom(part, residue, 2);
+  else if (residue > 0)
+    atom = iatom(part, residue, 2);
   if (atom > 0) return Outcome::next;
   if (!unplaced([&] { return "Atom " + strq(part) + " of a Sparky assignment is not in the molecule."; }))
     return Outcome::error;
   // The parts after it that leave out their residue belong to the residue
   // of this part: the one its label names, else still the residue before.
-  best = 0;
-  for (const auto& [label, r] : sparky_residues_) {
-    if (label.size() <= best || part.size() <= label.size() || part.compare(0, label.size(), label) != 0) continue;
-    best = label.size();
-    residue = r;
-  }
+  if (const int r = longest_label(false); r > 0) residue = r;
   return Outcome::next;
 }
 

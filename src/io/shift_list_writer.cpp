@@ -364,7 +364,7 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     }
     std::vector<std::string> lost;
     for (int a = 1; a <= q::na; ++a) {
-      if (q::iprot(a, list) == 0 || q::iprot(a, list) <= kNoEntry || !q::asel(a) || written(a) ||
+      if (!q::shift_entry(q::iprot(a, list)) || !q::asel(a) || written(a) ||
           !q::shift_given(q::shift(a, list)) || linker_residue(q::iar(a)))
         continue;
       lost.emplace_back(trimr(adesc(a)));
@@ -510,7 +510,7 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
     for (int i = 1; i <= q::na; ++i) {
       // Entry number 0: no entry (a list made empty by the store), as in
       // the NMR-STAR form.
-      if (q::iprot(i, list) <= kNoEntry || q::iprot(i, list) == 0 || !q::asel(i)) continue;
+      if (!q::shift_entry(q::iprot(i, list)) || !q::asel(i)) continue;
       if (q::iprot(i, list) > 0) ++count;
       // The entry number of an unassigned entry is written without its
       // sign: its shift above 900 ppm marks it. Any other negative entry

@@ -97,8 +97,7 @@ void d2o(const Array<bool>& sel) {
     // Only atoms that lose something count: a labile proton without an
     // entry (one never observed, 0 as the NEF and NMR-STAR readers leave
     // it, or one deleted before) is not reported.
-    const int e = q::iprot(a, 1);
-    if ((e != 0 && e > q::no_shift_entry) || q::shift(a, 1) != q::no_shift) ++n;
+    if (q::shift_entry(q::iprot(a, 1)) || q::shift(a, 1) != q::no_shift) ++n;
     q::iprot(a, 1) = q::no_shift_entry;
     q::shift(a, 1) = q::no_shift;
   }
@@ -116,7 +115,7 @@ void renumber(const Array<bool>& sel) {
     // they do not name.
     bool entry = false;
     for (int k = 1; k <= lists; ++k) {
-      if (q::iprot(a, k) == 0 || q::iprot(a, k) <= q::no_shift_entry) continue;
+      if (!q::shift_entry(q::iprot(a, k))) continue;
       q::iprot(a, k) = q::iprot(a, k) < 0 ? -a : a;
       entry = true;
     }

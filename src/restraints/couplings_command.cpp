@@ -62,7 +62,7 @@ void set(Params& params, int& nparam) {
 void remove(Params& params, int& nparam) {
   const int deleted = orientation::delete_selected(params, nparam, 5, q::ncco, q::incco, copcco);
   if (deleted < 0) return;
-  putlin(2, plural(deleted, "coupling constant") + " deleted.");
+  putlin(2, plural(deleted, kNoun) + " deleted.");
 }
 
 // Mean of the Karplus curve c over the selected structures at the dihedral

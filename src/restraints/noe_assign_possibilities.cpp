@@ -83,31 +83,27 @@ void candidates(Setup& s, int e, int k, int l, const std::vector<double>& tol,
     deviation(s, a, l, q::ppm(k, e), tk, dev, eff);
     if (eff < dev) continue;
     double score = dev * dev / (tk * tk + eff * eff);
+    int bh = 0;  // the linked atom that agreed best in the partner dimension
     if (partner) {
       conatm(a, q::ipel(p, l), s.o.link, linked);
       const double tp = tol[static_cast<std::size_t>(p)];
       double best = DBL_MAX, bdev = 0.0, beff = 0.0;
-      int bh = 0;
-      bool any = false;
       for (int h : linked) {
         if (h < 1 || !agrees(h, l, p) || q::iael(h) != q::ipel(p, l)) continue;
         double dh = 0.0, eh = 0.0;
         deviation(s, h, l, q::ppm(p, e), tp, dh, eh);
         const double v = dh * dh / (tp * tp + eh * eh);
-        if (!any || v < best) {
+        if (bh == 0 || v < best) {
           best = v;
           bdev = dh;
           beff = eh;
           bh = h;
-          any = true;
         }
       }
-      if (!any || beff < bdev) continue;
+      if (bh == 0 || beff < bdev) continue;
       score += best;
-      out.push_back({a, score, bh});
-      continue;
     }
-    out.push_back({a, score});
+    out.push_back({a, score, bh});
   }
   // A pseudo atom and the atoms it stands for: keep the best-scoring one.
   std::vector<bool> removed(out.size(), false);
