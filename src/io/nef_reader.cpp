@@ -542,19 +542,19 @@ bool build_molecule(Reader& r) {
   return true;
 }
 
-// Index of the entry of names 1..n (name(i)) that text names: the entry
-// equal to it, else the one entry it abbreviates; 0 when none or several.
-// The equal entry comes first, so that a name that begins others standing
-// before it (C after CA and CB in a residue, 2 after 21 and 22 in the
-// sequence) still finds itself.
+// Index of the entry of names 1..n (name(i)) that text names exactly; 0
+// when none. A link's atoms are found as its first atom is: a residue
+// number or atom name that the molecule lacks is no beginning of another
+// (residue 3 is not residue 30, atom S not SG), so that such a link is
+// refused instead of joining other atoms.
 template <class Get>
-int abbreviation(std::string_view text, int n, Get get) {
+int named_entry(std::string_view text, int n, Get get) {
   const std::string_view t = trimr(text);
+  if (t.empty()) return 0;
   for (int i = 1; i <= n; ++i) {
-    if (!t.empty() && txteq(t, get(i))) return i;
+    if (txteq(t, get(i))) return i;
   }
-  const int k = detail::icoman_scan(text, 1000, n, get);
-  return k > 0 ? k : 0;
+  return 0;
 }
 
 void links_row(Reader& r) {
@@ -583,10 +583,10 @@ void links_row(Reader& r) {
     std::string_view chain = word(r, r.col[4 * p]);
     if (chain == ".") chain = {};
     const std::string text = resid_text(trimr(chain), trimr(word(r, r.col[4 * p + 1])));
-    const int res = abbreviation(text, q::nr, [](int i) { return trimr(q::rnum(i)); });
+    const int res = named_entry(text, q::nr, [](int i) { return trimr(q::rnum(i)); });
     if (res == 0) return bad_line(r);
     const int first = q::ifira(res);
-    const int a = abbreviation(word(r, r.col[4 * p + 3]), q::ifira(res + 1) - first,
+    const int a = named_entry(word(r, r.col[4 * p + 3]), q::ifira(res + 1) - first,
                                [first](int i) { return trimr(q::anam(first + i - 1)); });
     if (a == 0) return bad_line(r);
     atoms[p] = first + a - 1;
