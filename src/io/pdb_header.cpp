@@ -102,9 +102,23 @@ std::vector<std::pair<int, int>> disulfides(bool molecule_rule) {
   return pairs;
 }
 
+// Is there a peptide bond between residue r - 1 and residue r (the bond
+// that the cis flag of residue r fixes when the molecule is built)? A flag
+// on a nucleotide, or on the first residue after a linker, names none.
+bool peptide_bond_before(int r) {
+  for (int j = 1; j <= qd::nd; ++j) {
+    if (qd::idr(j) != r || qd::lda(j) <= qd::na) continue;
+    const int b = qd::ida(2, j), c = qd::ida(3, j);
+    if (b >= 1 && b <= qd::na && c >= 1 && c <= qd::na && qd::iael(b) == 6 && qd::iael(c) == 7 &&
+        qd::iar(b) == r - 1 && qd::iar(c) == r)
+      return true;
+  }
+  return false;
+}
+
 // A cis peptide bond before residue r whose two residues are in the file.
 bool cis_in_file(int r, const Array<bool>& flags) {
-  if (!qd::cis(r)) return false;
+  if (!qd::cis(r) || !peptide_bond_before(r)) return false;
   for (const int u : {r - 1, r}) {
     bool used = false;
     for (int a = qd::ifira(u); a < qd::ifira(u + 1) && !used; ++a) used = flags(a);
