@@ -390,4 +390,18 @@ void distabave(int i, int j, Array<double>& values, double& mean, double& sd, do
   pair_statistics(i, j, daverage, values, mean, sd, dmin, dmax);
 }
 
+bool distab_placed(int i, int j, const std::vector<bool>& placed) {
+  if (i == j) return false;
+  Array2<int> pairs;
+  int npairs = 0;
+  expand(i, j, pairs, npairs);
+  if (npairs < 1) return false;
+  for (int k = 1; k <= npairs; ++k)
+    for (int c = 1; c <= 2; ++c) {
+      const int a = pairs(c, k);
+      if (a < 1 || a >= static_cast<int>(placed.size()) || !placed[static_cast<std::size_t>(a)]) return false;
+    }
+  return true;
+}
+
 }  // namespace quarn

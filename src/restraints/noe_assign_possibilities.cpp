@@ -125,25 +125,30 @@ void candidates(Setup& s, int e, int k, int l, const std::vector<double>& tol,
   out.resize(w);
 }
 
-// Distances of a pair in the bundle, with its symmetric copies.
-void pair_distances(int a1, int a2, std::vector<double>& d, double& dmin, double& dmax) {
+// Distances of a pair in the bundle, with its symmetric copies that the
+// bundle places. False, with nothing measured, when the bundle lacks an atom
+// of the pair itself: it then says nothing about the pair.
+bool pair_distances(const std::vector<bool>& placed, int a1, int a2, std::vector<double>& d, double& dmin,
+                    double& dmax) {
+  if (!distab_placed(a1, a2, placed)) return false;
   Array<double> values(1, std::max(q::nsstr, 1));
   double mean = 0.0, sd = 0.0;
   distab(a1, a2, values, mean, sd, dmin, dmax);
   d.assign(values.begin(), values.begin() + q::nsstr);
-  if (!multimer_atoms(a1, a2)) return;
+  if (!multimer_atoms(a1, a2)) return true;
   const int m1 = q::iamol(a1), m2 = q::iamol(a2), c = q::ipp(m1, m2);
   for (int i = 1; i <= q::nmol; ++i)
     for (int j = 1; j <= q::nmol; ++j) {
       if ((i == m1 && j == m2) || q::ipp(i, j) != c) continue;
       const int b1 = q::iasym(a1, i), b2 = q::iasym(a2, j);
-      if (b1 <= 0 || b2 <= 0) continue;
+      if (b1 <= 0 || b2 <= 0 || !distab_placed(b1, b2, placed)) continue;
       double lo = 0.0, hi = 0.0;
       distab(b1, b2, values, mean, sd, lo, hi);
       d.insert(d.end(), values.begin(), values.begin() + q::nsstr);
       dmin = std::min(dmin, lo);
       dmax = std::min(dmax, hi);
     }
+  return true;
 }
 
 // Weighted fraction of the distances within limit (counting form for
@@ -209,8 +214,7 @@ std::vector<Possibility> possibilities(Setup& s, int f, bool& diag) {
                   : gammq(nd * 0.5, (x1.score + x2.score) * 0.5 / (o.matchfactor * o.matchfactor));
           if (pshift < o.probability) continue;
           Possibility p{a1, a2, -1.0, -1.0, 1.0, pshift, false, x1.partner, x2.partner};
-          if (measure) {
-            pair_distances(a1, a2, d, p.dmin, p.dmax);
+          if (measure && pair_distances(s.placed, a1, a2, d, p.dmin, p.dmax)) {
             const double w = widen(1.0f / static_cast<float>(d.size()));
             p.pdist = o.delta <= 0.0 ? agreement(d, U + o.violation, 0.0, w) : agreement(d, U, o.delta, w);
             if (pass == 1 && stretch > 1.0) {

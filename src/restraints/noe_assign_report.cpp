@@ -183,6 +183,7 @@ void asinfo(double probability, double quality, double violation, int nsel, Assi
   double sq = 0.0, sshift = 0.0, sdist = 0.0, snet = 0.0, sused = 0.0, sref = 0.0;
   int counted = 0, found = 0, increased = 0, decreased = 0;
   Array2<int> pairs;
+  std::vector<bool> placed;  // made when first needed
   for (int p = 1; p <= nsel; ++p) {
     const AssignPeak& pk = work.p(p);
     const int f = pk.first, l = q::ipkl(f), nd = q::ndim(l);
@@ -302,10 +303,13 @@ void asinfo(double probability, double quality, double violation, int nsel, Assi
       putlin(3, strp("Reference assignment not found:" + flag(ncnt, r1) + atom_text(r1) + " -" + flag(ncnt, r2) +
                      atom_text(r2)));
     if (violation >= 0.0 && q::nsstr > 0 && n >= 1 && !diag) {
+      // Only the pairs that the bundle places can be violated in it.
+      if (placed.empty()) placed = q::placed_in_selected_structures();
       std::vector<int> list;
       for (int r = 1; r <= n; ++r) {
         const int e = order[static_cast<std::size_t>(r - 1)];
         if (u > 0 && !work.e(e).chosen) continue;
+        if (!distab_placed(q::ipa(1, e), q::ipa(2, e), placed)) continue;
         int m = 0;
         expand(q::ipa(1, e), q::ipa(2, e), pairs, m);
         for (int k = 1; k <= m; ++k) {
@@ -314,6 +318,7 @@ void asinfo(double probability, double quality, double violation, int nsel, Assi
         }
       }
       const int np = static_cast<int>(list.size() / 2);
+      if (np == 0) continue;
       int count = 0;
       double sum = 0.0;
       for (int s = 1; s <= q::nsstr; ++s) {

@@ -2,6 +2,7 @@
 #include "restraints/short_distances.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <vector>
 
 #include "calc/geometry.h"
@@ -92,8 +93,15 @@ void strdis(const Array<bool>& flags, double dmax, double dmean, Array2<int>& pa
             Array<double>& dist, int& n) {
   const std::vector<int> atoms = selected_atoms(flags);
   Array<double> values(1, std::max(q::nsstr, 1));
+  // A pair with an atom that a selected structure lacks has no distance
+  // (not the distance 0 of two missing atoms): it is no short distance.
+  const std::vector<bool> placed = q::placed_in_selected_structures();
   // Largest and mean distance of a pair over the selected structures.
   auto stats = [&](int a, int b, double& big, double& mean) {
+    if (q::nsstr > 0 && !distab_placed(a, b, placed)) {
+      big = mean = DBL_MAX;
+      return;
+    }
     double sd = 0.0, lo = 0.0;
     distab(a, b, values, mean, sd, lo, big);
   };
