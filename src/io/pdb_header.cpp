@@ -38,6 +38,7 @@
 #include "data/quarndata_structures.h"
 #include "io/coordinate_writer.h"
 #include "io/residue_ids.h"
+#include "molecule/build.h"
 #include "molecule/resnum.h"
 #include "support/clocks.h"
 #include "support/fixed_text.h"
@@ -106,13 +107,8 @@ std::vector<std::pair<int, int>> disulfides(bool molecule_rule) {
 // that the cis flag of residue r fixes when the molecule is built)? A flag
 // on a nucleotide, or on the first residue after a linker, names none.
 bool peptide_bond_before(int r) {
-  for (int j = 1; j <= qd::nd; ++j) {
-    if (qd::idr(j) != r || qd::lda(j) <= qd::na) continue;
-    const int b = qd::ida(2, j), c = qd::ida(3, j);
-    if (b >= 1 && b <= qd::na && c >= 1 && c <= qd::na && qd::iael(b) == 6 && qd::iael(c) == 7 &&
-        qd::iar(b) == r - 1 && qd::iar(c) == r)
-      return true;
-  }
+  for (int j = 1; j <= qd::nd; ++j)
+    if (qd::idr(j) == r && peptide_bond_angle(j)) return true;
   return false;
 }
 

@@ -337,6 +337,12 @@ void build() {
     molecule_setup_hooks.hydrophobic_lists();
 }
 
+bool peptide_bond_angle(int j) {
+  const int b = ida(2, j), c = ida(3, j);
+  return lda(j) > na && b >= 1 && b <= na && c >= 1 && c <= na && iael(b) == 6 && iael(c) == 7 &&
+         iar(c) - 1 == iar(b);
+}
+
 void iniseq() {
   allocate_working_arrays();
 
@@ -344,9 +350,7 @@ void iniseq() {
   // every other angle is rotatable and starts at 0.
   Array<bool> free(1, nd);
   for (int j = 1; j <= nd; ++j) {
-    const int b = ida(2, j), c = ida(3, j);
-    const bool peptide = lda(j) > na && b >= 1 && b <= na && c >= 1 && c <= na &&
-                         iael(b) == 6 && iael(c) == 7 && iar(c) - 1 == iar(b);
+    const bool peptide = peptide_bond_angle(j);
     dval(j) = peptide && !cis(idr(j)) ? kPi : 0.0;
     free(j) = !peptide;
   }

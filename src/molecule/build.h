@@ -18,6 +18,11 @@ void build();
 // na = nd = 0, full reset, error flag set.
 void iniseq();
 
+// Dihedral angle j is a peptide bond: open-ended, from a carbon to a
+// nitrogen of the next residue. iniseq fixes it (trans, or cis where the
+// residue idr(j) is flagged so).
+bool peptide_bond_angle(int j);
+
 // Chain numbers, residue levels, leveli, level and the language variable
 // "level" from the residue-number texts.
 void setcha();
