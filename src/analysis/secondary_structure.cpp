@@ -219,6 +219,12 @@ bool kshb(int c, int n, int nmin) {
       if (count >= nmin) return true;
       for (int k = 1; k <= q::nsstr; ++k) {
         const int s = q::isstr(k);
+        // Atoms without coordinates all stand at one far point, where the
+        // energy would divide by zero: no bond in that structure.
+        const long base = static_cast<long>(q::na) * s;
+        if (!q::atom_defined(base + c) || !q::atom_defined(base + n) || !q::atom_defined(base + h) ||
+            !q::atom_defined(base + o))
+          continue;
         const double e = widen(27.888f) * (1.0 / cdist(o, n, s) + 1.0 / cdist(c, h, s) -
                                            1.0 / cdist(o, h, s) - 1.0 / cdist(c, n, s));
         if (e <= -0.5 && ++count >= nmin) return true;

@@ -31,7 +31,8 @@ void dssp(int nmin, int mode, SsStrings& out);
 
 // True when carbonyl carbon c and amide nitrogen n form a backbone
 // hydrogen bond (energy at most -0.5 kcal/mol) in at least nmin selected
-// structures; residues of c and n must be at least 2 apart.
+// structures; residues of c and n must be at least 2 apart. A structure in
+// which one of the four atoms has no coordinates has no such bond.
 bool kshb(int c, int n, int nmin);
 
 // target(k) = source(index(k)) for k = 1..n (positions from 1), the rest

@@ -122,7 +122,9 @@ void gyration_tensor(const Array<bool>& flags) {
     Array<double> ev(1, 3);
     int nrot = 0;
     jacobi(m, 3, 3, ev, v, nrot);
-    double l[3] = {ev(1), ev(2), ev(3)};
+    // The tensor has no negative eigenvalue: one left by rounding (atoms on
+    // a line or at one point) would give an acylindricity of -0.00.
+    double l[3] = {std::max(0.0, ev(1)), std::max(0.0, ev(2)), std::max(0.0, ev(3))};
     std::sort(l, l + 3, [](double p, double r) { return std::fabs(p) > std::fabs(r); });
     ++nstr;
     b(nstr) = static_cast<float>(l[0] - (l[1] + l[2]) / 2.0);

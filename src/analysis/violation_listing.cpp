@@ -344,21 +344,21 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
     if (fra.size() > 0) wrnmsg("Deletion of violated fragment restraints is not implemented.");
   }
 
-  // Summary lines.
+  // Summary lines; a class whose restraints were all deleted still says so.
   const bool deleting = delete_percent > 0.0;
   auto summary = [&](int n, const char* noun, bool deletable, int deleted) {
     std::string t = plural(n, std::string("violated ") + noun);
     t += deletable && deleting ? ", " + intp(deleted) + " deleted." : std::string(".");
     putlin(2, t);
   };
-  if (q::ndco >= 1) summary(dist.size(), "distance restraint", true, ddist);
+  if (q::ndco >= 1 || ddist > 0) summary(dist.size(), "distance restraint", true, ddist);
   if (q::nlol < q::nvdw) summary(vdw.size(), "van der Waals restraint", false, 0);
   if (nt_before >= 1) summary(ang.size(), "angle restraint", true, dang);
-  if (q::ncco >= 1) summary(cco.size(), "coupling constant restraint", true, dcco);
-  if (q::nrdc >= 1) summary(rdc.size(), "residual dipolar coupling restraint", true, drdc);
-  if (q::npcs >= 1) summary(pcs.size(), "pseudocontact shift restraint", true, dpcs);
-  if (q::nide >= 1) summary(ide.size(), "angle identity restraint", true, dide);
-  if (q::nsyd >= 1) summary(syd.size(), "distance symmetry restraint", true, dsyd);
+  if (q::ncco >= 1 || dcco > 0) summary(cco.size(), "coupling constant restraint", true, dcco);
+  if (q::nrdc >= 1 || drdc > 0) summary(rdc.size(), "residual dipolar coupling restraint", true, drdc);
+  if (q::npcs >= 1 || dpcs > 0) summary(pcs.size(), "pseudocontact shift restraint", true, dpcs);
+  if (q::nide >= 1 || dide > 0) summary(ide.size(), "angle identity restraint", true, dide);
+  if (q::nsyd >= 1 || dsyd > 0) summary(syd.size(), "distance symmetry restraint", true, dsyd);
   if (q::ngyr >= 1) summary(gyr.size(), "radius of gyration restraint", false, 0);
   if (q::nacs >= 1) summary(acs.size(), "accessibility restraint", false, 0);
   // The CSA line never tells how many were deleted.
