@@ -581,7 +581,14 @@ void dimension_row(Reader& r) {
     if (txteq(t.dimnam(i), own)) dim = i;
   }
   if (!int_word(word(r, r.col[0]), d) || d < 1 || d > q::ndim(l)) return bad_line(r);
-  if (dim == 0 && r.col[9] == 0 && axis_element(axis) != 0) {
+  // An isotope that the own column's dimension does not carry (a type
+  // edited to one of another nucleus) is matched by its isotope too, so
+  // that the positions of a 13C axis do not go to a 15N dimension.
+  const int element = axis_element(axis);
+  const bool other_nucleus = dim != 0 && r.col[9] != 0 && element != 0 &&
+                             spectrum_dimension_element(q::ipspec(l), dim) != 0 &&
+                             spectrum_dimension_element(q::ipspec(l), dim) != element;
+  if (element != 0 && (dim == 0 || other_nucleus)) {
     // An isotope: matched with the type's dimensions at the first peak.
     r.isotope_axes = true;
     return keep_axis();
