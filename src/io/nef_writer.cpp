@@ -105,7 +105,7 @@ namespace {
 // 0.10E+03 form kept d (a weight 1234.5 read back as 1200).
 std::string general(double v, int w, int d) {
   const std::string g = fmt_g(v, w, d);
-  return g.size() >= 4 && g.compare(g.size() - 4, 4, "    ") == 0 ? g : fmt_es(v, w, d);
+  return g.size() >= 4 && g.compare(g.size() - 4, 4, "    ") == 0 ? g : fmt_es_lettered(v, w, d);
 }
 
 // Kinds of data, in the order of their names in the data option.
@@ -813,8 +813,8 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
       // A volume or height that the peak does not have is ".".
       const std::string none = std::string(10, ' ') + ".";
       std::string row = fmt_col(++c, 7) + fmt_col(q::npk(f), 7) +
-                        (q::novol(f) && q::vol(f) == 0.0 ? none : spaced(fmt_es(q::vol(f), 11, 3))) +
-                        (q::height(f) == q::no_height ? none : spaced(fmt_es(q::height(f), 11, 3)));
+                        (q::novol(f) && q::vol(f) == 0.0 ? none : spaced(fmt_es_lettered(q::vol(f), 11, 3))) +
+                        (q::height(f) == q::no_height ? none : spaced(fmt_es_lettered(q::height(f), 11, 3)));
       for (int k = 1; k <= d; ++k) row += spaced(fmt_fw(q::ppm(q::iperm(k, p), e), 9, 3));
       const std::size_t positions = row.size();
       if (assigned) {
