@@ -48,7 +48,7 @@ void write_own(std::ostream& out, int& count) {
     double lower = q::aco(1, k), upper = q::aco(2, k);
     aconor(lower, upper);
     std::string tail(20, ' ');
-    if (q::weiaco(k) != 1.0) tail.replace(0, 9, spaced(fmt_es(q::weiaco(k), 9, 2)));
+    if (q::weiaco(k) != 1.0) tail.replace(0, 9, spaced(fmt_es_lettered(q::weiaco(k), 9, 2)));
     if (q::iactyp(k) != 1) append_word(tail, "type=" + intstr(q::iactyp(k)));
     const int first = k + std::min(q::inaco(k), 0);
     if (k < first + q::inaco(first) - 1) append_word(tail, "OR");

@@ -43,7 +43,7 @@ std::string fixed(double v, int w, int d) {
 }
 
 std::string scientific(double v, int w, int d) {
-  std::string s = fmt_es(v, w, d);
+  std::string s = fmt_es_lettered(v, w, d);
   if (s.find('*') != std::string::npos) s = " " + fmt_es(v, 0, d);
   return spaced(s);
 }

@@ -172,7 +172,7 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     append_field(line, bound_field(opening ? std::fabs(bound) : 0.0, 7));
     // Comment field.
     std::string buffer;
-    if (weights) buffer = qd::weidco(f) != 1.0 ? fmt_es(qd::weidco(f), 10, 2) : std::string(10, ' ');
+    if (weights) buffer = qd::weidco(f) != 1.0 ? fmt_es_lettered(qd::weidco(f), 10, 2) : std::string(10, ' ');
     // A weight that fills its field stays apart from the bound.
     if (!buffer.empty() && buffer[0] != ' ') buffer = " " + buffer;
     std::string tags;

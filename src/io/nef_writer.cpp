@@ -58,8 +58,8 @@
 // - Linker residues (molecule/linkers.h) are not in the molecular system:
 //   the residues before and after them have the linking "end" and
 //   "start", so that the reader puts them back into the chain break.
-// - The RDC scale is written with six significant digits (G13.6), so that
-//   the scale read back is the one used.
+// - The RDC scale is written with at least six significant digits (G13.6),
+//   so that the scale read back is the one used.
 // - The unique identifier draws its ten digits from a generator of its own,
 //   so the program's random-number sequence is not disturbed.
 #include "io/nef_writer.h"
@@ -98,6 +98,15 @@ namespace quarn {
 namespace q = quarndata;
 
 namespace {
+
+// Gw.d of the weights and scales: the fixed form where it holds the d
+// digits (ending in four blanks), else the exponent form with one digit
+// before the point (100 as 1.00E+02), which keeps d + 1 digits where the
+// 0.10E+03 form kept d (a weight 1234.5 read back as 1200).
+std::string general(double v, int w, int d) {
+  const std::string g = fmt_g(v, w, d);
+  return g.size() >= 4 && g.compare(g.size() - 4, 4, "    ") == 0 ? g : fmt_es_lettered(v, w, d);
+}
 
 // Kinds of data, in the order of their names in the data option.
 enum Kind { kMeta, kQuarn, kSequence, kShifts, kUpl, kLol, kAco, kRdc, kPeaks, kKinds };
@@ -510,7 +519,7 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
       for (int r = f; r < f + q::indco(f); ++r) {
         if (!q::dcosel(r)) continue;
         std::string row = fmt_col(++c, 6) + fmt_col(id, 6) + " ." + " " + atom_ref(q::idcoa(1, r)) + " " +
-                          atom_ref(q::idcoa(2, r)) + spaced(fmt_g(q::weidco(f), 9, 2));
+                          atom_ref(q::idcoa(2, r)) + spaced(general(q::weidco(f), 9, 2));
         if (lower_column) row += !upper ? spaced(bound_field(-q::dco(f), 8)) : g != 0 ? spaced(bound_field(-q::dco(g), 8)) : none;
         if (upper_column) row += upper ? spaced(bound_field(q::dco(f), 8)) : none;
         if (peaks) row = std::string(trimr(row)) + (q::idcpk(f) != 0 ? fmt_col(q::idcpk(f), 7) : "      .");
@@ -561,7 +570,7 @@ void dihedrals(NefOut& o) {
     for (int i = 1; i <= 4; ++i) row += " " + atom_ref(q::ida(i, g));
     std::string lower = fmt_fw(lo * kDegree, 7, 1), upper = fmt_fw(hi * kDegree, 7, 1);
     widen_limits(lo * kDegree, hi * kDegree, lower, upper);
-    row += spaced(fmt_g(q::weiaco(k), 9, 2)) + spaced(lower) + spaced(upper) + " " + std::string(trimr(q::dnam(g).str()));
+    row += spaced(general(q::weiaco(k), 9, 2)) + spaced(lower) + spaced(upper) + " " + std::string(trimr(q::dnam(g).str()));
     o.line(row);
   }
   o.loop_end();
@@ -627,8 +636,8 @@ void rdcs(NefOut& o) {
         auto it = group_id.find(first);
         const int rid = it != group_id.end() ? it->second : (group_id[first] = ++id);
         o.line(fmt_col(++c, 6) + fmt_col(rid, 9) + (q::inrdc(k) == 1 ? " ." : " 1") + " " + atom_ref(q::irdca(1, k)) +
-               " " + atom_ref(q::irdca(2, k)) + spaced(fmt_g(q::weirdc(k), 9, 2)) + spaced(fmt_fw(q::rdc(k), 8, 3)) +
-               spaced(fmt_fw(q::tolrdc(k), 8, 3)) + spaced(fmt_g(q::rdcsca(k), 13, 6)));
+               " " + atom_ref(q::irdca(2, k)) + spaced(general(q::weirdc(k), 9, 2)) + spaced(fmt_fw(q::rdc(k), 8, 3)) +
+               spaced(fmt_fw(q::tolrdc(k), 8, 3)) + spaced(general(q::rdcsca(k), 13, 6)));
       }
       o.loop_end();
     }
@@ -804,8 +813,8 @@ void spectra(NefOut& o, const std::vector<std::string>& code, std::set<std::stri
       // A volume or height that the peak does not have is ".".
       const std::string none = std::string(10, ' ') + ".";
       std::string row = fmt_col(++c, 7) + fmt_col(q::npk(f), 7) +
-                        (q::novol(f) && q::vol(f) == 0.0 ? none : spaced(fmt_es(q::vol(f), 11, 3))) +
-                        (q::height(f) == q::no_height ? none : spaced(fmt_es(q::height(f), 11, 3)));
+                        (q::novol(f) && q::vol(f) == 0.0 ? none : spaced(fmt_es_lettered(q::vol(f), 11, 3))) +
+                        (q::height(f) == q::no_height ? none : spaced(fmt_es_lettered(q::height(f), 11, 3)));
       for (int k = 1; k <= d; ++k) row += spaced(fmt_fw(q::ppm(q::iperm(k, p), e), 9, 3));
       const std::size_t positions = row.size();
       if (assigned) {

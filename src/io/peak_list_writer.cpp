@@ -438,7 +438,7 @@ void wrpeak(std::ostream& out, int form, int entry, int ordinal, bool reference,
     } else {
       std::string line = fmt_col(q::npk(e), 7);
       for (int k = 1; k <= c.n; ++k) line += spaced(fmt_fw(q::ppm(c.dim(k), e), 9, 3));
-      line += fmt_col(q::icolor(e), 2) + " U " + fmt_es(q::vol(e), 14, 6) + fmt_es(0.0, 14, 6) + " " +
+      line += fmt_col(q::icolor(e), 2) + " U " + fmt_es_lettered(q::vol(e), 14, 6) + fmt_es(0.0, 14, 6) + " " +
               pad(q::intmod(e).str(), 1) + " 0" + text;
       out << trimr(line) << '\n';
     }
@@ -452,7 +452,7 @@ void wrpeak(std::ostream& out, int form, int entry, int ordinal, bool reference,
     const std::string label = sparky_label(c, e, reference);
     std::string line = pad(label, std::max(static_cast<std::size_t>(9 * c.n), label.size()));
     for (int k = 1; k <= c.n; ++k) line += spaced(fmt_fw(q::ppm(c.dim(k), e), 11, 3));
-    line += spaced(fmt_es(q::vol(e), 11, 3)) + " ga NP" + intstr(q::npk(e));
+    line += spaced(fmt_es_lettered(q::vol(e), 11, 3)) + " ga NP" + intstr(q::npk(e));
     out << line << '\n';
   }
 }

@@ -62,10 +62,10 @@ void list_entries(const Array<bool>& flags) {
       continue;
     }
     std::string position;
-    for (int d = 1; d <= k; ++d) position += fmt_f(q::ppm(d, e), 8, 3);
-    if (q::pupl(e) < 10000.0) put_column(atoms, 31, fmt_f(q::pupl(e), 8, 2));
+    for (int d = 1; d <= k; ++d) position += fmt_col(q::ppm(d, e), 8, 3);
+    if (q::pupl(e) < 10000.0) put_column(atoms, 31, fmt_col(q::pupl(e), 8, 2));
     putlin(4, intn(q::npk(e), 6) + " " + strp(trimr(position)) + reale(q::vol(e), 11, 3) + " " +
-                  strp(trimr(atoms.substr(0, 38))));
+                  strp(trimr(atoms)));
     last = q::npk(e);
     any = true;
   }

@@ -18,6 +18,7 @@
 #include "peaks/entry_commands.h"
 #include "restraints/rdc_command.h"
 #include "support/constants.h"
+#include "support/fortran_format.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -34,7 +35,7 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
   if (!select_entries(params, nparam, 5, q::ncco, make_current ? &q::ccosel : nullptr, flags)) return;
   report_selected(flags, q::ncco, kNoun, [](int i) {
     return strp(trimr(adescr(q::iccoa(1, i)))) + " - " + strp(trimr(adescr(q::iccoa(2, i)))) +
-           realf(q::cco(i), 7, 2) + " +/- " + realf(q::tolcco(i), 7, 2);
+           strp(fmt_col(q::cco(i), 7, 2)) + " +/- " + strp(fmt_col(q::tolcco(i), 7, 2));
   });
 }
 

@@ -65,7 +65,7 @@ void list_entries(const Array<bool>& flags) {
     if (q::weidco(e) != 1.0) put_column(t, 1, fmt_es(q::weidco(e), 9, 2));
     if (!comment.empty()) put_column(t, c, "# " + comment);
     putlin(4, strn(q::dco(f) > 0.0 ? "Upper" : "Lower", 5) + " " + strp(pair) +
-                  strp(fmt_f(std::fabs(q::dco(f)), 7, 2)) + "   " + strp(trimr(t)));
+                  strp(fmt_col(std::fabs(q::dco(f)), 7, 2)) + "   " + strp(trimr(t)));
     last = f;
   }
 }

@@ -23,7 +23,7 @@ inline Array<double> afra;        // (nafra) reference value (rad)
 inline Array<double> vafra;       // (nafra) current minus reference value of the last evaluation
 inline Array<int> ifrares;        // (nafra) residue type of the entry
 inline Array<int> ifraang;        // (nafra) angle position in the residue type's list
-inline Array<Str<6>> ifrarnum;    // (nafra) residue-number text as read
+inline Array<Str<10>> ifrarnum;   // (nafra) residue-number text as read
 inline Array<int> ifrarid;        // (nafra) residue of the molecule (0 none)
 inline Array<int> ifradih;        // (nafra) dihedral angle of the molecule, -1 unmapped
 inline Array<double> frasca;      // (nfra) scale of each fragment

@@ -10,7 +10,8 @@
 // with an odd number of words
 // still ends the reading, but with a warning; the writer puts at most four
 // angles on a line and continues a residue with more on continuation lines,
-// so that every written angle reads back.
+// so that every written angle reads back, as do residue numbers of up to
+// ten characters.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -107,7 +108,7 @@ struct FragmentSet {
   Array<int> ifrares = fragment_module::ifrares, ifraang = fragment_module::ifraang,
              ifrarid = fragment_module::ifrarid, ifradih = fragment_module::ifradih,
              anggroup = fragment_module::anggroup, ifraindx = fragment_module::ifraindx;
-  Array<Str<6>> ifrarnum = fragment_module::ifrarnum;
+  Array<Str<10>> ifrarnum = fragment_module::ifrarnum;
   Array<Str<20>> franame = fragment_module::franame;
   Array<bool> frasel = qd::frasel;
 
@@ -205,7 +206,7 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
     }
     int first = 1;
     if (!value_start(w(2).str().empty() ? ' ' : w(2).str()[0])) {
-      rnum = fit(w(1).str(), 5);
+      rnum = fit(w(1).str(), 10);
       type = 0;
       for (int t = 1; t <= qd::naa && type == 0; ++t)
         if (qd::aanam(t) == w(2).str() && qd::aatyp(t) == "RESID") type = t;
@@ -456,7 +457,13 @@ void writeang_topath(const std::string& path) {
   chknam(path);
   int count = 0;
   // The messages of "write fra".
-  if (!write_whole_file(path, [&](std::ofstream& out) { writeang_toiunit(out, count); })) return;
+  // Without fragments the file holds the comment line that write fra
+  // writes, not nothing, which the readers refuse as a failed write.
+  const auto write = [&](std::ofstream& out) {
+    writeang_toiunit(out, count);
+    if (out.tellp() == 0) out << "# No fragments.\n";
+  };
+  if (!write_whole_file(path, write)) return;
   putlin(2, "Fragment restraint file " + strq(path) + " written, " + plural(count, "angle fragment") + ".");
 }
 

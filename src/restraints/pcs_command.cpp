@@ -17,6 +17,7 @@
 #include "peaks/entry_commands.h"
 #include "restraints/pcs_calc.h"
 #include "restraints/rdc_command.h"
+#include "support/fortran_format.h"
 
 namespace quarn {
 
@@ -31,8 +32,8 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
   if (!select_entries(params, nparam, 7, q::npcs, make_current ? &q::pcssel : nullptr, flags)) return;
   const int n = report_selected(flags, q::npcs, kNoun, [](int i) {
-    return strp(adescr(q::ipcsa(i))) + realf(q::pcs(i), 7, 2) + " +/- " + realf(q::tolpcs(i), 7, 2) +
-           realf(q::weipcs(i), 7, 2) + intn(q::ipcst(i), 4);
+    return strp(adescr(q::ipcsa(i))) + strp(fmt_col(q::pcs(i), 7, 2)) + " +/- " + strp(fmt_col(q::tolpcs(i), 7, 2)) +
+           strp(fmt_col(q::weipcs(i), 7, 2)) + intn(q::ipcst(i), 4);
   });
   if (n == 0) return;
   double lo = 1.0e300, hi = -1.0e300;

@@ -21,6 +21,7 @@
 #include "restraints/covalent_bounds.h"
 #include "restraints/rdc_calc.h"
 #include "restraints/rdc_stats.h"
+#include "support/fortran_format.h"
 
 namespace quarn {
 
@@ -92,9 +93,9 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
   Array<bool> flags;
   if (!select_entries(params, nparam, 6, q::nrdc, make_current ? &q::rdcsel : nullptr, flags)) return;
   const int n = report_selected(flags, q::nrdc, kNoun, [](int i) {
-    return strp(adescr(q::irdca(1, i))) + " - " + strp(adescr(q::irdca(2, i))) + realf(q::rdc(i), 7, 2) +
-           " +/- " + realf(q::tolrdc(i), 7, 2) + realf(q::weirdc(i), 7, 2) + intn(q::irdct(i), 4) +
-           realf(q::rdcsca(i), 8, 4);
+    return strp(adescr(q::irdca(1, i))) + " - " + strp(adescr(q::irdca(2, i))) + strp(fmt_col(q::rdc(i), 7, 2)) +
+           " +/- " + strp(fmt_col(q::tolrdc(i), 7, 2)) + strp(fmt_col(q::weirdc(i), 7, 2)) + intn(q::irdct(i), 4) +
+           strp(fmt_col(q::rdcsca(i), 8, 4));
   });
   if (n == 0) return;
   // A restraint of scale 0 has no normalized value (the fits leave it out

@@ -342,6 +342,16 @@ std::string fmt_exp(double v, int w, int d, int e, bool scientific) {
 std::string fmt_e(double v, int w, int d, int e) { return fmt_exp(v, w, d, e, false); }
 std::string fmt_es(double v, int w, int d, int e) { return fmt_exp(v, w, d, e, true); }
 
+std::string fmt_es_lettered(double v, int w, int d) {
+  std::string s = fmt_es(v, w, d);
+  if (!std::isfinite(v) || s.find('E') != std::string::npos) return s;
+  for (int k = std::max(w, 1); k <= w + d + 8; ++k) {
+    s = fmt_es(v, k, d, 3);
+    if (s.find('*') == std::string::npos) break;
+  }
+  return s;
+}
+
 std::string fmt_g(double v, int w, int d, int e) {
   if (!std::isfinite(v)) return nonfinite(v, w);
   int n = e > 0 ? e + 2 : 4;

@@ -42,6 +42,11 @@ std::string fmt_fit(double v, int w, int d);
 std::string fmt_e(double v, int w, int d, int e = 0);
 // ESw.d (d.dddE+ee).
 std::string fmt_es(double v, int w, int d, int e = 0);
+// ESw.d for files that other programs read: an exponent of three digits
+// keeps its letter (1.000E+100, as ESw.dE3, in as many columns as it
+// needs), where ESw.d drops it (1.000+100, which such readers take for
+// 1.000); other values as ESw.d.
+std::string fmt_es_lettered(double v, int w, int d);
 // Gw.d: Fw.d-style with four trailing blanks inside the F range, else Ew.d.
 std::string fmt_g(double v, int w, int d, int e = 0);
 // Aw for output: the first w characters, or right-justified in w when shorter.

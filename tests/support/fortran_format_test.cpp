@@ -90,6 +90,17 @@ TEST(FortranFormat, ExponentFields) {
   EXPECT_EQ(fmt_e(1.0, 5, 4), "*****");
 }
 
+TEST(FortranFormat, LetteredExponents) {
+  // Two-digit exponents as ESw.d; three digits keep the letter, taking the
+  // columns they need, so that float() of Python reads the value back.
+  EXPECT_EQ(fmt_es_lettered(1234.5, 10, 3), " 1.234E+03");
+  EXPECT_EQ(fmt_es_lettered(1.0e100, 11, 3), " 1.000E+100");
+  EXPECT_EQ(fmt_es_lettered(1.0e100, 14, 6), " 1.000000E+100");
+  EXPECT_EQ(fmt_es_lettered(-1.5e-150, 9, 2), "-1.50E-150");
+  EXPECT_EQ(fmt_es_lettered(-1.0e-100, 11, 3), "-1.000E-100");
+  EXPECT_EQ(fmt_es_lettered(0.0, 11, 3), fmt_es(0.0, 11, 3));
+}
+
 TEST(FortranFormat, GeneralFields) {
   EXPECT_EQ(fmt_g(1.5, 10, 3), "  1.50    ");
   EXPECT_EQ(fmt_g(123.4, 10, 3), "  123.    ");
