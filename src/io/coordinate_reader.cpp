@@ -393,19 +393,17 @@ std::string residue_text(int r) {
   return std::string(trimr(q::rnam(r).str())) + " " + std::string(trimr(q::rnum(r).str()));
 }
 
-// Bonds between consecutive residues of one chain (the peptide or the
-// phosphodiester bond) that the coordinates read stretch beyond 2 A: the
-// chain is broken there, although the residue numbers follow each other
-// (a gap in the numbers is reported with the sequence).
+// Bonds between consecutive residues (the peptide or the phosphodiester
+// bond) that the coordinates read stretch beyond 2 A: the chain is broken
+// there, although the molecule joins the two residues. Residue numbers
+// with a gap between them or a change of chain letter are checked too:
+// without linker residues between them the two residues are bonded all
+// the same, and the gap warning does not tell whether the file has them
+// apart.
 void report_chain_breaks() {
   if (q::nr < 2) return;
-  Array<Str<5>> chains(1, q::nr), inserts(1, q::nr);
-  Array<int> numbers(1, q::nr);
-  bool anychain = false;
-  msplit(chains, numbers, inserts, anychain);
   const auto real = [](int a) { return q::iael(a) >= 1 && q::iael(a) <= 110 && q::atom_defined(a); };
   for (int r = 1; r < q::nr; ++r) {
-    if (!(chains(r) == chains(r + 1)) || numbers(r + 1) - numbers(r) > 1) continue;
     for (int a = q::ifira(r); a < q::ifira(r + 1); ++a) {
       if (!real(a)) continue;
       for (int n = 1; n <= q::nbond(a); ++n) {

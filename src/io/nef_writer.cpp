@@ -553,8 +553,12 @@ void dihedrals(NefOut& o) {
   std::map<int, int> group_id;  // first restraint of a group -> its id
   for (int k = 1; k <= q::naco; ++k) {
     const int g = q::iacod(k);
+    // An angle with an atom of a linker residue (the phi of the first
+    // residue after a chain break) names a residue that the molecular
+    // system leaves out: the row could not be read back.
     bool ok = true;
-    for (int i = 1; i <= 4; ++i) ok = ok && q::ida(i, g) >= 1 && q::ida(i, g) <= q::na;
+    for (int i = 1; i <= 4; ++i)
+      ok = ok && q::ida(i, g) >= 1 && q::ida(i, g) <= q::na && !linker_residue(q::iar(q::ida(i, g)));
     if (!ok) {
       const int r = q::idr(g);
       wrnmsg("Restraint on " + strp(q::dnam(g).str()) + " of " + strp(q::rnam(r).str()) + " " +
