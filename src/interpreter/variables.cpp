@@ -274,7 +274,7 @@ void rebridge(std::string_view name) {
   tovrakdata::erflag = tovrakdata::erflag || had_error;
 }
 
-void update(std::string_view name) {
+void update(std::string_view name, bool rescope) {
   using namespace vardata;
   using namespace tovrakdata;
   int iv = ivar(name, var, nvar);
@@ -344,6 +344,10 @@ void update(std::string_view name) {
     } else {
       const bool had_error = erflag;
       erflag = false;
+      // Leaving a macro level or unset: the levels follow the variable now
+      // seen, whose text tells whether they are fixed (upper case); a lock
+      // of a variable that is gone goes with it.
+      if (rescope) lock_screen = lock_file = 0;
       updinf(vardef(iv), 1);
       const bool failed = erflag;
       erflag = erflag || had_error;
