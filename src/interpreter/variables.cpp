@@ -1,6 +1,7 @@
 #include "interpreter/variables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,8 @@ void update(std::string_view name, bool rescope) {
       illegal_value(value, name);
       return;
     }
+    // As for info below: after a scope change the variable seen decides.
+    if (rescope) iecho = std::abs(iecho);
     if (iecho < 0 && code > 0)
       vardef(iv) = upper[-iecho - 1];
     else
