@@ -275,7 +275,7 @@ void macpop(int lev) {
   labsea = false;
   redclose = levred(old) < 0;
   iunit = lev;
-  for (const char* v : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(v);
+  for (const char* v : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(v, true);
   for (const std::string& name : gone) rebridge(name);
 }
 

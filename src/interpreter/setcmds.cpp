@@ -81,7 +81,7 @@ void unset(const std::vector<std::string>& patterns) {
     nlvar(k) -= below;
   }
   nvar = to;
-  for (const char* name : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(name);
+  for (const char* name : {"echo", "timing", "digits", "prompt", "protocol", "info"}) update(name, true);
   // A program setting follows the variable of its name that is seen now
   // (none for a name that no variable keeps).
   std::unordered_set<std::string> kept;

@@ -1,6 +1,7 @@
 #include "interpreter/variables.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -274,7 +275,7 @@ void rebridge(std::string_view name) {
   tovrakdata::erflag = tovrakdata::erflag || had_error;
 }
 
-void update(std::string_view name) {
+void update(std::string_view name, bool rescope) {
   using namespace vardata;
   using namespace tovrakdata;
   int iv = ivar(name, var, nvar);
@@ -297,6 +298,8 @@ void update(std::string_view name) {
       illegal_value(value, name);
       return;
     }
+    // As for info below: after a scope change the variable seen decides.
+    if (rescope) iecho = std::abs(iecho);
     if (iecho < 0 && code > 0)
       vardef(iv) = upper[-iecho - 1];
     else
@@ -344,6 +347,10 @@ void update(std::string_view name) {
     } else {
       const bool had_error = erflag;
       erflag = false;
+      // Leaving a macro level or unset: the levels follow the variable now
+      // seen, whose text tells whether they are fixed (upper case); a lock
+      // of a variable that is gone goes with it.
+      if (rescope) lock_screen = lock_file = 0;
       updinf(vardef(iv), 1);
       const bool failed = erflag;
       erflag = erflag || had_error;

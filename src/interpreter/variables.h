@@ -33,7 +33,9 @@ void setvar(std::string_view name, std::string_view value, int mode = kSetNormal
 // "prompt", "protocol", "info"; any other name does nothing) and sets the
 // matching interpreter setting; a variable that is absent or "NULL" gives
 // the default. A value that cannot be used is reported through errmsg.
-void update(std::string_view name);
+// With rescope (the end of a macro level, unset) echo and the information
+// levels take their lock only from the variable now seen.
+void update(std::string_view name, bool rescope = false);
 
 // Hands the variable `name` now visible (the newest of that name, unless it
 // is "NULL") to the program's variable bridge again, so that a program

@@ -1,0 +1,21 @@
+A1 DC+ C4' A1 DC+ O4' 1.435 100.0 # sugar-ring
+A1 DC+ C3' A1 DC+ O4' 2.373 100.0 # sugar-ring
+A1 DC+ C5' A1 DC+ O4' 2.362 100.0 # sugar-ring
+A1 DC+ H4' A1 DC+ O4' 2.048 100.0 # sugar-ring
+A1 DC+ C4' A1 DC+ C1' 2.282 100.0 # sugar-ring
+A2 DG C4' A2 DG O4' 1.436 100.0 # sugar-ring
+A2 DG C3' A2 DG O4' 2.374 100.0 # sugar-ring
+A2 DG C5' A2 DG O4' 2.362 100.0 # sugar-ring
+A2 DG H4' A2 DG O4' 2.048 100.0 # sugar-ring
+A2 DG C4' A2 DG C1' 2.282 100.0 # sugar-ring
+B5 DC C4' B5 DC O4' 1.435 100.0 # sugar-ring
+B5 DC C3' B5 DC O4' 2.373 100.0 # sugar-ring
+B5 DC C5' B5 DC O4' 2.362 100.0 # sugar-ring
+B5 DC H4' B5 DC O4' 2.048 100.0 # sugar-ring
+B5 DC C4' B5 DC C1' 2.282 100.0 # sugar-ring
+B6 DG- C4' B6 DG- O4' 1.436 100.0 # sugar-ring
+B6 DG- C3' B6 DG- O4' 2.374 100.0 # sugar-ring
+B6 DG- C5' B6 DG- O4' 2.362 100.0 # sugar-ring
+B6 DG- H4' B6 DG- O4' 2.048 100.0 # sugar-ring
+B6 DG- C4' B6 DG- C1' 2.282 100.0 # sugar-ring
+
