@@ -601,9 +601,11 @@ bool coordinate() {
       ::close(c.fd);
       const std::size_t zero = c.data.find('\0');
       Record r;
-      if (zero != std::string::npos && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      if (zero != std::string::npos && zero + 1 < c.data.size() && WIFEXITED(status) &&
+          WEXITSTATUS(status) == 0) {
+        if (c.data[zero + 1] == 'E') tovrakdata::error_seen = true;
         int index = -1;
-        r = decode(c.data.substr(zero + 1), index);
+        r = decode(c.data.substr(zero + 2), index);
         r.output = c.data.substr(0, zero);
       } else {
         r.have = true;
@@ -628,7 +630,10 @@ bool coordinate() {
 // A pass that ran in a subprocess is over: the record goes to the parent.
 [[noreturn]] void leave_child(const Record& r) {
   release();
+  // After the separator, whether the pass reported an error: in a run from
+  // a file or a pipe it makes the program's exit status 1 as in the parent.
   std::string text(1, '\0');
+  text += tovrakdata::error_seen ? 'E' : '-';
   text += encode(L.index, r);
   to_parent(text);
   ::close(L.pipe);
