@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "calc/geometry.h"
 #include "calc/residue_target.h"
 #include "calc/target_lists.h"
 #include "data/quarndata.h"
@@ -52,6 +53,9 @@ void make() {
     if (!(tres(r) < c)) continue;
     if (r > 1 && !(tres(r - 1) < c)) continue;
     if (r < q::nr && !(tres(r + 1) < c)) continue;
+    // A rigid structure read without some of its atoms (its protons, say)
+    // holds 0 for an angle it does not define: such an angle is not counted.
+    if (!(calang(v, 0) <= kTwoPi)) continue;
     ++q::iallow(angbin(q::dval(v)), v);
     ++counted;
   }

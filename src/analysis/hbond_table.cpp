@@ -65,6 +65,10 @@ void htable(const Array<bool>& hydrogens, const Array<bool>& acceptors, int nmin
   putlin(2, "@/Hydrogen bonds in " + intp(nmin) + " or more structures:");
   putlin(2, strp(structure_ruler(std::string(34, ' '), q::nsstr)));
 
+  // A donor or acceptor that some selected structure does not place cannot
+  // be judged there: it is left out of the unsatisfied ones (a bundle read
+  // without its protons would otherwise give every donor as unsatisfied).
+  const std::vector<bool> placed = q::placed_in_selected_structures();
   std::vector<int> hlist, alist;
   for (int a = 1; a <= q::na; ++a) {
     if (hydrogens(a) && q::ihbond(a) == 1) {
@@ -74,6 +78,7 @@ void htable(const Array<bool>& hydrogens, const Array<bool>& acceptors, int nmin
     } else {
       unsatisfied(a) = false;
     }
+    if (!placed[static_cast<std::size_t>(a)]) unsatisfied(a) = false;
   }
   Array<bool> left(1, std::max<int>(q::na, 1));
   for (int a = 1; a <= q::na; ++a) left(a) = unsatisfied(a);

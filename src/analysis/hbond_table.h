@@ -26,7 +26,8 @@ struct HbondCriteria {
 // criteria in at least nmin selected structures, with one "+" per
 // structure in selection order under a ruler; then, when unsatisfied
 // flags any donor hydrogen or acceptor, those of them in no listed pair.
-// unsatisfied keeps only hydrogens and acceptors of the two sets.
+// unsatisfied keeps only hydrogens and acceptors of the two sets that
+// every selected structure places.
 void htable(const Array<bool>& hydrogens, const Array<bool>& acceptors, int nmin,
             const HbondCriteria& criteria, Array<bool>& unsatisfied);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/bundle_swapping.h"
 #include "analysis/hbond_table.h"
@@ -31,6 +32,10 @@ void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
   nmin = std::min(nmin, static_cast<int>(q::nsstr));
   putlin(2, "@/Atoms with consistent swapping in " + intp(nmin) + " or more structures:");
   putlin(2, strp(structure_ruler(std::string(27, ' ') + " TF gap    ", q::nsstr)));
+  // A pair that some selected structure does not place (a bundle read
+  // without its protons) cannot be judged there: its target function does
+  // not change when swapped, and the table would call it kept.
+  const std::vector<bool> placed = q::placed_in_selected_structures();
   swapup();
 
   const long na = q::na;
@@ -42,6 +47,10 @@ void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
   for (int e = 1; e <= q::naswap; ++e) {
     const int a = q::iaswap(e);
     if (!flags(a)) continue;
+    const int partner = std::abs(q::iap(a));
+    if (!placed[static_cast<std::size_t>(a)] ||
+        (partner >= 1 && partner <= q::na && !placed[static_cast<std::size_t>(partner)]))
+      continue;
     marks.assign(static_cast<std::size_t>(q::nsstr), '-');
     int c = 0;
     for (int k = 1; k <= q::nsstr; ++k) {

@@ -2,6 +2,7 @@
 // of a measured list) and the through-space partner tables.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "calc/geometry.h"
 #include "data/quarndata.h"
@@ -69,6 +70,29 @@ void makexpdist(std::string_view p1, std::string_view p2, double limit, int nstr
   Array<bool> marked(1, std::max(q::na, 1));
   for (int a = 1; a <= q::na; ++a) marked(a) = type_is(a, p2);
   Array<double> values(1, std::max(q::nsstr, 1));
+  // A structure that lacks an atom of the pair (a bundle read without its
+  // protons, say) does not make it near: two such atoms would stand 0 A
+  // apart at the placeholder point. Each structure's atoms are looked at
+  // only when some selected structure lacks an atom.
+  std::vector<std::vector<bool>> placed;
+  if (q::nsstr > 0) {
+    const std::vector<bool> everywhere = q::placed_in_selected_structures();
+    if (std::find(everywhere.begin() + 1, everywhere.end(), false) != everywhere.end()) {
+      placed.resize(static_cast<std::size_t>(q::nsstr) + 1);
+      for (int s = 1; s <= q::nsstr; ++s) {
+        std::vector<bool>& p = placed[static_cast<std::size_t>(s)];
+        p.assign(static_cast<std::size_t>(q::na) + 1, true);
+        const long base = static_cast<long>(q::na) * q::isstr(s);
+        for (int a = 1; a <= q::na; ++a) p[static_cast<std::size_t>(a)] = q::atom_defined(base + a);
+      }
+    }
+  }
+  auto placed_in = [&](int s, int a, int b) {
+    if (placed.empty()) return true;
+    const std::vector<bool>& p = placed[static_cast<std::size_t>(s)];
+    if (a == b) return static_cast<bool>(p[static_cast<std::size_t>(a)]);
+    return distab_placed(a, b, p);
+  };
   for (int j = 1; j <= q::na; ++j) {
     if (!defined(j) || !type_is(j, p1) || q::nqa(j) > 0) continue;
     const int rj = representative(j);
@@ -84,7 +108,8 @@ void makexpdist(std::string_view p1, std::string_view p2, double limit, int nstr
           distab(rj, ri, values, mean, sd, dmin, dmax);
         }
         for (int s = 1; s <= q::nsstr; ++s)
-          if (values(s) <= limit) ++count;
+          if (values(s) <= limit && (rj == ri ? placed_in(s, j, j) && placed_in(s, i, i) : placed_in(s, rj, ri)))
+            ++count;
       }
       if (count >= nstruct && (diagonal || rj != ri)) admit(j, i);
     }
