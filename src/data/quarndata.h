@@ -136,14 +136,22 @@ inline bool pseudo_atom_mean(int p, long e, double mean[3]) {
   for (int c = 0; c < 3; ++c) mean[c] = s[c] / m;
   return true;
 }
+// Entry a (1 .. na; entry 0 unused): atom a is placed in structure slot
+// `slot`.
+inline std::vector<bool> placed_in_structure(int slot) {
+  std::vector<bool> placed(static_cast<std::size_t>(na > 0 ? na : 0) + 1, true);
+  const long base = static_cast<long>(na) * slot;
+  for (int a = 1; a <= na; ++a) placed[static_cast<std::size_t>(a)] = atom_defined(base + a);
+  return placed;
+}
 // Entry a (1 .. na; entry 0 unused): atom a is placed in every selected
 // structure, so that a measure over the bundle can take it.
 inline std::vector<bool> placed_in_selected_structures() {
   std::vector<bool> placed(static_cast<std::size_t>(na > 0 ? na : 0) + 1, true);
   for (int s = 1; s <= nsstr; ++s) {
-    const long base = static_cast<long>(na) * isstr(s);
+    const std::vector<bool> here = placed_in_structure(isstr(s));
     for (int a = 1; a <= na; ++a)
-      if (!atom_defined(base + a)) placed[static_cast<std::size_t>(a)] = false;
+      if (!here[static_cast<std::size_t>(a)]) placed[static_cast<std::size_t>(a)] = false;
   }
   return placed;
 }

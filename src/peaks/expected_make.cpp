@@ -79,12 +79,7 @@ void makexpdist(std::string_view p1, std::string_view p2, double limit, int nstr
     const std::vector<bool> everywhere = q::placed_in_selected_structures();
     if (std::find(everywhere.begin() + 1, everywhere.end(), false) != everywhere.end()) {
       placed.resize(static_cast<std::size_t>(q::nsstr) + 1);
-      for (int s = 1; s <= q::nsstr; ++s) {
-        std::vector<bool>& p = placed[static_cast<std::size_t>(s)];
-        p.assign(static_cast<std::size_t>(q::na) + 1, true);
-        const long base = static_cast<long>(q::na) * q::isstr(s);
-        for (int a = 1; a <= q::na; ++a) p[static_cast<std::size_t>(a)] = q::atom_defined(base + a);
-      }
+      for (int s = 1; s <= q::nsstr; ++s) placed[static_cast<std::size_t>(s)] = q::placed_in_structure(q::isstr(s));
     }
   }
   auto placed_in = [&](int s, int a, int b) {
