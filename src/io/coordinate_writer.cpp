@@ -215,6 +215,9 @@ void putcor(std::ostream& out, int form, int model, const Array<bool>& flags, do
       } else if (states && !multistates) {
         alt = ' ';
       }
+      // An atom that this structure of a bundle does not place is not
+      // part of its model.
+      if (!qd::atom_defined(u)) continue;
       std::string xyz[3];
       bool ok = true;
       for (int l = 0; l < 3; ++l) {
@@ -504,6 +507,21 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
   for (int i = 1; i <= na; ++i) {
     flags(i) = coordinate_atom(i, form) && (!selected || qd::asel(i));
     if (flags(i)) ++natoms;
+  }
+  // A PDB or mmCIF bundle holds every atom that one of its structures
+  // places, each model the atoms of its own structure: the current
+  // structure may lack atoms (protons, a stretch of the chain) that the
+  // selected structures have.
+  if (all && form != form_own && form != form_own_bonds) {
+    for (int k = 1; k <= qd::nsstr; ++k) {
+      const long base = static_cast<long>(na) * qd::isstr(k);
+      for (int i = 1; i <= na; ++i) {
+        if (flags(i) || (selected && !qd::asel(i)) || !qd::atom_defined(base + i)) continue;
+        if ((qd::iael(i) < 1 && qd::ipseud == 0) || linker_residue(qd::iar(i))) continue;
+        flags(i) = true;
+        ++natoms;
+      }
+    }
   }
   int nres = 0;
   for (int r = 1; r <= qd::nr; ++r) {
