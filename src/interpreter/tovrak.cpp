@@ -528,6 +528,9 @@ Go split_line(Call& c) {
       if (!c.word.blank()) setvar(asknam(j++), c.word);
       for (int i = 1; i <= nparam; ++i) setvar(asknam(j++), par(i));
       askpend = false;
+      // Answered by the rest of the line rather than by a line read: the
+      // question is not the prompt of the lines that follow either.
+      update("prompt");
     } else {
       // Ask again; no error action.
       errmsg("Too many parameters. Try again.");
