@@ -111,8 +111,8 @@ std::string pdb_atom_name(int a, bool old) {
 
 }  // namespace
 
-bool coordinate_atom(int a, int form) {
-  if (!qd::atom_defined(a) || (qd::iael(a) < 1 && qd::ipseud == 0)) return false;
+bool coordinate_atom(int a, int form, int slot) {
+  if (!qd::atom_defined(static_cast<long>(qd::na) * slot + a) || (qd::iael(a) < 1 && qd::ipseud == 0)) return false;
   return form == form_own || form == form_own_bonds || !linker_residue(qd::iar(a));
 }
 
@@ -514,10 +514,8 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
   // selected structures have.
   if (all && form != form_own && form != form_own_bonds) {
     for (int k = 1; k <= qd::nsstr; ++k) {
-      const long base = static_cast<long>(na) * qd::isstr(k);
       for (int i = 1; i <= na; ++i) {
-        if (flags(i) || (selected && !qd::asel(i)) || !qd::atom_defined(base + i)) continue;
-        if ((qd::iael(i) < 1 && qd::ipseud == 0) || linker_residue(qd::iar(i))) continue;
+        if (flags(i) || (selected && !qd::asel(i)) || !coordinate_atom(i, form, qd::isstr(k))) continue;
         flags(i) = true;
         ++natoms;
       }

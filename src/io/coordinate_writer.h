@@ -43,8 +43,9 @@ std::string element_symbol(int code);
 // under a pseudo-atom naming mode, pseudo not 0), and in PDB and mmCIF
 // files it is not an atom of a linker residue (molecule/linkers.h). The
 // own format keeps the linker residues: it holds the molecule of the
-// calculation, and reads back as the same flexible structure.
-bool coordinate_atom(int a, int form);
+// calculation, and reads back as the same flexible structure. slot: the
+// structure whose coordinates are looked at (0, the current one).
+bool coordinate_atom(int a, int form, int slot = 0);
 
 // Atom records of the current structure for the flagged atoms (flags(1..na))
 // as one model. The record serial counter continues over the calls of one
