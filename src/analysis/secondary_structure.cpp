@@ -149,7 +149,10 @@ class HbondCache {
         if (h < 0.0) wild_n_[r] = 1;
         nh = std::max(nh, h);
       }
-      const double d = reach(co, nh), d2 = d * d;
+      // Without any O or H placed (co = nh = 0) the bound shrinks to
+      // nothing; cells of at least 1 A keep the cell indices finite (a
+      // wider cell only lets more pairs through to the energy test).
+      const double d = std::max(reach(co, nh), 1.0), d2 = d * d;
       // The N atoms in cells of width d; each C looks at those of its own
       // and the 26 neighbouring cells.
       using Cell = std::array<long long, 3>;
