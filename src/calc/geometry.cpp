@@ -392,6 +392,7 @@ void distabave(int i, int j, Array<double>& values, double& mean, double& sd, do
 
 bool distab_placed(int i, int j, const std::vector<bool>& placed) {
   if (i == j) return false;
+  if (placed.empty()) return i >= 1 && j >= 1;
   Array2<int> pairs;
   int npairs = 0;
   expand(i, j, pairs, npairs);

@@ -63,7 +63,8 @@ void distab(int i, int j, Array<double>& values, double& mean, double& sd, doubl
 void distabave(int i, int j, Array<double>& values, double& mean, double& sd, double& dmin, double& dmax);
 // The pair i, j has a distance in the bundle: i differs from j and every
 // atom of its expanded pairs is placed (placed from
-// quarndata::placed_in_selected_structures()). A bundle read without its
+// quarndata::placed_in_selected_structures(), or empty where every atom is
+// placed, from quarndata::placed_where_incomplete()). A bundle read without its
 // protons, or without a stretch of the chain, measures no pair with an atom
 // it lacks (distab would give 0 for two such atoms and 1e10 for one).
 bool distab_placed(int i, int j, const std::vector<bool>& placed);

@@ -155,6 +155,14 @@ inline std::vector<bool> placed_in_selected_structures() {
   }
   return placed;
 }
+// placed_in_selected_structures() where a selected structure lacks an
+// atom, else empty: the measures over a complete bundle (distab_placed)
+// need not look at its atoms one by one.
+inline std::vector<bool> placed_where_incomplete() {
+  std::vector<bool> placed = placed_in_selected_structures();
+  if (std::find(placed.begin() + 1, placed.end(), false) == placed.end()) placed.clear();
+  return placed;
+}
 
 // Entry numbers for atoms that get a new entry in shift list 1: atom a
 // takes its own number, or one above the largest in use when another atom

@@ -75,12 +75,9 @@ void makexpdist(std::string_view p1, std::string_view p2, double limit, int nstr
   // apart at the placeholder point. Each structure's atoms are looked at
   // only when some selected structure lacks an atom.
   std::vector<std::vector<bool>> placed;
-  if (q::nsstr > 0) {
-    const std::vector<bool> everywhere = q::placed_in_selected_structures();
-    if (std::find(everywhere.begin() + 1, everywhere.end(), false) != everywhere.end()) {
-      placed.resize(static_cast<std::size_t>(q::nsstr) + 1);
-      for (int s = 1; s <= q::nsstr; ++s) placed[static_cast<std::size_t>(s)] = q::placed_in_structure(q::isstr(s));
-    }
+  if (q::nsstr > 0 && !q::placed_where_incomplete().empty()) {
+    placed.resize(static_cast<std::size_t>(q::nsstr) + 1);
+    for (int s = 1; s <= q::nsstr; ++s) placed[static_cast<std::size_t>(s)] = q::placed_in_structure(q::isstr(s));
   }
   auto placed_in = [&](int s, int a, int b) {
     if (placed.empty()) return true;

@@ -136,7 +136,7 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
   shift_entry_counts(s);
   molecule_pairs(s);
   s.bundle = o.violation >= 0.0 && q::nsstr > 0;
-  if (s.bundle) s.placed = q::placed_in_selected_structures();
+  if (s.bundle) s.placed = q::placed_where_incomplete();
 
   // Possibilities: new entries appended after the old ones.
   stage = __LINE__;

@@ -183,7 +183,8 @@ void asinfo(double probability, double quality, double violation, int nsel, Assi
   double sq = 0.0, sshift = 0.0, sdist = 0.0, snet = 0.0, sused = 0.0, sref = 0.0;
   int counted = 0, found = 0, increased = 0, decreased = 0;
   Array2<int> pairs;
-  std::vector<bool> placed;  // made when first needed
+  std::vector<bool> placed;  // made when first needed (empty: every atom placed)
+  bool placed_made = false;
   for (int p = 1; p <= nsel; ++p) {
     const AssignPeak& pk = work.p(p);
     const int f = pk.first, l = q::ipkl(f), nd = q::ndim(l);
@@ -304,7 +305,10 @@ void asinfo(double probability, double quality, double violation, int nsel, Assi
                      atom_text(r2)));
     if (violation >= 0.0 && q::nsstr > 0 && n >= 1 && !diag) {
       // Only the pairs that the bundle places can be violated in it.
-      if (placed.empty()) placed = q::placed_in_selected_structures();
+      if (!placed_made) {
+        placed = q::placed_where_incomplete();
+        placed_made = true;
+      }
       std::vector<int> list;
       for (int r = 1; r <= n; ++r) {
         const int e = order[static_cast<std::size_t>(r - 1)];

@@ -44,7 +44,7 @@ struct Setup {
   Array2<int> rep;                   // molecule-pair representatives
   Array<bool> noart;                 // artefact-free flags of the old entries
   bool bundle = false;               // distance probability from the structures
-  std::vector<bool> placed;          // atoms placed in every selected structure (with bundle)
+  std::vector<bool> placed;          // atoms placed in every selected structure (with bundle; empty: all)
   int nsafe = 0;
   int matched = 0;                   // pairs within the tolerances that reached the shift probability
   std::vector<std::vector<int>> observed;  // per list and dimension 1, 2: the atoms of its element it observes (made when first asked)

@@ -95,7 +95,7 @@ void strdis(const Array<bool>& flags, double dmax, double dmean, Array2<int>& pa
   Array<double> values(1, std::max(q::nsstr, 1));
   // A pair with an atom that a selected structure lacks has no distance
   // (not the distance 0 of two missing atoms): it is no short distance.
-  const std::vector<bool> placed = q::placed_in_selected_structures();
+  const std::vector<bool> placed = q::placed_where_incomplete();
   // Largest and mean distance of a pair over the selected structures.
   auto stats = [&](int a, int b, double& big, double& mean) {
     if (q::nsstr > 0 && !distab_placed(a, b, placed)) {
