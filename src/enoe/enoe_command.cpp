@@ -296,7 +296,15 @@ void enoe(Params& params, int& nparam) {
        }},
       {"bindSite",
        [](Params& p, int& n) {
-         if (parse(p, n, "maxdist=@r=6.5 type=@i=0")) bind_site::b_site(rparam("maxdist"), iparam("type"));
+         if (!parse(p, n, "maxdist=@r=6.5 type=@i=0")) return;
+         // The site replaces the restraints and the atom selection: a
+         // distance that no pair of atoms can be within would only lose them.
+         const double maxdist = rparam("maxdist");
+         if (!(maxdist > 0.0)) {
+           errmsg("Illegal value " + realp(maxdist, 6) + " for parameter \"maxdist\" of \"enoe bindSite\" (above 0).");
+           return;
+         }
+         bind_site::b_site(maxdist, iparam("type"));
        }},
       {"uplAmbigCont",
        [](Params& p, int& n) {
