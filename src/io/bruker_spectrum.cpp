@@ -45,7 +45,7 @@ std::string procs_directory(std::string_view name) {
   return (dir.empty() ? std::string() : dir) + "/";
 }
 
-std::string data_file(std::string_view name) { return spectrum_stem(trimr(name)); }
+std::string data_file(std::string_view name) { return spectrum_data_file(name, ""); }
 
 // The value text after the first "=" of the line.
 std::string_view after_equals(std::string_view line) {

@@ -120,6 +120,11 @@ bool read_param_records(const std::string& path, std::string_view ndim_key, std:
 // Reports an illegal entry in the parameter file path; returns false.
 bool illegal_param_entry(const std::string& path);
 
+// The data file of a spectrum name: its stem followed by suffix; where that
+// file does not exist but the whole name does (write spectrum writes the
+// UCSF and Bruker data files under the whole name), the whole name.
+std::string spectrum_data_file(std::string_view name, std::string_view suffix);
+
 // Starts spectrum k of a single-component file read: its basis cleared and
 // set to ndim dimensions, the byte order and name, point and tile totals 1
 // (to be multiplied up axis by axis), and its axes allocated.
