@@ -329,6 +329,17 @@ bool write_bruker_intensities(std::string_view name, int k) {
   }
   const Tiling t = tiling(ndim, n, ts);
   const Array4<float>& points = public_spectra.intensity(k).points;
+  // The words hold whole numbers: magnitudes below 1 are written as 0.
+  // Counted where they are more than a hundredth of the largest magnitude,
+  // that is where the file loses the spectrum, not the digits of its noise.
+  float largest = 0.0f;
+  for (long i = 0; i < points.size(); ++i) largest = std::max(largest, std::fabs(points.data()[i]));
+  long lost = 0;
+  if (largest < 1.0e2f)
+    for (long i = 0; i < points.size(); ++i) {
+      const float a = std::fabs(points.data()[i]);
+      if (a > 0.0f && a < 1.0f && a >= 1.0e-2f * largest) ++lost;
+    }
   long clamped = 0;
   const bool written = write_whole_file(file, [&](std::ofstream& out) {
     std::vector<unsigned char> buffer(static_cast<std::size_t>(t.tile_words()) * 4);
@@ -347,6 +358,10 @@ bool write_bruker_intensities(std::string_view name, int k) {
   if (clamped > 0)
     wrnmsg(intp(static_cast<int>(std::min<long>(clamped, std::numeric_limits<int>::max()))) +
            " intensities outside the range of 32-bit integers were clamped to it.");
+  if (lost > 0)
+    wrnmsg(intp(static_cast<int>(std::min<long>(lost, std::numeric_limits<int>::max()))) +
+           " intensities below 1 in magnitude were written as 0 (the data file holds whole numbers); scale= of "
+           "read spectrum enlarges them.");
   return true;
 }
 
