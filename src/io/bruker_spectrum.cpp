@@ -279,13 +279,18 @@ void get_bruker_intensities(std::string_view name, bool& ok, bool append, bool v
     errmsg("Bruker data file " + strq(file) + " is too short for the data its parameter files describe.");
     return;
   }
+  // Processing programs start each submatrix on a block of 256 words; a
+  // file of exactly that length holds padding after each submatrix (the
+  // writer below writes none).
+  const long blocked = (t.tile_words() + 255) / 256 * 256;
+  const long skip = blocked != t.tile_words() && bytes == 4 * t.tiles() * blocked ? blocked - t.tile_words() : 0;
   prepare_intensity(k, validate);
   Array4<float>& points = public_spectra.intensity(k).points;
   const bool big = trimr(public_spectra.basis(k).byte_order.str()) == "b";
   const bool good = read_tiles(in, t, true, points, [big](const unsigned char* c) {
     const std::uint32_t u = big ? big_endian_word(c) : little_endian_word(c);
     return static_cast<float>(static_cast<std::int32_t>(u));
-  });
+  }, skip);
   if (!good) {
     errmsg("There was an error during reading of " + strp(trimr(name)));
     return;
