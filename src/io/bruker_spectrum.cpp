@@ -45,7 +45,7 @@ std::string procs_directory(std::string_view name) {
   return (dir.empty() ? std::string() : dir) + "/";
 }
 
-std::string data_file(std::string_view name) { return spectrum_stem(trimr(name)); }
+std::string data_file(std::string_view name) { return spectrum_data_file(name, ""); }
 
 // The value text after the first "=" of the line.
 std::string_view after_equals(std::string_view line) {
@@ -279,13 +279,18 @@ void get_bruker_intensities(std::string_view name, bool& ok, bool append, bool v
     errmsg("Bruker data file " + strq(file) + " is too short for the data its parameter files describe.");
     return;
   }
+  // Processing programs start each submatrix on a block of 256 words; a
+  // file of exactly that length holds padding after each submatrix (the
+  // writer below writes none).
+  const long blocked = (t.tile_words() + 255) / 256 * 256;
+  const long skip = blocked != t.tile_words() && bytes == 4 * t.tiles() * blocked ? blocked - t.tile_words() : 0;
   prepare_intensity(k, validate);
   Array4<float>& points = public_spectra.intensity(k).points;
   const bool big = trimr(public_spectra.basis(k).byte_order.str()) == "b";
   const bool good = read_tiles(in, t, true, points, [big](const unsigned char* c) {
     const std::uint32_t u = big ? big_endian_word(c) : little_endian_word(c);
     return static_cast<float>(static_cast<std::int32_t>(u));
-  });
+  }, skip);
   if (!good) {
     errmsg("There was an error during reading of " + strp(trimr(name)));
     return;
@@ -329,6 +334,17 @@ bool write_bruker_intensities(std::string_view name, int k) {
   }
   const Tiling t = tiling(ndim, n, ts);
   const Array4<float>& points = public_spectra.intensity(k).points;
+  // The words hold whole numbers: magnitudes below 1 are written as 0.
+  // Counted where they are more than a hundredth of the largest magnitude,
+  // that is where the file loses the spectrum, not the digits of its noise.
+  float largest = 0.0f;
+  for (long i = 0; i < points.size(); ++i) largest = std::max(largest, std::fabs(points.data()[i]));
+  long lost = 0;
+  if (largest < 1.0e2f)
+    for (long i = 0; i < points.size(); ++i) {
+      const float a = std::fabs(points.data()[i]);
+      if (a > 0.0f && a < 1.0f && a >= 1.0e-2f * largest) ++lost;
+    }
   long clamped = 0;
   const bool written = write_whole_file(file, [&](std::ofstream& out) {
     std::vector<unsigned char> buffer(static_cast<std::size_t>(t.tile_words()) * 4);
@@ -347,6 +363,10 @@ bool write_bruker_intensities(std::string_view name, int k) {
   if (clamped > 0)
     wrnmsg(intp(static_cast<int>(std::min<long>(clamped, std::numeric_limits<int>::max()))) +
            " intensities outside the range of 32-bit integers were clamped to it.");
+  if (lost > 0)
+    wrnmsg(intp(static_cast<int>(std::min<long>(lost, std::numeric_limits<int>::max()))) +
+           " intensities below 1 in magnitude were written as 0 (the data file holds whole numbers); scale= of "
+           "read spectrum enlarges them.");
   return true;
 }
 

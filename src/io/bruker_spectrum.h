@@ -15,7 +15,9 @@
 // both running last axis fastest; submatrix follows submatrix directly (no
 // padding to 256-word blocks, the layout that current processing programs
 // read and write; identical to the padded one whenever a submatrix holds a
-// multiple of 256 points). The writer chooses submatrix sizes that divide
+// multiple of 256 points). A file of exactly the padded length is read as
+// padded, each submatrix followed by the words up to its block's end. The
+// writer chooses submatrix sizes that divide
 // the number of points, writes little-endian words (values truncated toward
 // zero, clamped to the 32-bit range) and puts the parameter files beside
 // the data file.

@@ -11,6 +11,7 @@
 #include "interpreter/options.h"
 #include "io/peak_list_reader.h"
 #include "io/read_transaction.h"
+#include "io/spectrum_tiles.h"
 #include "io/azara_spectrum.h"
 #include "io/bruker_spectrum.h"
 #include "io/ucsf_spectrum.h"
@@ -171,7 +172,7 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
       if (headers) return;
       su::get_ucsf_intensities(name, ok, append, validate);
       if (!ok) return fail("UCSF intensities could not be read.");
-      putlin(2, "UCSF file " + strq(stem + ".ucsf") + " read.");
+      putlin(2, "UCSF file " + strq(su::spectrum_data_file(name, ".ucsf")) + " read.");
       break;
     case 2:
       su::read_bruker_procs(name, ok, append, !option("same_side"), widths.data(), lshape, format, headers, water);
@@ -180,7 +181,7 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
       if (headers) return;
       su::get_bruker_intensities(name, ok, append, validate);
       if (!ok) return fail("Bruker intensities could not be read");
-      putlin(2, "Bruker file " + strq(stem) + " read.");
+      putlin(2, "Bruker file " + strq(su::spectrum_data_file(name, "")) + " read.");
       break;
     case 3:
       su::read_azara_param(name, swap, append, !option("same_side"), widths.data(), lshape, format, headers, water,

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "interpreter/messages.h"
+#include "spectra/spectrum_axes.h"
 #include "spectra/spectrum_store.h"
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
@@ -73,6 +74,14 @@ bool open_spectrum_file(const std::string& path, std::ifstream& in, bool binary,
     return false;
   }
   return true;
+}
+
+std::string spectrum_data_file(std::string_view name, std::string_view suffix) {
+  const std::string whole(trimr(name));
+  const std::string file = spectrum_stem(whole) + std::string(suffix);
+  std::error_code ec;
+  if (file != whole && !std::filesystem::exists(file, ec) && std::filesystem::is_regular_file(whole, ec)) return whole;
+  return file;
 }
 
 bool read_param_records(const std::string& path, std::string_view ndim_key, std::size_t ndim_column, int& ndim,

@@ -81,10 +81,11 @@ inline std::uint32_t little_endian_word(const unsigned char* c) {
 
 // Reads the tiles of t, 4-byte words tile after tile from the current
 // position of in, into grid; value(bytes) gives the intensity of the four
-// bytes of a word. False when the file ends before the last tile (the
-// tiles before it are stored).
+// bytes of a word; skip_words words after each tile are passed over. False
+// when the file ends before the last tile (the tiles before it are stored).
 template <class Value>
-bool read_tiles(std::istream& in, const Tiling& t, bool last_fastest, Array4<float>& grid, Value&& value) {
+bool read_tiles(std::istream& in, const Tiling& t, bool last_fastest, Array4<float>& grid, Value&& value,
+                long skip_words = 0) {
   std::vector<unsigned char> buffer(static_cast<std::size_t>(t.tile_words()) * 4);
   bool good = true;
   walk_tiles(
@@ -92,6 +93,7 @@ bool read_tiles(std::istream& in, const Tiling& t, bool last_fastest, Array4<flo
       [&] {
         good = static_cast<bool>(
             in.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size())));
+        if (good && skip_words > 0) in.ignore(static_cast<std::streamsize>(skip_words) * 4);
         return good;
       },
       [&](const std::array<long, 4>& i, long w) {
@@ -119,6 +121,11 @@ bool read_param_records(const std::string& path, std::string_view ndim_key, std:
                         const std::function<bool(const std::string& record)>& entry);
 // Reports an illegal entry in the parameter file path; returns false.
 bool illegal_param_entry(const std::string& path);
+
+// The data file of a spectrum name: its stem followed by suffix; where that
+// file does not exist but the whole name does (write spectrum writes the
+// UCSF and Bruker data files under the whole name), the whole name.
+std::string spectrum_data_file(std::string_view name, std::string_view suffix);
 
 // Starts spectrum k of a single-component file read: its basis cleared and
 // set to ndim dimensions, the byte order and name, point and tile totals 1

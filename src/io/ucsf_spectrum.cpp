@@ -122,7 +122,7 @@ void read_ucsf_headers(std::string_view name, bool& ok, bool not_same_side, cons
   ok = false;
   const int k = spectrum_number_for_read(append);
   const std::string stem = spectrum_stem(trimr(name));
-  const std::string path = stem + ".ucsf";
+  const std::string path = spectrum_data_file(name, ".ucsf");
   std::ifstream in;
   if (!open_spectrum_file(path, in, true, stem)) return;
   Header h;
@@ -171,9 +171,9 @@ void get_ucsf_intensities(std::string_view name, bool& ok, bool append, bool val
     return;
   }
   prepare_intensity(k, validate);
-  const std::string stem = spectrum_stem(trimr(name));
+  const std::string path = spectrum_data_file(name, ".ucsf");
   std::ifstream in;
-  if (!open_spectrum_file(stem + ".ucsf", in)) return;
+  if (!open_spectrum_file(path, in)) return;
   Array4<float>& points = public_spectra.intensity(k).points;
   points.fill(0.0f);
   const Tiling t = tiling(k);
@@ -181,10 +181,10 @@ void get_ucsf_intensities(std::string_view name, bool& ok, bool append, bool val
   const bool good = read_tiles(in, t, true, points,
                                [](const unsigned char* c) { return std::bit_cast<float>(big_endian_word(c)); });
   if (!good) {
-    errmsg("There was an error during reading of " + strp(stem + ".ucsf"));
+    errmsg("There was an error during reading of " + strp(path));
     return;
   }
-  if (!finite_intensities(points, "UCSF file", stem + ".ucsf")) return;
+  if (!finite_intensities(points, "UCSF file", path)) return;
   ok = true;
 }
 

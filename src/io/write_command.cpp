@@ -55,6 +55,11 @@ void write_spectrum(const std::string& file) {
   const std::size_t p = name.find(".spectrum");
   if (p != std::string::npos) name.resize(p);
   const std::string type(trimr(getpar("type")));
+  // The UCSF and Bruker writers keep the intensities and their own byte
+  // order.
+  if (type != "xeasy" && (havpar("scale") || option("nobyteswap")))
+    wrnmsg("scale= and nobyteswap apply to XEASY spectrum files only; the " +
+           std::string(type == "ucsf" ? "UCSF" : "Bruker") + " file is written without them.");
   if (type == "ucsf") {
     spectrum_util::write_ucsf_file(name, false, iparam("specnum"));
   } else if (type == "bruker") {
