@@ -76,11 +76,20 @@ void makehb(const Array<bool>& donors, const Array<bool>& acceptors, double dist
         if (found + (q::nsstr - t + 1) < minstruct) break;
         const int s = q::isstr(t);
         if (cdist2(h, a, s) > d2max) continue;
+        // A structure that does not place the hydrogen, its heavy atom, the
+        // acceptor or an atom bonded to it does not hold the bond (two
+        // unplaced atoms would otherwise lie at no distance at all).
+        const long base = static_cast<long>(q::na) * s;
+        if (!q::atom_defined(base + h) || !q::atom_defined(base + a) || !q::atom_defined(base + n)) continue;
         double dot = 0.0, len = 0.0;
         angle_terms(n, h, a, s, dot, len);
         if (dot > len * cd) continue;
         bool ok = true;
         for (int b = 1; b <= q::nbond(a) && ok; ++b) {
+          if (!q::atom_defined(base + q::ibond(b, a))) {
+            ok = false;
+            break;
+          }
           // Angle b-a...h: (x(a) - x(b)).(x(a) - x(h)) = (x(b) - x(a)).(x(h) - x(a)).
           angle_terms(q::ibond(b, a), a, h, s, dot, len);
           ok = dot <= len * ca;
