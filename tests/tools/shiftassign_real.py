@@ -9,12 +9,13 @@ usage: shiftassign_real.py QUARN LIBDIR DATADIR --entry E [--condition C]
                            [--launcher CMD]
 
 synth_peaks.py makes the six lists N15HSQC, HNCO, HNCA, HN(CO)CA, HNCACB and
-CBCA(CO)NH of the deposited shifts of entry E (2kpu or 2l9r), with the
+CBCA(CO)NH of the deposited shifts of entry E (data/real/E/E.nef), with the
 side-chain amide peaks that real spectra show, tolerances 0.03/0.4/0.4 ppm
 (the accuracies below) and, by condition:
   complete   noise sigma = accuracy/4, nothing removed, no artefacts;
   degraded   noise sigma = accuracy/2, 10 % of the peaks removed,
              artefacts adding 10 % to each list.
+A list without peaks (no deposited shift of its third nucleus) is left out.
 quarn reads the sequence and the deposited shifts as reference shifts
 (before assigncs init), the lists and their expected peaks, and runs
 "shiftassign eval" for each seed (further macro options from --options).
@@ -101,6 +102,10 @@ def near(deposited, assigned):
 
 
 def input_lines(nef, counts, macro, nproc=0):
+    # A list without peaks (no deposited shift for its third nucleus, e.g.
+    # the HNCO of an entry without C' shifts) is not a spectrum one has:
+    # it is left out, as its expected peaks would have nothing to match.
+    counts = {kind: n for kind, n in counts.items() if n > 0}
     return [f'read nef {nef} take="nef_molecular_system nef_chemical_shift_list" info=none',
             "write prot deposited info=none", "read prot deposited reference info=none"] + \
         peak_list_lines(counts) + ([f"nproc = {nproc}"] if nproc else []) + \
@@ -206,7 +211,7 @@ def main(argv):
     ap.add_argument("quarn")
     ap.add_argument("lib")
     ap.add_argument("data")
-    ap.add_argument("--entry", required=True, choices=("2kpu", "2l9r"))
+    ap.add_argument("--entry", required=True)
     ap.add_argument("--condition", default="complete", choices=sorted(CONDITIONS))
     ap.add_argument("--seeds", default="1")
     ap.add_argument("--options", default="")
