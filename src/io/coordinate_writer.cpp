@@ -537,6 +537,23 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
     errmsg("No structures selected.");
     return;
   }
+  // Nor is a file of no atom: the readers refuse it. With states the file
+  // holds the atoms of molecule 1 alone, in the states of every molecule.
+  int listed = 0;
+  for (int i = 1; i <= na; ++i) {
+    if (!flags(i)) continue;
+    if (!own && states && qd::iamol.allocated() && qd::iamol(i) >= 2) break;
+    ++listed;
+  }
+  if (listed == 0) {
+    if (natoms > 0) {
+      errmsg("No atoms of molecule 1 selected; states writes the atoms of molecule 1 in the states of every "
+             "molecule.");
+    } else {
+      errmsg(selected ? "No atoms selected." : "No atoms with coordinates to write.");
+    }
+    return;
+  }
   if (own ? !own_holds(flags, natoms) : !pdb_holds(form, flags, bvalue, ter, multistates, states)) return;
   // The serials continue over the structures while they fit their columns.
   const bool restart = own && static_cast<long long>(natoms) * nstr > kLargestSerial;
