@@ -557,7 +557,8 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
   // With states an atom is written as the state of its equivalent in
   // molecule 1: one without such an equivalent (a molecule of another
   // size, a residue outside the molecules after them, a selection that
-  // leaves out its equivalent) would be lost from the file without a word.
+  // leaves out its equivalent) is left out of the file, as states
+  // defines it, but not without a word.
   if (!own && states && qd::nmol >= 2 && qd::iamol.allocated() && qd::iasym.allocated()) {
     Array<bool> held(1, std::max(1, na));
     for (int i = 1; i <= na; ++i) held(i) = false;
@@ -577,17 +578,13 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
       if (!flags(i) || held(i)) continue;
       if (++lost == 1) first = i;
     }
-    if (lost == 1) {
-      errmsg("Atom " + strq(adesc(first)) +
-             " is the state of no atom of molecule 1 written, so states would leave it out; multistates keeps it.");
-      return;
-    }
-    if (lost > 1) {
-      errmsg(plural(lost, "atom") + " (" + strq(adesc(first)) +
-             " and further) are the states of no atom of molecule 1 written, so states would leave them out; "
-             "multistates keeps them.");
-      return;
-    }
+    if (lost == 1)
+      wrnmsg("Atom " + strq(adesc(first)) +
+             " is the state of no atom of molecule 1 written and is left out; multistates keeps it.");
+    if (lost > 1)
+      wrnmsg(plural(lost, "atom") + " (" + strq(adesc(first)) +
+             " and further) are the states of no atom of molecule 1 written and are left out; multistates keeps "
+             "them.");
   }
   if (own ? !own_holds(flags, natoms) : !pdb_holds(form, flags, bvalue, ter, multistates, states)) return;
   // The serials continue over the structures while they fit their columns.
