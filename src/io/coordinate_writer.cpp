@@ -537,6 +537,55 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
     errmsg("No structures selected.");
     return;
   }
+  // Nor is a file of no atom: the readers refuse it. With states the file
+  // holds the atoms of molecule 1 alone, in the states of every molecule.
+  int listed = 0;
+  for (int i = 1; i <= na; ++i) {
+    if (!flags(i)) continue;
+    if (!own && states && qd::iamol.allocated() && qd::iamol(i) >= 2) break;
+    ++listed;
+  }
+  if (listed == 0) {
+    if (natoms > 0) {
+      errmsg("No atoms of molecule 1 selected; states writes the atoms of molecule 1 in the states of every "
+             "molecule.");
+    } else {
+      errmsg(selected ? "No atoms selected." : "No atoms with coordinates to write.");
+    }
+    return;
+  }
+  // With states an atom is written as the state of its equivalent in
+  // molecule 1: one without such an equivalent (a molecule of another
+  // size, a residue outside the molecules after them, a selection that
+  // leaves out its equivalent) is left out of the file, as states
+  // defines it, but not without a word.
+  if (!own && states && qd::nmol >= 2 && qd::iamol.allocated() && qd::iasym.allocated()) {
+    Array<bool> held(1, std::max(1, na));
+    for (int i = 1; i <= na; ++i) held(i) = false;
+    int seen = 0;
+    for (int i = 1; i <= na && seen < listed; ++i) {
+      if (!flags(i)) continue;
+      ++seen;
+      held(i) = true;
+      if (qd::iamol(i) < 1) continue;
+      for (int g = 1; g <= qd::nmol; ++g) {
+        const int u = qd::iasym(i, g);
+        if (u >= 1 && u <= na) held(u) = true;
+      }
+    }
+    int lost = 0, first = 0;
+    for (int i = 1; i <= na; ++i) {
+      if (!flags(i) || held(i)) continue;
+      if (++lost == 1) first = i;
+    }
+    if (lost == 1)
+      wrnmsg("Atom " + strq(adesc(first)) +
+             " is the state of no atom of molecule 1 written and is left out; multistates keeps it.");
+    if (lost > 1)
+      wrnmsg(plural(lost, "atom") + " (" + strq(adesc(first)) +
+             " and further) are the states of no atom of molecule 1 written and are left out; multistates keeps "
+             "them.");
+  }
   if (own ? !own_holds(flags, natoms) : !pdb_holds(form, flags, bvalue, ter, multistates, states)) return;
   // The serials continue over the structures while they fit their columns.
   const bool restart = own && static_cast<long long>(natoms) * nstr > kLargestSerial;
