@@ -80,7 +80,8 @@ const SystemVariable rows[] = {
     {"upl_values", SystemVariable::upper_limits, 0, 0},
     {"swap", SystemVariable::integer, 0, 0, nullptr, []() -> std::int32_t& { return iswap; }},
     {"expand", SystemVariable::integer, 1, 0, nullptr, []() -> std::int32_t& { return iexpnd; }},
-    {"pseudo", SystemVariable::integer, 0, 0, nullptr, []() -> std::int32_t& { return ipseud; }},
+    // The atom names of the files know the modes 0 to 4 only.
+    {"pseudo", SystemVariable::integer, 0, 0, nullptr, []() -> std::int32_t& { return ipseud; }, 0, 4},
     {"vdwmode", SystemVariable::integer, 2, 0, nullptr, []() -> std::int32_t& { return modvdw; }},
     {"tolerance", SystemVariable::tolerances, 0, 0, nullptr, nullptr, 0, 0,
      []() -> Array<double>& { return tolppm; }},

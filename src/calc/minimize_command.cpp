@@ -113,6 +113,12 @@ void minim(Array<Str<1000>>& params, int& nparam) {
     }
   }
   if (stop < 0 || stop > 8) fatmsg("Illegal stop mode");
+  // Angles without a finite value (a target function that overflows, from
+  // weights far too large) leave no structure to keep: the one from before
+  // the command stays.
+  bool diverged = false;
+  for (int i = 1; i <= n && !diverged; ++i) diverged = !std::isfinite(x(i));
+  if (diverged && !haverr()) errmsg("Minimization diverged; the structure before the command is kept.");
   // A gradient that failed on the way left the minimiser without a
   // direction: the structure stays as it was before the command.
   if (haverr()) {

@@ -45,9 +45,12 @@ std::string realtext(double x) { return realval(x, tovrakdata::ndigit); }
 
 namespace {
 
-// The field of an item read back: cut or filled to width, ended by a comma.
+// The field of an item read back: filled to width, ended by a comma. A
+// longer item is read whole: cut to the field it would read as another
+// number (1.2345678901234567e-05 as 1.2345678901234567, 2.5 followed by
+// blanks and a word as 2.5) without an error.
 std::string field(std::string_view item, std::size_t width) {
-  std::string f = pad(item, width);
+  std::string f = item.size() < width ? pad(item, width) : std::string(item);
   if (const std::size_t c = f.find(','); c != std::string::npos) f.resize(c);
   return f;
 }

@@ -257,6 +257,10 @@ void setvar(std::string_view name, std::string_view value, int mode) {
     refuse();
     return;
   }
+  // A variable hidden by a newer one of its name (global or external past
+  // a macro's local copy of a setting): the value was checked, and the
+  // setting goes back to the value of the variable that commands see.
+  if (ivar(vname, var, nvar) != iv) rebridge(vname);
   if (is_special(vname)) {
     update(vname);
     if (tovrakdata::erflag) refuse();

@@ -185,7 +185,7 @@ TEST_F(LanguageBridgeTest, NumbersAreReadAndRewritten) {
   const Case cases[] = {
       {"weight_upl", " 2.50 ", "2.5"}, {"cut_aco", "10", "10.0"},  {"seed", " 4 2", "42"},
       {"tf_type", "5", "5"},           {"nstep", "180", "180"},    {"soft_cco", "1e-2", "0.01"},
-      {"level", "-3", "-3"},           {"gridpoints", "1000", "1000.0"},
+      {"level", "-3", "-3"},           {"gridpoints", "1000", "1000.0"}, {"pseudo", "4", "4"},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(assign(c.name, c.value)) << c.name;
@@ -199,6 +199,7 @@ TEST_F(LanguageBridgeTest, NumbersAreReadAndRewritten) {
   EXPECT_EQ(griddata::soft(5), 0.01);
   EXPECT_EQ(level, -3);
   EXPECT_EQ(griddata::gripts, 1000.0);
+  EXPECT_EQ(ipseud, 4);
 
   // An empty value keeps a real setting and shows it again.
   EXPECT_TRUE(assign("weight_vdw", ""));
@@ -219,6 +220,7 @@ TEST_F(LanguageBridgeTest, RefusedValuesKeepSettingAndVariable) {
       {"vdwmode", "two", "2"},
       {"vdw_power", "0", "2"},      {"vdw_power", "-2", "2"},     {"tf_asymptote", "0", "1.0"},
       {"tf_asymptote", "-1", "1.0"}, {"tf_offset", "-0.5", "5.0"},
+      {"pseudo", "5", "0"},         {"pseudo", "-1", "0"},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(assign(c.name, c.value)) << c.name << " " << c.value;
@@ -233,6 +235,7 @@ TEST_F(LanguageBridgeTest, RefusedValuesKeepSettingAndVariable) {
   EXPECT_EQ(nvpowr, 2);
   EXPECT_EQ(tfasym, 1.0);
   EXPECT_EQ(tfoffs, 5.0);
+  EXPECT_EQ(ipseud, 0);
 }
 
 TEST_F(LanguageBridgeTest, ElementAndSubstringAssignments) {

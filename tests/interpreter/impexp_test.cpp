@@ -53,6 +53,50 @@ TEST_F(ImpExpTest, ExpiAcceptsExactlyOneInteger) {
   EXPECT_TRUE(lines_.empty());  // export routines never print
 }
 
+TEST_F(ImpExpTest, ItemsLongerThanTheirFieldAreReadWhole) {
+  // Cut to 20 (15) characters these items lost their exponent, their last
+  // digits or a trailing word, and read as other numbers or not at all.
+  tovrakdata::ndigit = 15;
+  struct RealCase {
+    const char* text;
+    bool error;
+    double x;  // value afterwards (start value 5)
+  };
+  const RealCase reals[] = {
+      {"1.2345678901234567e-05", false, 1.2345678901234567e-05},
+      {"0.000000000000000000012", false, 1.2e-20},
+      {"-0.000123456789012345", false, -0.000123456789012345},
+      {"2.5                  junk", true, 5.0},
+  };
+  for (const RealCase& c : reals) {
+    Str<1000> text = c.text;
+    double x = 5.0;
+    tovrakdata::erflag = false;
+    expr(text, x);
+    EXPECT_EQ(tovrakdata::erflag, c.error) << c.text;
+    EXPECT_EQ(x, c.x) << c.text;
+  }
+  Str<1000> text = "0000000000000012345";
+  int n = 5;
+  tovrakdata::erflag = false;
+  expi(text, n);
+  EXPECT_FALSE(tovrakdata::erflag);
+  EXPECT_EQ(n, 12345);
+  EXPECT_EQ(text.str(), "12345");
+  text = "1 2 3 4 5 6 7 8 9 0";  // blanks still count for nothing
+  expi(text, n);
+  EXPECT_FALSE(tovrakdata::erflag);
+  EXPECT_EQ(n, 1234567890);
+  Array<double> v(2);
+  v(1) = 1.0, v(2) = 2.0;
+  int k = 2;
+  text = "3,4.0000000000000000000e+00";
+  exprm(text, v, k);
+  EXPECT_FALSE(tovrakdata::erflag);
+  EXPECT_EQ(v(1), 3.0);
+  EXPECT_EQ(v(2), 4.0);
+}
+
 TEST_F(ImpExpTest, ExprRewritesWithTheCurrentDigits) {
   Str<1000> text = "2";
   double x = 0;
