@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "calc/geometry.h"
 #include "calc/tree.h"
@@ -102,16 +103,27 @@ void drange(int i, int j, double& dmin, double& dmax) {
   dmax = no_distance_bound;
   int a = i, b = j;
   sorta(a, b);
+  // The current structure is the model of the covalent geometry. Where it
+  // does not place an atom the bounds need (a structure read without its
+  // protons), the range stays unknown, not one of undefined positions.
+  const auto placed = [](std::initializer_list<int> atoms) {
+    for (int x : atoms)
+      if (x >= 1 && x <= na && !atom_defined(x)) return false;
+    return true;
+  };
   switch (nddist(a, b)) {
     case 0:
-      dmin = dmax = cdist(a, b, 0);
+      if (placed({a, b})) dmin = dmax = cdist(a, b, 0);
       break;
     case 1:
-      one_torsion(a, b, iaunit(b), dmin, dmax);
+      if (placed({a, b, ida(2, iaunit(b)), ida(3, iaunit(b))})) one_torsion(a, b, iaunit(b), dmin, dmax);
       break;
-    case 2:
-      two_torsions(a, b, iaunit(a), iaunit(b), dmin, dmax);
+    case 2: {
+      const int ub = iaunit(b), t1 = iprev(ub) == iprev(iaunit(a)) ? iaunit(a) : iprev(ub);
+      if (placed({a, b, ida(2, t1), ida(3, t1), ida(2, ub), ida(3, ub)}))
+        two_torsions(a, b, iaunit(a), ub, dmin, dmax);
       break;
+    }
     default:
       break;
   }

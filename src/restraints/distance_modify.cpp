@@ -347,6 +347,21 @@ void Modifier::run() {
       return;
     }
   }
+  // The stereo groups are rewritten with the partner distances of the
+  // current structure: refused where it does not place a stereo atom of a
+  // restraint (a structure read without its protons), before any change.
+  for (int e = 1; e <= n0_; ++e) {
+    for (int k = 1; k <= 2; ++k) {
+      const int a = q::idcoa(k, e), p = partner(a);
+      if (p == 0) continue;
+      for (int x : {a, p}) {
+        if (x >= 1 && x <= q::na && !q::atom_defined(x)) {
+          errmsg("Coordinates of " + strp(adescr(x)) + " missing in the current structure.");
+          return;
+        }
+      }
+    }
+  }
   status_.assign(static_cast<std::size_t>(n0_) + 1, kKept);
   saved_.assign(static_cast<std::size_t>(n0_) + 1, 0.0);
   limit_.assign(static_cast<std::size_t>(n0_) + 1, 0.0);

@@ -144,5 +144,34 @@ TEST_F(CovalentBoundsTest, PseudoAtomBoundsCoverTheMembers) {
   EXPECT_DOUBLE_EQ(hi, mhi);
 }
 
+// A structure that does not place an atom (read without its protons) gives
+// the pair no range: not the bounds of an undefined position, which once
+// let distances multiple delete restraints that the angles can violate.
+TEST_F(CovalentBoundsTest, PairWithAnUnplacedAtomHasNoRange) {
+  for (int kind = 0; kind <= 2; ++kind) {
+    int a = 0, b = 0;
+    for (int i = atom_named(2, "N"); i <= q::na && a == 0; ++i)
+      for (int j = i + 1; j <= q::na && a == 0; ++j)
+        if (q::iar(i) >= 2 && q::iar(j) <= 3 && q::anam(i).str()[0] == 'H' && nddist(i, j) == kind) a = i, b = j;
+    ASSERT_NE(a, 0) << kind;
+    double lo = -1.0, hi = -1.0;
+    drange(a, b, lo, hi);
+    ASSERT_LT(hi, no_distance_bound) << kind;
+    for (int x : {a, b}) {
+      const double keep = q::coo(1, x);
+      q::coo(1, x) = 2.0 * q::undefined_coordinate_limit;
+      drange(a, b, lo, hi);
+      EXPECT_EQ(lo, 0.0) << kind;
+      EXPECT_EQ(hi, no_distance_bound) << kind;
+      prange(a, b, lo, hi);
+      EXPECT_EQ(lo, 0.0) << kind;
+      EXPECT_EQ(hi, no_distance_bound) << kind;
+      q::coo(1, x) = keep;
+    }
+    drange(a, b, lo, hi);
+    EXPECT_LT(hi, no_distance_bound) << kind;
+  }
+}
+
 }  // namespace
 }  // namespace quarn
