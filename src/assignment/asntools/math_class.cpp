@@ -44,8 +44,12 @@ std::uint64_t next() {
 }  // namespace
 
 void seed_generator(const SeedWords& words) {
-  // Every word goes through the mixer, so the position of a word matters and
-  // no seed array leaves the state zero.
+  // The words are folded in by xor and the mixer's step; the mixer's value
+  // is not taken back into x, so seed arrays that differ in few bits share
+  // a stream (seeds 1 to 5200 give 78). Taking it back would give every
+  // array its own stream, but shiftassign's defaults were tuned on these
+  // streams: see "Five seeds" in docs/PERFORMANCE.md before changing it.
+  // The final draws never leave the state zero.
   std::uint64_t x = 0;
   for (std::int32_t w : words) {
     x ^= static_cast<std::uint32_t>(w);
