@@ -1,0 +1,1 @@
+  3 SER  HA     4 TRP  H       1.80
