@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/angles_command.h"
 #include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
@@ -204,9 +205,17 @@ void astery(const Array<bool>& sel, int k, double balance) {
   std::vector<int> accepted;
   std::vector<Array<int>> mclust, mcrand;
   for (int r = 1; r <= q::nr; ++r) {
+    // An angle that a selected structure lacks (read without one of its
+    // atoms) has no value there and takes no part: its stored 0 would
+    // form a cluster of its own.
     std::vector<int> angles;
-    for (int p = q::ifird(r); p <= q::ifird(r + 1) - 1; ++p)
-      if (sel(q::idord(p))) angles.push_back(q::idord(p));
+    for (int p = q::ifird(r); p <= q::ifird(r + 1) - 1; ++p) {
+      const int a = q::idord(p);
+      if (!sel(a)) continue;
+      bool everywhere = true;
+      for (int s = 1; s <= n && everywhere; ++s) everywhere = angle_defined(a, q::isstr(s));
+      if (everywhere) angles.push_back(a);
+    }
     const int m = static_cast<int>(angles.size());
     out("");
     out(rname(r) + rnumber(r) + fmt_i(m, 4));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/angles_command.h"
 #include "calc/geometry.h"
 #include "app/program_functions.h"
 #include "data/quarndata.h"
@@ -36,10 +37,13 @@ struct Call : FunctionCall {
   }
 };
 
-// The values of free angle d over the selected structures.
-Array<double> values(int d) {
+// The values of free angle d over the selected structures that have it
+// (a structure read without one of its atoms has none), their number in m.
+Array<double> values(int d, int& m) {
   Array<double> x(1, std::max(1, qd::nsstr));
-  for (int s = 1; s <= qd::nsstr; ++s) x(s) = qd::dval(d + qd::nd * qd::isstr(s));
+  m = 0;
+  for (int s = 1; s <= qd::nsstr; ++s)
+    if (angle_defined(d, qd::isstr(s))) x(++m) = qd::dval(d + qd::nd * qd::isstr(s));
   return x;
 }
 
@@ -94,8 +98,12 @@ bool statistics(std::string_view n, Call& c, int nargs) {
     c.decline();
     return true;
   }
-  const int m = qd::nsstr;
-  Array<double> x = values(d);
+  int m = 0;
+  Array<double> x = values(d, m);
+  if (m < 1) {
+    c.decline();
+    return true;
+  }
   if (one) {
     double ss = 0.0, cs = 0.0;
     for (int s = 1; s <= m; ++s) {

@@ -119,14 +119,27 @@ void uplcont(double vlim) {
   all.fill(true);
   dcoamb(all, 1.0e10, 0.0);
   if (haverr()) return;
-  int n = 0;
+  // An entry with an atom that structure 1 does not place has no distance
+  // there (it would be that of the far placeholder point) and keeps its
+  // bound.
+  const std::vector<bool> placed = q::placed_in_structure(1);
+  const auto unplaced_atom = [&placed](int a) {
+    return a >= 1 && a <= q::na && !placed[static_cast<std::size_t>(a)];
+  };
+  int n = 0, unplaced = 0;
   for (int i = 1; i <= q::ndco; ++i) {
     if (q::weidco(i) * 100.0 < vlim) continue;
     ++n;
     copdco(i, n);
+    if (unplaced_atom(q::idcoa(1, n)) || unplaced_atom(q::idcoa(2, n))) {
+      ++unplaced;
+      continue;
+    }
     q::dco(n) = cdist(q::idcoa(1, n), q::idcoa(2, n), 1);
   }
   finish(n);
+  if (unplaced > 0)
+    wrnmsg(plural(unplaced, "distance restraint") + " left unchanged: atoms without coordinates in structure 1.");
   putlin(2, "reduced upl set to within " + realf(vlim, 0, 2) + " percent of contribution to NOE");
 }
 

@@ -65,7 +65,6 @@ void stavex(double cutoff, double threshold, double fraction, bool single,
   putlin(2, "                                 sum   min   sum   min  num mean   assign");
   const BoundIndex index;
   const double missing = BoundIndex::kMissing;
-  const int ns = q::nsstr;
   for (int i = 1; i <= q::na; ++i) {
     const int c = q::iap(i);
     if (c <= i || !selection(i) || !selection(c)) continue;
@@ -77,27 +76,34 @@ void stavex(double cutoff, double threshold, double fraction, bool single,
       const bool both = h < missing && m < missing;
       const bool one = (h < missing) != (m < missing);
       if (!((both && std::abs(h - m) >= cutoff) || (one && single))) continue;
-      if (!pair_shown) {
-        pair_shown = true;
-        std::string w = pad(q::anam(i).str() + "/" + q::anam(c).str(), 8);
-        const int r = q::iar(i);
-        putlin(2, strn(w.substr(0, 7), -7) + " " + strn(q::rnam(r).str(), -5) + strn(q::rnum(r).str(), 5));
-      }
+      // A structure that does not place i, c or j (read without them) has
+      // no distances for them and is left out; j is not judged when no
+      // structure places the three.
       auto over = [](double x, double bound) { return std::max(x - bound, 0.0); };
       double sum_in = 0.0, min_in = 0.0, sum_rev = 0.0, min_rev = 0.0, diff = 0.0;
-      int v = 0;
-      for (int s = 1; s <= ns; ++s) {
+      int v = 0, ns = 0;
+      for (int s = 1; s <= q::nsstr; ++s) {
         const int slot = q::isstr(s);
+        const long base = static_cast<long>(q::na) * slot;
+        if (!q::atom_defined(base + i) || !q::atom_defined(base + c) || !q::atom_defined(base + j)) continue;
+        ++ns;
         const double a = cdist(i, j, slot);
         const double b = cdist(c, j, slot);
         const double in = std::max(over(a, h), over(b, m));
         const double rev = std::max(over(a, m), over(b, h));
         sum_in += over(a, h) + over(b, m);
         sum_rev += over(a, m) + over(b, h);
-        min_in = s == 1 ? in : std::min(min_in, in);
-        min_rev = s == 1 ? rev : std::min(min_rev, rev);
+        min_in = ns == 1 ? in : std::min(min_in, in);
+        min_rev = ns == 1 ? rev : std::min(min_rev, rev);
         diff += a - b;
         if (a > b) ++v;
+      }
+      if (ns == 0) continue;
+      if (!pair_shown) {
+        pair_shown = true;
+        std::string w = pad(q::anam(i).str() + "/" + q::anam(c).str(), 8);
+        const int r = q::iar(i);
+        putlin(2, strn(w.substr(0, 7), -7) + " " + strn(q::rnam(r).str(), -5) + strn(q::rnum(r).str(), 5));
       }
       const double mean = diff / ns;
       if (ns >= 2 * v) v -= ns;

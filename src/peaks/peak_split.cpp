@@ -25,6 +25,7 @@ void psplit(const Array<bool>& sel, double keep, double exponent, double extensi
   for (int r = 1; r <= q::npeaks; ++r) next = std::max(next, q::npk(r));
   std::vector<char> split(static_cast<std::size_t>(q::npeaks) + 1, 0);
   std::vector<double> f;
+  const std::vector<bool> placed = q::placed_where_incomplete();
   // The changes are found first and made only when the new peak numbers
   // fit: a failed split leaves the peaks as they were.
   struct Change {
@@ -39,7 +40,7 @@ void psplit(const Array<bool>& sel, double keep, double exponent, double extensi
     if (n < 2 || !sel(r0) || !(q::vol(r0) > 0.0)) continue;
     std::vector<std::pair<int, int>> assignments;
     for (int r = r0; r < r0 + n; ++r) assignments.emplace_back(q::ipa(1, r), q::ipa(2, r));
-    if (!split_shares(assignments, f)) {
+    if (!split_shares(assignments, f, placed)) {
       ++undefined;
       continue;
     }

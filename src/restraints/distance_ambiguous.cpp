@@ -21,7 +21,8 @@ namespace quarn {
 
 namespace q = quarndata;
 
-bool assignment_distances(const std::vector<std::pair<int, int>>& assignments, Array2<double>& d) {
+bool assignment_distances(const std::vector<std::pair<int, int>>& assignments, Array2<double>& d,
+                          const std::vector<bool>& placed) {
   const int n = static_cast<int>(assignments.size());
   d = Array2<double>(std::max(n, 1), std::max(q::nsstr, 1));
   Array2<int> pairs;
@@ -29,6 +30,7 @@ bool assignment_distances(const std::vector<std::pair<int, int>>& assignments, A
   for (int j = 1; j <= n; ++j) {
     const auto [a, b] = assignments[static_cast<std::size_t>(j - 1)];
     if (a < 1 || b < 1 || a > q::na || b > q::na || a == b) return false;
+    if (!distab_placed(a, b, placed)) return false;
     expand(a, b, pairs, m);
     for (int k = 1; k <= q::nsstr; ++k) {
       const double r = m > 0 ? dr6sum(pairs, m, q::isstr(k), true) : 0.0;
@@ -84,6 +86,7 @@ void dcoamb(const Array<bool>& sel, double violation, double contribution) {
   Array<double> negc(1, std::max(mx, 1));
   Array<int> order(1, std::max(mx, 1));
   int w = 0, kept_restraints = 0, kept_entries = 0, undefined = 0;
+  const std::vector<bool> placed = q::placed_where_incomplete();
   for (int e0 = 1; e0 <= nd; ++e0) {
     const int n = q::indco(e0);
     if (n < 1) continue;
@@ -97,7 +100,7 @@ void dcoamb(const Array<bool>& sel, double violation, double contribution) {
     std::vector<std::pair<int, int>> assignments;
     for (int e = e0; e < e0 + n; ++e) assignments.emplace_back(q::idcoa(1, e), q::idcoa(2, e));
     Array2<double> d;
-    if (!assignment_distances(assignments, d)) {
+    if (!assignment_distances(assignments, d, placed)) {
       // An assignment without a distance has no defined share.
       ++undefined;
       copy_as_is();

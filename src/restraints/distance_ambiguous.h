@@ -20,9 +20,13 @@ namespace quarn {
 // atoms and stereo partners expanded, the stereo map applied) in selected
 // structure isstr(k), for m = 1..size, k = 1..nsstr. False, with d
 // incomplete, when an assignment names atom 0 (or one outside the
-// molecule), names one atom twice, or has distance 0 in some structure:
-// its r^-6 share would not be finite.
-bool assignment_distances(const std::vector<std::pair<int, int>>& assignments, Array2<double>& d);
+// molecule), names one atom twice, has distance 0 in some structure (its
+// r^-6 share would not be finite), or has an atom that the selected
+// structures do not place (placed as for distab_placed, from
+// quarndata::placed_where_incomplete(): its distance would be that of
+// the far placeholder point).
+bool assignment_distances(const std::vector<std::pair<int, int>>& assignments, Array2<double>& d,
+                          const std::vector<bool>& placed);
 
 // The atom pairs of entries first..last of the restraint store after
 // expansion, side by side (pairs[0], pairs[1] the first pair), in entry

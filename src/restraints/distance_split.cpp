@@ -16,9 +16,10 @@ namespace quarn {
 
 namespace q = quarndata;
 
-bool split_shares(const std::vector<std::pair<int, int>>& assignments, std::vector<double>& shares) {
+bool split_shares(const std::vector<std::pair<int, int>>& assignments, std::vector<double>& shares,
+                  const std::vector<bool>& placed) {
   Array2<double> d;
-  if (!assignment_distances(assignments, d)) return false;
+  if (!assignment_distances(assignments, d, placed)) return false;
   const int n = static_cast<int>(assignments.size());
   shares.assign(static_cast<std::size_t>(n), 0.0);
   for (int k = 1; k <= q::nsstr; ++k) {
@@ -59,12 +60,13 @@ void dsplit(const Array<bool>& sel, double keep, double exponent, double extensi
   const double p = -1.0 / exponent;
   int items = 0, kept = 0, undefined = 0;
   std::vector<double> f;
+  const std::vector<bool> placed = q::placed_where_incomplete();
   for (int e0 = 1; e0 <= q::ndco; ++e0) {
     const int n = q::indco(e0);
     if (n < 2 || !sel(e0) || !(q::dco(e0) > 0.0)) continue;
     std::vector<std::pair<int, int>> assignments;
     for (int e = e0; e < e0 + n; ++e) assignments.emplace_back(q::idcoa(1, e), q::idcoa(2, e));
-    if (!split_shares(assignments, f)) {
+    if (!split_shares(assignments, f, placed)) {
       ++undefined;
       continue;
     }

@@ -13,8 +13,11 @@ namespace quarn {
 
 // f(m): the mean share of assignment m in the r^-6 sum of all assignments,
 // over the selected structures. False when a share is not defined (an
-// assignment with atom 0 or one atom twice, or distance 0).
-bool split_shares(const std::vector<std::pair<int, int>>& assignments, std::vector<double>& shares);
+// assignment with atom 0 or one atom twice, distance 0, or an atom that
+// the selected structures do not place; placed as for
+// assignment_distances).
+bool split_shares(const std::vector<std::pair<int, int>>& assignments, std::vector<double>& shares,
+                  const std::vector<bool>& placed);
 // The loosened upper limit of an assignment with mean share f: old limit
 // u0 times 1 + extension (f^p - 1), p = -1/exponent, clamped into the
 // upl_values range.

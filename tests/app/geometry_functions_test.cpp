@@ -39,6 +39,9 @@ class GeofunTest : public ::testing::Test {
     qd::isstr.allocate(1, 3);
     for (int k = 1; k <= 3; ++k) qd::isstr(k) = k;
     qd::nsstr = 2;
+    // Structures built from their angles, which have every angle.
+    qd::istyp.allocate(0, 4);
+    qd::istyp.fill(1);
     qd::adisp.allocate(1, 4);
     qd::adisp.fill(0.25);
     qd::admax.allocate(1, 4);
