@@ -316,6 +316,12 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     errmsg("Output file " + strq(file) + " is a directory.");
     return;
   }
+  // An append to a file that is absent or empty starts the file: an empty
+  // list gets its comment line there as well.
+  std::error_code size_ec;
+  const bool starts_file =
+      !append || !std::filesystem::exists(file, size_ec) ||
+      (std::filesystem::is_regular_file(file, size_ec) && std::filesystem::file_size(file, size_ec) == 0);
   WholeFile whole(file, {}, append ? WholeFileMode::append : WholeFileMode::replace);
   if (!whole.is_open()) return;
   for (int i = 1; i <= qd::na; ++i) pseutr(i, qd::anamo(i));
@@ -325,7 +331,7 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   // whose copy or writing failed): it reads back as the empty list it is.
   // The X-PLOR form has comments of its own and is left as it is.
   const bool xplor = kind->options.find("xplor") != std::string_view::npos && option("xplor");
-  if (!append && !kind->empty.empty() && !haverr() && !xplor && whole.stream().tellp() == 0)
+  if (starts_file && !kind->empty.empty() && !haverr() && !xplor && whole.stream().tellp() == 0)
     whole.stream() << kind->empty << '\n';
   if (!whole.commit(!haverr())) return;
   if (!report.empty()) putlin(2, report);
