@@ -269,6 +269,16 @@ constexpr CommandAction<Kind> kKinds[] = {
 };
 static_assert(own_routines(kKinds, [](const Kind& k) { return std::pair(k.write, k.own); }));
 
+// A plain file whose last byte is not a line end.
+bool last_line_open(const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  std::ifstream in(file, std::ios::binary);
+  char last = '\n';
+  if (!in.seekg(-1, std::ios::end) || !in.get(last)) return false;
+  return last != '\n';
+}
+
 }  // namespace
 
 void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
@@ -324,6 +334,9 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
       (std::filesystem::is_regular_file(file, size_ec) && std::filesystem::file_size(file, size_ec) == 0);
   WholeFile whole(file, {}, append ? WholeFileMode::append : WholeFileMode::replace);
   if (!whole.is_open()) return;
+  // A file whose last line has no line end (edited by hand) gets one
+  // first: the new part begins on a line of its own.
+  if (append && !starts_file && last_line_open(file)) whole.stream() << '\n';
   for (int i = 1; i <= qd::na; ++i) pseutr(i, qd::anamo(i));
   const std::string report = kind->write({whole.stream(), file, version});
   // A list without entries becomes one comment line instead of an empty
