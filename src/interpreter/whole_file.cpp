@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "interpreter/sysserv.h"
@@ -161,9 +162,23 @@ bool OutputPlace::open(const std::string& file, bool append, bool shared) {
   } else if (errno != ENOENT) {
     return false;
   }
-  const std::string base = temporary_name(target_);
   // Made and held in one step: a signal between the two would leave it.
   interrupt::HeldSignals held;
+  if (make_temporary(temporary_name(target_))) return true;
+  // An append to a writable file in a folder that takes no new file: the
+  // new part waits in the temporary folder, as it is only ever added to the
+  // file, never renamed onto it.
+  if (append && errno == EACCES && ::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    const std::string name = std::filesystem::path(target_).filename().string();
+    if (!ec && make_temporary(temporary_name((folder / name).string()))) return true;
+    errno = EACCES;
+  }
+  return false;
+}
+
+bool OutputPlace::make_temporary(const std::string& base) {
   for (int k = 1; k <= 100; ++k) {
     temp_ = k == 1 ? base : base + "-" + std::to_string(k);
     const int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -22,7 +22,8 @@
 //   over in place instead once the temporary is complete, so that every
 //   link and the owner stay.
 // - append: the temporary holds the new part only, which is added at the
-//   end of the file once it is complete.
+//   end of the file once it is complete. When the file's folder takes no
+//   new file, the temporary is made in the temporary folder (TMPDIR).
 // A step in place reserves the file's space before it writes (a full disk
 // leaves the file as it was; a failed append is taken back) and runs with
 // the ending signals held (support/interrupt), so that a signal never cuts
@@ -81,6 +82,9 @@ class OutputPlace {
 
  private:
   bool in_place(bool append);
+  // Makes and holds a new temporary of that name (or of it followed by -2,
+  // -3 ... when taken).
+  bool make_temporary(const std::string& base);
 
   std::string file_, target_, temp_, path_;
   bool append_ = false, shared_ = false, leader_ = true, direct_ = false, open_ = false;

@@ -269,6 +269,16 @@ constexpr CommandAction<Kind> kKinds[] = {
 };
 static_assert(own_routines(kKinds, [](const Kind& k) { return std::pair(k.write, k.own); }));
 
+// A plain file whose last byte is not a line end.
+bool last_line_open(const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  std::ifstream in(file, std::ios::binary);
+  char last = '\n';
+  if (!in.seekg(-1, std::ios::end) || !in.get(last)) return false;
+  return last != '\n';
+}
+
 }  // namespace
 
 void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
@@ -316,8 +326,17 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
     errmsg("Output file " + strq(file) + " is a directory.");
     return;
   }
+  // An append to a file that is absent or empty starts the file: an empty
+  // list gets its comment line there as well.
+  std::error_code size_ec;
+  const bool starts_file =
+      !append || !std::filesystem::exists(file, size_ec) ||
+      (std::filesystem::is_regular_file(file, size_ec) && std::filesystem::file_size(file, size_ec) == 0);
   WholeFile whole(file, {}, append ? WholeFileMode::append : WholeFileMode::replace);
   if (!whole.is_open()) return;
+  // A file whose last line has no line end (edited by hand) gets one
+  // first: the new part begins on a line of its own.
+  if (append && !starts_file && last_line_open(file)) whole.stream() << '\n';
   for (int i = 1; i <= qd::na; ++i) pseutr(i, qd::anamo(i));
   const std::string report = kind->write({whole.stream(), file, version});
   // A list without entries becomes one comment line instead of an empty
@@ -325,7 +344,7 @@ void writef(Array<Str<1000>>& args, int& nargs, std::string_view version) {
   // whose copy or writing failed): it reads back as the empty list it is.
   // The X-PLOR form has comments of its own and is left as it is.
   const bool xplor = kind->options.find("xplor") != std::string_view::npos && option("xplor");
-  if (!append && !kind->empty.empty() && !haverr() && !xplor && whole.stream().tellp() == 0)
+  if (starts_file && !kind->empty.empty() && !haverr() && !xplor && whole.stream().tellp() == 0)
     whole.stream() << kind->empty << '\n';
   if (!whole.commit(!haverr())) return;
   if (!report.empty()) putlin(2, report);

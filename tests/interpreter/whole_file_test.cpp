@@ -92,6 +92,40 @@ TEST_F(WholeFileTest, AppendStartsFromTheOldContents) {
   EXPECT_EQ(contents(fresh), "first\n");
 }
 
+// A writable file in a folder that takes no new file: an append adds to
+// it (its new part waits in the temporary folder), a new file is refused.
+// Run by an unprivileged child: root may make files in every folder.
+TEST_F(WholeFileTest, AppendToAWritableFileInAReadOnlyFolder) {
+  write_old();
+  const std::string absent = (dir_ / "absent.txt").string();
+  fs::permissions(target_, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  if (::geteuid() == 0) ::chown(dir_.c_str(), 0, 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    if (::access(dir_.c_str(), W_OK) == 0) ::_exit(3);  // the folder is still writable
+    auto append = [](const std::string& file, const char* text) {
+      WholeFile whole(file, {}, WholeFileMode::append);
+      whole.stream() << text;
+      return whole.commit();
+    };
+    const bool added = append(target_, "more\n");
+    const bool refused = !append(absent, "new\n");
+    ::_exit(added && refused ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  fs::permissions(dir_, fs::perms::owner_all);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "the folder cannot be made read-only";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(contents(target_), "old contents\nmore\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.txt"});
+  for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+    EXPECT_EQ(e.path().filename().string().find("out.txt.quarn-partial."), std::string::npos) << e.path();
+}
+
 // Every way a write can fail leaves the old file as it was, no temporary
 // beside it and exactly one error.
 TEST_F(WholeFileTest, FailureLeavesTheOldFileUntouched) {
