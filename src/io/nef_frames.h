@@ -89,6 +89,7 @@ struct Reader {
   int nshift = 0;  // shift lists read
   int nslots = 0;  // per-list slots in use (the larger of shift and peak lists)
   int shift_list = 0;  // list the current shift frame writes (0 before its first row)
+  std::vector<int> shift_rows;  // per atom: line of the row that gave its shift in that list (0 none)
 
   // Molecular system.
   std::optional<ResidueIndex> residues;  // lookups of the complete molecule (none while it changes)

@@ -51,6 +51,8 @@
 //   file replaces the restraint, shift and peak lists.
 // - A shift above 900 ppm in magnitude is an unassigned entry (negative
 //   entry number), as in the shift lists.
+// - Rows of one shift list that name one atom: the later row's values
+//   stand, with a warning naming the atom and both lines (not with skip).
 // - A shift list that follows a spectrum keeps the peak lists read before;
 //   shift list s and peak list s share the per-list slot s while the file
 //   is read, and at its end each peak list takes the shifts of the list
@@ -672,6 +674,7 @@ void shift_row(Reader& r) {
       q::shift(a, r.shift_list) = q::no_shift;
       q::dshift(a, r.shift_list) = 0.0;
     }
+    r.shift_rows.assign(static_cast<std::size_t>(q::na) + 1, 0);
   }
   const int s = r.shift_list;
   std::vector<int> atoms;
@@ -681,6 +684,15 @@ void shift_row(Reader& r) {
   const int a = atoms.front();
   double v = 0.0;
   if (!real_word(word(r, r.col[4]), v)) return bad_line(r);
+  // Two rows of one list that name one atom (HB2 and HBx, HE1 and HEx of a
+  // methyl group, a name given twice): the later row's values replace the
+  // earlier ones, which is said.
+  int& given = r.shift_rows[static_cast<std::size_t>(a)];
+  if (given > 0 && r.mode <= 1)
+    wrnmsg("Lines " + intp(given) + " and " + intp(r.line_no) + " of frame " + strq(r.frame_name) + " give " +
+           strq(adesc(a)) + " two shifts: the row of line " + intp(r.line_no) + " (" + realf(v, 0, 3) +
+           " ppm) replaces that of line " + intp(given) + " (" + realf(q::shift(a, s), 0, 3) + " ppm).");
+  given = r.line_no;
   q::shift(a, s) = v;
   const std::string_view dv = word(r, r.col[5]);
   if (dv != ".") {

@@ -638,6 +638,17 @@ class ShiftListReader {
       bool same = true;
       for (int k = 2; k <= q::nqa(p) && same; ++k) same = q::iprot(q::iqa(k, p), l_) == e;
       if (!same) continue;
+      // Members listed under one entry number with shifts of their own: the
+      // pseudo atom takes the first one's, which is said.
+      double low = q::shift(first, l_), high = low;
+      for (int k = 2; k <= q::nqa(p); ++k) {
+        low = std::min(low, q::shift(q::iqa(k, p), l_));
+        high = std::max(high, q::shift(q::iqa(k, p), l_));
+      }
+      if (e > 0 && low != high)
+        wrnmsg("The atoms of " + strq(adesc(p)) + " share entry number " + intp(e) + " with different shifts (" +
+               realf(low, 0, 3) + " to " + realf(high, 0, 3) + " ppm): the pseudo atom takes that of " +
+               strp(q::anam(first).str()) + ", " + realf(q::shift(first, l_), 0, 3) + " ppm.");
       q::iprot(p, l_) = e;
       q::shift(p, l_) = q::shift(first, l_);
       q::dshift(p, l_) = q::dshift(first, l_);
