@@ -98,6 +98,12 @@ struct FileState {
   int ntags = 0;
   bool atom_loop = false;
   bool new_loop = false;
+  // The data blocks begun so far (the name and line of the last) and the
+  // block whose atom_site rows were read.
+  int block = 0;
+  std::string block_name;
+  int block_line = 0;
+  int rows_block = 0;
   // The atoms found for the atom lines of the structures before, by their
   // order within the structure (residue 0: none found).
   struct FoundAtom {
@@ -140,6 +146,11 @@ bool next_atom_row(std::istream& in, std::vector<std::string>& w, int& count, st
   for (;;) {
     star::Item& e = p.next();
     switch (e.kind) {
+      case star::Event::data_block:
+        ++file.block;
+        file.block_name = e.name;
+        file.block_line = e.line;
+        break;
       case star::Event::loop_start:
         file.atom_loop = false;
         file.new_loop = true;
@@ -151,6 +162,7 @@ bool next_atom_row(std::istream& in, std::vector<std::string>& w, int& count, st
           file.ntags = static_cast<int>(p.tags().size());
         }
         if (!file.atom_loop) break;
+        file.rows_block = file.block;
         w.resize(e.values.size());
         for (std::size_t i = 0; i < w.size(); ++i) w[i].swap(e.values[i].text);
         count = e.line;
@@ -173,6 +185,42 @@ bool next_atom_row(std::istream& in, std::vector<std::string>& w, int& count, st
 }
 
 using restraint_lines::read_error;
+
+// The rest of an mmCIF file after its last structure: the data blocks
+// after the one read that hold atom_site rows are not read (one data block
+// is one entry), and a warning says so (the file appended to by write cif
+// append, files put together by hand).
+void report_blocks_left() {
+  star::Parser& p = *file.cif;
+  int blocks = 0, first_line = 0, counted = 0;
+  std::string first_name;
+  bool new_loop = false;
+  for (;;) {
+    const star::Item& e = p.next();
+    if (e.kind == star::Event::end) break;
+    if (e.kind == star::Event::data_block) {
+      ++file.block;
+      file.block_name = e.name;
+      file.block_line = e.line;
+    } else if (e.kind == star::Event::loop_start) {
+      new_loop = true;
+    } else if (e.kind == star::Event::loop_row && new_loop) {
+      new_loop = false;
+      atom_site::Columns col{};
+      if (file.block != file.rows_block && file.block != counted &&
+          star::loop_columns(p.tags(), "atom_site", atom_site::items, col)) {
+        if (++blocks == 1) {
+          first_name = file.block_name;
+          first_line = file.block_line;
+        }
+        counted = file.block;
+      }
+    }
+  }
+  if (blocks == 0) return;
+  wrnmsg("Only the first data block of the mmCIF file read: " + plural(blocks, "further block") +
+         " with atom_site rows left unread (data_" + first_name + " on line " + intp(first_line) + ").");
+}
 
 // A record of molecule state m (its alternate location) whose atom has no
 // equivalent in molecule m: the molecules defined differ in size.
@@ -600,6 +648,8 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     file.column.fill(0);
     file.atom_loop = false;
     file.new_loop = false;
+    file.block = 0;
+    file.rows_block = 0;
     file.cif = format == 4 ? std::make_unique<star::Parser>(in, star::Options::by_line(star::Options::mmcif()))
                            : nullptr;
     file.ntftab = 0;
@@ -893,6 +943,7 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
     errmsg("The coordinate file holds no atoms of the molecule in memory.");
     return;
   }
+  if (format == 4 && next < 0 && file.cif) report_blocks_left();
   if (file.counter <= file.ntftab && file.tftab(file.counter) >= 0.0) tf = file.tftab(file.counter);
   // Not a name that the molecule lacks: told in every mode.
   if (file.counter == 1 && file.nhetskip > 0) {

@@ -167,7 +167,11 @@ void read_spectrum(Array<Str<1000>>& args, int& nargs, const std::string& file) 
   switch (type) {
     case 1:
       su::read_ucsf_headers(name, ok, !option("same_side"), widths.data(), lshape, append, format, headers, water);
-      if (!ok) return errmsg("UCSF headers could not be read.");
+      // A file cut short within its data has whole headers: its
+      // intensities are what could not be read.
+      if (!ok)
+        return errmsg(su::ucsf_data_cut_short() ? "UCSF intensities could not be read."
+                                                : "UCSF headers could not be read.");
       su::print_spectrum_data(su::public_spectra, -1);
       if (headers) return;
       su::get_ucsf_intensities(name, ok, append, validate);

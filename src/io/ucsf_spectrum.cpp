@@ -43,6 +43,10 @@ struct Header {
   long long npoints_total = 1, ntiles_total = 1;
 };
 
+// The last header read failed only because the file is shorter than the
+// data its (whole) headers describe.
+bool data_cut = false;
+
 // Reads and checks the headers of file `path`; false after an error message.
 bool read_header(std::ifstream& in, const std::string& path, Header& h) {
   in.seekg(0, std::ios::end);
@@ -92,6 +96,7 @@ bool read_header(std::ifstream& in, const std::string& path, Header& h) {
     h.ntiles_total *= ntiles;
     padded *= ntiles * x.tile_size;
     if (padded > words || h.npoints_total > std::numeric_limits<std::int32_t>::max()) {
+      data_cut = true;
       errmsg("UCSF file " + strq(path) + " is too short for the data its headers describe.");
       return false;
     }
@@ -120,6 +125,7 @@ void read_ucsf_headers(std::string_view name, bool& ok, bool not_same_side, cons
                        std::string_view lshape, bool append, std::string_view format, bool headers,
                        std::string_view water) {
   ok = false;
+  data_cut = false;
   const int k = spectrum_number_for_read(append);
   const std::string stem = spectrum_stem(trimr(name));
   const std::string path = spectrum_data_file(name, ".ucsf");
@@ -161,6 +167,8 @@ void read_ucsf_headers(std::string_view name, bool& ok, bool not_same_side, cons
   ok = true;
   if (!headers) set_parameters(not_same_side, lshape, lwidth, k, "ucsf", format, headers, water);
 }
+
+bool ucsf_data_cut_short() { return data_cut; }
 
 void get_ucsf_intensities(std::string_view name, bool& ok, bool append, bool validate) {
   ok = false;

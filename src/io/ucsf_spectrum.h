@@ -29,6 +29,9 @@ namespace quarn::spectrum_util {
 void read_ucsf_headers(std::string_view name, bool& ok, bool not_same_side, const double* lwidth,
                        std::string_view lshape, bool append, std::string_view format, bool headers,
                        std::string_view water);
+// True when the last read_ucsf_headers failed because the file is shorter
+// than the data its headers describe (the headers themselves whole).
+bool ucsf_data_cut_short();
 // Reads the intensities of the same file into the grid of the spectrum
 // whose headers were just read (the last one with append, else 1); with
 // validate the grid comes with the validation's map.
