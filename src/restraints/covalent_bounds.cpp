@@ -23,8 +23,18 @@ double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[
 
 Vec3 diff(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
+// The current structure is the model of the covalent geometry: where it
+// does not place an atom the bounds need (a structure read without its
+// protons), they stay unknown, not those of undefined positions.
+bool placed(std::initializer_list<int> atoms) {
+  for (int x : atoms)
+    if (x >= 1 && x <= na && !atom_defined(x)) return false;
+  return true;
+}
+
 // Bounds for one torsion angle: b turns about the axis of unit ub.
 void one_torsion(int a, int b, int ub, double& dmin, double& dmax) {
+  if (!placed({a, b, ida(2, ub), ida(3, ub)})) return;
   const Vec3 xh = acoor(ida(2, ub), 0);
   const Vec3 p = diff(acoor(a, 0), xh);
   const Vec3 q = diff(acoor(b, 0), xh);
@@ -51,6 +61,7 @@ void two_torsions(int a, int b, int ua, int ub, double& dmin, double& dmax) {
   } else {
     return;
   }
+  if (!placed({a, b, pivot, f, ida(3, ub)})) return;
   const Vec3 xp = acoor(pivot, 0);
   const Vec3 u = diff(acoor(a, 0), xp);
   const Vec3 v = diff(acoor(b, 0), xp);
@@ -103,27 +114,16 @@ void drange(int i, int j, double& dmin, double& dmax) {
   dmax = no_distance_bound;
   int a = i, b = j;
   sorta(a, b);
-  // The current structure is the model of the covalent geometry. Where it
-  // does not place an atom the bounds need (a structure read without its
-  // protons), the range stays unknown, not one of undefined positions.
-  const auto placed = [](std::initializer_list<int> atoms) {
-    for (int x : atoms)
-      if (x >= 1 && x <= na && !atom_defined(x)) return false;
-    return true;
-  };
   switch (nddist(a, b)) {
     case 0:
       if (placed({a, b})) dmin = dmax = cdist(a, b, 0);
       break;
     case 1:
-      if (placed({a, b, ida(2, iaunit(b)), ida(3, iaunit(b))})) one_torsion(a, b, iaunit(b), dmin, dmax);
+      one_torsion(a, b, iaunit(b), dmin, dmax);
       break;
-    case 2: {
-      const int ub = iaunit(b), t1 = iprev(ub) == iprev(iaunit(a)) ? iaunit(a) : iprev(ub);
-      if (placed({a, b, ida(2, t1), ida(3, t1), ida(2, ub), ida(3, ub)}))
-        two_torsions(a, b, iaunit(a), ub, dmin, dmax);
+    case 2:
+      two_torsions(a, b, iaunit(a), iaunit(b), dmin, dmax);
       break;
-    }
     default:
       break;
   }
