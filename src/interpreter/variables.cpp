@@ -223,6 +223,9 @@ void setvar(std::string_view name, std::string_view value, int mode) {
   } else if (mode < kSetNormal || mode > kSetGlobal) {
     fatmsg("Illegal variable setting mode.");
   }
+  // Only a search that stops short of the newest variables (external,
+  // global) can find one that a newer variable of its name hides.
+  const bool may_be_hidden = n != nvar;
   int iv = ivar(vname, var, n);
   const bool created = iv == 0;
   if (created) iv = new_variable(vname);
@@ -260,7 +263,7 @@ void setvar(std::string_view name, std::string_view value, int mode) {
   // A variable hidden by a newer one of its name (global or external past
   // a macro's local copy of a setting): the value was checked, and the
   // setting goes back to the value of the variable that commands see.
-  if (ivar(vname, var, nvar) != iv) rebridge(vname);
+  if (may_be_hidden && ivar(vname, var, nvar) != iv) rebridge(vname);
   if (is_special(vname)) {
     update(vname);
     if (tovrakdata::erflag) refuse();
