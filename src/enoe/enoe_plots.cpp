@@ -29,6 +29,13 @@ std::string tim(double v) { return fmt_f(v, 8, 4); }
 std::string sci(double v) { return fmt_es(v, 15, 4); }
 std::string fix2(double v) { return fmt_f(v, 10, 2); }
 
+// The rate of a decay's model line: four decimals, or with an exponent
+// when that does not fit eight places (asterisks make no expression).
+std::string rate(double v) {
+  const std::string f = fmt_f(v, 8, 4);
+  return f.find('*') == std::string::npos ? f : sci(v);
+}
+
 // The text without blanks, padded to 200 characters.
 std::string squeezed(std::string text) {
   squeze(text, 0);
@@ -221,7 +228,7 @@ void plotdecay(const Array<int>& opt, const std::string& file) {
     text += "color=black\nframe xtext=\"mixing time[s]\" ytext=\"intensity * 10@^5@N [a.u.]\"\nclip off\n";
     text += std::string(kTitle) + enoe_output::atom_label(d.dimatoms(1)) + "\"\n";
     text += "clip on\ncolor=green\ndot x y1\n";
-    text += "function " + squeezed("(" + sci(d.izero) + ")*exp(-" + fmt_f(d.rho, 8, 4) + "*x)/" + fmt_i(1000000, 8)) +
+    text += "function " + squeezed("(" + sci(d.izero) + ")*exp(-" + rate(d.rho) + "*x)/" + fmt_i(1000000, 8)) +
             "\n";
     if (any(opt, 5)) {
       const double dev = n >= 2 && top > 0.0 ? std::sqrt(sum / (n - 1)) / top : -1.0;
