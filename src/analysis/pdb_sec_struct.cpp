@@ -400,15 +400,25 @@ std::vector<Sheet> get_sheet_topology(const std::vector<std::pair<int, int>>& st
       for (auto& x : lad.slot) x = Slot{};
       if (cur < 0) break;
       const auto& sl = strand_ladders[cur];
+      // A ladder back to a strand the sheet already lists (the second
+      // ladder of a hairpin whose strands also pair elsewhere) is passed
+      // over: the walk goes on along the next ladder, and no strand is
+      // listed twice.
+      const auto back = [&](int n) {
+        for (const auto& x : ladder[n].slot)
+          if (x.start != kNone && x.start != strands[cur].first)
+            return std::any_of(list.begin(), list.end(), [&](const Strand& y) { return y.start == x.start; });
+        return false;
+      };
       letter = ' ';
       for (const auto& [n, l] : sl)
-        if (l != arrived) {
+        if (l != arrived && !back(n)) {
           letter = static_cast<char>('A' + n - 1);
           break;
         }
       if (letter == ' ')
         for (const auto& [n, l] : sl)
-          if (l == arrived) {
+          if (l == arrived && !back(n)) {
             letter = static_cast<char>('A' + n - 1);
             break;
           }

@@ -157,6 +157,26 @@ TEST(SheetTopology, TwoStrands) {
   for (const auto& s : none) EXPECT_TRUE(s.strands.empty());
 }
 
+TEST(SheetTopology, HairpinOfTwoLaddersIsWalkedOnce) {
+  // Five antiparallel strands in the order 3-6, 13-18, 67-72, 58-63,
+  // 32-34; the hairpin 58-63/67-72 is joined by ladder D and by the single
+  // bridge E (63-68). Coming to 58-63 along E, the walk takes C to 32-34,
+  // not D back to 67-72.
+  SsStrings ss;
+  ss.sheet = "  AAAA      AAAAAA             AAA                       AAAAAA   AAAAAA  ";
+  ss.bridge[1] = "            BBBBB                                             E    E  DD  ";
+  ss.bridge[0] = "  AAAA        AAAA             CCC                       D-DCCC   BBBBB   ";
+  const auto sheets = get_sheet_topology({{3, 6}, {13, 18}, {32, 34}, {58, 63}, {67, 72}}, ss);
+  ASSERT_GE(sheets.size(), 1u);
+  std::vector<int> starts;
+  for (const Strand& x : sheets[0].strands) {
+    starts.push_back(x.start);
+    EXPECT_EQ(x.sense, x.start == 3 ? 0 : -1) << x.start;
+  }
+  EXPECT_EQ(starts, (std::vector<int>{3, 13, 67, 58, 32}));
+  for (std::size_t k = 1; k < sheets.size(); ++k) EXPECT_TRUE(sheets[k].strands.empty()) << k;
+}
+
 TEST(SheetTopology, EveryStrandInOneSheet) {
   // Walks that met strands again (a branch row repeating the sheet, a row
   // that shares its end) and a strand of no sheet.
