@@ -273,7 +273,15 @@ double calsca(std::string_view function, double dref, double vmin, bool& error) 
     errmsg("Calibration function is not positive at " + realf(d(k0), 0, 2) + " A.");
     return 0.0;
   }
-  double lo = vmin / fr, hi = hmax / fr, s = 0.0, mean = 0.0;
+  // The scale is positive: a negative vmin lets peaks of volume 0 or below
+  // take part (they get the last distance at every scale), but a bracket
+  // that reached below 0 gave a negative scale, at which every peak has the
+  // last distance.
+  if (hmax <= 0.0) {
+    errmsg("At least one peak with a positive volume should be selected.");
+    return 0.0;
+  }
+  double lo = std::max(vmin, 0.0) / fr, hi = hmax / fr, s = 0.0, mean = 0.0;
   const double cap = q::uplval(q::nuv);
   for (int pass = 1; pass <= 20; ++pass) {
     s = (lo + hi) * 0.5;
