@@ -105,7 +105,28 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
     da(k) = std::sqrt(s) * c * cs(k);
   }
   if (!weighted && ma >= 1 && n > ma) {
-    const double f = std::sqrt(chisq / (n - ma));
+    double f = std::sqrt(chisq / (n - ma));
+    // Residuals beyond about 1e154 or below 1e-154 overflow or underflow
+    // when squared: the scatter then came out infinite or 0 although the
+    // errors of the coefficients are finite and not 0. Take it from the
+    // residuals scaled by the largest one.
+    if (!std::isfinite(chisq) || chisq < 1.0e-280) {
+      double rmax = 0.0;
+      for (int i = 1; i <= n; ++i) {
+        double r = y(i);
+        for (int j = 1; j <= ma; ++j) r -= a(j) * xij(i, j);
+        rmax = std::max(rmax, std::fabs(r));
+      }
+      if (rmax > 0.0 && std::isfinite(rmax)) {
+        double q = 0.0;
+        for (int i = 1; i <= n; ++i) {
+          double r = y(i);
+          for (int j = 1; j <= ma; ++j) r -= a(j) * xij(i, j);
+          q += (r / rmax) * (r / rmax);
+        }
+        f = rmax * std::sqrt(q / (n - ma));
+      }
+    }
     for (int k = 1; k <= ma; ++k) da(k) *= f;
   }
 }
