@@ -83,6 +83,13 @@ bool write_plot(WholeFile& plot, const Array<double>& d, const Array<double>& f,
   if (log) {
     y0 = 1.0;
     y1 = std::log10(std::max(vmax, floor));
+    // Volumes below about 10.1 (none selected, or all of volume 0) put the
+    // top at the bottom once the file rounds it: the frame then takes the
+    // curve's largest value, or one decade when the curve is as low.
+    if (frame_value(y1) == frame_value(y0)) {
+      y1 = std::log10(std::max(f(1), floor));
+      if (frame_value(y1) == frame_value(y0)) y1 = y0 + 1.0;
+    }
   } else if (top < 1.0e6) {
     y1 = top;
   } else {
