@@ -23,6 +23,23 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
     for (int j = 1; j <= ma; ++j) u(i, j) = xij(i, j) * w(i);
     b(i) = y(i) * w(i);
   }
+  // Values near 1e300 with small standard deviations overflow when weighted
+  // although both are finite, and every coefficient came out NaN. The data
+  // are then scaled by a power of 2 (exact) that brings their largest value
+  // into [0.5, 1); the coefficients are scaled back below.
+  int ey = 0;
+  {
+    bool over = false;
+    double ymax = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      over = over || (!std::isfinite(b(i)) && std::isfinite(y(i)) && std::isfinite(w(i)));
+      if (std::isfinite(y(i))) ymax = std::max(ymax, std::fabs(y(i)));
+    }
+    if (over && ymax > 0.0) {
+      std::frexp(ymax, &ey);
+      for (int i = 1; i <= n; ++i) b(i) = std::ldexp(y(i), -ey) * w(i);
+    }
+  }
   // The coefficients do not change when the whole system is scaled, but the
   // back substitution drops singular values below an absolute 2^-52: a fit
   // with huge standard deviations or tiny basis functions would lose every
@@ -88,7 +105,7 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
     }
   }
   svdbs(u, ws, v, n, ma, n, ma, b, a);
-  for (int j = 1; j <= ma; ++j) a(j) *= cs(j);
+  for (int j = 1; j <= ma; ++j) a(j) = std::ldexp(a(j) * cs(j), ey);
   chisq = 0.0;
   for (int i = 1; i <= n; ++i) {
     double s = y(i);
