@@ -300,7 +300,7 @@ double calsca(std::string_view function, double dref, double vmin, bool& error) 
     else
       hi = s;
   }
-  putlin(4, "Deviation from reference distance: " + realf((mean - dref) * 100.0 / dref, 0, 2) + " %");
+  putlin(4, "Deviation from reference distance: " + realf((mean - dref) * 100.0 / dref, 0, 2) + " %%");
   error = false;
   return s;
 }
