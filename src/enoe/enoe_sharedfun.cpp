@@ -79,7 +79,10 @@ double fitsigfun(double x) {
   double sum = 0.0;
   for (int i = 1; i <= sigdata::ntpts; ++i) {
     const double t = sigdata::time(i);
-    const double model = s(2) * x * (std::exp(-lp * t) - std::exp(-lm * t)) / (lp - lm);
+    // Equal eigenvalues (equal rates and a trial sigma of 0): the limit, as
+    // in the build-up itself, instead of 0/0.
+    const double model = lp == lm ? s(2) * x * -t * std::exp(-lm * t)
+                                  : s(2) * x * (std::exp(-lp * t) - std::exp(-lm * t)) / (lp - lm);
     const double d = model - sigdata::build_up(i);
     sum += d * d;
   }

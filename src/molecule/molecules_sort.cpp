@@ -66,6 +66,12 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
   if (unplaced > 0)
     wrnmsg(plural(unplaced, "atom") + " left out: atoms without coordinates in the selected structures.");
   const int n = static_cast<int>(atoms.size());
+  // The superposition needs four atoms: with fewer every deviation came out
+  // 0 and the molecules kept their numbers, as if they matched.
+  if (n < 4) {
+    errmsg("Fewer than 4 atoms in symmetric multimer selected.");
+    return;
+  }
   const long na = q::na;
   auto column = [&](int atom, int t) { return atom + na * q::isstr(t); };
 

@@ -23,6 +23,23 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
     for (int j = 1; j <= ma; ++j) u(i, j) = xij(i, j) * w(i);
     b(i) = y(i) * w(i);
   }
+  // Values near 1e300 with small standard deviations overflow when weighted
+  // although both are finite, and every coefficient came out NaN. The data
+  // are then scaled by a power of 2 (exact) that brings their largest value
+  // into [0.5, 1); the coefficients are scaled back below.
+  int ey = 0;
+  {
+    bool over = false;
+    double ymax = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      over = over || (!std::isfinite(b(i)) && std::isfinite(y(i)) && std::isfinite(w(i)));
+      if (std::isfinite(y(i))) ymax = std::max(ymax, std::fabs(y(i)));
+    }
+    if (over && ymax > 0.0) {
+      std::frexp(ymax, &ey);
+      for (int i = 1; i <= n; ++i) b(i) = std::ldexp(y(i), -ey) * w(i);
+    }
+  }
   // The coefficients do not change when the whole system is scaled, but the
   // back substitution drops singular values below an absolute 2^-52: a fit
   // with huge standard deviations or tiny basis functions would lose every
@@ -88,7 +105,7 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
     }
   }
   svdbs(u, ws, v, n, ma, n, ma, b, a);
-  for (int j = 1; j <= ma; ++j) a(j) *= cs(j);
+  for (int j = 1; j <= ma; ++j) a(j) = std::ldexp(a(j) * cs(j), ey);
   chisq = 0.0;
   for (int i = 1; i <= n; ++i) {
     double s = y(i);
@@ -105,7 +122,28 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
     da(k) = std::sqrt(s) * c * cs(k);
   }
   if (!weighted && ma >= 1 && n > ma) {
-    const double f = std::sqrt(chisq / (n - ma));
+    double f = std::sqrt(chisq / (n - ma));
+    // Residuals beyond about 1e154 or below 1e-154 overflow or underflow
+    // when squared: the scatter then came out infinite or 0 although the
+    // errors of the coefficients are finite and not 0. Take it from the
+    // residuals scaled by the largest one.
+    if (!std::isfinite(chisq) || chisq < 1.0e-280) {
+      double rmax = 0.0;
+      for (int i = 1; i <= n; ++i) {
+        double r = y(i);
+        for (int j = 1; j <= ma; ++j) r -= a(j) * xij(i, j);
+        rmax = std::max(rmax, std::fabs(r));
+      }
+      if (rmax > 0.0 && std::isfinite(rmax)) {
+        double q = 0.0;
+        for (int i = 1; i <= n; ++i) {
+          double r = y(i);
+          for (int j = 1; j <= ma; ++j) r -= a(j) * xij(i, j);
+          q += (r / rmax) * (r / rmax);
+        }
+        f = rmax * std::sqrt(q / (n - ma));
+      }
+    }
     for (int k = 1; k <= ma; ++k) da(k) *= f;
   }
 }

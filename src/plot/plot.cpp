@@ -185,19 +185,31 @@ void fit(int q, bool listed, const Array2<double>& r) {
   const int n = g::ndat;
   Array<double> y = column(r, 2, n), s = column(r, 3, n);
   // Weights come from the standard deviations only when all are positive;
-  // a fit that mixes them would divide by zero.
+  // a fit that mixes them would divide by zero, and one so small that its
+  // weight overflows (below about 1e-308) would make every result NaN.
   if (s(1) > 0.0)
-    for (int i = 2; i <= n; ++i)
-      if (!(s(i) > 0.0)) {
+    for (int i = 1; i <= n; ++i)
+      if (!(s(i) > 0.0) || !std::isfinite(1.0 / s(i))) {
         errmsg("Illegal standard deviation " + realp(s(i), 3) + " in data row " + intp(i) + ".");
         return;
       }
-  g::mfit = m;
-  g::afit.allocate(1, m);
-  g::dafit.allocate(1, m);
-  gfit(y, s, n, r.data() + static_cast<std::size_t>(3) * n, n, m, g::afit, g::dafit, g::chisq,
-       g::prob);
+  // The results of the last fit stay until this one has succeeded.
+  Array<double> a(1, m), da(1, m);
+  double chisq = 0.0, prob = 0.0;
+  gfit(y, s, n, r.data() + static_cast<std::size_t>(3) * n, n, m, a, da, chisq, prob);
   if (haverr()) return;
+  // Coefficients beyond the range of the numbers (data of 1e300 fitted by
+  // basis functions of 1e-300) came out infinite or NaN.
+  for (int k = 1; k <= m; ++k)
+    if (!std::isfinite(a(k)) || !std::isfinite(da(k))) {
+      errmsg("Fit coefficient " + intp(k) + " out of range.");
+      return;
+    }
+  g::mfit = m;
+  g::afit = std::move(a);
+  g::dafit = std::move(da);
+  g::chisq = chisq;
+  g::prob = prob;
   putlin(3, "chi^2 = " + realp(g::chisq, 2) + ", probability " + "= " + realp(100.0 * g::prob, 1) +
                 " %%");
   for (int k = 1; k <= m; ++k)

@@ -83,6 +83,13 @@ bool write_plot(WholeFile& plot, const Array<double>& d, const Array<double>& f,
   if (log) {
     y0 = 1.0;
     y1 = std::log10(std::max(vmax, floor));
+    // Volumes below about 10.1 (none selected, or all of volume 0) put the
+    // top at the bottom once the file rounds it: the frame then takes the
+    // curve's largest value, or one decade when the curve is as low.
+    if (frame_value(y1) == frame_value(y0)) {
+      y1 = std::log10(std::max(f(1), floor));
+      if (frame_value(y1) == frame_value(y0)) y1 = y0 + 1.0;
+    }
   } else if (top < 1.0e6) {
     y1 = top;
   } else {
@@ -273,7 +280,15 @@ double calsca(std::string_view function, double dref, double vmin, bool& error) 
     errmsg("Calibration function is not positive at " + realf(d(k0), 0, 2) + " A.");
     return 0.0;
   }
-  double lo = vmin / fr, hi = hmax / fr, s = 0.0, mean = 0.0;
+  // The scale is positive: a negative vmin lets peaks of volume 0 or below
+  // take part (they get the last distance at every scale), but a bracket
+  // that reached below 0 gave a negative scale, at which every peak has the
+  // last distance.
+  if (hmax <= 0.0) {
+    errmsg("At least one peak with a positive volume should be selected.");
+    return 0.0;
+  }
+  double lo = std::max(vmin, 0.0) / fr, hi = hmax / fr, s = 0.0, mean = 0.0;
   const double cap = q::uplval(q::nuv);
   for (int pass = 1; pass <= 20; ++pass) {
     s = (lo + hi) * 0.5;
@@ -285,7 +300,7 @@ double calsca(std::string_view function, double dref, double vmin, bool& error) 
     else
       hi = s;
   }
-  putlin(4, "Deviation from reference distance: " + realf((mean - dref) * 100.0 / dref, 0, 2) + " %");
+  putlin(4, "Deviation from reference distance: " + realf((mean - dref) * 100.0 / dref, 0, 2) + " %%");
   error = false;
   return s;
 }

@@ -164,6 +164,29 @@ TEST(TwoSpinModel, FitsigmaRecoversTheRate) {
   }
 }
 
+// Equal rates of the two spins: a trial sigma of 0 makes both eigenvalues
+// equal, where the model is the limit -t exp(-lm t) times sigma, i.e. 0.
+// Start -1 and step 1 put a vertex of the first simplex there.
+TEST(TwoSpinModel, FitsigmaWithEqualRates) {
+  for (const double sigma : {-0.8, 0.0}) {
+    const int n = 4;
+    sigdata::ntpts = n;
+    sigdata::time.allocate(1, n);
+    sigdata::build_up.allocate(1, n);
+    for (int i = 1; i <= n; ++i) sigdata::time(i) = 0.05 * i;
+    sigdata::seff_scaling = scaling(1, 1, 1);
+    sigdata::rho_h1 = sigdata::rho_h2 = 1.0;
+    const Array<int>& s = sigdata::seff_scaling;
+    sf::two_spins_build_up(sf::lambda_p(1.0, 1.0, s, sigma), sf::lambda_m(1.0, 1.0, s, sigma), s, sigma,
+                           sigdata::time, n, sigdata::build_up);
+    double sum = 0.0;
+    for (int i = 1; i <= n; ++i) sum += sigdata::build_up(i) * sigdata::build_up(i);
+    EXPECT_DOUBLE_EQ(sf::fitsigfun(0.0), sum);
+    const double fitted = sf::fitsigma();
+    EXPECT_NEAR(fitted, sigma, 2e-3) << sigma;
+  }
+}
+
 TEST(Simplex, QuadraticAndBadInput) {
   const auto fn = [](const Array<double>& x) {
     return 2.0 * (x(1) - 1.0) * (x(1) - 1.0) + (x(2) + 2.0) * (x(2) + 2.0) + 3.0;
