@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assignment/asncohs.h"
 #include "assignment/asneval.h"
 #include "assignment/asnneighbours.h"
 #include "assignment/asntools/output_class.h"
@@ -152,12 +153,14 @@ void cluster_connection(assigndata& data) {
   line("Atoms in small clusters of size 5-20:", count([](const atom_class::coh& c) {
          return c.cluster >= kIsolated && c.cluster <= kSmall;
        }));
+  // Judged against the reference here and now, as eval would judge them: the
+  // marks eval leaves belong to the assignment of its own call, or to none.
   if (data.haveref && !data.useshifts) {
     line("wrong in small cluster of <= 20:", count([](const atom_class::coh& c) {
-           return c.cluster <= kSmall && c.evalflag >= 0;
+           return c.cluster <= kSmall && c.reffreq.valset && !atom_class::match_freqass(c);
          }));
     line("without reference in small cluster of <= 20:", count([](const atom_class::coh& c) {
-           return c.cluster <= kSmall && c.evalflag == -2;
+           return c.cluster <= kSmall && !c.reffreq.valset;
          }));
   }
 }

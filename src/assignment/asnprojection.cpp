@@ -108,12 +108,14 @@ void compare_projection(assigndata& data, const Array<std::int32_t>& spectra, do
     const auto& sp = data.spec(spectra(i));
     Array<std::int32_t> row;
     make([&] { row.allocate(1, k); });
+    // One message per list, however many of its dimensions differ.
+    bool differs = false;
     for (std::int32_t d = 1; d <= k; ++d) {
       row(d) = dims(i, d);
-      if (sp.element(row(d)) != type[static_cast<std::size_t>(d)])
-        errmsg("Dimensions for projection must have the same atom type " +
-               std::string(trimr(sp.name.str())));
+      if (sp.element(row(d)) != type[static_cast<std::size_t>(d)]) differs = true;
     }
+    if (differs)
+      errmsg("Dimensions for projection must have the same atom type " + std::string(trimr(sp.name.str())));
     auto& p = proj[static_cast<std::size_t>(i)];
     spec_class::make_projection(sp, row, p.points, factor);
     p.m = p.points.allocated() ? static_cast<std::int32_t>(p.points.extent(2)) : 0;

@@ -28,6 +28,15 @@ std::string atom_label(const assigndata& data, const atom_class::coh& c) {
          pad(known ? data.seq.resname(c.res).str() : std::string(), 5);
 }
 
+// The expected peaks of the coh that hold a measured peak, and those of them
+// that share it. The scorer leaves these counts as they were for a coh that
+// has lost its frequency: such a coh has no assigned peak.
+void assigned_counts(const atom_class::coh& c, std::int32_t& assigned, std::int32_t& degenerate) {
+  const bool held = c.measfreq != no_freq;
+  assigned = held ? c.nasspeaks : 0;
+  degenerate = held ? c.ndegen : 0;
+}
+
 }  // namespace
 
 void print_atominfo(assigndata& data) {
@@ -67,11 +76,14 @@ void print_atominfo(assigndata& data) {
     }
     const char m2 = given && c.assfreq.dev > 0.0 ? '*' : ' ';
     const char m3 = c.state == 1 && c.nfreq == 1 ? '*' : ' ';
-    const auto col6 = static_cast<std::int32_t>(percentage(c.nasspeaks, c.npeaks));
+    std::int32_t assigned = 0;
+    std::int32_t degenerate = 0;
+    assigned_counts(c, assigned, degenerate);
+    const auto col6 = static_cast<std::int32_t>(percentage(assigned, c.npeaks));
     std::int32_t col7 = 0;
     char m4 = ' ';
-    if (c.nasspeaks >= 1) {
-      const float g = percentage(c.ndegen, c.nasspeaks);
+    if (assigned >= 1) {
+      const float g = percentage(degenerate, assigned);
       col7 = static_cast<std::int32_t>(g);
       m4 = g >= 100.0f ? '*' : g > 50.0f ? '+' : ' ';
     }

@@ -237,8 +237,14 @@ TEST_F(AsnEvalTest, ConnectionMap) {
   EXPECT_EQ(trimmed(map[3]), "[   +");
   EXPECT_TRUE(printed("Isolated atoms in clusters of size < 5: 2"));
   EXPECT_TRUE(printed("Atoms in small clusters of size 5-20: 6"));
-  // evalflag 0 from construction: all eight count as wrong.
-  EXPECT_TRUE(printed("wrong in small cluster of <= 20: 8"));
+  // Judged against the reference, whatever marks an earlier eval left (none
+  // here; coh 7 marked as agreeing): coh 7 disagrees, coh 8 has no reference.
+  EXPECT_TRUE(printed("wrong in small cluster of <= 20: 1"));
+  EXPECT_TRUE(printed("without reference in small cluster of <= 20: 1"));
+  lines_.clear();
+  d.atoms.cohs(7).evalflag = -1;
+  ec::cluster_connection(d);
+  EXPECT_TRUE(printed("wrong in small cluster of <= 20: 1"));
 }
 
 TEST_F(AsnEvalTest, ConnectionEnds) {

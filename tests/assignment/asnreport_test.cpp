@@ -223,6 +223,12 @@ TEST_F(AsnReportTest, AtomLines) {
   c1.nasspeaks = 2;
   c1.ndegen = 2;   // both peaks shared: 100 per cent
   c1.cluster = 6;  // isolated
+  // HA has no frequency: counts the scorer left from an earlier assignment
+  // are not shown.
+  auto& c3 = d.atoms.cohs(3);
+  c3.npeaks = 1;
+  c3.nasspeaks = 1;
+  c3.ndegen = 1;
   ec::print_atominfo(d);
   EXPECT_TRUE(printed(":     1 H    7     ALA     8.00   8.00 =   | |*|**|  100  100      6      1    0.00"))
       << line_with(":     1");
