@@ -412,6 +412,7 @@ bool mdstep(int i, double target, double accuracy, RowAccumulators& row, StepRec
   for (int k = -6; k <= nfree; ++k) {
     if (std::isfinite(qd::dval(k))) continue;
     restore(work.saved[0], work.acc);
+    qd::tf = mr::epot;
     mr::valid = false;
     errmsg("Molecular dynamics diverged in step " + intp(i) + "; the structure before the step is kept.");
     return false;

@@ -599,7 +599,7 @@ void distance_information_action(Array<Str<1000>>& params, int& nparam) {
   Array<bool> flags;
   if (!parse_selection(params, nparam,
                        "selection=*= method=angles|structure=angles importance=@r=10000.0 report=@r=1.0 "
-                       "spread=@r=0.5 radius=@r=-1.0 offset=@r=0.0 iterations=@i=10 infoscale=@i=0",
+                       "spread=@r=0.5 radius=@r=-1.0 offset=@r=0.0 iterations=@i=10 infoscale=0<=@i=0",
                        4, q::ndco, flags))
     return;
   Array<double> out(1, std::max(q::ndco, 1));

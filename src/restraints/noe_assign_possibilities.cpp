@@ -242,9 +242,12 @@ std::vector<Possibility> possibilities(Setup& s, int f, bool& diag) {
     if (pass == 2 || !measure || list.empty()) break;
     double ex = -DBL_MAX;
     bool anygood = false;
+    // A good pair that the structures do not place has no distance (dmax
+    // -1): its largest distance is unknown, so the limit is not shrunk
+    // towards -1 as if it were a pair in contact.
     for (const Possibility& p : list)
       if (p.good) {
-        ex = std::max(ex, p.dmax);
+        ex = std::max(ex, p.dmax < 0.0 ? DBL_MAX : p.dmax);
         anygood = true;
       }
     double u = stretch <= o.e2 ? stretch : 1.0;

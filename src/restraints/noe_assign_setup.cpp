@@ -95,7 +95,7 @@ void molecule_pairs(Setup& s) {
 bool read_options(Array<Str<1000>>& params, int& nparam, Options& o, Array<bool>& noart) {
   quarn::params(params, nparam,
                 "alignfactor=@r=0.5 matchfactor=@r=0.5 violation=@r=-1.0 distance=@r=10.0 probability=@r=0.2 "
-                "delta=@r=-1.0 quality=@r=0.5 elasticity=@rr=1.0..1.0 confidence=@r=1.0 supportweight=@r=1.0 "
+                "delta=@r=-1.0 quality=@r=0.5 elasticity=@rr=1.0..1.0 confidence=0.0<=@r<=1.0=1.0 supportweight=0.0<=@r=1.0 "
                 "pathlength=@i=3 prefer=@i=999999 interrange=@ii=0.. unassigned=@r=0.1 noartifact=*=none "
                 "link=0<@i<3=1 noidentical guided short nosafe changevol");
   if (haverr()) return false;
