@@ -648,11 +648,16 @@ bool outrewind(int unit) {
     it->second.failed = false;
     return true;
   }
+  // Opened again where it was, under the name its messages give (a
+  // relative name may lead elsewhere from the working directory now).
   const std::string name = it->second.name;
+  const std::string whole = it->second.place->file();
   std::fclose(it->second.fp);
   it->second.place->discard();
   units().erase(it);
-  return outopen(unit, name, false);
+  if (!outopen(unit, whole, false)) return false;
+  units()[unit].name = name;
+  return true;
 }
 
 void outwrite(int unit, std::string_view line) {
