@@ -630,6 +630,11 @@ void outend() {
 
 bool outisopen(int unit) { return units().count(unit) != 0; }
 
+std::string outfile(int unit) {
+  auto it = units().find(unit);
+  return it == units().end() ? std::string() : it->second.place->file();
+}
+
 bool outappending(int unit) {
   auto it = units().find(unit);
   return it != units().end() && it->second.append;
