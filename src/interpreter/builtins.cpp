@@ -185,7 +185,7 @@ void cmdrem(const Array<Str<1000>>& params, int nparam, int /*unit*/) {
     // An open redirection file is put in place first (it may not be there
     // before).
     for (int u = 41; u <= 59; ++u)
-      if (txteq(loopdata::rnames(u), name) && outisopen(u)) {
+      if (txteq(loopdata::rnames(u), file_key(name)) && outisopen(u)) {
         chknam(name);
         redclo(u);
       }
@@ -218,8 +218,9 @@ void cmdrem(const Array<Str<1000>>& params, int nparam, int /*unit*/) {
 // ---- readline -------------------------------------------------------------------
 
 bool rlnfil(std::string_view name, bool close) {
+  const std::string key = file_key(name);
   for (int u = rlndata::firstu; u <= rlndata::lastu; ++u) {
-    if (!rlnopen(u) || !txteq(rln(u).name, name)) continue;
+    if (!rlnopen(u) || !txteq(rln(u).name, key)) continue;
     if (close) {
       rlnclose(u);
       if (u == rlndata::lastrl) --rlndata::lastrl;
@@ -244,9 +245,12 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
     return;
   }
   const std::string name(trimr(params(1).str()));
+  // The file the name leads to now: after a cd the same name is another
+  // file, read from its first line.
+  const std::string key = file_key(name);
   int unit = 0;
   for (int u = rlndata::firstu; u <= rlndata::lastu && unit == 0; ++u)
-    if (rlnopen(u) && txteq(rln(u).name, name)) unit = u;
+    if (rlnopen(u) && txteq(rln(u).name, key)) unit = u;
   const bool opened = unit == 0;
   const int lastunit0 = lastunit;
   if (unit == 0) {
@@ -265,7 +269,7 @@ void cmdrln(const Array<Str<1000>>& params, int nparam, const Array<int>& plen, 
     }
     lastunit = std::max(lastunit, unit);
     rln(unit).in = std::move(in);
-    rln(unit).name = name;
+    rln(unit).name = key;
   }
 
   std::string line;

@@ -134,12 +134,10 @@ bool file_open(std::string_view name) {
   if (lenstr(name) == 0) return false;
   if (rlnfil(name, false)) return true;
   for (int u = 41; u <= 59; ++u)
-    if (outisopen(u) && txteq(loopdata::rnames(u), name)) return true;
-  if (outisopen(40)) {
-    const Str<1000>* p = find_variable("protocol", vardata::nvar);
-    if (p && txteq(p->str(), name)) return true;
-  }
-  return false;
+    if (outisopen(u) && txteq(loopdata::rnames(u), file_key(name))) return true;
+  // The protocol file as opened, not as its name leads from the working
+  // directory now.
+  return outisopen(40) && outfile(40) == file_key(name);
 }
 
 // Functions without arguments.

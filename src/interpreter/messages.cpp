@@ -630,6 +630,11 @@ void outend() {
 
 bool outisopen(int unit) { return units().count(unit) != 0; }
 
+std::string outfile(int unit) {
+  auto it = units().find(unit);
+  return it == units().end() ? std::string() : it->second.place->file();
+}
+
 bool outappending(int unit) {
   auto it = units().find(unit);
   return it != units().end() && it->second.append;
@@ -648,11 +653,16 @@ bool outrewind(int unit) {
     it->second.failed = false;
     return true;
   }
+  // Opened again where it was, under the name its messages give (a
+  // relative name may lead elsewhere from the working directory now).
   const std::string name = it->second.name;
+  const std::string whole = it->second.place->file();
   std::fclose(it->second.fp);
   it->second.place->discard();
   units().erase(it);
-  return outopen(unit, name, false);
+  if (!outopen(unit, whole, false)) return false;
+  units()[unit].name = name;
+  return true;
 }
 
 void outwrite(int unit, std::string_view line) {

@@ -158,6 +158,9 @@ void outsettle(int unit);
 void outend();
 // True when a file is open on the unit.
 bool outisopen(int unit);
+// The file open on the unit, made absolute when it was opened (empty when
+// none is open).
+std::string outfile(int unit);
 // True when the unit was opened with append.
 bool outappending(int unit);
 // A new redirection to the file open on the unit: its next failed write is

@@ -13,6 +13,7 @@
 #include "interpreter/vardata.h"
 #include "support/conversion.h"
 #include "interpreter/ranges.h"
+#include "interpreter/sysserv.h"
 
 namespace quarn {
 
@@ -167,8 +168,11 @@ void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iu
   if (name.empty()) return;
 
   // A file that is open already: ">>" goes on writing, ">" starts it afresh.
+  // Open files are known by the file their name led to when opened: after
+  // a cd the same name is a file of the new working directory.
+  const std::string key = file_key(name);
   for (int u = kFirstUnit; u <= kLastUnit; ++u) {
-    if (!txteq(rnames(u), name) || !outisopen(u)) continue;
+    if (!txteq(rnames(u), key) || !outisopen(u)) continue;
     if (!append && !outrewind(u)) {
       rnames(u) = "";
       errmsg("Cannot redirect output to " + strq(name) + ".");
@@ -205,7 +209,7 @@ void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iu
     return;
   }
   if (endline) outwrite(u, "");
-  rnames(u) = name;
+  rnames(u) = key;
   unit = u;
 }
 

@@ -51,6 +51,14 @@ void ugtcwd(std::string& buf) {
   buf = std::string(trimr(b));
 }
 
+std::string file_key(std::string_view name) {
+  std::string n(trimr(name));
+  if (n.empty() || n[0] == '/') return n;
+  std::string cwd;
+  ugtcwd(cwd);
+  return cwd.empty() ? n : cwd + "/" + n;
+}
+
 void nonull(std::string& text) {
   std::size_t p = text.find('\0');
   if (p != std::string::npos) std::fill(text.begin() + static_cast<long>(p), text.end(), ' ');

@@ -14,6 +14,11 @@ namespace quarn {
 int ichdir(std::string_view path);
 // Fills buf with the current working directory (canonical form).
 void ugtcwd(std::string& buf);
+// The file a name leads to from the working directory now, as the key of
+// files kept open between commands: a name that begins with "/" as it
+// stands, any other after the working directory and "/" (after a cd the
+// same name is another file).
+std::string file_key(std::string_view name);
 // Replaces the first null character and everything after it by blanks.
 void nonull(std::string& text);
 // Forks; 0 in the child, the child's process id in the parent, negative on

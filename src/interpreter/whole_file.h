@@ -68,6 +68,8 @@ class OutputPlace {
   // The path the writer opens and writes from its start: the temporary, or
   // for a file written directly the file itself (or /dev/null).
   const std::string& path() const { return path_; }
+  // The file as named when opened, made absolute then.
+  const std::string& file() const { return file_; }
   // The writer writes the file itself (a pipe, a device).
   bool direct() const { return direct_; }
   // Puts the complete temporary in place and gives it up. False (errno

@@ -45,6 +45,21 @@ TEST(SysServ, WorkingDirectory) {
   ASSERT_EQ(ichdir(start), 0);
 }
 
+// The key of a file kept open: the same relative name is another file
+// after a change of directory, an absolute one the same.
+TEST(SysServ, FileKeyFollowsTheWorkingDirectory) {
+  std::string start;
+  ugtcwd(start);
+  EXPECT_EQ(file_key("log  "), start + "/log");
+  EXPECT_EQ(file_key("/tmp/x.txt "), "/tmp/x.txt");
+  ASSERT_EQ(ichdir(::testing::TempDir()), 0);
+  std::string other;
+  ugtcwd(other);
+  EXPECT_EQ(file_key("log"), other + "/log");
+  ASSERT_EQ(ichdir(start), 0);
+  EXPECT_EQ(file_key("a/b"), start + "/a/b");
+}
+
 TEST(SysServ, NoNull) {
   std::string s("abc\0def", 7);
   nonull(s);
