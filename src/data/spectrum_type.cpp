@@ -43,6 +43,27 @@ int spectrum_dimension_element(int t, int j) {
   return dimension_element(sd::spec(t), j);
 }
 
+int format_column_element(std::string_view text, int k) {
+  Array<Str<100>> w(1, kMaxWords);
+  int nw = 0;
+  ssplit(text, w, nw, kMaxWords);
+  const int t = nw >= 1 ? spectrum_type_number(w(1).str()) : 0;
+  if (t < 1 || k < 1 || k + 1 > nw) return 0;
+  for (int j = 1; j <= sd::spec(t).ndim; ++j)
+    if (txteq(sd::spec(t).dimnam(j), w(k + 1))) return dimension_element(sd::spec(t), j);
+  return 0;
+}
+
+std::string element_isotope(int element) {
+  switch (element) {
+    case 1: return "1H";
+    case 6: return "13C";
+    case 7: return "15N";
+    case 15: return "31P";
+    default: return "";
+  }
+}
+
 int spectrum_type_number(std::string_view name) {
   for (int i = 1; i <= sd::nspec; ++i)
     if (txteq(sd::spec(i).name, name)) return i;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "support/offset_array.h"
@@ -37,6 +38,15 @@ int spectrum_type_number(std::string_view name);
 // library atom type matching the dimension's atom-type pattern); 0 when
 // there is none.
 int spectrum_dimension_element(int t, int j);
+
+// Element code of the nucleus of column k of a format text (7 for column 2
+// of "N15NOESY H1 N2 H2"); 0 when the text names no library spectrum type
+// or no dimension of it in that column. Reports nothing.
+int format_column_element(std::string_view text, int k);
+
+// The isotope of an element code as spectra name their axes (1H, 13C, 15N,
+// 31P); empty for another element.
+std::string element_isotope(int element);
 
 // The 8 entries of column `list` of a per-list array such as
 // quarndata::ipel or quarndata::iperm, for pikspc.

@@ -653,13 +653,8 @@ void rdcs(NefOut& o) {
 
 // NEF's axis code of an element: its isotope.
 std::string isotope(int element) {
-  switch (element) {
-    case 1: return "1H";
-    case 6: return "13C";
-    case 7: return "15N";
-    case 15: return "31P";
-    default: return ".";
-  }
+  const std::string code = element_isotope(element);
+  return code.empty() ? "." : code;
 }
 
 // True for an isotope as NEF's axis codes give it: a mass number and an

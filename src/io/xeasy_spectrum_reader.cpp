@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "data/spectrum_type.h"
 #include "interpreter/messages.h"
 #include "io/getxeasy.h"
 #include "io/spectrum_tiles.h"
@@ -115,6 +116,14 @@ void read_xeasy_param(std::string_view file, bool swap, bool append, bool not_sa
   const std::string param = stem + ".3D.param";
   XeasyParams p;
   if (!read_params(param, p)) return;
+  // Parameter files that give an axis no identifier (this program wrote
+  // none before it wrote the nuclei): the axis takes the nucleus of its
+  // dimension in the format, so that the pickers still find the diagonal
+  // between the two 1H axes of a 3D NOESY.
+  for (int d = 1; d <= p.ndim; ++d) {
+    std::string& nucleus = p.axes[static_cast<std::size_t>(d - 1)].identifier;
+    if (nucleus.empty()) nucleus = element_isotope(format_column_element(format, d));
+  }
 
   std::array<long, 4> n{1, 1, 1, 1}, s{1, 1, 1, 1};
   // Points, and words of the padded submatrices, below 2^31 (each factor

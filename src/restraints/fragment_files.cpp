@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <numeric>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "data/quarndata.h"
 #include "data/quarndata_library.h"
@@ -35,7 +37,6 @@
 #include "support/constants.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
-#include "support/sorting.h"
 #include "support/text_utils.h"
 
 namespace quarn::fragment_module {
@@ -325,10 +326,18 @@ void sortfrag() {
     qd::nfragroup = 0;
     return;
   }
+  // By group, the fragments of one group in the order they were read, so
+  // that a file written and read again keeps their numbers (the unstable
+  // sort used before turned a group's fragments round at each write).
+  std::vector<int> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 1);
+  std::stable_sort(order.begin(), order.end(), [](int a, int b) { return anggroup(a) < anggroup(b); });
   Array<int> keys(1, n);
-  for (int f = 1; f <= n; ++f) keys(f) = anggroup(f);
   ialo(ifraindx, n, 0);
-  isort(keys, ifraindx, n, 0);
+  for (int p = 1; p <= n; ++p) {
+    ifraindx(p) = order[static_cast<std::size_t>(p - 1)];
+    keys(p) = anggroup(ifraindx(p));
+  }
   int groups = 1;
   for (int p = 2; p <= n; ++p)
     if (keys(p) != keys(p - 1)) ++groups;

@@ -137,5 +137,34 @@ TEST_F(SpectrumType, DimensionWithoutMatchingAtomType) {
   EXPECT_EQ(iel[1], 7);
 }
 
+TEST_F(SpectrumType, ColumnElementWithoutMessages) {
+  // The element of the type dimension that column k holds, as pikspc gives
+  // it; 0 where the text names no known type or no dimension in column k,
+  // and never a message (the spectrum readers ask before the format is
+  // checked).
+  struct Case {
+    std::string text;
+    int column, element;
+  };
+  const std::vector<Case> cases = {
+      {"N15NOESY H1 N2 H2", 1, 1}, {"N15NOESY H1 N2 H2", 2, 7}, {"N15NOESY H1 N2 H2", 3, 1},
+      {"C13NOESY C2 H2 H1", 1, 6}, {"HNCA C H N", 3, 7},       {"NOESY H1 H2", 3, 0},
+      {"NOESY H1 H2", 0, 0},       {"ROESY H1 H2", 1, 0},      {"NOESY h1 H2", 1, 0},
+      {"", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " column " + std::to_string(c.column));
+    EXPECT_EQ(format_column_element(c.text, c.column), c.element);
+  }
+  EXPECT_FALSE(haverr());
+  EXPECT_TRUE(lines_.empty());
+  EXPECT_EQ(element_isotope(1), "1H");
+  EXPECT_EQ(element_isotope(6), "13C");
+  EXPECT_EQ(element_isotope(7), "15N");
+  EXPECT_EQ(element_isotope(15), "31P");
+  EXPECT_EQ(element_isotope(0), "");
+  EXPECT_EQ(element_isotope(8), "");
+}
+
 }  // namespace
 }  // namespace quarn
