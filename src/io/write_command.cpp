@@ -161,11 +161,24 @@ std::string shift_list(const Target& t, int mode) {
   return "Chemical shift list " + strq(t.file) + " written, " + plural(n, "chemical shift") + ".";
 }
 
+// A file of distance potentials or sets without a pair would be empty,
+// which read refuses: the write is refused and an existing file stays.
+bool distance_curves_present() {
+  if (qd::ndpotpairs >= 1) return true;
+  errmsg("No distance curves defined.");
+  return false;
+}
+
 // The potential values (dpot) or the distance sets (dlst).
 std::string distance_potentials(const Target& t, bool values) {
   int d = 0, n = 0;
   if (values) {
     distpotential_module::writedistpot_toiunit(t.out, d, n, rparam("step"));
+    // Sampled output takes the curves with a spline only.
+    if (d == 0 && !haverr()) {
+      errmsg("No distance curve has a spline to sample.");
+      return {};
+    }
   } else {
     distpotential_module::writedistlist_toiunit(t.out, d, n);
   }
@@ -264,8 +277,14 @@ constexpr CommandAction<Kind> kKinds[] = {
      {.options = coordinate_options(CoordinateFile::cif),
       .write = [](const Target& t) { return coordinates(t, CoordinateFile::cif); }}},
     {"rho", {.options = " ", .write = relaxation}},
-    {"dlst", {.options = " ", .write = [](const Target& t) { return distance_potentials(t, false); }}},
-    {"dpot", {.options = "step=@r=-1.0", .write = [](const Target& t) { return distance_potentials(t, true); }}},
+    {"dlst",
+     {.options = " ",
+      .write = [](const Target& t) { return distance_potentials(t, false); },
+      .accepts = distance_curves_present}},
+    {"dpot",
+     {.options = "step=@r=-1.0",
+      .write = [](const Target& t) { return distance_potentials(t, true); },
+      .accepts = distance_curves_present}},
 };
 static_assert(own_routines(kKinds, [](const Kind& k) { return std::pair(k.write, k.own); }));
 

@@ -95,7 +95,7 @@ void psplit(const Array<bool>& sel, double keep, double exponent, double extensi
 
 void peak_split_action(Array<Str<1000>>& params, int& nparam) {
   Array<bool> flags;
-  if (!parse_selection(params, nparam, "selection=*= keep=@r=0.25 exponent=1.0<=@r<=20.0=6.0 extension=@r=1.0",
+  if (!parse_selection(params, nparam, "selection=*= keep=@r=0.25 exponent=1.0<=@r<=20.0=6.0 extension=0.0<=@r<=1.0=1.0",
                        3, q::npeaks, flags))
     return;
   psplit(flags, rparam("keep"), rparam("exponent"), rparam("extension"));
