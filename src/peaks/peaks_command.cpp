@@ -266,8 +266,11 @@ void unique(Params& params, int& nparam) {
       write_equivalent(number(v), number(w));
       marked(w) = true;
       if (average) {
+        // Only positive volumes are averaged: a first peak of no positive
+        // volume (a negative one from a spectrum of the other sign) takes
+        // the first positive volume instead of adding it to its own.
         if (q::vol(w) > 0.0) {
-          q::vol(v) += q::vol(w);
+          q::vol(v) = m == 0 ? q::vol(w) : q::vol(v) + q::vol(w);
           ++m;
         }
       } else {
