@@ -26,6 +26,12 @@ namespace qd = quarndata;
 
 void rdcparam() {
   const double f = magnitude_factor();
+  // Without an alignment tensor there is nothing to copy: the CSA tensors
+  // of the restraints in memory stay as they are.
+  if (qd::useten && qd::nrten < 1) {
+    errmsg("No residual dipolar coupling tensor present (read rdc, rdc tensor).");
+    return;
+  }
   if (qd::useten) {
     const int n = qd::nrten;
     if (qd::ntensor != n || !qd::csamag.allocated() || qd::csamag.size() < n) {
