@@ -24,6 +24,29 @@ namespace {
 
 namespace q = quarndata;
 
+// What the molecule in memory carries that a sequence taken from the file
+// drops with it: restraints, peaks and chemical shifts, as "1682 distance
+// restraints, 66 angle restraints"; empty when it carries none.
+std::string data_dropped() {
+  long distances = 0, shifts = 0;
+  for (int k = 1; k <= q::ndco; ++k)
+    if (q::indco(k) > 0) ++distances;
+  for (long l = q::shift.lbound(2); l <= q::shift.ubound(2); ++l)
+    for (int a = 1; a <= q::na && a <= q::shift.ubound(1); ++a)
+      if (q::iprot(a, l) > 0 && q::shift_given(q::shift(a, l))) ++shifts;
+  const std::pair<long, const char*> kinds[] = {
+      {distances, "distance restraint"}, {q::naco, "angle restraint"}, {q::ncco, "coupling restraint"},
+      {q::nrdc, "RDC restraint"},           {q::npcs, "PCS restraint"},   {q::ncsa, "CSA restraint"},
+      {q::npeaks, "peak"},                  {shifts, "chemical shift"}};
+  std::string text;
+  for (const auto& [n, noun] : kinds) {
+    if (n <= 0) continue;
+    if (!text.empty()) text += ", ";
+    text += plural(static_cast<int>(n), noun);
+  }
+  return text;
+}
+
 }  // namespace
 
 void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, StructureFile form,
@@ -63,6 +86,10 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, Struc
 
   // A new sequence from the file itself.
   if (q::nr == 0 || option("new")) {
+    // The new molecule starts without the data of the old one: say what
+    // goes, so that a bundle read with "new" after its restraints is not
+    // taken for one that violates none.
+    const std::string dropped = q::nr > 0 ? data_dropped() : std::string();
     LinkerCount linkers;
     extseq(in, format, chains, hetatm, mode, &linkers);
     if (haverr()) return;
@@ -72,6 +99,8 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, Struc
     if (linkers.breaks > 0)
       bridged = ", " + plural(linkers.breaks, "chain break") + " bridged by " + plural(linkers.residues, "linker residue");
     putlin(2, "Sequence read from file " + strq(file) + ", " + plural(q::nr, "residue") + bridged + ".");
+    if (!dropped.empty())
+      wrnmsg("The new molecule replaces the one in memory; its data are dropped with it: " + dropped + ".");
     in.clear();
     in.seekg(0);
   }
