@@ -104,7 +104,9 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
   swapup();
   if (haverr()) return;
 
-  // Observable atoms.
+  // Observable atoms: those a list can show in dimension 1 or 2. A filtered
+  // NOESY makes different atoms observable in its two dimensions, and both
+  // kinds take part in the short distances and the network.
   int maxdim = 0;
   s.observable.allocate(1, std::max(q::na, 1));
   s.observable.fill(false);
@@ -113,7 +115,7 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
     maxdim = std::max(maxdim, q::ndim(l));
     for (int a = 1; a <= q::na; ++a) {
       const int el = std::max(q::iael(a), 1);
-      if ((el == q::ipel(1, l) || el == q::ipel(2, l)) && q::iprot(a, l) > 0 && q::aobs(a, l, 1) && q::aobs(a, l, 2))
+      if ((el == q::ipel(1, l) || el == q::ipel(2, l)) && q::iprot(a, l) > 0 && (q::aobs(a, l, 1) || q::aobs(a, l, 2)))
         s.observable(a) = true;
     }
   }
