@@ -62,8 +62,9 @@ struct Reader {
   std::string item_tag;    // tag of the current frame item
   std::string item_value;  // its value (rest of the line, left-adjusted)
 
-  std::set<std::string> skipped;  // names of the frames skipped (take, skip)
+  std::set<std::string> skipped;  // names of the frames skipped (take, skip; shift lists also ahead)
   std::set<std::string> shift_frames;  // names of the shift-list frames read (also those without rows)
+  std::set<std::string> file_shift_frames;  // names of the shift-list frames the file holds (take, skip)
   int frames_taken = 0;                // frames that take and skip leave in
   std::vector<std::string> unknown_tags;  // tags not read, in order, once each
   std::map<std::string, int> left_ids;    // residue id -> entry of left
@@ -170,6 +171,14 @@ struct Reader {
   // chemical_shift_list (0: none, or one left out by take or skip), by
   // peak list from 1.
   std::vector<int> peak_shift_list;
+  // A spectrum that names a shift list whose frame comes later in the
+  // file: the list is looked up when the file ends.
+  struct LateShiftList {
+    int peak_list = 0;
+    std::string name, frame, line;
+    int line_no = 0;
+  };
+  std::vector<LateShiftList> late_shift_lists;
 };
 
 // Column lookup in the current loop's tags: the tag equal to name, else the

@@ -45,8 +45,9 @@
 //   the further pairs of a restraint carry the bound 0, as in the store.
 // - Loops do not nest: a "loop_" inside a loop, and values in a loop
 //   without tags, are bad lines.
-// - A spectrum's chemical_shift_list that names no list read before is
-//   reported with the name; one that take or skip left out is accepted.
+// - A spectrum's chemical_shift_list that names no list of the file is
+//   reported with the name; one that take or skip left out is accepted,
+//   and one whose frame follows the spectrum is tied when the file ends.
 // - The options are given by name only, and "append" is refused: a NEF
 //   file replaces the restraint, shift and peak lists.
 // - A shift above 900 ppm in magnitude is an unassigned entry (negative
@@ -911,6 +912,36 @@ bool same_slot(int a, int b) {
 // named, and the shift lists that no peak list then holds follow them in
 // the order of the file. Nothing moves when every list already holds the
 // shifts it names.
+// The spectra that name a shift list whose frame came after them take it
+// now; a frame without rows made no list, which is said as for a frame
+// before the spectrum.
+void tie_late_shift_lists(Reader& r) {
+  constexpr std::string_view prefix = "nef_chemical_shift_list_";
+  for (const Reader::LateShiftList& late : r.late_shift_lists) {
+    int known = 0;
+    if (late.name.substr(0, prefix.size()) == prefix) {
+      for (int s = 1; s <= r.nshift && known == 0; ++s) {
+        if (txteq(q::cslnam(s), std::string_view(late.name).substr(prefix.size()))) known = s;
+      }
+    }
+    if (known != 0) {
+      r.peak_shift_list[static_cast<std::size_t>(late.peak_list)] = known;
+      continue;
+    }
+    const std::string frame = r.frame_name;
+    r.frame_name = late.frame;
+    if (r.mode < 2) {
+      const std::string text =
+          "Frame " + strq(late.frame) + " names the chemical shift list " + strq(late.name) + ", which holds no shifts.";
+      if (r.mode == 0) errmsg(text);
+      else wrnmsg(text);
+    }
+    bad_line_at(r, late.line_no, late.line);
+    r.frame_name = frame;
+    if (r.stop) return;
+  }
+}
+
 void attach_shift_lists(Reader& r) {
   const int npkl = q::npkl;
   const auto named = [&r](int l) {
@@ -985,6 +1016,8 @@ struct Prescan {
   // A molecular-system frame that follows a data frame (both read by the
   // options take and skip): their names; empty when the order is right.
   std::string late_system, data_before;
+  // Names of the shift-list frames read and left out by take and skip.
+  std::set<std::string> shift_frames, skipped_shift_frames;
 };
 
 // The first pass: the frames read by take and skip, their categories
@@ -1008,6 +1041,7 @@ Prescan prescan(std::istream& in, std::string_view take, std::string_view skip, 
     if (e.kind == star::Event::frame_start || e.kind == star::Event::frame_end) {
       // A data frame read closes here (or where the next one opens).
       if (!skipped && data_frame(cat) && found.data_before.empty()) found.data_before = frame;
+      if (cat == "nef_chemical_shift_list") (skipped ? found.skipped_shift_frames : found.shift_frames).insert(frame);
       frame = e.kind == star::Event::frame_start ? e.name : std::string();
       cat.clear();
       skipped = false;
@@ -1066,6 +1100,8 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
                             !excluded("nef_rdc_restraint_list", trimr(take), trimr(skip)));
     if (!found.late_system.empty()) return system_after_data(file, found.late_system, found.data_before);
     r.tensor_residues = std::move(found.tensor_residues);
+    r.file_shift_frames = std::move(found.shift_frames);
+    r.skipped.merge(found.skipped_shift_frames);
   }
   q::ndco = 0;
   q::ndcl = 0;
@@ -1294,6 +1330,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
     q::nlink = 0;
     q::nlink0 = 0;
   }
+  if (!r.stop) tie_late_shift_lists(r);
   if (!r.stop) finish_names(r);
   if (r.report) report(r, file);
   if (!r.stop) attach_shift_lists(r);

@@ -474,6 +474,11 @@ void spectrum_item(Reader& r) {
     if (known != 0) r.peak_shift_list[static_cast<std::size_t>(l)] = known;
     // A shift list left out by take or skip: the peaks are read without it.
     if (known != 0 || r.skipped.count(v) > 0) return;
+    // Its frame follows: the list is tied when the file ends.
+    if (r.file_shift_frames.count(v) > 0 && r.shift_frames.count(v) == 0) {
+      r.late_shift_lists.push_back({l, v, r.frame_name, held(r), r.line_no});
+      return;
+    }
     if (r.mode < 2) {
       // A shift-list frame without rows makes no list.
       const std::string text = "Frame " + strq(r.frame_name) + " names the chemical shift list " + strq(v) +

@@ -80,9 +80,14 @@ void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
     q::npkl = 0;
   }
   const int first = q::npeaks + 1;
-  ++q::npkl;
+  const int l = q::npkl + 1;
+  // With append the shift lists in the slots after the new list (a NEF
+  // file of more shift lists than spectra) stay for the peak lists read
+  // after it.
+  const int slots = q::ndim.allocated() ? static_cast<int>(q::ndim.size()) : 0;
+  q::npkl = option("append") ? std::max(l, slots) : l;
   alopkl();
-  const int l = q::npkl;
+  q::npkl = l;
   getpik(in, mode, filter, format, weight, option("integrated"), option("assigned"), option("intensity"),
          option("killed"));
   // A weight that takes a volume beyond the range of numbers leaves a list

@@ -25,6 +25,15 @@ void read_shift_list(Array<Str<1000>>& args, int& nargs, std::istream& in, int c
   // The target list; the per-list arrays grow to hold it while the count of
   // peak lists stays.
   const int l = option("append") ? q::npkl + 1 : 1;
+  // A list read with append that finds the slot after the last peak list
+  // holding shifts (read with append before, or without any peak list)
+  // replaces them: said once the new list is read.
+  bool replaces = false;
+  if (option("append") && !option("add") && q::iprot.allocated() && l <= q::iprot.extent(2) &&
+      q::iprot.extent(1) >= q::na) {
+    for (int a = 1; a <= q::na && !replaces; ++a) replaces = q::iprot(a, l) > 0;
+  }
+  const std::string replaced = replaces ? std::string(trimr(q::cslnam(l).str())) : std::string();
   if (l > q::npkl) {
     const int npkl = q::npkl;
     q::npkl = l;
@@ -53,6 +62,10 @@ void read_shift_list(Array<Str<1000>>& args, int& nargs, std::istream& in, int c
     }
     q::cslnam(i) = q::cslnam(l);
   }
+  if (replaces)
+    wrnmsg("Chemical shift list " + intp(l) + (replaced.empty() ? std::string() : " (" + strq(replaced) + ")") +
+           ", which no peak list uses, replaced by " + strq(file) +
+           ": a list read with append goes to the slot after the last peak list.");
   putlin(2, "Chemical shift list " + strq(file) + " read, " + plural(count, "chemical shift") + ".");
 }
 
