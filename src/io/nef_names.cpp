@@ -10,6 +10,10 @@
 //   the two methyl groups of a valine): the first or the last atom that
 //   the digit stands for;
 // - HN, the amide proton of several programs: H;
+// - wildcards ("%" digits, "*" any text) that the name lookup took as one
+//   atom of a group without a pseudo atom (H% as H1): the group's atoms as
+//   alternatives; a name that matches no atom by NEF's rules (H% as HA):
+//   not in the molecule;
 // - alternatives "A|B|..." (HB2|HB3): the pseudo atom that has exactly their
 //   atoms, else the atoms one by one (the further atom pairs of a distance
 //   restraint, the further assignments of a peak); a shift row takes the
@@ -26,6 +30,7 @@
 // that NEF gives unassigned residues (@13, @13-1).
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -226,6 +231,43 @@ int atom_named(const std::string& name, int res, bool& xy, bool pairs) {
   return 0;
 }
 
+// NEF's wildcards: "%" stands for one or more digits, "*" for any text.
+bool nef_match(std::string_view name, std::string_view pattern) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '*') {
+    for (std::size_t k = 0; k <= name.size(); ++k)
+      if (nef_match(name.substr(k), pattern.substr(1))) return true;
+    return false;
+  }
+  if (pattern[0] == '%') {
+    for (std::size_t k = 0; k < name.size() && std::isdigit(static_cast<unsigned char>(name[k])); ++k)
+      if (nef_match(name.substr(k + 1), pattern.substr(1))) return true;
+    return false;
+  }
+  return !name.empty() && name[0] == pattern[0] && nef_match(name.substr(1), pattern.substr(1));
+}
+
+// The names of the atoms that a NEF name with wildcards stands for, when
+// the name lookup took it as a single atom (H% of an N-terminal NH3 group,
+// which has no pseudo atom, as H1): the lookup is right for a group that
+// has a pseudo atom (HB%), and the atoms stand for themselves otherwise.
+// An empty list where the name needs no such care; none: the lookup took
+// it as an atom that it does not stand for (H% as HA in a residue without
+// H1, H2, H3).
+std::vector<std::string> wildcard_names(const std::string& name, int res, bool& none) {
+  none = false;
+  std::vector<std::string> out;
+  if (name.find_first_of("%*") == std::string::npos) return out;
+  bool xy = false;
+  const int a = atom_named(name, res, xy, true);
+  if (a <= 0 || q::iael(a) == 0) return out;
+  for_atoms(res, [&](int b) {
+    if (q::iael(b) != 0 && nef_match(trimr(q::anam(b).str()), name)) out.emplace_back(trimr(q::anam(b).str()));
+  });
+  none = out.empty();
+  return out;
+}
+
 // The atoms that an atom stands for: a pseudo atom's members, else itself.
 void members(int a, std::vector<int>& out) {
   if (completed() && q::iael(a) == 0 && q::nqa(a) > 0) {
@@ -359,6 +401,25 @@ Ref reference(Reader& r, std::string_view chain, std::string_view seq, std::stri
     names.push_back(n.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     if (bar == std::string::npos) break;
     start = bar + 1;
+  }
+  if (use != Use::link && completed()) {
+    std::vector<std::string> expanded;
+    for (const std::string& w : names) {
+      bool none = false;
+      const std::vector<std::string> group = wildcard_names(w, res, none);
+      if (none) {
+        const std::string text = "Illegal atom name " + strq(name) + " for residue " + strp(q::rnam(res).str()) +
+                                 " " + strp(q::rnum(res).str()) + ".";
+        if (r.mode == 0) errmsg(text);
+        if (r.mode == 1) wrnmsg(text);
+        return Ref::bad;
+      }
+      if (group.empty())
+        expanded.push_back(w);
+      else
+        expanded.insert(expanded.end(), group.begin(), group.end());
+    }
+    names.swap(expanded);
   }
   std::vector<int> found;
   bool xy = false;
