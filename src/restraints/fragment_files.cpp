@@ -47,21 +47,27 @@ namespace {
 
 bool value_start(char c) { return std::string_view("0123456789+-.").find(c) != std::string_view::npos; }
 
+// The room added when a growing array is full: at least 100 elements and
+// as many as it holds, so that a large library is read in linear time (a
+// fixed step copied the arrays once per 100 angles read, and reading time
+// grew with the square of the file's length).
+int growth(int n) { return std::max(100, n); }
+
 // Grows the per-fragment arrays to hold fragment f.
 void room_for_fragment(int f) {
-  ialo2(ifra, 2, f, 0, 100);
-  ralo(frasca, f, 100);
-  ialo(anggroup, f, 100);
-  salo(franame, f, 100);
+  ialo2(ifra, 2, f, 0, growth(f));
+  ralo(frasca, f, growth(f));
+  ialo(anggroup, f, growth(f));
+  salo(franame, f, growth(f));
 }
 
 void room_for_entry(int a) {
-  ralo(afra, a, 100);
-  ialo(ifrares, a, 100);
-  ialo(ifraang, a, 100);
-  salo(ifrarnum, a, 100);
-  ialo(ifrarid, a, 100);
-  ialo(ifradih, a, 100);
+  ralo(afra, a, growth(a));
+  ialo(ifrares, a, growth(a));
+  ialo(ifraang, a, growth(a));
+  salo(ifrarnum, a, growth(a));
+  ialo(ifrarid, a, growth(a));
+  ialo(ifradih, a, growth(a));
 }
 
 void open_fragment(double scale, int key, std::string_view name) {
