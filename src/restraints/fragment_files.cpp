@@ -224,6 +224,11 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       continue;
     }
     const int last = std::min(nw, first + 7);
+    // Four angles a line are read; say so when the line holds more, which
+    // were otherwise lost without a word.
+    if (static_cast<int>(whole_words(data, 1 << 30).size()) > first + 7)
+      wrnmsg("More than four angles in line " + intp(count) + ", the angles after the fourth are not read:@/" +
+             strp(line));
     for (int k = first; k + 1 <= last; k += 2) {
       const std::string angle = w(k).str();
       int pos = 0;
