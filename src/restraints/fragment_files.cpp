@@ -184,10 +184,11 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       if (line.find("QUARN") == std::string::npos) continue;
       int key = -1;
       std::string hname = caller;
-      int nw = 0;
-      ssplit(line, w, nw, 10);
-      for (int k = 1; k <= nw; ++k) {
-        const std::string word = w(k).str();
+      // The words are taken whole: "name=" and a name of 20 characters, as
+      // the writer puts them, are longer than a data word, and cutting them
+      // lost the end of the name on reading back.
+      for (const std::string_view whole : whole_words(line, 10)) {
+        const std::string word(whole);
         const std::size_t g = word.find("group=");
         if (g != std::string::npos) {
           // A group that is not an integer leaves the fragment without one.
@@ -195,7 +196,7 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
           if (v) key = static_cast<int>(*v) + groups;
         }
         const std::size_t m = word.find("name=");
-        if (trim(hname).empty() && m != std::string::npos) hname = word.substr(m + 5);
+        if (trim(hname).empty() && m != std::string::npos) hname = word.substr(m + 5, 20);
       }
       ifra(2, qd::nfra) = nafra;
       if (ifra(1, qd::nfra) <= nafra) ++qd::nfra;
