@@ -111,8 +111,12 @@ void show_short() {
     print(itoa(g) + "  FRAGSUM:" + fmt_f(group_value(g) * kDegree, 6, 3) + "   min fra:" + fmt_i(b, 3) + "/" +
           fmt_i(nfranum(g), 3) + "   fra deviation:" + fmt_f(std::sqrt(qd::vfra(f)) * kDegree, 6, 3) +
           "  franame: " + pad(franame(f).str(), 20));
+    // Angles whose atoms lack coordinates are left out, as the term leaves
+    // them out (their line showed a difference of 0 for an angle that is
+    // not restrained).
     for (int e = ifra(1, f); e <= ifra(2, f); ++e)
-      if (ifradih(e) >= 1 && ifradih(e) <= qd::nd) print(entry_line(e, kDegree));
+      if (ifradih(e) >= 1 && ifradih(e) <= qd::nd && dihedral_atoms_defined(ifradih(e)))
+        print(entry_line(e, kDegree));
     print("END of group " + itoa(g));
   }
 }

@@ -47,21 +47,27 @@ namespace {
 
 bool value_start(char c) { return std::string_view("0123456789+-.").find(c) != std::string_view::npos; }
 
+// The room added when a growing array is full: at least 100 elements and
+// as many as it holds, so that a large library is read in linear time (a
+// fixed step copied the arrays once per 100 angles read, and reading time
+// grew with the square of the file's length).
+int growth(int n) { return std::max(100, n); }
+
 // Grows the per-fragment arrays to hold fragment f.
 void room_for_fragment(int f) {
-  ialo2(ifra, 2, f, 0, 100);
-  ralo(frasca, f, 100);
-  ialo(anggroup, f, 100);
-  salo(franame, f, 100);
+  ialo2(ifra, 2, f, 0, growth(f));
+  ralo(frasca, f, growth(f));
+  ialo(anggroup, f, growth(f));
+  salo(franame, f, growth(f));
 }
 
 void room_for_entry(int a) {
-  ralo(afra, a, 100);
-  ialo(ifrares, a, 100);
-  ialo(ifraang, a, 100);
-  salo(ifrarnum, a, 100);
-  ialo(ifrarid, a, 100);
-  ialo(ifradih, a, 100);
+  ralo(afra, a, growth(a));
+  ialo(ifrares, a, growth(a));
+  ialo(ifraang, a, growth(a));
+  salo(ifrarnum, a, growth(a));
+  ialo(ifrarid, a, growth(a));
+  ialo(ifradih, a, growth(a));
 }
 
 void open_fragment(double scale, int key, std::string_view name) {
@@ -178,10 +184,11 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       if (line.find("QUARN") == std::string::npos) continue;
       int key = -1;
       std::string hname = caller;
-      int nw = 0;
-      ssplit(line, w, nw, 10);
-      for (int k = 1; k <= nw; ++k) {
-        const std::string word = w(k).str();
+      // The words are taken whole: "name=" and a name of 20 characters, as
+      // the writer puts them, are longer than a data word, and cutting them
+      // lost the end of the name on reading back.
+      for (const std::string_view whole : whole_words(line, 10)) {
+        const std::string word(whole);
         const std::size_t g = word.find("group=");
         if (g != std::string::npos) {
           // A group that is not an integer leaves the fragment without one.
@@ -189,7 +196,7 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
           if (v) key = static_cast<int>(*v) + groups;
         }
         const std::size_t m = word.find("name=");
-        if (trim(hname).empty() && m != std::string::npos) hname = word.substr(m + 5);
+        if (trim(hname).empty() && m != std::string::npos) hname = word.substr(m + 5, 20);
       }
       ifra(2, qd::nfra) = nafra;
       if (ifra(1, qd::nfra) <= nafra) ++qd::nfra;
@@ -218,6 +225,11 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       continue;
     }
     const int last = std::min(nw, first + 7);
+    // Four angles a line are read; say so when the line holds more, which
+    // were otherwise lost without a word.
+    if (static_cast<int>(whole_words(data, 1 << 30).size()) > first + 7)
+      wrnmsg("More than four angles in line " + intp(count) + ", the angles after the fourth are not read:@/" +
+             strp(line));
     for (int k = first; k + 1 <= last; k += 2) {
       const std::string angle = w(k).str();
       int pos = 0;
