@@ -53,6 +53,9 @@ void getcco(std::istream& in, int mode) {
   std::string raw;
   int count = 0;
   int nw = 0;
+  const int start = n;
+  int lone = 0;  // the first short-form line whose second atom was not found
+  std::string lone_raw;
 
   while (rl::next_words(in, raw, count, w, nw, kMaxWords)) {
     if (nw < 5 || rl::number_cut(raw, nw)) return rl::read_error(count, raw);
@@ -78,7 +81,13 @@ void getcco(std::istream& in, int mode) {
       for (int a = a1 - 1; a >= 1 && a2 == 0; --a) {
         if (q::anam(a).str() == name && coupld(a1, a)) a2 = a;
       }
-      if (a2 == 0) continue;
+      if (a2 == 0) {
+        if (lone == 0) {
+          lone = count;
+          lone_raw = raw;
+        }
+        continue;
+      }
     } else {
       a2 = rl::atom_at(w, 4, mode);
       if (haverr()) return rl::read_error(count, raw);
@@ -119,6 +128,14 @@ void getcco(std::istream& in, int mode) {
     q::ccosel(k) = true;
     for (int s = 1; s <= sd::njsl; ++s) sd::jsl(k, s) = false;
     n = k;
+  }
+  // Not one coupling, and lines whose second atom is no vicinal atom of the
+  // first: a file of another kind (a rho or shift file), which must not
+  // empty the couplings present.
+  if (n == start && lone > 0) {
+    errmsg("No atom vicinal to the first atom of line " + intp(lone) + " has the name of its second atom " +
+           "(a file of another kind?).");
+    return rl::read_error(lone, lone_raw);
   }
   q::ncco = n;
   alocco(n, 0);

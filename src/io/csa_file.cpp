@@ -94,6 +94,7 @@ void getcsa(std::istream& in, int mode, bool append) {
     }
   }
   bool failed = false;
+  bool any = false;  // a tensor or restraint line of the file seen
   Array<Str<20>> w(1, kMaxWords);
   std::string raw;
   int count = 0, nw = 0;
@@ -107,6 +108,7 @@ void getcsa(std::istream& in, int mode, bool append) {
       break;
     }
     if (nw == 8 && letter(w(5).str()) && letter(w(6).str()) && letter(w(7).str()) && letter(w(8).str())) {
+      any = true;
       const auto t = list_read_i(w(1).str());
       if (!t) {
         unreadable();
@@ -138,7 +140,13 @@ void getcsa(std::istream& in, int mode, bool append) {
       for (int k = m0 + 1; k < n; ++k) table[static_cast<std::size_t>(k)].atoms = {0, 0, 0, 0};
       continue;
     }
-    if (nw < 11) break;
+    // A line of another form ends the reading; as the first line it is a
+    // file of another kind, which must not empty the restraints present.
+    if (nw < 11) {
+      if (!any) unreadable();
+      break;
+    }
+    any = true;
     const int n = c + 1;
     alocsa(n, 1000);
     bool missing = false;

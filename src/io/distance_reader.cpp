@@ -128,6 +128,9 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
   Array<Str<20>> w(1, kMaxWords + 2);
   std::string raw, line, tags, comment;
   int count = 0;
+  int lone = 0;  // the first line of two words (a residue of the next line)
+  std::string lone_raw;
+  bool restraint_line = false;
 
   while (restraint_lines::next_line(in, raw, count)) {
     const auto read_error = [&] { restraint_lines::read_error(count, raw); };
@@ -139,6 +142,10 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
     if (restraint_lines::number_cut(line, nw)) return read_error();
 
     if (nw == 2) {
+      if (lone == 0) {
+        lone = count;
+        lone_raw = raw;
+      }
       first_number = w(1);
       first_name = w(2);
       have_first = true;
@@ -152,6 +159,7 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
       nw += 2;
     }
     if (nw < 6 || nw > 8) return read_error();
+    restraint_line = true;
 
     // A restraint line.
     const int e = n + 1;
@@ -213,6 +221,13 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
     stored = true;
   }
 
+  // Lines of two words and no restraint line after them are a file of
+  // another kind (a sequence), not an empty restraint list.
+  if (lone > 0 && !restraint_line) {
+    errmsg("No distance restraint line follows the residue of line " + intp(lone) +
+           " (a file of another kind?).");
+    return restraint_lines::read_error(lone, lone_raw);
+  }
   q::ndco = n;
   dcopoi();
   if (add) drop_repeats(k0, kind);

@@ -65,6 +65,7 @@ struct Reader {
   std::set<std::string> skipped;  // names of the frames skipped (take, skip; shift lists also ahead)
   std::set<std::string> shift_frames;  // names of the shift-list frames read (also those without rows)
   std::set<std::string> file_shift_frames;  // names of the shift-list frames the file holds (take, skip)
+  int nef_frames = 0;                  // frames of a category nef_...
   int frames_taken = 0;                // frames that take and skip leave in
   std::vector<std::string> unknown_tags;  // tags not read, in order, once each
   std::map<std::string, int> left_ids;    // residue id -> entry of left

@@ -1259,6 +1259,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
           if (r.frame_cat == "nef_molecular_system") r.system_seen = true;
         }
         if (tag == "sf_category") {
+          if (r.frame_cat.rfind("nef_", 0) == 0) ++r.nef_frames;
           skipping = excluded(r.frame_cat, take_t, skip_t);
           if (skipping) r.skipped.insert(r.frame_name);
           else ++r.frames_taken;
@@ -1304,6 +1305,13 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   // read by mistake): it must not empty the lists in memory.
   if (!r.stop && !in_data) {
     errmsg("NEF file " + strq(file) + " holds no data block (no line \"data_...\").");
+    r.stop = true;
+    r.report = false;
+  }
+  // Nor is one whose data block holds no NEF frame (an NMR-STAR or mmCIF
+  // file): it must not empty the lists in memory and keep the molecule.
+  if (!r.stop && r.nef_frames == 0) {
+    errmsg("NEF file " + strq(file) + " holds no NEF frame (no save frame of a category \"nef_...\").");
     r.stop = true;
     r.report = false;
   }
