@@ -38,8 +38,10 @@ using restraint_lines::read_error;
 
 }  // namespace
 
-void getang(std::istream& in, double& tf, int& next, int mode) {
+void getang(std::istream& in, double& tf, int& next, int mode, int* undefined, bool* had_data) {
   tf = 0.0;
+  if (undefined != nullptr) *undefined = 0;
+  if (had_data != nullptr) *had_data = false;
   const bool first_call = next == 0;
   int count = first_call ? 0 : next;
   bool use_held = !first_call;
@@ -83,6 +85,7 @@ void getang(std::istream& in, double& tf, int& next, int mode) {
     int n = 0;
     ssplit(data, words, n, 10);
     if (n == 0) continue;
+    if (had_data != nullptr) *had_data = true;
     if (n % 2 != 0) return read_error(count, line);
     int first = 1;
     int last = std::min(n, 8);
@@ -116,7 +119,11 @@ void getang(std::istream& in, double& tf, int& next, int mode) {
     }
   }
 
-  if (nvalues < q::ndfree) wrnmsg(plural(q::ndfree - nvalues, "free angle") + " not defined.");
+  if (undefined != nullptr) {
+    *undefined = std::max(q::ndfree - nvalues, 0);
+  } else if (nvalues < q::ndfree) {
+    wrnmsg(plural(q::ndfree - nvalues, "free angle") + " not defined.");
+  }
   if (fixed_changed) gencor(1);
   gener();
 }

@@ -13,7 +13,9 @@ namespace quarn {
 // first structure, else the value the previous call returned; on return -1
 // when no structure follows, else the line number of the next header.
 // mode: names not in the molecule are 0 an error, 1 a warning, 2 skipped
-// silently. Errors set the error flag.
-void getang(std::istream& in, double& tf, int& next, int mode);
+// silently. Errors set the error flag. undefined, had_data: when given, take
+// the number of free angles the structure leaves undefined in place of the
+// warning, for the caller to give, and whether it held a data line.
+void getang(std::istream& in, double& tf, int& next, int mode, int* undefined = nullptr, bool* had_data = nullptr);
 
 }  // namespace quarn

@@ -8,6 +8,8 @@
 // the reader decided for the structure before it.
 #include "io/structure_reader.h"
 
+#include <vector>
+
 #include "analysis/structure_copy.h"
 #include "data/quarndata.h"
 #include "data/structure_store.h"
@@ -120,11 +122,25 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, Struc
   int next = 0;
   int nmiss = -1;
   int nfree = -1;
+  // The free angles that the structures of an angle file leave undefined,
+  // said once a structure with a data line is read (or the file is): a file
+  // of another kind (a peak list, whose "#" lines each open a structure of
+  // no data line) is refused at its first data line, and a warning for each
+  // structure before it would only mislead.
+  std::vector<int> undefined;
+  const auto say_undefined = [&] {
+    for (const int n : undefined)
+      if (n > 0) wrnmsg(plural(n, "free angle") + " not defined.");
+    undefined.clear();
+  };
   // Every structure of a bundle is stored and the first one loaded at the
   // end, which sets up the reference geometry again.
   auto read_one = [&] {
     if (angles) {
-      getang(in, q::tf, next, mode);
+      bool data = false;
+      undefined.push_back(0);
+      getang(in, q::tf, next, mode, &undefined.back(), &data);
+      if (data && !haverr()) say_undefined();
     } else {
       q::i0styp = type;
       getcor(in, format, chains, hetatm, q::tf, next, mode, nmiss, nfree, !chosen);
@@ -140,6 +156,7 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, Struc
       read_one();
       if (haverr()) return;
     }
+    say_undefined();
     putlin(2, std::string(q::i0styp == 1 ? "Flexible structure " : "Rigid structure ") + strq(file) +
                   " read, f = " + realp(q::tf, 5) + ".");
     return;
@@ -174,6 +191,7 @@ void read_structures(Array<Str<1000>>& args, int& nargs, std::istream& in, Struc
     if (next < 0) break;
   }
   copstr(1, 0);
+  say_undefined();
   std::string counts;
   if (flexible == 0) {
     counts = plural(rigid, "rigid conformer");

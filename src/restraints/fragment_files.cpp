@@ -7,20 +7,23 @@
 // the same residue), values in degrees, at most 10 words a line.
 // Deviations from the older layout: lines are read whole (a written line
 // of four angles with wide residue numbers passes 100 characters); a line
-// with an odd number of words
-// still ends the reading, but with a warning; the writer puts at most four
-// angles on a line and continues a residue with more on continuation lines,
-// so that every written angle reads back, as do residue numbers of up to
-// ten characters.
+// with an odd number of words still ends the reading, but with a warning;
+// data lines of which no angle is read are a file of another kind, refused
+// without the warnings of its lines; the writer puts at most four angles
+// on a line and continues a residue with more on continuation lines, so
+// that every written angle reads back, as do residue numbers of up to ten
+// characters.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <istream>
 #include <numeric>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/quarndata.h"
@@ -176,6 +179,20 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
   std::string rnum;
   std::string raw;
   int count = 0;
+  const int entries = nafra;
+  int first_data = 0;  // the first data line, for a file of which no angle is read
+  std::string first_raw;
+  // The warnings of the lines before the first angle, given with it: a file
+  // of which no angle is read is refused, and a warning for each of its
+  // lines would only hide why.
+  std::vector<std::function<void()>> held;
+  const auto warn = [&](std::function<void()> say) {
+    if (nafra == entries) {
+      held.push_back(std::move(say));
+    } else {
+      say();
+    }
+  };
   Array<Str<20>> w(1, 10);
   while (text_line(in, raw)) {
     ++count;
@@ -205,9 +222,15 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
     }
     const std::string_view data = std::string_view(line).substr(0, line.find('#'));
     if (no_data(data)) continue;
+    if (first_data == 0) {
+      first_data = count;
+      first_raw = line;
+    }
     int nw = 0;
     ssplit(data, w, nw, 10);
     if (nw % 2 != 0) {
+      // Before any angle the line is the error below, not a warning.
+      if (nafra == entries) break;
       wrnmsg("Odd number of words in line " + intp(count) + ", reading of the fragment file ended:@/" +
              strp(line));
       break;
@@ -221,31 +244,39 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       first = 3;
     }
     if (type == 0) {
-      wrnmsg("cannot read line" + intp(count) + ":@/" + strp(line));
+      warn([count, line] { wrnmsg("cannot read line" + intp(count) + ":@/" + strp(line)); });
       continue;
     }
     const int last = std::min(nw, first + 7);
     // Four angles a line are read; say so when the line holds more, which
     // were otherwise lost without a word.
     if (static_cast<int>(whole_words(data, 1 << 30).size()) > first + 7)
-      wrnmsg("More than four angles in line " + intp(count) + ", the angles after the fourth are not read:@/" +
-             strp(line));
+      warn([count, line] {
+        wrnmsg("More than four angles in line " + intp(count) + ", the angles after the fourth are not read:@/" +
+               strp(line));
+      });
     for (int k = first; k + 1 <= last; k += 2) {
       const std::string angle = w(k).str();
       int pos = 0;
       for (int j = 1; j <= qd::ndih(type); ++j)
         if (qd::dihnam(j, type) == angle) pos = j;
       if (pos == 0) {
-        wrnmsg("Angle \"" + strp(angle) + "\" in residue \"" + strp(w(2).str()) + "\" unknown in line" +
-               intp(count) + ":@/" + strp(line));
+        warn([angle, residue = w(2).str(), count, line] {
+          wrnmsg("Angle \"" + strp(angle) + "\" in residue \"" + strp(residue) + "\" unknown in line" +
+                 intp(count) + ":@/" + strp(line));
+        });
         continue;
       }
       double v = 0.0;
       if (!read_value(w(k + 1).str(), v)) {
-        wrnmsg("Cannot read angle value from string \"" + strp(w(k + 1).str()) + " in line " + intp(count) +
-               ":@/" + strp(line));
+        warn([text = w(k + 1).str(), count, line] {
+          wrnmsg("Cannot read angle value from string \"" + strp(text) + " in line " + intp(count) + ":@/" +
+                 strp(line));
+        });
         continue;
       }
+      for (const auto& say : held) say();
+      held.clear();
       ++nafra;
       room_for_entry(nafra);
       afra(nafra) = v / kDegree;
@@ -255,6 +286,15 @@ void readang_fromiunit(std::istream& in, double scale, bool append, std::string_
       ifrarid(nafra) = 0;
       ifradih(nafra) = -1;
     }
+  }
+  // Data lines of which not one angle was read are a file of another kind
+  // (restraints, a sequence, peaks ...), not an empty fragment list: it must
+  // not replace the fragments present. A file of only comments and headers
+  // is an empty list.
+  if (nafra == entries && first_data > 0) {
+    errmsg("No fragment angle read from the file (a file of another kind?).");
+    errmsg("Cannot read line " + intp(first_data) + ":@/" + strp(first_raw));
+    return;
   }
   ifra(2, qd::nfra) = nafra;
   if (ifra(1, qd::nfra) > nafra) --qd::nfra;
@@ -405,7 +445,7 @@ void readang_fromiunitandmatchstr(std::istream& in, std::string_view mapping, in
   const FragmentSet previous;
   const int before = append ? qd::nfra : 0;
   readang_fromiunit(in, scale, append, given);
-  for (int f = before + 1; f <= qd::nfra; ++f)
+  for (int f = before + 1; f <= qd::nfra && !haverr(); ++f)
     if (!matchangfrag(f, start, group)) break;
   if (haverr()) {
     previous.restore();
