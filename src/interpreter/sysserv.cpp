@@ -51,13 +51,14 @@ void ugtcwd(std::string& buf) {
   buf = std::string(trimr(b));
 }
 
-std::string file_key(std::string_view name) {
-  std::string n(trimr(name));
-  if (n.empty() || n[0] == '/') return n;
+std::string absolute_path(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
   std::string cwd;
   ugtcwd(cwd);
-  return cwd.empty() ? n : cwd + "/" + n;
+  return cwd.empty() ? path : cwd + "/" + path;
 }
+
+std::string file_key(std::string_view name) { return absolute_path(std::string(trimr(name))); }
 
 void nonull(std::string& text) {
   std::size_t p = text.find('\0');

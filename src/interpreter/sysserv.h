@@ -14,10 +14,12 @@ namespace quarn {
 int ichdir(std::string_view path);
 // Fills buf with the current working directory (canonical form).
 void ugtcwd(std::string& buf);
+// The path from the working directory now: one that begins with "/" as it
+// stands, any other after the working directory and "/".
+std::string absolute_path(const std::string& path);
 // The file a name leads to from the working directory now, as the key of
-// files kept open between commands: a name that begins with "/" as it
-// stands, any other after the working directory and "/" (after a cd the
-// same name is another file).
+// files kept open between commands (after a cd the same name is another
+// file): the name without trailing blanks as absolute_path makes it.
 std::string file_key(std::string_view name);
 // Replaces the first null character and everything after it by blanks.
 void nonull(std::string& text);

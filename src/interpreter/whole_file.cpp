@@ -28,13 +28,6 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string absolute(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  std::string cwd;
-  ugtcwd(cwd);
-  return cwd.empty() ? path : cwd + "/" + path;
-}
-
 // The file that the path leads to: symbolic links followed (to a name that
 // need not exist). False (errno) for a loop or a link that cannot be read.
 bool follow_links(std::string& path) {
@@ -135,7 +128,7 @@ bool OutputPlace::open(const std::string& file, bool append, bool shared) {
   // Taken now: the file may be put in place after MPI has ended (a plot
   // closed at the program's end).
   leader_ = !shared_ || parallel::leader();
-  file_ = absolute(file);
+  file_ = absolute_path(file);
   target_ = file_;
   struct stat st {};
   if (::stat(file_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
