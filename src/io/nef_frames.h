@@ -248,6 +248,13 @@ void dihedral_row(Reader& r);
 void rdc_item(Reader& r);
 void rdc_row(Reader& r);
 void spectrum_item(Reader& r);
+// The shift list read under a spectrum's chemical_shift_list value
+// ("nef_chemical_shift_list_" and its name), 0 when none is.
+int shift_list_named(const Reader& r, std::string_view frame);
+// Says, by the mode, that frame names a chemical shift list the file does
+// not give it: one whose frame was read holds no shifts, another is not in
+// the file before the frame.
+void shift_list_not_held(const Reader& r, std::string_view frame, std::string_view name, bool frame_read);
 void spectrum_row(Reader& r);
 // End of a spectrum frame: the type taken from the dimensions when the
 // frame named none of the library (reported, one line per frame).

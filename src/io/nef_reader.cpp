@@ -916,26 +916,15 @@ bool same_slot(int a, int b) {
 // now; a frame without rows made no list, which is said as for a frame
 // before the spectrum.
 void tie_late_shift_lists(Reader& r) {
-  constexpr std::string_view prefix = "nef_chemical_shift_list_";
   for (const Reader::LateShiftList& late : r.late_shift_lists) {
-    int known = 0;
-    if (late.name.substr(0, prefix.size()) == prefix) {
-      for (int s = 1; s <= r.nshift && known == 0; ++s) {
-        if (txteq(q::cslnam(s), std::string_view(late.name).substr(prefix.size()))) known = s;
-      }
-    }
+    const int known = shift_list_named(r, late.name);
     if (known != 0) {
       r.peak_shift_list[static_cast<std::size_t>(late.peak_list)] = known;
       continue;
     }
     const std::string frame = r.frame_name;
     r.frame_name = late.frame;
-    if (r.mode < 2) {
-      const std::string text =
-          "Frame " + strq(late.frame) + " names the chemical shift list " + strq(late.name) + ", which holds no shifts.";
-      if (r.mode == 0) errmsg(text);
-      else wrnmsg(text);
-    }
+    shift_list_not_held(r, late.frame, late.name, true);
     bad_line_at(r, late.line_no, late.line);
     r.frame_name = frame;
     if (r.stop) return;

@@ -414,6 +414,22 @@ void rdc_row(Reader& r) {
 
 // ---- Spectra and peaks -------------------------------------------------
 
+int shift_list_named(const Reader& r, std::string_view frame) {
+  constexpr std::string_view prefix = "nef_chemical_shift_list_";
+  if (frame.substr(0, prefix.size()) != prefix) return 0;
+  for (int s = 1; s <= r.nshift; ++s)
+    if (txteq(q::cslnam(s), frame.substr(prefix.size()))) return s;
+  return 0;
+}
+
+void shift_list_not_held(const Reader& r, std::string_view frame, std::string_view name, bool frame_read) {
+  if (r.mode >= 2) return;
+  const std::string text = "Frame " + strq(frame) + " names the chemical shift list " + strq(name) +
+                           (frame_read ? ", which holds no shifts." : ", which is not in the file before it.");
+  if (r.mode == 0) errmsg(text);
+  else wrnmsg(text);
+}
+
 void spectrum_item(Reader& r) {
   const std::string& tag = r.item_tag;
   const std::string& v = r.item_value;
@@ -462,13 +478,7 @@ void spectrum_item(Reader& r) {
     r.library_type_line_no = r.line_no;
     r.library_type_line = held(r);
   } else if (tag == "chemical_shift_list") {
-    constexpr std::string_view prefix = "nef_chemical_shift_list_";
-    int known = 0;
-    if (v.substr(0, prefix.size()) == prefix) {
-      for (int s = 1; s <= r.nshift && known == 0; ++s) {
-        if (txteq(q::cslnam(s), v.substr(prefix.size()))) known = s;
-      }
-    }
+    const int known = shift_list_named(r, v);
     // The list takes the shifts of the list named when the file ends
     // (attach_shift_lists).
     if (known != 0) r.peak_shift_list[static_cast<std::size_t>(l)] = known;
@@ -479,14 +489,8 @@ void spectrum_item(Reader& r) {
       r.late_shift_lists.push_back({l, v, r.frame_name, held(r), r.line_no});
       return;
     }
-    if (r.mode < 2) {
-      // A shift-list frame without rows makes no list.
-      const std::string text = "Frame " + strq(r.frame_name) + " names the chemical shift list " + strq(v) +
-                               (r.shift_frames.count(v) > 0 ? ", which holds no shifts."
-                                                            : ", which is not in the file before it.");
-      if (r.mode == 0) errmsg(text);
-      else wrnmsg(text);
-    }
+    // A shift-list frame without rows makes no list.
+    shift_list_not_held(r, r.frame_name, v, r.shift_frames.count(v) > 0);
     return bad_line(r);
   } else if (tag == "experiment_type") {
     q::nefspc(l).experiment_type = v;
