@@ -260,6 +260,13 @@ void alopkl() {
   }
 }
 
+bool same_shift_values(int a, int b) {
+  const int n = std::min(q::na, static_cast<int>(q::shift.ubound(1)));
+  for (int k = 1; k <= n; ++k)
+    if (q::shift(k, a) != q::shift(k, b) || q::dshift(k, a) != q::dshift(k, b)) return false;
+  return true;
+}
+
 void shifts_list1() {
   const int na = q::na;
   const bool column = q::iprot.allocated() && q::iprot.ubound(2) >= 1 && q::iprot.ubound(1) >= na &&

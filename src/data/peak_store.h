@@ -26,6 +26,10 @@ void coppik(int i, int j);
 // empty values (shifts 999.0).
 void alopkl();
 
+// True when per-list slots a and b hold the same shift values and
+// deviations for every atom (a peak list's copy of another's shift list).
+bool same_shift_values(int a, int b);
+
 // Makes sure that every per-list array has list 1 (also when no peak list
 // exists, for shifts set without a shift list), without changing the
 // number of peak lists; shifts already in column 1 stay.

@@ -76,6 +76,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/angle_restraint_writer.h"
@@ -396,10 +397,7 @@ void shifts(NefOut& o, std::vector<std::string>& code, std::set<std::string>& us
     int ref = l;
     for (int m = 1; m < l && ref == l; ++m) {
       if (code[static_cast<std::size_t>(m)].empty()) continue;
-      bool same = true;
-      for (int a = 1; a <= q::na && same; ++a)
-        same = q::shift(a, m) == q::shift(a, l) && q::dshift(a, m) == q::dshift(a, l);
-      if (same) ref = m;
+      if (same_shift_values(m, l)) ref = m;
     }
     if (ref != l) {
       code[static_cast<std::size_t>(l)] = code[static_cast<std::size_t>(ref)];

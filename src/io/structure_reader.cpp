@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/structure_copy.h"
+#include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "data/structure_store.h"
 #include "interpreter/messages.h"
@@ -33,9 +34,14 @@ std::string data_dropped() {
   long distances = 0, shifts = 0;
   for (int k = 1; k <= q::ndco; ++k)
     if (q::indco(k) > 0) ++distances;
-  for (long l = q::shift.lbound(2); l <= q::shift.ubound(2); ++l)
+  // A peak list's copy of an earlier list's shifts is not counted again.
+  for (int l = static_cast<int>(q::shift.lbound(2)); l <= q::shift.ubound(2); ++l) {
+    bool copy = false;
+    for (int m = static_cast<int>(q::shift.lbound(2)); m < l && !copy; ++m) copy = same_shift_values(m, l);
+    if (copy) continue;
     for (int a = 1; a <= q::na && a <= q::shift.ubound(1); ++a)
       if (q::iprot(a, l) > 0 && q::shift_given(q::shift(a, l))) ++shifts;
+  }
   const std::pair<long, const char*> kinds[] = {
       {distances, "distance restraint"}, {q::naco, "angle restraint"}, {q::ncco, "coupling restraint"},
       {q::nrdc, "RDC restraint"},           {q::npcs, "PCS restraint"},   {q::ncsa, "CSA restraint"},
