@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/angles_command.h"
 #include "data/quarndata.h"
 
 namespace quarn::rmsd_var {
@@ -31,9 +32,18 @@ void get_op_list(const Array<double>& values, int nstr, int nd, int n,
     ++j;
     numbers(j) = i;
     // The structures of the selection, which need not be slots 1 .. nstr.
-    for (int k = 1; k <= nstr; ++k)
-      angle[static_cast<std::size_t>(k - 1)] = values(static_cast<long>(quarndata::isstr(k)) * nd + i);
-    op(j) = calc_order_parameter(angle.data(), nstr);
+    // A rigid structure read without one of the angle's atoms holds 0 for
+    // it: taken for a value, an angle that no structure defines (a
+    // hydroxyl proton missing from every model) would count as perfectly
+    // ordered. Such structures are left out, and an angle that none of
+    // them defines gets 0.
+    int defined = 0;
+    for (int k = 1; k <= nstr; ++k) {
+      const int slot = quarndata::isstr(k);
+      if (quarndata::istyp.allocated() && !angle_defined(i, slot)) continue;
+      angle[static_cast<std::size_t>(defined++)] = values(static_cast<long>(slot) * nd + i);
+    }
+    op(j) = nstr > 0 && defined == 0 ? 0.0 : calc_order_parameter(angle.data(), defined);
   }
 }
 

@@ -20,7 +20,9 @@ double calc_order_parameter(const double* values, int n);
 // values(s nd + i): every angle when all is set, otherwise those named
 // "PHI", "PSI" or "CHI1". The taken angles fill op and numbers from place
 // 1 in angle order; every other place holds -1000. nstr = 0 gives NaN for
-// each taken angle.
+// each taken angle. A structure that lacks an atom of an angle (a rigid
+// structure read without it) takes no part in that angle's value; an
+// angle that no selected structure defines gets 0.
 void get_op_list(const Array<double>& values, int nstr, int nd, int n,
                  const Array<Str<5>>& names, bool all, Array<double>& op, Array<int>& numbers);
 

@@ -48,14 +48,20 @@ class OpListTest : public ::testing::Test {
     names(3) = "CHI1";
     saved_isstr.swap(q::isstr);
     q::isstr.allocate(1, 3);
+    // No molecule: the values are taken as they stand.
+    saved_istyp.swap(q::istyp);
   }
-  void TearDown() override { saved_isstr.swap(q::isstr); }
+  void TearDown() override {
+    saved_isstr.swap(q::isstr);
+    saved_istyp.swap(q::istyp);
+  }
   void set(int slot, int angle, double v) { values(slot * kNd + angle) = v; }
 
   static constexpr int kNd = 3;
   Array<double> values;
   Array<Str<5>> names;
   Array<int> saved_isstr;
+  Array<int> saved_istyp;
 };
 
 TEST_F(OpListTest, NamesAndPadding) {
