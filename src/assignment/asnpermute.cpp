@@ -46,6 +46,7 @@ struct Result {
   double nwatched = 0.0;  // watched expected peaks with a measured peak
   double twindiff = 0.0;  // frequency differences to the stereo partners
   std::int32_t nagree = 0;  // cohs that agree with their reference
+  std::int32_t nfreq = 0;   // permuted cohs that found a peak (have a frequency)
 };
 
 // Puts the active expected peaks of the non-zero cohs of row j into the
@@ -113,6 +114,7 @@ Result score_permutation(assigndata_class::assigndata& data, std::int32_t r,
       res.correct = res.correct && agree;
       if (data.haveref && agree) ++res.nagree;
       res.fsum += coh.fterm;
+      if (coh.measfreq != no_freq) ++res.nfreq;
       if (k == 1 && coh.twinid != 0)
         res.twindiff += std::abs(coh.measfreq - data.atoms.cohs(coh.twinid).measfreq);
     }
@@ -207,7 +209,12 @@ void permute_atoms(assign& a, std::int32_t restype, const Array<Str<5>>& names, 
       score_class::score_ass(data, score);
       const Result res = score_permutation(data, r, cohs, n, watched);
       if (m == 1) first = res;
-      const bool better = m == 1 || (mode == 2 ? res.twindiff < kept.twindiff : res.fsum > kept.fsum);
+      // A coh left without any peak has no frequency term at all (0), which
+      // would beat the negative term of a fitting but unusual shift: the
+      // frequency mode first asks that as many cohs as possible keep a peak.
+      const bool better =
+          m == 1 || (mode == 2 ? res.twindiff < kept.twindiff
+                               : res.nfreq > kept.nfreq || (res.nfreq == kept.nfreq && res.fsum > kept.fsum));
       if (better) {
         kept = res;
         mbest = m;

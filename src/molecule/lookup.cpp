@@ -180,6 +180,9 @@ std::int32_t iatom(std::string_view name, int r, int mode) {
       a1 = "H" + v.substr(1, 4);
       a2 = "-";
     }
+    // A bare "Q" or "QQ" names no group of protons: its H-form would be
+    // the amide proton H.
+    if (v[0] == 'Q' && lenstr(a1) == 1) a1 = "-";
     a1 = pad(a1, 5);
     a2 = pad(a2, 5);
     for (int k = first; k <= last; ++k)

@@ -47,6 +47,9 @@ TEST_F(LookupTest, AtomNameForms) {
       {3, "QQG", "QQG"},   {3, "HG", "QQG"},   {3, "HG#", "QQG"},  {3, "HG1", "QG1"},
       {3, "HG2x", "HG21"}, {3, "HG2y", "HG23"}, {3, "QGx", "QG1"}, {3, "QGy", "QG2"},
       {4, "HA#", "QA"},    {4, "HAx", "HA2"},  {4, "x", ""},       {4, "hb2", ""},
+      // a bare Q or QQ is no pseudo atom of these residues, not the amide H
+      {1, "Q", ""},        {1, "QQ", ""},      {4, "QQ", ""},      {4, "H", "H"},
+      {2, "QQ%", "QQD"},   {3, "QQ#", "QQG"},
   };
   for (const auto& c : cases) {
     const int k = iatom(c.name, c.r, 2);
