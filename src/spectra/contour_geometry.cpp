@@ -1,6 +1,7 @@
 // Polygon measures of contour picking.
 #include "spectra/contour_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -53,7 +54,10 @@ void get_scalarproduct(const Polygon& p, std::vector<double>& angles) {
   for (int j = 1; j <= n - 1; ++j) {
     const std::size_t c = at(j), a = at(j == 1 ? n - 1 : j - 1), b = at(j + 1);
     const double ux = p.x[a] - p.x[c], uy = p.y[a] - p.y[c], vx = p.x[b] - p.x[c], vy = p.y[b] - p.y[c];
-    const double cosine = (ux * vx + uy * vy) / (std::sqrt(ux * ux + uy * uy) * std::sqrt(vx * vx + vy * vy));
+    // Held in [-1, 1]: rounding can carry the quotient of (nearly) parallel
+    // edges just outside, where acos has no value.
+    const double cosine =
+        std::clamp((ux * vx + uy * vy) / (std::sqrt(ux * ux + uy * uy) * std::sqrt(vx * vx + vy * vy)), -1.0, 1.0);
     angles[static_cast<std::size_t>(j - 1)] = static_cast<float>(std::acos(cosine) * widen(static_cast<float>(kDegree)));
   }
 }
@@ -72,17 +76,25 @@ void check_convexity(const Polygon& p, std::vector<double>& turns, double& mean)
   }
 }
 
+// A vertex at which the line runs straight on (180 degrees to the precision
+// of the angle table) makes no turn: its product is rounding noise, whose
+// sign would otherwise outvote the true corners of a convex line with
+// straight stretches (a flat top) and make those corners its dents.
 double dent_factor(const std::vector<double>& turns, const std::vector<double>& angles, bool relaxed) {
+  auto sign = [&](std::size_t j) {
+    if (j < angles.size() && angles[j] >= 180.0) return 0;
+    return turns[j] < 0.0 ? -1 : turns[j] > 0.0 ? 1 : 0;
+  };
   int neg = 0, pos = 0;
-  for (double t : turns) {
-    if (t < 0.0) ++neg;
-    if (t > 0.0) ++pos;
+  for (std::size_t j = 0; j < turns.size(); ++j) {
+    if (sign(j) < 0) ++neg;
+    if (sign(j) > 0) ++pos;
   }
   if (neg == static_cast<int>(turns.size()) || pos == static_cast<int>(turns.size()) || neg == pos) return 1.0;
   const bool dent_negative = neg < pos;
   double d = 1.0;
   for (std::size_t j = 0; j < turns.size(); ++j) {
-    if (!(dent_negative ? turns[j] < 0.0 : turns[j] > 0.0)) continue;
+    if (sign(j) != (dent_negative ? -1 : 1)) continue;
     if (!relaxed && angles[j] < 90.0) return 0.0;
     d *= (angles[j] - 90.0) * (angles[j] - 90.0) * widen(0.00012345679f);
   }

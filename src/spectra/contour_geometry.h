@@ -38,7 +38,8 @@ void check_convexity(const Polygon& p, std::vector<double>& turns, double& mean)
 // Dent factor of a line from its turns and angles: 1 when all turns have
 // one sign (or the signs are balanced), else the product of
 // ((angle - 90)/90)^2 over the vertices of the minority sign. A dent
-// sharper than 90 degrees gives 0 unless relaxed.
+// sharper than 90 degrees gives 0 unless relaxed. A vertex of 180 degrees
+// counts in neither sign.
 double dent_factor(const std::vector<double>& turns, const std::vector<double>& angles, bool relaxed);
 // Roundness exp(-750 (|A|/2/C^2 - 0.08)^2) from the doubled area A and the
 // circumference C: near 1 for a circle.

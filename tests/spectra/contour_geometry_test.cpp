@@ -104,6 +104,24 @@ TEST(PolygonMeasures, DentFactors) {
   // One sign throughout, or as many of each: no dent.
   EXPECT_EQ(dent_factor({1, 1, 1}, {10, 10, 10}, false), 1.0);
   EXPECT_EQ(dent_factor({1, -1}, {10, 10}, false), 1.0);
+  // A convex line with straight stretches: eight corners of one sign, and
+  // twelve vertices of 180 degrees whose turns are rounding noise of the
+  // other sign. The straight vertices make no turn, so there is no dent.
+  std::vector<double> flat_turns(20, -1.5e-13), flat_angles(20, 180.0);
+  for (int j : {0, 1, 5, 6, 10, 11, 15, 16}) flat_turns[static_cast<std::size_t>(j)] = 3.2e-4, flat_angles[static_cast<std::size_t>(j)] = 135.0;
+  EXPECT_EQ(dent_factor(flat_turns, flat_angles, false), 1.0);
+  EXPECT_EQ(dent_factor(flat_turns, flat_angles, true), 1.0);
+  // A true dent among straight vertices still counts.
+  flat_turns[3] = 1.0, flat_angles[3] = 170.0;
+  flat_turns[8] = 1.0, flat_angles[8] = 170.0;
+  for (double& t : flat_turns) t = t == -1.5e-13 ? 1.5e-13 : t == 3.2e-4 ? -3.2e-4 : t;
+  EXPECT_NEAR(dent_factor(flat_turns, flat_angles, false), 0.790 * 0.790, 1e-3);
+  // The angle at the middle of three collinear points is 180 degrees, also
+  // where the rounded cosine of its edges falls just below -1.
+  const Polygon straight = polygon({{0.2, 1.4}, {0.1 * 3, 0.7 * 3}, {0.4, 2.8}, {0.0, 3.0}, {0.2, 1.4}});
+  std::vector<double> straight_angles;
+  get_scalarproduct(straight, straight_angles);
+  EXPECT_EQ(straight_angles[1], 180.0);
   // A square with one vertex pushed inwards has one turn of the other sign.
   const Polygon dent = polygon({{0, 0}, {1, 0}, {1, 1}, {0.5, 0.5}, {0, 1}, {0, 0}});
   std::vector<double> t;
