@@ -51,7 +51,10 @@ void griaco(bool merge, bool multiple) {
     std::vector<int> reuse;
     if (merge) {
       for (int k = 1; k <= n_old; ++k) {
-        if (qd::iacod(k) != c) continue;
+        // A restraint of an OR group is one alternative among others: it
+        // does not confine the angle by itself, and taking over its slot
+        // would leave the rest of the group pointing at a stranger.
+        if (qd::iacod(k) != c || qd::inaco(k) > 1 || qd::inaco(k) < 0) continue;
         one(1, 1) = qd::aco(1, k);
         one(2, 1) = qd::aco(2, k);
         intogr(one, 1, 2, bin_angles(), marks, kBins);

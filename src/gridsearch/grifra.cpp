@@ -58,11 +58,19 @@ void limit_pairs(const Array<int>& frag, bool lower) {
     sorta(a, b);
     double d = std::fabs(qd::dco(r));
     if (qd::iexpnd == 1) {
+      // The limits hold for the r^-6 sum over the protons of the pseudo
+      // atoms, which lie within pacorr of their centres. An upper limit
+      // can hold while the centres are up to both corrections farther
+      // apart; a lower limit, while the farthest of the n proton pairs,
+      // at most both corrections beyond the centres' distance, is at
+      // least n^(1/6) times the limit.
       if (lower) {
         const float protons = static_cast<float>(qd::numpro(a) * qd::numpro(b));
         d *= widen(std::pow(protons, 0.16666667f));
+        d = std::max(0.0, d - qd::pacorr(a) - qd::pacorr(b));
+      } else {
+        d += qd::pacorr(a) + qd::pacorr(b);
       }
-      d += qd::pacorr(a) + qd::pacorr(b);
     }
     append_pair(frag(a), frag(b), d, qd::weidco(r));
   }

@@ -61,7 +61,14 @@ void angle_terms(int k, double tfcut, const Array2<double>& cref, const GridTabl
   if (qd::nactyp >= 1) {
     for (int r = 1; r <= qd::naco; ++r) {
       if (qd::iactyp(r) != 1 || qd::iacod(r) != d) continue;
+      // An alternative of an OR group may be left unfulfilled when another
+      // one holds; on its own it forbids nothing.
+      if (qd::inaco(r) > 1 || qd::inaco(r) < 0) continue;
       double lo = qd::aco(1, r), hi = qd::aco(2, r);
+      // Widened by the soft width on both sides, a restraint whose gap is
+      // no wider than twice that width allows the whole circle; reduced,
+      // its bounds would meet or cross and leave only a sliver allowed.
+      if (soft_mode && angdis(lo, hi) + 2.0 * soft(4) / kDegree >= kTwoPi) continue;
       if (soft_mode) {
         lo -= soft(4) / kDegree;
         hi += soft(4) / kDegree;
