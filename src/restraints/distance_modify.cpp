@@ -158,6 +158,7 @@ int Modifier::append(int a1, int a2, double bound, int source) {
   q::dco(k) = bound;
   q::idcpk(k) = q::idcpk(source);
   q::idcpkl(k) = q::idcpkl(source);
+  q::idcl(k) = q::idcl(source);  // stays in the restraint list of its group
   status_.push_back(kKept);
   saved_.push_back(bound);
   limit_.push_back(0.0);
