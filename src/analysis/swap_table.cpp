@@ -63,12 +63,17 @@ void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
     }
     const int u = q::nsstr - c;
     if (std::max(c, u) < nmin || std::fabs(q::tfdiff(e)) < gap) continue;
+    // The side that holds the majority decides, as the summary counts it:
+    // with structures= at most half the bundle, a pair swapped in a
+    // minority of at least that many structures is kept as input (it was
+    // swapped against the majority, and the summary called it kept).
+    const bool swapped = c >= u;
     ++nlisted;
-    if (c < u) ++ninput;
+    if (!swapped) ++ninput;
     std::string status;
     if (apply) {
       listed(a) = true;
-      if (c >= nmin) {
+      if (swapped) {
         toswap(a) = true;
         status = "swapped";
       } else {

@@ -214,6 +214,10 @@ void viosta(int mode, int significant, double delete_percent) {
 
   swapup();
   inifcn(2);
+  // Restraints with an atom that a selected structure does not place are
+  // not judged (a bundle read without its protons): the table and the
+  // listing would otherwise call them met.
+  const int unjudged = unplaced_distance_restraints();
 
   const int ns = q::nsstr;
   const bool tables = significant <= ns;
@@ -329,6 +333,9 @@ void viosta(int mode, int significant, double delete_percent) {
   line = "Cut         ";
   for (int k = 0; k < ncol; ++k) line += fmt_f(q::cut(columns[static_cast<std::size_t>(k)]), 17, 2);
   putlin(2, strp(line));
+  if (unjudged > 0)
+    wrnmsg(plural(unjudged, "distance restraint") +
+           " not judged: atoms without coordinates in the selected structures.");
 
   if (tables) violst(significant, delete_percent, v);
 

@@ -59,18 +59,23 @@ void room_for(int n, bool restraint) {
   }
 }
 
-// True when every stored pair of the restraint starting at row i may enter
-// the list at the level.
-bool restraint_qualifies(int i, int lev, const Array<bool>& mask) {
+// Restraints of the last setdco left out for want of coordinates.
+int unplaced_restraints = 0;
+
+// Whether the restraint starting at row i may enter the list at the level:
+// 1 when every stored pair may, 0 when one may not, -1 when every pair
+// would but an atom has no coordinates.
+int restraint_qualifies(int i, int lev, const Array<bool>& mask) {
+  bool unplaced = false;
   for (int j = i; j < i + qd::indco(i); ++j) {
     const int a = qd::idcoa(1, j), b = qd::idcoa(2, j);
-    if (!valid_atom(a) || !valid_atom(b)) return false;
+    if (!valid_atom(a) || !valid_atom(b)) return 0;
     const int ra = qd::iar(a), rb = qd::iar(b);
-    if (!mask(ra) || !mask(rb)) return false;
-    if (std::abs(qd::irlev(ra) - qd::irlev(rb)) > lev) return false;
-    if (!placed(a) || !placed(b)) return false;
+    if (!mask(ra) || !mask(rb)) return 0;
+    if (std::abs(qd::irlev(ra) - qd::irlev(rb)) > lev) return 0;
+    if (!placed(a) || !placed(b)) unplaced = true;
   }
-  return true;
+  return unplaced ? -1 : 1;
 }
 
 // Appends the entries of the restraint starting at row i; returns their
@@ -101,7 +106,10 @@ int append_restraint(int i, Array2<int>& pairs) {
 
 }  // namespace
 
+int unplaced_distance_restraints() { return unplaced_restraints; }
+
 void setdco(int level_upl, int level_lol, int level_vdw, const Array<bool>& mask) {
+  unplaced_restraints = 0;
   qd::nvdws = 0;
   qd::mupl = 0;
   int nheads = 0;
@@ -119,12 +127,17 @@ void setdco(int level_upl, int level_lol, int level_vdw, const Array<bool>& mask
         if (qd::indco(i) <= 0) continue;
         if (upper ? !(qd::dco(i) > 0.0) : !(qd::dco(i) <= 0.0)) continue;
         if (!qd::dcosel(i)) continue;
-        if (!restraint_qualifies(i, lev, mask)) continue;
+        const int qualifies = restraint_qualifies(i, lev, mask);
+        if (qualifies < 0) ++unplaced_restraints;
+        if (qualifies < 1) continue;
         const int first = qd::nvdws + 1;
         const int n = append_restraint(i, pairs);
         // A restraint whose expanded pairs all lack coordinates adds no
         // entry and gets no head.
-        if (n == 0) continue;
+        if (n == 0) {
+          ++unplaced_restraints;
+          continue;
+        }
         ++nheads;
         ialo(qd::iac, nheads, growth(nheads));
         qd::iac(nheads) = first;

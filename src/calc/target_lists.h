@@ -71,6 +71,11 @@ namespace quarn {
 // Drops the long-range van der Waals entries (nvdw = nvdws).
 void setdco(int level_upl, int level_lol, int level_vdw, const Array<bool>& mask);
 
+// Distance restraints that the last setdco left out only because an atom
+// of theirs has no coordinates (in the current structure, or in a selected
+// one while inifcn(2) makes the lists of a bundle).
+int unplaced_distance_restraints();
+
 // setdco at the current level over all residues; irvdw = min(lrvdw, level).
 void setlev();
 
