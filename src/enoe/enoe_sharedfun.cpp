@@ -25,10 +25,6 @@ namespace {
 
 double r6(double r) { return std::pow(r * 1e-10, 6); }
 
-}  // namespace
-
-namespace {
-
 // Coincident pairs met by spin_distance: the first one (0 none) and
 // whether another one was met.
 int coincident_first[3] = {0, 0, 0};
