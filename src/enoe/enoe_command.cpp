@@ -208,11 +208,15 @@ void spindiff(Params& params, int& nparam) {
   const int mode = iparam("mode");
   if (mode == 1 || mode == 2) {
     if (!ed::require_initialized() || !spin_diffusion_ready(labile)) return;
+    enoe_sharedfun::clear_coincident();
     enoe_spindiff::enoespindiff(mode, iparam("rmode"), rparam("b0field"), rparam("maxdist"), labile);
+    enoe_sharedfun::report_coincident();
   } else if (mode == 3 || mode == 4) {
     if (!spin_diffusion_ready(labile)) return;
+    enoe_sharedfun::clear_coincident();
     enoe_spdfm::spdfm(times, nt, rparam("b0field"), rparam("wROE"), mode, iparam("freeconf"), selected, labile,
                       rparam("kon"), rparam("koff"), rparam("P0"), rparam("L0"));
+    enoe_sharedfun::report_coincident();
   }
 }
 
@@ -225,8 +229,10 @@ void twospin(Params& params, int& nparam) {
   if (!selection_and_times(selected, times, nt)) return;
   Array<bool> labile;
   if (!labile_atoms(labile) || !spin_diffusion_ready(labile)) return;
+  enoe_sharedfun::clear_coincident();
   enoe_2spina::twospina(times, nt, rparam("b0field"), rparam("wROE"), iparam("mode"), iparam("freeconf"), selected,
                         labile);
+  enoe_sharedfun::report_coincident();
 }
 
 void spdcorr(Params& params, int& nparam) {

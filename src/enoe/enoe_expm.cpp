@@ -56,8 +56,10 @@ double r12_log_2(double x) {
 int scaling_power(double norm) {
   const double l = r12_log_2(norm);
   // Truncation towards zero; values beyond the integer range (the zero
-  // matrix) give no scaling.
-  if (l < -1.0e9) return 0;
+  // matrix) give no scaling, and so does a norm that is not finite: the
+  // non-finite elements then pass through instead of asking for an
+  // undefined number of squarings.
+  if (l < -1.0e9 || !std::isfinite(l)) return 0;
   const int ee = static_cast<int>(l) + 1;
   return std::max(0, ee + 1);
 }

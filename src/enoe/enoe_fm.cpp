@@ -1,5 +1,6 @@
 #include "enoe/enoe_fm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -35,6 +36,22 @@ bool stands_for(int w, int x) {
   const int p = q::iaq(w);
   if (p == x) return true;
   return p >= 1 && q::iaq(p) == x;
+}
+
+// Simulated auto-relaxation rate of atom a in istr: the rates with the
+// atoms of list within maxdist, weighted by their protonation level; -1
+// without such an atom.
+double simulated_rho(int a, int istr, const Array<int>& list, double f, double maxdist) {
+  bool any = false;
+  double sum = 0.0;
+  for (long k = list.lbound(); k <= list.ubound(); ++k) {
+    const int w = list(k);
+    if (w == a || stands_for(w, a)) continue;
+    if (sf::spin_distance(a, w, istr) > maxdist) continue;
+    any = true;
+    sum += q::aprotlev(w) * pair_rates(a, w, istr, f).rho;
+  }
+  return any ? sum : -1.0;
 }
 
 void two_spin(const enoe_expm::Matrix& r, int n, const Array<int>& s, const Array<double>& time, int nt,
@@ -112,7 +129,13 @@ void enoe3spin(int i, int j, int istr, const Array<int>& s, const Array<double>&
     for (int b = a + 1; b <= n; ++b) r[at(a, b)] = r[at(b, a)] = pair_rates(l(a), l(b), istr, f).sigma;
   for (int a = 1; a <= n; ++a) {
     const int atom = l(a);
-    r[at(a, a)] = rmode == 2 && q::arho(atom) > 0.0 ? q::arho(atom) : rhocalc(atom);
+    double rate = rmode == 2 && q::arho(atom) > 0.0 ? q::arho(atom) : rhocalc(atom);
+    // -1 marks a rate that the structure of rhocalc could not give (the
+    // atom has no coordinates or no neighbour there): it is no relaxation
+    // rate. The conformer at hand gives it then; without any neighbour the
+    // atom does not relax.
+    if (rate < 0.0) rate = std::max(0.0, simulated_rho(atom, istr, cand, f, maxdist));
+    r[at(a, a)] = rate;
   }
   two_spin(r, n, s, time, nt, bup2);
   bup2sum.allocate(1, nt);
@@ -139,19 +162,7 @@ namespace enoe_rhosim {
 void rhosim(int istr, const Array<int>& list, double b0field, double maxdist, Array<double>& rho) {
   const double f = 1e6 * b0field;
   rho.allocate(1, q::na);
-  for (int a = 1; a <= q::na; ++a) rho(a) = -1.0;
-  for (int a = 1; a <= q::na; ++a) {
-    bool any = false;
-    double sum = 0.0;
-    for (long k = list.lbound(); k <= list.ubound(); ++k) {
-      const int w = list(k);
-      if (w == a || stands_for(w, a)) continue;
-      if (sf::spin_distance(a, w, istr) > maxdist) continue;
-      any = true;
-      sum += q::aprotlev(w) * pair_rates(a, w, istr, f).rho;
-    }
-    if (any) rho(a) = sum;
-  }
+  for (int a = 1; a <= q::na; ++a) rho(a) = simulated_rho(a, istr, list, f, maxdist);
 }
 
 }  // namespace enoe_rhosim

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/geometry.h"
 #include "data/quarndata.h"
 #include "interpreter/expressions.h"
@@ -24,12 +25,38 @@ namespace {
 
 double r6(double r) { return std::pow(r * 1e-10, 6); }
 
+// Coincident pairs met by spin_distance: the first one (0 none) and
+// whether another one was met.
+int coincident_first[3] = {0, 0, 0};
+bool coincident_more = false;
+
 }  // namespace
 
 double spin_distance(int a, int b, int istr) {
   const long base = static_cast<long>(q::na) * istr;
   if (!q::atom_defined(base + a) || !q::atom_defined(base + b)) return HUGE_VAL;
-  return cdist(a, b, istr);
+  const double d = cdist(a, b, istr);
+  if (d > 0.0 || a == b) return d;
+  const int pair[3] = {std::min(a, b), std::max(a, b), istr};
+  if (coincident_first[0] == 0) {
+    for (int k = 0; k < 3; ++k) coincident_first[k] = pair[k];
+  } else if (!std::equal(pair, pair + 3, coincident_first)) {
+    coincident_more = true;
+  }
+  return HUGE_VAL;
+}
+
+void clear_coincident() {
+  coincident_first[0] = 0;
+  coincident_more = false;
+}
+
+void report_coincident() {
+  if (coincident_first[0] == 0) return;
+  wrnmsg("Protons at the same position left without relaxation between them: " +
+         std::string(trimr(adesc(coincident_first[0]))) + " - " + std::string(trimr(adesc(coincident_first[1]))) +
+         " in structure " + intp(coincident_first[2]) + (coincident_more ? " and others." : "."));
+  clear_coincident();
 }
 
 double specdens(double tauc, double f, int n) {

@@ -38,8 +38,14 @@ inline constexpr double kDipolar = 5.695509629161167e-50;
 
 // Distance of atoms a and b in structure istr; infinite when either has no
 // coordinates there, so that the pair does not relax (two atoms without
-// coordinates would otherwise stand at the distance 0).
+// coordinates would otherwise stand at the distance 0). Two distinct atoms
+// at the same position have no finite rate either: they are taken as not
+// relaxing each other and noted for report_coincident.
 double spin_distance(int a, int b, int istr);
+// Forgets the coincident pairs noted so far; report_coincident warns once
+// about those noted since, naming the first.
+void clear_coincident();
+void report_coincident();
 
 // Spectral density J(n omega) of isotropic tumbling, tauc in ns, f in Hz.
 double specdens(double tauc, double f, int n);

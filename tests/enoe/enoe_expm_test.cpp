@@ -23,7 +23,8 @@ TEST(MatrixExponential, ScalingPowerAndScalars) {
     double norm;
     int s;
   };
-  for (const Case c : {Case{0.0, 0}, Case{0.2, 0}, Case{0.3, 1}, Case{0.9, 2}, Case{1.0, 2}, Case{5.0, 4}})
+  for (const Case c : {Case{0.0, 0}, Case{0.2, 0}, Case{0.3, 1}, Case{0.9, 2}, Case{1.0, 2}, Case{5.0, 4},
+                       Case{HUGE_VAL, 0}, Case{std::nan(""), 0}})
     EXPECT_EQ(ex::scaling_power(c.norm), c.s) << c.norm;
   EXPECT_EQ(ex::r12_log_2(0.0), -1.7976931348623157e308);
   EXPECT_DOUBLE_EQ(ex::r12_log_2(-8.0), 3.0);
