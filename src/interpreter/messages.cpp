@@ -131,6 +131,32 @@ void squeeze_marked(std::string& s, std::string& lit) {
   lit = std::move(m);
 }
 
+// The text of a message with its values filled in (exp), and per character
+// whether it came from the message's own text (lit), as putlin prints it.
+void expand_message(std::string_view text, std::string& exp, std::string& lit) {
+  if (text.size() >= 2 && text.substr(0, 2) == "@_") {
+    exp = fmtstr(text.substr(2), &lit);
+    squeeze_marked(exp, lit);
+  } else {
+    exp = fmtstr(text, &lit);
+  }
+}
+
+// An expanded message on one line: its own line breaks ("@/" of the
+// message's text, not of a value) become blanks.
+std::string joined_lines(const std::string& exp, const std::string& lit) {
+  std::string out;
+  for (std::size_t p = 0; p < exp.size(); ++p) {
+    if (p + 1 < exp.size() && exp[p] == '@' && exp[p + 1] == '/' && lit[p] && lit[p + 1]) {
+      out += ' ';
+      ++p;
+    } else {
+      out += exp[p];
+    }
+  }
+  return out;
+}
+
 struct Prefixes {
   const char* first;
   const char* rest;
@@ -316,25 +342,10 @@ void putlin(int level, std::string_view text) {
   if (!prints && level != -2) return;
 
   std::string lit, exp;
-  if (text.size() >= 2 && text.substr(0, 2) == "@_") {
-    exp = fmtstr(text.substr(2), &lit);
-    squeeze_marked(exp, lit);
-  } else {
-    exp = fmtstr(text, &lit);
-  }
+  expand_message(text, exp, lit);
   // Every process keeps the text of its last error for the function
   // lasterror, printed or not.
-  if (level == -2) {
-    last_error_text.clear();
-    for (std::size_t p = 0; p < exp.size(); ++p) {
-      if (p + 1 < exp.size() && exp[p] == '@' && exp[p + 1] == '/' && lit[p] && lit[p + 1]) {
-        last_error_text += ' ';
-        ++p;
-      } else {
-        last_error_text += exp[p];
-      }
-    }
-  }
+  if (level == -2) last_error_text = joined_lines(exp, lit);
   if (level == -2) {
     error_unmet = true;
     if (!prints) untold_text = last_error_text;
@@ -373,10 +384,14 @@ void wrnmsg(std::string_view text) { putlin(-1, text); }
 
 void fatmsg(std::string_view text) {
   // Outside the passes of a parallel loop every process may meet the same
-  // stop: process 0 prints it once and ends them all.
+  // stop: process 0 prints it once and ends them all. The values of the
+  // message are this process's, so they go into the text before it is sent
+  // (process 0 would fill the placeholders with values of its own).
   if (parallel::size() > 1 && !parallel::alone() && parallel::rank() != 0) {
     std::fflush(nullptr);
-    parallel::stop_by_leader(std::string(text));
+    std::string lit, exp;
+    expand_message(text, exp, lit);
+    parallel::stop_by_leader(joined_lines(exp, lit));
   }
   putlin(-3, text);
   stopit(1);
@@ -444,9 +459,10 @@ void support_report(int level, std::string_view text) {
 // message layer.
 [[maybe_unused]] const bool support_report_installed = (set_report_hook(&support_report), true);
 
-// Process 0 ends the run with the fatal stop that another process met.
-void stop_for_other(const std::string& text) {
-  putlin(-3, text);
+// Process 0 ends the run with the fatal stop that another process met,
+// named as the errors of another process are.
+void stop_for_other(int from, const std::string& text) {
+  putlin(-3, "Process " + intstr(from) + ": " + strp(text));
   stopit(1);
 }
 [[maybe_unused]] const bool stop_for_other_installed = (parallel::on_stop_by_leader(&stop_for_other), true);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -722,9 +723,19 @@ void parbeg(int k, int start, int step, int passes) {
   }
   if (parallel::built_with_mpi()) {
     if (parallel::rank() == 0) {
+      // A thread that cannot be started (no room for its stack on a node
+      // with little memory) leaves the passes to the others, as without
+      // threads.
+      bool started = false;
       if (parallel::threads()) {
-        server = std::thread(serve);
-      } else {
+        try {
+          server = std::thread(serve);
+          started = true;
+        } catch (const std::system_error&) {
+          started = false;
+        }
+      }
+      if (!started) {
         // Without threads process 0 only hands out the passes.
         serve();
         done_mpi(false);

@@ -14,10 +14,10 @@ namespace quarn::parallel {
 
 namespace {
 bool solo = false;  // see alone()
-void (*leader_stop)(const std::string&) = nullptr;  // see on_stop_by_leader()
+void (*leader_stop)(int, const std::string&) = nullptr;  // see on_stop_by_leader()
 }  // namespace
 
-void on_stop_by_leader(void (*stop)(const std::string& text)) { leader_stop = stop; }
+void on_stop_by_leader(void (*stop)(int from, const std::string& text)) { leader_stop = stop; }
 
 bool alone() { return solo; }
 void set_alone(bool on) { solo = on; }
@@ -43,7 +43,7 @@ void stop_if_asked() {
   MPI_Get_count(&st, MPI_CHAR, &n);
   std::string text(static_cast<std::size_t>(n), ' ');
   MPI_Recv(text.data(), n, MPI_CHAR, st.MPI_SOURCE, kStopTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-  leader_stop(text);
+  leader_stop(st.MPI_SOURCE, text);
 }
 
 // Waits for a message with the tag from `source` (any process when

@@ -74,9 +74,10 @@ int probe(int tag);
 // other than 0 sends its text to process 0 and waits there to be ended,
 // so that the message is printed once. Process 0 prints its own message
 // when it meets the stop as well; otherwise, at its next collective
-// operation, it hands the text it received to the routine set here, which
-// prints it and ends all processes.
+// operation, it hands the text it received (and the sender's rank) to the
+// routine set here, which prints it and ends all processes. The text is
+// sent as it is printed: values already in it.
 [[noreturn]] void stop_by_leader(const std::string& text);
-void on_stop_by_leader(void (*stop)(const std::string& text));
+void on_stop_by_leader(void (*stop)(int from, const std::string& text));
 
 }  // namespace quarn::parallel
