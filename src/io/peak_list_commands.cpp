@@ -104,6 +104,12 @@ void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
     return;
   }
   q::pklnam(l) = file;
+  // The list is named after its file; a longer path than the name holds
+  // would silently lose its end, the file's own name (list=*name* would
+  // then miss it).
+  if (trimr(file).size() > text_length(q::pklnam))
+    wrnmsg("Name of peak list " + intp(l) + " cut to the first " + intp(static_cast<int>(text_length(q::pklnam))) +
+           " characters of its file name.");
   for (int s = 1; s <= 8; ++s)
     for (int a = 1; a <= q::na; ++a) q::aobs(a, l, s) = true;
   int peaks = 0, assignments = 0;

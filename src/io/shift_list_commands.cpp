@@ -10,6 +10,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "io/shift_list_reader.h"
+#include "support/text_utils.h"
 
 namespace quarn {
 
@@ -46,6 +47,9 @@ void read_shift_list(Array<Str<1000>>& args, int& nargs, std::istream& in, int c
   if (haverr()) return;
 
   q::cslnam(l) = file;
+  if (trimr(file).size() > text_length(q::cslnam))
+    wrnmsg("Name of chemical shift list " + intp(l) + " cut to the first " +
+           intp(static_cast<int>(text_length(q::cslnam))) + " characters of its file name.");
   const int last = std::max(q::npkl, l);
   for (int i = l; i <= last; ++i) {
     for (int a = 1; a <= q::na; ++a) {

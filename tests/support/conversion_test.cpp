@@ -220,6 +220,33 @@ TEST(Numstr, NonFiniteValuesInWords) {
   EXPECT_EQ(numstr(NAN, 6), "NaN");
 }
 
+TEST(Numstr, SignedZeroExtremesAndExactTies) {
+  // Texts written by gfortran with the routine of numstr_reference.f90: a
+  // negative zero keeps its sign, the smallest subnormal and the largest
+  // real come out with three-digit exponents (no letter), and decimal
+  // ties that binary holds exactly go to the even digit.
+  struct Case {
+    double x;
+    int ndig;
+    const char* text;
+  } cases[] = {
+      {-0.0, 1, "-0.0"},
+      {-0.0, 13, "-0.0"},
+      {std::numeric_limits<double>::denorm_min(), 6, "4.940656458412-324"},
+      {std::numeric_limits<double>::min(), 6, "2.225073858507-308"},
+      {std::numeric_limits<double>::max(), 13, "1.797693134862+308"},
+      {1e300, 1, "1.000000000000+300"},
+      {1e-300, 13, "1.-300"},
+      {-1e-5, 13, "-1.E-5"},
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {-2.5, 1, "-2.5"},
+      {99.5, 2, "99.5"},
+      {0.0625, 3, "0.0625"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numstr(c.x, c.ndig), c.text) << c.x << " with " << c.ndig;
+}
+
 TEST(Numstr, ManyDigitsInFixedForm) {
   // The fixed form may need more than 20 characters; it is not cut.
   EXPECT_EQ(numstr(1e-4, 17), "0.0001");
@@ -327,6 +354,31 @@ TEST(Match, Wildcards) {
       // Python's fnmatch has it).
       {"aa", "a*a", true},      {"abb", "ab*b", true},      {"a", "?*?", false},    {"ab", "?*?", true},
       {"aba", "*ab*ba", false}, {"abba", "*ab*ba", true},   {"abab", "a*bab", true},  {"abcab", "ab*ab", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(match(c.text, c.pattern), c.expected) << '"' << c.text << "\" against \"" << c.pattern << '"';
+}
+
+TEST(Match, SeveralStarsAsShellPatterns) {
+  // Expected values from Python's fnmatch.fnmatchcase, which has the same
+  // "*" and "?" (200000 random texts and patterns of a, b, "?" and "*"
+  // agreed with it); these need a later segment to give back what an
+  // earlier "*" took.
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool expected;
+  } cases[] = {
+      {"abcabc", "*c*c", true},        {"abcab", "*c*c", false},
+      {"aXbXc", "a*?X*c", true},       {"abXc", "a*?X*c", true},
+      {"aaab", "*a?b", true},          {"ab", "*a?b", false},
+      {"abcd", "?*?*?*?", true},       {"abc", "?*?*?*?", false},
+      {"HB2", "*?2", true},            {"QQD", "Q*Q*", true},
+      {"QD", "Q*Q*", false},           {"HG12", "H*1?", true},
+      {"HG1", "H*1?", false},          {"mississippi", "m*iss*ppi", true},
+      {"mississippi", "m*iss*iss*ppi", true}, {"mississippi", "m*iss*iss*iss*", false},
+      {"  a", " *a", true},            {"a b", "a?b", true},
+      {"a", "*?", true},               {"", "?*", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(match(c.text, c.pattern), c.expected) << '"' << c.text << "\" against \"" << c.pattern << '"';
