@@ -33,6 +33,17 @@ void copy_entry(int from, int to) {
   q::qcon(to) = q::qcon(from);
 }
 
+// Whether source entries a and b (read at top + a, top + b) are entries of
+// one peak: b is a or follows it within the peak's run of entries, with the
+// same list and peak number.
+bool same_peak(int top, int a, int b) {
+  if (b < a) return false;
+  const int first_b = b + std::min(q::inpk(top + b), 0);
+  const int first_a = a + std::min(q::inpk(top + a), 0);
+  return first_a == first_b && q::ipkl(top + a) == q::ipkl(top + b) &&
+         q::npk(top + a) == q::npk(top + b);
+}
+
 }  // namespace
 
 std::int32_t set_ipa(assigndata& data) {
@@ -43,7 +54,10 @@ std::int32_t set_ipa(assigndata& data) {
   for (long k = 1; k <= data.nspec; ++k) {
     const auto& s = data.spec(k);
     for (std::int32_t m = 1; m <= s.npeaks; ++m) {
-      if (!source_intact(s, m) || source[static_cast<std::size_t>(s.peakrow(m))]) {
+      // Measured peaks made from the entries of one peak were joined into
+      // one run by an earlier transfer and may share their source entry.
+      const bool shared = m > 1 && s.peakrow(m) == s.peakrow(m - 1);
+      if (!source_intact(s, m) || (source[static_cast<std::size_t>(s.peakrow(m))] && !shared)) {
         errmsg("Peak lists have changed since the assignment problem was built: "
                "run initdata again.");
         return np;
@@ -63,31 +77,49 @@ std::int32_t set_ipa(assigndata& data) {
     std::int32_t first_exp = 0;
     std::int32_t last_exp = 0;
     allexppeaks_class::get_specpos(data.exps, static_cast<std::int32_t>(k), first_exp, last_exp);
-    for (std::int32_t m = 1; m <= s.npeaks; ++m) {
-      const int o = s.peakrow(m);
-      auto& list = s.asslist(m);
-      peaklist_class::tour(list);
-      const std::int32_t t = peaklist_class::get_size2(list);
+    // The measured peaks made from the entries of one peak (a peak that
+    // was assigned several times before) follow each other; they give one
+    // run of entries, so that the peak keeps its number once and the peak
+    // list can still be written and read back.
+    std::int32_t m = 1;
+    while (m <= s.npeaks) {
+      std::int32_t last = m;
+      while (last < s.npeaks && same_peak(top, s.peakrow(last), s.peakrow(last + 1))) ++last;
+      std::int32_t t = 0;
+      for (std::int32_t j = m; j <= last; ++j) t += peaklist_class::get_size2(s.asslist(j));
       const int f = n + 1;
-      for (;;) {
+      if (t == 0) {
+        // Nothing assigned: one entry, a copy of the first source entry.
         ++n;
         inipik(n);
-        copy_entry(top + o, n);
+        copy_entry(top + s.peakrow(m), n);
         for (long d = 1; d <= 8; ++d) q::ipa(d, n) = 0;
-        if (t == 0) {
-          q::inpk(n) = 1;
-          break;
-        }
-        std::int32_t e = 0;
-        peaklist_class::see_next(list, e);
-        const auto& p = data.exps.exppeaks(e);
-        for (long d = 1; d <= p.nrdim; ++d)
-          if (p.cohs(d) >= 1) q::ipa(d, n) = data.atoms.cohs(p.cohs(d)).atom;
-        q::ipmap(n) = e - first_exp + 1;
-        q::inpk(n) = n == f ? t : f - n;
-        if (n - f + 1 == t) break;
+        q::inpk(n) = 1;
       }
-      s.peakrow(m) = f;
+      for (std::int32_t j = m; j <= last && t > 0; ++j) {
+        const int o = s.peakrow(j);
+        auto& list = s.asslist(j);
+        peaklist_class::tour(list);
+        const std::int32_t nj = peaklist_class::get_size2(list);
+        for (std::int32_t i = 1; i <= nj; ++i) {
+          ++n;
+          inipik(n);
+          copy_entry(top + o, n);
+          for (long d = 1; d <= 8; ++d) q::ipa(d, n) = 0;
+          std::int32_t e = 0;
+          peaklist_class::see_next(list, e);
+          const auto& p = data.exps.exppeaks(e);
+          for (long d = 1; d <= p.nrdim; ++d)
+            if (p.cohs(d) >= 1) q::ipa(d, n) = data.atoms.cohs(p.cohs(d)).atom;
+          q::ipmap(n) = e - first_exp + 1;
+          q::inpk(n) = n == f ? t : f - n;
+        }
+      }
+      // Each measured peak names an entry of its run (the last one when
+      // the run is shorter than the group), so that the transfer can be
+      // repeated.
+      for (std::int32_t j = m; j <= last; ++j) s.peakrow(j) = std::min(f + (j - m), n);
+      m = last + 1;
     }
   }
   // Entries of peak lists outside the problem, in their order. (Entries of

@@ -2,8 +2,9 @@
 // every measured peak of the problem becomes one entry per expected peak
 // assigned to it (a run of consecutive entries with the usual peak
 // pointers), or one unassigned entry; all other fields come from the entry
-// the measured peak was made from. Entries of peak lists that are not part
-// of the problem follow unchanged.
+// the measured peak was made from. The measured peaks made from the entries
+// of one peak give one run together. Entries of peak lists that are not
+// part of the problem follow unchanged.
 #pragma once
 
 #include <cstdint>

@@ -127,6 +127,67 @@ TEST_F(AsnTransferTest, OneEntryPerAssignmentAndOtherListsKept) {
   EXPECT_FALSE(printed("initdata"));
 }
 
+// A peak assigned twice before the problem was built (entries 1 and 2 of
+// list 1, one peak number) gave two measured peaks; the transfer joins
+// what they carry into one run again, so that no two peaks of one number
+// follow each other, and a second transfer gives the same entries.
+TEST_F(AsnTransferTest, EntriesOfOnePeakStayOnePeak) {
+  struct Case {
+    const char* what;
+    int first;   // measured peak of expected peak 1 (0 none)
+    int second;  // measured peak of expected peak 2 (0 none)
+    std::vector<std::vector<int>> entries;  // per entry: npk, inpk, atom 1, atom 2, vol source
+  };
+  const Case cases[] = {
+      {"both assigned", 1, 2, {{101, 2, 10, 20, 1}, {101, -1, 30, 40, 2}, {103, 1, 0, 0, 3}}},
+      {"second only", 0, 2, {{101, 1, 30, 40, 2}, {103, 1, 0, 0, 3}}},
+      {"none", 0, 0, {{101, 1, 0, 0, 1}, {103, 1, 0, 0, 3}}},
+      {"both on one", 1, 1, {{101, 2, 10, 20, 1}, {101, -1, 30, 40, 1}, {103, 1, 0, 0, 3}}},
+  };
+  for (const auto& c : cases) {
+    q::npeaks = 3;
+    alopik(3, 0);
+    for (int i = 1; i <= 3; ++i) {
+      inipik(i);
+      q::ipkl(i) = 1;
+      q::npk(i) = i == 2 ? 101 : 100 + i;
+      q::ppm(1, i) = i == 3 ? 9.0 : 8.0;
+      q::ppm(2, i) = i == 3 ? 121.0 : 120.0;
+      q::vol(i) = 1000.0 * i;
+      q::ipa(1, i) = 77;
+    }
+    q::inpk(1) = 2;
+    q::inpk(2) = -1;
+    ad::assigndata d;
+    build(d, {1, 2, 3, 4}, {{1, c.first, {1, 2}}, {1, c.second, {3, 4}}});
+    measured(d, {3});
+    auto& sp = d.spec(1);
+    sp.peakrow.allocate(1, 3);
+    sp.npk.allocate(1, 3);
+    sp.ppm.allocate(2, 3);
+    for (int m = 1; m <= 3; ++m) {
+      sp.peakrow(m) = m;
+      sp.npk(m) = q::npk(m);
+      for (int k = 1; k <= 2; ++k) sp.ppm(k, m) = q::ppm(k, m);
+    }
+    const int n = static_cast<int>(c.entries.size());
+    for (int pass = 1; pass <= 2; ++pass) {
+      ASSERT_EQ(ad::set_ipa(d), n) << c.what << " pass " << pass;
+      EXPECT_FALSE(haverr()) << c.what << " pass " << pass;
+      for (int k = 1; k <= n; ++k) {
+        const auto& e = c.entries[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(q::npk(k), e[0]) << c.what << " entry " << k;
+        EXPECT_EQ(q::inpk(k), e[1]) << c.what << " entry " << k;
+        EXPECT_EQ(q::ipa(1, k), e[2]) << c.what << " entry " << k;
+        EXPECT_EQ(q::ipa(2, k), e[3]) << c.what << " entry " << k;
+        if (pass == 1) {
+          EXPECT_EQ(q::vol(k), 1000.0 * e[4]) << c.what << " entry " << k;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(AsnTransferTest, ChangedPeakEntriesAreRefused) {
   struct Case {
     const char* what;
