@@ -1,6 +1,6 @@
 // Least-squares superposition (singular value decomposition of the 3 x 3
 // covariance, with the axis of the smallest singular value inverted when
-// the covariance has a negative determinant).
+// the factors would make a reflection).
 #include "calc/superpose.h"
 
 #include <algorithm>
@@ -48,13 +48,21 @@ double rmsd(Array2<double>& x, const Array2<double>& y, int n, int mode, Array2<
   Array<double> w(1, 3);
   Array2<double> v(3, 3);
   svd(a, 3, 3, 3, 3, w, v);  // a becomes U
-  const double wmin = std::min({w(1), w(2), w(3)});
-  double s[3];
-  for (int k = 1; k <= 3; ++k) {
-    double wk = w(k);
-    if (wk == wmin) wk = det;
-    s[k - 1] = wk < 0.0 ? -1.0 : 1.0;
-  }
+  // The handedness of V U^T is the sign of det(V) det(U). It equals the
+  // sign of the covariance's determinant, except for a planar or linear
+  // set, where that determinant is rounding noise of either sign and a
+  // third of such fits mirrored the other atoms moved along. One axis
+  // only, of the smallest singular value, is inverted.
+  const auto det3 = [](const Array2<double>& m) {
+    return m(1, 1) * (m(2, 2) * m(3, 3) - m(2, 3) * m(3, 2)) -
+           m(1, 2) * (m(2, 1) * m(3, 3) - m(2, 3) * m(3, 1)) +
+           m(1, 3) * (m(2, 1) * m(3, 2) - m(2, 2) * m(3, 1));
+  };
+  int kmin = 1;
+  for (int k = 2; k <= 3; ++k)
+    if (w(k) < w(kmin)) kmin = k;
+  double s[3] = {1.0, 1.0, 1.0};
+  if (det3(v) * det3(a) < 0.0) s[kmin - 1] = -1.0;
   // R = V diag(s) U^T
   double r[3][3];
   for (int i = 1; i <= 3; ++i) {

@@ -46,7 +46,10 @@ double ran1(std::int32_t& seed) {
     // Restart: the negation of the most negative value would overflow.
     std::int32_t s = seed == std::numeric_limits<std::int32_t>::min() ? 1 : -seed;
     if (s <= 0) s = 1;
-    idum2 = s;
+    // A state equal to a modulus is 0 after one step and stays 0: the
+    // modulus itself starts that component from 1 instead.
+    idum2 = s == im2 ? 1 : s;
+    if (s == im1) s = 1;
     for (int j = ntab + 8; j >= 1; --j) {
       s = schrage(s, ia1, im1, iq1, ir1);
       if (j <= ntab) iv[j] = s;
@@ -54,6 +57,7 @@ double ran1(std::int32_t& seed) {
     iy = iv[1];
     seed = s;
   }
+  if (seed == im1) seed = 1;
   seed = schrage(seed, ia1, im1, iq1, ir1);
   idum2 = schrage(idum2, ia2, im2, iq2, ir2);
   int j = 1 + iy / ndiv;

@@ -112,5 +112,53 @@ TEST(Superpose, CoplanarSetWarnsAndStillFits) {
   EXPECT_NE(out.find("detu="), std::string::npos);
 }
 
+// A planar ring of six atoms superposed on a turned and shifted copy, with
+// an atom above the ring moved along: it must land above the ring of the
+// target, not below. The determinant of the covariance of a planar set is
+// rounding noise of either sign, and its sign chose whether the smallest
+// axis was inverted: some of these turns mirrored the atom through the ring.
+TEST(Superpose, PlanarSetMovesOtherAtomsWithoutMirroring) {
+  for (int turn = 0; turn < 24; ++turn) {
+    Array2<double> x(3, 6), z(3, 7);
+    for (int j = 1; j <= 6; ++j) {
+      const double t = (j - 1) * std::acos(-1.0) / 3.0 + 0.1 * turn;
+      x(1, j) = 1.4 * std::cos(t) + 0.05 * turn;
+      x(2, j) = 1.4 * std::sin(t) - 0.2;
+      x(3, j) = 0.3 * turn;
+    }
+    for (int j = 1; j <= 6; ++j)
+      for (int l = 1; l <= 3; ++l) z(l, j) = x(l, j);
+    z(1, 7) = 0.05 * turn, z(2, 7) = -0.2, z(3, 7) = 0.3 * turn + 2.0;  // above the centre
+    Array2<double> all(3, 7);
+    for (int j = 1; j <= 7; ++j)
+      for (int l = 1; l <= 3; ++l) all(l, j) = z(l, j);
+    // The target: the ring and the atom above it turned about an axis that
+    // changes with the case.
+    const double ax[3] = {std::cos(0.7 * turn), std::sin(0.7 * turn), 0.5};
+    const double nrm = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    const double u[3] = {ax[0] / nrm, ax[1] / nrm, ax[2] / nrm};
+    const double t = 0.4 + 0.25 * turn, c = std::cos(t), sn = std::sin(t);
+    Array2<double> target(3, 7);
+    for (int j = 1; j <= 7; ++j) {
+      const double v[3] = {all(1, j), all(2, j), all(3, j)};
+      const double dot = u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+      const double cr[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                            u[0] * v[1] - u[1] * v[0]};
+      for (int l = 0; l < 3; ++l)
+        target(l + 1, j) = v[l] * c + cr[l] * sn + u[l] * dot * (1 - c) + 1.5 * l;
+    }
+    Array2<double> y(3, 6);
+    for (int j = 1; j <= 6; ++j)
+      for (int l = 1; l <= 3; ++l) y(l, j) = target(l, j);
+    testing::internal::CaptureStdout();
+    EXPECT_NEAR(rmsd(x, y, 6, 1, z, 7), 0.0, 1e-9) << "turn " << turn;
+    testing::internal::GetCapturedStdout();
+    for (int j = 1; j <= 7; ++j)
+      for (int l = 1; l <= 3; ++l)
+        EXPECT_NEAR(z(l, j), target(l, j), 1e-9) << "turn " << turn << " atom " << j;
+  }
+  tovrakdata::erflag = false;
+}
+
 }  // namespace
 }  // namespace quarn

@@ -239,3 +239,75 @@ TEST(LinalgDeathTest, ImpossibleNumericsAreFatal) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// Exactly repeated eigenvalues: [[2,1,1],[1,2,1],[1,1,2]] has 4 once and 1
+// twice (numpy.linalg.eigvalsh); any basis of the double eigenspace will do,
+// but it must be orthonormal. A 1 x 1 matrix is its own eigenvalue.
+TEST(Linalg, JacobiRepeatedEigenvaluesAndOneByOne) {
+  Array2<double> a(3, 3), v(3, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) a(i, j) = i == j ? 2.0 : 1.0;
+  const Array2<double> a0 = a;
+  Array<double> dv(3);
+  std::int32_t nrot = 0;
+  jacobi(a, 3, 3, dv, v, nrot);
+  std::vector<double> ev(dv.begin(), dv.end());
+  std::sort(ev.begin(), ev.end());
+  EXPECT_NEAR(ev[0], 1.0, 1e-15);
+  EXPECT_NEAR(ev[1], 1.0, 1e-15);
+  EXPECT_NEAR(ev[2], 4.0, 1e-15);
+  for (int k = 1; k <= 3; ++k)
+    for (int l = 1; l <= 3; ++l) {
+      double s = 0.0, r = 0.0;
+      for (int i = 1; i <= 3; ++i) s += v(i, k) * v(i, l);
+      for (int j = 1; j <= 3; ++j) r += a0(l, j) * v(j, k);
+      EXPECT_NEAR(s, k == l ? 1.0 : 0.0, 1e-15);
+      EXPECT_NEAR(r, dv(k) * v(l, k), 1e-15);
+    }
+
+  Array2<double> one(1, 1), v1(1, 1);
+  one(1, 1) = -7.5;
+  Array<double> d1(1);
+  jacobi(one, 1, 1, d1, v1, nrot);
+  EXPECT_EQ(d1(1), -7.5);
+  EXPECT_EQ(v1(1, 1), 1.0);
+  EXPECT_EQ(nrot, 0);
+}
+
+// The 8 x 8 Hilbert matrix (condition number 1.5e10) times (1, ..., 1):
+// LU with back substitution recovers the ones to the accuracy numpy.linalg
+// .solve reaches (its worst component is off by 4.4e-7); a 1 x 1 system is
+// a division.
+TEST(Linalg, LuIllConditionedAndOneByOne) {
+  const int n = 8;
+  Array2<double> h(n, n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) h(i, j) = 1.0 / (i + j - 1);
+  Array<double> x(n);
+  x.fill(1.0);
+  Array<double> b = times(h, n, x);
+  EXPECT_NEAR(b(1), 2.71785714285714, 1e-13);
+  EXPECT_NEAR(b(8), 0.72537185037185, 1e-13);
+  Array<std::int32_t> indx(n);
+  double d;
+  ludcmp(h, n, n, indx, d);
+  lubksb(h, n, n, indx, b);
+  for (int i = 1; i <= n; ++i) EXPECT_NEAR(b(i), 1.0, 1e-5) << "component " << i;
+
+  Array2<double> one(1, 1);
+  one(1, 1) = -4.0;
+  Array<std::int32_t> i1(1);
+  Array<double> b1(1);
+  b1(1) = 3.0;
+  ludcmp(one, 1, 1, i1, d);
+  lubksb(one, 1, 1, i1, b1);
+  EXPECT_EQ(i1(1), 1);
+  EXPECT_EQ(d, 1.0);
+  EXPECT_EQ(b1(1), -0.75);
+}
+
+}  // namespace
+}  // namespace quarn

@@ -140,3 +140,39 @@ TEST(NumintDeathTest, FatalFailures) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// An objective without a lower bound (a plane, which the expansions follow
+// until the values overflow) and one that is not a number away from the
+// start: the search still ends at the evaluation limit, the best vertex
+// in row 1 and no better value lost.
+TEST(Simplex, UnboundedAndNotANumberObjectivesEndAtTheLimit) {
+  SimplexFunction plane = [](const Array<double>& x) { return x(1) + 2.0 * x(2); };
+  Array2<double> p;
+  Array<double> y;
+  make_simplex(p, y, 2, {0, 0, 1, 0, 0, 1}, plane);
+  std::int32_t iter = -1;
+  amoeba(p, y, 3, 2, 2, 1e-6, plane, iter);
+  EXPECT_GE(iter, 10000);
+  EXPECT_LE(iter, 10000 + 2 + 2);
+  EXPECT_LT(y(1), -1e300);  // far down the plane, or -infinity
+  for (int i = 2; i <= 3; ++i) EXPECT_FALSE(y(i) < y(1));
+
+  // Not a number outside the unit square: such trial points are never
+  // taken, and the best vertex stays a true value.
+  SimplexFunction island = [](const Array<double>& x) {
+    return std::fabs(x(1)) > 1.0 || std::fabs(x(2)) > 1.0 ? NAN : (x(1) - 0.3) * (x(1) - 0.3) + x(2) * x(2) + 1.0;
+  };
+  make_simplex(p, y, 2, {0, 0, 0.5, 0, 0, 0.5}, island);
+  amoeba(p, y, 3, 2, 2, 1e-10, island, iter);
+  EXPECT_LE(iter, 10000 + 2 + 2);
+  EXPECT_FALSE(std::isnan(y(1)));
+  EXPECT_NEAR(p(1, 1), 0.3, 1e-3);
+  EXPECT_NEAR(p(1, 2), 0.0, 1e-3);
+  EXPECT_NEAR(y(1), 1.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace quarn

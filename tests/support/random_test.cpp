@@ -145,3 +145,45 @@ TEST(Random, Moments) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// A modulus as the seed: its first step is 0, which the congruential
+// component keeps for ever. The seed -2147483563 returned 0 (outside
+// 1..2147483562), its second draw restarted from that 0 and the rest was
+// the sequence of seed -1; with -2147483399 the second component stayed 0.
+// Now the modulus starts its component from 1 (the other component keeps
+// the seed). Expected values from an independent transcription of the
+// generator in Python, which reproduces the sequence of seed -1 above.
+TEST(Random, ModulusSeedsDoNotDegenerate) {
+  struct Case {
+    std::int32_t seed;
+    double expect[3];
+    std::int32_t state[3];
+  };
+  const Case cases[] = {
+      {-2147483563,
+       {0.2822922626486245, 0.5705543037024866, 0.515845141767914},
+       {1454538876, 819059838, 1113702789}},
+      {-2147483399,
+       {0.7941025386092793, 0.42336487536598666, 0.42985586521110897},
+       {1973783392, 965651037, 2036329022}},
+  };
+  for (const Case& c : cases) {
+    std::int32_t seed = c.seed;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_DOUBLE_EQ(ran1(seed), c.expect[k]) << "seed " << c.seed << " draw " << k;
+      EXPECT_EQ(seed, c.state[k]) << "seed " << c.seed << " draw " << k;
+    }
+  }
+  // Passed on as it stands, the modulus goes on from 1 as well.
+  std::int32_t seed = -1;
+  ran1(seed);
+  seed = 2147483563;
+  ran1(seed);
+  EXPECT_EQ(seed, 40014);
+}
+
+}  // namespace
+}  // namespace quarn

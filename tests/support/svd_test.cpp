@@ -247,3 +247,37 @@ TEST(Svd, NonConvergenceIsAnErrorAndTheRunGoesOn) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// A singular matrix without a zero row or column: [[1,2,3],[4,5,6],[7,8,9]]
+// has rank 2, singular values 16.848103352614213, 1.0683695145547085 and
+// about 4e-16 (numpy.linalg.svd). With the smallest one edited to 0, as the
+// fits do, svdbs gives the pseudo-inverse solution of (1, 2, 4):
+// (0.25, 1/6, 1/12) (numpy.linalg.pinv).
+TEST(Svd, RankDeficientWithoutZeroColumn) {
+  Array2<double> a(3, 3), v(3, 3);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) a(i, j) = 3 * (i - 1) + j;
+  const Array2<double> a0 = a;
+  Array<double> w(3), b(3), x(3);
+  svd(a, 3, 3, 3, 3, w, v);
+  EXPECT_FALSE(tovrakdata::erflag);
+  check_factors(a0, a, w, v, 3, 3, 1e-14);
+  std::vector<double> ws(w.begin(), w.end());
+  std::sort(ws.begin(), ws.end());
+  EXPECT_LT(ws[0], 1e-14);
+  EXPECT_NEAR(ws[1], 1.0683695145547085, 1e-14);
+  EXPECT_NEAR(ws[2], 16.848103352614213, 1e-13);
+  for (int j = 1; j <= 3; ++j)
+    if (w(j) < 1e-10 * ws[2]) w(j) = 0.0;
+  b(1) = 1.0, b(2) = 2.0, b(3) = 4.0;
+  svdbs(a, w, v, 3, 3, 3, 3, b, x);
+  EXPECT_NEAR(x(1), 0.25, 1e-14);
+  EXPECT_NEAR(x(2), 1.0 / 6.0, 1e-14);
+  EXPECT_NEAR(x(3), 1.0 / 12.0, 1e-14);
+}
+
+}  // namespace
+}  // namespace quarn
