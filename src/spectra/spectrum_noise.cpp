@@ -48,7 +48,7 @@ bool defined(const Array2<double>& pos, long p, int n) {
 void average_peak_level(float& level, int s) {
   const su::Intensity& in = su::public_spectra.intensity(s);
   const int n = su::spectrum_ndim(s), np = in.npeaks;
-  if (np < 1 || !in.peak_pos.allocated()) return;
+  if (np < 1 || !in.peak_pos.allocated() || !in.points.allocated()) return;
   bool any = false;
   for (int p = 1; p <= std::max(np - 1, 1) && !any; ++p) any = defined(in.peak_pos, p, n);
   if (!any) return;
@@ -67,9 +67,12 @@ void average_peak_level(float& level, int s) {
 void compare_prediction_to_spectrum(int s, float low, float high, Array<float>& peakiness,
                                     const Array2<double>& positions, const Array<float>& weights) {
   const float range = high - low;
-  if (range == 0.0f) return;
+  if (range == 0.0f || !su::public_spectra.intensity(s).points.allocated()) return;
   const int n = su::spectrum_ndim(s);
-  for (long i = 1; i <= positions.extent(2); ++i) {
+  if (positions.extent(1) < n) return;
+  // Only the predictions that have a place for their value and a weight.
+  const long m = std::min({positions.extent(2), peakiness.size(), weights.size()});
+  for (long i = 1; i <= m; ++i) {
     if (!defined(positions, i, n)) continue;
     const float x = std::abs(intensity_at(s, &positions(1, i)));
     peakiness(i) = (x - low) * weights(i) / range;

@@ -234,5 +234,32 @@ TEST_F(Peakiness, PredictionsAndTotals) {
   EXPECT_EQ(total, 0.0f);
 }
 
+// Arrays that do not fit the predictions or the spectrum change nothing
+// beyond them: a value array shorter than the positions, positions with
+// fewer rows than the spectrum has axes, and a spectrum without its
+// intensity grid (the levels stay, no value is read).
+TEST_F(Peakiness, ArraysThatDoNotFit) {
+  su::Intensity& r = su::public_spectra.intensity(s_);
+  r.points(5, 1, 1, 1) = -8.0f;  // 8.0 ppm
+  Array2<double> pos(1, 3);
+  pos.fill(8.0);
+  Array<float> weights(3), peakiness(2);
+  weights.fill(0.5f);
+  peakiness.fill(-1.0f);
+  compare_prediction_to_spectrum(s_, 4.0f, 8.0f, peakiness, pos, weights);
+  EXPECT_FLOAT_EQ(peakiness(1), 0.5f);
+  EXPECT_FLOAT_EQ(peakiness(2), 0.5f);
+  peakiness.fill(-1.0f);
+  compare_prediction_to_spectrum(s_, 4.0f, 8.0f, peakiness, Array2<double>(0, 3), weights);
+  EXPECT_EQ(peakiness(1), -1.0f);
+  for (int p = 1; p <= 4; ++p) r.peak_pos(1, p) = 8.0;
+  r.points.deallocate();
+  compare_prediction_to_spectrum(s_, 4.0f, 8.0f, peakiness, pos, weights);
+  EXPECT_EQ(peakiness(1), -1.0f);
+  float level = 1.5f;
+  average_peak_level(level, s_);
+  EXPECT_EQ(level, 1.5f);
+}
+
 }  // namespace
 }  // namespace quarn::spectrum_paraphernalia
