@@ -492,7 +492,14 @@ TEST_F(Validate, ResidueOrderParameters) {
   EXPECT_EQ(ops(2), -1.0);
   EXPECT_NEAR(ops(3), std::cos(30.0 * deg), 1e-12);
   EXPECT_EQ(file(), "   1  0.500\n   2 -1.000\n   3  0.866\n");
+  // An angle of a residue beyond the molecule counts for none.
+  q::idr(3) = 4;
+  calc_avrg_ops(ops);
+  EXPECT_EQ(file(), "   1  0.500\n   2 -1.000\n   3 -1.000\n");
   q::nr = 0;  // no residues: an empty file
+  calc_avrg_ops(ops);
+  EXPECT_EQ(file(), "");
+  q::nr = q::ndfree = 0;
   calc_avrg_ops(ops);
   EXPECT_EQ(file(), "");
   su::debug_mode = false;
