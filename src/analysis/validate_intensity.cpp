@@ -212,6 +212,7 @@ void calc_avrg_ops(Array<double>& values) {
   std::vector<int> count(static_cast<std::size_t>(nr) + 1, 0);
   for (int c = 1; c <= nf; ++c) {
     const int r = q::idr(num(c));
+    if (r < 1 || r > nr) continue;  // an angle of no residue of the molecule
     sum[static_cast<std::size_t>(r)] += op(c);
     ++count[static_cast<std::size_t>(r)];
   }

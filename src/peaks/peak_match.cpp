@@ -235,6 +235,10 @@ double calcrealmatch(const Array<double>& offsets) {
   if (!values_maxmatch.allocated() || values_maxmatch.size() != n1) values_maxmatch.allocate(1, n1);
   if (!peaknums_maxmatch.allocated() || peaknums_maxmatch.size() != n1)
     peaknums_maxmatch.allocate(1, n1);
+  // An entry that takes no part has no partner, whatever an earlier match
+  // of a list of the same length left in its place.
+  values_maxmatch.fill(0.0);
+  peaknums_maxmatch.fill(0);
   numpeaks = 0;
   double s = 0.0;
   const double kreal = std::max(sigma, 1.0) * static_cast<double>(maxpeaks);

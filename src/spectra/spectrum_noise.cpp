@@ -48,7 +48,7 @@ bool defined(const Array2<double>& pos, long p, int n) {
 void average_peak_level(float& level, int s) {
   const su::Intensity& in = su::public_spectra.intensity(s);
   const int n = su::spectrum_ndim(s), np = in.npeaks;
-  if (np < 1 || !in.peak_pos.allocated()) return;
+  if (np < 1 || !in.peak_pos.allocated() || !in.points.allocated()) return;
   bool any = false;
   for (int p = 1; p <= std::max(np - 1, 1) && !any; ++p) any = defined(in.peak_pos, p, n);
   if (!any) return;
@@ -67,9 +67,12 @@ void average_peak_level(float& level, int s) {
 void compare_prediction_to_spectrum(int s, float low, float high, Array<float>& peakiness,
                                     const Array2<double>& positions, const Array<float>& weights) {
   const float range = high - low;
-  if (range == 0.0f) return;
+  if (range == 0.0f || !su::public_spectra.intensity(s).points.allocated()) return;
   const int n = su::spectrum_ndim(s);
-  for (long i = 1; i <= positions.extent(2); ++i) {
+  if (positions.extent(1) < n) return;
+  // Only the predictions that have a place for their value and a weight.
+  const long m = std::min({positions.extent(2), peakiness.size(), weights.size()});
+  for (long i = 1; i <= m; ++i) {
     if (!defined(positions, i, n)) continue;
     const float x = std::abs(intensity_at(s, &positions(1, i)));
     peakiness(i) = (x - low) * weights(i) / range;
@@ -171,6 +174,15 @@ void get_noise_for_each_1d_slice(int s, const std::array<double, 4>& widths, dou
       for (int k = 1; k <= m; ++k) flags(groups(g, k)) = true;
       std::array<std::int32_t, 4> point{1, 1, 1, 1};
       for (int a = 1; a <= 4; ++a) point[slot(a)] = in.peak_grid(a, groups(g, 1));
+      // A peak that was never placed on the grid (no position) has no line
+      // in the spectrum: its group keeps its noise levels.
+      bool on_grid = true;
+      for (int a = 1; a <= n; ++a)
+        if (a != e && (point[slot(a)] < 1 || point[slot(a)] > su::axis(s, a).npoints)) on_grid = false;
+      if (!on_grid) {
+        for (int k = 1; k <= m; ++k) flags(groups(g, k)) = false;
+        continue;
+      }
       su::GridBox box{};
       su::get_spectrum_box(point, e, box, widths, factor, s);
       int c = 0;
@@ -195,25 +207,33 @@ void determine_noise_environment(int s, const Array<std::int32_t>& members, cons
   const double gap = 3.0 * widths[slot(e)];
   double sum = 0.0;
   long used = 0;
-  auto add = [&](int a, int b) {
-    for (int x = a; x <= b; ++x) {
+  auto add = [&](int a, int b) {  // held to the line (negative widths reach past its ends)
+    for (int x = std::max(a, 1); x <= std::min(b, big_p); ++x) {
       point[slot(e)] = x;
       sum += in.points(point[0], point[1], point[2], point[3]);
       ++used;
     }
   };
-  auto x = [&](int k) { return in.peak_grid(e, members(k)); };
+  // Members off the line (never placed on the grid) bound no stretch.
+  std::vector<int> xs;
+  for (int k = 1; k <= count; ++k) {
+    const int v = in.peak_grid(e, members(k));
+    if (v >= 1 && v <= big_p) xs.push_back(v);
+  }
+  if (xs.empty()) return;
+  auto x = [&](int k) { return xs[static_cast<std::size_t>(k - 1)]; };
+  const int placed = static_cast<int>(xs.size());
   const int before = x(1) - w - 1;
   if (before >= gap && before >= 1) add(1, before);
-  for (int k = 1; k < count; ++k) {
+  for (int k = 1; k < placed; ++k) {
     const int a = x(k) + w + 1, b = x(k + 1) - w - 1;
     if (b - a >= gap && b >= a) add(a, b);
   }
-  if (big_p - w - x(count) >= gap) add(std::min(x(count) + w + 1, big_p), big_p);
+  if (big_p - w - x(placed) >= gap) add(std::min(x(placed) + w + 1, big_p), big_p);
   const float level = used > 0 ? static_cast<float>(sum / static_cast<double>(used)) : -999.0f;
   for (int k = 1; k <= count; ++k) {
-    const int p = members(k);
-    if (flags[p - 1]) in.slice_noise(p, e) = level;
+    const int p = members(k), v = in.peak_grid(e, p);
+    if (flags[p - 1] && v >= 1 && v <= big_p) in.slice_noise(p, e) = level;
   }
 }
 

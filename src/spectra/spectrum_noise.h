@@ -53,7 +53,8 @@ void get_peaks_on_same_axis(const std::vector<std::int32_t>& peaks, Array2<std::
 // a) that lie farther than the peak zone
 // ceiling(factor widths(a)) from every picked peak of the group's box, in
 // stretches of at least 3 widths(a) points. widths are in grid points. A
-// line without such a stretch gives -999.0.
+// line without such a stretch gives -999.0; a peak off the grid (never
+// placed) keeps its levels and bounds no stretch.
 void get_noise_for_each_1d_slice(int s, const std::array<double, 4>& widths, double factor);
 // The noise level of the line through point along axis e, between and
 // beside the members (count peak numbers, ascending along e) with

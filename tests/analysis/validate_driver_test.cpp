@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -236,6 +240,58 @@ TEST_F(ValidateDriver, PeakTestDataOfThisRunOnly) {
             1);
   test = false;
   EXPECT_EQ(zeta(false, true, test, success), louder);
+}
+
+// The overlay of two peak lists over the axes of the spectrum (H1, H2):
+// the picked list against a second copy of itself gives every entry its
+// copy with the value 1; against a copy written with its dimensions in the
+// other order and H1 moved by a third of the 0.03 ppm width, its copy with
+// exp(-1/9). The second call replaces both arrays.
+TEST_F(ValidateDriver, OverlayOfPeakLists) {
+  const int n = q::npeaks;
+  ASSERT_EQ(n, 72);
+  read({"peaks", "noesy", "append"});
+  {
+    std::ifstream in("noesy.peaks");
+    std::ofstream out("swapped.peaks");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("#SPECTRUM", 0) == 0) {
+        out << "#SPECTRUM NOESY H2 H1\n";
+      } else if (line.rfind("#", 0) == 0) {
+        out << line << "\n";
+      } else {
+        std::istringstream f(line);
+        int id = 0;
+        double h1 = 0.0, h2 = 0.0;
+        f >> id >> h1 >> h2;
+        out << std::setw(7) << id << std::fixed << std::setprecision(3) << std::setw(9) << h2 << std::setw(9)
+            << h1 + 0.01 << " 1 U   1.000E+03  0.000E+00 e 0  0 0\n";
+      }
+    }
+  }
+  read({"peaks", "swapped", "append"});
+  ASSERT_FALSE(haverr());
+  ASSERT_EQ(q::npeaks, 3 * n);
+  Array<Str<1000>> names(2);
+  names(1) = "noesy.peaks";
+  names(2) = "noesy.peaks";
+  Array<std::int32_t> matched;
+  Array<float> values;
+  overlay_peaklists(names, matched, values, 1);
+  ASSERT_EQ(matched.size(), n);
+  ASSERT_EQ(values.size(), n);
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_EQ(matched(i), n + i) << i;
+    EXPECT_EQ(values(i), 1.0f) << i;
+  }
+  names(2) = "swapped.peaks";
+  overlay_peaklists(names, matched, values, 1);
+  ASSERT_EQ(matched.size(), n);
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_EQ(matched(i), 2 * n + i) << i;
+    EXPECT_NEAR(values(i), std::exp(-1.0 / 9.0), 2e-5) << i;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
 #include "common/spectrum_fixture.h"
@@ -380,6 +381,136 @@ TEST_F(Validate, CompleteScoreOfNamedSpectra) {
     EXPECT_TRUE(shown(c.shown)) << c.spectra;
     EXPECT_EQ(shown("Final zeta value (average of all spectra): 0.250"), c.success) << c.spectra;
   }
+}
+
+}  // namespace
+}  // namespace quarn::spectrum_paraphernalia
+
+namespace quarn::spectrum_paraphernalia {
+namespace {
+
+namespace su = spectrum_util;
+
+// Picked peaks on the grid of a 10 x 20 spectrum (10 ppm at point 1 and
+// 1 ppm per point; 120 ppm and 0.5 ppm per point), folded by mirroring at
+// the axis ends or by wrapping around.
+TEST_F(Validate, PeakLocationsOnTheGrid) {
+  struct Case {
+    double ppm1, ppm2;
+    std::array<std::int32_t, 2> mirrored, wrapped;
+  };
+  const std::vector<Case> cases = {
+      {7.0, 115.0, {4, 11}, {4, 11}},
+      {7.5, 115.25, {3, 10}, {3, 10}},     // halfway: the lower index
+      {12.0, 130.0, {3, 19}, {9, 1}},      // indices -1 and -19
+      {999.0, 112.0, {2, 17}, {2, 17}},    // index -988 on axis 1, still placed
+      {4.0, 999.9, {-7, -7}, {-7, -7}},    // no position: left as it was
+      {999.9, 999.9, {-7, -7}, {-7, -7}},
+  };
+  for (const bool wrap : {false, true}) {
+    su::destroy_public_spectra();
+    const int s = test::add_spectrum(2, {10, 20, 1, 1});
+    su::axis(s, 1).ppm_max = 10.0f;
+    su::axis(s, 1).ppm_step = 1.0f;
+    su::axis(s, 2).ppm_max = 120.0f;
+    su::axis(s, 2).ppm_step = 0.5f;
+    su::public_spectra.basis(s).not_same_side = wrap;
+    su::Intensity& in = su::public_spectra.intensity(s);
+    in.npeaks = static_cast<int>(cases.size());
+    in.n_simulated = 0;
+    su::allocate_intensity(s, false);
+    in.peak_grid.fill(-7);
+    for (int p = 1; p <= in.npeaks; ++p) {
+      in.peak_pos(1, p) = cases[static_cast<std::size_t>(p - 1)].ppm1;
+      in.peak_pos(2, p) = cases[static_cast<std::size_t>(p - 1)].ppm2;
+    }
+    mark_peak_locations(s);
+    for (int p = 1; p <= in.npeaks; ++p) {
+      const Case& c = cases[static_cast<std::size_t>(p - 1)];
+      const std::array<std::int32_t, 2>& want = wrap ? c.wrapped : c.mirrored;
+      EXPECT_EQ(in.peak_grid(1, p), want[0]) << c.ppm1 << " " << c.ppm2 << " wrap " << wrap;
+      EXPECT_EQ(in.peak_grid(2, p), want[1]) << c.ppm1 << " " << c.ppm2 << " wrap " << wrap;
+      const std::int32_t rest = want[0] == -7 ? -7 : 1;  // slots beyond the axes
+      EXPECT_EQ(in.peak_grid(3, p), rest);
+      EXPECT_EQ(in.peak_grid(4, p), rest);
+    }
+  }
+}
+
+// Residue order parameters of two structures: residue 1 has the angles 1
+// (0 and 0: S = 1) and 2 (0 and pi: S = 0), residue 2 only the angle 4,
+// which is not free, residue 3 the angle 3 (10 and 70 degrees: S =
+// cos 30 degrees). The debug file lists them.
+TEST_F(Validate, ResidueOrderParameters) {
+  namespace fs = std::filesystem;
+  const fs::path here = fs::current_path();
+  const fs::path dir = fs::path(::testing::TempDir()) / "validate_residue_ops";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  const auto saved = std::make_tuple(q::nr, q::nd, q::ndfree, q::nsstr);
+  Array<double> dval;
+  Array<Str<5>> dnam;
+  Array<int> idr, isstr, istyp;
+  dval.swap(q::dval);
+  dnam.swap(q::dnam);
+  idr.swap(q::idr);
+  isstr.swap(q::isstr);
+  istyp.swap(q::istyp);
+  constexpr double kPi = 3.141592653589793, deg = kPi / 180.0;
+  q::nr = 3;
+  q::nd = 4;
+  q::ndfree = 3;
+  q::nsstr = 2;
+  q::isstr.allocate(1, 2);
+  q::isstr(1) = 1;
+  q::isstr(2) = 2;
+  q::dval.allocate(1, 3 * q::nd);
+  q::dval.fill(0.0);
+  q::dval(2 * 4 + 2) = kPi;
+  q::dval(1 * 4 + 3) = 10.0 * deg;
+  q::dval(2 * 4 + 3) = 70.0 * deg;
+  q::dval(2 * 4 + 4) = 2.0;
+  q::dnam.allocate(1, 4);
+  for (int d = 1; d <= 4; ++d) q::dnam(d) = "CHI1";
+  q::idr.allocate(1, 4);
+  q::idr(1) = 1;
+  q::idr(2) = 1;
+  q::idr(3) = 3;
+  q::idr(4) = 2;
+  const auto file = [] {
+    std::ifstream in("OPs.dbg");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  Array<double> ops(3);
+  su::debug_mode = true;
+  calc_avrg_ops(ops);
+  EXPECT_FALSE(haverr());
+  EXPECT_NEAR(ops(1), 0.5, 1e-12);
+  EXPECT_EQ(ops(2), -1.0);
+  EXPECT_NEAR(ops(3), std::cos(30.0 * deg), 1e-12);
+  EXPECT_EQ(file(), "   1  0.500\n   2 -1.000\n   3  0.866\n");
+  // An angle of a residue beyond the molecule counts for none.
+  q::idr(3) = 4;
+  calc_avrg_ops(ops);
+  EXPECT_EQ(file(), "   1  0.500\n   2 -1.000\n   3 -1.000\n");
+  q::nr = 0;  // no residues: an empty file
+  calc_avrg_ops(ops);
+  EXPECT_EQ(file(), "");
+  q::nr = q::ndfree = 0;
+  calc_avrg_ops(ops);
+  EXPECT_EQ(file(), "");
+  su::debug_mode = false;
+  std::tie(q::nr, q::nd, q::ndfree, q::nsstr) = saved;
+  dval.swap(q::dval);
+  dnam.swap(q::dnam);
+  idr.swap(q::idr);
+  isstr.swap(q::isstr);
+  istyp.swap(q::istyp);
+  fs::current_path(here);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -136,3 +136,61 @@ TEST_F(MatchScore, CellSearchAgreesWithFormula) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+namespace q = quarndata;
+
+// An entry of the first list that is not the first entry of its peak has
+// no partner, also when the arrays of the best partners still hold the
+// results of an earlier match of a list of the same length.
+TEST_F(MatchScore, EntryOutsideTheMatchHasNoPartnerAfterAnEarlierMatch) {
+  // Entries 1..3 list 1, 4..6 list 2; list 2 holds copies of list 1.
+  const double h[3] = {8.1, 8.4, 7.7}, n[3] = {110.0, 121.0, 126.0};
+  alopik(6, 0);
+  for (int e = 1; e <= 6; ++e) {
+    inipik(e);
+    q::npk(e) = e;
+    q::ipkl(e) = e <= 3 ? 1 : 2;
+    q::ppm(1, e) = h[(e - 1) % 3];
+    q::ppm(2, e) = n[(e - 1) % 3];
+  }
+  q::npeaks = 6;
+  namespace pm = peakmatch;
+  pm::numdim = 2;
+  pm::n1 = 3;
+  pm::n2 = 3;
+  pm::peaknums.allocate(2, 3);
+  for (int i = 1; i <= 3; ++i) {
+    pm::peaknums(1, i) = i;
+    pm::peaknums(2, i) = 3 + i;
+  }
+  pm::ppmlocation.allocate(2, 2);
+  pm::ppmlocation(1, 1) = pm::ppmlocation(1, 2) = 1;
+  pm::ppmlocation(2, 1) = pm::ppmlocation(2, 2) = 2;
+  pm::tolp.allocate(2, 2);
+  pm::tolp(1, 1) = pm::tolp(1, 2) = 0.03;
+  pm::tolp(2, 1) = pm::tolp(2, 2) = 0.4;
+  pm::sigma = 1.0;
+  pm::maxpeaks = 10000;
+  Array<double> zero(1, 2);
+  zero.fill(0.0);
+  pikpoi();
+  pm::calcrealmatch(zero);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(pm::peaknums_maxmatch(i), 3 + i);
+    EXPECT_DOUBLE_EQ(pm::values_maxmatch(i), 1.0);
+  }
+  // Entry 2 becomes the second entry of peak 1: it takes no part.
+  q::npk(2) = 1;
+  pikpoi();
+  EXPECT_NEAR(-pm::calcrealmatch(zero), 2.0, 1e-6);
+  EXPECT_EQ(pm::peaknums_maxmatch(1), 4);
+  EXPECT_EQ(pm::peaknums_maxmatch(2), 0);
+  EXPECT_EQ(pm::values_maxmatch(2), 0.0);
+  EXPECT_EQ(pm::peaknums_maxmatch(3), 6);
+}
+
+}  // namespace
+}  // namespace quarn

@@ -144,6 +144,31 @@ TEST_F(SliceNoise, TwoDimensionalLinesThroughEachPeak) {
   EXPECT_FLOAT_EQ(noise(3, 2), static_cast<float>(col20));
 }
 
+// A picked peak without a position is never placed on the grid; it has no
+// line of its own and bounds no stretch of the lines of the others.
+TEST_F(SliceNoise, PeakOffTheGridTakesNoPart) {
+  const std::vector<std::array<int, 3>> placed = {{5, 6}, {5, 14}, {20, 6}};
+  for (const std::array<int, 3>& off : {std::array<int, 3>{0, 0, 0}, {-999, -999, 0}, {5, 0, 0}, {0, 6, 0}}) {
+    su::destroy_public_spectra();
+    const int ref = make(2, {30, 20, 1, 1}, placed);
+    get_noise_for_each_1d_slice(ref, {1.0, 1.0, 0, 0}, 1.0);
+    const Array2<float> want = su::public_spectra.intensity(ref).slice_noise;
+    su::destroy_public_spectra();
+    std::vector<std::array<int, 3>> peaks = placed;
+    peaks.insert(peaks.begin() + 1, off);
+    const int s = make(2, {30, 20, 1, 1}, peaks);
+    su::public_spectra.intensity(s).slice_noise.fill(-5.0f);
+    get_noise_for_each_1d_slice(s, {1.0, 1.0, 0, 0}, 1.0);
+    const Array2<float>& noise = su::public_spectra.intensity(s).slice_noise;
+    for (int a = 1; a <= 2; ++a) {
+      EXPECT_EQ(noise(2, a), -5.0f) << off[0] << " " << off[1] << " axis " << a;
+      EXPECT_EQ(noise(1, a), want(1, a)) << off[0] << " " << off[1] << " axis " << a;
+      EXPECT_EQ(noise(3, a), want(2, a)) << off[0] << " " << off[1] << " axis " << a;
+      EXPECT_EQ(noise(4, a), want(3, a)) << off[0] << " " << off[1] << " axis " << a;
+    }
+  }
+}
+
 TEST_F(SliceNoise, NegativeIntensitiesLowerTheLevel) {
   const int s = make(1, {20, 1, 1, 1}, {{10}});
   su::Intensity& r = su::public_spectra.intensity(s);
@@ -207,6 +232,33 @@ TEST_F(Peakiness, PredictionsAndTotals) {
   EXPECT_FLOAT_EQ(total, -0.5f);
   evaluate_peakiness(Array<float>(0), total);
   EXPECT_EQ(total, 0.0f);
+}
+
+// Arrays that do not fit the predictions or the spectrum change nothing
+// beyond them: a value array shorter than the positions, positions with
+// fewer rows than the spectrum has axes, and a spectrum without its
+// intensity grid (the levels stay, no value is read).
+TEST_F(Peakiness, ArraysThatDoNotFit) {
+  su::Intensity& r = su::public_spectra.intensity(s_);
+  r.points(5, 1, 1, 1) = -8.0f;  // 8.0 ppm
+  Array2<double> pos(1, 3);
+  pos.fill(8.0);
+  Array<float> weights(3), peakiness(2);
+  weights.fill(0.5f);
+  peakiness.fill(-1.0f);
+  compare_prediction_to_spectrum(s_, 4.0f, 8.0f, peakiness, pos, weights);
+  EXPECT_FLOAT_EQ(peakiness(1), 0.5f);
+  EXPECT_FLOAT_EQ(peakiness(2), 0.5f);
+  peakiness.fill(-1.0f);
+  compare_prediction_to_spectrum(s_, 4.0f, 8.0f, peakiness, Array2<double>(0, 3), weights);
+  EXPECT_EQ(peakiness(1), -1.0f);
+  for (int p = 1; p <= 4; ++p) r.peak_pos(1, p) = 8.0;
+  r.points.deallocate();
+  compare_prediction_to_spectrum(s_, 4.0f, 8.0f, peakiness, pos, weights);
+  EXPECT_EQ(peakiness(1), -1.0f);
+  float level = 1.5f;
+  average_peak_level(level, s_);
+  EXPECT_EQ(level, 1.5f);
 }
 
 }  // namespace
