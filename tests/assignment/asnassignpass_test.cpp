@@ -147,6 +147,31 @@ TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
   testing_asn::expect_links_consistent(t.d);
 }
 
+// An optional expected peak (2) came onto measured peak 1 first and
+// expected peak 1 joined it there; the rebuild puts both back, whatever the
+// row order (in row order 1 would take the peak first and keep 2 out).
+TEST(AsnAssignPass, RebuildRestoresAnOptionalPeakSharingItsPeak) {
+  for (const int algo : {0, 5}) {
+    PassProblem t({{1, 0, {1, 2}}, {1, 0, {1, 2}}, {1, 0, {3, 4}}}, 4, 2);
+    t.d.algo = algo;
+    t.e(2).optional = true;
+    ac::init_peaklists(t.a);
+    ac::commit_peak(t.a, t.e(2), 1);
+    ac::commit_peak(t.a, t.e(1), 1);
+    ac::commit_peak(t.a, t.e(3), 2);
+    ASSERT_EQ(t.d.spec(1).nass(1), 2);
+    assigndata_class::save_best(t.d);
+    ac::reset_allpeakass(t.a);
+    ac::rebuild_assignment(t.a);
+    EXPECT_EQ(t.e(1).asspeak, 1) << algo;
+    EXPECT_EQ(t.e(2).asspeak, 1) << algo;
+    EXPECT_EQ(t.e(2).state, 1) << algo;
+    EXPECT_EQ(t.e(3).asspeak, 2) << algo;
+    EXPECT_EQ(t.d.spec(1).nass(1), 2) << algo;
+    testing_asn::expect_links_consistent(t.d);
+  }
+}
+
 TEST(AsnAssignPass, RebuildIgnoresRowsOutOfRange) {
   PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}}, 4, 2);
   t.d.bestass.allocate(2, 2);
