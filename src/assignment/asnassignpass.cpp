@@ -5,6 +5,7 @@
 
 #include "assignment/asncohs.h"
 #include "assignment/asnlinking.h"
+#include "assignment/asnpopulation.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asnvalues.h"
 #include "support/allocation.h"
@@ -255,6 +256,11 @@ void recall_mutinf(assign& a, const pl::peaklist& cohs) {
 void rebuild_assignment(assign& a) {
   auto& data = *a.data;
   reset_allpeakass(a);
+  // The second run of an algorithm-5 child holds the expected peaks that
+  // are not optional on the peaks of its first run (kept peaks), and the
+  // queue set-up would put them back there, over the table. The problem
+  // goes back to the state each run starts from instead.
+  if (data.algo == 5) allexppeaks_class::turnoff_optional(data.exps);
   init_peaklists(a);
   if (!data.bestass.allocated()) return;
   const long rows = std::min<long>(data.exps.npeaks, data.bestass.extent(1));
