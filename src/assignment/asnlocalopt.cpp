@@ -72,6 +72,10 @@ double run_evolopt(std::int32_t iterations, double temp, double range) {
   }
   score_class::score_all(data, data.totalscore);
   assign_class::del_assign(a);
+  // The peaks held for the second run are released again: the actions
+  // that start from the problem (checklists, freqassign, permutation)
+  // would otherwise put them back on this child's peaks.
+  if (data.algo == 5) allexppeaks_class::turnoff_optional(data.exps);
   return data.totalscore;
 }
 
