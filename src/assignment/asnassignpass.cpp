@@ -5,6 +5,7 @@
 
 #include "assignment/asncohs.h"
 #include "assignment/asnlinking.h"
+#include "assignment/asnpopulation.h"
 #include "assignment/asntools/math_class.h"
 #include "assignment/asnvalues.h"
 #include "support/allocation.h"
@@ -255,18 +256,31 @@ void recall_mutinf(assign& a, const pl::peaklist& cohs) {
 void rebuild_assignment(assign& a) {
   auto& data = *a.data;
   reset_allpeakass(a);
+  // The second run of an algorithm-5 child holds the expected peaks that
+  // are not optional on the peaks of its first run (kept peaks), and the
+  // queue set-up would put them back there, over the table. The problem
+  // goes back to the state each run starts from instead.
+  if (data.algo == 5) allexppeaks_class::turnoff_optional(data.exps);
   init_peaklists(a);
   if (!data.bestass.allocated()) return;
   const long rows = std::min<long>(data.exps.npeaks, data.bestass.extent(1));
-  for (long i = 1; i <= rows; ++i) {
-    const std::int32_t id = data.bestass(i, 1);
-    const std::int32_t p = data.bestass(i, 2);
-    if (p == 0 || id < 1 || id > data.exps.npeaks) continue;
-    auto& e = data.exps.exppeaks(id);
-    // Already on its fixed peak from the queue set-up, or a repeated row.
-    if (e.state == 1) continue;
-    if (p < 0 || p > data.spec(e.specid).npeaks) continue;
-    commit_peak(a, e, p);
+  // An optional expected peak is committed only onto a measured peak that
+  // carries no other (commit_peak), so in the run it came first onto its
+  // peak. Its row goes first here too: in row order an expected peak of a
+  // lower id on the same peak would keep it out, and the assignment made
+  // current would not be the one the table holds.
+  for (int pass = data.algo == 5 ? 1 : 0; pass <= 1; ++pass) {
+    for (long i = 1; i <= rows; ++i) {
+      const std::int32_t id = data.bestass(i, 1);
+      const std::int32_t p = data.bestass(i, 2);
+      if (p == 0 || id < 1 || id > data.exps.npeaks) continue;
+      auto& e = data.exps.exppeaks(id);
+      if (pass == 0 && !e.optional) continue;
+      // Already on its fixed peak from the queue set-up, or a repeated row.
+      if (e.state == 1) continue;
+      if (p < 0 || p > data.spec(e.specid).npeaks) continue;
+      commit_peak(a, e, p);
+    }
   }
 }
 

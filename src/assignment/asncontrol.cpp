@@ -115,6 +115,11 @@ bool widths_ok(double swf, double swp) {
 
 void action_init() {
   if (!widths_ok(rparam("swf"), rparam("swp"))) return;
+  // A blank name would give the hidden files .prot, .txt and _info.txt.
+  if (trimr(getpar("outname")).empty()) {
+    errmsg("Illegal value \"\" for parameter \"outname\": it must not be empty.");
+    return;
+  }
   filenam = getpar("outname");
   algo = iparam("algo");
   const std::int32_t seed = iparam("seed");

@@ -14,6 +14,7 @@
 #include "assignment/asnscore.h"
 #include "assignment/asnscore_ref.h"
 #include "assignment/asntools/output_class.h"
+#include "interpreter/tovrakdata.h"
 #include "support/parallel.h"
 
 namespace quarn::assigncs {
@@ -72,6 +73,10 @@ double run_evolopt(std::int32_t iterations, double temp, double range) {
   }
   score_class::score_all(data, data.totalscore);
   assign_class::del_assign(a);
+  // The peaks held for the second run are released again: the actions
+  // that start from the problem (checklists, freqassign, permutation)
+  // would otherwise put them back on this child's peaks.
+  if (data.algo == 5) allexppeaks_class::turnoff_optional(data.exps);
   return data.totalscore;
 }
 
@@ -99,11 +104,19 @@ void asn_runevolopt(std::int32_t iterations, double temp, std::int32_t newstage,
       maxscore = score;
       assigndata_class::save_best(data);
       // One process writes the file; every process keeps the same shift
-      // list, also when the file cannot be written.
-      if (writebest && parallel::leader())
-        asn_write(true, false, false, "", false);
-      else if (writebest)
-        allatoms_class::copy_shiftstoppm(data.atoms);
+      // list, also when the file cannot be written. Each new best is
+      // written on its own: a file that failed for an earlier offspring of
+      // this call (the error flag stays set) must not keep the later ones
+      // from the shift list and the file.
+      if (writebest) {
+        const bool before = tovrakdata::erflag;
+        tovrakdata::erflag = false;
+        if (parallel::leader())
+          asn_write(true, false, false, "", false);
+        else
+          allatoms_class::copy_shiftstoppm(data.atoms);
+        tovrakdata::erflag = tovrakdata::erflag || before;
+      }
       add_int2out1(j);
       add_str2out1("stage:");
       add_int2out1(newstage);

@@ -147,6 +147,55 @@ TEST(AsnAssignPass, RebuildRestoresTheTableAndCommitsFixedPeaksOnce) {
   testing_asn::expect_links_consistent(t.d);
 }
 
+// An optional expected peak (2) came onto measured peak 1 first and
+// expected peak 1 joined it there; the rebuild puts both back, whatever the
+// row order (in row order 1 would take the peak first and keep 2 out).
+TEST(AsnAssignPass, RebuildRestoresAnOptionalPeakSharingItsPeak) {
+  for (const int algo : {0, 5}) {
+    PassProblem t({{1, 0, {1, 2}}, {1, 0, {1, 2}}, {1, 0, {3, 4}}}, 4, 2);
+    t.d.algo = algo;
+    t.e(2).optional = true;
+    ac::init_peaklists(t.a);
+    ac::commit_peak(t.a, t.e(2), 1);
+    ac::commit_peak(t.a, t.e(1), 1);
+    ac::commit_peak(t.a, t.e(3), 2);
+    ASSERT_EQ(t.d.spec(1).nass(1), 2);
+    assigndata_class::save_best(t.d);
+    ac::reset_allpeakass(t.a);
+    ac::rebuild_assignment(t.a);
+    EXPECT_EQ(t.e(1).asspeak, 1) << algo;
+    EXPECT_EQ(t.e(2).asspeak, 1) << algo;
+    EXPECT_EQ(t.e(2).state, 1) << algo;
+    EXPECT_EQ(t.e(3).asspeak, 2) << algo;
+    EXPECT_EQ(t.d.spec(1).nass(1), 2) << algo;
+    testing_asn::expect_links_consistent(t.d);
+  }
+}
+
+// Algorithm 5: the table holds expected peak 1 on measured peak 1; a later
+// child's second run left it held on peak 2 (its kept peak). The rebuild
+// makes the table current, not the kept peak.
+TEST(AsnAssignPass, RebuildOfAlgorithm5TakesTheTableOverKeptPeaks) {
+  PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}}, 4, 2);
+  t.d.algo = 5;
+  t.e(2).optional = true;
+  allexppeaks_class::turnoff_optional(t.d.exps);
+  ac::init_peaklists(t.a);
+  ac::commit_peak(t.a, t.e(1), 1);
+  ac::commit_peak(t.a, t.e(2), 2);
+  assigndata_class::save_best(t.d);
+  ac::reset_allpeakass(t.a);
+  ac::commit_peak(t.a, t.e(1), 2);
+  allexppeaks_class::activate_optional(t.d.exps);
+  ASSERT_EQ(t.e(1).keptpeak, 2);
+  ac::rebuild_assignment(t.a);
+  EXPECT_EQ(t.e(1).asspeak, 1);
+  EXPECT_EQ(t.e(2).asspeak, 2);
+  EXPECT_EQ(t.d.spec(1).nass(1), 1);
+  EXPECT_EQ(t.d.spec(1).nass(2), 1);
+  testing_asn::expect_links_consistent(t.d);
+}
+
 TEST(AsnAssignPass, RebuildIgnoresRowsOutOfRange) {
   PassProblem t({{1, 0, {1, 2}}, {1, 0, {3, 4}}}, 4, 2);
   t.d.bestass.allocate(2, 2);
