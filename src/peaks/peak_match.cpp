@@ -133,8 +133,16 @@ bool resolve_lists() {
     numpkl(2) = 2;
     return true;
   }
+  // A list read from a peak file is named after it; one read from NEF
+  // bears its frame's name, without the extension.
+  auto held = [](const std::string& name) {
+    for (int l = 1; l <= q::npkl; ++l)
+      if (q::pklnam(l) == name) return true;
+    return false;
+  };
   for (int j = 1; j <= 2; ++j)
-    if (names(j).str().find(".peaks") == std::string::npos) names(j) = names(j).str() + ".peaks";
+    if (names(j).str().find(".peaks") == std::string::npos && !held(names(j).str()))
+      names(j) = names(j).str() + ".peaks";
   int found[2] = {0, 0};
   if (names(1) == names(2).str()) {
     for (int l = 1; l <= q::npkl; ++l) {
