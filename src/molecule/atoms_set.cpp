@@ -397,6 +397,24 @@ bool apply_options(SetCall& s) {
     if (v == "none") {
       remove_shifts(s);
       s.report("Chemical shift", "removed");
+    } else if (uses_name(v, "shift")) {
+      // An expression of the present shift has no value for an atom
+      // without one: the stored marker of none would make it a shift far
+      // beyond any spectrum (999.0*1.01+0.1 = 1009.09). Such atoms keep
+      // having none.
+      SetCall t;
+      t.sel.allocate(1, std::max(q::na, 1));
+      int without = 0;
+      for (int k = 1; k <= q::na; ++k) {
+        t.sel(k) = s.sel(k) && q::shift_given(q::shift(k, 1));
+        if (s.sel(k) && !t.sel(k)) ++without;
+      }
+      t.recount();
+      if (!column_expression(t, v, "shift", q::shift)) return false;
+      number_protons(t);
+      if (without > 0)
+        wrnmsg(plural(without, "atom") + " without a chemical shift left unchanged.");
+      t.report("Chemical shift");
     } else {
       if (!column_expression(s, v, "shift", q::shift)) return false;
       number_protons(s);

@@ -80,16 +80,8 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
 
 // True when the expression holds one of the distance variables as a word.
 bool uses_distances(std::string_view text) {
-  static const char* const words[] = {"distance", "distdev", "distmin", "distmax"};
-  auto ident = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
-  for (const char* w : words) {
-    const std::string_view word(w);
-    for (std::size_t p = text.find(word); p != std::string_view::npos; p = text.find(word, p + 1)) {
-      const bool before = p > 0 && ident(text[p - 1]);
-      const bool after = p + word.size() < text.size() && ident(text[p + word.size()]);
-      if (!before && !after) return true;
-    }
-  }
+  for (const char* w : {"distance", "distdev", "distmin", "distmax"})
+    if (uses_name(text, w)) return true;
   return false;
 }
 
