@@ -90,6 +90,18 @@ bool set_bound(std::string_view text, const Array<bool>& selected, int n) {
   const int nd = q::ndco;
   Array<bool> flags(1, std::max(nd, 1));
   for (int e = 1; e <= nd; ++e) flags(e) = selected(e);
+  // A further pair of an ambiguous restraint holds 0, the marker of sharing
+  // the bound of the pair before it, not a bound of its own: an expression
+  // of bound would make it a restraint of its own with the bound of 0
+  // (bound=bound+0.5 would split every ambiguous restraint). It keeps
+  // sharing the bound of its restraint, which follows its first pair.
+  int shared = 0;
+  if (uses_name(text, "bound"))
+    for (int e = 1; e <= nd; ++e)
+      if (flags(e) && q::dco(e) == 0.0) {
+        flags(e) = false;
+        ++shared;
+      }
   int unplaced = 0;
   Array<double> bound(1, nd), mean(1, nd), sd(1, nd), dmin(1, nd), dmax(1, nd), result(1, nd);
   for (int e = 1; e <= nd; ++e) {
@@ -146,7 +158,7 @@ bool set_bound(std::string_view text, const Array<bool>& selected, int n) {
   if (unplaced > 0)
     wrnmsg(plural(unplaced, "distance restraint") +
            " left unchanged: atoms without coordinates in the selected structures.");
-  putlin(2, "Bound of " + plural(n - unplaced, "distance restraint") + " set.");
+  putlin(2, "Bound of " + plural(n - shared - unplaced, "distance restraint") + " set.");
   return true;
 }
 
