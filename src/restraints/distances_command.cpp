@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calc/geometry.h"
@@ -162,8 +163,8 @@ bool set_bound(std::string_view text, const Array<bool>& selected, int n) {
   return true;
 }
 
-// Action set.
-void set(Params& params, int& nparam) {
+// Action set, its fields in the order of the options.
+void set_fields(Params& params, int& nparam) {
   Array<bool> flags;
   int n = 0;
   if (!select_for_set(params, nparam,
@@ -203,6 +204,25 @@ void set(Params& params, int& nparam) {
     if (!set_entries(text, "combination", q::icombi, flags, q::ndco)) return;
     putlin(2, "Combination class of " + plural(n, "distance restraint") + " set.");
   }
+}
+
+// Action set. An option that fails leaves the fields of the options before
+// it as they were, too: run again once mended, "bound=bound+1 weight=..."
+// would otherwise raise the bounds a second time.
+void set(Params& params, int& nparam) {
+  auto fields = std::tie(q::dco, q::indco, q::weidco, q::dcocmt, q::dcocap, q::indcap, q::dcopop,
+                         q::indpop, q::icombi);
+  auto kept = std::tuple(q::dco, q::indco, q::weidco, q::dcocmt, q::dcocap, q::indcap, q::dcopop,
+                         q::indpop, q::icombi);
+  set_fields(params, nparam);
+  if (!haverr()) return;
+  const bool changed = !same_values(q::dco, std::get<0>(kept)) ||
+                       !same_values(q::weidco, std::get<2>(kept)) ||
+                       !same_values(q::dcocap, std::get<4>(kept)) ||
+                       !same_values(q::dcopop, std::get<6>(kept)) ||
+                       !same_values(q::icombi, std::get<8>(kept));
+  fields = std::move(kept);
+  if (changed) putlin(2, "Distance restraints left as they were.");
 }
 
 // Action delete: selected entries are dropped; the pairs after a dropped
