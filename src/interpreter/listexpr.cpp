@@ -8,6 +8,7 @@
 #include "interpreter/expression_tokens.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -619,6 +620,18 @@ void funcim(std::string_view expression, std::string_view name, Array<int>& valu
 void funcrm(std::string_view expression, std::string_view name, Array<double>& values,
             const Array<bool>& select, int n, bool& err) {
   func_masked(expression, name, values, select, n, err);
+}
+
+bool uses_name(std::string_view expression, std::string_view name) {
+  if (name.empty()) return false;
+  auto ident = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+  for (std::size_t p = expression.find(name); p != std::string_view::npos;
+       p = expression.find(name, p + 1)) {
+    const bool before = p > 0 && ident(expression[p - 1]);
+    const bool after = p + name.size() < expression.size() && ident(expression[p + name.size()]);
+    if (!before && !after) return true;
+  }
+  return false;
 }
 
 void sepi(Array<int>& values, const Array<bool>& select, int n, int& count) {

@@ -109,6 +109,11 @@ void funcim(std::string_view expression, std::string_view name, Array<int>& valu
 void funcrm(std::string_view expression, std::string_view name, Array<double>& values,
             const Array<bool>& select, int n, bool& err);
 
+// Whether name stands in the expression as a name of its own, not as a part
+// of a longer name (shift in "shift*1.01", not in "nshifts"). Callers use it
+// to learn whether an expression reads an element's present value.
+bool uses_name(std::string_view expression, std::string_view name);
+
 // Moves the selected elements of values(1..n) to the front and returns their
 // number in count: selected elements already among the first count stay in
 // place, the others fill the unselected places there in order. Applying it

@@ -45,9 +45,13 @@ struct SetCall {
   Array<bool> sel;
   int c = 0;
 
+  int without = 0;     // selected atoms left out: they hold no value
+  std::string lacking;  // what they lack, for the warning
+
   void recount() { c = count_selected(sel, q::na); }
 
   void report(std::string_view what, std::string_view verb = "set") const {
+    if (without > 0) wrnmsg(plural(without, "atom") + " without " + lacking + " left unchanged.");
     putlin(2, std::string(what) + " of " + plural(c, "atom") + " " + std::string(verb) + ".");
   }
 };
@@ -105,6 +109,26 @@ void remove_shifts(const SetCall& s) {
     q::iprot(k, 1) = kNoProton;
     q::shift(k, 1) = q::no_shift;
   }
+}
+
+// The selected atoms that hold a value, for an expression that reads the
+// present one: the stored marker of none has no meaning in an expression
+// (999.0*1.01+0.1 would be a shift of 1009.09, -999999+1000 an entry
+// number), so the atoms without a value keep having none; a warning counts
+// them (once the expression has been evaluated).
+template <class Has>
+SetCall holding(const SetCall& s, Has has, std::string_view lacking) {
+  SetCall t;
+  t.sel.allocate(1, std::max(q::na, 1));
+  int without = 0;
+  for (int k = 1; k <= q::na; ++k) {
+    t.sel(k) = s.sel(k) && has(k);
+    if (s.sel(k) && !t.sel(k)) ++without;
+  }
+  t.recount();
+  t.without = without;
+  t.lacking = lacking;
+  return t;
 }
 
 // Atoms of list 1 without a proton number get one: their own atom number,
@@ -397,6 +421,11 @@ bool apply_options(SetCall& s) {
     if (v == "none") {
       remove_shifts(s);
       s.report("Chemical shift", "removed");
+    } else if (uses_name(v, "shift")) {
+      const SetCall t = holding(s, [](int k) { return q::shift_given(q::shift(k, 1)); }, "a chemical shift");
+      if (!column_expression(t, v, "shift", q::shift)) return false;
+      number_protons(t);
+      t.report("Chemical shift");
     } else {
       if (!column_expression(s, v, "shift", q::shift)) return false;
       number_protons(s);
@@ -412,8 +441,11 @@ bool apply_options(SetCall& s) {
       for (int k = 1; k <= q::na; ++k)
         if (s.sel(k)) q::iprot(k, 1) = k;
     } else {
-      if (!column_expression(s, v, "protnum", q::iprot)) return false;
-      s.report("Proton number");
+      const SetCall t = uses_name(v, "protnum")
+                            ? holding(s, [](int k) { return q::shift_entry(q::iprot(k, 1)); }, "a shift-list entry")
+                            : s;
+      if (!column_expression(t, v, "protnum", q::iprot)) return false;
+      t.report("Proton number");
     }
   }
   if (given("tolerance")) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <vector>
 
 #include "interpreter/listexpr.h"
 #include "interpreter/messages.h"
@@ -105,19 +106,39 @@ bool set_action(Array<Str<1000>>& params, int& nparam, std::string_view definiti
                 std::string_view noun, std::initializer_list<SetField> fields, Array<bool>& flags,
                 int& selected) {
   if (!select_for_set(params, nparam, definition, kind, n, noun, flags, selected)) return false;
+  // An option that fails leaves the fields of the options before it as
+  // they were, too (run again once mended, value=value*2 would otherwise
+  // double the values a second time).
+  std::vector<Array<int>> ints;
+  std::vector<Array<double>> reals;
+  for (const SetField& f : fields) {
+    if (f.ints != nullptr) ints.push_back(*f.ints);
+    if (f.reals != nullptr) reals.push_back(*f.reals);
+  }
+  int done = 0;
+  auto undo = [&] {
+    std::size_t i = 0, r = 0;
+    for (const SetField& f : fields) {
+      if (f.ints != nullptr) *f.ints = std::move(ints[i++]);
+      if (f.reals != nullptr) *f.reals = std::move(reals[r++]);
+    }
+    if (done > 0) putlin(2, plural(selected, noun) + " left as they were.");
+    return false;
+  };
   for (const SetField& f : fields) {
     const std::string text(trim(getpar(f.name)));
     if (text.empty()) continue;
     if (f.special != nullptr) {
-      if (!f.special(text, flags)) return false;
+      if (!f.special(text, flags)) return undo();
     } else if (f.star != nullptr && text == "*") {
       f.star(flags);
-      if (haverr()) return false;
+      if (haverr()) return undo();
     } else if (f.ints != nullptr ? !set_entries(text, f.name, *f.ints, flags, n)
                                  : !set_entries(text, f.name, *f.reals, flags, n)) {
-      return false;
+      return undo();
     }
     putlin(2, std::string(f.word) + " of " + plural(selected, noun) + " set.");
+    ++done;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "data/peak_store.h"
@@ -106,8 +107,8 @@ bool distinct_numbers(const Array<int>& numbers) {
   return true;
 }
 
-// Action set.
-void set(Params& params, int& nparam) {
+// Action set, its fields in the order of the options.
+void set_fields(Params& params, int& nparam) {
   Array<bool> flags;
   int n = 0;
   if (!select_for_set(params, nparam,
@@ -203,6 +204,27 @@ void set(Params& params, int& nparam) {
       if (flags(e)) q::intmod(e) = text.substr(0, 1);
     putlin(2, "Integration mode of " + plural(n, "peak") + " set.");
   }
+}
+
+// Action set. An option that fails (an expression that does not evaluate,
+// a peak number given twice) leaves the fields of the options before it as
+// they were, too: run again once mended, "volume=volume*2 upl=..." would
+// otherwise double the volumes a second time.
+void set(Params& params, int& nparam) {
+  auto fields = std::tie(q::vol, q::pupl, q::npk, q::icolor, q::qf, q::ppm, q::ipa, q::intmod);
+  auto kept = std::tuple(q::vol, q::pupl, q::npk, q::icolor, q::qf, q::ppm, q::ipa, q::intmod);
+  set_fields(params, nparam);
+  if (!haverr()) return;
+  const bool changed = !same_values(q::vol, std::get<0>(kept)) ||
+                       !same_values(q::pupl, std::get<1>(kept)) ||
+                       !same_values(q::npk, std::get<2>(kept)) ||
+                       !same_values(q::icolor, std::get<3>(kept)) ||
+                       !same_values(q::qf, std::get<4>(kept)) ||
+                       !same_values(q::ppm, std::get<5>(kept)) ||
+                       !same_values(q::ipa, std::get<6>(kept)) ||
+                       !same_values(q::intmod, std::get<7>(kept));
+  fields = std::move(kept);
+  if (changed) putlin(2, "Peaks left as they were.");
 }
 
 // Action delete: selected entries are dropped one by one.

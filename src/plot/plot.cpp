@@ -88,7 +88,8 @@ bool listtable(const Params& p, int q, int ncol, Array2<double>& r) {
   Array<int> types(1, nv);
   Array<double> rv(1, nv * n);
   for (int k = 1; k <= nv; ++k) {
-    names(k) = k == 1 ? std::string("x") : ("y" + std::to_string(k - 1)).substr(0, 3);
+    // Whole names: y100 .. y109 cut to three characters would all be y10.
+    names(k) = k == 1 ? std::string("x") : "y" + std::to_string(k - 1);
     types(k) = 2;
     for (int i = 1; i <= n; ++i) rv((k - 1) * n + i) = g::ydat(i, k);
   }

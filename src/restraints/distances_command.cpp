@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "calc/geometry.h"
@@ -80,16 +81,8 @@ void select_or_count(Params& params, int& nparam, bool make_current) {
 
 // True when the expression holds one of the distance variables as a word.
 bool uses_distances(std::string_view text) {
-  static const char* const words[] = {"distance", "distdev", "distmin", "distmax"};
-  auto ident = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
-  for (const char* w : words) {
-    const std::string_view word(w);
-    for (std::size_t p = text.find(word); p != std::string_view::npos; p = text.find(word, p + 1)) {
-      const bool before = p > 0 && ident(text[p - 1]);
-      const bool after = p + word.size() < text.size() && ident(text[p + word.size()]);
-      if (!before && !after) return true;
-    }
-  }
+  for (const char* w : {"distance", "distdev", "distmin", "distmax"})
+    if (uses_name(text, w)) return true;
   return false;
 }
 
@@ -98,6 +91,18 @@ bool set_bound(std::string_view text, const Array<bool>& selected, int n) {
   const int nd = q::ndco;
   Array<bool> flags(1, std::max(nd, 1));
   for (int e = 1; e <= nd; ++e) flags(e) = selected(e);
+  // A further pair of an ambiguous restraint holds 0, the marker of sharing
+  // the bound of the pair before it, not a bound of its own: an expression
+  // of bound would make it a restraint of its own with the bound of 0
+  // (bound=bound+0.5 would split every ambiguous restraint). It keeps
+  // sharing the bound of its restraint, which follows its first pair.
+  int shared = 0;
+  if (uses_name(text, "bound"))
+    for (int e = 1; e <= nd; ++e)
+      if (flags(e) && q::dco(e) == 0.0) {
+        flags(e) = false;
+        ++shared;
+      }
   int unplaced = 0;
   Array<double> bound(1, nd), mean(1, nd), sd(1, nd), dmin(1, nd), dmax(1, nd), result(1, nd);
   for (int e = 1; e <= nd; ++e) {
@@ -154,12 +159,12 @@ bool set_bound(std::string_view text, const Array<bool>& selected, int n) {
   if (unplaced > 0)
     wrnmsg(plural(unplaced, "distance restraint") +
            " left unchanged: atoms without coordinates in the selected structures.");
-  putlin(2, "Bound of " + plural(n - unplaced, "distance restraint") + " set.");
+  putlin(2, "Bound of " + plural(n - shared - unplaced, "distance restraint") + " set.");
   return true;
 }
 
-// Action set.
-void set(Params& params, int& nparam) {
+// Action set, its fields in the order of the options.
+void set_fields(Params& params, int& nparam) {
   Array<bool> flags;
   int n = 0;
   if (!select_for_set(params, nparam,
@@ -199,6 +204,25 @@ void set(Params& params, int& nparam) {
     if (!set_entries(text, "combination", q::icombi, flags, q::ndco)) return;
     putlin(2, "Combination class of " + plural(n, "distance restraint") + " set.");
   }
+}
+
+// Action set. An option that fails leaves the fields of the options before
+// it as they were, too: run again once mended, "bound=bound+1 weight=..."
+// would otherwise raise the bounds a second time.
+void set(Params& params, int& nparam) {
+  auto fields = std::tie(q::dco, q::indco, q::weidco, q::dcocmt, q::dcocap, q::indcap, q::dcopop,
+                         q::indpop, q::icombi);
+  auto kept = std::tuple(q::dco, q::indco, q::weidco, q::dcocmt, q::dcocap, q::indcap, q::dcopop,
+                         q::indpop, q::icombi);
+  set_fields(params, nparam);
+  if (!haverr()) return;
+  const bool changed = !same_values(q::dco, std::get<0>(kept)) ||
+                       !same_values(q::weidco, std::get<2>(kept)) ||
+                       !same_values(q::dcocap, std::get<4>(kept)) ||
+                       !same_values(q::dcopop, std::get<6>(kept)) ||
+                       !same_values(q::icombi, std::get<8>(kept));
+  fields = std::move(kept);
+  if (changed) putlin(2, "Distance restraints left as they were.");
 }
 
 // Action delete: selected entries are dropped; the pairs after a dropped

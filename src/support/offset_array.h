@@ -284,4 +284,11 @@ class Array4 {
   bool alloc_ = false;
 };
 
+// Whether two arrays hold the same values (their sizes included).
+template <class A>
+bool same_values(const A& a, const A& b) {
+  return a.size() == b.size() &&
+         (a.size() == 0 || std::equal(a.data(), a.data() + a.size(), b.data()));
+}
+
 }  // namespace quarn

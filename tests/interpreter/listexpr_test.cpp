@@ -424,5 +424,18 @@ TEST(ListFunc, BlockBoundaries) {
   for (int i = 1; i <= n; ++i) ASSERT_EQ(v(i), i % 2 == 0 ? -i : i) << i;
 }
 
+// Whether an expression reads the present value: the name as a whole name
+// only, never as a part of a longer one.
+TEST(ListExprNames, UsesNameFindsWholeNamesOnly) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"shift*1.01+0.1", true},   {"8.1", false},          {"nshifts*2", false},
+      {"shift_2+1", false},       {"myshift", false},      {"log(shift)", true},
+      {"2 .lt. shift", true},     {"shift.gt.3", true},    {"", false},
+      {"shiftx+shift", true},     {"(shift)", true},       {"shifts", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(uses_name(text, "shift"), expected) << text;
+  EXPECT_FALSE(uses_name("shift", ""));
+}
+
 }  // namespace
 }  // namespace quarn

@@ -126,11 +126,19 @@ TEST_F(DistancesMake, SetBoundByDistanceNeedsStructures) {
     EXPECT_EQ(bounds_and_weights(), (std::vector<std::pair<double, double>>{{4.0, 1.0}, {3.0, 1.0}}));
     EXPECT_EQ(q::indco(3), -1);
   }
-  // The bound alone needs none (the further pair, given a bound, becomes a
-  // restraint of its own).
+  // The bound alone needs none. The further pair has no bound of its own
+  // (0 = the one of its restraint): it keeps sharing the restraint's new
+  // bound, 4, instead of becoming a restraint of its own with 0+1.
   distances({"set", "bound=bound+1"});
   EXPECT_FALSE(haverr());
-  EXPECT_EQ(bounds_and_weights(), (std::vector<std::pair<double, double>>{{5.0, 1.0}, {4.0, 1.0}, {1.0, 1.0}}));
+  EXPECT_EQ(bounds_and_weights(), (std::vector<std::pair<double, double>>{{5.0, 1.0}, {4.0, 1.0}}));
+  EXPECT_EQ(q::indco(3), -1);
+  EXPECT_EQ(lines_.back(), "    Bound of 2 distance restraints set.");
+  // A bound that is not an expression of bound still gives the further pair
+  // a bound, and a restraint, of its own.
+  distances({"set", "bound=2.5"});
+  EXPECT_FALSE(haverr());
+  EXPECT_EQ(bounds_and_weights(), (std::vector<std::pair<double, double>>{{2.5, 1.0}, {2.5, 1.0}, {2.5, 1.0}}));
   q::nsstr = nsstr;
 }
 
