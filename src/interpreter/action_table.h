@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 #include "interpreter/messages.h"
@@ -88,6 +89,35 @@ const Run* parse_action(const CommandAction<Run> (&actions)[N], std::string_view
   action = std::string(trimr(getpar("action")));
   if (prefix != nullptr) setcmd(prefix + action);
   return find_action(actions, action);
+}
+
+// Runs an action that changes the given fields of the program's data one
+// option after the other. When the action reports an error, every field
+// gets back what it held before (run again once mended, "value=value*2
+// other=..." would otherwise apply the first option a second time), and
+// the message is printed when one of them had changed.
+template <class Action, class... Fields>
+void keep_fields_on_error(std::string_view message, Action&& action, Fields&... fields) {
+  std::tuple<Fields...> kept(fields...);
+  action();
+  if (!haverr()) return;
+  // Arrays compare by their values, texts element by element, flags as such.
+  const auto same = [](const auto& now, const auto& before) {
+    if constexpr (requires { now.data(); }) {
+      return same_values(now, before);
+    } else if constexpr (requires { now.get(1); }) {
+      if (now.size() != before.size()) return false;
+      for (long i = 1; i <= now.size(); ++i)
+        if (now.get(i) != before.get(i)) return false;
+      return true;
+    } else {
+      return now == before;
+    }
+  };
+  const bool changed =
+      std::apply([&](const Fields&... before) { return (... || !same(fields, before)); }, kept);
+  std::tie(fields...) = std::move(kept);
+  if (changed) putlin(2, message);
 }
 
 }  // namespace quarn

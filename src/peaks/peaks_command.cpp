@@ -211,20 +211,9 @@ void set_fields(Params& params, int& nparam) {
 // they were, too: run again once mended, "volume=volume*2 upl=..." would
 // otherwise double the volumes a second time.
 void set(Params& params, int& nparam) {
-  auto fields = std::tie(q::vol, q::pupl, q::npk, q::icolor, q::qf, q::ppm, q::ipa, q::intmod);
-  auto kept = std::tuple(q::vol, q::pupl, q::npk, q::icolor, q::qf, q::ppm, q::ipa, q::intmod);
-  set_fields(params, nparam);
-  if (!haverr()) return;
-  const bool changed = !same_values(q::vol, std::get<0>(kept)) ||
-                       !same_values(q::pupl, std::get<1>(kept)) ||
-                       !same_values(q::npk, std::get<2>(kept)) ||
-                       !same_values(q::icolor, std::get<3>(kept)) ||
-                       !same_values(q::qf, std::get<4>(kept)) ||
-                       !same_values(q::ppm, std::get<5>(kept)) ||
-                       !same_values(q::ipa, std::get<6>(kept)) ||
-                       !same_values(q::intmod, std::get<7>(kept));
-  fields = std::move(kept);
-  if (changed) putlin(2, "Peaks left as they were.");
+  keep_fields_on_error(
+      "Peaks left as they were.", [&] { set_fields(params, nparam); }, q::vol, q::pupl, q::npk, q::icolor, q::qf,
+      q::ppm, q::ipa, q::intmod);
 }
 
 // Action delete: selected entries are dropped one by one.

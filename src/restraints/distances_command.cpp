@@ -210,19 +210,9 @@ void set_fields(Params& params, int& nparam) {
 // it as they were, too: run again once mended, "bound=bound+1 weight=..."
 // would otherwise raise the bounds a second time.
 void set(Params& params, int& nparam) {
-  auto fields = std::tie(q::dco, q::indco, q::weidco, q::dcocmt, q::dcocap, q::indcap, q::dcopop,
-                         q::indpop, q::icombi);
-  auto kept = std::tuple(q::dco, q::indco, q::weidco, q::dcocmt, q::dcocap, q::indcap, q::dcopop,
-                         q::indpop, q::icombi);
-  set_fields(params, nparam);
-  if (!haverr()) return;
-  const bool changed = !same_values(q::dco, std::get<0>(kept)) ||
-                       !same_values(q::weidco, std::get<2>(kept)) ||
-                       !same_values(q::dcocap, std::get<4>(kept)) ||
-                       !same_values(q::dcopop, std::get<6>(kept)) ||
-                       !same_values(q::icombi, std::get<8>(kept));
-  fields = std::move(kept);
-  if (changed) putlin(2, "Distance restraints left as they were.");
+  keep_fields_on_error(
+      "Distance restraints left as they were.", [&] { set_fields(params, nparam); }, q::dco, q::indco, q::weidco,
+      q::dcocmt, q::dcocap, q::indcap, q::dcopop, q::indpop, q::icombi);
 }
 
 // Action delete: selected entries are dropped; the pairs after a dropped
