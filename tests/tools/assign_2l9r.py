@@ -19,6 +19,10 @@ one cycle without structures is run: "peaks simplecal", "assign",
     count must not be below the program's "compatible" count (which asks
     for the same order of the two atoms);
   - every peak of the upl file is a peak of the lists;
+  - every count of the peak statistics (selected, assigned, unassigned,
+    diagonal, off-diagonal, unique, the three ranges and the comparison
+    with the reference) is counted again from the lists as read and as
+    written after the run with atom names;
   - of the cross peaks with a shift-compatible pair that the deposited
     distance list restrains (noe_reference.py), at least 85 % must carry
     such a pair among their assignments; with the H1 positions moved by
@@ -81,6 +85,67 @@ def assignments(path):
             for key, pairs in upl_peak_assignments(path).items()}
 
 
+def peak_rows(path):
+    """{peak number: [(atom 1, atom 2)]} of an XEASY list with atom names,
+    "0" or "-" for none."""
+    rows, last = {}, None
+    with open(path) as f:
+        for line in f:
+            w = line.split()
+            if line.startswith("#") or not w:
+                continue
+            if len(w) >= 11 and w[0].isdigit() and "." in w[1]:
+                last = int(w[0])
+                at = w.index("e", 4) + 2  # the atoms follow the integration code and 0
+                rows.setdefault(last, []).append((w[at], w[at + 1]))
+            elif last is not None:
+                rows[last].append((w[0], w[1]))
+    return rows
+
+
+def statistics(references, results):
+    """The peak statistics of assign, counted from the lists as read (their
+    first assignment is the reference) and as written after the run."""
+    c = dict.fromkeys(["selected", "assigned", "unassigned", "with diagonal assignment",
+                       "with off-diagonal assignment", "with unique assignment",
+                       "with short-range assignment    |i-j|<=1", "with medium-range assignment 1<|i-j|<5",
+                       "with long-range assignment     |i-j|>=5", "Cross peaks with reference assignment",
+                       "with identical reference assignment", "with compatible reference assignment",
+                       "with incompatible reference assignment", "with additional reference assignment",
+                       "with additional assignment"], 0)
+    none = ("0", "-")
+    residue = lambda a: int(re.sub(r"\D", "", a.split(".", 1)[1]))
+    for ref_path, res_path in zip(references, results):
+        refs = peak_rows(ref_path)
+        for num, ents in peak_rows(res_path).items():
+            c["selected"] += 1
+            ref = refs[num][0]
+            has = ref[0] not in none and ref[1] not in none
+            if has and ref[0] != ref[1]:
+                c["Cross peaks with reference assignment"] += 1
+            if ents[0][0] in none or ents[0][1] in none:
+                c["unassigned"] += 1
+                c["with additional reference assignment"] += has
+                continue
+            c["assigned"] += 1
+            if any(a == b for a, b in ents):
+                c["with diagonal assignment"] += 1
+                continue
+            c["with off-diagonal assignment"] += 1
+            c["with unique assignment"] += len(ents) == 1
+            sep = min(abs(residue(a) - residue(b)) for a, b in ents)
+            c["with short-range assignment    |i-j|<=1" if sep <= 1 else "with medium-range assignment 1<|i-j|<5"
+              if sep < 5 else "with long-range assignment     |i-j|>=5"] += 1
+            if not has:
+                c["with additional assignment"] += 1
+            elif ref in ents:
+                c["with compatible reference assignment"] += 1
+                c["with identical reference assignment"] += len(ents) == 1
+            else:
+                c["with incompatible reference assignment"] += 1
+    return c
+
+
 def main(argv):
     args = real_data_args(argv, __doc__, "2l9r", "2l9r.nef")
     if isinstance(args, int):
@@ -95,6 +160,8 @@ def main(argv):
                   for k, name in enumerate(LISTS)]
         lines += ["tolerance := 0.03,0.03,0.4", "peaks unassign info=none", "peaks simplecal dref=3.8 info=none",
                   "assign", "peaks calibrate simple info=none", "write upl cycle1.upl info=none"]
+        for k in range(1, len(LISTS) + 1):
+            lines += ['peaks select "** list=%d" info=none' % k, "write peaks result-%d names info=none" % k]
         out = run_quarn(quarn, lib, work, lines).stdout
         counts = {m.group(1).strip(): int(m.group(2)) for m in
                   re.finditer(r"^ +(\S.*?\S) +: +(\d+)$", out, re.M)}
@@ -104,6 +171,8 @@ def main(argv):
             refs.update({(k, p): pair for p, pair in r.items()})
             numbers[k] = n
         got = assignments(os.path.join(work, "cycle1.upl"))
+        tally = statistics([os.path.join(work, name) for name in LISTS],
+                           [os.path.join(work, "result-%d.peaks" % k) for k in range(1, len(LISTS) + 1)])
         chance = [reference_peaks(nef, library, [os.path.join(work, name) for name in LISTS], move=move)
                   for move in (0.25, 1.0)]
         deposited, _ = report(nef, os.path.join(lib, "standard.lib"), os.path.join(work, "cycle1.upl"),
@@ -111,6 +180,11 @@ def main(argv):
     for key in got:
         if key[1] not in numbers.get(key[0], set()):
             failures.append("upl peak %s not in the lists" % (key,))
+    block = out[out.rfind("Peaks:"):]
+    stats = {m.group(1): int(m.group(2)) for m in re.finditer(r"^ +(\S[^:\n]*?) *: *(\d+)$", block, re.M)}
+    for label, count in tally.items():
+        if stats.get(label) != count:
+            failures.append("%s: quarn %s, lists %d" % (label, stats.get(label), count))
     with_ref = counts.get("Cross peaks with reference assignment")
     if with_ref != len(refs):
         failures.append("cross peaks with reference: quarn %s, lists %d" % (with_ref, len(refs)))
@@ -132,6 +206,7 @@ def main(argv):
     per_peak = sum(len(v) for v in got.values()) / max(len(got), 1)
     print("cross peaks with reference %d: found %.3f, assigned only elsewhere %.3f, unassigned %.3f"
           % (len(refs), found / n, elsewhere / n, unassigned / n))
+    print("peak statistics recounted from the lists: %s" % ", ".join("%d" % v for v in tally.values()))
     print("assigned peaks in the upl file %d, assignments per peak %.2f; quarn: compatible %d, "
           "identical %d, incompatible %d" % (len(got), per_peak, compatible,
                                              counts.get("with identical reference assignment", -1),
