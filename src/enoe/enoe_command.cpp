@@ -20,7 +20,6 @@
 #include "interpreter/messages.h"
 #include "interpreter/action_table.h"
 #include "interpreter/options.h"
-#include "io/read_transaction.h"
 #include "molecule/atom_selection.h"
 #include "calc/descriptors.h"
 #include "molecule/selection.h"
@@ -212,11 +211,18 @@ void spindiff(Params& params, int& nparam) {
   // conformers and time points (modes 3 and 4); what it had stored so far
   // is put back, so that the corrections and build-ups stay those of the
   // last spindiff that ran to its end.
-  SavedState before;
-  before.keep(ed::crosspeak, ed::spindiff_records, ed::npdbfm, ed::ipdbfm, ed::fm_bup_h1h2);
-  const auto interrupted = [&before] {
+  auto crosspeak = ed::crosspeak;
+  auto ipdbfm = ed::ipdbfm;
+  auto fm_bup_h1h2 = ed::fm_bup_h1h2;
+  const bool records = ed::spindiff_records;
+  const int npdbfm = ed::npdbfm;
+  const auto interrupted = [&] {
     if (!interrupt::pending()) return false;
-    before.restore();
+    ed::crosspeak = std::move(crosspeak);
+    ed::ipdbfm = std::move(ipdbfm);
+    ed::fm_bup_h1h2 = std::move(fm_bup_h1h2);
+    ed::spindiff_records = records;
+    ed::npdbfm = npdbfm;
     putlin(2, "Spin diffusion interrupted; the build-ups and corrections from before are kept.");
     return true;
   };
