@@ -23,6 +23,7 @@
 #include "molecule/atom_selection.h"
 #include "calc/descriptors.h"
 #include "molecule/selection.h"
+#include "support/interrupt.h"
 #include "support/parallel.h"
 
 namespace quarn {
@@ -206,16 +207,37 @@ void spindiff(Params& params, int& nparam) {
   Array<bool> labile;
   if (!labile_atoms(labile)) return;
   const int mode = iparam("mode");
+  // Ctrl-C stops the calculation between cross peaks (modes 1 and 2) or
+  // conformers and time points (modes 3 and 4); what it had stored so far
+  // is put back, so that the corrections and build-ups stay those of the
+  // last spindiff that ran to its end.
+  auto crosspeak = ed::crosspeak;
+  auto ipdbfm = ed::ipdbfm;
+  auto fm_bup_h1h2 = ed::fm_bup_h1h2;
+  const bool records = ed::spindiff_records;
+  const int npdbfm = ed::npdbfm;
+  const auto interrupted = [&] {
+    if (!interrupt::pending()) return false;
+    ed::crosspeak = std::move(crosspeak);
+    ed::ipdbfm = std::move(ipdbfm);
+    ed::fm_bup_h1h2 = std::move(fm_bup_h1h2);
+    ed::spindiff_records = records;
+    ed::npdbfm = npdbfm;
+    putlin(2, "Spin diffusion interrupted; the build-ups and corrections from before are kept.");
+    return true;
+  };
   if (mode == 1 || mode == 2) {
     if (!ed::require_initialized() || !spin_diffusion_ready(labile)) return;
     enoe_sharedfun::clear_coincident();
     enoe_spindiff::enoespindiff(mode, iparam("rmode"), rparam("b0field"), rparam("maxdist"), labile);
+    if (interrupted()) return;
     enoe_sharedfun::report_coincident();
   } else if (mode == 3 || mode == 4) {
     if (!spin_diffusion_ready(labile)) return;
     enoe_sharedfun::clear_coincident();
     enoe_spdfm::spdfm(times, nt, rparam("b0field"), rparam("wROE"), mode, iparam("freeconf"), selected, labile,
                       rparam("kon"), rparam("koff"), rparam("P0"), rparam("L0"));
+    if (interrupted()) return;
     enoe_sharedfun::report_coincident();
   }
 }

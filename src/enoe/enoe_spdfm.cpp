@@ -12,6 +12,7 @@
 #include "interpreter/messages.h"
 #include "molecule/atomproperties.h"
 #include "support/fortran_format.h"
+#include "support/interrupt.h"
 
 namespace quarn {
 
@@ -125,9 +126,13 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
     ed::fm_bup_h1h2.allocate(n, n, nt);
     ed::fm_bup_h1h2.fill(0.0);
     for (int c = 1; c <= q::nsstr; ++c) {
+      // An interrupt stops between conformers and time points; the caller
+      // puts the stores back.
+      if (interrupt::pending()) return;
       enoe_fma::fma(b0field, wroe, q::isstr(c), r);
       m.resize(r.size());
       for (int k = 1; k <= nt; ++k) {
+        if (interrupt::pending()) return;
         for (std::size_t x = 0; x < r.size(); ++x) m[x] = -time(k) * r[x];
         enoe_expm::r12mat_expm1(n, m, e);
         for (int jj = 1; jj <= n; ++jj)
@@ -160,6 +165,7 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
   }
   enoe_expm::Matrix rc(static_cast<std::size_t>(n2) * static_cast<std::size_t>(n2), 0.0);
   for (int c = 1; c <= q::nsstr; ++c) {
+    if (interrupt::pending()) return;
     const int s = q::isstr(c);
     const auto accumulate = [&](const Array<int>& index) {
       ed::ipdbfm = index;
@@ -183,6 +189,7 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
   ed::fm_bup_h1h2.fill(0.0);
   m.resize(rc.size());
   for (int k = 1; k <= nt; ++k) {
+    if (interrupt::pending()) return;
     for (std::size_t x = 0; x < rc.size(); ++x) m[x] = -time(k) * rc[x];
     enoe_expm::r12mat_expm1(n2, m, e);
     for (int jj = 1; jj <= n; ++jj)

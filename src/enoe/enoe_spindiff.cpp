@@ -9,6 +9,7 @@
 #include "enoe/enoe_sharedfun.h"
 #include "interpreter/messages.h"
 #include "support/fortran_format.h"
+#include "support/interrupt.h"
 #include "support/text_utils.h"
 
 namespace quarn::enoe_spindiff {
@@ -45,6 +46,9 @@ void enoespindiff(int mode, int rmode, double b0field, double maxdist, const Arr
   Array<int> np(1, nsstr);
   Array<double> bup2, bupf, bup2sum, avg_ts(1, nt), avg_fb(1, nt), avg_t3(1, nt), corr(1, nt);
   for (int k = 1; k <= ed::ncross; ++k) {
+    // An interrupt stops between cross peaks; the caller puts the records
+    // back.
+    if (interrupt::pending()) return;
     ed::CrossPeak& c = ed::crosspeak(k);
     if (mode == 1) {
       s(1) = static_cast<int>(c.seff(1));

@@ -22,6 +22,7 @@
 #include "interpreter/messages.h"
 #include "support/clocks.h"
 #include "support/constants.h"
+#include "support/interrupt.h"
 #include "support/single_precision.h"
 
 namespace quarn {
@@ -265,7 +266,8 @@ double expected_steps(const Search& s) {
   return e;
 }
 
-// Enumerates one combination; false when the time limit stopped the search.
+// Enumerates one combination; false when the time limit or an interrupt
+// stopped the search.
 bool enumerate(Search& s) {
   const int nl = nfl;
   std::vector<int> cb(static_cast<std::size_t>(nl) + 1);
@@ -288,6 +290,13 @@ bool enumerate(Search& s) {
     for (int L = 1; L <= nl && q == 0; ++L)
       if (idx[static_cast<std::size_t>(L)] < cb[static_cast<std::size_t>(L)]) q = L;
     if (q == 0) break;
+    // Ctrl-C stops the search as its time limit does: nothing of it is
+    // kept.
+    if (q >= check_level && interrupt::pending()) {
+      putlin(2, "Grid search interrupted; the allowed maps stay as they were.");
+      stopped = true;
+      break;
+    }
     if (q >= check_level && gritim > 0.0) {
       const double e = timnow() - s.start;
       if (e > widen(0.05f) * gritim) {
