@@ -163,12 +163,16 @@ void distance_short_action(Params& params, int& nparam) {
     shodis(atoms, cutoff, pairs, dist, n);
   if (!option("append")) q::ndco = 0;
   const int old = q::ndco;
+  // As in make, a pair with a dummy atom of a linker residue is no restraint.
+  const auto taken = [&pairs, &dist](int k) {
+    return dist(k) >= 0.01 && !atomproperties::adummy(pairs(1, k)) && !atomproperties::adummy(pairs(2, k));
+  };
   int m = 0;
   for (int k = 1; k <= n; ++k)
-    if (dist(k) >= 0.01) ++m;
+    if (taken(k)) ++m;
   alodco(old + m, 0);
   for (int k = 1; k <= n; ++k) {
-    if (dist(k) < 0.01) continue;
+    if (!taken(k)) continue;
     const int e = ++q::ndco;
     inidco(e);
     q::idcoa(1, e) = pairs(1, k);
