@@ -14,6 +14,7 @@
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
 #include "calc/descriptors.h"
+#include "molecule/atomproperties.h"
 #include "molecule/selection.h"
 #include "peaks/entry_commands.h"
 #include "data/pointers.h"
@@ -95,10 +96,12 @@ void distance_make_action(Params& params, int& nparam) {
     const double bound = kind == 1 ? rparam(name) : -rparam(name);
     int head = 0;
     last = 0;
+    // The dummy atoms of linker residues are no part of the molecule that a
+    // restraint could bound (a name such as "H" selects theirs too).
     for (int i = 1; i <= q::na; ++i) {
-      if (!first(i)) continue;
+      if (!first(i) || atomproperties::adummy(i)) continue;
       for (int j = 1; j <= q::na; ++j) {
-        if (!second(j)) continue;
+        if (!second(j) || atomproperties::adummy(j)) continue;
         const int d = q::iar(j) - q::iar(i);
         if (d < slo || d > shi || std::abs(d) < llo || std::abs(d) > lhi) continue;
         if (!(i < j || !second(i) || !first(j))) continue;
@@ -160,12 +163,16 @@ void distance_short_action(Params& params, int& nparam) {
     shodis(atoms, cutoff, pairs, dist, n);
   if (!option("append")) q::ndco = 0;
   const int old = q::ndco;
+  // As in make, a pair with a dummy atom of a linker residue is no restraint.
+  const auto taken = [&pairs, &dist](int k) {
+    return dist(k) >= 0.01 && !atomproperties::adummy(pairs(1, k)) && !atomproperties::adummy(pairs(2, k));
+  };
   int m = 0;
   for (int k = 1; k <= n; ++k)
-    if (dist(k) >= 0.01) ++m;
+    if (taken(k)) ++m;
   alodco(old + m, 0);
   for (int k = 1; k <= n; ++k) {
-    if (dist(k) < 0.01) continue;
+    if (!taken(k)) continue;
     const int e = ++q::ndco;
     inidco(e);
     q::idcoa(1, e) = pairs(1, k);
