@@ -30,17 +30,15 @@ alone, for every listed possibility and peak:
 Exit status 0 when everything agrees, 1 otherwise; 1 also without the data.
 """
 import itertools
-import math
 import os
 import random
 import re
 import sys
 import tempfile
 
-import gemmi
 import numpy as np
 
-from quarn_tools import real_data_args, run_quarn
+from quarn_tools import model_atoms, real_data_args, run_quarn
 
 E1, E2, PROB, VIOL, UPL = 0.8, 1.5, 0.2, 0.5, (2.4, 5.5)
 
@@ -56,19 +54,6 @@ def shifts(path):
     return out
 
 
-def models(pdb):
-    st = gemmi.read_structure(pdb)
-    out = []
-    for m in st:
-        c = {}
-        for ch in m:
-            for r in ch:
-                for a in r:
-                    c[(ch.name + str(r.seqid.num), a.name)] = a.pos
-        out.append(c)
-    return out
-
-
 def write_list(path, prot, bundle):
     """The synthetic list; returns {peak: reference pair}."""
     keys = [k for k in sorted(prot) if all(k in c for c in bundle)]
@@ -78,7 +63,7 @@ def write_list(path, prot, bundle):
             continue
         if abs(prot[a] - prot[b]) < 0.1:
             continue
-        d = bundle[0][a].dist(bundle[0][b])
+        d = float(np.linalg.norm(bundle[0][a] - bundle[0][b]))
         if d < 5.0:
             pairs.append((a, b, d))
     random.Random(7).shuffle(pairs)
@@ -95,7 +80,7 @@ def write_list(path, prot, bundle):
 def check_peaks(out, refs, bundle, failures):
     """Checks every peak block; returns (peak count, row count, the listed
     atoms per non-diagonal peak and the used ones)."""
-    dist = lambda a, b: [c[a].dist(c[b]) for c in bundle]
+    dist = lambda a, b: [float(np.linalg.norm(c[a] - c[b])) for c in bundle]
     frac = lambda d, lim: sum(x <= lim for x in d) / len(d)
     npk = nrow = 0
     seen, used = [], []
@@ -157,7 +142,7 @@ def check_peaks(out, refs, bundle, failures):
 
 def check_protons(out, prot, bundle, seen, used, failures):
     keys = sorted(prot)
-    xyz = np.array([[[c[k].x, c[k].y, c[k].z] if k in c else [np.nan] * 3 for k in keys] for c in bundle])
+    xyz = np.array([[c[k] if k in c else [np.nan] * 3 for k in keys] for c in bundle])
     mean = np.linalg.norm(xyz[:, :, None, :] - xyz[:, None, :, :], axis=-1).mean(0)
     iu = np.triu_indices(len(keys), 1)
     md = mean[iu]
@@ -191,7 +176,7 @@ def main(argv):
         return args
     quarn, lib, (nef, pdb) = args
     failures = []
-    bundle = models(pdb)
+    bundle = model_atoms(pdb, lambda chain, res: chain.name + str(res.seqid.num))
     with tempfile.TemporaryDirectory() as work:
         setup = ['read nef %s take="nef_molecular_system nef_chemical_shift_list" info=none' % nef,
                  "read pdb %s unknown=skip info=none" % pdb]

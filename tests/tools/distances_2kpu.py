@@ -21,10 +21,9 @@ import os
 import sys
 import tempfile
 
-import gemmi
 import numpy as np
 
-from quarn_tools import real_data_args, run_quarn, upl_restraints
+from quarn_tools import model_atoms, real_data_args, run_quarn, upl_restraints
 
 
 def main(argv):
@@ -53,15 +52,7 @@ def main(argv):
         if collections.Counter(before) != collections.Counter(after):
             failures.append("distances sort changed the restraints")
 
-        st = gemmi.read_structure(pdb)
-        coords = []
-        for model in st:
-            xyz = {}
-            for chain in model:
-                for res in chain:
-                    for atom in res:
-                        xyz[(str(res.seqid.num), atom.name)] = np.array(atom.pos.tolist())
-            coords.append(xyz)
+        coords = model_atoms(pdb)
         checked = 0
         for r1, a1, r2, a2, bound in lines:
             if a1.startswith("Q") or a2.startswith("Q"):

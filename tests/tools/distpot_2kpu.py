@@ -34,11 +34,10 @@ import re
 import sys
 import tempfile
 
-import gemmi
 import numpy as np
 
 from nef_to_upl import map_atom, nef_loops, read_library
-from quarn_tools import angle_gradient_failures, show_failures, real_data_args, run_quarn
+from quarn_tools import angle_gradient_failures, model_atoms, show_failures, real_data_args, run_quarn
 
 WEIGHT = 2.5
 
@@ -102,16 +101,8 @@ def first_pairs(nef, library, count):
 
 
 def model_distances(pdb, pairs):
-    st = gemmi.read_structure(pdb)
-    out = []
-    for model in st:
-        atoms = {}
-        for chain in model:
-            for res in chain:
-                for atom in res:
-                    atoms[(str(res.seqid.num), atom.name)] = np.array(atom.pos.tolist())
-        out.append([float(np.linalg.norm(atoms[(p[0], p[2])] - atoms[(p[3], p[5])])) for p in pairs])
-    return np.array(out)
+    return np.array([[float(np.linalg.norm(atoms[(p[0], p[2])] - atoms[(p[3], p[5])])) for p in pairs]
+                     for atoms in model_atoms(pdb)])
 
 
 def main(argv):

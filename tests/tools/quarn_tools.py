@@ -3,7 +3,7 @@ arguments QUARN LIBDIR DATADIR, a quarn run on command lines, the upl
 restraints quarn writes, the peak lists made by nef_noesy_to_xeasy.py,
 optional data files, the ppm scales of spectra printed by quarn, and the
 check of the lines the gradient command prints, the shifts of a prot
-file."""
+file, the atoms of the models of a coordinate file."""
 import os
 import re
 import subprocess
@@ -245,3 +245,19 @@ def prot_shifts(path):
             if len(p) >= 5 and not line.startswith("#") and float(p[1]) != 999.0:
                 shifts[(int(re.sub(r"[^0-9-]", "", p[4])), p[3])] = float(p[1])
     return shifts
+
+
+def model_atoms(pdb, residue=lambda chain, res: str(res.seqid.num)):
+    """The atoms of every model of a coordinate file as gemmi reads it, one
+    dict a model: {(residue(chain, res), atom name): numpy position}."""
+    import gemmi
+    import numpy as np
+    out = []
+    for model in gemmi.read_structure(pdb):
+        atoms = {}
+        for chain in model:
+            for res in chain:
+                for atom in res:
+                    atoms[(residue(chain, res), atom.name)] = np.array(atom.pos.tolist())
+        out.append(atoms)
+    return out

@@ -42,7 +42,7 @@ import numpy as np
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, TOOLS)
 from nef_to_upl import map_atom, nef_loops, read_library  # noqa: E402
-from quarn_tools import real_data_args, run_quarn, upl_restraints  # noqa: E402
+from quarn_tools import model_atoms, real_data_args, run_quarn, upl_restraints  # noqa: E402
 
 # One assigned peak, so that simplecal can give list 1 its calibration
 # constant before the simulated list replaces it.
@@ -82,15 +82,7 @@ def main(argv):
         return args
     quarn, lib, (nef, pdb) = args
     failures = []
-    st = gemmi.read_structure(pdb)
-    models = []
-    for model in st:
-        xyz = {}
-        for chain in model:
-            for res in chain:
-                for atom in res:
-                    xyz[(res.seqid.num, atom.name)] = np.array(atom.pos.tolist())
-        models.append(xyz)
+    models = model_atoms(pdb, lambda chain, res: res.seqid.num)
     with tempfile.TemporaryDirectory() as work:
         macro = [
             "read pdb %s unknown=skip info=none" % pdb,
@@ -184,7 +176,7 @@ def main(argv):
         # The same holds for the protons of proline rings (fixed pucker).
         methyl = {(r, n) for (r, n) in models[0] if n.startswith("H") and n[-1] in "123"
                   and all((r, n[:-1] + k) in models[0] for k in "123")}
-        methyl |= {(res.seqid.num, a.name) for res in st[0][0] if res.name == "PRO"
+        methyl |= {(res.seqid.num, a.name) for res in gemmi.read_structure(pdb)[0][0] if res.name == "PRO"
                    for a in res if a.name.startswith("H")}
         short = 0
         for r1, a1, r2, a2, bound in upl_restraints(os.path.join(work, "short.upl"))[1]:
