@@ -38,9 +38,12 @@ double rmsd(Array2<double>& x, const Array2<double>& y, int n, int mode, Array2<
       for (int k = 1; k <= 3; ++k) a(i, k) += f * xc * (y(k, j) - cy[k - 1]);
     }
   }
-  const double det = a(1, 1) * (a(2, 2) * a(3, 3) - a(2, 3) * a(3, 2)) -
-                     a(1, 2) * (a(2, 1) * a(3, 3) - a(2, 3) * a(3, 1)) +
-                     a(1, 3) * (a(2, 1) * a(3, 2) - a(2, 2) * a(3, 1));
+  const auto det3 = [](const Array2<double>& m) {
+    return m(1, 1) * (m(2, 2) * m(3, 3) - m(2, 3) * m(3, 2)) -
+           m(1, 2) * (m(2, 1) * m(3, 3) - m(2, 3) * m(3, 1)) +
+           m(1, 3) * (m(2, 1) * m(3, 2) - m(2, 2) * m(3, 1));
+  };
+  const double det = det3(a);
   if (std::fabs(det) < widen(1.0e-5f)) {
     wrnmsg("Degenerate atom configuration for RMSD calculation.");
     putraw(" detu=" + fmt_es(det, 15, 6) + "\n");
@@ -53,11 +56,6 @@ double rmsd(Array2<double>& x, const Array2<double>& y, int n, int mode, Array2<
   // set, where that determinant is rounding noise of either sign and a
   // third of such fits mirrored the other atoms moved along. One axis
   // only, of the smallest singular value, is inverted.
-  const auto det3 = [](const Array2<double>& m) {
-    return m(1, 1) * (m(2, 2) * m(3, 3) - m(2, 3) * m(3, 2)) -
-           m(1, 2) * (m(2, 1) * m(3, 3) - m(2, 3) * m(3, 1)) +
-           m(1, 3) * (m(2, 1) * m(3, 2) - m(2, 2) * m(3, 1));
-  };
   int kmin = 1;
   for (int k = 2; k <= 3; ++k)
     if (w(k) < w(kmin)) kmin = k;
