@@ -69,6 +69,13 @@ void describe_list(int l, int first) {
 
 }  // namespace
 
+void name_list_after_file(Array<Str<200>>& names, int l, std::string_view file, std::string_view noun) {
+  names(l) = file;
+  if (trimr(file).size() > text_length(names))
+    wrnmsg("Name of " + std::string(noun) + " " + intp(l) + " cut to the first " +
+           intp(static_cast<int>(text_length(names))) + " characters of its file name.");
+}
+
 void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std::string& file, int mode) {
   params(args, nargs, "weight=@r>=0.0=1.0 filter=*= format=*= append integrated assigned intensity killed");
   if (haverr()) return;
@@ -103,13 +110,7 @@ void read_peaks(Array<Str<1000>>& args, int& nargs, std::istream& in, const std:
     q::npeaks = first - 1;
     return;
   }
-  q::pklnam(l) = file;
-  // The list is named after its file; a longer path than the name holds
-  // would silently lose its end, the file's own name (list=*name* would
-  // then miss it).
-  if (trimr(file).size() > text_length(q::pklnam))
-    wrnmsg("Name of peak list " + intp(l) + " cut to the first " + intp(static_cast<int>(text_length(q::pklnam))) +
-           " characters of its file name.");
+  name_list_after_file(q::pklnam, l, file, "peak list");
   for (int s = 1; s <= 8; ++s)
     for (int a = 1; a <= q::na; ++a) q::aobs(a, l, s) = true;
   int peaks = 0, assignments = 0;

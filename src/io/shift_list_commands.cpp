@@ -9,6 +9,7 @@
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
+#include "io/peak_list_commands.h"
 #include "io/shift_list_reader.h"
 #include "support/text_utils.h"
 
@@ -46,10 +47,7 @@ void read_shift_list(Array<Str<1000>>& args, int& nargs, std::istream& in, int c
   getpro(in, code, option("add"), rparam("deviation"), mode, l, option("multiple"), option("index"), count);
   if (haverr()) return;
 
-  q::cslnam(l) = file;
-  if (trimr(file).size() > text_length(q::cslnam))
-    wrnmsg("Name of chemical shift list " + intp(l) + " cut to the first " +
-           intp(static_cast<int>(text_length(q::cslnam))) + " characters of its file name.");
+  name_list_after_file(q::cslnam, l, file, "chemical shift list");
   const int last = std::max(q::npkl, l);
   for (int i = l; i <= last; ++i) {
     for (int a = 1; a <= q::na; ++a) {
