@@ -209,7 +209,11 @@ void melris(Array<Str<1000>>& params, int& nparam) {
     q::idcpk(c) = q::npk(e);
     q::idcpkl(c) = q::ipkl(e);
     if (inflev() >= 4) {
-      std::string line = strn(adescr(a1), -14) + "  " + strn(adescr(a2), -14) + intn(q::npk(e), 5) +
+      // A descriptor fills its 14 columns, so a peak number of five digits
+      // (the numbers of large NEF lists) would run into the residue number
+      // ("A11913276"); such a number gets a blank of its own.
+      const int width = std::to_string(q::npk(e)).size() < 5 ? 5 : 6;
+      std::string line = strn(adescr(a1), -14) + "  " + strn(adescr(a2), -14) + intn(q::npk(e), width) +
                          realf(q::vol(e), 12, 2) + realf(d(k), 12, 2);
       if (corr != 0.0) line += " +" + realf(corr, 6, 2);
       putlin(4, line);

@@ -46,6 +46,29 @@ int attached_atom(int atom, int partner) {
   return q::iael(atom) < 2 || partner < 1 ? q::iah(atom) : partner;
 }
 
+// The first dimension of list l in which atoms of its element have shifts
+// but none is observable ("atoms observable" left them all out, e.g. the
+// nitrogens of a 15N NOESY given only the protons), 0 when there is none:
+// no position can match there, so the list stays unassigned whatever its
+// shifts and tolerances.
+int hidden_dimension(int l) {
+  for (int k = 1; k <= std::min(q::ndim(l), 4); ++k) {
+    bool shifted = false, seen = false;
+    for (int a = 1; a <= q::na && !seen; ++a) {
+      if (std::max(q::iael(a), 1) != q::ipel(k, l) || q::iprot(a, l) < 1) continue;
+      shifted = true;
+      seen = q::aobs(a, l, k);
+    }
+    if (shifted && !seen) return k;
+  }
+  return 0;
+}
+
+std::string list_name(int l) {
+  const std::string name(trimr(q::pklnam(l).str()));
+  return name.empty() ? intp(l) : strq(name);
+}
+
 }  // namespace
 
 void conatm(int atom, int element, int mode, std::vector<int>& list) {
@@ -241,7 +264,13 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
       q::vol(e) = oldvol(e);
     }
     const std::string none = "None of the " + intp(nselected) + " selected peaks has an assignment possibility";
-    if (s.matched == 0)
+    int hidden = 0, list = 0;
+    for (int l = 1; l <= q::npkl && hidden == 0; ++l)
+      if (s.inuse[static_cast<std::size_t>(l)] && (hidden = hidden_dimension(l)) > 0) list = l;
+    if (s.matched == 0 && hidden > 0)
+      errmsg(none + ": no atom with a chemical shift is observable in dimension " + intp(hidden) + " of peak list " +
+             list_name(list) + ".");
+    else if (s.matched == 0)
       errmsg(none + " within the chemical shift tolerances.");
     else
       errmsg(none + " with a probability of at least " + realf(o.probability, 0, 2) + ".");
@@ -253,9 +282,13 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
   for (int l = 1; l <= q::npkl; ++l) {
     const int n = list_selected[static_cast<std::size_t>(l)];
     if (n == 0 || list_listed[static_cast<std::size_t>(l)] > 0) continue;
-    const std::string name(trimr(q::pklnam(l).str()));
-    wrnmsg("None of the " + intp(n) + " selected peaks of peak list " + (name.empty() ? intp(l) : strq(name)) +
-           " has an assignment possibility within the chemical shift tolerances.");
+    const std::string none = "None of the " + intp(n) + " selected peaks of peak list " + list_name(l) +
+                             " has an assignment possibility";
+    const int hidden = hidden_dimension(l);
+    if (hidden > 0)
+      wrnmsg(none + ": no atom with a chemical shift is observable in its dimension " + intp(hidden) + ".");
+    else
+      wrnmsg(none + " within the chemical shift tolerances.");
   }
   drop_front(old + 1);
   const int nsel = w.npeaks();
