@@ -65,6 +65,10 @@ std::string volume_field(double v) {
   return fmt_f(v, 11, 2).find('*') == std::string::npos ? realf(v, 12, 2) : reale(v, 12, 4);
 }
 
+// The peak number of the listing in its 5 columns, with a blank before a
+// number that fills them, so that it stays apart from the atom before it.
+std::string peak_field(int npk) { return intn(npk, npk > 9999 || npk < -999 ? 6 : 5); }
+
 // The plot file: the curve and, with selected structures, one point per
 // assigned peak entry at its distance in the structures (entries whose
 // atoms some structure lacks are left out). An entry is listed when that
@@ -216,7 +220,7 @@ void melris(Array<Str<1000>>& params, int& nparam) {
     q::idcpk(c) = q::npk(e);
     q::idcpkl(c) = q::ipkl(e);
     if (inflev() >= 4) {
-      std::string line = strn(adescr(a1), -14) + "  " + strn(adescr(a2), -14) + intn(q::npk(e), 5) +
+      std::string line = strn(adescr(a1), -14) + "  " + strn(adescr(a2), -14) + peak_field(q::npk(e)) +
                          volume_field(q::vol(e)) + realf(d(k), 12, 2);
       if (corr != 0.0) line += " +" + realf(corr, 6, 2);
       putlin(4, line);
