@@ -58,6 +58,17 @@ double pair_volume(int e, int a1, int a2) {
 
 std::string frame_value(double x) { return std::string(trim(fmt_es(x, 10, 2))); }
 
+// A volume of the listing in its 12 columns with 2 decimals; one too large
+// for them (a message field would cut it to its first digits) is shown in
+// exponent notation instead.
+std::string volume_field(double v) {
+  return fmt_f(v, 11, 2).find('*') == std::string::npos ? realf(v, 12, 2) : reale(v, 12, 4);
+}
+
+// The peak number of the listing in its 5 columns, with a blank before a
+// number that fills them, so that it stays apart from the atom before it.
+std::string peak_field(int npk) { return intn(npk, npk > 9999 || npk < -999 ? 6 : 5); }
+
 // The plot file: the curve and, with selected structures, one point per
 // assigned peak entry at its distance in the structures (entries whose
 // atoms some structure lacks are left out). An entry is listed when that
@@ -102,8 +113,8 @@ bool write_plot(WholeFile& plot, const Array<double>& d, const Array<double>& f,
       << " Y1=" << frame_value(y1) << '\n';
   out << "autoscale=off\n";
   for (int k = 1; k <= n; ++k)
-    out << fmt_f(d(k), 10, 3)
-        << fmt_f(log ? std::log10(std::max(f(k), floor)) : f(k) * m, 12, 3) << '\n';
+    out << fmt_col(d(k), 10, 3)
+        << fmt_col(log ? std::log10(std::max(f(k), floor)) : f(k) * m, 12, 3) << '\n';
   out << (log            ? "frame xtext=distance ytext=log(vol)"
           : m != 1.0 ? "frame xtext=distance ytext=vol/1000"
                      : "frame xtext=distance ytext=vol")
@@ -122,7 +133,7 @@ bool write_plot(WholeFile& plot, const Array<double>& d, const Array<double>& f,
       double mean = 0.0, sd = 0.0, lo = 0.0, hi = 0.0;
       mdist(a1, a2, mean, sd, lo, hi);
       const double x = (dmin ? lo : mean) - q::pacorr(a1) - q::pacorr(a2);
-      out << fmt_f(x, 10, 3) << fmt_f(y, 12, 3) << '\n';
+      out << fmt_col(x, 10, 3) << fmt_col(y, 12, 3) << '\n';
       const double dk = d(curve_index(pair_volume(e, a1, a2), f, n));
       if (x > dk)
         listed.push_back({q::npk(e), x, x - dk, std::string(trimr(q::anam(a1).str())), std::string(trimr(q::anam(a2).str()))});
@@ -209,12 +220,8 @@ void melris(Array<Str<1000>>& params, int& nparam) {
     q::idcpk(c) = q::npk(e);
     q::idcpkl(c) = q::ipkl(e);
     if (inflev() >= 4) {
-      // A descriptor fills its 14 columns, so a peak number of five digits
-      // (the numbers of large NEF lists) would run into the residue number
-      // ("A11913276"); such a number gets a blank of its own.
-      const int width = std::to_string(q::npk(e)).size() < 5 ? 5 : 6;
-      std::string line = strn(adescr(a1), -14) + "  " + strn(adescr(a2), -14) + intn(q::npk(e), width) +
-                         realf(q::vol(e), 12, 2) + realf(d(k), 12, 2);
+      std::string line = strn(adescr(a1), -14) + "  " + strn(adescr(a2), -14) + peak_field(q::npk(e)) +
+                         volume_field(q::vol(e)) + realf(d(k), 12, 2);
       if (corr != 0.0) line += " +" + realf(corr, 6, 2);
       putlin(4, line);
     }
