@@ -185,13 +185,33 @@ Outcome Reader::nmrview_header(const std::string& line) {
     return Outcome::next;
   }
   if (line_no_ == 4 || line_no_ == 5) {
-    std::string text = line;
-    naked(text, "{}");
-    Array<Str<20>> w(1, 4);
-    int n = 0;
-    ssplit(text, w, n, 4);
+    // One value per dimension: a brace group is one value, also when it
+    // is empty ("{} {6000.0}" leaves dimension 1 blank, as the writer
+    // means it); words outside braces count one each.
     Array2<Str<20>>& field = line_no_ == 4 ? q::sw : q::sf;
-    for (int k = 1; k <= n; ++k) field(k, list_) = w(k);
+    int k = 0;
+    for (std::size_t i = 0; i < line.size() && k < 4;) {
+      if (line[i] == ' ') {
+        ++i;
+        continue;
+      }
+      std::size_t end;
+      std::string value;
+      if (line[i] == '{') {
+        end = line.find('}', i + 1);
+        if (end == std::string::npos) end = line.size();
+        value = line.substr(i + 1, end - i - 1);
+        ++end;
+      } else {
+        end = line.find_first_of(" {", i);
+        if (end == std::string::npos) end = line.size();
+        value = line.substr(i, end - i);
+      }
+      std::string text(trim(value));
+      naked(text, "{}");
+      field(++k, list_) = trim(text);
+      i = end;
+    }
     return Outcome::next;
   }
   Array<Str<200>> w(1, kMaxFields);

@@ -28,6 +28,9 @@ namespace {
 struct XeasyAxis {
   float freq = 0.0f, sweep = 0.0f, max_shift = 0.0f;
   long size = 0, sub = 0;
+  // Which of frequency, sweep width and maximum shift the file gave (bits
+  // 1, 2, 4): a line left out must not pass as 0.
+  int given = 0;
   std::string identifier;
 };
 
@@ -73,6 +76,7 @@ bool read_params(const std::string& path, XeasyParams& p) {
       const auto v = real();
       if (!v || !std::isfinite(*v)) return illegal();
       (which == 0 ? a.freq : which == 1 ? a.sweep : a.max_shift) = static_cast<float>(*v);
+      a.given |= 1 << which;
     } else {
       const auto v = integer();
       if (!v || *v < 1 || *v > std::numeric_limits<std::int32_t>::max()) return illegal();
@@ -90,6 +94,14 @@ bool read_params(const std::string& path, XeasyParams& p) {
     if (a.size < 1 || a.sub < 1) {
       errmsg("The parameter file " + strp(path) + " gives no size or submatrix size in w" + intp(p.ndim - d + 1) +
              ".");
+      return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+      if (a.given & (1 << j)) continue;
+      static constexpr std::array<std::string_view, 3> kWhat{"spectrometer frequency", "spectral sweep width",
+                                                             "maximum chemical shift"};
+      errmsg("The parameter file " + strp(path) + " gives no " + std::string(kWhat[static_cast<std::size_t>(j)]) +
+             " in w" + intp(p.ndim - d + 1) + ".");
       return false;
     }
   }
