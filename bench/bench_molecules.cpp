@@ -2,7 +2,9 @@
 // protein 2kpu: two chains joined by linker residues, read from the
 // two-chain NEF file that tests/tools/dimer_2kpu.py --nef-only writes (in
 // a temporary directory) with the 841 upper limits of 2kpu.nef for each
-// chain and the intermolecular limits of its C2 model.
+// chain and the intermolecular limits of its C2 model (the file's lower
+// limits, 1.8 A beside each intramolecular upper limit, are deleted after
+// each read, as the other benchmarks on the 2kpu restraints do).
 //
 //   BM_Symdist/ca     molecules symdist first=CA second=CA
 //   BM_Symdist/all    molecules symdist first=CA second=* (every atom
@@ -31,6 +33,7 @@
 #include "molecule/molecules_command.h"
 #include "restraints/distance_modify.h"
 #include "restraints/distance_multiple.h"
+#include "restraints/distances_command.h"
 
 namespace {
 
@@ -50,9 +53,19 @@ void command(const std::string& words) {
   quarn::molec(params, n);
 }
 
+// Keeps the upper limits alone ("distances delete" of the lower limits).
+void delete_lower_limits() {
+  quarn::Array<quarn::Str<1000>> params(1, 20);
+  params(1) = "delete";
+  params(2) = "** lol";
+  int n = 2;
+  quarn::discon(params, n);
+}
+
 void read_restraints(const Setup& s) {
   std::istringstream in(s.nef);
   quarn::getnef(in, "dimer.nef", 1, "nef_distance_restraint_list", "");
+  if (!quarn::haverr()) delete_lower_limits();
 }
 
 const Setup& setup() {
@@ -84,6 +97,7 @@ const Setup& setup() {
     quarn::getlib(lib, 0);
     std::istringstream in(r.nef);
     if (!quarn::haverr()) quarn::getnef(in, "dimer.nef", 1, "", "");
+    if (!quarn::haverr()) delete_lower_limits();
     if (!quarn::haverr()) command("define *");
     quarn::set_screen_sink({});
     if (quarn::haverr() || qd::nmol != 2) {

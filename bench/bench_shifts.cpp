@@ -6,9 +6,9 @@
 // normal noise of 0.3 and 1.0 ppm, the distance matrix, the greedy
 // assignment, the pair exchanges and the three-way rotations (pairs^3, the
 // dominant part). BM_ConvergeTrial/1: the same on every proton of the list
-// with the shift of its heavy atom (the pairs of the default selection,
-// all atoms: 542, the heavy atom found by name, H with N, HA with CA, HBx
-// with CB, HE2x of GLN with NE2, ...).
+// with the shift of its heavy atom (662 pairs, the heavy atom found by
+// name, H with N, HA with CA, HBx with CB, HE2x of GLN with NE2, ...;
+// the command at its default selection, all atoms, finds 659).
 //
 // BM_Consolidate: one "shifts consolidate" of all atoms over three peak
 // lists that share the NEF shift list (1163 shifts, 3489 values), timed in
