@@ -847,7 +847,12 @@ Go dispatch(Call& c) {
     word = sub(word, 2, 1000);
     echoret = false;
   }
-  if (immediate) doecho(word, par, nparam, lineptr, iunit, vardata::filnam);
+  // The statement's echo goes where output stands before its own
+  // redirection: not to the file of the statement before it.
+  if (immediate) {
+    iured0 = iured;
+    doecho(word, par, nparam, lineptr, iunit, vardata::filnam);
+  }
   bool expanded = false;
   if (!expand_alias(c, expanded)) return Go::Next;
   if (expanded) return Go::Process;
