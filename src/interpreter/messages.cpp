@@ -656,9 +656,29 @@ bool outappending(int unit) {
   return it != units().end() && it->second.append;
 }
 
-void outrearm(int unit) {
+bool outrearm(int unit) {
   auto it = units().find(unit);
-  if (it != units().end()) it->second.failed = false;
+  if (it == units().end()) return false;
+  OutFile& f = it->second;
+  if (!f.failed && !std::ferror(f.fp)) return true;
+  // A pipe or a device is tried again. A file whose lines were lost (a
+  // full disk) goes on from what is in place now, in a new temporary: the
+  // old one keeps its error for good, so every later line would be lost
+  // too, even once there is room again.
+  if (f.place->direct()) {
+    std::clearerr(f.fp);
+    f.failed = false;
+    return true;
+  }
+  const std::string name = f.name;
+  const std::string whole = f.place->file();
+  const bool append = f.append;
+  std::fclose(f.fp);
+  f.place->discard();
+  units().erase(it);
+  if (!outopen(unit, whole, append)) return false;
+  units()[unit].name = name;
+  return true;
 }
 
 bool outrewind(int unit) {

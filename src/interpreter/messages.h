@@ -164,8 +164,9 @@ std::string outfile(int unit);
 // True when the unit was opened with append.
 bool outappending(int unit);
 // A new redirection to the file open on the unit: its next failed write is
-// reported again.
-void outrearm(int unit);
+// reported again, and a file that lost lines starts afresh after what is
+// in place. False when it cannot be opened again (the unit is then closed).
+bool outrearm(int unit);
 // Empties the file open on the unit and writes it again from its start.
 bool outrewind(int unit);
 // Writes one line (without its trailing blanks) to the unit, if open.

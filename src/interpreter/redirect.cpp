@@ -178,7 +178,11 @@ void redir(const Array<Str<1000>>& params, int n, const Array<int>& plen, int iu
       errmsg("Cannot redirect output to " + strq(name) + ".");
       return;
     }
-    outrearm(u);
+    if (!outrearm(u)) {
+      rnames(u) = "";
+      errmsg("Cannot redirect output to " + strq(name) + ".");
+      return;
+    }
     unit = u;
     return;
   }

@@ -42,6 +42,11 @@ using vardata::iunit;
 // Alias expansions of one line before the expansion counts as endless.
 constexpr int kMaxAlias = 100;
 
+// The redirection unit of a process that does not write the redirected
+// file (beyond the units 41..59 that files are opened on): lines written
+// to it go nowhere.
+constexpr int kNoFileUnit = 60;
+
 // State of the loop kept from call to call.
 struct LoopState {
   bool first = true;
@@ -609,7 +614,13 @@ void redirect_output(Call& c, bool immediate) {
     if (writer) redir(par, nparam, plen, iunit, unit, close, levred, rnames);
     int failed = writer && unit == 0 ? 1 : 0;
     if (together) parallel::bcast(failed);
-    if (!writer) redchk(par, nparam, plen, iunit, failed != 0);
+    if (!writer) {
+      redchk(par, nparam, plen, iunit, failed != 0);
+      // What this process would print goes into process 0's file, not to
+      // the screen (at the debug level every process prints): a unit that
+      // never has a file open takes it.
+      if (failed == 0 && !haverr()) unit = kNoFileUnit;
+    }
     if (unit > 0) {
       iured = unit;
       redclose = close;
@@ -847,7 +858,12 @@ Go dispatch(Call& c) {
     word = sub(word, 2, 1000);
     echoret = false;
   }
-  if (immediate) doecho(word, par, nparam, lineptr, iunit, vardata::filnam);
+  // The statement's echo goes where output stands before its own
+  // redirection: not to the file of the statement before it.
+  if (immediate) {
+    iured0 = iured;
+    doecho(word, par, nparam, lineptr, iunit, vardata::filnam);
+  }
   bool expanded = false;
   if (!expand_alias(c, expanded)) return Go::Next;
   if (expanded) return Go::Process;
