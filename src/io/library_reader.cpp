@@ -246,7 +246,15 @@ class LibraryReader {
       auto el = to_int(w(5));
       std::optional<double> mass = 1.0;
       if (nw_ >= 6) mass = to_real(w(6));
-      if (!rad || !hb || !el || !mass) return fail(lineno_, line);
+      // The field that is not a number is named (an element symbol such
+      // as Zn in place of its code 30 is the common slip).
+      const char* field = !rad ? "radius" : !hb ? "hydrogen-bond class" : !el ? "element code" : !mass ? "mass" : nullptr;
+      if (field != nullptr) {
+        const int i = !rad ? 3 : !hb ? 4 : !el ? 5 : 6;
+        errmsg("Illegal " + std::string(field) + " " + strq(std::string(w(i))) + " of atom type " +
+               strq(std::string(w(2))) + ".");
+        return fail(lineno_, line);
+      }
       if (!library_name_fits("Atom type", w(2))) return fail(lineno_, line);
       // In a residue entry such a type name makes its atom line an angle
       // line (the counting pass tells them apart by that character), and
@@ -292,7 +300,11 @@ class LibraryReader {
     qd::lasat(k) = *last;
     qd::nat(k) = cnat;
     qd::ndih(k) = cndih;
-    if (!(1 <= *first && *first <= *last && *last <= cnat)) return fail(lineno_, header);
+    if (!(1 <= *first && *first <= *last && *last <= cnat)) {
+      errmsg("Illegal first and last atom " + intp(*first) + " and " + intp(*last) + " of residue " +
+             strq(std::string(w(2))) + ": they must lie in order within its " + plural(cnat, "atom line") + ".");
+      return fail(lineno_, header);
+    }
 
     // The entry's lines, taken without looking at their content.
     std::vector<std::string> lines;
