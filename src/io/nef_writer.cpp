@@ -257,10 +257,10 @@ std::string bare(const std::string& s) { return std::string(trim(s)); }
 // The NEF names of the atoms, made once per file (putnef).
 std::vector<std::string> nef_names;
 
-// Atom reference: residue identifier, a blank and the NEF name.
 // True when atom a belongs to a linker residue.
 bool linker_atom(int a) { return a >= 1 && a <= q::na && linker_residue(q::iar(a)); }
 
+// Atom reference: residue identifier, a blank and the NEF name.
 std::string atom_ref(int a) {
   const std::string name = a >= 1 && static_cast<std::size_t>(a) < nef_names.size() ? nef_names[static_cast<std::size_t>(a)] : nefnam(a);
   return nefrid(q::iar(a)) + " " + (name.size() < 5 ? pad(name, 5) : name);
