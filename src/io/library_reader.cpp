@@ -248,7 +248,11 @@ class LibraryReader {
       if (nw_ >= 6) mass = to_real(w(6));
       // The field that is not a number is named (an element symbol such
       // as Zn in place of its code 30 is the common slip).
-      const char* field = !rad ? "radius" : !hb ? "hydrogen-bond class" : !el ? "element code" : !mass ? "mass" : nullptr;
+      const char* field = !rad  ? "radius"
+                          : !hb ? "hydrogen-bond class"
+                          : !el ? "element code"
+                          : !mass ? "mass"
+                                  : nullptr;
       if (field != nullptr) {
         const int i = !rad ? 3 : !hb ? 4 : !el ? 5 : 6;
         errmsg("Illegal " + std::string(field) + " " + strq(std::string(w(i))) + " of atom type " +
