@@ -248,14 +248,14 @@ class LibraryReader {
       if (nw_ >= 6) mass = to_real(w(6));
       // The field that is not a number is named (an element symbol such
       // as Zn in place of its code 30 is the common slip).
-      const char* field = !rad  ? "radius"
-                          : !hb ? "hydrogen-bond class"
-                          : !el ? "element code"
-                          : !mass ? "mass"
-                                  : nullptr;
-      if (field != nullptr) {
-        const int i = !rad ? 3 : !hb ? 4 : !el ? 5 : 6;
-        errmsg("Illegal " + std::string(field) + " " + strq(std::string(w(i))) + " of atom type " +
+      int bad = 0;  // word number of the field
+      if (!rad) bad = 3;
+      else if (!hb) bad = 4;
+      else if (!el) bad = 5;
+      else if (!mass) bad = 6;
+      if (bad != 0) {
+        static const char* const field[] = {"radius", "hydrogen-bond class", "element code", "mass"};
+        errmsg("Illegal " + std::string(field[bad - 3]) + " " + strq(std::string(w(bad))) + " of atom type " +
                strq(std::string(w(2))) + ".");
         return fail(lineno_, line);
       }
