@@ -246,7 +246,19 @@ class LibraryReader {
       auto el = to_int(w(5));
       std::optional<double> mass = 1.0;
       if (nw_ >= 6) mass = to_real(w(6));
-      if (!rad || !hb || !el || !mass) return fail(lineno_, line);
+      // The field that is not a number is named (an element symbol such
+      // as Zn in place of its code 30 is the common slip).
+      int bad = 0;  // word number of the field
+      if (!rad) bad = 3;
+      else if (!hb) bad = 4;
+      else if (!el) bad = 5;
+      else if (!mass) bad = 6;
+      if (bad != 0) {
+        static const char* const field[] = {"radius", "hydrogen-bond class", "element code", "mass"};
+        errmsg("Illegal " + std::string(field[bad - 3]) + " " + strq(std::string(w(bad))) + " of atom type " +
+               strq(std::string(w(2))) + ".");
+        return fail(lineno_, line);
+      }
       if (!library_name_fits("Atom type", w(2))) return fail(lineno_, line);
       // In a residue entry such a type name makes its atom line an angle
       // line (the counting pass tells them apart by that character), and
@@ -292,7 +304,11 @@ class LibraryReader {
     qd::lasat(k) = *last;
     qd::nat(k) = cnat;
     qd::ndih(k) = cndih;
-    if (!(1 <= *first && *first <= *last && *last <= cnat)) return fail(lineno_, header);
+    if (!(1 <= *first && *first <= *last && *last <= cnat)) {
+      errmsg("Illegal first and last atom " + intp(*first) + " and " + intp(*last) + " of residue " +
+             strq(std::string(w(2))) + ": they must lie in order within its " + plural(cnat, "atom line") + ".");
+      return fail(lineno_, header);
+    }
 
     // The entry's lines, taken without looking at their content.
     std::vector<std::string> lines;

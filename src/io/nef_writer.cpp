@@ -257,6 +257,9 @@ std::string bare(const std::string& s) { return std::string(trim(s)); }
 // The NEF names of the atoms, made once per file (putnef).
 std::vector<std::string> nef_names;
 
+// True when atom a belongs to a linker residue.
+bool linker_atom(int a) { return a >= 1 && a <= q::na && linker_residue(q::iar(a)); }
+
 // Atom reference: residue identifier, a blank and the NEF name.
 std::string atom_ref(int a) {
   const std::string name = a >= 1 && static_cast<std::size_t>(a) < nef_names.size() ? nef_names[static_cast<std::size_t>(a)] : nefnam(a);
@@ -364,15 +367,25 @@ void molecular_system(NefOut& o) {
   }
   o.loop_end();
 
-  if (q::nlink0 > 0) {
+  // A link to an atom of a linker residue names a residue that the loop
+  // above leaves out: the row could not be read back.
+  std::vector<int> links;
+  for (int k = 1; k <= q::nlink0; ++k) {
+    const int a = q::ialink(1, k), b = q::ialink(2, k);
+    if (linker_atom(a) || linker_atom(b)) {
+      wrnmsg("@_Covalent link between " + strp(adescr(a)) + " and " + strp(adescr(b)) + " skipped.");
+      continue;
+    }
+    links.push_back(k);
+  }
+  if (!links.empty()) {
     o.loop_start();
     for (const char* s : {"1", "2"}) {
       for (const char* c : {"chain_code_", "sequence_code_", "residue_name_", "atom_name_"})
         o.loop_tag(std::string("_nef_covalent_links.") + c + s);
     }
     o.line("");
-    for (int k = 1; k <= q::nlink0; ++k)
-      o.line("      " + atom_ref(q::ialink(1, k)) + "  " + atom_ref(q::ialink(2, k)));
+    for (const int k : links) o.line("      " + atom_ref(q::ialink(1, k)) + "  " + atom_ref(q::ialink(2, k)));
     o.loop_end();
   }
   o.line("save_");
@@ -463,6 +476,15 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
   const std::size_t size = static_cast<std::size_t>(std::max(q::ndco, 0)) + 1;
   std::vector<int> twin(size, 0);
   std::vector<bool> in_twin(size, false);
+  // A restraint with an atom of a linker residue (a metal or a tether that
+  // the calculation holds by a dummy atom) names a residue that the
+  // molecular system leaves out: its rows could not be read back.
+  auto linker_row = [](int f) {
+    for (int r = f; r < f + q::indco(f); ++r) {
+      if (q::dcosel(r) && (linker_atom(q::idcoa(1, r)) || linker_atom(q::idcoa(2, r)))) return r;
+    }
+    return 0;
+  };
   std::map<int, std::vector<int>> frames;  // restraints written, by list
   bool peaks = false;
   for (int f = 1; f <= q::ndco; ++f) {
@@ -470,6 +492,11 @@ void distances(NefOut& o, const bool (&on)[kKinds]) {
     if (q::indco(f) <= 0 || !selected_row(f) || in_twin[static_cast<std::size_t>(f)]) continue;
     const bool upper = q::dco(f) >= 0.0;
     if (!on[upper ? kUpl : kLol]) continue;
+    if (const int r = linker_row(f); r != 0) {
+      wrnmsg(std::string(upper ? "@_Upper" : "@_Lower") + " distance limit between " + strp(adescr(q::idcoa(1, r))) +
+             " and " + strp(adescr(q::idcoa(2, r))) + " skipped.");
+      continue;
+    }
     frames[q::idcl(f)].push_back(f);
     if (!upper || !on[kLol]) continue;
     const int g = lower_twin(f);

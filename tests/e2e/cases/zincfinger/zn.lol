@@ -1,0 +1,10 @@
+   3 CYSS SG     27 ZN   ZN   2.20
+   6 CYSS SG     27 ZN   ZN   2.20
+  16 CYSS SG     27 ZN   ZN   2.20
+  19 CYSS SG     27 ZN   ZN   2.20
+   3 CYSS SG      6 CYSS SG   3.61
+   3 CYSS SG     16 CYSS SG   3.61
+   3 CYSS SG     19 CYSS SG   3.61
+   6 CYSS SG     16 CYSS SG   3.61
+   6 CYSS SG     19 CYSS SG   3.61
+  16 CYSS SG     19 CYSS SG   3.61
