@@ -511,6 +511,32 @@ void angles_from_coordinates(int mode, int& nfree, bool first) {
   }
 }
 
+// The structure rebuilt from the angles measured on the file's atoms. The
+// library's residues overlap at their links, and a residue's copy of an
+// atom of its neighbour agrees with the neighbour's own atom only to the
+// library's precision; an angle that the copy turns, measured on the
+// rebuilt atoms themselves, so differs from the angle given by a small
+// fixed amount (some 0.005 degrees), and every write and read of a
+// flexible structure turned it a little further (0.6 A over 20 rounds of
+// a 100-residue protein). One correction by the difference measured on the
+// rebuilt atoms gives back the file's angles.
+void rebuild_from_file_angles() {
+  std::vector<double> given(static_cast<std::size_t>(q::ndfree) + 1, 0.0);
+  for (int j = 1; j <= q::ndfree; ++j) given[static_cast<std::size_t>(j)] = calang(j, 0);
+  gener();
+  bool corrected = false;
+  for (int j = 1; j <= q::ndfree; ++j) {
+    const double t = given[static_cast<std::size_t>(j)];
+    const double built = calang(j, 0);
+    if (t > kTwoPi || built > kTwoPi) continue;
+    const double d = angmod(t - built);
+    if (d == 0.0) continue;
+    q::dval(j) += d;
+    corrected = true;
+  }
+  if (corrected) gener();
+}
+
 // Reference geometry again, then coordinates by the structure type; the
 // automatic type rebuilds the structure and keeps it flexible when the
 // rebuilt coordinates agree with those read. A rigid structure that the
@@ -519,7 +545,7 @@ void settle_type(int format, bool stored) {
   if (stored && q::i0styp == 2) return;
   gencor(1);
   if (q::i0styp == 1) {
-    gener();
+    rebuild_from_file_angles();
     return;
   }
   if (q::i0styp != 0) return;
@@ -528,7 +554,7 @@ void settle_type(int format, bool stored) {
     for (int c = 1; c <= 3; ++c) saved(c, i) = q::coo(c, i);
   }
   q::i0styp = 1;
-  gener();
+  rebuild_from_file_angles();
   // The atoms read are compared. Pseudo atoms are not read but placed at
   // the mean of their protons, which for a pseudo atom of pseudo atoms of
   // unequal size (QR of PHE: QD, QE and HZ) is not where the library puts
