@@ -317,13 +317,17 @@ class LibraryReader {
     for (int n = 1; n <= cndih + cnat; ++n) {
       std::string raw;
       bool got = false;
+      const int last = lineno_;  // the entry's last line read
       while (next_line(raw)) {
+        ++lineno_;  // blank and comment lines count too
         if (raw.empty()) continue;
         got = true;
         break;
       }
-      if (!got) return fail(lineno_, line);
-      ++lineno_;
+      if (!got) {
+        lineno_ = last;
+        return fail(lineno_, line);
+      }
       line = std::string(trimr(sub(raw, 1, kEntryLineLength)));
       lines.push_back(line);
       numbers.push_back(lineno_);

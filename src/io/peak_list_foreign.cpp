@@ -308,9 +308,9 @@ Outcome Reader::nmrview_line(const std::string& line) {
       const std::string residue = t.substr(0, dot);
       if (residue.find_first_of("0123456789") == std::string::npos) return line_error();
       const int r = iresid(residue, "*", lookup_mode());
-      if (haverr()) return Outcome::error;
+      if (haverr()) return line_error();
       const int a = r > 0 ? iatom(t.substr(dot + 1), r, lookup_mode()) : 0;
-      if (haverr()) return Outcome::error;
+      if (haverr()) return line_error();
       atoms.push_back(a);
     }
     if (atoms.empty()) atoms.push_back(0);

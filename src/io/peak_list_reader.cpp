@@ -154,6 +154,7 @@ void Reader::begin_pass() {
   guessed_ = "";
   ndim_ = 0;
   line_no_ = 0;
+  named_line_ = 0;
   filtered_ = 0;
   notfound_ = 0;
   form_ = Form::xeasy;
@@ -192,6 +193,12 @@ Outcome Reader::read_pass() {
 Outcome Reader::line_error() {
   errmsg("Cannot read line " + intp(line_no_) + ":@/" + strp(line_));
   return Outcome::error;
+}
+
+void Reader::name_line() {
+  if (named_line_ == line_no_) return;
+  named_line_ = line_no_;
+  line_error();
 }
 
 Outcome Reader::header_line(const std::string& line) {
@@ -394,6 +401,7 @@ Outcome Reader::xeasy_assignment(std::string_view word, int k, int slot, long& c
     if (dot == std::string_view::npos || dot == 0 || dot + 1 >= word.size()) return line_error();
     const int r = iresid(word.substr(dot + 1), "*", lookup_mode());
     const int a = r > 0 ? iatom(word.substr(0, dot), r, lookup_mode()) : 0;
+    if (a == 0 && lookup_mode() == 0) name_line();
     code = kUnassignedCode + a;
   }
   return Outcome::next;

@@ -49,6 +49,9 @@ class Reader {
   Outcome xeasy_line(const std::string& line);
   Outcome xeasy_assignment(std::string_view word, int k, int slot, long& code);
   Outcome line_error();
+  // After a name that the lookups refused (unknown=error): the line that
+  // holds it, once per line, as the line error gives it.
+  void name_line();
   bool resolve_format();
   void codes_to_atoms(int slot, const std::array<long, kMaxDims>& codes, std::array<int, kMaxDims>& atoms);
   bool guess(const std::array<int, kMaxDims>& atoms);
@@ -95,6 +98,7 @@ class Reader {
   int start_ = 0;               // entries at the call
   int count_ = 0;               // running entry count
   int line_no_ = 0;             // physical line number
+  int named_line_ = 0;          // last line shown by name_line
   int ndim_ = 0;                // dimensions of the file
   Form form_ = Form::xeasy;
   bool header_ = true;          // still in the header
