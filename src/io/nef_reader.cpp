@@ -603,10 +603,18 @@ void links_row(Reader& r) {
   for (int p = 0; p < 2; ++p) r.link_atoms.emplace_back(residues[p], std::string(trimr(q::anam(atoms[p]))));
   // A bond between the sulfurs of two cysteines: both take the disulfide
   // form, which lacks the sulfur's hydrogen.
+  // A terminal cysteine (CYS+, CYS-) takes the terminal disulfide form.
+  const auto disulfide = [](int res) {
+    const std::string name(trimr(q::rnam(res).str()));
+    if (name.compare(0, 3, "CYS") != 0 || (name.size() != 3 && name != "CYS+" && name != "CYS-")) return std::string();
+    const std::string bonded = "CYSS" + name.substr(3);
+    return residue_type(bonded) != 0 ? bonded : std::string();
+  };
+  const std::string first = disulfide(residues[0]), second = disulfide(residues[1]);
   if (txteq(q::anam(atoms[0]), "SG") && txteq(q::anam(atoms[1]), "SG") && residues[0] != residues[1] &&
-      txteq(q::rnam(residues[0]), "CYS") && txteq(q::rnam(residues[1]), "CYS") && residue_type("CYSS") != 0) {
-    q::rnam(residues[0]) = "CYSS";
-    q::rnam(residues[1]) = "CYSS";
+      !first.empty() && !second.empty()) {
+    q::rnam(residues[0]) = first;
+    q::rnam(residues[1]) = second;
     r.rebuild = true;
   }
 }
