@@ -17,6 +17,7 @@
 #include "data/quarndata_settings.h"
 #include "data/quarndata_structures.h"
 #include "interpreter/messages.h"
+#include "molecule/linkers.h"
 #include "molecule/resnum.h"
 #include "support/constants.h"
 #include "support/conversion.h"
@@ -69,8 +70,13 @@ void write_xplor(std::ostream& out, int structures, int& count) {
   }
   for (int k = 1; k <= q::naco; ++k) {
     const int a = q::iacod(k);
+    // An atom of a linker residue (the phi of the first residue after a
+    // chain break) is no atom of the molecule that other programs have, nor
+    // of the PDB and mmCIF files this program writes: as in NEF files, the
+    // restraint is left out.
     bool defined = true;
-    for (int i = 1; i <= 4; ++i) defined = defined && q::ida(i, a) >= 1 && q::ida(i, a) <= q::na;
+    for (int i = 1; i <= 4; ++i)
+      defined = defined && q::ida(i, a) >= 1 && q::ida(i, a) <= q::na && !linker_residue(q::iar(q::ida(i, a)));
     if (!defined) {
       const int r = q::idr(a);
       wrnmsg("Restraint on " + strp(q::dnam(a).str()) + " of " + strp(q::rnam(r).str()) + " " +

@@ -131,6 +131,9 @@ struct Reader {
   // name, found before the reading; those missing from the sequence are
   // added to it, after linker residues.
   std::vector<std::string> tensor_residues;
+  // The atom names that the file's rows give for each residue text, found
+  // before the reading (the terminal forms of the residues).
+  std::map<std::string, std::vector<std::string>> file_atoms;
   std::vector<std::string> tensors_added;  // tensor residues added
   int tensor_linkers = 0;                  // linker residues put in before them
 

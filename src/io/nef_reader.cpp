@@ -81,6 +81,7 @@
 #include "io/nef_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -602,10 +603,18 @@ void links_row(Reader& r) {
   for (int p = 0; p < 2; ++p) r.link_atoms.emplace_back(residues[p], std::string(trimr(q::anam(atoms[p]))));
   // A bond between the sulfurs of two cysteines: both take the disulfide
   // form, which lacks the sulfur's hydrogen.
+  // A terminal cysteine (CYS+, CYS-) takes the terminal disulfide form.
+  const auto disulfide = [](int res) {
+    const std::string name(trimr(q::rnam(res).str()));
+    if (name.compare(0, 3, "CYS") != 0 || (name.size() != 3 && name != "CYS+" && name != "CYS-")) return std::string();
+    const std::string bonded = "CYSS" + name.substr(3);
+    return residue_type(bonded) != 0 ? bonded : std::string();
+  };
+  const std::string first = disulfide(residues[0]), second = disulfide(residues[1]);
   if (txteq(q::anam(atoms[0]), "SG") && txteq(q::anam(atoms[1]), "SG") && residues[0] != residues[1] &&
-      txteq(q::rnam(residues[0]), "CYS") && txteq(q::rnam(residues[1]), "CYS") && residue_type("CYSS") != 0) {
-    q::rnam(residues[0]) = "CYSS";
-    q::rnam(residues[1]) = "CYSS";
+      !first.empty() && !second.empty()) {
+    q::rnam(residues[0]) = first;
+    q::rnam(residues[1]) = second;
     r.rebuild = true;
   }
 }
@@ -783,8 +792,30 @@ void data_row(Reader& r) {
   r.first_row = false;
 }
 
+// NEF names every residue by its component (MET for MET+, DA for DA-): a
+// residue at the start or end of a chain (as far as the library's forms can
+// stand there) whose atoms in the file include
+// one that only the library's terminal form has (H1, H2, H3, OXT, HO5',
+// HO3') takes that form, as a sequence taken from coordinates does, so
+// that its shifts and restraints are not lost. The program's own files
+// give the form in quarn_residue_name.
+void terminal_residues(Reader& r) {
+  if (r.col[5] != 0 || r.file_atoms.empty() || static_cast<int>(r.seq_chain.size()) != q::nr) return;
+  for (int i = 1; i <= q::nr; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    const auto names = r.file_atoms.find(std::string(trimr(q::rnum(i).str())));
+    if (names == r.file_atoms.end()) continue;
+    const bool last = i == q::nr || chain_break(r, u + 1);
+    // Tensor residues may still follow the last one.
+    const bool end = i == q::nr && r.tensor_residues.empty();
+    const std::string form = terminal_form(q::rnam(i).str(), i == 1, last, end, names->second);
+    if (!form.empty()) q::rnam(i) = form;
+  }
+}
+
 void loop_end(Reader& r) {
   if (r.frame_cat == "nef_molecular_system" && r.loop_cat == "nef_sequence" && !r.first_row) {
+    terminal_residues(r);
     insert_linkers(r);
     if (haverr()) {
       r.stop = true;
@@ -1007,7 +1038,29 @@ struct Prescan {
   std::string late_system, data_before;
   // Names of the shift-list frames read and left out by take and skip.
   std::set<std::string> shift_frames, skipped_shift_frames;
+  // The atom names that the rows of the frames read give for each residue
+  // text (chain code and sequence code).
+  std::map<std::string, std::vector<std::string>> atoms;
 };
+
+// The columns of a loop that name atoms: for each atom_name column (also
+// atom_name_1 ...) those of its chain_code and sequence_code.
+std::vector<std::array<int, 3>> atom_columns(const std::vector<std::string>& tags) {
+  std::vector<std::array<int, 3>> found;
+  const auto find = [&](const std::string& tag) {
+    for (std::size_t c = 0; c < tags.size(); ++c) {
+      if (tags[c] == tag) return static_cast<int>(c);
+    }
+    return -1;
+  };
+  for (const std::string& t : tags) {
+    if (t.compare(0, 9, "atom_name") != 0) continue;
+    const std::string suffix = t.substr(9);
+    const int a = find(t), c = find("chain_code" + suffix), q = find("sequence_code" + suffix);
+    if (c >= 0 && q >= 0) found.push_back({a, c, q});
+  }
+  return found;
+}
 
 // The first pass: the frames read by take and skip, their categories
 // found as the reading finds them; the stream is then set back to where
@@ -1019,6 +1072,8 @@ Prescan prescan(std::istream& in, std::string_view take, std::string_view skip, 
   std::string chain, frame, cat;
   bool in_data = false;
   bool skipped = false;
+  std::vector<std::string> loop_tags;
+  std::vector<std::array<int, 3>> columns;
   star::Parser p(in, star::Options::nef());
   for (;;) {
     const star::Item& e = p.next();
@@ -1036,6 +1091,31 @@ Prescan prescan(std::istream& in, std::string_view take, std::string_view skip, 
       skipped = false;
       chain.clear();
       continue;
+    }
+    if (e.kind == star::Event::loop_start) {
+      loop_tags.clear();
+      columns.clear();
+    } else if (e.kind == star::Event::loop_tag) {
+      std::string loop_cat, tag;
+      loop_tags.push_back(split_tag(e.name, loop_cat, tag) ? tag : std::string());
+      columns.clear();
+    } else if (e.kind == star::Event::loop_row && !skipped && data_frame(cat)) {
+      if (columns.empty()) columns = atom_columns(loop_tags);
+      for (const auto& c : columns) {
+        if (static_cast<std::size_t>(std::max({c[0], c[1], c[2]})) >= e.values.size()) continue;
+        std::string_view chain = e.values[static_cast<std::size_t>(c[1])].given();
+        if (chain == ".") chain = {};
+        std::vector<std::string>& names =
+            found.atoms[resid_text(trimr(chain), trimr(e.values[static_cast<std::size_t>(c[2])].given()))];
+        // Alternatives A|B name each atom.
+        std::string_view name = e.values[static_cast<std::size_t>(c[0])].given();
+        for (std::size_t bar = name.find('|');; bar = name.find('|')) {
+          const std::string one(trimr(name.substr(0, bar)));
+          if (std::find(names.begin(), names.end(), one) == names.end()) names.push_back(one);
+          if (bar == std::string_view::npos) break;
+          name.remove_prefix(bar + 1);
+        }
+      }
     }
     if (e.kind != star::Event::item || frame.empty()) continue;
     std::string item_cat, tag;
@@ -1089,6 +1169,7 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
                             !excluded("nef_rdc_restraint_list", trimr(take), trimr(skip)));
     if (!found.late_system.empty()) return system_after_data(file, found.late_system, found.data_before);
     r.tensor_residues = std::move(found.tensor_residues);
+    r.file_atoms = std::move(found.atoms);
     r.file_shift_frames = std::move(found.shift_frames);
     r.skipped.merge(found.skipped_shift_frames);
   }

@@ -412,10 +412,10 @@ int atoms_not_given(int t, const std::vector<std::string>& names, bool hydrogens
 // PDB records and the mmCIF files of other programs name a residue by its
 // chemical component (DA for DA+ and DA-, G for G+, ALA for ALA+, ASP for
 // ASPH-). A residue whose atoms in the file are not all atoms of the entry
-// of that name takes a form that has them all: the first residue of a
-// chain its 5'- or N-terminal form (name and "+": HO5', H1, H2, H3; of
-// amino acids only in the first chain, as the others follow a linker), the
-// last one its 3'- or C-terminal form (name and "-": HO3', OXT), an amino
+// of that name takes a form that has them all, where the form can stand
+// (terminal_places): the first residue of the molecule its 5'- or
+// N-terminal form (name and "+": HO5', H1, H2, H3), the last one of a chain
+// its 3'- or C-terminal form (name and "-": HO3', OXT), an amino
 // acid the variant of its three letters that has its protons (ASPH with
 // HD2, GLUH with HE2), each with the terminal mark the place asks for. Of
 // several such forms the one with the fewest atoms the file does not give
@@ -424,15 +424,28 @@ int atoms_not_given(int t, const std::vector<std::string>& names, bool hydrogens
 // name (HIS for a HISD without HE2, CYS for a CYSS without SSBOND record),
 // and so does an amino acid read with unknown=skip or warning, whose
 // atoms that the entry lacks are passed over as asked.
+// True for the nucleotides of the library.
+bool nucleotide(const std::string& n) {
+  static constexpr std::string_view names = " A C G U DA DC DG DT ";
+  return names.find(" " + n + " ") != std::string_view::npos;
+}
+
+// The terminal forms a residue can take where it stands. A 5'- or
+// N-terminal form has no atoms of a residue before it, so that no linker
+// can join it: only the first residue of the molecule takes one. A
+// 3'-terminal nucleotide has no phosphorus for the linker after it to join
+// (the build refuses it): only the last residue of the molecule; a
+// C-terminal amino acid may end any chain.
+void terminal_places(const std::string& name, bool molecule_first, bool chain_last, bool molecule_last, bool& plus,
+                     bool& minus) {
+  plus = molecule_first;
+  minus = chain_last && (molecule_last || !nucleotide(name));
+}
+
 void terminal_forms(const Extract& x) {
-  const auto nucleotide = [](const std::string& n) {
-    static constexpr std::string_view names = " A C G U DA DC DG DT ";
-    return names.find(" " + n + " ") != std::string_view::npos;
-  };
   if (x.atoms.size() != static_cast<std::size_t>(nr) || x.chain.size() != static_cast<std::size_t>(nr)) return;
   for (int i = 1; i <= nr; ++i) {
     const std::size_t k = static_cast<std::size_t>(i - 1);
-    const bool first = i == 1 || x.chain[k] != x.chain[k - 1];
     const bool last = i == nr || x.chain[k] != x.chain[k + 1];
     const std::string name(trimr(rnam(i).str()));
     const int t = residue_type(name);
@@ -450,14 +463,13 @@ void terminal_forms(const Extract& x) {
           bases.push_back(v);
       }
     }
-    // A linker comes before the first residue of a later chain, and only a
-    // nucleotide has a 5'-terminal form that follows one.
-    const bool plus = first && (i == 1 || nucleotide(name));
+    bool plus = false, minus = false;
+    terminal_places(name, i == 1, last, i == nr, plus, minus);
     std::vector<std::string> forms;
     for (const std::string& b : bases) {
       if (b != name) forms.push_back(b);
       if (plus) forms.push_back(b + "+");
-      if (last) forms.push_back(b + "-");
+      if (minus) forms.push_back(b + "-");
     }
     const bool hydrogens = std::any_of(names.begin(), names.end(), [](const std::string& a) {
       const std::size_t p = a.find_first_not_of("0123456789");
@@ -665,6 +677,26 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
 }
 
 }  // namespace
+
+std::string terminal_form(std::string_view name, bool molecule_first, bool chain_last, bool molecule_last,
+                          const std::vector<std::string>& names) {
+  const std::string base(trimr(name));
+  const int t = residue_type(base);
+  if (t == 0) return {};
+  bool plus = false, minus = false;
+  terminal_places(base, molecule_first, chain_last, molecule_last, plus, minus);
+  std::vector<std::string> forms;
+  if (plus) forms.push_back(base + "+");
+  if (minus) forms.push_back(base + "-");
+  for (const std::string& f : forms) {
+    const int v = f.size() <= 5 ? residue_type(f) : 0;
+    if (v == 0) continue;
+    if (std::any_of(names.begin(), names.end(),
+                    [&](const std::string& a) { return entry_has_atom(v, a) && !entry_has_atom(t, a); }))
+      return f;
+  }
+  return {};
+}
 
 void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, int mode,
             LinkerCount* linkers) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <istream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "molecule/linkers.h"
 
@@ -32,6 +34,16 @@ void extseq(std::istream& in, int format, std::string_view chains, bool hetatm, 
 
 // Drops the sequence: nr = na = nd = 0, rnam, rnum and cis freed.
 void delseq();
+
+// The terminal form (name and "+" or "-") of a residue that files name by
+// its component, as NEF names every residue: the form whose atoms include
+// one of the atom names the file gives for the residue that the entry of
+// the name lacks (H1, H2, H3 or HO5' at the start of the molecule, OXT or
+// HO3' at the end of a chain); empty when the entry of the name will do, or when the form
+// cannot stand where the residue does (the first residue of the molecule,
+// the last of a chain, the last of the molecule).
+std::string terminal_form(std::string_view name, bool molecule_first, bool chain_last, bool molecule_last,
+                          const std::vector<std::string>& names);
 
 // Installs build, iniseq and delseq as the molecule hooks of the read
 // command (done when this unit is linked; callable again).
