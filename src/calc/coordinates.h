@@ -28,8 +28,12 @@ namespace quarn {
 
 // Reference geometry: mode 1 from the residue library (library geometry with
 // the fixed angles at their values), mode 0 from the current coordinates of
-// slot 0. dval(1..ndfree) is unchanged by the call.
+// slot 0. The geometry of mode 0 is held: every later call of either mode
+// takes it again, with the fixed angles turned to their values now, until
+// drop_rigid_geometry (the tree rebuilt, a new molecule).
+// dval(1..ndfree) is unchanged by the call.
 void gencor(int mode);
+void drop_rigid_geometry();
 
 // Coordinates of the current structure from its dihedral angles; does
 // nothing for a rigid structure (i0styp >= 2). Renormalises the quaternion.
