@@ -102,6 +102,22 @@ bool rebuild_tree(Rule rotatable) {
   return true;
 }
 
+// Does turning angle a change a ring of its residue (a proline ring,
+// closed by a ring-closing bond outside the tree)? It does when it moves
+// one atom of the bond and not the other, unless the one left is the
+// pivot of the turn.
+bool in_ring(int a) {
+  const int a3 = q::ida(3, a);
+  const int last = std::min(q::na, q::lda(a));
+  auto moved = [&](int i) { return i > a3 && i <= last; };
+  for (int l = q::nlink0 + 1; l <= q::nlink; ++l) {
+    const int i = q::ialink(1, l), j = q::ialink(2, l);
+    if (q::iar(i) != q::iar(j) || moved(i) == moved(j)) continue;
+    if ((moved(i) ? j : i) != a3) return true;
+  }
+  return false;
+}
+
 void set_angles(Array<Str<1000>>& params, int& nparam) {
   quarn::params(params, nparam, "selection=*= name=*= rname=*= value=*= free fixed rigid cis trans");
   if (haverr()) return;
@@ -192,6 +208,13 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
     if (!rebuild_tree([&](int a) { return a <= q::ndfree && !sel(a); })) return;
     refresh();
     putlin(2, plural(n, "angle") + " fixed.");
+    // A ring closes only where its angles fit together: a fixed one that
+    // does not fit leaves it open, however long the calculation.
+    int m = 0;
+    for (int a = 1; a <= q::nd; ++a)
+      if (sel(a) && in_ring(a)) ++m;
+    if (m > 0)
+      wrnmsg(plural(m, "fixed angle") + " in a ring: the ring closes only if the fixed values fit it.");
   }
   if (option("cis") || option("trans")) {
     const bool cis = option("cis");
