@@ -36,28 +36,22 @@ struct Work {
 Vec3 sub3(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// The geometry that "angles set rigid" took from the coordinates: atoms
-// 0..na and the values of the angles 1..nd they had then. It stays the
-// reference geometry of every later gencor until the tree is rebuilt.
-struct RigidGeometry {
-  std::vector<Vec3> x;
-  std::vector<double> values;
-  bool fits() const {
-    return x.size() == static_cast<std::size_t>(qd::na) + 1 && values.size() == static_cast<std::size_t>(qd::nd) + 1;
-  }
-};
-RigidGeometry rigid;
+// Does the held rigid geometry belong to the molecule as it is?
+bool rigid_fits() {
+  return qd::coorig.allocated() && qd::coorig.ubound(2) == qd::na && qd::dvalrig.allocated() &&
+         qd::dvalrig.ubound() == qd::nd;
+}
 
 // Turns the angles of the working coordinates, which hold every angle t
 // at held(t), to their values dval(t) (the rotatable ones set to 0 by the
 // caller), residue by residue from the last and within a residue from the
 // last angle, each with all the atoms it moves up to the end of the
 // molecule.
-void turn_to_values(Work& w, const std::vector<double>& held) {
+void turn_to_values(Work& w, const Array<double>& held) {
   for (int r = qd::nr; r >= 1; --r) {
     for (int p = qd::ifird(r + 1) - 1; p >= qd::ifird(r); --p) {
       const int t = qd::idord(p);
-      const double alpha = qd::dval(t) - held[static_cast<std::size_t>(t)];
+      const double alpha = qd::dval(t) - held(t);
       if (alpha == 0.0) continue;
       const int a2 = qd::ida(2, t);
       const int a3 = qd::ida(3, t);
@@ -171,7 +165,8 @@ void renorm(int step) {
 }
 
 void drop_rigid_geometry() {
-  rigid = RigidGeometry{};
+  qd::coorig.deallocate();
+  qd::dvalrig.deallocate();
 }
 
 void gencor(int mode) {
@@ -193,12 +188,21 @@ void gencor(int mode) {
   // The coordinates hold the angles at their values now; they become the
   // held rigid geometry.
   if (mode == 0) {
-    rigid.x.assign(static_cast<std::size_t>(na) + 1, Vec3{0.0, 0.0, 0.0});
-    rigid.values.assign(static_cast<std::size_t>(qd::nd) + 1, 0.0);
-    for (int a = 0; a <= na; ++a) rigid.x[static_cast<std::size_t>(a)] = acoor(a, 0);
-    for (int t = 1; t <= qd::nd; ++t) rigid.values[static_cast<std::size_t>(t)] = qd::dval(t);
+    try {
+      qd::coorig.deallocate();
+      qd::coorig.allocate(1, 3, 0, na);
+      qd::dvalrig.deallocate();
+      qd::dvalrig.allocate(1, std::max(qd::nd, 1));
+    } catch (const std::bad_alloc&) {
+      aloerr("gencor", __LINE__);
+    }
+    for (int a = 0; a <= na; ++a) {
+      const Vec3 x = acoor(a, 0);
+      for (int k = 1; k <= 3; ++k) qd::coorig(k, a) = x[static_cast<std::size_t>(k - 1)];
+    }
+    for (int t = 1; t <= qd::nd; ++t) qd::dvalrig(t) = qd::dval(t);
   }
-  const bool from_rigid = rigid.fits() && (mode == 0 || mode == 1);
+  const bool from_rigid = rigid_fits() && (mode == 0 || mode == 1);
   if (mode == 1 && !from_rigid) drop_rigid_geometry();
 
   // 2. Rotatable angles to zero for the build; fixed angles keep their values.
@@ -218,8 +222,8 @@ void gencor(int mode) {
   }
   w.x.assign(static_cast<std::size_t>(na + extra) + 1, Vec3{0.0, 0.0, 0.0});
   if (from_rigid) {
-    for (int a = 0; a <= na; ++a) w(a) = rigid.x[static_cast<std::size_t>(a)];
-    turn_to_values(w, rigid.values);
+    for (int a = 0; a <= na; ++a) w(a) = {qd::coorig(1, a), qd::coorig(2, a), qd::coorig(3, a)};
+    turn_to_values(w, qd::dvalrig);
   }
 
   // 4. Residue by residue.

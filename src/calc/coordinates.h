@@ -22,6 +22,13 @@ namespace quarn::quarndata {
 // angle's second atom); body 0 the identity.
 inline Array2<double> r0;
 
+// The geometry that "angles set rigid" took from the coordinates, held as
+// the reference geometry until the tree is rebuilt: (1..3, 0..na) the
+// atoms and (1..nd) the angle values they had then; not allocated while
+// the reference geometry comes from the library.
+inline Array2<double> coorig;
+inline Array<double> dvalrig;
+
 }  // namespace quarn::quarndata
 
 namespace quarn {
