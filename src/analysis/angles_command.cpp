@@ -199,6 +199,9 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
   auto refresh = [&] {
     for (int k = 1; k <= q::nd; ++k) sel(q::idord(k)) = at(k);
   };
+  // The rebuilt tree takes the library geometry: rigid units taken from
+  // coordinates before are lost unless this command takes them again.
+  const bool held = q::coorig.allocated() && !option("rigid") && (option("free") || option("fixed"));
   if (option("free")) {
     if (!rebuild_tree([&](int a) { return a <= q::ndfree || sel(a); })) return;
     refresh();
@@ -216,6 +219,8 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
     if (m > 0)
       wrnmsg(plural(m, "fixed angle") + " in a ring: the ring closes only if the fixed values fit it.");
   }
+  if (held && !q::coorig.allocated())
+    wrnmsg("Rigid units from coordinates dropped: the library geometry is used again.");
   if (option("cis") || option("trans")) {
     const bool cis = option("cis");
     int m = 0;
