@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
+#include "calc/superpose.h"
 #include "calc/tree.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
@@ -102,6 +104,79 @@ bool rebuild_tree(Rule rotatable) {
   return true;
 }
 
+// Does turning angle a change a ring of its residue (a proline ring,
+// closed by a ring-closing bond outside the tree)? It does when it moves
+// one atom of the bond and not the other, unless the one left is the
+// pivot of the turn.
+bool in_ring(int a) {
+  const int a3 = q::ida(3, a);
+  const int last = std::min(q::na, q::lda(a));
+  auto moved = [&](int i) { return i > a3 && i <= last; };
+  for (int l = q::nlink0 + 1; l <= q::nlink; ++l) {
+    const int i = q::ialink(1, l), j = q::ialink(2, l);
+    if (q::iar(i) != q::iar(j) || moved(i) == moved(j)) continue;
+    if ((moved(i) ? j : i) != a3) return true;
+  }
+  return false;
+}
+
+// Atoms without coordinates in the current structure (the hydrogens of a
+// crystal structure) would have none in the rigid units taken from it,
+// for good: they take the places that the library geometry at the current
+// angles gives them, fitted onto the atoms with coordinates of their
+// residue and its neighbours.
+void place_missing_atoms() {
+  const int na = q::na;
+  bool missing = false;
+  for (int a = 1; a <= na && !missing; ++a) missing = !q::atom_defined(a);
+  if (!missing) return;
+  Array2<double> file, lib;
+  file.allocate(1, 3, 0, na);
+  lib.allocate(1, 3, 0, na);
+  for (int a = 0; a <= na; ++a)
+    for (int k = 1; k <= 3; ++k) file(k, a) = q::coo(k, a);
+  Array<double> placement(-6, 0);
+  for (int k = -6; k <= 0; ++k) placement(k) = q::dval(k);
+  const int type = q::i0styp;
+  drop_rigid_geometry();
+  gencor(1);
+  q::i0styp = 1;
+  gener();
+  for (int a = 0; a <= na; ++a)
+    for (int k = 1; k <= 3; ++k) {
+      lib(k, a) = q::coo(k, a);
+      q::coo(k, a) = file(k, a);
+    }
+  for (int k = -6; k <= 0; ++k) q::dval(k) = placement(k);
+  q::i0styp = type;
+  for (int r = 1; r <= q::nr; ++r) {
+    std::vector<int> fit, place;
+    for (int a = 1; a <= na; ++a) {
+      const int ra = q::iar(a);
+      if (ra < r - 1 || ra > r + 1) continue;
+      if (!q::coordinate_defined(lib(1, a), lib(2, a), lib(3, a))) continue;
+      if (q::coordinate_defined(file(1, a), file(2, a), file(3, a))) {
+        if (q::iael(a) >= 1 && q::iael(a) < 200) fit.push_back(a);
+      } else if (ra == r) {
+        place.push_back(a);
+      }
+    }
+    if (place.empty() || fit.size() < 4) continue;
+    const int n = static_cast<int>(fit.size()), nz = static_cast<int>(place.size());
+    Array2<double> x(3, n), y(3, n), z(3, nz);
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= 3; ++k) {
+        x(k, i) = lib(k, fit[static_cast<std::size_t>(i - 1)]);
+        y(k, i) = file(k, fit[static_cast<std::size_t>(i - 1)]);
+      }
+    for (int i = 1; i <= nz; ++i)
+      for (int k = 1; k <= 3; ++k) z(k, i) = lib(k, place[static_cast<std::size_t>(i - 1)]);
+    rmsd(x, y, n, 1, z, nz);
+    for (int i = 1; i <= nz; ++i)
+      for (int k = 1; k <= 3; ++k) q::coo(k, place[static_cast<std::size_t>(i - 1)]) = z(k, i);
+  }
+}
+
 void set_angles(Array<Str<1000>>& params, int& nparam) {
   quarn::params(params, nparam, "selection=*= name=*= rname=*= value=*= free fixed rigid cis trans");
   if (haverr()) return;
@@ -183,6 +258,9 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
   auto refresh = [&] {
     for (int k = 1; k <= q::nd; ++k) sel(q::idord(k)) = at(k);
   };
+  // The rebuilt tree takes the library geometry: rigid units taken from
+  // coordinates before are lost unless this command takes them again.
+  const bool held = q::coorig.allocated() && !option("rigid") && (option("free") || option("fixed"));
   if (option("free")) {
     if (!rebuild_tree([&](int a) { return a <= q::ndfree || sel(a); })) return;
     refresh();
@@ -192,7 +270,16 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
     if (!rebuild_tree([&](int a) { return a <= q::ndfree && !sel(a); })) return;
     refresh();
     putlin(2, plural(n, "angle") + " fixed.");
+    // A ring closes only where its angles fit together: a fixed one that
+    // does not fit leaves it open, however long the calculation.
+    int m = 0;
+    for (int a = 1; a <= q::nd; ++a)
+      if (sel(a) && in_ring(a)) ++m;
+    if (m > 0)
+      wrnmsg(plural(m, "fixed angle") + " in a ring: the ring closes only if the fixed values fit it.");
   }
+  if (held && !q::coorig.allocated())
+    wrnmsg("Rigid units from coordinates dropped: the library geometry is used again.");
   if (option("cis") || option("trans")) {
     const bool cis = option("cis");
     int m = 0;
@@ -205,6 +292,7 @@ void set_angles(Array<Str<1000>>& params, int& nparam) {
   }
   if (option("rigid")) {
     for (int k = 1; k <= q::nd; ++k) q::drigid(k) = at(k);
+    place_missing_atoms();
     gencor(0);
     gener();
     putlin(2, plural(n, "rigid unit") + " taken from current coordinates (not library).");

@@ -51,7 +51,7 @@ void dstroy() {
               numpro, pacorr, rnaml, ipp);
   // The torsion-angle tree and its reference frames.
   deltree();
-  release(r0);
+  release_all(r0, coorig, dvalrig);
   // Van der Waals atom lists and the short-range pair list.
   release_all(iavdw, ifirav, iavgrp, iavtyp);
   navdw = 0;

@@ -36,6 +36,39 @@ struct Work {
 Vec3 sub3(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
+// Does the held rigid geometry belong to the molecule as it is?
+bool rigid_fits() {
+  return qd::coorig.allocated() && qd::coorig.ubound(2) == qd::na && qd::dvalrig.allocated() &&
+         qd::dvalrig.ubound() == qd::nd;
+}
+
+// Turns the angles of the working coordinates, which hold every angle t
+// at held(t), to their values dval(t) (the rotatable ones set to 0 by the
+// caller), residue by residue from the last and within a residue from the
+// last angle, each with all the atoms it moves up to the end of the
+// molecule.
+void turn_to_values(Work& w, const Array<double>& held) {
+  for (int r = qd::nr; r >= 1; --r) {
+    for (int p = qd::ifird(r + 1) - 1; p >= qd::ifird(r); --p) {
+      const int t = qd::idord(p);
+      const double alpha = qd::dval(t) - held(t);
+      if (alpha == 0.0) continue;
+      const int a2 = qd::ida(2, t);
+      const int a3 = qd::ida(3, t);
+      if (!w.has(a2) || !w.has(a3)) continue;
+      Vec3 pivot = w(a3);
+      std::array<double, 9> rm = rotmat(unit(sub3(pivot, w(a2))), alpha);
+      const long last = std::min(qd::lda(t), qd::na);
+      for (long a = a3 + 1; a <= last; ++a) {
+        if (!w.has(a)) continue;
+        Vec3 v = sub3(w(a), pivot);
+        for (int i = 0; i < 3; ++i)
+          w(a)[i] = pivot[i] + rm[i] * v[0] + rm[i + 3] * v[1] + rm[i + 6] * v[2];
+      }
+    }
+  }
+}
+
 // The angles (dval from its lower bound) of the coordinates marked current
 // for the next evaluation; not marked when empty.
 std::vector<double> current_angles;
@@ -131,6 +164,11 @@ void renorm(int step) {
   for (int k = -3; k <= 0; ++k) qd::dval(k) *= f;
 }
 
+void drop_rigid_geometry() {
+  qd::coorig.deallocate();
+  qd::dvalrig.deallocate();
+}
+
 void gencor(int mode) {
   current_angles.clear();
   const int na = qd::na;
@@ -146,6 +184,26 @@ void gencor(int mode) {
   } catch (const std::bad_alloc&) {
     aloerr("gencor", __LINE__);
   }
+
+  // The coordinates hold the angles at their values now; they become the
+  // held rigid geometry.
+  if (mode == 0) {
+    try {
+      qd::coorig.deallocate();
+      qd::coorig.allocate(1, 3, 0, na);
+      qd::dvalrig.deallocate();
+      qd::dvalrig.allocate(1, std::max(qd::nd, 1));
+    } catch (const std::bad_alloc&) {
+      aloerr("gencor", __LINE__);
+    }
+    for (int a = 0; a <= na; ++a) {
+      const Vec3 x = acoor(a, 0);
+      for (int k = 1; k <= 3; ++k) qd::coorig(k, a) = x[static_cast<std::size_t>(k - 1)];
+    }
+    for (int t = 1; t <= qd::nd; ++t) qd::dvalrig(t) = qd::dval(t);
+  }
+  const bool from_rigid = rigid_fits() && (mode == 0 || mode == 1);
+  if (mode == 1 && !from_rigid) drop_rigid_geometry();
 
   // 2. Rotatable angles to zero for the build; fixed angles keep their values.
   std::vector<double> saved(static_cast<std::size_t>(nfree) + 1);
@@ -163,12 +221,13 @@ void gencor(int mode) {
     extra = std::max(0, qd::nat(dl) - qd::lasat(dl));
   }
   w.x.assign(static_cast<std::size_t>(na + extra) + 1, Vec3{0.0, 0.0, 0.0});
-  if (mode == 0) {
-    for (int a = 0; a <= na; ++a) w(a) = acoor(a, 0);
+  if (from_rigid) {
+    for (int a = 0; a <= na; ++a) w(a) = {qd::coorig(1, a), qd::coorig(2, a), qd::coorig(3, a)};
+    turn_to_values(w, qd::dvalrig);
   }
 
   // 4. Residue by residue.
-  for (int r = 1; r <= nr; ++r) {
+  for (int r = 1; r <= nr && !from_rigid; ++r) {
     const int d = qd::irlib(r);
     const long c = qd::ifira(r) - qd::ifirat(d);
     if (mode == 1) {

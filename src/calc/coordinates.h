@@ -22,14 +22,25 @@ namespace quarn::quarndata {
 // angle's second atom); body 0 the identity.
 inline Array2<double> r0;
 
+// The geometry that "angles set rigid" took from the coordinates, held as
+// the reference geometry until the tree is rebuilt: (1..3, 0..na) the
+// atoms and (1..nd) the angle values they had then; not allocated while
+// the reference geometry comes from the library.
+inline Array2<double> coorig;
+inline Array<double> dvalrig;
+
 }  // namespace quarn::quarndata
 
 namespace quarn {
 
 // Reference geometry: mode 1 from the residue library (library geometry with
 // the fixed angles at their values), mode 0 from the current coordinates of
-// slot 0. dval(1..ndfree) is unchanged by the call.
+// slot 0. The geometry of mode 0 is held: every later call of either mode
+// takes it again, with the fixed angles turned to their values now, until
+// drop_rigid_geometry (the tree rebuilt, a new molecule).
+// dval(1..ndfree) is unchanged by the call.
 void gencor(int mode);
+void drop_rigid_geometry();
 
 // Coordinates of the current structure from its dihedral angles; does
 // nothing for a rigid structure (i0styp >= 2). Renormalises the quaternion.

@@ -216,7 +216,8 @@ void tree(const Array<bool>& free) {
   }
   qd::ngen = maxdepth + 1;
 
-  // 8. Reference geometry of the new tree.
+  // 8. Reference geometry of the new tree, from the library again.
+  drop_rigid_geometry();
   gencor(1);
 }
 

@@ -148,7 +148,7 @@ void keep_molecule(SavedState& s) {
   // The restraints that a new molecule drops with its build.
   s.keep(ngyr, jgyr, nacs, jacs, nide, jide, nsyd, jsyd, jaswap);
   s.keep(ek, dt, stprms, stpmax, emean, erms, ekmean, ekrms, derms, totmas, radgyr);
-  s.keep(iprev, iarb, idgen, ndgen, ngen, g1, g2, g3, tinert, com, r0);
+  s.keep(iprev, iarb, idgen, ndgen, ngen, g1, g2, g3, tinert, com, r0, coorig, dvalrig);
   s.keep(navdw, vdwcut, lrvdw, modlvw, novgrp);
   s.keep(isvwa, svw, nsvw, nsvw0, nvfcn, nvrep, minrep, ddev, nlvw);
   s.keep(spectradata::qasel, spectradata::pobs, spectradata::noes);

@@ -219,6 +219,40 @@ TEST_F(CoordinatesTest, ReferenceFromCoordinatesReproducesThem) {
   EXPECT_EQ(qd::dval(2), 0.5);
 }
 
+// The reference taken from coordinates whose angles are not at zero (as
+// "angles set rigid" takes it) keeps the free angles at their values and
+// the geometry of the coordinates (here a stretched C-H bond), also in
+// every later reference geometry, with a fixed angle turned to a new
+// value, until a new tree goes back to the library.
+TEST_F(CoordinatesTest, ReferenceFromCoordinatesHoldsTheirGeometry) {
+  make();
+  const int chi1 = angle_at(2), psi = angle_at(3), omega = angle_at(4);
+  ASSERT_GT(omega, qd::ndfree);
+  qd::dval(chi1) = 50.0 * deg;
+  qd::dval(psi) = -40.0 * deg;
+  gener();
+  const double library_bond = cdist(3, 4, 0);
+  for (int k = 1; k <= 3; ++k) qd::coo(k, 4) = qd::coo(k, 3) + 1.1 * (qd::coo(k, 4) - qd::coo(k, 3));
+  const double bond = cdist(3, 4, 0);
+  gencor(0);
+  gener();
+  EXPECT_NEAR(calang(chi1, 0), 50.0 * deg, 1e-9);
+  EXPECT_NEAR(calang(psi, 0), -40.0 * deg, 1e-9);
+  EXPECT_NEAR(cdist(3, 4, 0), bond, 1e-9);
+  qd::dval(psi) = 100.0 * deg;
+  qd::dval(omega) = 170.0 * deg;
+  gencor(1);
+  gener();
+  EXPECT_NEAR(calang(psi, 0), 100.0 * deg, 1e-9);
+  EXPECT_NEAR(calang(omega, 0), 170.0 * deg, 1e-9);
+  EXPECT_NEAR(calang(chi1, 0), 50.0 * deg, 1e-9);
+  EXPECT_NEAR(cdist(3, 4, 0), bond, 1e-9);
+  tree(testmol::build_flags());
+  gener();
+  EXPECT_NEAR(cdist(3, 4, 0), library_bond, 1e-9);
+  EXPECT_NEAR(calang(omega, 0), 170.0 * deg, 1e-9);
+}
+
 // Both forms of gener give the same frames of the bodies, and the
 // coordinates of those frames written out row by row, x = ((f0 u + f1 v) +
 // f2 t) + f3 per row, bit for bit: random angles, orientation and
