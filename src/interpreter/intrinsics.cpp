@@ -254,6 +254,14 @@ bool library(std::string_view n, Call& c) {
   if (c.nargs == 0) return library0(n, c);
   if (n == "val" || n == "external" || n == "global") return variable_value(n, c);
   if (n == "rand") {
+    // A restart is one of gauss as well: a normal deviate saved from
+    // before it would come first and make gauss depend on what was drawn
+    // before the restart.
+    if (c.is("i") || (c.is("ii") && c.ival(2) >= 1)) {
+      RandomState state = random_state();
+      state.iset = false;
+      set_random_state(state);
+    }
     if (c.is("i")) {
       std::int32_t seed = neg_abs(c.ival(1));
       c.set_real(ran1(seed));

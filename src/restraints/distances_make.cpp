@@ -327,8 +327,10 @@ void distance_falsify_action(Params& params, int& nparam) {
   const long f = std::lround(n * fraction);
   auto shift1 = [](int a) { return q::shift.allocated() && q::shift.extent(2) >= 1 ? q::shift(a, 1) : 0.0; };
   for (long t = 1; t <= f && n >= 1; ++t) {
-    const int e = list(1 + static_cast<int>(std::lround((n - 1) * ran1(falsify_seed))));
-    const int s = 1 + static_cast<int>(std::lround(ran1(falsify_seed)));
+    // Every selected entry, the first and the last included, and either
+    // atom with the same chance.
+    const int e = list(ranint(falsify_seed, n));
+    const int s = ranint(falsify_seed, 2);
     const int x = q::idcoa(s, e), y = q::idcoa(3 - s, e);
     if (x < 1 || x > q::na) continue;
     // The residues within resshift of the atom's residue, inside the
@@ -343,7 +345,7 @@ void distance_falsify_action(Params& params, int& nparam) {
     for (int a = from; a <= to; ++a)
       if (a != x && a != y && q::iael(a) < 2 && std::fabs(shift1(a) - shift1(x)) <= shiftdev)
         cand(++m) = a;
-    if (m >= 1) q::idcoa(s, e) = cand(1 + static_cast<int>(std::lround((m - 1) * ran1(falsify_seed))));
+    if (m >= 1) q::idcoa(s, e) = cand(ranint(falsify_seed, m));
   }
   putlin(2, std::to_string(n >= 1 ? f : 0) + " assignments falsified.");
 }

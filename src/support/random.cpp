@@ -84,6 +84,13 @@ double gasdev(std::int32_t& seed) {
   return y * f;
 }
 
+int ranint(std::int32_t& seed, int n) {
+  // A draw stays below 1, so n times it stays below n for every n that an
+  // int holds; the bound is kept should the product round up.
+  const int k = 1 + static_cast<int>(static_cast<double>(n) * ran1(seed));
+  return std::min(k, std::max(n, 1));
+}
+
 RandomState random_state() {
   RandomState s;
   std::copy(std::begin(iv), std::end(iv), std::begin(s.iv));

@@ -21,6 +21,12 @@ double ran1(std::int32_t& seed);
 // saved deviate and restarts the generator.
 double gasdev(std::int32_t& seed);
 
+// A whole number drawn uniformly from 1..n (n >= 1) with one draw of ran1:
+// every value, both ends included, has the chance 1/n. (Rounding n-1
+// times a draw to the nearest integer gives each end half the chance of
+// the values between.)
+int ranint(std::int32_t& seed, int n);
+
 // The hidden state as a whole (the shuffle table, the second component and
 // a saved normal deviate), so that a caller can put it back: the passes of
 // a parallel loop draw on whichever process runs them, and what follows

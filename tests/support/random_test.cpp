@@ -187,3 +187,33 @@ TEST(Random, ModulusSeedsDoNotDegenerate) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// A whole number in 1..n from one draw. Counts over 60000 draws of seed -7
+// for n = 3 and the values of the largest n, from an independent
+// transcription of the generator in Python; rounding 2 times a draw to the
+// nearest integer gave 14774, 30043 and 15183, the ends half the middle.
+TEST(Random, WholeNumbersTakeBothEndsAlike) {
+  std::int32_t seed = -7;
+  int count[4] = {};
+  for (int i = 0; i < 60000; ++i) {
+    const int k = ranint(seed, 3);
+    ASSERT_GE(k, 1);
+    ASSERT_LE(k, 3);
+    ++count[k];
+  }
+  EXPECT_EQ(count[1], 19756);
+  EXPECT_EQ(count[2], 19996);
+  EXPECT_EQ(count[3], 20248);
+  EXPECT_EQ(seed, 319842563);  // one draw of ran1 a number
+
+  seed = -11;
+  for (int e : {298908013, 2017739151, 1958791705, 360567968, 2067507291})
+    EXPECT_EQ(ranint(seed, std::numeric_limits<int>::max()), e);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(ranint(seed, 1), 1);
+}
+
+}  // namespace
+}  // namespace quarn
