@@ -777,6 +777,11 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
           errmsg("The numbers of the line do not keep to their columns (a coordinate wider than 8 characters).");
           return;
         }
+        if (const std::string chain = pdb_long_chain(line); !chain.empty()) {
+          read_error(count, line);
+          errmsg(long_chain_message(chain));
+          return;
+        }
         if (!parse_pdb(line, format == 3, a)) return read_error(count, line);
         atom = true;
       } else if (txteq(rec, "HETATM")) {

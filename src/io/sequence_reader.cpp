@@ -521,6 +521,11 @@ Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
       line_error(count, line);
       return Step::error;
     }
+    if (const std::string chain = pdb_long_chain(line); !chain.empty()) {
+      errmsg(long_chain_message(chain));
+      line_error(count, line);
+      return Step::error;
+    }
     return add_residue(x, chain_at(22), number, trim(sub(line, 18, 21)), count, line, chr(line, 27),
                        pdb_atom_name(sub(line, 13, 16)));
   }
