@@ -69,6 +69,10 @@ std::string long_chain_message(std::string_view chain) {
          " of columns 21-22 does not fit the one chain column of PDB records; read cif reads files of more chains.";
 }
 
+std::string repeated_residue_message(std::string_view resid) {
+  return "Residue " + strq(trimr(resid)) + " comes again within one model: two chains of the file have one chain code.";
+}
+
 std::string xplor_selection(int r, std::string_view name) {
   namespace q = quarndata;
   Str<5> chain, insertion;

@@ -44,6 +44,9 @@ std::string pdb_atom_name(std::string_view columns);
 std::string pdb_long_chain(std::string_view line);
 // The readers' message for such a code.
 std::string long_chain_message(std::string_view chain);
+// The readers' message for a residue that comes again within one model of
+// a PDB or mmCIF file (two chains of one code).
+std::string repeated_residue_message(std::string_view resid);
 
 // Residue-number text from a chain text and a number text: the chain, "_"
 // when the chain ends in a digit (1 and 12 give 1_12, not 12 of no chain),
