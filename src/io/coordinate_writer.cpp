@@ -599,6 +599,20 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
              " and further) are the states of no atom of molecule 1 written and are left out; multistates keeps "
              "them.");
   }
+  // With states and multistates the alternate location names the molecule,
+  // A for molecule 1 and the characters after it: PDB holds them up to ~
+  // (molecule 62), beyond which they are no printable characters, and in
+  // mmCIF the 31st, "_", would begin a data name.
+  if (!own && (states || multistates) && qd::nmol >= 2) {
+    const bool cif = form == form_cif_bvalue || form == form_cif_occupancy;
+    const int most = cif ? 30 : 62;
+    if (qd::nmol > most) {
+      errmsg(std::string(cif ? "mmCIF" : "PDB") + " files name at most " + intp(most) +
+             " molecules by the alternate locations of states and multistates (A to " + (cif ? "^" : "~") +
+             "); the multimer has " + intp(qd::nmol) + ".");
+      return;
+    }
+  }
   if (!own && !chains_readable(flags)) return;
   if (own ? !own_holds(flags, natoms) : !pdb_holds(form, flags, bvalue, ter, multistates, states)) return;
   // The serials continue over the structures while they fit their columns.
