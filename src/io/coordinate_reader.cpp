@@ -803,6 +803,11 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
           errmsg("The numbers of the line do not keep to their columns (a coordinate wider than 8 characters).");
           return;
         }
+        if (const std::string chain = pdb_long_chain(line); !chain.empty()) {
+          read_error(count, line);
+          errmsg(long_chain_message(chain));
+          return;
+        }
         if (!parse_pdb(line, format == 3, a)) return read_error(count, line);
         atom = true;
       } else if (txteq(rec, "HETATM")) {
@@ -906,6 +911,18 @@ void getcor(std::istream& in, int& format, std::string_view chains, bool hetatm,
         if (e < 1) return no_equivalent(count, line, molecule);
         r = q::iar(e);
       }
+    }
+    // A residue that comes again begins the next structure of a file
+    // without model records; within a model (MODEL .. ENDMDL, or rows of
+    // one model number) it is a second residue of the same name, as when a
+    // file of more chains than codes gives two chains one code, and would
+    // put the atoms of one chain onto the other as a structure of their
+    // own.
+    const bool in_model = format == 4 ? !model.empty() : (format == 2 || format == 3) && file.model_line > 0;
+    if (!endmdl && in_model && r != previous && seen(r) && a.alt == ' ') {
+      read_error(count, line);
+      errmsg(repeated_residue_message(q::rnum(r).str()));
+      return;
     }
     if (endmdl || (r != previous && seen(r) && a.alt == ' ')) {
       next = count;

@@ -386,6 +386,19 @@ bool pdb_residues_held(const Array<bool>& flags) {
                            " first), which do not fit the one chain column of the PDB format; write cif keeps them.");
 }
 
+// A chain "_" (atoms set chain=* names the chains after Z by the
+// characters that follow it, _ among them) is no chain part to the
+// splitting of residue numbers: PDB and mmCIF files wrote its residues as
+// chain A, where they met those of chain A, and no reader found them
+// again.
+bool chains_readable(const Array<bool>& flags) {
+  return residues_held(flags, [](int r) { return qd::rnum(r).str().rfind('_', 0) == 0; },
+                       "has the chain code " + strq("_") +
+                           ", which PDB and mmCIF files do not hold; atoms set chain= gives it another.",
+                       "have the chain code " + strq("_") +
+                           ", which PDB and mmCIF files do not hold; atoms set chain= gives them another.");
+}
+
 }  // namespace
 
 bool pdb_holds(int form, const Array<bool>& flags, double bvalue, bool ter, bool multistates, bool states) {
@@ -490,7 +503,7 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
       }
       Array<bool> every(1, std::max(1, qd::na));
       for (int i = 1; i <= qd::na; ++i) every(i) = coordinate_atom(i, form);
-      if (is_pdb && !pdb_residues_held(every)) return;
+      if (!chains_readable(every) || (is_pdb && !pdb_residues_held(every))) return;
       pdb_sec_struct::use_ss_data(pdb_sec_struct::kRecordStructures, "file", &out);
       if (!haverr()) done(kind + " secondary structure file " + strq(file) + " written.");
       return;
@@ -586,6 +599,21 @@ void write_coordinates(std::ostream& out, CoordinateFile coordinates, std::strin
              " and further) are the states of no atom of molecule 1 written and are left out; multistates keeps "
              "them.");
   }
+  // With states and multistates the alternate location names the molecule,
+  // A for molecule 1 and the characters after it: PDB holds them up to ~
+  // (molecule 62), beyond which they are no printable characters, and in
+  // mmCIF the 31st, "_", would begin a data name.
+  if (!own && (states || multistates) && qd::nmol >= 2) {
+    const bool cif = form == form_cif_bvalue || form == form_cif_occupancy;
+    const int most = cif ? 30 : 62;
+    if (qd::nmol > most) {
+      errmsg(std::string(cif ? "mmCIF" : "PDB") + " files name at most " + intp(most) +
+             " molecules by the alternate locations of states and multistates (A to " + (cif ? "^" : "~") +
+             "); the multimer has " + intp(qd::nmol) + ".");
+      return;
+    }
+  }
+  if (!own && !chains_readable(flags)) return;
   if (own ? !own_holds(flags, natoms) : !pdb_holds(form, flags, bvalue, ter, multistates, states)) return;
   // The serials continue over the structures while they fit their columns.
   const bool restart = own && static_cast<long long>(natoms) * nstr > kLargestSerial;

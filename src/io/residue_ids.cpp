@@ -5,6 +5,7 @@
 
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
+#include "molecule/lookup.h"
 #include "molecule/resnum.h"
 #include "support/conversion.h"
 #include "support/fixed_text.h"
@@ -51,6 +52,25 @@ std::string pdbrid(std::string_view id, int n) {
 
 std::string genid(char chain, int number) {
   return resid_text(chain == ' ' ? std::string_view() : std::string_view(&chain, 1), intstr(number));
+}
+
+std::string pdb_long_chain(std::string_view line) {
+  const auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  const char c21 = chr(line, 21);
+  const char c22 = chr(line, 22);
+  if (!alnum(c21) || !alnum(c22)) return {};
+  if (residue_type(trim(subview(line, 18, 21))) != 0) return {};
+  if (residue_type(trim(subview(line, 18, 20))) == 0) return {};
+  return std::string{c21, c22};
+}
+
+std::string long_chain_message(std::string_view chain) {
+  return "The chain code " + strq(chain) +
+         " of columns 21-22 does not fit the one chain column of PDB records; read cif reads files of more chains.";
+}
+
+std::string repeated_residue_message(std::string_view resid) {
+  return "Residue " + strq(trimr(resid)) + " comes again within one model: two chains of the file have one chain code.";
 }
 
 std::string xplor_selection(int r, std::string_view name) {

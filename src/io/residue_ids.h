@@ -32,6 +32,22 @@ std::string pdb_resnam(std::string_view name);
 // a digit has it moved to its end (1HB gives HB1), others are trimmed.
 std::string pdb_atom_name(std::string_view columns);
 
+// The chain code of two characters (AA, B1) that an atom record of a PDB
+// file of more chains than the 62 one-character codes gives in columns
+// 21-22, as other programs write such files; empty when the record has a
+// chain of one character. Columns 18-21 are read as a residue name of four
+// characters when the library has a residue of that name; otherwise a
+// letter or digit in column 21 after a library residue name of columns
+// 18-20 is the first character of the chain code. PDB records do not hold
+// such codes: the readers refuse them rather than take column 22 alone,
+// which gave the residues of chain AA to chain A.
+std::string pdb_long_chain(std::string_view line);
+// The readers' message for such a code.
+std::string long_chain_message(std::string_view chain);
+// The readers' message for a residue that comes again within one model of
+// a PDB or mmCIF file (two chains of one code).
+std::string repeated_residue_message(std::string_view resid);
+
 // Residue-number text from a chain text and a number text: the chain, "_"
 // when the chain ends in a digit (1 and 12 give 1_12, not 12 of no chain),
 // and the number. The readers of files that give chain and number apart

@@ -320,6 +320,10 @@ struct Extract {
   // The atom names of each residue in the file (PDB records, mmCIF rows),
   // by which a terminal nucleotide finds its terminal form.
   std::vector<std::vector<std::string>> atoms;
+  // Within a model (after a MODEL record, rows with a model number) the
+  // first residue coming again is a second chain of its code, not the
+  // next structure.
+  bool in_model = false;
 };
 
 enum class Step { next, stop, error };
@@ -357,7 +361,12 @@ Step add_residue(Extract& x, std::string_view chain, long long number, std::stri
       if (!atom.empty() && x.atoms.size() == static_cast<std::size_t>(nr)) x.atoms.back().emplace_back(atom);
       return Step::next;
     }
-    if (txteq(rnum(1), key)) return Step::stop;
+    if (txteq(rnum(1), key)) {
+      if (!x.in_model) return Step::stop;
+      errmsg(repeated_residue_message(key));
+      line_error(count, line);
+      return Step::error;
+    }
   }
   const std::string name = fit(rname, 5);
   if (residue_type(name) == 0) {
@@ -508,6 +517,7 @@ Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
     return std::string(1, c == ' ' ? 'A' : c);
   };
   if (rec == "ENDMDL") return Step::stop;
+  if (rec == "MODEL ") x.in_model = true;
   if (rec == "CISPEP") {
     long long number = 0, model = 0;
     if (!field_int(line, 31, 35, number) || !field_int(line, 43, 46, model)) {
@@ -530,6 +540,11 @@ Step pdb_record(Extract& x, bool hetatm, int count, const std::string& line) {
   if (rec == "ATOM  " || (hetatm && rec == "HETATM")) {
     long long number = 0;
     if (!field_int(line, 23, 26, number)) {
+      line_error(count, line);
+      return Step::error;
+    }
+    if (const std::string chain = pdb_long_chain(line); !chain.empty()) {
+      errmsg(long_chain_message(chain));
       line_error(count, line);
       return Step::error;
     }
@@ -666,6 +681,7 @@ Step cif_records(std::istream& in, Extract& x, bool hetatm) {
     std::string_view name = cif_value(w, col[auth_comp_id]);
     if (name.empty()) name = w[col[label_comp_id] - 1];
     const std::string_view atom = cif_value(w, col[label_atom_id]);
+    x.in_model = col[pdbx_PDB_model_num] > 0;
     const Step s = add_residue(x, chain, number, name, count, line, insertion, atom);
     if (s != Step::next) return s;
   }

@@ -42,8 +42,10 @@ void remember(std::string_view text, std::string_view name) {
 
 ResidueIndex* current_index = nullptr;
 
-// First residue whose number text equals text, or text without a leading
-// "A"; 0 when none.
+// First residue whose number text equals text; when there is none, the
+// first one that equals text without a leading "A"; 0 when neither. The
+// text itself comes first: in a molecule of chains A and AA (a stack of
+// more chains than letters), AA1 is residue AA1 and not A1.
 int find_residue(std::string_view text) {
   // Residue numbers are held without trailing blanks: trimmed texts compare
   // as txteq does.
@@ -52,14 +54,15 @@ int find_residue(std::string_view text) {
   const std::string_view t1 = chain_a ? trimr(text.substr(1)) : std::string_view();
   if (current_index != nullptr && current_index->enabled()) {
     const int i = current_index->first(t);
-    const int i1 = chain_a ? current_index->first(t1) : 0;
-    return i == 0 ? i1 : i1 == 0 ? i : std::min(i, i1);
+    return i > 0 || !chain_a ? i : current_index->first(t1);
   }
+  int stripped = 0;
   for (int i = 1; i <= q::nr; ++i) {
     const std::string_view n = trimr(q::rnum(i).str());
-    if (n == t || (chain_a && n == t1)) return i;
+    if (n == t) return i;
+    if (stripped == 0 && chain_a && n == t1) stripped = i;
   }
-  return 0;
+  return stripped;
 }
 
 // Residue name and number of residue r for messages.

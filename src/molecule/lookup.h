@@ -20,7 +20,8 @@
 namespace quarn {
 
 // Residue whose residue-number text equals text (a leading "A" may stand
-// for a chain the molecule stores without chain part); name is checked
+// for a chain the molecule stores without chain part, when no residue has
+// the text itself); name is checked
 // against the residue name ("*": no check). Warnings are not repeated for
 // the same text and name as the previous call.
 std::int32_t iresid(std::string_view text, std::string_view name, int mode);

@@ -242,6 +242,30 @@ TEST_F(LookupTest, ResidueIndexAgreesWithTheScan) {
   EXPECT_FALSE(haverr());
 }
 
+// A leading "A" is dropped only when no residue has the text itself: in a
+// molecule of chains A and AA (more chains than letters), AA1 is residue
+// AA1 and not A1, by the scan and by the index alike.
+TEST_F(LookupTest, ExactResidueTextComesBeforeDroppedChainA) {
+  const Str<10> saved1 = q::rnum(1), saved2 = q::rnum(2), saved3 = q::rnum(3);
+  q::rnum(1) = "A1";
+  q::rnum(2) = "AA1";
+  q::rnum(3) = "B1";
+  const std::vector<std::string> texts = {"AA1", "A1", "AB1", "AAA1", "1", "AB2"};
+  const std::vector<int> expected = {2, 1, 3, 2, 0, 0};
+  std::vector<int> scan, indexed;
+  for (const std::string& t : texts) scan.push_back(iresid(t, "*", 2));
+  {
+    ResidueIndex index;
+    for (const std::string& t : texts) indexed.push_back(iresid(t, "*", 2));
+  }
+  q::rnum(1) = saved1;
+  q::rnum(2) = saved2;
+  q::rnum(3) = saved3;
+  EXPECT_EQ(scan, expected);
+  EXPECT_EQ(indexed, expected);
+  EXPECT_FALSE(haverr());
+}
+
 TEST_F(LookupTest, XplorSelections) {
   struct Case {
     const char* text;
