@@ -421,7 +421,7 @@ void pikcmp(const Array<int>& result) {
   auto per_list = [&](const std::vector<int>& counts) {
     if (nl <= 1) return;
     for (int l = 1; l <= nl; ++l)
-      line("    in " + pad(sub(q::pklnam(l).str(), 1, 34), 34) + ":", counts[static_cast<std::size_t>(l)]);
+      line("    in " + pad(q::pklnam(l).str(), 34) + ":", counts[static_cast<std::size_t>(l)]);
   };
   putlin(3, "@/Peaks:");
   line("  selected                               :", selected);
