@@ -95,6 +95,21 @@ TEST(FixedText, CutsKeepUtf8CharactersWhole) {
   EXPECT_EQ(greek.padded(), "\xCE\xB1 ");
 }
 
+// A report column counts letters: a name with UTF-8 letters gets as many
+// blanks as its letters leave of the column, and a longer one is cut after
+// that many letters; a byte that is not UTF-8 counts as a letter.
+TEST(FixedText, ReportColumnsCountLetters) {
+  EXPECT_EQ(pad_letters("ab", 4), "ab  ");
+  EXPECT_EQ(pad_letters("Zo\xC3\xAB", 4), "Zo\xC3\xAB ");
+  EXPECT_EQ(pad_letters("\xCE\xB1\xCE\xB2\xCE\xB3", 2), "\xCE\xB1\xCE\xB2");
+  EXPECT_EQ(pad_letters("a\xF0\x9F\xA7\xAA" "b", 3), "a\xF0\x9F\xA7\xAA" "b");
+  EXPECT_EQ(pad_letters("M\xFCller", 7), "M\xFCller ");
+  EXPECT_EQ(pad_letters("ab\xE2\x82", 5), "ab\xE2\x82 ");
+  EXPECT_EQ(pad_letters("", 2), "  ");
+  EXPECT_EQ(utf8_size("\xE6\xB5\x8B", 0), 3u);
+  EXPECT_EQ(utf8_size("\xE6\xB5", 0), 1u);
+}
+
 TEST(FixedText, SubstringAndIndexCountFromOne) {
   EXPECT_EQ(sub("abcdef", 2, 4), "bcd");
   EXPECT_EQ(sub("abc", 2, 5), "bc  ");
