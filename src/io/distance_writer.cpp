@@ -208,7 +208,7 @@ void putdco(std::ostream& out, bool upper, int order, bool sorted, bool swapped,
     // The readers take 200 characters of a line: a long comment at its end
     // is shortened so that the line reads back as it is written.
     if (text.size() > kLineLength && comment_size > 0)
-      text = trimr(text.substr(0, text.size() - std::min(text.size() - kLineLength, comment_size)));
+      text = fit(text, text.size() - std::min(text.size() - kLineLength, comment_size));
     out << text << '\n';
   }
 }

@@ -496,8 +496,11 @@ std::string cif_block_name(std::string_view file) {
   std::string name(trimr(file.substr(0, std::min<std::size_t>(file.size(), 500))));
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.erase(dot);
+  // A block code is printable ASCII: readers refuse a file whose name has
+  // other letters (Zoë, ß-Faltblatt) in it as the code of its block.
   for (char& c : name) {
-    if (static_cast<unsigned char>(c) < '!') c = '_';
+    const auto u = static_cast<unsigned char>(c);
+    if (u < '!' || u >= 127) c = '_';
   }
   return name;
 }

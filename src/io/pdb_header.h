@@ -56,8 +56,8 @@ Array<int> cif_seq_id_of(const std::vector<CifChain>& chains);
 std::string cif_polymer_type(const CifChain& chain);
 
 // Data block name of an mmCIF file: the file name as given, without the
-// part from its last "." on, every character below "!" replaced by "_"
-// (empty for ".cif": the header then names the block "quarn").
+// part from its last "." on, every byte below "!" or above "~" replaced by
+// "_" (empty for ".cif": the header then names the block "quarn").
 std::string cif_block_name(std::string_view file);
 
 }  // namespace quarn

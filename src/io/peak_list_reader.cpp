@@ -179,7 +179,7 @@ void Reader::begin_pass() {
 Outcome Reader::read_pass() {
   std::string raw;
   while (text_line(in_, raw)) {
-    if (raw.size() > kLineLength) raw.resize(kLineLength);
+    if (raw.size() > kLineLength) raw.resize(cut_length(raw, kLineLength));
     notabs(raw);
     ++line_no_;
     if (lenstr(raw) == 0) continue;

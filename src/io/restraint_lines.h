@@ -23,12 +23,13 @@
 
 namespace quarn::restraint_lines {
 
-// Cuts a restraint line to its 200 characters when only blanks or a
+// Cuts a restraint line to its 200 characters (a UTF-8 letter of the
+// comment that straddles column 200 goes whole) when only blanks or a
 // comment lie past column 200. A line whose data go on past it is kept
 // whole, so that number_cut refuses it instead of reading a cut number or
 // passing over the line as blank.
 inline void cut_line(std::string& raw) {
-  if (raw.size() > 200 && !data_beyond(raw, 200)) raw.resize(200);
+  if (raw.size() > 200 && !data_beyond(raw, 200)) raw.resize(cut_length(raw, 200));
 }
 
 // Reads the next line into raw (cut by cut_line, control characters

@@ -35,7 +35,7 @@ using namespace quarndata;
 // control characters as blanks, "#" and what follows as blanks. True when
 // it held a "#".
 bool hold(std::string& line, bool whole = false) {
-  if (!whole && line.size() > 200) line.resize(200);
+  if (!whole && line.size() > 200) line.resize(cut_length(line, 200));
   blank_controls(line);
   const auto hash = line.find('#');
   if (hash != std::string::npos) line.replace(hash, std::string::npos, line.size() - hash, ' ');

@@ -81,7 +81,7 @@ using Word = Str<80>;
 // A line as the reader holds it for messages: at most 200 characters,
 // control characters as blanks.
 void hold(std::string& raw) {
-  if (raw.size() > 200) raw.resize(200);
+  if (raw.size() > 200) raw.resize(cut_length(raw, 200));
   blank_controls(raw);
 }
 

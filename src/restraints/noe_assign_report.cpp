@@ -417,11 +417,11 @@ void pikcmp(const Array<int>& result) {
     }
     for (int j = i; j <= last; ++j) q::icolor(j) = colour;
   }
-  auto line = [](std::string_view label, int count) { putlin(3, strp(pad(label, 42)) + intn(count, 7)); };
+  auto line = [](std::string_view label, int count) { putlin(3, strp(pad_letters(label, 42)) + intn(count, 7)); };
   auto per_list = [&](const std::vector<int>& counts) {
     if (nl <= 1) return;
     for (int l = 1; l <= nl; ++l)
-      line("    in " + pad(sub(q::pklnam(l).str(), 1, 34), 34) + ":", counts[static_cast<std::size_t>(l)]);
+      line("    in " + pad_letters(q::pklnam(l).str(), 34) + ":", counts[static_cast<std::size_t>(l)]);
   };
   putlin(3, "@/Peaks:");
   line("  selected                               :", selected);

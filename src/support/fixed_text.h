@@ -87,15 +87,59 @@ inline int txtcmp(std::string_view a, std::string_view b) {
 }
 inline bool txteq(std::string_view a, std::string_view b) { return trimr(a) == trimr(b); }
 
+// Bytes of the UTF-8 character that begins at s[i]: 2 to 4 for a whole
+// one, else 1 (an ASCII character or a byte that is not UTF-8).
+inline std::size_t utf8_size(std::string_view s, std::size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(s[i]);
+  const std::size_t size = lead >= 0xC2 && lead <= 0xDF   ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 1;
+  if (i + size > s.size()) return 1;
+  for (std::size_t k = i + 1; k < i + size; ++k)
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 1;
+  return size;
+}
+
+// Where a text is cut to at most len bytes. Names and remarks may be
+// written in UTF-8: when the cut would split one of its characters, it
+// moves back to the first byte of that character, so that the field holds
+// whole characters only (the freed bytes are blanks in a padded field).
+// Bytes that do not form a UTF-8 character are cut where they stand.
+inline std::size_t cut_length(std::string_view s, std::size_t len) {
+  if (len >= s.size()) return s.size();
+  auto continues = [&](std::size_t i) { return (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; };
+  if (!continues(len)) return len;
+  std::size_t first = len;
+  while (first > 0 && len - first < 3 && continues(first - 1)) --first;
+  if (first == 0) return len;
+  --first;  // the byte that may begin the character
+  const std::size_t size = utf8_size(s, first);
+  return size > 1 && first + size > len ? first : len;
+}
+
+// The column of len letters of a report table: the text cut to at most
+// len letters, then filled up with blanks to len letters, a UTF-8
+// character counting as one letter, so that the columns after a name with
+// such letters stay in line.
+inline std::string pad_letters(std::string_view s, std::size_t len) {
+  std::size_t i = 0, letters = 0;
+  while (i < s.size() && letters < len) {
+    i += utf8_size(s, i);
+    ++letters;
+  }
+  return std::string(s.substr(0, i)) + std::string(len - letters, ' ');
+}
+
 // Assignment to a field of length len: cut, then drop trailing blanks
 // (canonical form).
 inline std::string fit(std::string_view s, std::size_t len) {
-  return std::string(trimr(s.substr(0, std::min(len, s.size()))));
+  return std::string(trimr(s.substr(0, cut_length(s, len))));
 }
 
 // The field of exactly len characters: cut or filled up with blanks.
 inline std::string pad(std::string_view s, std::size_t len) {
-  std::string r(s.substr(0, std::min(len, s.size())));
+  std::string r(s.substr(0, cut_length(s, len)));
   r.resize(len, ' ');
   return r;
 }

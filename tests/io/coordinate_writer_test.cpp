@@ -101,6 +101,10 @@ TEST(CifBlockName, LastExtensionDroppedBlanksReplaced) {
   EXPECT_EQ(cif_block_name("model.final.cif"), "model.final");
   EXPECT_EQ(cif_block_name("my model.cif"), "my_model");
   EXPECT_EQ(cif_block_name(".cif"), "");
+  // Block codes are printable ASCII: every byte of a UTF-8 letter becomes
+  // "_" (gemmi refused data_Struktur-\xC3\x9F), and so does DEL.
+  EXPECT_EQ(cif_block_name("Struktur-\xC3\x9F.cif"), "Struktur-__");
+  EXPECT_EQ(cif_block_name("Zo\xC3\xAB/a\x7F.cif"), "Zo__/a_");
 }
 
 TEST_F(CoordinateWriter, PdbSingleStructureRestoresCoordinates) {

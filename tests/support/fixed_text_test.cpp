@@ -61,6 +61,55 @@ TEST(FixedText, AssignmentCutsAndPads) {
   EXPECT_EQ(right_field("1234567", 5), "1234567");
 }
 
+// A cut never splits a UTF-8 character: it moves back to the character's
+// first byte, and a padded field stays as wide as declared. Bytes that are
+// not UTF-8 (Latin-1, stray continuation bytes, a character that ends too
+// soon) are cut where they stand.
+TEST(FixedText, CutsKeepUtf8CharactersWhole) {
+  struct Case {
+    const char* text;
+    std::size_t len;
+    std::size_t cut;
+  };
+  const Case cases[] = {
+      {"Zo\xC3\xAB", 3, 2},                  // e with diaeresis, two bytes
+      {"Zo\xC3\xAB", 4, 4},                  // the whole character fits
+      {"\xE2\x82\xAC\xE2\x82\xAC", 4, 3},    // euro signs, three bytes
+      {"\xE2\x82\xAC\xE2\x82\xAC", 5, 3},
+      {"a\xF0\x9F\xA7\xAA", 2, 1},           // an emoji, four bytes
+      {"a\xF0\x9F\xA7\xAA", 4, 1},
+      {"a\xF0\x9F\xA7\xAA", 5, 5},
+      {"M\xFCller", 2, 2},                   // Latin-1: one byte per letter
+      {"\x80\x80\x80\x80", 2, 2},            // continuation bytes without a start
+      {"\xC3\xC3\xAB", 2, 1},                // a stray start byte, then a whole character
+      {"ab\xE2\x82", 3, 3},                  // a character that ends too soon
+      {"abc", 5, 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cut_length(c.text, c.len), c.cut) << c.text << " at " << c.len;
+  EXPECT_EQ(fit("M\xC3\xBCller", 2), "M");
+  EXPECT_EQ(pad("M\xC3\xBCller", 2), "M ");
+  const Str<8> title = "\xCE\xB2-Faltblatt";  // beta: bytes 1 and 2
+  EXPECT_EQ(title.str(), "\xCE\xB2-Faltb");
+  const Str<3> greek = "\xCE\xB1\xCE\xB2";
+  EXPECT_EQ(greek.str(), "\xCE\xB1");
+  EXPECT_EQ(greek.padded(), "\xCE\xB1 ");
+}
+
+// A report column counts letters: a name with UTF-8 letters gets as many
+// blanks as its letters leave of the column, and a longer one is cut after
+// that many letters; a byte that is not UTF-8 counts as a letter.
+TEST(FixedText, ReportColumnsCountLetters) {
+  EXPECT_EQ(pad_letters("ab", 4), "ab  ");
+  EXPECT_EQ(pad_letters("Zo\xC3\xAB", 4), "Zo\xC3\xAB ");
+  EXPECT_EQ(pad_letters("\xCE\xB1\xCE\xB2\xCE\xB3", 2), "\xCE\xB1\xCE\xB2");
+  EXPECT_EQ(pad_letters("a\xF0\x9F\xA7\xAA" "b", 3), "a\xF0\x9F\xA7\xAA" "b");
+  EXPECT_EQ(pad_letters("M\xFCller", 7), "M\xFCller ");
+  EXPECT_EQ(pad_letters("ab\xE2\x82", 5), "ab\xE2\x82 ");
+  EXPECT_EQ(pad_letters("", 2), "  ");
+  EXPECT_EQ(utf8_size("\xE6\xB5\x8B", 0), 3u);
+  EXPECT_EQ(utf8_size("\xE6\xB5", 0), 1u);
+}
+
 TEST(FixedText, SubstringAndIndexCountFromOne) {
   EXPECT_EQ(sub("abcdef", 2, 4), "bcd");
   EXPECT_EQ(sub("abc", 2, 5), "bc  ");
