@@ -42,5 +42,11 @@ function(quarn_unit_tests name)
   target_compile_definitions(test_${name} PRIVATE
     QUARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QUARN_DATA_DIR="${PROJECT_SOURCE_DIR}/data")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  # Each build has its scratch folder for the tests' files: the test names
+  # are the same in every build and checkout, and two runs at once on one
+  # machine (the one-process and the MPI build, two checkouts) would clear
+  # each other's files in a shared /tmp.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch)
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit
+    ENVIRONMENT "TEST_TMPDIR=${CMAKE_BINARY_DIR}/test-scratch/")
 endfunction()
