@@ -266,6 +266,20 @@ TEST(CircularStatistics, AngaveFindsTwoClusters) {
   EXPECT_NEAR(mean, 15.0 * deg, 1e-12);
 }
 
+TEST(CircularStatistics, AxialValuesStayInTheHalfOpenCircle) {
+  // -pi is the angle pi of (-pi, pi]: axial values come back as pi (the
+  // other value, -175 degrees, is within 5 degrees of it and stays).
+  Array<double> x(1, 2);
+  x(1) = -pi;
+  x(2) = -175.0 * deg;
+  Array<int> icl(1, 2);
+  double mean, sd, m1, m2, sd12;
+  angave(x, 2, mean, sd, m1, m2, sd12, icl, true);
+  EXPECT_EQ(x(1), pi);
+  EXPECT_NEAR(x(2), -175.0 * deg, 1e-12);
+  EXPECT_NEAR(std::remainder(mean + 177.5 * deg, 2.0 * pi), 0.0, 1e-12);
+}
+
 TEST(CircularStatistics, AngrangeAndAngmod) {
   struct Case {
     std::vector<double> values;

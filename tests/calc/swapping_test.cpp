@@ -123,6 +123,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwappingKeeps,
                                            // HB3-HA 6 A is met, HB2-HA 10 A is not.
                                            KeepCase{"already met, swap worse", 2, 5, 6.0001}));
 
+TEST_F(Swapping, AmbiguousRestraintOfTwoPairsIsJudgedByItsSum) {
+  // HB3-HA 6 A | HB3-H 3.5 A against 2.0 A: (6^-6 + 3.5^-6)^(-1/6) = 3.47 A,
+  // violated. Swapped, HB2-HA 10 A | HB2-H 0.5 A: 0.49999 A, met, though
+  // the first pair alone (10 A) is worse than before (6 A).
+  restraint({{2, 5}, {2, 4}}, 2.0);
+  inifcn(1);
+  ASSERT_EQ(qd::naswap, 1);
+  EXPECT_TRUE(swapped(1));
+  EXPECT_LT(qd::tfdiff(1), 0.0);
+  EXPECT_EQ(value(), 0.0);
+}
+
 TEST_F(Swapping, SwitchedOffChangesNothing) {
   restraint({{2, 4}}, 2.0);
   qd::iswap = 0;

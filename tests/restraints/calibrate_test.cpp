@@ -120,6 +120,29 @@ TEST_F(Calibrate, BoundsFromTheCurveAndTheProtonNumbers) {
   EXPECT_EQ(lines_.back().rfind("    5 upper limits added, 0 at lower, 1 at upper limit, ", 0), 0u);
 }
 
+TEST_F(Calibrate, ContributionOfALonePeakEntryLeavesItsVolumeWhole) {
+  // A peak with one entry of contribution 0.25 (as a peak list may give
+  // it): its bound comes from the whole volume, 1.0E6/d^6 = 3000 at
+  // d = 2.633 A, the grid point 2.648 A, not from 750 (3.318 A, grid
+  // 3.330 A); the contribution still weights it.
+  alopik(1, 0);
+  inipik(1);
+  q::ipa(1, 1) = 1;
+  q::ipa(2, 1) = 2;
+  q::vol(1) = 3.0e3;
+  q::volcon(1) = 0.25;
+  q::npk(1) = 1;
+  q::ipkl(1) = 1;
+  q::npeaks = 1;
+  pikpoi();
+  run("function=1.0E6/d**6");
+  ASSERT_FALSE(haverr());
+  ASSERT_EQ(q::ndco, 1);
+  EXPECT_NEAR(q::dco(1), grid_distance(3.0e3), 1e-12);
+  EXPECT_NEAR(q::dco(1), 2.648, 1e-6);
+  EXPECT_DOUBLE_EQ(q::weidco(1), 0.25);
+}
+
 TEST_F(Calibrate, RefusesUnusableGridsAndCurves) {
   q::npeaks = 0;
   run("function=d");
