@@ -20,6 +20,7 @@
 #include "interpreter/program_hooks.h"
 #include "interpreter/tovrakdata.h"
 #include "interpreter/vardata.h"
+#include "support/clocks.h"
 #include "support/fixed_text.h"
 #include "support/interrupt.h"
 #include "support/parallel.h"
@@ -67,7 +68,9 @@ void nonull(std::string& text) {
 
 int ifork() {
   std::fflush(nullptr);  // a buffer copied into the child would be written twice
+  const double used = timnow();
   pid_t pid = ::fork();
+  if (pid == 0) timnow_forked(used);
   return pid < 0 ? -1 : static_cast<int>(pid);
 }
 

@@ -15,9 +15,19 @@ namespace quarn {
 // Wall-clock seconds since the first call (which returns 0).
 std::int32_t iwall();
 
+// The seconds count iwall takes its differences of, for a broken-down
+// local time: the local date and time in seconds since 1970, less the
+// zone's offset then in force, so that it does not step when summer time
+// begins or ends.
+std::int64_t wall_seconds(const std::tm& t);
+
 // Processor seconds used by the process since the first call (which
 // returns 0.0).
 double timnow();
+
+// In a child process just made by fork, whose processor count starts again
+// at 0: timnow goes on from used, the parent's timnow at the fork.
+void timnow_forked(double used);
 
 // The local time of day as hh:mm:ss and the local date as dd-mm-yyyy.
 std::string uxtime();

@@ -66,6 +66,51 @@ TEST(Clocks, TimeAndDateTexts) {
   EXPECT_EQ(date(6), '-');
 }
 
+// Runs f with the zone TZ set to zone, then restores the zone before.
+template <class F>
+void in_zone(const char* zone, F f) {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", zone, 1);
+  tzset();
+  f();
+  if (old) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+std::tm local_at(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+TEST(Clocks, WallSecondsRunEvenlyInEveryZone) {
+  // 2026-12-31 23:59:59 and 2027-01-01 00:00:00 UTC, 2028-02-29 12:00 UTC,
+  // past the 32-bit range (2038-01-19 03:14:08 UTC) and 2100-03-01 00:00 UTC.
+  const std::time_t instants[] = {1798761599, 1798761600, 1835438400, 2147483648LL, 4107542400LL};
+  for (const char* zone : {"UTC", "Pacific/Kiritimati", "Pacific/Pago_Pago", "America/St_Johns",
+                           "Asia/Kathmandu", "Europe/Berlin"}) {
+    in_zone(zone, [&] {
+      for (std::time_t t : instants)
+        EXPECT_EQ(wall_seconds(local_at(t)), static_cast<std::int64_t>(t)) << zone << " " << t;
+    });
+  }
+  // Across the end and the start of summer time (St John's: local 02:00 on
+  // 1 November 2026 turns back to 01:00, 8 March 2026 02:00 goes to 03:00):
+  // each second counts one.
+  in_zone("America/St_Johns", [] {
+    for (std::time_t change : {std::time_t{1793507400}, std::time_t{1772947800}}) {
+      const std::int64_t w0 = wall_seconds(local_at(change - 1800));
+      for (int k = 0; k <= 3600; k += 5)
+        ASSERT_EQ(wall_seconds(local_at(change - 1800 + k)) - w0, k) << change << " + " << k;
+      // The local clock itself steps there by an hour.
+      std::tm before = local_at(change - 1), after = local_at(change);
+      EXPECT_NE(before.tm_gmtoff, after.tm_gmtoff);
+    }
+  });
+}
+
 // Exit status 0 when both clocks start at 0 on their first call and do not
 // run backwards.
 [[noreturn]] void check_first_calls() {
