@@ -800,7 +800,11 @@ void data_row(Reader& r) {
 // that its shifts and restraints are not lost. The program's own files
 // give the form in quarn_residue_name.
 void terminal_residues(Reader& r) {
-  if (r.col[5] != 0 || r.file_atoms.empty() || static_cast<int>(r.seq_chain.size()) != q::nr) return;
+  // The columns are the sequence loop's only when its rows were read (a
+  // damaged loop header can leave those of another loop).
+  if (r.col.size() != 7 || r.col[5] != 0 || r.file_atoms.empty() ||
+      static_cast<int>(r.seq_chain.size()) != q::nr)
+    return;
   for (int i = 1; i <= q::nr; ++i) {
     const std::size_t u = static_cast<std::size_t>(i - 1);
     const auto names = r.file_atoms.find(std::string(trimr(q::rnum(i).str())));
