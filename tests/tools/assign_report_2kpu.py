@@ -38,7 +38,7 @@ import tempfile
 
 import numpy as np
 
-from quarn_tools import model_atoms, real_data_args, run_quarn
+from quarn_tools import model_atoms, real_data_args, run_quarn, show_failures
 
 E1, E2, PROB, VIOL, UPL = 0.8, 1.5, 0.2, 0.5, (2.4, 5.5)
 
@@ -192,8 +192,7 @@ def main(argv):
     adapted = len(re.findall(r"(?:increased|decreased) from", out))
     ntab = check_protons(out, prot, bundle, seen, used, failures)
     print("peaks %d, possibilities %d, limits adapted %d, proton table rows %d" % (npk, nrow, adapted, ntab))
-    for f in failures[:20]:
-        print(f)
+    show_failures(failures, out)
     print("2kpu assignment report checks: %s" % ("FAILED" if failures else "passed"))
     return 1 if failures else 0
 
