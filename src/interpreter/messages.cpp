@@ -202,6 +202,17 @@ void reg_fail_check(int need) {
 
 // ---- Formatting -----------------------------------------------------------
 
+// Whether a value text longer than its field may be cut to the field's
+// aw characters: strings and fields of asterisks always, integers never,
+// and a real only where the cut keeps every digit before its decimal point
+// and has no exponent to lose, so that what stays is the value with fewer
+// decimals, never another number (1.0E+12 in 8 columns, or 123456.78 in 4).
+static bool fits_cut(std::string_view value, char conv, std::size_t aw) {
+  if (conv == 's' || value.starts_with('*')) return true;
+  if (conv == 'd' || value.find_first_of("Ee") != std::string_view::npos) return false;
+  return aw >= std::min(value.find('.'), value.size());
+}
+
 std::string fmtstr(std::string_view text) { return fmtstr(text, nullptr); }
 
 std::string fmtstr(std::string_view text, std::string* literal) {
@@ -285,7 +296,7 @@ std::string fmtstr(std::string_view text, std::string* literal) {
     if (width == 0) {
       field = value;
     } else if (aw < tl) {
-      field = conv == 'd' ? value : value.substr(0, aw);
+      field = fits_cut(value, conv, aw) ? value.substr(0, aw) : value;
     } else if (width > 0) {
       field = std::string(aw - tl, ' ') + value;
     } else {

@@ -59,7 +59,7 @@ double pair_volume(int e, int a1, int a2) {
 std::string frame_value(double x) { return std::string(trim(fmt_es(x, 10, 2))); }
 
 // A volume of the listing in its 12 columns with 2 decimals; one too large
-// for them (a message field would cut it to its first digits) is shown in
+// for them (in full it would push the columns after it apart) is shown in
 // exponent notation instead.
 std::string volume_field(double v) {
   return fmt_f(v, 11, 2).find('*') == std::string::npos ? realf(v, 12, 2) : reale(v, 12, 4);

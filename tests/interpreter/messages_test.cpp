@@ -241,7 +241,13 @@ TEST_F(Messages, ValueFields) {
       {[] { return realf(3.14159, 8, 3); }, "   3.142"},
       {[] { return realf(-0.5, 0, 2); }, "-0.50"},
       {[] { return realf(0.25, 0, 0); }, "0."},
-      {[] { return realf(123.456, 4, 2); }, "123."},  // reals are cut to the width
+      {[] { return realf(123.456, 4, 2); }, "123."},  // reals lose decimals to the width
+      {[] { return realf(123.456, 3, 2); }, "123"},
+      {[] { return realf(123456.78, 4, 2); }, "123456.78"},  // but never digits before the point
+      {[] { return realf(-1234.5, 4, 1); }, "-1234.5"},
+      {[] { return realf(1e12, 12, 2); }, "1000000000000.00"},
+      {[] { return reale(1.5e12, 6, 2); }, "1.50E+12"},  // nor an exponent
+      {[] { return realf(1e30, 8, 2); }, "********"},
       {[] { return realf(1e30, 0, 2); }, "********************"},
       {[] { return reale(12345.678, 0, 3); }, "1.235E+04"},
       {[] { return reale(-0.000123, 12, 2); }, "   -1.23E-04"},
