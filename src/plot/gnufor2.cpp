@@ -19,11 +19,31 @@ namespace {
 
 const char kDQ = '"';
 
-std::string e15(double v) { return fmt_e(v, 15, 7); }
+// E15.7, except that a value whose exponent takes three digits keeps its
+// letter (E15.7E3, after a blank): gnuplot reads 0.1000000+301 as 0.1 and
+// a range [-0.1000000+301:...] as -0.1+301.
+std::string e15(double v) {
+  const std::string s = fmt_e(v, 15, 7);
+  if (!std::isfinite(v) || s.find('E') != std::string::npos) return s;
+  const std::string l = fmt_e(v, 15, 7, 3);
+  return l.front() == ' ' ? l : " " + l;
+}
 std::string e12(double v) { return fmt_e(v, 12, 4); }
 std::string e10(double v) { return fmt_e(v, 10, 3); }
 std::string i5(long v) { return fmt_i(v, 5); }
 std::string trim(const std::string& s) { return std::string(trimr(s)); }
+
+// A name inside gnuplot's double quotes, where a backslash starts an
+// escape: a backslash or double quote of the name is escaped, so that
+// gnuplot opens the file of that name.
+std::string quoted(const std::string& name) {
+  std::string q(1, kDQ);
+  for (char c : name) {
+    if (c == '\\' || c == kDQ) q += '\\';
+    q += c;
+  }
+  return q + kDQ;
+}
 
 struct Files {
   std::string data, command;
@@ -66,8 +86,7 @@ void head(std::vector<std::string>& c, const Options& o, bool title3d = false) {
                 "Gnuplot" + kDQ);
   } else {
     c.push_back("set terminal " + trim(output_terminal(*o.terminal)));
-    c.push_back(std::string("set output ") + kDQ +
-                (o.output_file ? trim(*o.output_file) : my_date_and_time()) + kDQ);
+    c.push_back("set output " + quoted(o.output_file ? trim(*o.output_file) : my_date_and_time()));
   }
 }
 
@@ -133,9 +152,8 @@ void lineplot(const std::vector<Curve>& curves, const Options& o) {
   const char* defaults[] = {"blue", "dark-green", "orange-red", "dark-salmon"};
   const std::string lw = o.linewidth ? trim(e10(*o.linewidth)) : "1";
   for (std::size_t k = 1; k <= n; ++k) {
-    std::string l = k == 1 ? std::string("plot ") + kDQ : std::string("     ") + kDQ;
-    l += f.data + kDQ + " using " + std::to_string(2 * k - 1) + ":" + std::to_string(2 * k) +
-         " with ";
+    std::string l = (k == 1 ? "plot " : "     ") + quoted(f.data) + " using " +
+                    std::to_string(2 * k - 1) + ":" + std::to_string(2 * k) + " with ";
     if (!o.style) l += "lines";
     else l += (*o.style)[3 * k - 1] == '-' ? "linespoints" : "points";
     if (o.style) l += " pointtype " + o.style->substr(3 * k - 3, 2);
@@ -175,7 +193,7 @@ void surface(const std::vector<std::string>& data, const Options& o) {
   }
   cmd.push_back("set hidden3d");
   cmd.push_back("set parametric");
-  cmd.push_back(std::string("splot ") + kDQ + f.data + kDQ + " using 1:2:3 with lines palette");
+  cmd.push_back("splot " + quoted(f.data) + " using 1:2:3 with lines palette");
   finish(f, data, cmd, o, kDatePrefix);
 }
 
@@ -214,7 +232,7 @@ void image(const std::vector<std::string>& data, const Options& o, bool coords, 
   }
   cmd.push_back("unset colorbox");
   if (grey) cmd.push_back(palette(o));
-  cmd.push_back(std::string("plot ") + kDQ + f.data + kDQ + (grey ? " with image" : " with rgbimage"));
+  cmd.push_back("plot " + quoted(f.data) + (grey ? " with image" : " with rgbimage"));
   finish(f, data, cmd, o, kDatePrefix);
 }
 
@@ -247,7 +265,7 @@ void plot3d(const Vec& x, const Vec& y, const Vec& z, const Options& o) {
   cmd.push_back("set nokey");
   const std::string colour = pad(kDQ + trim(o.color ? *o.color : "blue") + kDQ, 100);
   const std::string lw = pad(o.linewidth ? e10(*o.linewidth) : "1", 100);
-  cmd.push_back(std::string("splot ") + kDQ + f.data + kDQ + " using 1:2:3 with lines linecolor rgb" +
+  cmd.push_back("splot " + quoted(f.data) + " using 1:2:3 with lines linecolor rgb" +
                 colour + " linewidth " + lw);
   finish(f, data, cmd, o, kDatePrefix);
 }
@@ -367,7 +385,7 @@ void hist(const Vec& x, int n, const Options& o) {
   cmd.push_back("set style data histograms");
   cmd.push_back("set style fill solid border -1");
   const std::string colour = o.color ? fit(kDQ + *o.color + kDQ, 100) : std::string("\"blue\"");
-  cmd.push_back(std::string("plot ") + kDQ + f.data + kDQ + " using 1:2 with boxes linecolor rgb" + colour);
+  cmd.push_back("plot " + quoted(f.data) + " using 1:2 with boxes linecolor rgb" + colour);
   finish(f, data, cmd, o, kDatePrefix);
 }
 

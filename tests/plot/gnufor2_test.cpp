@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -239,6 +241,164 @@ TEST_F(Gnufor2, FileTagReachesGnuplotAsOneArgument) {
   o.file_tag = std::string(150, 'x');
   plot_1({1}, {1}, o);
   EXPECT_EQ(read("gnuplot_args.txt"), "1\ncommand_file_" + std::string(150, 'x') + ".txt\n");
+}
+
+// The real gnuplot (the set-up installs it) behind a wrapper that keeps
+// what it prints on its error stream, warnings included, in gnuplot_err.txt.
+class RealGnuplot : public Gnufor2 {
+ protected:
+  void SetUp() override {
+    Gnufor2::SetUp();
+    std::string real;
+    std::stringstream dirs(old_path_);
+    for (std::string d; std::getline(dirs, d, ':') && real.empty();)
+      if (!d.empty() && access((d + "/gnuplot").c_str(), X_OK) == 0) real = d + "/gnuplot";
+    if (real.empty()) GTEST_SKIP() << "gnuplot is not installed";
+    {
+      std::ofstream f(dir_ / "bin" / "gnuplot");
+      f << "#!/bin/sh\nexec " << real << " \"$@\" 2>>gnuplot_err.txt\n";
+    }
+    real_ = real;
+  }
+  // The points gnuplot reads from a data file with the given columns.
+  std::vector<std::pair<double, double>> table(const std::string& data, const std::string& cols) {
+    {
+      std::ofstream f("table.gp");
+      f << "set table \"table.txt\"\nplot \"" << data << "\" using " << cols << " with lines\n";
+    }
+    EXPECT_EQ(std::system((real_ + " table.gp 2>>gnuplot_err.txt").c_str()), 0);
+    std::vector<std::pair<double, double>> points;
+    std::ifstream in("table.txt");
+    for (std::string l; std::getline(in, l);) {
+      std::istringstream w(l);
+      double x, y;
+      if (l.empty() || l[0] == '#' || !(w >> x >> y)) continue;
+      points.emplace_back(x, y);
+    }
+    return points;
+  }
+  std::string real_;
+};
+
+// Every routine's files run through gnuplot to a terminal without a
+// display, with not a line on gnuplot's error stream.
+TEST_F(RealGnuplot, EveryRoutineRunsCleanly) {
+  Array2<float> g(3, 2);
+  Array3<int> rgb(3, 3, 2);
+  Array2<double> z(3, 2);
+  Array3<double> xyz(3, 3, 2);
+  for (long j = 1; j <= 2; ++j)
+    for (long i = 1; i <= 3; ++i) {
+      g(i, j) = static_cast<float>(i * j);
+      z(i, j) = static_cast<double>(i + j);
+      for (long c = 1; c <= 3; ++c) {
+        rgb(c, i, j) = static_cast<int>(40 * c + i + j);
+        xyz(c, i, j) = static_cast<double>(c * i + j);
+      }
+    }
+  struct Case {
+    const char* name;
+    std::function<void(const Options&)> call;
+  };
+  const Case cases[] = {
+      {"plot_1", [](const Options& o) { plot_1({1, 2, 3}, {0.5, -3, 2}, o); }},
+      {"plot_2 polar", [](const Options& o) {
+         Options p = o;
+         p.polar = "yes";
+         p.style = "10-05.";
+         p.linewidth = 2.0f;
+         plot_2({0, 1, 2}, {1, 2.5, 1}, {0.5}, {-1}, p);
+       }},
+      {"plot_4",
+       [](const Options& o) { plot_4({1, 2}, {1, 2}, {2}, {2}, {3, 4, 5}, {3, 1, 2}, {4}, {4}, o); }},
+      {"plot3d", [](const Options& o) { plot3d({1, 2}, {2, 3}, {3, 1}, o); }},
+      {"image_1", [&](const Options& o) { image_1(g, o); }},
+      {"image_2", [&](const Options& o) { image_2({1, 2, 4}, {10, 20}, g, o); }},
+      {"image_3", [&](const Options& o) { image_3(rgb, o); }},
+      {"image_4", [&](const Options& o) { image_4({1, 2, 4}, {10, 20}, rgb, o); }},
+      {"surf_1", [&](const Options& o) { surf_1(xyz, o); }},
+      {"surf_2 contour", [&](const Options& o) {
+         Options p = o;
+         p.contour = "both";
+         p.palette = "HSV";
+         surf_2(z, p);
+       }},
+      {"surf_3 pm3d", [&](const Options& o) {
+         Options p = o;
+         p.pm3d = "pm3d at s";
+         p.palette = "rgbformulae 7,5,15";
+         surf_3({1, 2, 3}, {5, 6}, z, p);
+       }},
+      {"hist", [](const Options& o) { hist({0, 1, 2, 2, 3, 7, 9, 10}, 5, o); }},
+  };
+  for (const char* terminal : {"dumb", "svg"})
+    for (const Case& c : cases) {
+      Options o;
+      o.terminal = terminal;
+      o.output_file = "plot.out";
+      fs::remove("plot.out");
+      c.call(o);
+      EXPECT_EQ(read("gnuplot_err.txt"), "") << c.name << " " << terminal;
+      EXPECT_GT(fs::file_size("plot.out"), 100u) << c.name << " " << terminal;
+      fs::remove("gnuplot_err.txt");
+    }
+}
+
+// gnuplot reads back the values that were plotted, whatever their size: a
+// three-digit exponent keeps its letter (0.1000000+301 would be read as
+// 0.1); values that gnuplot cannot draw leave their points undefined.
+TEST_F(RealGnuplot, DataFilesReadBackAsPlotted) {
+  const Vec x = {1, 2, 3, 4, 5, 6};
+  const Vec y = {1.0e300, -2.5e-200, -1.0e-99, 12.5, -1.0e100, 7.0e-101};
+  Options o;
+  o.terminal = "dumb";
+  o.output_file = "plot.out";
+  plot_1(x, y, o);
+  EXPECT_EQ(read("gnuplot_err.txt"), "");
+  const auto points = table("data_file.txt", "1:2");
+  ASSERT_EQ(points.size(), x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    EXPECT_EQ(points[i].first, x[i]);
+    EXPECT_NEAR(points[i].second / y[i], 1.0, 1e-7) << i;
+  }
+  std::istringstream rows(read("data_file.txt"));
+  std::vector<std::string> row;
+  for (std::string l; std::getline(rows, l);) row.push_back(l);
+  ASSERT_EQ(row.size(), 6u);
+  EXPECT_EQ(row[0], "  0.1000000E+01 0.1000000E+301");
+  EXPECT_EQ(row[1], "  0.2000000E+01 -0.2500000E-199");
+  EXPECT_EQ(row[2], "  0.3000000E+01 -0.1000000E-98");
+  EXPECT_EQ(row[3], "  0.4000000E+01  0.1250000E+02");
+  // The polar range takes the same form.
+  o.polar = "yes";
+  plot_1({0, 1}, {1, 1.0e150}, o);
+  EXPECT_NE(read("command_file.txt").find("set xrange [- 0.1000000E+151: 0.1000000E+151]\n"),
+            std::string::npos);
+  o.polar.reset();
+  plot_1({1, 2, 3, 4, 5}, {std::nan(""), HUGE_VAL, 4, -HUGE_VAL, 6}, o);
+  EXPECT_EQ(read("gnuplot_err.txt"), "");
+  const auto finite = table("data_file.txt", "1:2");
+  ASSERT_EQ(finite.size(), 2u);
+  EXPECT_EQ(finite[0], std::make_pair(3.0, 4.0));
+  EXPECT_EQ(finite[1], std::make_pair(5.0, 6.0));
+}
+
+// Names with blanks, quotes, backslashes and UTF-8 reach gnuplot intact:
+// it reads the data file and writes the output file of exactly that name.
+TEST_F(RealGnuplot, OddNamesReachGnuplot) {
+  Options o;
+  o.terminal = "dumb";
+  o.file_tag = "a b\"c'd\\e é";
+  o.output_file = "out \"x\"\\y é.txt";
+  plot_1({1, 2}, {3, 4}, o);
+  EXPECT_EQ(read("gnuplot_err.txt"), "");
+  EXPECT_TRUE(fs::exists("data_file_a b\"c'd\\e é.txt"));
+  EXPECT_GT(fs::file_size("out \"x\"\\y é.txt"), 100u);
+  EXPECT_NE(read("command_file_a b\"c'd\\e é.txt")
+                .find("set output \"out \\\"x\\\"\\\\y é.txt\"\nunset key\n"),
+            std::string::npos);
+  hist({1, 2, 3}, 2, o);
+  EXPECT_EQ(read("gnuplot_err.txt"), "");
 }
 
 using Gnufor2Death = Gnufor2;
