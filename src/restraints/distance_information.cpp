@@ -492,8 +492,8 @@ void report_informative(const Restraints& rs, const Iteration& st, double t) {
         field = fmt_col(-b, 7, 2) + std::string(7, ' ');
       }
       putlin(2, strn(type, -5) + " " + strp(pair_text(a1, a2)) + strn(field, -std::max<int>(14, static_cast<int>(field.size()))) + intn(st.dof[uc(c)], 5) +
-                    realf(rs.dmx[uc(c)], 7, 2) + realf(0.0 - std::log10(rs.prob[uc(c)]), 7, 2) +
-                    realf(st.red[uc(c)], 7, 2) + realf(st.info[uc(c)], 7, 2));
+                    fmt_col(rs.dmx[uc(c)], 7, 2) + fmt_col(0.0 - std::log10(rs.prob[uc(c)]), 7, 2) +
+                    fmt_col(st.red[uc(c)], 7, 2) + fmt_col(st.info[uc(c)], 7, 2));
     }
   }
 }
