@@ -150,11 +150,11 @@ void dcoamb(const Array<bool>& sel, double violation, double contribution) {
       std::string head(5, ' '), limit(14, ' '), peak;
       if (p == 1) {
         head = b > 0.0 ? "Upper" : "Lower";
-        limit = fmt_f(std::fabs(b), 7, 2) + fmt_f(dm, 7, 2);
+        limit = fmt_col(std::fabs(b), 7, 2) + fmt_col(dm, 7, 2);
         if (q::idcpk(e0) > 0) peak = fmt_i(q::idcpk(e0), 8);
       }
       putlin(4, strn(head, -5) + " " + strp(adescr(q::idcoa(1, e))) + " " + strp(keep ? "+" : "-") +
-                    " " + strp(adescr(q::idcoa(2, e))) + strn(limit, 14) + realf(vm, 9, 2) + " " +
+                    " " + strp(adescr(q::idcoa(2, e))) + strn(limit, std::max<int>(14, static_cast<int>(limit.size()))) + realf(vm, 9, 2) + " " +
                     strn(range_text(vlo, vhi, ""), -16) + realf(100.0 * c, 7, 2) + strn("%", -2) +
                     strn(range_text(100.0 * wlo, 100.0 * whi, "%"), -17) +
                   (peak.empty() ? std::string() : strp(peak)));

@@ -440,8 +440,8 @@ bool iterate_information(const Restraints& rs, const Weighing& wg, Iteration& st
         const int a = q::idcoa(1, e0), b = q::idcoa(2, e0);
         lines->stream() << fmt_i(q::iar(a), 4) << ' ' << q::rnam(q::iar(a)).padded() << ' ' << q::anamo(a).padded()
               << fmt_i(q::iar(b), 4) << ' ' << q::rnam(q::iar(b)).padded() << ' ' << q::anamo(b).padded()
-              << fmt_f(q::dco(e0), 7, 2) << "  #" << fmt_f(inf, 10, 2) << fmt_f(r, 10, 2)
-              << fmt_f(prob, 10, 2) << '\n';
+              << fmt_col(q::dco(e0), 7, 2) << "  #" << fmt_col(inf, 10, 2) << fmt_col(r, 10, 2)
+              << fmt_col(prob, 10, 2) << '\n';
         const int ra = q::iar(a), rb = q::iar(b);
         if (wg.infoscale == 0 && std::abs(ra - rb) > 3) {
           st.resinf[static_cast<std::size_t>(ra)] += inf;
@@ -483,17 +483,17 @@ void report_informative(const Restraints& rs, const Iteration& st, double t) {
       std::string type, field;
       if (b > 0.0 && lw < 0.0) {
         type = "Upper";
-        field = fmt_f(b, 14, 2);
+        field = fmt_col(b, 14, 2);
       } else if (b > 0.0) {
         type = "Range";
-        field = fmt_f(lw, 7, 2) + fmt_f(b, 7, 2);
+        field = fmt_col(lw, 7, 2) + fmt_col(b, 7, 2);
       } else {
         type = "Lower";
-        field = fmt_f(-b, 7, 2) + std::string(7, ' ');
+        field = fmt_col(-b, 7, 2) + std::string(7, ' ');
       }
-      putlin(2, strn(type, -5) + " " + strp(pair_text(a1, a2)) + strp(field) + intn(st.dof[uc(c)], 5) +
-                    realf(rs.dmx[uc(c)], 7, 2) + realf(0.0 - std::log10(rs.prob[uc(c)]), 7, 2) +
-                    realf(st.red[uc(c)], 7, 2) + realf(st.info[uc(c)], 7, 2));
+      putlin(2, strn(type, -5) + " " + strp(pair_text(a1, a2)) + strn(field, -std::max<int>(14, static_cast<int>(field.size()))) + intn(st.dof[uc(c)], 5) +
+                    fmt_col(rs.dmx[uc(c)], 7, 2) + fmt_col(0.0 - std::log10(rs.prob[uc(c)]), 7, 2) +
+                    fmt_col(st.red[uc(c)], 7, 2) + fmt_col(st.info[uc(c)], 7, 2));
     }
   }
 }
