@@ -172,6 +172,7 @@ int get_non_overlapping_domains(const std::vector<int>& core, const Array<bool>&
                                 std::vector<Array<bool>>& atoms, int& shared, int& level) {
   const int nr = q::nr, ncore = static_cast<int>(core.size());
   const Array<bool> saved = q::asel;
+  const std::vector<bool> placed = q::placed_in_selected_structures();
   std::vector<std::vector<int>> overlap(static_cast<std::size_t>(ncore));
   std::vector<bool> marks(static_cast<std::size_t>(nr) + 2, false);
   const std::vector<DomainRow> rows =
@@ -192,6 +193,16 @@ int get_non_overlapping_domains(const std::vector<int>& core, const Array<bool>&
     }
     Array<bool>& res = residues[static_cast<std::size_t>(d)];
     ovrlay(keep, s.gap, s.decrease, s.absdecrease, s.gapwidth, res, s.upper_rmsd);
+    // A narrow gap that the core search fills may hold residues that the
+    // narrowing to the candidate had cleared: they are part of the range
+    // printed, so their atoms of the selection enter its RMSD as well.
+    for (int k = 1; k <= nr; ++k) {
+      bool held = false;
+      for (int a = q::ifira(k); a < q::ifira(k + 1) && !held; ++a) held = q::asel(a);
+      if (!res(k) || held) continue;
+      for (int a = q::ifira(k); a < q::ifira(k + 1); ++a)
+        q::asel(a) = saved(a) && placed[static_cast<std::size_t>(a)];
+    }
     for (int k = 1; k <= nr + 1; ++k) {
       if (!res(k)) continue;
       if (marks[static_cast<std::size_t>(k)]) {
