@@ -481,7 +481,11 @@ void find_best_superpos_ranges(const Array<bool>& keep, double gap, double decre
         ++count;
         if (first == 0) first = r;
       }
-    key(k) = (count >= minimum || all_sizes) && count > 0 ? first : 100000;
+    // A domain that the removal of shared residues has left with fewer
+    // than four atoms has no RMSD (it was shown as "RMSD -1.00 A").
+    int natoms = 0;
+    for (int a = 1; a <= q::na; ++a) natoms += atoms[static_cast<std::size_t>(k - 1)](a) ? 1 : 0;
+    key(k) = (count >= minimum || all_sizes) && count > 0 && natoms >= 4 ? first : 100000;
     if (key(k) < 100000) ++shown;
   }
   isort(key, perm, domains, 0);
