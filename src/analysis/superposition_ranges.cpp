@@ -393,6 +393,21 @@ void find_best_superpos_ranges(const Array<bool>& keep, double gap, double decre
     errmsg("Less than two structures selected.");
     return;
   }
+  // Without atoms to superimpose every candidate would fail on its own.
+  {
+    const std::vector<bool> placed = q::placed_in_selected_structures();
+    int selected = 0, usable = 0;
+    for (int a = 1; a <= q::na; ++a)
+      if (q::asel(a)) ++selected, usable += placed[static_cast<std::size_t>(a)] ? 1 : 0;
+    if (selected == 0) {
+      errmsg("No atoms selected.");
+      return;
+    }
+    if (usable < 4) {
+      errmsg("Fewer than four selected atoms have coordinates in every selected structure.");
+      return;
+    }
+  }
   const Settings settings{buffer, gapwidth, minimum, gap, decrease, absdecrease, upper_rmsd};
   const Array<bool> backbone = get_backbone_atoms();
 
