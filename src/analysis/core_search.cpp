@@ -104,8 +104,18 @@ void ovrlay(const Array<bool>& fixed, double gap_factor, double relative_decreas
         split_disp = disp, split = r;
       }
     }
-    const double end_decrease = end > 0 ? rms - rmsd_without(w, end) : 0.0;
-    const double split_decrease = split > 0 ? (rms - rmsd_without(w, split)) * gap_factor : 0.0;
+    // A removal that leaves too few atoms for an RMSD (armsd gives -1) is
+    // no decrease: counted as one of rms + 1, it cut a core down to a
+    // single residue, printed with an RMSD of -1.00 A.
+    double end_decrease = 0.0, split_decrease = 0.0;
+    if (end > 0) {
+      const double without = rmsd_without(w, end);
+      if (without < 0.0) end = 0; else end_decrease = rms - without;
+    }
+    if (split > 0) {
+      const double without = rmsd_without(w, split);
+      if (without < 0.0) split = 0; else split_decrease = (rms - without) * gap_factor;
+    }
     int u = split_decrease > end_decrease ? split : end;
     double y = split_decrease > end_decrease ? split_decrease : end_decrease;
     if (u == 0) break;
@@ -118,7 +128,9 @@ void ovrlay(const Array<bool>& fixed, double gap_factor, double relative_decreas
     if (!accepted()) {
       for (int r = 1; r <= nr; ++r) {
         if (!movable(r)) continue;
-        double d = rms - rmsd_without(w, r);
+        const double without = rmsd_without(w, r);
+        if (without < 0.0) continue;
+        double d = rms - without;
         if (gaps_without(core, r) != g) d *= gap_factor;
         if (d > y) y = d, u = r;
       }

@@ -172,6 +172,7 @@ int get_non_overlapping_domains(const std::vector<int>& core, const Array<bool>&
                                 std::vector<Array<bool>>& atoms, int& shared, int& level) {
   const int nr = q::nr, ncore = static_cast<int>(core.size());
   const Array<bool> saved = q::asel;
+  const std::vector<bool> placed = q::placed_in_selected_structures();
   std::vector<std::vector<int>> overlap(static_cast<std::size_t>(ncore));
   std::vector<bool> marks(static_cast<std::size_t>(nr) + 2, false);
   const std::vector<DomainRow> rows =
@@ -192,6 +193,16 @@ int get_non_overlapping_domains(const std::vector<int>& core, const Array<bool>&
     }
     Array<bool>& res = residues[static_cast<std::size_t>(d)];
     ovrlay(keep, s.gap, s.decrease, s.absdecrease, s.gapwidth, res, s.upper_rmsd);
+    // A narrow gap that the core search fills may hold residues that the
+    // narrowing to the candidate had cleared: they are part of the range
+    // printed, so their atoms of the selection enter its RMSD as well.
+    for (int k = 1; k <= nr; ++k) {
+      bool held = false;
+      for (int a = q::ifira(k); a < q::ifira(k + 1) && !held; ++a) held = q::asel(a);
+      if (!res(k) || held) continue;
+      for (int a = q::ifira(k); a < q::ifira(k + 1); ++a)
+        q::asel(a) = saved(a) && placed[static_cast<std::size_t>(a)];
+    }
     for (int k = 1; k <= nr + 1; ++k) {
       if (!res(k)) continue;
       if (marks[static_cast<std::size_t>(k)]) {
@@ -382,6 +393,21 @@ void find_best_superpos_ranges(const Array<bool>& keep, double gap, double decre
     errmsg("Less than two structures selected.");
     return;
   }
+  // Without atoms to superimpose every candidate would fail on its own.
+  {
+    const std::vector<bool> placed = q::placed_in_selected_structures();
+    int selected = 0, usable = 0;
+    for (int a = 1; a <= q::na; ++a)
+      if (q::asel(a)) ++selected, usable += placed[static_cast<std::size_t>(a)] ? 1 : 0;
+    if (selected == 0) {
+      errmsg("No atoms selected.");
+      return;
+    }
+    if (usable < 4) {
+      errmsg("Fewer than four selected atoms have coordinates in every selected structure.");
+      return;
+    }
+  }
   const Settings settings{buffer, gapwidth, minimum, gap, decrease, absdecrease, upper_rmsd};
   const Array<bool> backbone = get_backbone_atoms();
 
@@ -470,7 +496,11 @@ void find_best_superpos_ranges(const Array<bool>& keep, double gap, double decre
         ++count;
         if (first == 0) first = r;
       }
-    key(k) = (count >= minimum || all_sizes) && count > 0 ? first : 100000;
+    // A domain that the removal of shared residues has left with fewer
+    // than four atoms has no RMSD (it was shown as "RMSD -1.00 A").
+    int natoms = 0;
+    for (int a = 1; a <= q::na; ++a) natoms += atoms[static_cast<std::size_t>(k - 1)](a) ? 1 : 0;
+    key(k) = (count >= minimum || all_sizes) && count > 0 && natoms >= 4 ? first : 100000;
     if (key(k) < 100000) ++shown;
   }
   isort(key, perm, domains, 0);

@@ -142,5 +142,20 @@ TEST_F(CoreSearch, BelowTheLimitKeepsTheSelection) {
   for (int a = 1; a <= kAtoms; ++a) EXPECT_EQ(q::asel(a), before(a)) << a;
 }
 
+TEST_F(CoreSearch, NoRemovalLeavesTooFewAtomsForAnRmsd) {
+  // Three atoms each of residues 7 and 8, which move against each other:
+  // taking either away leaves three atoms, which have no RMSD. That is no
+  // decrease, so both stay (a core of one residue had no RMSD to show).
+  build({8});
+  q::asel.fill(false);
+  for (int r = 7; r <= 8; ++r)
+    for (int a = q::ifira(r); a < q::ifira(r) + 3; ++a) q::asel(a) = true;
+  run();
+  EXPECT_FALSE(haverr());
+  EXPECT_EQ(residues_in_core(), std::vector<bool>({false, false, false, false, false, false, true, true}));
+  EXPECT_TRUE(atoms_of(7));
+  EXPECT_TRUE(atoms_of(8));
+}
+
 }  // namespace
 }  // namespace quarn
