@@ -117,20 +117,30 @@ void Modifier::steric() {
     const int a1 = q::idcoa(1, e), a2 = q::idcoa(2, e);
     if (st == kKept && !vardis(a1, a2)) st = kFixed;
     if (st != kKept) continue;
-    double dmin = 0.0, dmax = 0.0;
-    if (q::iexpnd != 0) {
-      prange(a1, a2, dmin, dmax);
-    } else {
-      drange(a1, a2, dmin, dmax);
-      const int p1 = partner(a1), p2 = partner(a2);
-      const std::pair<int, int> others[] = {{p1, a2}, {a1, p2}, {p1, p2}};
-      for (const auto& [x, y] : others) {
-        if (x == 0 || y == 0) continue;
-        double lo = 0.0, hi = 0.0;
+    // The range covers every combination of the stereo partners, with
+    // expand as without: it is the bound that a combination without
+    // restraint takes in its group. prange alone leaves out the partners of
+    // a pair marked assigned, which modify floats all the same, and the
+    // result depended on which partner the input named (an ARG with
+    // HH21/HH22 assigned: an upper limit HD3-HH22 gave QD-QH2 4.09, the
+    // same limit on HD2-HH21 4.61).
+    const auto range = [](int x, int y, double& lo, double& hi) {
+      if (q::iexpnd != 0) {
+        prange(x, y, lo, hi);
+      } else {
         drange(x, y, lo, hi);
-        dmin = std::min(dmin, lo);
-        dmax = std::max(dmax, hi);
       }
+    };
+    double dmin = 0.0, dmax = 0.0;
+    range(a1, a2, dmin, dmax);
+    const int p1 = partner(a1), p2 = partner(a2);
+    const std::pair<int, int> others[] = {{p1, a2}, {a1, p2}, {p1, p2}};
+    for (const auto& [x, y] : others) {
+      if (x == 0 || y == 0) continue;
+      double lo = 0.0, hi = 0.0;
+      range(x, y, lo, hi);
+      dmin = std::min(dmin, lo);
+      dmax = std::max(dmax, hi);
     }
     const double b = q::dco(e);
     const double lim = b > 0.0 ? dmax : -dmin;
