@@ -76,7 +76,10 @@ void collect_lists(Work& w, const Array<bool>& sel, long& total) {
     const int b = w.partner(a);
     for (int l = 1; l <= q::npkl; ++l) {
       if (w.ip[a] == 0 && q::iprot(a, l) > 0) w.ip[a] = q::iprot(a, l);
-      const bool pa = q::iprot(a, l) > 0, pb = b > 0 && q::iprot(b, l) > 0;
+      // An entry without a shift (999.0, as shifts initialize leaves it or
+      // a list gives it) is no value.
+      const bool pa = q::iprot(a, l) > 0 && q::shift_given(q::shift(a, l));
+      const bool pb = b > 0 && q::iprot(b, l) > 0 && q::shift_given(q::shift(b, l));
       if (b == 0) {
         if (pa) add_candidate(w, a, q::shift(a, l), 1.0, total);
       } else if (a < b) {
@@ -96,7 +99,8 @@ void collect_peaks(Work& w, const Array<bool>& sel, long& total) {
     const int nd = q::ndim(q::ipkl(k));
     for (int d = 1; d <= nd; ++d) {
       const int a = shifts_peak_atom(d, k);
-      if (a <= 0 || !sel(a)) continue;
+      // A position that is not known (999.0) is no value.
+      if (a <= 0 || !sel(a) || !q::shift_given(q::ppm(d, k))) continue;
       const int b = w.partner(a);
       int chosen = k;
       bool paired = false;
@@ -105,7 +109,9 @@ void collect_peaks(Work& w, const Array<bool>& sel, long& total) {
         const int ao = q::ipa(o, k);
         const int aop = ao > 0 ? w.partner(ao) : 0;
         for (int k2 = 1; k2 <= q::npeaks; ++k2) {
-          if (q::ipkl(k2) != q::ipkl(k) || !fully_assigned(k2) || shifts_peak_atom(d, k2) != b) continue;
+          if (q::ipkl(k2) != q::ipkl(k) || !fully_assigned(k2) || shifts_peak_atom(d, k2) != b ||
+              !q::shift_given(q::ppm(d, k2)))
+            continue;
           if (q::ipa(o, k2) != ao && q::ipa(o, k2) != aop) continue;
           paired = true;
           if (a < b) chosen = q::ppm(d, k2) < q::ppm(d, k) ? k2 : k;
