@@ -51,6 +51,7 @@ bool abb(int a) {
 }
 
 bool agroup(int a, int el, int el2, int n) {
+  if (a < 1 || a > q::na) return false;
   if (el != -1 && q::iael(a) != el) return false;
   int m = q::nbond(a);
   if (el2 >= 0) {
@@ -64,6 +65,7 @@ bool agroup(int a, int el, int el2, int n) {
 }
 
 bool aaro(int a) {
+  if (a < 1 || a > q::na) return false;
   if (q::iael(a) == 6) {
     if (q::nbond(a) != 3) return false;
     int qualifying = 0;
@@ -94,6 +96,9 @@ bool aqq(int a) {
 
 std::int32_t iagc(int a) {
   const int h = q::iah(a);
+  // A proton bound to nothing (a library entry without its bond) has no
+  // heavy atom and so no group: 0.
+  if (h < 1 || h > q::na) return 0;
   return q::nbond(h) == 1 ? q::ibond(1, h) : h;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "data/quarndata.h"
 #include "interpreter/impexp.h"
@@ -120,10 +121,21 @@ void makprotls(Array<Str<1000>>& args, int nargs) {
     else
       listed = !(q::nqa(a) == 2 && !txteq(q::rnam(q::iar(a)).str(), "PHE"));
     if (!listed) continue;
-    const int lib = q::iaq(a) > 0 ? q::iaq(a) : a;
-    const int r = q::iar(lib);
-    const int b = q::irlib(r);
-    const int index = lib + q::ifirat(b) - q::ifira(r);
+    // The statistics of the atom's pseudo atom, or the atom's own where the
+    // library has none for the pseudo atom (a methylene, ring or NH2 group,
+    // whose members the library describes one by one).
+    auto library_index = [](int atom) {
+      const int b = q::irlib(q::iar(atom));
+      return std::pair{atom + q::ifirat(b) - q::ifira(q::iar(atom)), b};
+    };
+    auto [index, b] = library_index(a);
+    if (q::iaq(a) > 0) {
+      const auto [pindex, pb] = library_index(q::iaq(a));
+      if (q::cstab(1, pindex, pb) > 0.0) {
+        index = pindex;
+        b = pb;
+      }
+    }
     double shift = q::cstab(1, index, b);
     if (random >= 1) shift += (1.0 - 2.0 * ran1(q::iseed)) * q::cstab(2, index, b);
     if (shift <= 0.0) continue;

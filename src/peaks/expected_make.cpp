@@ -189,6 +189,19 @@ void expmak(Array<Str<1000>>& args, int nargs, std::string_view name, std::strin
   spectrum_type& st = spec(t);
   const int ndim = st.ndim;
   const std::string tname(trimr(st.name.str()));
+  // Appended peaks of another spectrum type would make one list of two
+  // kinds of peaks (of other dimensions, even), copied and compared as the
+  // list's own type.
+  if (append) {
+    const int l = find_listnr(trimr(name));
+    if (l > 0 && explists(l).ispec != t) {
+      const int o = explists(l).ispec;
+      errmsg("Expected-peak list " + strq(trimr(name)) + " holds peaks of spectrum type " +
+             strq(o >= 1 && o <= nspec ? trimr(spec(o).name.str()) : std::string_view("?")) +
+             ", not " + strq(tname) + ".");
+      return;
+    }
+  }
 
   // Dimension selections.
   std::string definition;

@@ -128,7 +128,7 @@ void makexppath(atom_paths& pkls, const transfer_path& p) {
     s.pidx.fill(0);
     path_search(a, 1, p, s);
   }
-  Array<int> cur(1, npos);
+  Array<int> cur(1, npos), shown(1, npos);
   cur.fill(0);
   const int t = p.noeto;
   while (pl::get_size2(s.queue) > 0) {
@@ -142,13 +142,20 @@ void makexppath(atom_paths& pkls, const transfer_path& p) {
     }
     if (t > 2 && !all_distinct(cur, 1, t - 1)) continue;
     if (!all_distinct(cur, std::max(t, 1), npos)) continue;
-    for (int k = 1; k <= npos; ++k)
+    // Atoms shown by their pseudo atoms. The substitution is made on a copy:
+    // made in the assignment itself, a position that the next assignment
+    // keeps would be substituted once more, and where pseudo atoms are
+    // substituted too (atoms substitute exact) the same proton would come
+    // out as QD1 in one peak and as QQD in the next.
+    for (int k = 1; k <= npos; ++k) {
+      shown(k) = cur(k);
       if (cur(k) >= 1 && cur(k) <= q::na && qasel.allocated() && qasel(cur(k)) &&
           q::iaq(cur(k)) > 0)
-        cur(k) = q::iaq(cur(k));
+        shown(k) = q::iaq(cur(k));
+    }
     bool seen = true;
     for (int d = 1; d <= ndim && seen; ++d) {
-      const int a = cur(p.dimpos(d));
+      const int a = shown(p.dimpos(d));
       seen = !(pobs.allocated() && pobs(a) <= DBL_MIN);
     }
     if (!seen) continue;
@@ -156,7 +163,7 @@ void makexppath(atom_paths& pkls, const transfer_path& p) {
     adjust_pkls(pkls, ndim, count);
     atom_path& e = pkls(count);
     if (!e.atoms.allocated() || e.atoms.size() != ndim) e.atoms.allocate(1, ndim);
-    for (int d = 1; d <= ndim; ++d) e.atoms(d) = cur(p.dimpos(d));
+    for (int d = 1; d <= ndim; ++d) e.atoms(d) = shown(p.dimpos(d));
     e.ipeak = 0;
     e.prob = p.prob;
   }

@@ -70,13 +70,21 @@ void add_candidate(Work& w, int tag, double value, double weight, long& total) {
   ++total;
 }
 
+// The mark of a missing shift or position. Other values far outside any
+// spectrum (a mistyped position) stay values, so that the action refuses
+// them.
+bool no_shift(double v) { return v == 999.0; }
+
 void collect_lists(Work& w, const Array<bool>& sel, long& total) {
   for (int a = 1; a <= w.na; ++a) {
     if (!sel(a)) continue;
     const int b = w.partner(a);
     for (int l = 1; l <= q::npkl; ++l) {
       if (w.ip[a] == 0 && q::iprot(a, l) > 0) w.ip[a] = q::iprot(a, l);
-      const bool pa = q::iprot(a, l) > 0, pb = b > 0 && q::iprot(b, l) > 0;
+      // An entry without a shift (999.0, as shifts initialize leaves it or
+      // a list gives it) is no value.
+      const bool pa = q::iprot(a, l) > 0 && !no_shift(q::shift(a, l));
+      const bool pb = b > 0 && q::iprot(b, l) > 0 && !no_shift(q::shift(b, l));
       if (b == 0) {
         if (pa) add_candidate(w, a, q::shift(a, l), 1.0, total);
       } else if (a < b) {
@@ -96,7 +104,8 @@ void collect_peaks(Work& w, const Array<bool>& sel, long& total) {
     const int nd = q::ndim(q::ipkl(k));
     for (int d = 1; d <= nd; ++d) {
       const int a = shifts_peak_atom(d, k);
-      if (a <= 0 || !sel(a)) continue;
+      // A position that is not known (999.0) is no value.
+      if (a <= 0 || !sel(a) || no_shift(q::ppm(d, k))) continue;
       const int b = w.partner(a);
       int chosen = k;
       bool paired = false;
@@ -105,7 +114,9 @@ void collect_peaks(Work& w, const Array<bool>& sel, long& total) {
         const int ao = q::ipa(o, k);
         const int aop = ao > 0 ? w.partner(ao) : 0;
         for (int k2 = 1; k2 <= q::npeaks; ++k2) {
-          if (q::ipkl(k2) != q::ipkl(k) || !fully_assigned(k2) || shifts_peak_atom(d, k2) != b) continue;
+          if (q::ipkl(k2) != q::ipkl(k) || !fully_assigned(k2) || shifts_peak_atom(d, k2) != b ||
+              no_shift(q::ppm(d, k2)))
+            continue;
           if (q::ipa(o, k2) != ao && q::ipa(o, k2) != aop) continue;
           paired = true;
           if (a < b) chosen = q::ppm(d, k2) < q::ppm(d, k) ? k2 : k;

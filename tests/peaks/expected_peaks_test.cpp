@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,44 @@ TEST_F(ExpectedPeptide, ProtonListWithRandomShifts) {
   EXPECT_TRUE(found);
   std::remove(file.c_str());
   EXPECT_FALSE(sd::ispseu(ha, false));
+}
+
+TEST_F(ExpectedPeptide, ProtonListOfGroups) {
+  // Which atoms the average proton list holds: a methyl group by its pseudo
+  // atom, a methylene group by its two protons (at their own library means,
+  // the library having no statistics for the group's pseudo atom), and
+  // never a methylene pseudo atom.
+  const std::string file = testing::TempDir() + "groups.list";
+  Array<Str<1000>> args(1, 2);
+  args(1) = "random=0";
+  args(2) = "file=" + file;
+  sd::makprotls(args, 2);
+  ASSERT_FALSE(haverr());
+  std::map<int, double> written;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    written[std::stoi(line.substr(0, 6))] = std::stod(line.substr(7, 7));
+  std::remove(file.c_str());
+  struct Case {
+    int residue;
+    const char* atom;
+    bool listed;
+  };
+  const Case cases[] = {
+      {1, "QB", true},   {1, "HB1", false},  // ALA methyl
+      {2, "HA2", true},  {2, "HA3", true},  {2, "QA", false},  // GLY
+      {3, "HB2", true},  {3, "HB3", true},  {3, "QB", false},  // SER
+      {4, "HE2", true},  {4, "QE", false},  {4, "HZ1", false}, {4, "QZ", true},  // LYS
+      {3, "HA", true},   {3, "CA", true},   {3, "OG", false},
+  };
+  for (const Case& c : cases) {
+    const int a = atom(c.residue, c.atom);
+    ASSERT_GT(a, 0) << c.atom;
+    EXPECT_EQ(written.count(a), c.listed ? 1u : 0u) << c.atom << " " << c.residue;
+    if (c.listed && written.count(a) && mean(a) > 0.0) {
+      EXPECT_NEAR(written[a], mean(a), 0.0005) << c.atom;
+    }
+  }
 }
 
 }  // namespace
