@@ -59,6 +59,9 @@ def records(path):
 
 
 def validate(quarn, lib, work, spectrum, options, peaks, test):
+    written = os.path.join(work, spectrum + ".test")
+    if os.path.exists(written):
+        os.remove(written)  # no file of an earlier run stands in for this one's
     p = run_quarn(quarn, lib, work, HEAD + ["info := none", 'read spectrum %s type=ucsf format="NOESY H1 H2" %s'
                                             % (spectrum, options), "read peaks " + peaks, "info := normal",
                                             "structures validate"], macro=False)
@@ -101,8 +104,9 @@ def main(quarn, lib, case):
         given = 'lwidth="%.8f;%.8f"%s' % (2 * w[0] * mf.MHZ, 2 * w[1] * mf.MHZ, shape)
         out2 = validate(quarn, lib, work, kind + ".ucsf", given, kind, "given.test")
         outputs += [out1, out2]
-        if "chose" not in out1:
-            failures.append("%s: no validation with estimated widths" % kind)
+        for t, what in ((out1, "estimated"), (out2, "given")):
+            if "chose" not in t:
+                failures.append("%s: no validation with %s widths" % (kind, what))
         if open(os.path.join(work, "estimated.test")).read() != open(os.path.join(work, "given.test")).read():
             failures.append("%s: the estimated widths are not those of numpy (peak test files differ)" % kind)
         recs = records(os.path.join(work, "estimated.test"))
