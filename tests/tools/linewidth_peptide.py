@@ -34,9 +34,9 @@ HEAD = ["read seq peptide", "read prot peptide", "read pdb bundle", "structures 
 
 
 def fixture(case):
-    spec = importlib.util.spec_from_file_location("make_fixture", os.path.join(case, "make_fixture.py"))
-    mf = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mf)
+    found = importlib.util.spec_from_file_location("make_fixture", os.path.join(case, "make_fixture.py"))
+    mf = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mf)
     return mf
 
 
