@@ -52,7 +52,10 @@ float median_wrapper_to_r12(int n, const float* values) {
 
 double lorentz(double x, double x0, double w) {
   const double d = x - x0;
-  return w * w / (d * d + w * w);
+  const double w2 = w * w;
+  // A width whose square overflows (lwidth=1e300) would give inf / inf.
+  if (!std::isfinite(w2)) return 1.0 / (1.0 + (d / w) * (d / w));
+  return w2 / (d * d + w2);
 }
 
 double gauss(double x, double x0, double w) {

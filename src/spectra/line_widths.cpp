@@ -29,6 +29,16 @@ std::array<std::int32_t, 4> peak_point(int s, int k) {
   return g;
 }
 
+// Whether grid point g lies inside spectrum s. A picked peak without a
+// position (999.9) has no grid point: its indices stay 0.
+bool on_grid(int s, const std::array<std::int32_t, 4>& g) {
+  for (int d = 1; d <= spectrum_ndim(s); ++d) {
+    const std::int32_t i = g[static_cast<std::size_t>(d - 1)];
+    if (i < 1 || i > axis(s, d).npoints) return false;
+  }
+  return true;
+}
+
 // Up to n passing peaks of spectrum s in increasing number.
 std::vector<std::int32_t> passing_peaks(int s, long n) {
   std::vector<std::int32_t> found;
@@ -56,11 +66,15 @@ double linewidth_from_ppm_to_points(double w, float step) { return w / static_ca
 
 bool peak_symmetrical(int k, int s) {
   const std::array<std::int32_t, 4> g = peak_point(s, k);
+  if (!on_grid(s, g)) return false;
+  // A negative peak is judged by its magnitude: its flanks are negative
+  // too, and a tenth of their (negative) medians would fail every peak.
+  const float sign = public_spectra.intensity(s).points(g[0], g[1], g[2], g[3]) < 0.0f ? -1.0f : 1.0f;
   for (int d = 1; d <= spectrum_ndim(s); ++d) {
     const int n = axis(s, d).npoints, c = g[static_cast<std::size_t>(d - 1)];
     std::vector<double> diff, left, right;
     for (int t = 1; t <= 10 && c - t >= 1 && c + t <= n; ++t) {
-      const float l = point_at(s, g, d, -t), r = point_at(s, g, d, t);
+      const float l = sign * point_at(s, g, d, -t), r = sign * point_at(s, g, d, t);
       diff.push_back(std::abs(l - r));
       left.push_back(l);
       right.push_back(r);

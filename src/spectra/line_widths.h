@@ -21,7 +21,9 @@ double linewidth_from_ppm_to_points(double w, float step);
 
 // Measured peak k of spectrum s falls off alike on both sides along every
 // axis: on each axis the median of |left - right| over up to 10 point
-// pairs is at most a tenth of the larger of the medians of the two sides.
+// pairs is at most a tenth of the larger of the medians of the two sides
+// (of a negative peak, the sides taken with the opposite sign). A peak
+// whose grid point lies outside the spectrum (no position) fails.
 bool peak_symmetrical(int k, int s);
 // The measured peaks that pass the symmetry test, in increasing number,
 // as many as list holds; later entries keep their content.

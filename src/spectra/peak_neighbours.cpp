@@ -17,7 +17,10 @@ namespace {
 
 std::size_t slot(int d) { return static_cast<std::size_t>(d - 1); }
 
-int ceiling(double x) { return static_cast<int>(std::ceil(x)); }
+// The smallest integer not below x; a reach beyond every axis (widths of
+// 1e12 Hz) is held at 2^30 points, so that it converts and pos +- r stays
+// an int.
+int ceiling(double x) { return static_cast<int>(std::min(std::ceil(x), 1073741824.0)); }
 
 // Replaces the neighbour lists of every record of spectrum s by the
 // measured records j for which near(i, j) holds.

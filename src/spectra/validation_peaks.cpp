@@ -98,8 +98,12 @@ void fill_random(int n, std::string_view mode) {
 
 std::string water_selection(int s, int d, int dim) {
   const Axis& a = axis(s, d);
-  return "** ppm" + std::to_string(dim) + "=" + std::string(trim(fmt_f(a.water_min, 8, 3))) + ".." +
-         std::string(trim(fmt_f(a.water_max, 8, 3))) + " list=" + std::to_string(public_spectra.intensity(s).sim_list);
+  // A band given upper limit first (water=4.8..4.6) is the same band, and a
+  // limit keeps all its digits (F0.3: the selection language refuses a
+  // descending range and the asterisks of a limit too wide for F8.3).
+  const double lo = std::min(a.water_min, a.water_max), hi = std::max(a.water_min, a.water_max);
+  return "** ppm" + std::to_string(dim) + "=" + fmt_f(lo, 0, 3) + ".." + fmt_f(hi, 0, 3) +
+         " list=" + std::to_string(public_spectra.intensity(s).sim_list);
 }
 
 void get_peaks_outside_waterline(Array<std::int32_t>& peaks, int /*count*/, int s, const Array<std::int32_t>& dims,

@@ -49,6 +49,10 @@ TEST(LineShapes, HalfHeight) {
   // Closed form at an arbitrary point.
   const double s = 0.2 / static_cast<double>(2.35482f);
   EXPECT_NEAR(gauss(3.3, 3.0, 0.2), std::exp(-0.5 * (0.3 / s) * (0.3 / s)), 1e-16);
+  // Widths whose square overflows: a flat line of height 1, not a NaN.
+  EXPECT_DOUBLE_EQ(lorentz(3.3, 3.0, 1e300), 1.0);
+  EXPECT_DOUBLE_EQ(lorentz(3.0, 3.0, 1e300), 1.0);
+  EXPECT_DOUBLE_EQ(gauss(3.3, 3.0, 1e300), 1.0);
 }
 
 TEST(Rescaling, MapsTheRangeAndKeepsTheOrder) {

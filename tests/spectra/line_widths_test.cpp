@@ -84,6 +84,48 @@ TEST_F(LineWidths, EstimateOfLorentzAndGaussLines) {
   }
 }
 
+TEST_F(LineWidths, NegativeLinesHaveTheWidthsOfPositiveOnes) {
+  // The same Lorentz lines (3 points half width) with the sign turned: the
+  // peaks pass the symmetry test and give the widths of the positive lines.
+  const double w = 3.0;
+  std::array<double, 4> up{}, down{};
+  for (const double sign : {1.0, -1.0}) {
+    destroy_public_spectra();
+    const int s = make(200, grid_of_peaks(), [w](double x) { return lorentz(x, 0.0, w); });
+    Array4<float>& pts = public_spectra.intensity(s).points;
+    for (long i = 0; i < pts.size(); ++i) pts.data()[i] *= static_cast<float>(sign);
+    for (int k = 1; k <= 9; ++k) EXPECT_TRUE(peak_symmetrical(k, s)) << sign << " " << k;
+    estimate_linewidth(sign > 0 ? up : down, s, 10, "lorentz");
+    ASSERT_FALSE(haverr()) << sign;
+  }
+  EXPECT_NEAR(up[0], w * 0.05, 0.02 * w * 0.05);
+  EXPECT_EQ(down[0], up[0]);
+  EXPECT_EQ(down[1], up[1]);
+}
+
+TEST_F(LineWidths, PeakWithoutGridPointIsNotTaken) {
+  // Peak 1 has no position (grid indices 0, as a picked peak at 999.9
+  // leaves them), peak 2 lies beyond the last point of axis 2: neither is
+  // read or taken; the estimate comes from peak 3 alone.
+  const int s = make(40, {{20, 20}, {20, 20}, {20, 20}}, [](double x) { return 1.0 / (1.0 + x * x / 4.0); });
+  Intensity& r = public_spectra.intensity(s);
+  r.peak_grid(1, 1) = 0;
+  r.peak_grid(2, 1) = 0;
+  r.peak_grid(2, 2) = 41;
+  EXPECT_FALSE(peak_symmetrical(1, s));
+  EXPECT_FALSE(peak_symmetrical(2, s));
+  EXPECT_TRUE(peak_symmetrical(3, s));
+  Array<std::int32_t> list(3);
+  list.fill(-5);
+  get_isolated_peaks(list, s);
+  EXPECT_EQ(list(1), 3);
+  EXPECT_EQ(list(2), -5);
+  std::array<double, 4> est{};
+  estimate_linewidth(est, s, 10, "lorentz");
+  ASSERT_FALSE(haverr());
+  EXPECT_NEAR(est[0], 2 * 0.05, 0.01 * 2 * 0.05);  // half width 2 points
+}
+
 TEST_F(LineWidths, OneSampleOfHalfHeight) {
   // A single peak whose point at offset 2 has half its height: the half
   // width is 2 points for both shapes; the other samples are zero and skipped.

@@ -125,6 +125,25 @@ TEST_F(Neighbourhoods, ZoneAndOrder) {
   EXPECT_EQ(list_of(list), (std::vector<int>{3, 1, 2}));
 }
 
+TEST_F(Neighbourhoods, WidthsBeyondEveryAxis) {
+  // Half widths of 1e12 points (lwidth of 1e12 Hz and more): the zone and
+  // the boxes hold at 2^30 points instead of overflowing an int, and every
+  // measured peak is a neighbour of every record.
+  std::array<std::int32_t, 4> zone{};
+  get_peak_zone(zone, {1e12, 1e300, 1.0, 0.0}, 10.0);
+  EXPECT_EQ(zone, (std::array<std::int32_t, 4>{1073741824, 1073741824, 10, 0}));
+  const int s = make(2, {{2, 10}, {5, 12}, {19, 20}});
+  get_peak_neighbours(s, {1e12, 1e12, 0, 0}, 10.0);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(neighbours(s, i), (std::vector<int>{1, 2, 3})) << i;
+  GridBox box{};
+  get_spectrum_box({2, 10, 1, 1}, 2, box, {1e12, 1e12, 0, 0}, 10.0, s);
+  EXPECT_EQ(box[0], (std::array<std::int32_t, 2>{2 - 1073741824, 2 + 1073741824}));
+  Array<std::int32_t> list(3);
+  int count = 0;
+  get_peaks_in_box(box, list, s, count);
+  EXPECT_EQ(count, 3);
+}
+
 TEST_F(Neighbourhoods, UniquePeaks) {
   const std::vector<double> first_ppm[] = {{8.10, 8.10, 8.10}, {8.10, 8.20, 8.10}, {8.10, 8.100001, 8.10}};
   const std::vector<int> expected[] = {{1}, {1, 2}, {1}};

@@ -299,6 +299,34 @@ TEST_F(WaterBand, SelectionText) {
   EXPECT_EQ(water_selection(s_, 1, 2), "** ppm2=4.600..4.800 list=3");
 }
 
+TEST_F(WaterBand, SelectionTextOfReversedAndWideLimits) {
+  // Limits given upper first, below 1 ppm and beyond the 8 characters of
+  // F8.3: the range ascends and keeps every digit.
+  const struct {
+    const char* band;
+    const char* text;
+  } cases[] = {
+      {"4.8..4.6,H1", "** ppm2=4.600..4.800 list=12"},
+      {"-0.5..0.25,H1", "** ppm2=-0.500..0.250 list=12"},
+      {"-1500..-1200,H1", "** ppm2=-1500.000..-1200.000 list=12"},
+      {"12345..99999,H1", "** ppm2=12345.000..99999.000 list=12"},
+  };
+  for (const auto& c : cases) {
+    fill_water_data(c.band, s_);
+    EXPECT_EQ(water_selection(s_, 1, 2), c.text) << c.band;
+  }
+}
+
+TEST_F(WaterBand, ReversedBandDeletesTheSamePeaks) {
+  fill_water_data("4.80..4.60,H1", s_);
+  Array<std::int32_t> out(3);
+  int remaining = 0;
+  get_peaks_outside_waterline(out, 0, s_, dims_, remaining, 1);
+  ASSERT_FALSE(haverr()) << (lines_.empty() ? "" : lines_.back());
+  EXPECT_EQ(q::npeaks, 3);
+  EXPECT_EQ(remaining, 2);
+}
+
 TEST_F(WaterBand, DeletesTheSimulatedPeaksInTheBand) {
   fill_water_data("4.60..4.80,H1", s_);
   Array<std::int32_t> out(3);
