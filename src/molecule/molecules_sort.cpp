@@ -51,6 +51,10 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
     return;
   }
   if (atoms.empty()) {
+    // A structure that lacks a whole molecule leaves out every atom: say
+    // why, or the selection seemed to select nothing.
+    if (unplaced > 0)
+      wrnmsg(plural(unplaced, "atom") + " left out: atoms without coordinates in the selected structures.");
     errmsg("No atoms in symmetric multimer selected.");
     return;
   }
@@ -120,11 +124,24 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
         for (int m = 1; m <= nmol; ++m) best_p(m, t) = p(m, t);
     }
   }
+  // Molecule m of a structure receives the coordinates of the molecule
+  // matched to reference molecule m, and with them that molecule's stereo
+  // assignment, carried over to the equivalent atoms of m: left behind, the
+  // restraints of m were judged with the other molecule's swapped pairs
+  // (more violations in a bundle that is the same, only numbered anew).
+  // A renumbered structure no longer follows from its dihedral angles (the
+  // linkers between the molecules stay where they were); it becomes rigid,
+  // or the next evaluation rebuilt it from the angles in the old order.
   Array2<double> saved(3, q::na);
+  Array<int> saved_ias(1, q::na);
   for (int t = 1; t <= ns; ++t) {
     if (t == ref) continue;
-    for (int a = 1; a <= q::na; ++a)
+    const int slot = q::isstr(t);
+    for (int a = 1; a <= q::na; ++a) {
       for (int c = 1; c <= 3; ++c) saved(c, a) = q::coo(c, column(a, t));
+      saved_ias(a) = q::ias(column(a, t));
+    }
+    bool moved = false;
     for (int a = 1; a <= q::na; ++a) {
       const int m = q::iamol(a);
       if (m < 1) continue;
@@ -132,7 +149,12 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
       const int b = partner >= 1 ? q::iasym(a, partner) : 0;
       if (b < 1) continue;
       for (int c = 1; c <= 3; ++c) q::coo(c, column(a, t)) = saved(c, b);
+      const int stands = saved_ias(b);
+      const int own = stands >= 1 && stands <= q::na ? q::iasym(stands, m) : 0;
+      q::ias(column(a, t)) = own >= 1 ? own : a;
+      moved = moved || b != a;
     }
+    if (moved) q::istyp(slot) = 2;
   }
 }
 
