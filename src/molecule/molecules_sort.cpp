@@ -51,8 +51,10 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
     return;
   }
   if (atoms.empty()) {
-    // A structure that lacks a whole molecule leaves out every atom: say
-    // why, or the selection seemed to select nothing.
+    // Molecules of different sizes, or a structure that lacks a whole
+    // molecule, leave out every atom: say why, or the selection seemed to
+    // select nothing.
+    multimer::warn_skipped(skipped, "atom");
     if (unplaced > 0)
       wrnmsg(plural(unplaced, "atom") + " left out: atoms without coordinates in the selected structures.");
     errmsg("No atoms in symmetric multimer selected.");
