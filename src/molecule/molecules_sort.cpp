@@ -131,11 +131,26 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
   // assignment, carried over to the equivalent atoms of m: left behind, the
   // restraints of m were judged with the other molecule's swapped pairs
   // (more violations in a bundle that is the same, only numbered anew).
-  // A renumbered structure no longer follows from its dihedral angles (the
+  // The dihedral angles of each molecule go the same way (those that have
+  // an equivalent), or an angle file of the bundle kept the old order. A
+  // renumbered structure still no longer follows from its angles (the
   // linkers between the molecules stay where they were); it becomes rigid,
-  // or the next evaluation rebuilt it from the angles in the old order.
+  // or the next evaluation rebuilt it in the old order.
   Array2<double> saved(3, q::na);
   Array<int> saved_ias(1, q::na);
+  const long nd = q::nd;
+  Array<double> saved_angles(1, std::max<long>(nd, 1));
+  // An angle that reaches beyond its molecule (the first phi, from the
+  // frame at the start of the chain; the phi after a linker) is not the
+  // same angle in another molecule: it stays.
+  auto within = [](long d, int m) {
+    for (int k = 1; k <= 4; ++k) {
+      const int a = q::ida(k, static_cast<int>(d));
+      if (a < 1 || a > q::na || q::iamol(a) != m) return false;
+    }
+    return true;
+  };
+  const bool angle_tables = q::idsym.allocated() && q::idsym.ubound(1) >= nd && q::idsym.ubound(2) >= nmol;
   for (int t = 1; t <= ns; ++t) {
     if (t == ref) continue;
     const int slot = q::isstr(t);
@@ -156,7 +171,17 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
       q::ias(column(a, t)) = own >= 1 ? own : a;
       moved = moved || b != a;
     }
-    if (moved) q::istyp(slot) = 2;
+    if (!moved) continue;
+    q::istyp(slot) = 2;
+    if (!angle_tables) continue;
+    for (long d = 1; d <= nd; ++d) saved_angles(d) = q::dval(nd * slot + d);
+    for (long d = 1; d <= nd; ++d) {
+      const int m = q::irmol(q::idr(d));
+      if (m < 1) continue;
+      const int partner = best_p(m, t);
+      const int e = q::idsym(d, partner);
+      if (e >= 1 && within(d, m) && within(e, partner)) q::dval(nd * slot + d) = saved_angles(e);
+    }
   }
 }
 
