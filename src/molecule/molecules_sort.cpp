@@ -51,6 +51,12 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
     return;
   }
   if (atoms.empty()) {
+    // Molecules of different sizes, or a structure that lacks a whole
+    // molecule, leave out every atom: say why, or the selection seemed to
+    // select nothing.
+    multimer::warn_skipped(skipped, "atom");
+    if (unplaced > 0)
+      wrnmsg(plural(unplaced, "atom") + " left out: atoms without coordinates in the selected structures.");
     errmsg("No atoms in symmetric multimer selected.");
     return;
   }
@@ -120,11 +126,39 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
         for (int m = 1; m <= nmol; ++m) best_p(m, t) = p(m, t);
     }
   }
+  // Molecule m of a structure receives the coordinates of the molecule
+  // matched to reference molecule m, and with them that molecule's stereo
+  // assignment, carried over to the equivalent atoms of m: left behind, the
+  // restraints of m were judged with the other molecule's swapped pairs
+  // (more violations in a bundle that is the same, only numbered anew).
+  // The dihedral angles of each molecule go the same way (those that have
+  // an equivalent), or an angle file of the bundle kept the old order. A
+  // renumbered structure still no longer follows from its angles (the
+  // linkers between the molecules stay where they were); it becomes rigid,
+  // or the next evaluation rebuilt it in the old order.
   Array2<double> saved(3, q::na);
+  Array<int> saved_ias(1, q::na);
+  const long nd = q::nd;
+  Array<double> saved_angles(1, std::max<long>(nd, 1));
+  // An angle that reaches beyond its molecule (the first phi, from the
+  // frame at the start of the chain; the phi after a linker) is not the
+  // same angle in another molecule: it stays.
+  auto within = [](long d, int m) {
+    for (int k = 1; k <= 4; ++k) {
+      const int a = q::ida(k, static_cast<int>(d));
+      if (a < 1 || a > q::na || q::iamol(a) != m) return false;
+    }
+    return true;
+  };
+  const bool angle_tables = q::idsym.allocated() && q::idsym.ubound(1) >= nd && q::idsym.ubound(2) >= nmol;
   for (int t = 1; t <= ns; ++t) {
     if (t == ref) continue;
-    for (int a = 1; a <= q::na; ++a)
+    const int slot = q::isstr(t);
+    for (int a = 1; a <= q::na; ++a) {
       for (int c = 1; c <= 3; ++c) saved(c, a) = q::coo(c, column(a, t));
+      saved_ias(a) = q::ias(column(a, t));
+    }
+    bool moved = false;
     for (int a = 1; a <= q::na; ++a) {
       const int m = q::iamol(a);
       if (m < 1) continue;
@@ -132,6 +166,21 @@ void molecules_sort(Array<Str<1000>>& params, int& nparam) {
       const int b = partner >= 1 ? q::iasym(a, partner) : 0;
       if (b < 1) continue;
       for (int c = 1; c <= 3; ++c) q::coo(c, column(a, t)) = saved(c, b);
+      const int stands = saved_ias(b);
+      const int own = stands >= 1 && stands <= q::na ? q::iasym(stands, m) : 0;
+      q::ias(column(a, t)) = own >= 1 ? own : a;
+      moved = moved || b != a;
+    }
+    if (!moved) continue;
+    q::istyp(slot) = 2;
+    if (!angle_tables) continue;
+    for (long d = 1; d <= nd; ++d) saved_angles(d) = q::dval(nd * slot + d);
+    for (long d = 1; d <= nd; ++d) {
+      const int m = q::irmol(q::idr(d));
+      if (m < 1) continue;
+      const int partner = best_p(m, t);
+      const int e = q::idsym(d, partner);
+      if (e >= 1 && within(d, m) && within(e, partner)) q::dval(nd * slot + d) = saved_angles(e);
     }
   }
 }
