@@ -102,6 +102,7 @@
 #include "molecule/linkers.h"
 #include "molecule/lookup.h"
 #include "molecule/resnum.h"
+#include "restraints/shift_check.h"
 #include "data/pointers.h"
 #include "support/allocation.h"
 #include "support/fixed_text.h"
@@ -1415,6 +1416,12 @@ void getnef(std::istream& in, std::string_view file, int mode, std::string_view 
   if (!r.stop) tie_late_shift_lists(r);
   if (!r.stop) finish_names(r);
   if (r.report) report(r, file);
+  // As for a shift list read on its own: a shift given both for a pseudo
+  // atom and for atoms that it stands for is reported, once per list of
+  // the file (numbered as in the report), before the lists are shared out
+  // to the peak lists.
+  if (!r.stop && !haverr())
+    for (int s = 1; s <= r.nshift; ++s) chkcsl(s, [](std::string_view t) { wrnmsg(t); });
   if (!r.stop) attach_shift_lists(r);
 }
 

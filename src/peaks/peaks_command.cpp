@@ -361,6 +361,10 @@ void renumber(Params& params, int& nparam) {
   next = number;
   for (int e = 1; e <= q::npeaks; ++e)
     if (flags(e)) q::npk(e) = static_cast<int>(next++);
+  // An entry with a number of its own is a peak of its own: the peaks
+  // counted, listed and written are those that a list read back holds.
+  pikpoi();
+  pikvol();
   putlin(2, plural(static_cast<int>(count), "peak") + " renumbered.");
 }
 

@@ -59,6 +59,18 @@ int stored_dimension(int col, int l) {
   return d >= 1 && d <= 8 ? d : col;
 }
 
+// Stored dimensions of the columns of list l in the column order c. A list
+// with fewer columns than the order names (order 312 on a two-dimensional
+// list) takes its own columns in the order's sequence (1, 2), so that no
+// column is left out for one that it does not have.
+std::vector<int> key_dimensions(const int (&c)[8], int l) {
+  std::vector<int> d;
+  const int n = q::ndim(l);
+  for (int k = 0; k < 8 && static_cast<int>(d.size()) < n; ++k)
+    if (c[k] <= n) d.push_back(stored_dimension(c[k], l));
+  return d;
+}
+
 // Position to the nearest 0.001 ppm, halves away from zero.
 int milli_ppm(double x) {
   const double v = std::round(x * 1000.0);
@@ -140,13 +152,13 @@ void piksrt(int mode, int key, int order) {
   if (atoms && (mode == 1 || mode == 3)) {
     int next = n;
     for (const Run& r : group_runs(q::inpk, 1, n)) {
-      const int l = q::ipkl(r.first);
-      const int k = q::ndim(l);
+      const std::vector<int> dims = key_dimensions(c, q::ipkl(r.first));
+      const int k = static_cast<int>(dims.size());
       Array2<int> keys(k + 1, r.count);
       Array<int> perm(1, r.count);
       for (int j = 1; j <= r.count; ++j) {
         const int e = r.first + j - 1;
-        for (int i = 1; i <= k; ++i) keys(i, j) = q::ipa(stored_dimension(c[i - 1], l), e);
+        for (int i = 1; i <= k; ++i) keys(i, j) = q::ipa(dims[static_cast<std::size_t>(i - 1)], e);
         keys(k + 1, j) = q::npk(e);
       }
       isortm(keys, perm, k + 1, r.count, 0);
@@ -175,14 +187,12 @@ void piksrt(int mode, int key, int order) {
     for (int r = 1; r <= np; ++r) {
       const Run& run = runs[static_cast<std::size_t>(r - 1)];
       const int l = q::ipkl(run.first);
+      const std::vector<int> dims = key_dimensions(c, l);
       int i = 0;
       keys(++i, r) = l;
       for (int j = 0; j < run.count; ++j) {
         const int e = run.first + j;
-        for (int k = 1; k <= q::ndim(l); ++k) {
-          const int d = stored_dimension(c[k - 1], l);
-          keys(++i, r) = atoms ? q::ipa(d, e) : milli_ppm(q::ppm(d, e));
-        }
+        for (int d : dims) keys(++i, r) = atoms ? q::ipa(d, e) : milli_ppm(q::ppm(d, e));
       }
       keys(++i, r) = q::npk(run.first);
     }
