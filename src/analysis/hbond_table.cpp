@@ -1,5 +1,6 @@
 #include "analysis/hbond_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -46,6 +47,10 @@ bool forms_bond(const HbondCriteria& c, int h, int d, int a, int b, int s) {
   return true;
 }
 
+// A printed line holds 1000 characters: after the two atoms and the count
+// (36 characters) the first 964 structures of the selection get a mark.
+constexpr int kMarkedStructures = 1000 - 36;
+
 }  // namespace
 
 std::string structure_ruler(std::string_view lead, int n) {
@@ -63,7 +68,11 @@ void htable(const Array<bool>& hydrogens, const Array<bool>& acceptors, int nmin
     return;
   }
   putlin(2, "@/Hydrogen bonds in " + intp(nmin) + " or more structures:");
-  putlin(2, strp(structure_ruler(std::string(34, ' '), q::nsstr)));
+  const int marked = std::min<int>(q::nsstr, kMarkedStructures);
+  putlin(2, strp(structure_ruler(std::string(34, ' '), marked)));
+  if (q::nsstr > kMarkedStructures)
+    wrnmsg("Structures beyond position " + intp(kMarkedStructures) +
+           " of the selection are counted but not marked.");
 
   // A donor or acceptor that some selected structure does not place cannot
   // be judged there: it is left out of the unsatisfied ones (a bundle read
@@ -90,13 +99,14 @@ void htable(const Array<bool>& hydrogens, const Array<bool>& acceptors, int nmin
     for (const int a : alist) {
       if (!vardis(a, h)) continue;
       const int b = q::nbond(a) == 1 ? q::ibond(1, a) : 0;
-      // Every structure gets its column, beyond 100 as well.
-      marks.assign(static_cast<std::size_t>(q::nsstr), ' ');
+      // Every structure that fits the line gets its column, beyond 100 as
+      // well.
+      marks.assign(static_cast<std::size_t>(marked), ' ');
       int count = 0;
       for (int k = 1; k <= q::nsstr; ++k) {
         if (forms_bond(criteria, h, d, a, b, q::isstr(k))) {
           ++count;
-          marks[static_cast<std::size_t>(k - 1)] = '+';
+          if (k <= marked) marks[static_cast<std::size_t>(k - 1)] = '+';
         }
       }
       if (count < nmin) continue;

@@ -64,9 +64,17 @@ Listed select(const Array2<double>& t, int first, int last, int significant, Tak
   return l;
 }
 
+// A printed line holds 1000 characters: the marks of a row start in column
+// 65 and leave room for the peak text that follows them ("  peak" and
+// "list" with two numbers of 10 digits), so the first 903 structures of
+// the selection get a mark; the statistics take in all of them.
+constexpr int kMarkedStructures = 1000 - 64 - 33;
+
+int marked_structures() { return std::min(q::nsstr, kMarkedStructures); }
+
 // The statistics and marks of one listed row: count (I4 unless width says
-// otherwise), mean F7.2, max F7.2, two blanks and exactly nsstr marks.
-// Returns the mean.
+// otherwise), mean F7.2, max F7.2, two blanks and one mark per marked
+// structure. Returns the mean.
 double statistics(const Array2<double>& t, int k, double cutoff, std::string& text,
                   int width = 4) {
   const int ns = q::nsstr;
@@ -78,8 +86,9 @@ double statistics(const Array2<double>& t, int k, double cutoff, std::string& te
     largest = std::max(largest, t(k, s));
   }
   const double mean = sum / ns;
-  std::string marks(static_cast<std::size_t>(ns), ' ');
-  for (int s = 1; s <= ns; ++s)
+  const int nm = marked_structures();
+  std::string marks(static_cast<std::size_t>(nm), ' ');
+  for (int s = 1; s <= nm; ++s)
     if (t(k, s) > cutoff) marks[static_cast<std::size_t>(s - 1)] = t(k, s) == largest ? '*' : '+';
   text += fmt_col(n, width) + fmt_col(mean, 7, 2) + fmt_col(largest, 7, 2) + "  " + marks;
   return mean;
@@ -153,7 +162,10 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   const int ns = q::nsstr;
   if (ns == 0) return;
   putlin(2, "@/Restraints violated in " + intp(significant) + " or more structures:");
-  print(violation_ruler(ns));
+  print(violation_ruler(marked_structures()));
+  if (ns > kMarkedStructures)
+    wrnmsg("Structures beyond position " + intp(kMarkedStructures) +
+           " of the selection are counted but not marked.");
 
   const auto& cut = q::cut;
   auto all = [](int) { return true; };
