@@ -47,11 +47,18 @@ bool forms_bond(const HbondCriteria& c, int h, int d, int a, int b, int s) {
   return true;
 }
 
-// A printed line holds 1000 characters: after the two atoms and the count
-// (36 characters) the first 964 structures of the selection get a mark.
-constexpr int kMarkedStructures = 1000 - 36;
+// The text of a row besides its marks: the two atoms and the count.
+constexpr int kRowText = 36;
 
 }  // namespace
+
+int marked_structures(int other, bool warn) {
+  const int room = 1000 - other;
+  if (q::nsstr <= room) return q::nsstr;
+  if (warn)
+    wrnmsg("Structures beyond position " + intp(room) + " of the selection are counted but not marked.");
+  return room;
+}
 
 std::string structure_ruler(std::string_view lead, int n) {
   std::string ruler(lead);
@@ -68,11 +75,9 @@ void htable(const Array<bool>& hydrogens, const Array<bool>& acceptors, int nmin
     return;
   }
   putlin(2, "@/Hydrogen bonds in " + intp(nmin) + " or more structures:");
-  const int marked = std::min<int>(q::nsstr, kMarkedStructures);
+  const int marked = marked_structures(kRowText);
   putlin(2, strp(structure_ruler(std::string(34, ' '), marked)));
-  if (q::nsstr > kMarkedStructures)
-    wrnmsg("Structures beyond position " + intp(kMarkedStructures) +
-           " of the selection are counted but not marked.");
+  marked_structures(kRowText, true);
 
   // A donor or acceptor that some selected structure does not place cannot
   // be judged there: it is left out of the unsatisfied ones (a bundle read

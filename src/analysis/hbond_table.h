@@ -36,4 +36,10 @@ void htable(const Array<bool>& hydrogens, const Array<bool>& acceptors, int nmin
 // mark of structure 1 two columns after the "#"). Grows with n.
 std::string structure_ruler(std::string_view lead, int n);
 
+// The number of selected structures that get a mark on a printed line
+// whose other text takes `other` of its 1000 characters: all of them when
+// they fit, else as many as fit, with the warning that the others are
+// counted but not marked (warn false: the number alone).
+int marked_structures(int other, bool warn = false);
+
 }  // namespace quarn

@@ -31,7 +31,12 @@ void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
   }
   nmin = std::min(nmin, static_cast<int>(q::nsstr));
   putlin(2, "@/Atoms with consistent swapping in " + intp(nmin) + " or more structures:");
-  putlin(2, strp(structure_ruler(std::string(27, ' ') + " TF gap    ", q::nsstr)));
+  // A row: residue, atoms, gap and count in 37 characters, the marks, and
+  // " as input" after them.
+  constexpr int kRowText = 37 + 9;
+  const int marked = marked_structures(kRowText);
+  putlin(2, strp(structure_ruler(std::string(27, ' ') + " TF gap    ", marked)));
+  marked_structures(kRowText, true);
   // A pair that some selected structure does not place (a bundle read
   // without its protons) cannot be judged there: its target function does
   // not change when swapped, and the table would call it kept.
@@ -51,13 +56,13 @@ void stable(const Array<bool>& flags, int& nmin, double gap, bool apply) {
     if (!placed[static_cast<std::size_t>(a)] ||
         (partner >= 1 && partner <= q::na && !placed[static_cast<std::size_t>(partner)]))
       continue;
-    marks.assign(static_cast<std::size_t>(q::nsstr), '-');
+    marks.assign(static_cast<std::size_t>(marked), '-');
     int c = 0;
     for (int k = 1; k <= q::nsstr; ++k) {
       const long s = q::isstr(k);
       const long e = s * na + a;
       if (q::ias.allocated() && e <= q::ias.ubound() && q::ias(e) != a) {
-        marks[static_cast<std::size_t>(k - 1)] = '*';
+        if (k <= marked) marks[static_cast<std::size_t>(k - 1)] = '*';
         ++c;
       }
     }

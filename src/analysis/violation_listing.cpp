@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/hbond_table.h"
 #include "calc/descriptors.h"
 #include "calc/restraint_violations.h"
 #include "calc/shape_restraints.h"
@@ -68,9 +69,7 @@ Listed select(const Array2<double>& t, int first, int last, int significant, Tak
 // 65 and leave room for the peak text that follows them ("  peak" and
 // "list" with two numbers of 10 digits), so the first 903 structures of
 // the selection get a mark; the statistics take in all of them.
-constexpr int kMarkedStructures = 1000 - 64 - 33;
-
-int marked_structures() { return std::min(q::nsstr, kMarkedStructures); }
+constexpr int kRowText = 64 + 33;
 
 // The statistics and marks of one listed row: count (I4 unless width says
 // otherwise), mean F7.2, max F7.2, two blanks and one mark per marked
@@ -86,7 +85,7 @@ double statistics(const Array2<double>& t, int k, double cutoff, std::string& te
     largest = std::max(largest, t(k, s));
   }
   const double mean = sum / ns;
-  const int nm = marked_structures();
+  const int nm = marked_structures(kRowText);
   std::string marks(static_cast<std::size_t>(nm), ' ');
   for (int s = 1; s <= nm; ++s)
     if (t(k, s) > cutoff) marks[static_cast<std::size_t>(s - 1)] = t(k, s) == largest ? '*' : '+';
@@ -162,10 +161,8 @@ void violst(int significant, double delete_percent, const ViolationTables& v) {
   const int ns = q::nsstr;
   if (ns == 0) return;
   putlin(2, "@/Restraints violated in " + intp(significant) + " or more structures:");
-  print(violation_ruler(marked_structures()));
-  if (ns > kMarkedStructures)
-    wrnmsg("Structures beyond position " + intp(kMarkedStructures) +
-           " of the selection are counted but not marked.");
+  print(violation_ruler(marked_structures(kRowText)));
+  marked_structures(kRowText, true);
 
   const auto& cut = q::cut;
   auto all = [](int) { return true; };
