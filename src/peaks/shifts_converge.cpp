@@ -242,10 +242,14 @@ void shifts_converge(const Array<bool>& sel) {
   const double hetero = rparam("hetero");
   std::vector<ShiftPair> pairs;
   double xmin = 1e10, xmax = -1e10, ymin = 1e10, ymax = -1e10;
+  // An entry that holds the unassigned marker (999.0, as initialize leaves
+  // it) has no shift: as a pair it would stretch the range of its kind to
+  // hundreds of ppm and make the other pairs look alike.
+  const auto given = [](int a) { return q::iprot(a, 1) > 0 && q::shift_given(q::shift(a, 1)); };
   for (int h = 1; h <= q::na; ++h) {
-    if (!sel(h) || q::iael(h) != 1 || q::iprot(h, 1) <= 0 || q::nbond(h) < 1) continue;
+    if (!sel(h) || q::iael(h) != 1 || !given(h) || q::nbond(h) < 1) continue;
     const int c = q::ibond(1, h);
-    if (c <= 0 || !sel(c) || q::iprot(c, 1) <= 0) continue;
+    if (c <= 0 || !sel(c) || !given(c)) continue;
     ShiftPair p;
     p.h = h;
     p.x = q::shift(h, 1);
