@@ -154,22 +154,45 @@ void pearsn(const Array<double>& x, const Array<double>& y, std::int32_t n, doub
   prob = 1.0;
   z = 0.0;
   if (n < 1) return;
-  double ax = 0.0, ay = 0.0;
-  for (std::int32_t j = 1; j <= n; ++j) {
-    ax += x(j);
-    ay += y(j);
-  }
-  ax /= n;
-  ay /= n;
+  // Sums of squared deviations; each series multiplied by 2^ex and 2^ey.
   double sxx = 0.0, syy = 0.0, sxy = 0.0;
-  for (std::int32_t j = 1; j <= n; ++j) {
-    double xt = x(j) - ax, yt = y(j) - ay;
-    sxx += xt * xt;
-    syy += yt * yt;
-    sxy += xt * yt;
+  const auto sums = [&](int ex, int ey) {
+    double ax = 0.0, ay = 0.0;
+    for (std::int32_t j = 1; j <= n; ++j) {
+      ax += std::ldexp(x(j), ex);
+      ay += std::ldexp(y(j), ey);
+    }
+    ax /= n;
+    ay /= n;
+    sxx = syy = sxy = 0.0;
+    for (std::int32_t j = 1; j <= n; ++j) {
+      double xt = std::ldexp(x(j), ex) - ax, yt = std::ldexp(y(j), ey) - ay;
+      sxx += xt * xt;
+      syy += yt * yt;
+      sxy += xt * yt;
+    }
+  };
+  sums(0, 0);
+  // Deviations below about 1e-154 square to nothing and values beyond
+  // about 1e154 to infinity: a series of such values was taken for a
+  // constant one (r = 0) or gave not-a-number and a fatal stop in the
+  // significance. Such series are brought to a largest magnitude in
+  // [1/2, 1) by a power of 2 of their own (exact; r does not depend on the
+  // scale of either series) and summed again; other series as they stand.
+  if (!(std::isnormal(sxx) && std::isnormal(syy) && std::isfinite(sxy))) {
+    const auto unit = [&](const Array<double>& s) {
+      double big = 0.0;
+      for (std::int32_t j = 1; j <= n; ++j) big = std::max(big, std::fabs(s(j)));
+      int ex = 0;
+      if (std::isfinite(big) && big > 0.0) std::frexp(big, &ex);
+      return -ex;
+    };
+    sums(unit(x), unit(y));
   }
-  // A constant series has no correlation coefficient: report none.
-  if (!(sxx > 0.0 && syy > 0.0)) return;
+  // A constant series has no correlation coefficient, nor has one with an
+  // infinite value: report none.
+  if (!(sxx > 0.0 && syy > 0.0 && std::isfinite(sxx) && std::isfinite(syy) && std::isfinite(sxy)))
+    return;
   // The product of the sums of squares overflows for values beyond about
   // 1e77 and underflows below about 1e-77; the roots are then taken one by
   // one. Rounding can take an exact correlation just beyond 1.

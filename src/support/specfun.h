@@ -34,8 +34,8 @@ double betacf(double a, double b, double x);
 
 // Pearson's correlation coefficient r of x(1..n) and y(1..n), its two-sided
 // significance prob (small for a significant correlation) and Fisher's z.
-// Where r is undefined (a constant series) r = 0, z = 0 and prob = 1; with
-// fewer than three points prob = 1.
+// Where r is undefined (a constant series, an infinite value) r = 0, z = 0 and
+// prob = 1; with fewer than three points prob = 1.
 void pearsn(const Array<double>& x, const Array<double>& y, std::int32_t n, double& r,
             double& prob, double& z);
 

@@ -141,22 +141,42 @@ TEST(Specfun, Pearson) {
 
 // r does not depend on the units: values so small or so large that the
 // product of the two sums of squares underflows or overflows (it gave
-// r = 0, "no correlation") give the r of numpy.corrcoef, 0.824163383692134.
+// r = 0, "no correlation"), or the sums themselves do (below 1e-154: r = 0;
+// beyond 1e154: a fatal "No convergence in betacf."), give the r and the
+// significance of scipy.stats.pearsonr, 0.824163383692134 and 0.0861386.
 TEST(Specfun, PearsonOfTinyAndHugeValues) {
   const double xs[] = {1.0, 2.0, 3.0, 4.0, 5.0}, ys[] = {2.0, 1.0, 4.0, 3.0, 7.0};
-  for (double unit : {1.0, 1e-85, 1e-120, 1e80, 1e120}) {
+  const double units[][2] = {{1.0, 1.0},     {1e-85, 1e-85},  {1e-120, 1e-120}, {1e80, 1e80},
+                             {1e120, 1e120}, {1e-200, 1e-200}, {1e-300, 1e-300}, {1e160, 1e160},
+                             {1e300, 1e300}, {1e-200, 1e250}, {1e250, 1.0}};
+  for (const auto& unit : units) {
     Array<double> x(5), y(5);
     for (int i = 1; i <= 5; ++i) {
-      x(i) = xs[i - 1] * unit;
-      y(i) = ys[i - 1] * unit;
+      x(i) = xs[i - 1] * unit[0];
+      y(i) = ys[i - 1] * unit[1];
     }
     double r, prob, z;
     pearsn(x, y, 5, r, prob, z);
-    EXPECT_NEAR(r, 0.824163383692134, 1e-14) << unit;
-    EXPECT_NEAR(z, std::atanh(r), 1e-12) << unit;
-    EXPECT_GT(prob, 0.0) << unit;
-    EXPECT_LT(prob, 0.2) << unit;
+    EXPECT_NEAR(r, 0.824163383692134, 1e-14) << unit[0] << " " << unit[1];
+    EXPECT_NEAR(z, std::atanh(r), 1e-12) << unit[0] << " " << unit[1];
+    EXPECT_NEAR(prob, 0.08613863131395953, 1e-6) << unit[0] << " " << unit[1];
   }
+}
+
+// An infinite value leaves the correlation undefined: no correlation and
+// no significance, as for a constant series (it was a fatal stop).
+TEST(Specfun, PearsonWithAnInfiniteValue) {
+  Array<double> x(4), y(4);
+  const double xs[] = {1.0, 2.0, HUGE_VAL, 4.0}, ys[] = {1.0, 3.0, 2.0, 5.0};
+  for (int i = 1; i <= 4; ++i) {
+    x(i) = xs[i - 1];
+    y(i) = ys[i - 1];
+  }
+  double r = -2.0, prob = -2.0, z = -2.0;
+  pearsn(x, y, 4, r, prob, z);
+  EXPECT_EQ(r, 0.0);
+  EXPECT_EQ(prob, 1.0);
+  EXPECT_EQ(z, 0.0);
 }
 
 TEST(SpecfunDeathTest, IllegalArgumentsAreFatal) {
