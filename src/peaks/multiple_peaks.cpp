@@ -179,6 +179,11 @@ void peakmul(int low, int high, bool color) {
   for (int i = 1; i <= n; ++i) {
     if (group(i) != i) continue;
     index.members(i, members);
+    // Entry i leads its group. An entry before it can coincide with it
+    // only when it already belongs to an earlier group (coincidence within
+    // 1.0E-9 ppm is not transitive); taken as the first member it would
+    // keep nothing of this group, and i would be deleted under "KEPT".
+    std::stable_partition(members.begin(), members.end(), [i](int j) { return j == i; });
     for (const int j : members) group(j) = i;
     const int c = static_cast<int>(members.size());
     const bool drop = c < low || c > high;

@@ -37,21 +37,28 @@ std::string label(int a) {
 double pdeg(int a, int b, double tol) {
   if (measured(a) || measured(b)) return 1.0;
   const double sa = q::cstat(2, a), sb = q::cstat(2, b);
-  const double s = std::sqrt(sa * sa + sb * sb + tol * tol);
+  const double s = std::hypot(sa, sb, tol);
   const double u = (q::cstat(1, a) - q::cstat(1, b)) / s;
   return tol / s * std::exp(-0.5 * u * u);
 }
 
+// A dimension unassigned in either peak is left out of the product. Two
+// peaks that have no assigned dimension in common have no statistics to
+// compare: they give 0, not the empty product 1, which would make one
+// unassigned peak overlap every other peak of its list with certainty.
 double pdeg2(const int* pa, const int* pb, int n, double tolh, double tolx) {
+  if (n <= 0) return 1.0;
   double f = 1.0;
+  bool compared = false;
   for (int k = 0; k < n; ++k) {
     if (pa[k] < 1 || pb[k] < 1) continue;
     bool repeated = false;
     for (int k2 = 0; k2 < k && !repeated; ++k2) repeated = pb[k2] == pb[k];
     if (repeated) continue;
     f *= pdeg(pa[k], pb[k], tolerance(pa[k], tolh, tolx));
+    compared = true;
   }
-  return f;
+  return compared ? f : 0.0;
 }
 
 double pdegn(int i, int n, double tolh, double tolx) {
@@ -76,6 +83,12 @@ double pdegn(int i, int n, double tolh, double tolx) {
 
 void ovrlap(std::string_view action, double dhydro, double dheavy) {
   if (trimr(action) != "pdeg") return;
+  // A negative tolerance gives negative factors and probabilities outside
+  // 0..1, which no histogram class holds.
+  if (!(dhydro >= 0.0) || !(dheavy >= 0.0) || !std::isfinite(dhydro) || !std::isfinite(dheavy)) {
+    errmsg("Tolerances must be finite and not negative.");
+    return;
+  }
   // A zero tolerance with a zero spread and no measured shift has no width.
   for (int t = 1; t <= q::npeaks; ++t) {
     if (!q::psel(t)) continue;
@@ -97,7 +110,7 @@ void ovrlap(std::string_view action, double dhydro, double dheavy) {
     const double p = pdegn(t, d, dhydro, dheavy);
     ++nsel;
     sum += p;
-    counts[std::min(static_cast<int>(std::floor(10.0 * p)) + 1, 10) - 1]++;
+    counts[std::clamp(static_cast<int>(std::floor(10.0 * p)) + 1, 1, 10) - 1]++;
     std::string text = fmt_i(q::npk(t), 6);
     for (int h = 1; h <= d; ++h) {
       int a = 0;

@@ -17,7 +17,8 @@ double pdeg(int a, int b, double tol);
 
 // Product of the factors over n dimensions of the atoms pa(1..n), pb(1..n);
 // a dimension repeating an earlier atom of pb, or unassigned on either
-// side, contributes 1.
+// side, contributes 1; with no dimension assigned on both sides (n > 0)
+// the result is 0.
 double pdeg2(const int* pa, const int* pb, int n, double tolh, double tolx);
 
 // Probability that entry i overlaps with another selected entry of its list.

@@ -87,6 +87,19 @@ TEST_F(Overlap, FactorsAndProbabilities) {
   EXPECT_TRUE(dash);
 }
 
+TEST_F(Overlap, UnassignedPeerLeftOut) {
+  // Peak 2 without any assignment: nothing to compare, in either direction.
+  q::ipa(1, 2) = 0;
+  EXPECT_EQ(overlap::pdegn(1, 2, 0.03, 0.3), 0.0);
+  EXPECT_EQ(overlap::pdegn(2, 2, 0.03, 0.3), 0.0);
+  // Assigned only in dimensions the other peak leaves open: 0 as well.
+  q::ipa(2, 2) = 2;
+  q::ipa(2, 1) = 0;
+  const int pa[2] = {1, 0}, pb[2] = {0, 2};
+  EXPECT_EQ(overlap::pdeg2(pa, pb, 2, 0.03, 0.3), 0.0);
+  EXPECT_EQ(overlap::pdeg2(pa, pb, 0, 0.03, 0.3), 1.0);
+}
+
 TEST_F(Overlap, ZeroWidthRefused) {
   q::cstat(2, 1) = 0.0;
   overlap::ovrlap("pdeg", 0.0, 0.3);
@@ -94,6 +107,24 @@ TEST_F(Overlap, ZeroWidthRefused) {
   ASSERT_FALSE(lines_.empty());
   EXPECT_NE(lines_.back().find("Tolerance 0 and no shift spread for atom H     ALA    5."),
             std::string::npos);
+}
+
+TEST_F(Overlap, NegativeOrInfiniteToleranceRefused) {
+  const double bad[][2] = {{-0.03, 0.3}, {0.03, -0.3}, {INFINITY, 0.3}, {0.03, NAN}};
+  for (const auto& t : bad) {
+    lines_.clear();
+    tovrakdata::erflag = false;
+    overlap::ovrlap("pdeg", t[0], t[1]);
+    EXPECT_TRUE(haverr());
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("Tolerances must be finite and not negative."), std::string::npos);
+  }
+  // The other sub-action does not look at the tolerances.
+  lines_.clear();
+  tovrakdata::erflag = false;
+  overlap::ovrlap("sim", -1.0, -1.0);
+  EXPECT_FALSE(haverr());
+  EXPECT_TRUE(lines_.empty());
 }
 
 }  // namespace
