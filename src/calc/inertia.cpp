@@ -18,9 +18,13 @@ void inerta() {
       for (int i = 0; i <= 6; ++i) qd::tinert(i, u) = 0.0;
       for (int i = 1; i <= 3; ++i) qd::com(i, u) = 0.0;
     }
+    // Atoms ahead of the base body's axis (body -1) move with the base
+    // frame, so their masses belong to body 0, as in the cluster model;
+    // without them the nitrogen of the first residue carried no mass, the
+    // kinetic energy missed its motion and the momentum removal left its
+    // momentum.
     for (int k = 1; k <= qd::na; ++k) {
-      const int u = qd::iaunit(k);
-      if (u < 0) continue;
+      const int u = std::max(qd::iaunit(k), 0);
       const double m = qd::amass(k);
       const double x = qd::coo0(1, k), y = qd::coo0(2, k), z = qd::coo0(3, k);
       qd::tinert(0, u) += m;

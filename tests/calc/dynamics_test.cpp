@@ -157,13 +157,13 @@ class Dynamics : public testing_interp::InterpreterTest, public ::testing::WithP
     return u;
   }
 
-  // Kinetic energy, linear and angular momentum of the real atoms moving
-  // with the velocities u (atom masses, mass mode 1).
+  // Kinetic energy, linear and angular momentum of all atoms moving with
+  // the velocities u (atom masses, mass mode 1); the atoms ahead of the
+  // base body's axis move too and count.
   static void atom_sums(const std::vector<V3>& x, const std::vector<V3>& u, double& e, V3& p, V3& l) {
     e = 0.0;
     p = l = {0.0, 0.0, 0.0};
     for (int a = 1; a <= q::na; ++a) {
-      if (q::iaunit(a) < 0) continue;
       const double m = q::amass(a);
       const V3& v = u[static_cast<std::size_t>(a)];
       const V3 xl = crs(x[static_cast<std::size_t>(a)], v);
@@ -236,6 +236,16 @@ TEST_P(Dynamics, BodyVelocitiesMoveTheAtoms) {
 // In mass mode 1 kinetic energy and momentum equal the sums over the atoms.
 TEST_F(Dynamics, AtomMassesGiveAtomSums) {
   mass_mode(1);
+  // The first residue's nitrogen lies ahead of the base body's axis: its
+  // mass belongs to the molecule all the same.
+  double total = 0.0;
+  bool ahead = false;
+  for (int a = 1; a <= q::na; ++a) {
+    total += q::amass(a);
+    ahead = ahead || (q::iaunit(a) < 0 && q::amass(a) > 0.0);
+  }
+  EXPECT_TRUE(ahead);
+  EXPECT_NEAR(q::totmas, total, 1e-12 * total);
   const Array<double> vel = random_state(11);
   const std::vector<V3> x = coordinates();
   double e;
