@@ -346,7 +346,7 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
       {"assignlist", {nullptr, 3, 0, "no assignment", asn_setipa}},
       {"printpeaks", {"atoms=*= lists=*=", 0, 0, nullptr, [] { asn_printpeaks(getpar("lists")); }}},
       {"projection",
-       {"lists=*= dimensions=*= factor=@r=1.0", 0, 2, no_init,
+       {"lists=*= dimensions=*= factor=0<@r=1.0", 0, 2, no_init,
         [] { asn_projection(getpar("lists"), getpar("dimensions"), rparam("factor")); }}},
       {"permutation",
        {"residue=*= atoms=*= attribute=frequency|neighbour=frequency peaks", 0, 0, nullptr,

@@ -158,9 +158,9 @@ void asn_projection(std::string_view lists, std::string_view dimensions, double 
     if (k == 1) {
       dims.allocate(n, count);
       dims.fill(0);
-    } else if (count > dims.extent(2)) {
-      errmsg("Dimension group " + strq(trim(groups(k).str())) +
-             " has more dimensions than the first.");
+    } else if (count != dims.extent(2)) {
+      errmsg("Dimension group " + strq(trim(groups(k).str())) + " has " +
+             (count > dims.extent(2) ? "more" : "fewer") + " dimensions than the first.");
       return;
     }
     for (long l = 1; l <= count; ++l) {

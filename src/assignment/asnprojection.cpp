@@ -238,8 +238,11 @@ void compare_projection(assigndata& data, const Array<std::int32_t>& spectra, do
       }
       print_outputmes(line.str(), 1);
     }
+    // The projected points of the first list with a partner in every other
+    // list; the rows beyond them are no points (with a single list they
+    // would count measured peaks against the projected expected peaks).
     if (f == 1) {
-      for (std::int32_t t = 1; t <= e; ++t) {
+      for (std::int32_t t = 1; t <= pf.m; ++t) {
         bool all = true;
         for (std::int32_t c = 1; c <= n; ++c) all = all && match(t, c) != 0;
         if (all) ++overlap;

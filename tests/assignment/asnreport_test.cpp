@@ -276,6 +276,16 @@ TEST_F(AsnReportTest, ProjectionMatchesInPasses) {
   // u takes (1.04, 1.0) in the first pass, t then (1.0, 1.09).
   EXPECT_EQ(line.substr(28), "% ( 100%, 0.080, 0.080 | 0%, -.090, 0.090 )") << line;
   EXPECT_TRUE(printed("Peak overlap of all: 2  0%")) << line_with("overlap");
+  // A single list projected onto N: its two peaks merge into one point, and
+  // that one point is the overlap (not its two measured peaks).
+  lines_.clear();
+  Array<Str<200>> one(1, 1);
+  one(1) = "a";
+  Array2<std::int32_t> ndim(1, 1);
+  ndim(1, 1) = 2;
+  ec::compare_listprojection(d, one, ndim, 1.0);
+  EXPECT_TRUE(printed("a: projection of 2 to 1 peaks ( N )")) << line_with("a:");
+  EXPECT_TRUE(printed("Peak overlap of all: 1  0%")) << line_with("overlap");
   // A name that names no list compares nothing.
   lines_.clear();
   names(1) = "c";
