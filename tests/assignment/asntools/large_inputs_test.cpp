@@ -305,6 +305,22 @@ TEST(LargeIdList, RandomRemovalAndShufflesAtSize) {
   EXPECT_EQ(pl::get_size2(l), 0);
 }
 
+// Appending a list's own live ids to it, also when that makes it grow:
+// the ids are read before the array they lie in is replaced.
+TEST(LargeIdList, AppendingItsOwnIdsDoublesTheList) {
+  pl::peaklist l;
+  std::vector<int> want = {11, 12, 13, 14, 15};  // a full list: the first append grows it
+  for (int id : want) pl::add_peak(l, id);
+  for (int round = 0; round < 16; ++round) {
+    pl::add_peaks(l, pl::get_list_pointer(l));
+    std::vector<int> twice = want;
+    twice.insert(twice.end(), want.begin(), want.end());
+    want = twice;
+  }
+  ASSERT_EQ(live(l), want);
+  EXPECT_EQ(pl::get_size2(l), 5 << 16);
+}
+
 // ---- Linked id list ---------------------------------------------------------------
 
 TEST(LargeLinkedList, MillionNodesThroughTheTail) {
