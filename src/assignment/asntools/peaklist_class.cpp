@@ -140,6 +140,14 @@ void add_peakend(peaklist& list, std::int32_t id, std::int32_t& position) {
 
 void add_peaks(peaklist& list, std::span<const std::int32_t> ids) {
   const auto u = static_cast<std::int32_t>(ids.size());
+  // Ids taken from the list itself (a view of its live ids) are copied
+  // first: growing the list releases the array they lie in.
+  std::vector<std::int32_t> own;
+  if (u > 0 && list.ids.allocated() && ids.data() >= list.ids.data() &&
+      ids.data() < list.ids.data() + list.capacity) {
+    own.assign(ids.begin(), ids.end());
+    ids = own;
+  }
   adjust_ardim(list, u);
   if (u == 0) return;
   std::copy(ids.begin(), ids.end(), list.ids.data() + (list.last - 1));

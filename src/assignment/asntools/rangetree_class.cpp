@@ -1,6 +1,7 @@
 #include "assignment/asntools/rangetree_class.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "support/allocation.h"
@@ -21,15 +22,19 @@ int rows(const Array2<double>& a) { return static_cast<int>(a.extent(1)); }
 void init_knot(rangetree& node, Array2<double>& points, Array<std::int32_t>& ids, int e) {
   del_rangetree(node);
   const int k = rows(points);
-  const int n = static_cast<int>(points.extent(2));
+  const int all = static_cast<int>(points.extent(2));
   const int row = k - e + 1;
+  quicksortrt(points, ids, row, 1, all);
+  // A point without a number in this dimension (NaN, sorted to the end)
+  // lies in no box: the tree holds the others.
+  int n = all;
+  while (n > 0 && std::isnan(points(row, n))) --n;
   node.count = n;
   make(node.coords, 1L, static_cast<long>(n));
   if (n == 0) {
     if (e == 1) make(node.ids, 1L, 0L);
     return;
   }
-  quicksortrt(points, ids, row, 1, n);
   for (int j = 1; j <= n; ++j) node.coords(j) = points(row, j);
   if (e == 1) {
     make(node.ids, 1L, static_cast<long>(n));
@@ -88,10 +93,29 @@ void quicksortrt(Array2<double>& points, Array<std::int32_t>& ids, int row, int 
   if (lo >= hi) return;
   const int k = rows(points);
   const int n = hi - lo + 1;
-  std::vector<double> key(static_cast<std::size_t>(n));
-  std::vector<int> perm(static_cast<std::size_t>(n));
-  for (int j = 0; j < n; ++j) key[static_cast<std::size_t>(j)] = points(row, lo + j);
-  rsort(key.data(), perm.data(), n, 0);
+  // The columns whose coordinate is NaN go to the end, in their order; the
+  // others are sorted by value.
+  std::vector<double> key;
+  std::vector<int> perm(static_cast<std::size_t>(n)), nan_cols;
+  for (int j = 0; j < n; ++j) {
+    const double v = points(row, lo + j);
+    if (std::isnan(v)) {
+      nan_cols.push_back(j + 1);
+    } else {
+      perm[key.size()] = j + 1;
+      key.push_back(v);
+    }
+  }
+  const int numbers = static_cast<int>(key.size());
+  if (numbers > 1) {
+    std::vector<int> order(static_cast<std::size_t>(numbers));
+    rsort(key.data(), order.data(), numbers, 0);
+    std::vector<int> taken(perm.begin(), perm.begin() + numbers);
+    for (int i = 0; i < numbers; ++i)
+      perm[static_cast<std::size_t>(i)] =
+          taken[static_cast<std::size_t>(order[static_cast<std::size_t>(i)] - 1)];
+  }
+  std::copy(nan_cols.begin(), nan_cols.end(), perm.begin() + numbers);
   // perm(i) is the former place of the column that now belongs at i.
   std::vector<double> cols(points.column(lo), points.column(lo) + static_cast<std::size_t>(k) * n);
   std::vector<std::int32_t> old_ids(ids.data() + (lo - 1), ids.data() + hi);
@@ -144,7 +168,8 @@ inline void split(Coords x, int count, double low, double high, int& middle, int
 inline void leaf(const rangetree* n, int p, int d, Query& q) {
   for (;;) {
     const double v = n->coords.data()[p - 1];
-    if (v > q.high[d - 1] || v < q.low[d - 1]) return;
+    // Written so that a NaN bound admits nothing.
+    if (!(v >= q.low[d - 1] && v <= q.high[d - 1])) return;
     if (d >= q.k) {
       *q.out++ = n->ids.data()[p - 1];
       return;
@@ -176,6 +201,8 @@ void range(const rangetree& node, int d, Query& q) {
   if (node.count < 1) return;
   const Coords x = coords_of(node);
   const double low = q.low[d - 1], high = q.high[d - 1];
+  // An inverted box, or a NaN bound, holds no point.
+  if (!(low <= high)) return;
   int m, lo, hi;
   split(x, node.count, low, high, m, lo, hi);
   if (lo == hi) {

@@ -13,7 +13,9 @@
 // Storage O(n log^(k-1) n), build O(n log^k n), query O(log^k n + found).
 //
 // A tree over no points is allowed (a spectrum without peaks): it holds
-// count 0 and every query on it finds nothing. A failed allocation ends the
+// count 0 and every query on it finds nothing. A point whose coordinate is
+// NaN lies in no box and a box with a NaN bound holds no point. A failed
+// allocation ends the
 // program through aloerr("asntools", 0).
 #pragma once
 
@@ -32,14 +34,16 @@ struct rangetree {
 };
 
 // Builds the tree of level e over the points (k rows, one column per point)
-// and their ids. Sorts the caller's points and ids by coordinate k - e + 1.
+// and their ids. Sorts the caller's points and ids by coordinate k - e + 1
+// (the points whose coordinate is NaN last; the tree leaves them out).
 void init_knot(rangetree& node, Array2<double>& points, Array<std::int32_t>& ids, int e);
 // Builds subtrees and leaves of the interval [lo, hi] and its sub-intervals.
 void build_assoc(rangetree& node, const Array2<double>& points, const Array<std::int32_t>& ids,
                  int e, int lo, int hi);
 // Builds the single-point chain of e levels of point column j.
 void init_leaf(rangetree& node, const Array2<double>& points, long j, std::int32_t id, int e);
-// Sorts columns lo..hi of the points, with the ids, by the given row.
+// Sorts columns lo..hi of the points, with the ids, by the given row; the
+// columns whose coordinate is NaN end up last, in their order.
 void quicksortrt(Array2<double>& points, Array<std::int32_t>& ids, int row, int lo, int hi);
 
 // Appends to result the ids of the node's points inside the box in

@@ -69,6 +69,9 @@ void replace(std::string& text, std::string_view old_text, std::string_view new_
     r += fresh;
     r += tail;
     r.resize(len, ' ');
+    // A blank old text found in the blanks after the end changes nothing:
+    // the search would find it there again for ever.
+    if (!resume_after && r == text) return;
     text = r;
     from = resume_after ? std::min(p + fresh.size(), len) : 0;
   }

@@ -61,7 +61,8 @@ Str<200> int2str(std::int32_t n);
 // text's length. The search restarts at position 1 after each replacement,
 // except when the new text contains the old one: it then goes on after the
 // text just written, so the replacement ends. An empty old text replaces
-// nothing.
+// nothing; a replacement that leaves the text as it was (a blank old text
+// found in the blanks after the end) ends the search.
 void replace(std::string& text, std::string_view old_text, std::string_view new_text);
 
 // First index of a text array whose element equals the text (trailing
