@@ -144,14 +144,16 @@ void illegal(const std::string& name) {
 
 // One table row of step i (with the row accumulators) or of step 0.
 void table_row(int i, const RowAccumulators& row, int nup, int nf) {
-  const std::string energies = realf(mr::time, 9, 3) + realf(mr::epot, 10, 3) +
-                               realf(qd::ek, 10, 3) + realf(mr::epot + qd::ek, 10, 3);
+  // Columns keep a blank between them: an energy too wide for its field
+  // gives up decimals, then takes the room it needs.
+  const std::string energies = strp(fmt_col(mr::time, 9, 3) + fmt_col(mr::epot, 10, 3) +
+                                    fmt_col(qd::ek, 10, 3) + fmt_col(mr::epot + qd::ek, 10, 3));
   if (i == 0) {
     putlin(3, intn(0, 5) + energies + intn(1, 21) + intn(1, 6));
     return;
   }
   const double rms = row.steps > 0 ? row.rms_sum / row.steps : 0.0;
-  putlin(3, intn(i, 5) + energies + realf(rms * kDegree, 8, 3) + realf(row.max_change * kDegree, 8, 3) +
+  putlin(3, intn(i, 5) + energies + strp(fmt_col(rms * kDegree, 8, 3) + fmt_col(row.max_change * kDegree, 8, 3)) +
                 intn(nup, 5) + intn(nf, 6));
 }
 

@@ -295,6 +295,12 @@ std::string fmt_col(double v, int w, int d) {
     const std::string f = fmt_f(v, w, k);
     if (f.front() == ' ') return f;
   }
+  // From 1e15 on, where a double holds no more integer digits, and for
+  // infinities the value is shown in exponent form.
+  if (!std::isfinite(v) || std::fabs(v) >= 1e15) {
+    const std::string e = std::isfinite(v) ? fmt_es(v, 0, 3, std::fabs(v) >= 1e100 ? 3 : 0) : nonfinite(v, 0);
+    return " " + e.substr(e.find_first_not_of(' '));
+  }
   const std::string f = fmt_f(v, 40, d);
   return " " + f.substr(f.find_first_not_of(' '));
 }

@@ -30,7 +30,8 @@ std::string fmt_f(double v, int w, int d);
 std::string fmt_fw(double v, int w, int d);
 // Fw.d for a column of a table: the number always has a blank before it. A
 // value too wide for w gives up decimals first (down to none), then takes
-// the room it needs, so that columns never run together.
+// the room it needs (in exponent form from 1e15 on), so that columns
+// never run together.
 std::string fmt_col(double v, int w, int d);
 // Iw for a column of a table, with a blank before the number at any width.
 std::string fmt_col(long long v, int w);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -55,6 +56,13 @@ TEST(FortranFormat, TableColumnsKeepTheirBlank) {
     // The value reads back to within its rounding.
     EXPECT_NEAR(*list_read_r(fmt_col(c.v, c.w, c.d)), c.v, 0.5) << c.v;
   }
+  // Beyond the integer digits a double holds, and for infinities, the
+  // exponent form: neither asterisks nor 32 digits of rounding noise.
+  EXPECT_EQ(fmt_col(3.9e31, 10, 3), " 3.900E+31");
+  EXPECT_EQ(fmt_col(-8.0e300, 10, 3), " -8.000E+300");
+  EXPECT_EQ(fmt_col(std::numeric_limits<double>::infinity(), 10, 3), "  Infinity");
+  EXPECT_EQ(fmt_col(-std::numeric_limits<double>::infinity(), 4, 3), " -Infinity");
+  EXPECT_NEAR(*list_read_r(fmt_col(3.9e31, 10, 3)), 3.9e31, 1e28);
   EXPECT_EQ(fmt_col(24LL, 4), "  24");
   EXPECT_EQ(fmt_col(12345LL, 4), " 12345");
 }
