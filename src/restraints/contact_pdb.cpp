@@ -145,6 +145,22 @@ bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
 bool write_pairs_reported(std::string_view path, const std::vector<AtomPair>& pairs, bool listonly,
                           std::string_view noun, std::string_view nouns) {
   if (!write_pairs(path, pairs)) return false;
+  // Numbers that do not fit their columns are written as asterisks, which
+  // readers refuse or misread: say so rather than let the file pass.
+  int wide = 0;
+  for (const AtomPair& p : pairs)
+    for (int a : {p.atom1, p.atom2}) {
+      const Point x = atom_point(a);
+      if (std::any_of(x.begin(), x.end(), [](double c) { return fmt_f(c, 8, 3).find('*') != std::string::npos; }))
+        ++wide;
+    }
+  if (wide > 0)
+    wrnmsg(plural(wide, "atom") + " of file " + strq(path) +
+           " written with asterisks: coordinates outside -999.999 to 9999.999 do not fit the PDB columns.");
+  const std::size_t serials = 2 * pairs.size();
+  if (serials > 99999)
+    wrnmsg(plural(static_cast<int>(serials - 99999), "atom") + " of file " + strq(path) +
+           " written with asterisks: serial numbers above 99999 do not fit the PDB columns.");
   // The count is that of the pairs actually written.
   if (listonly)
     putlin(2, plural(static_cast<int>(pairs.size()), noun) + " written to file " + strq(path) + ".");
