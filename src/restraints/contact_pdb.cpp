@@ -12,6 +12,7 @@
 #include "support/fixed_text.h"
 #include "support/fortran_format.h"
 #include "interpreter/ranges.h"
+#include "molecule/resnum.h"
 #include "support/text_utils.h"
 
 namespace quarn::contact_pdb {
@@ -62,9 +63,9 @@ std::string atom_record(int serial, std::string_view name, const Point& p, const
   r += pad(triml(name), 4).substr(0, 3);
   r += ' ';
   r += pad(f.resname, 3);
-  r += " A";
+  r += ' ';
   r += resnum_columns;
-  r += "    ";
+  r += "   ";
   for (double c : p) r += fmt_f(c, 8, 3);
   r += fmt_f(value, 6, 2);
   r += fmt_f(value, 6, 2);
@@ -73,8 +74,25 @@ std::string atom_record(int serial, std::string_view name, const Point& p, const
   return r;
 }
 
+std::string atom_resnum_columns(std::string_view resnum) {
+  const std::string text = rtrim(resnum);
+  Str<5> chain, insertion;
+  int number = 0;
+  rsplit(text, chain, number, insertion, 0);
+  const std::string c(trimr(chain.str())), ins(trimr(insertion.str()));
+  const std::string digits = fmt_i(number, 4);
+  // A text with a chain letter or an insertion code (A12, B7, 12A) goes
+  // into the chain, number and insertion columns, as readers expect them;
+  // taken whole, "A12" stood in the number columns, which readers either
+  // refuse or read as residue 0 of chain A.
+  if ((!c.empty() || !ins.empty()) && c.size() <= 1 && ins.size() <= 1 && digits.find('*') == std::string::npos &&
+      number != 0)
+    return pad(c.empty() ? std::string("A") : c, 1) + digits + pad(ins, 1);
+  return "A" + fmt_a(text.substr(0, 4), 4) + " ";
+}
+
 std::string writepdbatom_tostring(int serial, std::string_view name, const Point& p, const AtomFields& f) {
-  return atom_record(serial, name, p, f, fmt_a(rtrim(f.resnum).substr(0, 4), 4));
+  return atom_record(serial, name, p, f, atom_resnum_columns(f.resnum));
 }
 
 void writepdbconnection_tostring(std::string& atoms, std::string& conect, int& serial, const Point& p1,
@@ -127,6 +145,22 @@ bool write_pairs(std::string_view path, const std::vector<AtomPair>& pairs) {
 bool write_pairs_reported(std::string_view path, const std::vector<AtomPair>& pairs, bool listonly,
                           std::string_view noun, std::string_view nouns) {
   if (!write_pairs(path, pairs)) return false;
+  // Numbers that do not fit their columns are written as asterisks, which
+  // readers refuse or misread: say so rather than let the file pass.
+  int wide = 0;
+  for (const AtomPair& p : pairs)
+    for (int a : {p.atom1, p.atom2}) {
+      const Point x = atom_point(a);
+      if (std::any_of(x.begin(), x.end(), [](double c) { return fmt_f(c, 8, 3).find('*') != std::string::npos; }))
+        ++wide;
+    }
+  if (wide > 0)
+    wrnmsg(plural(wide, "atom") + " of file " + strq(path) +
+           " written with asterisks: coordinates outside -999.999 to 9999.999 do not fit the PDB columns.");
+  const std::size_t serials = 2 * pairs.size();
+  if (serials > 99999)
+    wrnmsg(plural(static_cast<int>(serials - 99999), "atom") + " of file " + strq(path) +
+           " written with asterisks: serial numbers above 99999 do not fit the PDB columns.");
   // The count is that of the pairs actually written.
   if (listonly)
     putlin(2, plural(static_cast<int>(pairs.size()), noun) + " written to file " + strq(path) + ".");
@@ -141,7 +175,7 @@ namespace quarn::pdb_writer {
 
 std::string writepdbatom_tostring(int serial, std::string_view name, double x, double y, double z,
                                   const AtomFields& f) {
-  return contact_pdb::atom_record(serial, name, {x, y, z}, f, pad(pad(f.resnum, 5), 4));
+  return contact_pdb::atom_record(serial, name, {x, y, z}, f, "A" + pad(pad(f.resnum, 5), 4) + " ");
 }
 
 std::string writepdbatom_topointstr(int serial, std::string_view name, const Point& p, const AtomFields& f) {

@@ -8,7 +8,8 @@
 // (clamped to -99 .. 999). ATOM layout (79 columns): "ATOM  ", serial (5,
 // right-justified, or the base-36 text left-justified), 2 blanks, the
 // first three characters of the left-justified atom name, blank, residue
-// name (3), blank, chain "A", residue number (4, right-justified), 4
+// name (3), blank, chain ("A" unless the residue number has a chain
+// letter), residue number (4, right-justified), insertion code, 3
 // blanks, x y z (F8.3), value (F6.2) twice, 11 blanks, element (2). A
 // number that does not fit its field is written as asterisks.
 #pragma once
@@ -73,7 +74,13 @@ struct AtomPair {
   PairFields fields;
 };
 
-// The ATOM record with the residue-number columns 23-26 given as they are.
+// Columns 22-27 (chain, residue number, insertion code) of the ATOM record
+// of a residue-number text: a text with a one-letter chain part or
+// insertion code and a number of at most four places (B12, 7A) is split
+// into them (chain "A" when it has none); any other text gives chain "A"
+// and the text's first four characters, right-justified.
+std::string atom_resnum_columns(std::string_view resnum);
+// The ATOM record with the residue-field columns 22-27 given as they are.
 std::string atom_record(int serial, std::string_view name, const Point& p, const AtomFields& f,
                         const std::string& resnum_columns);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 namespace quarn::contact_pdb {
 namespace {
@@ -57,6 +58,20 @@ TEST(ContactPdb, AtomDefaultsClampingAndOverflow) {
   EXPECT_EQ(writepdbatom_tostring(100000, "C", {0, 0, 0}, big).substr(6, 5), "*****");
   big.serialmode = 1;
   EXPECT_EQ(writepdbatom_tostring(100000, "C", {0, 0, 0}, big).substr(6, 5), "255S ");
+}
+
+TEST(ContactPdb, ResidueNumberTextsInTheResidueColumns) {
+  // Columns 22-27 of the ATOM record: chain, number, insertion code.
+  const std::pair<const char*, const char*> cases[] = {
+      {"12", "A  12 "},    {"B12", "B  12 "}, {"A9", "A   9 "},  {"12A", "A  12A"},
+      {"C7B", "C   7B"},   {"12345", "A1234 "}, {"B12345", "AB123 "}, {"-5", "A  -5 "},
+      {"AA12", "AAA12 "},
+  };
+  for (const auto& [text, columns] : cases) {
+    AtomFields f;
+    f.resnum = text;
+    EXPECT_EQ(writepdbatom_tostring(1, "CB", {0, 0, 0}, f).substr(21, 6), columns) << text;
+  }
 }
 
 TEST(ContactPdb, PairRecords) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <random>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "data/quarndata_settings.h"
 #include "app/reset.h"
 #include "interpreter/tovrakdata.h"
+#include "restraints/contact_pdb.h"
 #include "restraints/hydpho_command.h"
 
 namespace quarn::hydphob_module {
@@ -172,6 +175,37 @@ TEST_F(Hydpho, SetUpAndConnectionMapWriters) {
   EXPECT_EQ(none.str(), "");
   EXPECT_EQ(writeconnectionmaptopdb_tostr(atoms, conects), 0);
   EXPECT_TRUE(atoms.empty());
+}
+
+TEST_F(Hydpho, SerialsBeyondTheColumnsAreSaid) {
+  // 50001 pairs make 100002 records: the last three serials do not fit
+  // the five columns, are written as asterisks and the writer says so.
+  const int a = atom_named(1, "CB"), b = atom_named(5, "CZ");
+  scatter();
+  place(a, 0.0);
+  place(b, 5.0);
+  const std::vector<contact_pdb::AtomPair> pairs(50001, contact_pdb::AtomPair{a, b, {}});
+  const auto path = std::filesystem::temp_directory_path() / "quarn_hydpho_serials.pdb";
+  testing::internal::CaptureStdout();
+  const bool written = contact_pdb::write_pairs_reported(path.string(), pairs, true, "hydrophobic contact", "");
+  const std::string printed = testing::internal::GetCapturedStdout();
+  std::ifstream in(path);
+  std::string line, last_atom;
+  int records = 0;
+  while (std::getline(in, line))
+    if (line.rfind("ATOM", 0) == 0) {
+      ++records;
+      last_atom = line;
+    }
+  std::filesystem::remove(path);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(records, 100002);
+  EXPECT_EQ(last_atom.substr(6, 5), "*****");
+  EXPECT_NE(printed.find("3 atoms of file"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("serial numbers above 99999"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("coordinates outside"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("50001 hydrophobic contacts written"), std::string::npos) << printed;
+  tovrakdata::erflag = false;
 }
 
 TEST_F(Hydpho, VirtualCbeta) {
