@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -195,6 +196,96 @@ TEST(RangeTree, RealNoesyPeakList) {
   Points hc;
   for (const auto& p : peaks) hc.push_back({p[2], p[0]});
   check_against_scan(hc, 2, 10000, gen, {0.03, 0.3});
+}
+
+// ---- Large point sets ---------------------------------------------------------------
+
+// 10^5 two-dimensional and 2 x 10^4 three-dimensional points on a grid
+// (many equal coordinates) and spread over negative and huge values.
+TEST(LargeRangeTree, BigPointSetsMatchAScan) {
+  std::mt19937 gen(8);
+  const struct {
+    int k, n;
+    double scale;  // 0: grid of 0.5 steps
+  } cases[] = {{2, 100000, 0}, {2, 100000, 1e300}, {3, 20000, 0}, {1, 200000, -1e6}};
+  for (const auto& c : cases) {
+    std::uniform_int_distribution<int> grid(-40, 40);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Points pts(static_cast<std::size_t>(c.n));
+    for (auto& p : pts)
+      for (int d = 0; d < c.k; ++d) p.push_back(c.scale == 0 ? 0.5 * grid(gen) : c.scale * u(gen));
+    Tree t(pts, c.k);
+    for (int b = 0; b < 150; ++b) {
+      std::vector<double> lo, hi;
+      for (int d = 0; d < c.k; ++d) {
+        double a = pts[gen() % pts.size()][static_cast<std::size_t>(d)];
+        double z = pts[gen() % pts.size()][static_cast<std::size_t>(d)];
+        if (b % 3 == 1) z = a;  // equal bounds on a coordinate
+        if (b % 3 == 2) a = std::nextafter(a, std::numeric_limits<double>::infinity());
+        lo.push_back(std::min(a, z));
+        hi.push_back(std::max(a, z));
+      }
+      ASSERT_EQ(t.query(lo, hi), brute(pts, lo, hi)) << c.k << " " << c.n << " box " << b;
+    }
+  }
+}
+
+// Infinite bounds take everything on that side; a NaN bound is no bound
+// that any point can satisfy, and a point with a NaN coordinate lies in no
+// box, without spoiling the answers for the other points.
+TEST(LargeRangeTree, InfiniteAndNaNBounds) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<int> grid(-20, 20);
+  for (int k = 1; k <= 3; ++k) {
+    Points pts(3000);
+    for (auto& p : pts)
+      for (int d = 0; d < k; ++d) p.push_back(grid(gen));
+    pts[17][0] = -inf;
+    pts[18][static_cast<std::size_t>(k - 1)] = inf;
+    Tree t(pts, k);
+    const std::vector<double> all_lo(static_cast<std::size_t>(k), -inf),
+        all_hi(static_cast<std::size_t>(k), inf);
+    EXPECT_EQ(t.query(all_lo, all_hi).size(), pts.size()) << k;
+    for (int b = 0; b < 200; ++b) {
+      std::vector<double> lo, hi;
+      for (int d = 0; d < k; ++d) {
+        const double a = grid(gen), z = grid(gen);
+        lo.push_back(b % 4 == 0 ? -inf : std::min(a, z));
+        hi.push_back(b % 4 == 1 ? inf : std::max(a, z));
+      }
+      ASSERT_EQ(t.query(lo, hi), brute(pts, lo, hi)) << k << " box " << b;
+      std::vector<double> nlo = lo, nhi = hi;
+      nlo[static_cast<std::size_t>(b) % static_cast<std::size_t>(k)] = nan;
+      ASSERT_TRUE(t.query(nlo, hi).empty()) << k << " NaN low, box " << b;
+      nhi[static_cast<std::size_t>(b) % static_cast<std::size_t>(k)] = nan;
+      ASSERT_TRUE(t.query(lo, nhi).empty()) << k << " NaN high, box " << b;
+    }
+  }
+}
+
+TEST(LargeRangeTree, PointsWithNaNCoordinatesAreNeverFound) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937 gen(6);
+  std::uniform_int_distribution<int> grid(-20, 20);
+  for (int k = 1; k <= 3; ++k) {
+    Points pts(2000);
+    for (auto& p : pts)
+      for (int d = 0; d < k; ++d) p.push_back(grid(gen));
+    for (std::size_t j = 0; j < pts.size(); j += 37)
+      pts[j][j % static_cast<std::size_t>(k)] = nan;
+    Tree t(pts, k);
+    for (int b = 0; b < 300; ++b) {
+      std::vector<double> lo, hi;
+      for (int d = 0; d < k; ++d) {
+        const double a = grid(gen), z = grid(gen);
+        lo.push_back(std::min(a, z));
+        hi.push_back(std::max(a, z));
+      }
+      ASSERT_EQ(t.query(lo, hi), brute(pts, lo, hi)) << k << " box " << b;
+    }
+  }
 }
 
 }  // namespace
