@@ -1,7 +1,8 @@
 // The engine's containers at the sizes of large spectra and long runs:
 // long random operation sequences against simple reference models, with
-// many duplicates, empty structures, boundary queries, removal during
-// iteration and report lines longer than the buffer.
+// many duplicates, empty structures, removal during iteration and report
+// lines longer than the buffer (the range tree's large point sets stand
+// with its other tests).
 #include <gtest/gtest.h>
 
 #include <algorithm>
