@@ -70,10 +70,10 @@ void add_candidate(Work& w, int tag, double value, double weight, long& total) {
   ++total;
 }
 
-// The mark of a missing shift or position. Other values far outside any
-// spectrum (a mistyped position) stay values, so that the action refuses
-// them.
-bool no_shift(double v) { return v == 999.0; }
+// Whether v is the mark of a missing shift or position (no_shift). Other
+// values far outside any spectrum (a mistyped position) stay values, so
+// that the action refuses them.
+bool unknown(double v) { return v == q::no_shift; }
 
 void collect_lists(Work& w, const Array<bool>& sel, long& total) {
   for (int a = 1; a <= w.na; ++a) {
@@ -83,8 +83,8 @@ void collect_lists(Work& w, const Array<bool>& sel, long& total) {
       if (w.ip[a] == 0 && q::iprot(a, l) > 0) w.ip[a] = q::iprot(a, l);
       // An entry without a shift (999.0, as shifts initialize leaves it or
       // a list gives it) is no value.
-      const bool pa = q::iprot(a, l) > 0 && !no_shift(q::shift(a, l));
-      const bool pb = b > 0 && q::iprot(b, l) > 0 && !no_shift(q::shift(b, l));
+      const bool pa = q::iprot(a, l) > 0 && !unknown(q::shift(a, l));
+      const bool pb = b > 0 && q::iprot(b, l) > 0 && !unknown(q::shift(b, l));
       if (b == 0) {
         if (pa) add_candidate(w, a, q::shift(a, l), 1.0, total);
       } else if (a < b) {
@@ -105,7 +105,7 @@ void collect_peaks(Work& w, const Array<bool>& sel, long& total) {
     for (int d = 1; d <= nd; ++d) {
       const int a = shifts_peak_atom(d, k);
       // A position that is not known (999.0) is no value.
-      if (a <= 0 || !sel(a) || no_shift(q::ppm(d, k))) continue;
+      if (a <= 0 || !sel(a) || unknown(q::ppm(d, k))) continue;
       const int b = w.partner(a);
       int chosen = k;
       bool paired = false;
@@ -115,7 +115,7 @@ void collect_peaks(Work& w, const Array<bool>& sel, long& total) {
         const int aop = ao > 0 ? w.partner(ao) : 0;
         for (int k2 = 1; k2 <= q::npeaks; ++k2) {
           if (q::ipkl(k2) != q::ipkl(k) || !fully_assigned(k2) || shifts_peak_atom(d, k2) != b ||
-              no_shift(q::ppm(d, k2)))
+              unknown(q::ppm(d, k2)))
             continue;
           if (q::ipa(o, k2) != ao && q::ipa(o, k2) != aop) continue;
           paired = true;
