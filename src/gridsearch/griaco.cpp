@@ -10,6 +10,7 @@
 #include "gridsearch/intervals.h"
 #include "interpreter/messages.h"
 #include "support/constants.h"
+#include "support/single_precision.h"
 
 namespace quarn {
 
@@ -57,6 +58,16 @@ void griaco(bool merge, bool multiple) {
         if (qd::iacod(k) != c || qd::inaco(k) > 1 || qd::inaco(k) < 0) continue;
         one(1, 1) = qd::aco(1, k);
         one(2, 1) = qd::aco(2, k);
+        // intogr shrinks the arc by its margin at both ends. An arc narrower
+        // than the two margins would turn inside out into nearly the whole
+        // circle and the merge would open the restraint up to the map, so
+        // such a restraint stands for a short arc around its middle.
+        const double margin = widen(0.001f), width = angdis(one(1, 1), one(2, 1));
+        if (width < 3.0 * margin) {
+          const double mid = dihmod(one(1, 1) + width / 2.0);
+          one(1, 1) = dihmod(mid - 1.5 * margin);
+          one(2, 1) = dihmod(mid + 1.5 * margin);
+        }
         intogr(one, 1, 2, bin_angles(), marks, kBins);
         for (int b = 1; b <= kBins; ++b) {
           map(b) = map(b) && marks(b);
