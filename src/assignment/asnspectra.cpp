@@ -189,9 +189,11 @@ struct SearchWork {
 
 // Slack added to both bounds of a queried box. A peak read as exactly the
 // tolerance away from a frequency (8.350 against 8.380 with 0.030) lies a
-// rounding error outside the box val - acc .. val + acc; with the slack it
-// is inside, as the bound is meant to be.
-const double kBoundSlack = widen(1e-5f);
+// rounding error (about 1e-15 ppm) outside the box val - acc .. val + acc;
+// with the slack it is inside, as the bound is meant to be. The slack stays
+// far below the last digit of any peak file, so boxes whose bounds are not
+// round numbers (a mean and three deviations) keep the peaks they had.
+const double kBoundSlack = 1e-9;
 
 SearchWork& work() {
   static SearchWork w;
