@@ -184,7 +184,16 @@ struct SearchWork {
   Array<std::int32_t> buffer;      // the tree's result buffer (npeaks + 1)
   std::vector<std::int32_t> free;  // free hits of the point search
   Array2<double> box;              // box of the point search
+  Array2<double> query;            // the queried box with its slack
 };
+
+// Slack added to both bounds of a queried box. A peak read as exactly the
+// tolerance away from a frequency (8.350 against 8.380 with 0.030) lies a
+// rounding error (about 1e-15 ppm) outside the box val - acc .. val + acc;
+// with the slack it is inside, as the bound is meant to be. The slack stays
+// far below the last digit of any peak file, so boxes whose bounds are not
+// round numbers (a mean and three deviations) keep the peaks they had.
+const double kBoundSlack = 1e-9;
 
 SearchWork& work() {
   static SearchWork w;
@@ -205,8 +214,15 @@ PeakHits query_rangetree(const spec& s, const Array2<double>& box) {
   Array<std::int32_t>& buffer = work().buffer;
   if (!buffer.allocated() || buffer.size() < static_cast<long>(s.npeaks) + 1)
     make([&] { buffer.allocate(1, static_cast<long>(s.npeaks) + 1); });
+  Array2<double>& query = work().query;
+  if (!query.allocated() || query.extent(1) != box.extent(1))
+    make([&] { query.allocate(box.extent(1), 2); });
+  for (long d = 1; d <= box.extent(1); ++d) {
+    query(d, 1) = box(d, 1) - kBoundSlack;
+    query(d, 2) = box(d, 2) + kBoundSlack;
+  }
   buffer(1) = 2;
-  rangetree_class::get_range(s.peaktree, box, 1, buffer);
+  rangetree_class::get_range(s.peaktree, query, 1, buffer);
   return {buffer.data() + 1, static_cast<std::size_t>(buffer(1) - 2)};
 }
 

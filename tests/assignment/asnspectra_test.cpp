@@ -193,6 +193,26 @@ TEST_F(SpectrumTest, ClosestSearchPrefersFreePeaksThenDistance) {
   EXPECT_EQ(nearest, first_free);
 }
 
+// Peaks read exactly the tolerance away from a frequency are inside the
+// box val -/+ tol, although val - tol and val + tol round beside them
+// (8.38 - 0.03 = 8.350000000000001); a thousandth further they are not.
+TEST_F(SpectrumTest, RangeSearchKeepsPeaksExactlyOnTheTolerance) {
+  struct Case {
+    double h, n;
+    bool inside;
+  };
+  const double h0 = 8.38, n0 = 114.2, th = 0.03, tn = 0.4;
+  const Case cases[] = {{8.35, 114.2, true},    {8.41, 114.2, true},  {8.38, 113.8, true},
+                        {8.38, 114.6, true},    {8.349, 114.2, false}, {8.411, 114.2, false},
+                        {8.38, 113.799, false}, {8.38, 114.601, false}};
+  for (const Case& c : cases) {
+    auto s = make_spec({1, 7}, {{c.h, c.n}});
+    Array<std::int32_t> hits;
+    sc::search_rangetree(s, make_box({{h0 - th, h0 + th}, {n0 - tn, n0 + tn}}), hits);
+    EXPECT_EQ(hits.allocated(), c.inside) << c.h << " " << c.n;
+  }
+}
+
 TEST_F(SpectrumTest, SelectionProbabilityTables) {
   auto s = make_spec({1}, {{8.0}});
   Array<double> fixed(1, 1);
