@@ -146,7 +146,9 @@ void putlib(std::ostream& out, int form) {
       if (qd::ncstab(i, k) <= 0) continue;
       std::string line = fmt_col(++n, 4) + " " + pad(qd::aanam(k).str(), 5) + " " + pad(qd::atnam(i, k).str(), 5);
       line += fmt_col(qd::ncstab(i, k), 8);
-      for (int m = 1; m <= 4; ++m) line += real(qd::cstab(m, i, k), 8, 2);
+      // Three decimals, as the library gives them: with two a written and
+      // read library lost a digit of every statistic (4.237 came back 4.24).
+      for (int m = 1; m <= 4; ++m) line += real(qd::cstab(m, i, k), 8, 3);
       put(out, line);
     }
   }

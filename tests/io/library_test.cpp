@@ -396,7 +396,7 @@ TEST_F(Library, WrittenLayout) {
   }
   EXPECT_TRUE(found);
   const std::string text = dump(1);
-  EXPECT_NE(text.find("\nCSTABLE       5\n   1 ALA   CA        120   52.50    1.90   40.00   60.00\n"),
+  EXPECT_NE(text.find("\nCSTABLE       5\n   1 ALA   CA        120  52.500   1.900  40.000  60.000\n"),
             std::string::npos);
   EXPECT_NE(text.find("\nSPECTRUM HNCA HN N15 CA\n 0.900 HN:H_AMI (N15:N_AMI CA:C_ALI) C_BYL\n"
                       " 0.800 HN:H_AMI N15:N_AMI CA:C_ALI\n"),
