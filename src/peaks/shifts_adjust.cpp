@@ -61,8 +61,11 @@ void shifts_adapt(const Array<bool>& sel) {
   for (int t = 1; t <= q::npeaks; ++t) {
     const int a1 = q::ipa(1, t), a2 = q::ipa(2, t);
     if (a1 <= 0 || a2 <= 0 || !q::psel(t)) continue;
-    const bool off1 = std::fabs(q::ppm(1, t) - q::shift(a1, 1)) > q::tolppm(1) && n[a1] > 0;
-    const bool off2 = std::fabs(q::ppm(2, t) - q::shift(a2, 1)) > q::tolppm(2) && n[a2] > 0;
+    // An atom left without a shift (fewer than nmin peaks) is no measure.
+    const bool off1 = n[a1] > 0 && q::shift_given(q::shift(a1, 1)) &&
+                      std::fabs(q::ppm(1, t) - q::shift(a1, 1)) > q::tolppm(1);
+    const bool off2 = n[a2] > 0 && q::shift_given(q::shift(a2, 1)) &&
+                      std::fabs(q::ppm(2, t) - q::shift(a2, 1)) > q::tolppm(2);
     if (!off1 && !off2) continue;
     q::ipa(1, t) = 0;
     q::ipa(2, t) = 0;

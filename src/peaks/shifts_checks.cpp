@@ -35,7 +35,7 @@ void shifts_unusual(const Array<bool>& sel) {
 
 void shifts_check(const Array<bool>& sel) {
   putlin(3, "Atom  Residue      Shift    Median Deviation Peaks");
-  int n = 0;
+  int n = 0, none = 0;
   std::vector<double> values;  // grows with the positions of one atom
   for (int a = 1; a <= q::na; ++a) {
     if (!sel(a) || q::iprot(a, 1) <= 0) continue;
@@ -54,6 +54,14 @@ void shifts_check(const Array<bool>& sel) {
     const std::size_t m = values.size();
     const double median = m % 2 == 1 ? values[m / 2] : 0.5 * (values[m / 2 - 1] + values[m / 2]);
     const double s = q::shift(a, 1);
+    // An entry that holds the unassigned marker has no shift to measure the
+    // positions against; the atom is listed because its peaks need one.
+    if (!q::shift_given(s)) {
+      ++none;
+      putlin(3, strp(adescr(a)) + strn("none", 10) + realf(median, 10, 3) + strn("", 10) +
+                    intn(static_cast<int>(m), 6));
+      continue;
+    }
     const double spread = std::max(std::fabs(values.front() - s), std::fabs(values.back() - s));
     if (!(spread > tol)) continue;
     ++n;
@@ -61,6 +69,7 @@ void shifts_check(const Array<bool>& sel) {
                   intn(static_cast<int>(m), 6));
   }
   putlin(2, plural(n, "shift") + " with spread larger than tolerance.");
+  if (none > 0) putlin(2, plural(none, "atom") + " with assigned peaks but no shift.");
 }
 
 void shifts_collapse(const Array<bool>& sel) {
@@ -108,7 +117,9 @@ void shifts_stereosort(const Array<bool>& sel) {
   for (int a = 1; a <= q::na; ++a) {
     const int p = q::iap(a);
     if (!sel(a) || p <= 0 || !sel(p)) continue;
-    const bool ea = q::iprot(a, 1) > 0, ep = q::iprot(p, 1) > 0;
+    // An entry that holds the unassigned marker sorts as one without a shift.
+    const auto given = [](int b) { return q::iprot(b, 1) > 0 && q::shift_given(q::shift(b, 1)); };
+    const bool ea = given(a), ep = given(p);
     bool exchange;
     if (!ea) exchange = !ep || !keepsingle;
     else if (!ep) exchange = true;

@@ -19,9 +19,10 @@ namespace quarn {
 void shifts(Array<Str<1000>>& params, int& nparam);
 
 // Covered atoms: an atom is covered when it need not be reported as
-// lacking a shift in list 1 (an atom with an entry, the members and the
-// pseudo atoms of such an atom, and every atom of a group without any shift
-// except its outermost pseudo atom). covered is (re)allocated to 1..na.
+// lacking a shift in list 1 (an atom with an entry that holds a shift, the
+// members and the pseudo atoms of such an atom, and every atom of a group
+// without any shift except its outermost pseudo atom). covered is
+// (re)allocated to 1..na.
 void shifts_covered(Array<bool>& covered);
 
 // The atom that dimension d (1..4) of peak entry k stands for in the
