@@ -107,7 +107,6 @@ inline Array2<double> shiftr;    // (atoms, lists) reference shift (999.0 = none
 // as none. A shift list entry with such a value is unassigned (held with a
 // negative entry number) in every reader and writer.
 inline bool shift_given(double value) { return !(value > 900.0 || value < -900.0); }
-// Its negation, as the shift-list reader asks it.
 // An entry number of -999999 or below marks an atom without entry: a
 // reader refuses an entry that it would hold there (an unassigned entry of
 // number 999999 or more, a negative one from -999999 down).
@@ -116,6 +115,9 @@ inline constexpr int no_shift_entry = -999999;
 // NMR-STAR readers leave for the atoms they do not name, and
 // no_shift_entry or below mark none.
 inline bool shift_entry(int e) { return e != 0 && e > no_shift_entry; }
+// Whether atom a (0 or below: none) has a shift in shift list l: an entry
+// that holds a given value, not the 999.0 of an entry without a shift.
+inline bool has_shift(int a, int l) { return a >= 1 && iprot(a, l) > 0 && shift_given(shift(a, l)); }
 inline Array<Str<200>> pklnam;   // name of the peak list
 inline Array<int> ipspec;        // spectrum type (< 1 = none)
 inline Array<Str<200>> cslnam;   // name of the list's chemical-shift list

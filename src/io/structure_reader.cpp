@@ -40,7 +40,7 @@ std::string data_dropped() {
     for (int m = static_cast<int>(q::shift.lbound(2)); m < l && !copy; ++m) copy = same_shift_values(m, l);
     if (copy) continue;
     for (int a = 1; a <= q::na && a <= q::shift.ubound(1); ++a)
-      if (q::iprot(a, l) > 0 && q::shift_given(q::shift(a, l))) ++shifts;
+      if (q::has_shift(a, l)) ++shifts;
   }
   const std::pair<long, const char*> kinds[] = {
       {distances, "distance restraint"}, {q::naco, "angle restraint"}, {q::ncco, "coupling restraint"},

@@ -22,9 +22,6 @@ namespace {
 
 constexpr double kUnbounded = 1.0e10;
 
-// True when atom a has a shift in the shift list of peak list l.
-bool has_shift(int a, int l) { return a >= 1 && q::iprot(a, l) > 0 && q::shift_given(q::shift(a, l)); }
-
 int list_dims(int e) { return q::ndim(q::ipkl(e)); }
 
 }  // namespace
@@ -96,7 +93,7 @@ void pikfit(const Array<bool>& flags, int low, int high) {
       if (!flags(e) || list_dims(e) < d) continue;
       const int a = dimension_atom(e, d);
       const int l = q::ipkl(e);
-      if (!has_shift(a, l)) continue;
+      if (!q::has_shift(a, l)) continue;
       const double dev = q::ppm(d, e) - q::shift(a, l);
       const double t = std::max({q::tolppm(d), q::tolpkl(d, l), q::dshift(a, l)});
       x(++m) = dev;
@@ -126,7 +123,7 @@ void pikdev(const Array<bool>& flags) {
     const int l = q::ipkl(e);
     for (int d = 1; d <= q::ndim(l); ++d) {
       const int a = dimension_atom(e, d);
-      if (!has_shift(a, l)) continue;
+      if (!q::has_shift(a, l)) continue;
       const double x = q::ppm(d, e) - q::shift(a, l);
       const double t = std::max(q::tolppm(d), q::tolpkl(d, l));
       if (std::fabs(x) <= t) continue;
@@ -145,7 +142,7 @@ void pikali(const Array<bool>& flags) {
     bool set = false;
     for (int d = 1; d <= q::ndim(l); ++d) {
       const int a = dimension_atom(e, d);
-      if (!has_shift(a, l)) continue;
+      if (!q::has_shift(a, l)) continue;
       q::ppm(d, e) = q::shift(a, l);
       set = true;
     }

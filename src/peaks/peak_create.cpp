@@ -39,7 +39,7 @@ struct Creation {
 
   int effective(int a) const { return q::iael(a) == 0 ? 1 : q::iael(a); }
   // An entry that holds the unassigned marker gives no peak position.
-  bool has_shift(int a) const { return a >= 1 && q::iprot(a, 1) >= 1 && q::shift_given(q::shift(a, 1)); }
+  bool has_shift(int a) const { return q::has_shift(a, 1); }
   bool eligible(int a, int k) const { return has_shift(a) && effective(a) == el[static_cast<std::size_t>(k - 1)]; }
   // Partner of atom a in dimension k (3: of the dimension-2 atom, 4: of the
   // dimension-1 atom), 0 when not acceptable.

@@ -83,12 +83,11 @@ void shifts_offset(const Array<bool>& sel) {
   // Atoms without library statistics have no weight and are left out, also
   // when another list is the reference; so are entries that hold the
   // unassigned marker instead of a shift.
-  const auto given = [](int a, int l) { return q::iprot(a, l) > 0 && q::shift_given(q::shift(a, l)); };
   std::vector<double> d, w;
   double sdsum = 0.0;
   for (int a = 1; a <= q::na; ++a) {
-    if (!sel(a) || !given(a, 1) || q::ncstat(a) <= 0) continue;
-    if (reference >= 1 && !given(a, reference)) continue;
+    if (!sel(a) || !q::has_shift(a, 1) || q::ncstat(a) <= 0) continue;
+    if (reference >= 1 && !q::has_shift(a, reference)) continue;
     d.push_back(q::shift(a, 1) - (reference >= 1 ? q::shift(a, reference) : q::cstat(1, a)));
     w.push_back(1.0 / q::cstat(2, a));
     sdsum += q::cstat(2, a);
@@ -130,7 +129,7 @@ void shifts_offset(const Array<bool>& sel) {
   }
   if (option("apply"))
     for (int a = 1; a <= q::na; ++a)
-      if (sel(a) && given(a, 1)) q::shift(a, 1) -= offset;
+      if (sel(a) && q::has_shift(a, 1)) q::shift(a, 1) -= offset;
   putlin(2, "Offset " + realf(offset, 0, 2) + " ppm (" + plural(n, "shift") + ", average " +
                 "standard deviation " + realf(sd, 0, 2) + " ppm)");
 }

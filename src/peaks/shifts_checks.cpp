@@ -22,7 +22,7 @@ void shifts_unusual(const Array<bool>& sel) {
   int n = 0;
   for (int a = 1; a <= q::na; ++a) {
     // An entry that holds the unassigned marker has no shift to test.
-    if (!sel(a) || q::iprot(a, 1) <= 0 || !q::shift_given(q::shift(a, 1)) || q::ncstat(a) <= 0) continue;
+    if (!sel(a) || !q::has_shift(a, 1) || q::ncstat(a) <= 0) continue;
     const double dev = std::fabs(q::shift(a, 1) - q::cstat(1, a)) / q::cstat(2, a);
     if (!(dev > limit)) continue;
     ++n;
@@ -82,7 +82,7 @@ void shifts_collapse(const Array<bool>& sel) {
     double sum = 0.0;
     for (int k = 1; k <= m; ++k) {
       const int b = q::iqa(k, a);
-      if (q::iprot(b, 1) <= 0 || !q::shift_given(q::shift(b, 1))) all = false;
+      if (!q::has_shift(b, 1)) all = false;
       else sum += q::shift(b, 1);
     }
     if (!all) continue;
@@ -118,8 +118,7 @@ void shifts_stereosort(const Array<bool>& sel) {
     const int p = q::iap(a);
     if (!sel(a) || p <= 0 || !sel(p)) continue;
     // An entry that holds the unassigned marker sorts as one without a shift.
-    const auto given = [](int b) { return q::iprot(b, 1) > 0 && q::shift_given(q::shift(b, 1)); };
-    const bool ea = given(a), ep = given(p);
+    const bool ea = q::has_shift(a, 1), ep = q::has_shift(p, 1);
     bool exchange;
     if (!ea) exchange = !ep || !keepsingle;
     else if (!ep) exchange = true;

@@ -60,7 +60,7 @@ void initialize(const Array<bool>& sel) {
 void missing(const Array<bool>& sel) {
   int with = 0;
   for (int a = 1; a <= q::na; ++a)
-    if (sel(a) && q::iprot(a, 1) > 0 && q::shift_given(q::shift(a, 1))) ++with;
+    if (sel(a) && q::has_shift(a, 1)) ++with;
   Array<bool> covered;
   shifts_covered(covered);
   Array<bool> flagged(1, q::na);
@@ -83,7 +83,7 @@ void incomplete(const Array<bool>& sel) {
     flagged(a) = false;
     if (!sel(a) || q::iael(a) != 0 || q::nqa1(a) <= 0) continue;
     for (int k = 1; k <= q::nqa1(a); ++k)
-      if (q::iprot(q::iqa(k, a), 1) < 1 || !q::shift_given(q::shift(q::iqa(k, a), 1))) flagged(a) = true;
+      if (!q::has_shift(q::iqa(k, a), 1)) flagged(a) = true;
     if (flagged(a)) ++n;
   }
   list_by_residue(flagged, "Residue     incomplete/degenerate shifts");
@@ -167,7 +167,7 @@ void shifts_covered(Array<bool>& covered) {
   covered.allocate(1, std::max(na, 1));
   covered.fill(false);
   // An entry that holds the unassigned marker covers nothing.
-  for (int a = 1; a <= na; ++a) covered(a) = q::iprot(a, 1) > 0 && q::shift_given(q::shift(a, 1));
+  for (int a = 1; a <= na; ++a) covered(a) = q::has_shift(a, 1);
   for (int a = 1; a <= na; ++a)
     if (covered(a) && q::iael(a) == 0)
       for (int k = 1; k <= q::nqa(a); ++k) covered(q::iqa(k, a)) = true;

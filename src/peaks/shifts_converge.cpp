@@ -245,11 +245,10 @@ void shifts_converge(const Array<bool>& sel) {
   // An entry that holds the unassigned marker (999.0, as initialize leaves
   // it) has no shift: as a pair it would stretch the range of its kind to
   // hundreds of ppm and make the other pairs look alike.
-  const auto given = [](int a) { return q::iprot(a, 1) > 0 && q::shift_given(q::shift(a, 1)); };
   for (int h = 1; h <= q::na; ++h) {
-    if (!sel(h) || q::iael(h) != 1 || !given(h) || q::nbond(h) < 1) continue;
+    if (!sel(h) || q::iael(h) != 1 || !q::has_shift(h, 1) || q::nbond(h) < 1) continue;
     const int c = q::ibond(1, h);
-    if (c <= 0 || !sel(c) || !given(c)) continue;
+    if (c <= 0 || !sel(c) || !q::has_shift(c, 1)) continue;
     ShiftPair p;
     p.h = h;
     p.x = q::shift(h, 1);
