@@ -87,6 +87,10 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
   Array2<std::int32_t> table;
   table.allocate(std::max<long>(nexp, 1), 2);
   table.fill(0);
+  // Each line goes to the row of its expected peak: the writer and the
+  // rebuild take row i as expected peak i, so lines in another order keep
+  // their pairs, and an expected peak named twice (and so another one
+  // missing) refuses the file.
   std::string line;
   for (long i = 1; i <= nexp; ++i) {
     if (!text_line(in, line)) return;
@@ -94,10 +98,11 @@ void read_ass(assigndata_class::assigndata& data, std::string_view name, bool& o
     const auto p = read_i(sub(line, 9, 14));
     if (!id || !p) return;
     if (*id < 1 || *id > nexp) return;
+    if (table(*id, 1) != 0) return;
     const auto& e = data.exps.exppeaks(*id);
     if (*p < 0 || *p > data.spec(e.specid).npeaks) return;
-    table(i, 1) = static_cast<std::int32_t>(*id);
-    table(i, 2) = static_cast<std::int32_t>(*p);
+    table(*id, 1) = static_cast<std::int32_t>(*id);
+    table(*id, 2) = static_cast<std::int32_t>(*p);
   }
   if (text_line(in, line)) return;
   data.bestass = std::move(table);

@@ -66,6 +66,22 @@ TEST_F(FilesTest, AssignmentFileRoundTrip) {
   EXPECT_EQ(d.bestass(3, 2), 1);
 }
 
+// Lines in another order keep their pairs: row i of the table, and so the
+// file written again, holds expected peak i.
+TEST_F(FilesTest, AssignmentFileInAnotherOrder) {
+  write("order.txt", "     3       1\n     1       2\n     2       0\n");
+  d.bestass.fill(0);
+  bool ok = false;
+  writefiles_class::read_ass(d, file("order.txt"), ok);
+  ASSERT_TRUE(ok);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.bestass(i, 1), i);
+  EXPECT_EQ(d.bestass(1, 2), 2);
+  EXPECT_EQ(d.bestass(2, 2), 0);
+  EXPECT_EQ(d.bestass(3, 2), 1);
+  writefiles_class::write_assignment(d, file("again.txt"));
+  EXPECT_EQ(lines("again.txt"), (std::vector<std::string>{"     1       2", "     2       0", "     3       1"}));
+}
+
 TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"short", "     1       2\n     2       0\n"},
@@ -74,6 +90,7 @@ TEST_F(FilesTest, RefusedAssignmentFilesLeaveTheTable) {
       {"negative peak", "     1       2\n     2      -1\n     3       1\n"},
       {"expected peak out of range", "     1       2\n     4       0\n     3       1\n"},
       {"not a number", "     1       2\n     x       0\n     3       1\n"},
+      {"expected peak twice, one missing", "     1       2\n     3       1\n     3       1\n"},
   };
   for (const auto& [what, text] : cases) {
     write("bad.txt", text);
