@@ -186,6 +186,12 @@ void kmeans(const Array2<double>& x, Array2<double>& centre, Array<double>& with
       moved = true;
     }
   }
+  // The within sums kept up to date at each move subtract nearly equal
+  // terms and drift: two exact groups came out at -2.7E-14, a negative sum
+  // of squares that also beat the true one of a restart without moves. The
+  // final sums are taken anew from the final labels and centres.
+  for (int l = 1; l <= k; ++l) within(l) = 0.0;
+  for (int i = 1; i <= n; ++i) within(label(i)) += dist2(x, i, centre, label(i), m);
 }
 
 void astery(const Array<bool>& sel, int k, double balance) {
