@@ -149,7 +149,11 @@ void kmeans(const Array2<double>& x, Array2<double>& centre, Array<double>& with
   // Transfers go on while one lowers the cost by more than its rounding;
   // the incremental centres drift, so angles nearly alike could otherwise
   // move back and forth for ever. A bound on the sweeps ends it in any case.
+  // The angles lie within [-pi, pi), so a cost below negligible (a distance
+  // of 1.0E-12 radians) is rounding too: structures with equal angles stay
+  // together instead of moving one by one into an empty cluster.
   constexpr int max_sweeps = 1000;
+  constexpr double negligible = 1.0e-24;
   bool moved = true;
   for (int sweep = 1; moved && sweep <= max_sweeps; ++sweep) {
     moved = false;
@@ -161,7 +165,7 @@ void kmeans(const Array2<double>& x, Array2<double>& centre, Array<double>& with
       for (int l = 1; l <= k; ++l) {
         if (l == l1) continue;
         const double w = size(l) * dist2(x, i, centre, l, m) / (size(l) + 1);
-        if (w < t - 1.0e-12 * t) {
+        if (w < t - 1.0e-12 * t - negligible) {
           t = w;
           target = l;
         }
@@ -182,6 +186,12 @@ void kmeans(const Array2<double>& x, Array2<double>& centre, Array<double>& with
       moved = true;
     }
   }
+  // The within sums kept up to date at each move subtract nearly equal
+  // terms and drift: two exact groups came out at -2.7E-14, a negative sum
+  // of squares that also beat the true one of a restart without moves. The
+  // final sums are taken anew from the final labels and centres.
+  for (int l = 1; l <= k; ++l) within(l) = 0.0;
+  for (int i = 1; i <= n; ++i) within(label(i)) += dist2(x, i, centre, label(i), m);
 }
 
 void astery(const Array<bool>& sel, int k, double balance) {

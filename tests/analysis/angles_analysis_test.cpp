@@ -117,5 +117,26 @@ TEST(Allostery, KmeansWithEqualCentresEnds) {
   EXPECT_NEAR(within(1) + within(2), 0.0, 1e-12);
 }
 
+TEST(Allostery, KmeansKeepsEqualAnglesTogether) {
+  // Structures with the same angles are one group: the centre's rounding
+  // must not move them one by one into the empty second cluster (which
+  // also left a negative within sum).
+  const double row[3] = {-1.7745413, -1.0384724, 2.5726251};
+  for (int n : {3, 5, 7, 10, 20}) {
+    const int m = 3, k = 2;
+    Array2<double> x(n, m), c(k, m);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= m; ++j) x(i, j) = row[j - 1];
+    for (int l = 1; l <= k; ++l)
+      for (int j = 1; j <= m; ++j) c(l, j) = row[j - 1];
+    Array<double> within(1, k);
+    Array<int> label(1, n), size(1, k);
+    kmeans(x, c, within, label, size, n, m, k, 1);
+    EXPECT_EQ(size(1), n) << n;
+    EXPECT_EQ(size(2), 0) << n;
+    for (int l = 1; l <= k; ++l) EXPECT_GE(within(l), 0.0) << n;
+  }
+}
+
 }  // namespace
 }  // namespace quarn
