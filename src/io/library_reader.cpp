@@ -252,7 +252,10 @@ class LibraryReader {
       if (!rad) bad = 3;
       else if (!hb) bad = 4;
       else if (!el) bad = 5;
-      else if (!mass) bad = 6;
+      // A negative mass gave bodies of negative mass and inertia: the
+      // kinetic energy went negative and the dynamics stopped on a failed
+      // Cholesky decomposition.
+      else if (!mass || *mass < 0.0) bad = 6;
       if (bad != 0) {
         static const char* const field[] = {"radius", "hydrogen-bond class", "element code", "mass"};
         errmsg("Illegal " + std::string(field[bad - 3]) + " " + strq(std::string(w(bad))) + " of atom type " +

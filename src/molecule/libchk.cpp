@@ -134,24 +134,28 @@ class EntryCheck {
   }
 
   // Atom numbers given as plain numbers in the file are not tied to the
-  // entry's atoms; a number outside the entry is reported and ignored.
+  // entry's atoms; a number outside the entry is reported, with the angle
+  // or atom whose line holds it, and ignored.
   void references() {
-    auto report = [&](int a) {
-      severe_error("Atom number " + intp(a) + " out of range in residue " + strp(res()) + ".");
+    // The texts go through the message arguments, so they are made only
+    // for a message that is given.
+    auto report = [&](int a, const char* where, const std::string& name) {
+      severe_error("Atom number " + intp(a) + " " + where + strp(name) + " out of range in residue " + strp(res()) +
+                   ".");
     };
     for (int j = 1; j <= qd::ndih(k_); ++j) {
       for (int m = 1; m <= 4; ++m) {
-        if (!valid(qd::idihat(m, j, k_))) report(qd::idihat(m, j, k_));
+        if (!valid(qd::idihat(m, j, k_))) report(qd::idihat(m, j, k_), "of angle ", qd::dihnam(j, k_).str());
       }
-      if (qd::ldihat(j, k_) > nat_) report(qd::ldihat(j, k_));
+      if (qd::ldihat(j, k_) > nat_) report(qd::ldihat(j, k_), "of angle ", qd::dihnam(j, k_).str());
     }
     for (int a = 1; a <= nat_; ++a) {
       for (int s = 1; s <= 4; ++s) {
         const int b = qd::icon(s, a, k_);
-        if (b != 0 && !valid(b)) report(b);
+        if (b != 0 && !valid(b)) report(b, "bonded to atom ", name(a));
       }
       const int p = qd::ipatom(a, k_);
-      if (p != 0 && !valid(p)) report(p);
+      if (p != 0 && !valid(p)) report(p, "of the pseudo atom of atom ", name(a));
     }
   }
 

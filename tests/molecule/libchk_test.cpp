@@ -142,7 +142,22 @@ TEST_F(LibChk, NumbersOutsideTheEntry) {
                 "   1 C1   C  0 0.0   0.0 0.0 0.0   2 9\n"
                 "   2 C2   C  0 0.0   1.5 0.0 0.0   1\n"
                 "   3 C3   C  0 0.0   -0.5 1.4 0.0\n");
-  EXPECT_EQ(check(2), (Lines{"", "    Residue X:", "*** ERROR: Atom number 9 out of range in residue X."}));
+  EXPECT_EQ(check(2),
+            (Lines{"", "    Residue X:", "*** ERROR: Atom number 9 bonded to atom C1 out of range in residue X."}));
+  EXPECT_TRUE(severe);
+}
+
+// A number outside the entry names the angle or atom whose line holds it.
+TEST_F(LibChk, NumbersOutsideTheEntryNamed) {
+  read(kTypes + "RESIDUE   X        1    4    1    4\n"
+                "   1 T1       0  0  0.0   1 2 3 7  0\n"
+                "   1 C1   C  0 0.0   0.0 0.0 0.0   2\n"
+                "   2 C2   C  0 0.0   1.5 0.0 0.0   1 3\n"
+                "   3 C3   C  0 0.0   2.0 1.4 0.0   2 4\n"
+                "   4 C4   C  0 0.0   3.5 1.4 0.0   3 0 0 0 8\n");
+  const Lines out = check(1);
+  EXPECT_EQ(out, (Lines{"*** ERROR: Atom number 7 of angle T1 out of range in residue X.",
+                        "*** ERROR: Atom number 8 of the pseudo atom of atom C4 out of range in residue X."}));
   EXPECT_TRUE(severe);
 }
 
