@@ -71,14 +71,20 @@ int element_sum(int a) {
 // PHI and PSI of residue r when it enters the statistics, else 0.
 bool eligible(int r, const Array<bool>& sel, int& phi, int& psi) {
   phi = psi = 0;
-  int side = 0;
+  int side = 0, chi1 = 0;
   for (int k = q::ifird(r); k <= q::ifird(r + 1) - 1; ++k) {
     const int a = q::idord(k);
     if (sel(a) && named(a, "PHI")) phi = a;
     if (sel(a) && named(a, "PSI")) psi = a;
     if (named(a, "OMEGA") || named(a, "CHI1")) ++side;
+    if (named(a, "CHI1")) ++chi1;
   }
-  if (phi == 0 || psi == 0 || side != 2) return false;
+  // A side chain without a rotatable bond (alanine's methyl group) has no
+  // CHI1: the residue counts when its OMEGA is there and its CA carries one
+  // hydrogen and a carbon, as the bond test below asks; glycine, with two
+  // hydrogens on CA, is still left out.
+  const bool fixed_side = side == 1 && chi1 == 0;
+  if (phi == 0 || psi == 0 || (side != 2 && !fixed_side)) return false;
   // Only a rotatable PHI has a parent in the tree.
   if (phi > q::ndfree) return false;
   const int p = q::iprev(phi);

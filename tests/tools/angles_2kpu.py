@@ -14,7 +14,7 @@ Checked here:
   - the Ramachandran percentages and the outlier lines (residue and count)
     equal those of the backbone angles computed by gemmi from 2kpu.pdb,
     binned in 10-degree cells of the region map below, for the residues
-    2..95 other than GLY and ALA;
+    2..95 other than GLY;
   - every flipped model's heavy atoms, superimposed on the deposited model
     by the atoms outside symmetric pairs, equal the deposited ones up to
     the exchange of the symmetric atoms (0.003 A: the written precision);
@@ -95,7 +95,7 @@ def rama_expected(structure):
     nres = len(chain_models[0])
     for i in range(1, nres - 1):
         name = chain_models[0][i].name
-        if name in ("GLY", "ALA"):
+        if name == "GLY":
             continue
         for chain in chain_models:
             phi, psi = (math.degrees(a) for a in gemmi.calculate_phi_psi(chain[i - 1], chain[i], chain[i + 1]))

@@ -6,8 +6,8 @@ Usage: rama_real.py QUARN LIBDIR DATADIR
 - for 2kpu (20 models), 2l9r and 2ltl (10 each), "angles ramachandran"
   gives the outlier lines and the four percentages computed here from PHI
   and PSI measured by gemmi, classified on the 10-degree region map;
-  glycine, alanine (no CHI1 in the standard library) and the first and
-  last residue are left out, proline counts;
+  glycine and the first and last residue are left out, alanine and
+  proline count;
 - "angles flip" of the rings and carboxyl groups of 2kpu, written with
   "write pdb ... all" and read by gemmi: every atom of a flipped model
   lies on a site of an atom of the same element of the unflipped bundle
@@ -89,7 +89,7 @@ def expected(path):
             res = list(chain)
             for i in range(1, len(res) - 1):
                 r = res[i]
-                if r.name in ("GLY", "ALA"):
+                if r.name == "GLY":
                     continue
                 try:
                     phi = math.degrees(gemmi.calculate_dihedral(
