@@ -314,13 +314,13 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
       {"score", {nullptr, 0, 0, nullptr, nullptr}},
       // localit is kept also when the stage refuses.
       {"localopt",
-       {"localit=0<@i=15000 range=@r=3.0", 0, 0, nullptr,
+       {"localit=0<@i=15000 range=0.0<=@r=3.0", 0, 0, nullptr,
         [] {
           localit = iparam("localit");
           if (at_stage(2, 0, "initdata has not been called")) asn_localopt(rparam("range"));
         }}},
       {"evolopt",
-       {"localit=0<@i=15000 temp=@r stage=@i=0 nrParents=0<@i=30 range=@r=3.0 writebest=on|off=on", 3, 0,
+       {"localit=0<@i=15000 temp=@r stage=@i=0 nrParents=0<@i<=10000=30 range=0.0<=@r=3.0 writebest=on|off=on", 3, 0,
         "localopt has to be performed for initialization",
         [] {
           asn_runevolopt(iparam("localit"), rparam("temp"), iparam("stage"), iparam("nrParents"), rparam("range"),
@@ -340,7 +340,7 @@ void asscs(Array<Str<1000>>& params, int& nparam) {
         }}},
       {"freqassign", {"reference", 0, 2, "Init has not been called", [] { asn_freqass(option("reference")); }}},
       {"newopt",
-       {"localit=0<@i=15000 temp=@r stage=@r=0.0 nrParents=0<@i=30 writebest=on|off=on", 0, 0, nullptr,
+       {"localit=0<@i=15000 temp=@r stage=@r=0.0 nrParents=0<@i<=10000=30 writebest=on|off=on", 0, 0, nullptr,
         [] { (void)getpar("writebest"); }}},
       {"setspinlib", {"spinlist=*", 0, 0, nullptr, action_setspinlib}},
       {"assignlist", {nullptr, 3, 0, "no assignment", asn_setipa}},
