@@ -238,6 +238,7 @@ void getdco(std::istream& in, int kind, int mode, bool ordered, bool add) {
     const int f = k + q::indco(k);
     q::idcoid(k) = q::idcoid(f);
     q::idcpk(k) = q::idcpk(f);
+    q::idcpkl(k) = q::idcpkl(f);
     q::qfdco(k) = q::qfdco(f);
   }
   q::indcap = false;

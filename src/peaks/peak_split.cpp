@@ -54,7 +54,10 @@ void psplit(const Array<bool>& sel, double keep, double exponent, double extensi
       if (share > keep) {
         ++kept_here;
         const double volume = (1.0 + extension * (share - 1.0)) * q::vol(r);
-        changes.push_back({r, true, split_limit(u0, share, p, extension), volume});
+        // A peak without an upper limit gives none to its parts: the limit
+        // would come from the largest of upl_values alone.
+        const double upl = u0 >= q::no_upper_limit ? u0 : split_limit(u0, share, p, extension);
+        changes.push_back({r, true, upl, volume});
       } else {
         changes.push_back({r, false, 0.0, 0.0});
       }
