@@ -1,6 +1,7 @@
 #include "data/pointers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/quarndata.h"
 #include "data/quarndata_molecule.h"
@@ -9,6 +10,7 @@
 #include "data/quarndata_settings.h"
 #include "interpreter/messages.h"
 #include "support/allocation.h"
+#include "support/single_precision.h"
 #include "support/sorting.h"
 
 namespace quarn {
@@ -120,6 +122,15 @@ void pikvol() {
       for (int r = k; r < k + m; ++r) q::volcon(r) /= s;
     }
   }
+}
+
+double pikcon(int e) {
+  const int f = q::inpk(e) > 0 ? e : e + q::inpk(e);
+  if (q::inpk(f) <= 1) return q::volcon(e);
+  double s = 0.0;
+  for (int r = f; r < f + q::inpk(f); ++r) s += q::volcon(r);
+  if (!(s > 0.0) || std::fabs(s - 1.0) <= widen(1e-4f)) return q::volcon(e);
+  return q::volcon(e) / s;
 }
 
 bool pikeq(int i, int j) {

@@ -29,6 +29,13 @@ void pikpoi();
 // Scales the volume contributions of every peak to sum 1 (peaks whose sum
 // is not positive are left alone). Needs valid inpk.
 void pikvol();
+// Volume contribution of row e of an ambiguous peak as pikvol leaves it:
+// the row's own where the contributions of its peak sum to 1 (within the
+// writer's 1E-4), else its share of their sum; a lone row keeps its own. A
+// list read without contributions gives every assignment 1, which counted
+// an ambiguous peak's volume once per assignment until an action rebuilt
+// the peaks. Needs valid inpk.
+double pikcon(int e);
 // True when rows i and j start two different peaks with the same multiset
 // of unordered atom pairs in their first two dimensions.
 bool pikeq(int i, int j);

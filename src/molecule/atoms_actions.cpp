@@ -9,6 +9,7 @@
 
 #include "calc/shape_restraints.h"
 #include "calc/swapping.h"
+#include "data/pointers.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "interpreter/options.h"
@@ -180,9 +181,9 @@ void atoms_calibrate(Array<Str<1000>>& params, int& nparam) {
         const int a = q::ipa(1, m);
         const int b = q::ipa(2, m);
         if (a < 1 || b < 1 || a > q::na || b > q::na || a == b || !sel(a) || !sel(b) || !q::psel(m) ||
-            !(volume > 0.0) || q::volcon(m) < volcut)
+            !(volume > 0.0) || pikcon(m) < volcut)
           continue;
-        values(++n) = volume * q::volcon(m) / (q::numpro(a) * q::numpro(b));
+        values(++n) = volume * pikcon(m) / (q::numpro(a) * q::numpro(b));
       }
     }
     if (n < 4) {

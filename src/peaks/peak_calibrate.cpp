@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calc/descriptors.h"
+#include "data/pointers.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/messages.h"
@@ -69,7 +70,7 @@ double pdists(int i) {
       s += 1.0e-12;  // a distance of 100 A
       continue;
     }
-    const double u = std::pow(q::vol(k) * q::volcon(k) / std::sqrt(fa * fb), minus_sixth());
+    const double u = std::pow(q::vol(k) * pikcon(k) / std::sqrt(fa * fb), minus_sixth());
     if (u <= 0.0) return -1.0;
     s += 1.0 / std::pow(u, 6);
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calc/geometry.h"
+#include "data/pointers.h"
 #include "data/quarndata.h"
 #include "data/restraint_store.h"
 #include "interpreter/listexpr.h"
@@ -52,7 +53,7 @@ double protons(int a1, int a2) { return static_cast<double>(q::numpro(a1) * q::n
 // unless the entry is the only one of its peak.
 double pair_volume(int e, int a1, int a2) {
   double v = q::vol(e);
-  if (q::inpk(e) != 1) v *= q::volcon(e);
+  if (q::inpk(e) != 1) v *= pikcon(e);
   return v / protons(a1, a2);
 }
 
@@ -215,7 +216,7 @@ void melris(Array<Str<1000>>& params, int& nparam) {
     q::idcoa(1, c) = i;
     q::idcoa(2, c) = j;
     q::dco(c) = d(k) + corr;
-    q::weidco(c) = q::volcon(e) * weight * (qfactor ? q::qf(e) : 1.0);
+    q::weidco(c) = pikcon(e) * weight * (qfactor ? q::qf(e) : 1.0);
     q::indco(c) = 1;
     q::idcpk(c) = q::npk(e);
     q::idcpkl(c) = q::ipkl(e);
@@ -276,7 +277,7 @@ double calsca(std::string_view function, double dref, double vmin, bool& error) 
   const double min_contribution = widen(0.8f);
   for (int e = 1; e <= q::npeaks; ++e) {
     int a1 = 0, a2 = 0;
-    if (!q::psel(e) || q::vol(e) <= vmin || !pair_of(e, a1, a2) || q::volcon(e) < min_contribution)
+    if (!q::psel(e) || q::vol(e) <= vmin || !pair_of(e, a1, a2) || pikcon(e) < min_contribution)
       continue;
     h(++nh) = pair_volume(e, a1, a2);
     hmax = std::max(hmax, h(nh));

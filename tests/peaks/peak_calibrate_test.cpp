@@ -96,7 +96,9 @@ TEST_F(PeakCalibrate, PeakDistanceIsTheR6SumOfItsAssignments) {
              {6, 1, 1, 1, 100.0},
              {7, 1, 1, 0, 100.0}});
   EXPECT_NEAR(pdists(1), expected({300.0}, 1.0e6), 1e-6);
-  EXPECT_NEAR(pdists(2), expected({200.0, 100.0}, 1.0e6), 1e-6);
+  // Peak 2's two assignments, read with the contribution 1 each, count as
+  // halves, as after any action that rebuilds the peaks.
+  EXPECT_NEAR(pdists(2), expected({100.0, 50.0}, 1.0e6), 1e-6);
   EXPECT_EQ(pdists(3), -1.0);  // not a first entry
   EXPECT_NEAR(pdists(4), 2.4, 1e-6);
   EXPECT_NEAR(pdists(5), 5.5, 1e-6);
@@ -128,7 +130,7 @@ TEST_F(PeakCalibrate, RestraintsReplaceTheStoreWithRoundedBounds) {
   ASSERT_FALSE(haverr());
   ASSERT_EQ(q::ndco, 4);
   const double b1 = std::round(expected({300.0}, 1.0e6) * 100.0) / 100.0;
-  const double b2 = std::round(expected({200.0, 100.0}, 1.0e6) * 100.0) / 100.0;
+  const double b2 = std::round(expected({100.0, 50.0}, 1.0e6) * 100.0) / 100.0;
   EXPECT_DOUBLE_EQ(q::dco(1), b1);
   EXPECT_DOUBLE_EQ(q::dco(2), b2);
   EXPECT_EQ(q::dco(3), 0.0);
