@@ -3,12 +3,14 @@
 #include "molecule/atoms_actions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
 
+#include "calc/descriptors.h"
 #include "calc/inertia.h"
 #include "data/peak_store.h"
 #include "data/quarndata.h"
@@ -378,13 +380,23 @@ bool apply_options(SetCall& s) {
     if (v == "cluster") {
       q::masmod = 2;
     } else {
-      q::masmod = 1;
       if (v == "*") {
         for (int k = 1; k <= q::na; ++k)
           if (s.sel(k)) q::amass(k) = q::atmass(q::iatyp(k));
-      } else if (!real_expression(s, v, "mass", q::amass)) {
-        return false;
+      } else {
+        // A negative mass makes bodies of negative inertia, on which the
+        // dynamics stops; the masses stay as they were.
+        Array<double> m = q::amass;
+        if (!real_expression(s, v, "mass", m)) return false;
+        for (int k = 1; k <= q::na; ++k) {
+          if (s.sel(k) && !(m(k) >= 0.0 && std::isfinite(m(k)))) {
+            errmsg("Illegal mass " + realf(m(k), 0, 4) + " of atom " + strp(adescr(k)) + ".");
+            return false;
+          }
+        }
+        q::amass = std::move(m);
       }
+      q::masmod = 1;
     }
     inerta();
     if (v == "cluster")
