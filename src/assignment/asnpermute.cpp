@@ -473,6 +473,12 @@ void asn_permutation(std::string_view residue, std::string_view atoms, std::stri
            std::to_string(assign_class::max_permute_atoms) + ".");
     return;
   }
+  // Before initdata (or after clean) there is no sequence to search, and
+  // every residue type would be reported missing from it.
+  if (callstatus < 2) {
+    errmsg("initdata has not been called");
+    return;
+  }
   const auto& seq = data.seq;
   const int r0 = seq.resname.allocated() ? string_class::find_index(seq.resname, type) : 0;
   if (r0 == 0) {
