@@ -14,6 +14,7 @@
 #include "assignment/asncohs.h"
 #include "assignment/asnexpected.h"
 #include "assignment/asnlinking.h"
+#include "assignment/asnreseat.h"
 #include "assignment/asnscore.h"
 #include "assignment/asnspectra.h"
 #include "assignment/asnvalues.h"
@@ -125,6 +126,63 @@ Result score_permutation(assigndata_class::assigndata& data, std::int32_t r,
   return res;
 }
 
+// The assignment before a residue is tested: the given frequency of every
+// coh and the placement of every expected peak.
+struct Before {
+  std::vector<value_class::value> given;
+  struct Placement {
+    std::int32_t state = 2;
+    std::int32_t asspeak = 0;
+    std::int32_t nsetaside = 0;
+  };
+  std::vector<Placement> peaks;
+};
+
+void remember(const assigndata_class::assigndata& data, Before& b) {
+  b.given.clear();
+  for (std::int32_t c = 1; c <= data.atoms.ncoh; ++c) b.given.push_back(data.atoms.cohs(c).assfreq);
+  b.peaks.clear();
+  for (std::int32_t id = 1; id <= data.exps.npeaks; ++id) {
+    const auto& e = data.exps.exppeaks(id);
+    b.peaks.push_back({e.state, e.asspeak, e.nsetaside});
+  }
+}
+
+// Gives the cohs their given frequencies of before, except the cohs of the
+// coh table when keep_table is set.
+void restore_given(assigndata_class::assigndata& data, const Before& b, const Array2<std::int32_t>& cohs,
+                   bool keep_table) {
+  for (std::int32_t c = 1; c <= data.atoms.ncoh; ++c) {
+    bool in_table = false;
+    for (long j = 1; j <= cohs.extent(1) && keep_table && !in_table; ++j)
+      for (long k = 1; k <= 3 && !in_table; ++k) in_table = cohs(j, k) == c;
+    if (!in_table) data.atoms.cohs(c).assfreq = b.given[static_cast<std::size_t>(c - 1)];
+  }
+}
+
+// Puts every expected peak back on the measured peak it had before (or
+// back to unassigned or set aside), so that the assignment and the shifts
+// are those from before the test.
+void restore_placements(assign& a, const Before& b) {
+  auto& data = *a.data;
+  std::vector<std::int32_t> moved;
+  for (std::int32_t id = 1; id <= data.exps.npeaks; ++id) {
+    auto& e = data.exps.exppeaks(id);
+    const auto& was = b.peaks[static_cast<std::size_t>(id - 1)];
+    if (e.state == was.state && e.asspeak == was.asspeak) continue;
+    reset_peakass(a, e);
+    moved.push_back(id);
+  }
+  for (const std::int32_t id : moved) {
+    auto& e = data.exps.exppeaks(id);
+    const auto& was = b.peaks[static_cast<std::size_t>(id - 1)];
+    if (was.state == 1 && was.asspeak != 0) set_peakass(a, e, was.asspeak);
+    e.state = was.state;
+  }
+  for (std::int32_t id = 1; id <= data.exps.npeaks; ++id)
+    data.exps.exppeaks(id).nsetaside = b.peaks[static_cast<std::size_t>(id - 1)].nsetaside;
+}
+
 }  // namespace
 
 void get_closepeak(assign& a, const exppeak_class::exppeak& e, std::int32_t& p) {
@@ -191,12 +249,19 @@ void permute_atoms(assign& a, std::int32_t restype, const Array<Str<5>>& names, 
   Array2<double> freqs(n, 3);
   Array<std::int32_t> perm(1, n);
   Array<std::int32_t> best(1, n);
-  Array<std::int32_t> identity(1, n);
-  for (long i = 1; i <= n; ++i) identity(i) = static_cast<std::int32_t>(i);
   pl::peaklist watched;
   for (std::int32_t r = 1; r <= data.seq.nres; ++r) {
     if (data.seq.irlib(r) != restype) continue;
     if (!fill_tables(data, r, names, cohs, freqs, watched)) continue;
+    // The neighbours of the tested cohs hold their frequencies while the
+    // expected peaks are re-placed: a neighbour whose only assigned
+    // expected peak is released would otherwise have no frequency left,
+    // and the peak could not be placed again.
+    Before before;
+    remember(data, before);
+    for (long j = 1; j <= n; ++j)
+      for (long k = 1; k <= 3; ++k)
+        if (cohs(j, k) != 0) keep_neighfreqs(a, cohs(j, k));
     Result first;
     Result kept;
     std::int32_t mbest = 0;
@@ -225,10 +290,17 @@ void permute_atoms(assign& a, std::int32_t restype, const Array<Str<5>>& names, 
     output_class::add_str2out1(data.seq.resname(r).str());
     output_class::add_int2out1(r);
     if (mbest == 1) {
-      set_permutation(a, cohs, freqs, identity);
+      // Keeping is keeping: the nearest peaks of the residue's own
+      // frequencies need not be the peaks the search chose, so the
+      // assignment from before the test is put back as it was.
+      restore_placements(a, before);
+      restore_given(data, before, cohs, false);
+      double score = 0.0;
+      score_class::score_ass(data, score);
       output_class::add_str2out1("keep");
     } else {
       set_permutation(a, cohs, freqs, best);
+      restore_given(data, before, cohs, true);
       output_class::add_str2out1("permute");
       if (data.haveref) {
         output_class::add_int2out1(first.nagree);
@@ -399,6 +471,12 @@ void asn_permutation(std::string_view residue, std::string_view atoms, std::stri
   if (n > assign_class::max_permute_atoms) {
     errmsg("Too many atoms for permutation: at most " +
            std::to_string(assign_class::max_permute_atoms) + ".");
+    return;
+  }
+  // Before initdata (or after clean) there is no sequence to search, and
+  // every residue type would be reported missing from it.
+  if (callstatus < 2) {
+    errmsg("initdata has not been called");
     return;
   }
   const auto& seq = data.seq;

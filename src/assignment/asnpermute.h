@@ -42,6 +42,9 @@ void set_permutation(assign& a, const Array2<std::int32_t>& cohs, const Array2<d
 // names (1..n, n <= max_permute_atoms); mode 1 keeps the variant with the
 // largest sum of frequency terms, mode 2 the one with the smallest
 // difference to the stereo partners. Prints one line per residue tested.
+// While a residue is tested the neighbours of its cohs hold their
+// frequencies; a residue that keeps its frequencies gets its assignment
+// from before the test back unchanged.
 void permute_atoms(assign& a, std::int32_t restype, const Array<Str<5>>& names, std::int32_t mode);
 
 // The fixed leucine test, which no command calls: for every LEU residue
