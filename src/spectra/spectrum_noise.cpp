@@ -229,7 +229,10 @@ void determine_noise_environment(int s, const Array<std::int32_t>& members, cons
     const int a = x(k) + w + 1, b = x(k + 1) - w - 1;
     if (b - a >= gap && b >= a) add(a, b);
   }
-  if (big_p - w - x(placed) >= gap) add(std::min(x(placed) + w + 1, big_p), big_p);
+  // After the last member there are only the points beyond its zone: a
+  // member on the last point (no zone, no width) leaves none, and its own
+  // point is not noise.
+  if (big_p - w - x(placed) >= gap && x(placed) + w + 1 <= big_p) add(x(placed) + w + 1, big_p);
   const float level = used > 0 ? static_cast<float>(sum / static_cast<double>(used)) : -999.0f;
   for (int k = 1; k <= count; ++k) {
     const int p = members(k), v = in.peak_grid(e, p);

@@ -113,6 +113,11 @@ TEST_F(SliceNoise, OneDimensionalStretches) {
       {{{5}, {12}}, 20, 1.0, 1.0, (span(1, 3) + span(7, 10) + span(14, 20)) / 14.0},
       // nothing qualifies
       {{{3}}, 6, 1.0, 1.0, -999.0 - 10100.0},
+      // no width and no zone: a peak on the last point has nothing after
+      // it, its own point is not noise; on the first point nothing before
+      {{{20}}, 20, 0.0, 1.0, span(1, 19) / 19.0},
+      {{{1}}, 20, 0.0, 1.0, span(2, 20) / 19.0},
+      {{{1}, {20}}, 20, 0.0, 1.0, span(2, 19) / 18.0},
   };
   for (const Case& c : cases) {
     su::destroy_public_spectra();
