@@ -125,6 +125,15 @@ void spline(const double* x, const double* y, int n, double yp1, double ypn, dou
   spline_second_derivatives(x, y, n, yp1 == free_end, yp1, ypn == free_end, ypn, y2);
 }
 
+bool spline_finite(const std::vector<double>& x, const std::vector<double>& y) {
+  const int n = static_cast<int>(std::min(x.size(), y.size()));
+  std::vector<double> y2(static_cast<std::size_t>(n));
+  if (n >= 1) spline(x.data(), y.data(), n, free_end, free_end, y2.data());
+  for (int r = 0; r < n; ++r)
+    if (!std::isfinite(y2[static_cast<std::size_t>(r)]) || !std::isfinite(y[static_cast<std::size_t>(r)])) return false;
+  return true;
+}
+
 int locate(const double* xx, int n, double x) { return locate_in(xx, n, x); }
 
 double splintfromvalues(const double* xa, const double* ya, const double* y2a, int n, double x) {
