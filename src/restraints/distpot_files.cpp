@@ -112,6 +112,8 @@ struct FilePair {
   bool active = false;
   int xcol = 0, ycol = 0;  // file columns
   int line = 0;            // line of the "#DIST" declaration
+  int ended = 0;           // line of the missing value that ended the curve
+  bool warned = false;     // values after the end reported
   std::vector<double> x, y;
 };
 
@@ -215,6 +217,7 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
       for (int j = 1; j <= n; ++j) {
         FilePair& f = fp[static_cast<std::size_t>(j - 1)];
         f.active = true;
+        f.ended = 0;
         f.xcol = perpair ? 2 * j - 1 : 1;
         f.ycol = perpair ? 2 * j : j + 1;
       }
@@ -226,7 +229,17 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
       continue;
     }
     for (FilePair& f : fp) {
-      if (f.active && (missing(w(f.xcol).str()) || missing(w(f.ycol).str()))) f.active = false;
+      const bool gap = missing(w(f.xcol).str()) || missing(w(f.ycol).str());
+      if (f.active && gap) {
+        f.active = false;
+        f.ended = count;
+      } else if (!f.active && !gap && !f.warned) {
+        // A missing value ends the curve: values after it are not read,
+        // which the user who meant a gap should learn.
+        wrnmsg("Values of the distance pair declared in line " + intp(f.line) + " from line " + intp(count) +
+               " on ignored, since the missing value in line " + intp(f.ended) + " ended its curve.");
+        f.warned = true;
+      }
     }
     cx.assign(fp.size(), 0.0);
     cy.assign(fp.size(), 0.0);
