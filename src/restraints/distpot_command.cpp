@@ -171,6 +171,17 @@ void set(Params& args, int& nargs) {
   if (function == "sum") {
     const double sigma = rparam("std");
     if (haverr() || !width_usable(sigma)) return;
+    // A scale so large that the sums overflow would leave infinite values,
+    // which the spline turns into NaN: refused before any curve changes.
+    for (int i = lo; i <= hi; ++i) {
+      Array<double> g;
+      scaledgaussum(i, sigma, number > 0 ? getcurvemax(i) / number : scale, mode, g);
+      for (int r = 1; r <= nvalues(i); ++r)
+        if (!std::isfinite(g(r))) {
+          errmsg("The sum of normal densities of curve " + intp(i) + " is too large for a value; no curve changed.");
+          return;
+        }
+    }
     for (int i = 1; i <= qd::ndpotpairs; ++i) {
       const double s = number > 0 ? getcurvemax(i) / number : scale;
       if (i >= lo && i <= hi) settogauss(i, sigma, s, mode);
