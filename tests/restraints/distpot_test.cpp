@@ -199,6 +199,44 @@ TEST_F(DistPot, ExpandRejectsStepNotPositive) {
   }
 }
 
+// Curves too steep for their spline (values too large for the spacing of
+// the distances) would resample to NaN: both resamplings refuse them and
+// leave every curve as it was.
+TEST_F(DistPot, SteepCurvesAreRefusedByTheResampling) {
+  struct Case {
+    std::vector<double> x, y;
+    bool finite;
+  };
+  const double big = 1.7e308;
+  const Case cases[] = {
+      {{4.0, 5.0, 6.0}, {0.5, 1.5, 0.5}, true},
+      {{4.0, 5.0, 6.0}, {big, -big, big}, false},
+      {{1e-300, 2e-300, 3e-300}, {0.0, 1.0, 0.0}, false},
+      {{4.0}, {big}, true},
+      {{4.0, 5.0}, {big, big}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(spline_finite(c.x, c.y), c.finite) << c.x[0] << " " << c.y[0];
+    if (c.finite) continue;
+    curves({{2.0, 3.0, 4.0}, c.x}, {{0.0, 1.0, 0.0}, c.y});
+    Array<bool> sel(1, 2);
+    sel.fill(true);
+    for (const bool merge : {false, true}) {
+      tovrakdata::erflag = false;
+      testing_molecule::ScreenCapture screen;
+      if (merge) {
+        mergexcol(sel);
+      } else {
+        expandcurve(sel, 0.5);
+      }
+      EXPECT_TRUE(tovrakdata::erflag);
+      EXPECT_EQ(nvaluecol, 4);
+      EXPECT_EQ(xvalues(1), (std::vector<double>{2.0, 3.0, 4.0}));
+      EXPECT_EQ(yvalues(2), c.y);
+    }
+  }
+}
+
 TEST_F(DistPot, MergeOnCommonGrid) {
   curves({{2.0, 3.0, 4.0}, {2.5, 3.0, 3.5}}, {{0.0, 1.0, 0.0}, {5.0, 6.0, 7.0}});
   Array<bool> sel(1, 2);
