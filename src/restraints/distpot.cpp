@@ -152,9 +152,8 @@ double splintfrompairderiv(int i, double x) {
   return splint_deriv(column(paircol(1, i)), column(paircol(2, i)), PairY2{i}, nvalues(i), x);
 }
 
-void makesplines(int i, bool invert, bool normalize) {
-  const int n = std::max(nvalues(i), 0);
-  std::vector<double> y = curve_y(i);
+void scale_values(std::vector<double>& y, bool invert, bool normalize) {
+  const int n = static_cast<int>(y.size());
   if (normalize && n >= 1) {
     double f = y[0], e = y[0];
     for (int r = 0; r < n; ++r) {
@@ -176,6 +175,12 @@ void makesplines(int i, bool invert, bool normalize) {
   }
   if (invert)
     for (int r = 0; r < n; ++r) y[r] = 1.0 - y[r];
+}
+
+void makesplines(int i, bool invert, bool normalize) {
+  const int n = std::max(nvalues(i), 0);
+  std::vector<double> y = curve_y(i);
+  scale_values(y, invert, normalize);
   // A curve lengthened by resampling may need more rows than the store has.
   const int rows = splines.allocated() ? static_cast<int>(splines.extent(2)) : 0;
   if (!splines.allocated() || splines.extent(1) < qd::ndpotpairs || rows < n)

@@ -54,6 +54,8 @@ double splintfrompairderiv(int i, double x);
 // largest value of a non-negative curve), optionally inverts them (1 - y),
 // builds the pair's spline and marks it current.
 void makesplines(int i, bool invert, bool normalize = true);
+// The values makesplines gives a curve's y values y.
+void scale_values(std::vector<double>& y, bool invert, bool normalize);
 // Unweighted energy of all pairs with a current spline; stores the
 // distances in potdist for the gradient.
 double distpotential_fcn();

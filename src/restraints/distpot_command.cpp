@@ -131,16 +131,14 @@ void maketf(Params& args, int& nargs) {
   index_range(lo, hi);
   const bool inverse = option("inverse"), noscale = option("noscale");
   for (int i = lo; i <= hi; ++i) {
-    // Scaled values lie in 0..1; values kept as they are may be too steep
-    // for the spline, whose energy and samples would all be NaN.
-    if (noscale) {
-      std::vector<double> y = curve_y(i);
-      if (inverse)
-        for (double& v : y) v = 1.0 - v;
-      if (!spline_finite(curve_x(i), y)) {
-        too_steep(i, "it keeps its previous state");
-        continue;
-      }
+    // Values too large for the spacing of the distances (kept as they are,
+    // or scaled to 0..1 over distances too close together) overflow the
+    // spline, whose energy and samples would all be NaN.
+    std::vector<double> y = curve_y(i);
+    scale_values(y, inverse, !noscale);
+    if (!spline_finite(curve_x(i), y)) {
+      too_steep(i, "it keeps its previous state");
+      continue;
     }
     makesplines(i, inverse, !noscale);
   }

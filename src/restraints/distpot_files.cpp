@@ -316,6 +316,19 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
     xstore[static_cast<std::size_t>(j)] = xc;
   }
 
+  // Curves made energy curves at once must give a spline (values too large
+  // for the spacing of the distances would make it NaN).
+  if (maketf)
+    for (const FilePair& f : fp) {
+      std::vector<double> y = f.y;
+      scale_values(y, inverse, true);
+      if (!spline_finite(f.x, y)) {
+        errmsg("The curve of the pair declared in line " + intp(f.line) +
+               " is too steep for a spline (values too large for the spacing of its distances).");
+        return;
+      }
+    }
+
   // Distance sets hold one distance per pair: they go with the old pairs.
   if (n > 0 || !append) {
     if (npairdist > 0) wrnmsg("Distance sets removed, since the distance pairs changed.");
