@@ -143,7 +143,9 @@ double atof(std::string_view token, int& status) {
     scale = std::pow(10.0, static_cast<double>(*k));
   }
   const auto v = read_f(std::string_view(buf).substr(0, 12), 4);
-  if (!v) {
+  // An exponent beyond the range of a real (1.0e999) is no number either:
+  // the infinity would be written as a cell no reader takes back.
+  if (!v || !std::isfinite(*v * scale)) {
     status = 1;
     return 0.0;
   }

@@ -145,7 +145,11 @@ TEST_F(DistPot, NumberSyntax) {
   };
   for (const Case c : {Case{"1.5E3", true, 1500.0}, Case{"1.5e3", true, 1500.0}, Case{"1e5", false, 0.0},
                        Case{"7", true, 7.0}, Case{"0.25e-2", true, 0.25 * 0.01}, Case{"-3.5", true, -3.5},
-                       Case{"abc", false, 0.0}, Case{"1.2x", false, 0.0}, Case{"2.5e-1", true, 2.5 * 0.1}}) {
+                       Case{"abc", false, 0.0}, Case{"1.2x", false, 0.0}, Case{"2.5e-1", true, 2.5 * 0.1},
+                       // a lowercase exponent beyond the range of a real was
+                       // read as infinity; the uppercase one fails
+                       Case{"1.0e999", false, 0.0}, Case{"-1.0e999", false, 0.0}, Case{"1.0E999", false, 0.0},
+                       Case{"1.0e-999", true, 0.0}, Case{"1.5e308", true, 1.5e308}}) {
     int status = 0;
     const double v = atof(c.token, status);
     EXPECT_EQ(status == 0, c.ok) << c.token;
