@@ -2,6 +2,7 @@
 // puts the term into the target function.
 #include "restraints/distpot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -129,9 +130,8 @@ bool spline_finite(const std::vector<double>& x, const std::vector<double>& y) {
   const int n = static_cast<int>(std::min(x.size(), y.size()));
   std::vector<double> y2(static_cast<std::size_t>(n));
   if (n >= 1) spline(x.data(), y.data(), n, free_end, free_end, y2.data());
-  for (int r = 0; r < n; ++r)
-    if (!std::isfinite(y2[static_cast<std::size_t>(r)]) || !std::isfinite(y[static_cast<std::size_t>(r)])) return false;
-  return true;
+  const auto finite = [](double v) { return std::isfinite(v); };
+  return std::all_of(y.begin(), y.begin() + n, finite) && std::all_of(y2.begin(), y2.end(), finite);
 }
 
 int locate(const double* xx, int n, double x) { return locate_in(xx, n, x); }
