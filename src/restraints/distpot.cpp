@@ -2,6 +2,7 @@
 // puts the term into the target function.
 #include "restraints/distpot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -125,6 +126,14 @@ void spline(const double* x, const double* y, int n, double yp1, double ypn, dou
   spline_second_derivatives(x, y, n, yp1 == free_end, yp1, ypn == free_end, ypn, y2);
 }
 
+bool spline_finite(const std::vector<double>& x, const std::vector<double>& y) {
+  const int n = static_cast<int>(std::min(x.size(), y.size()));
+  std::vector<double> y2(static_cast<std::size_t>(n));
+  if (n >= 1) spline(x.data(), y.data(), n, free_end, free_end, y2.data());
+  const auto finite = [](double v) { return std::isfinite(v); };
+  return std::all_of(y.begin(), y.begin() + n, finite) && std::all_of(y2.begin(), y2.end(), finite);
+}
+
 int locate(const double* xx, int n, double x) { return locate_in(xx, n, x); }
 
 double splintfromvalues(const double* xa, const double* ya, const double* y2a, int n, double x) {
@@ -143,9 +152,8 @@ double splintfrompairderiv(int i, double x) {
   return splint_deriv(column(paircol(1, i)), column(paircol(2, i)), PairY2{i}, nvalues(i), x);
 }
 
-void makesplines(int i, bool invert, bool normalize) {
-  const int n = std::max(nvalues(i), 0);
-  std::vector<double> y = curve_y(i);
+void scale_values(std::vector<double>& y, bool invert, bool normalize) {
+  const int n = static_cast<int>(y.size());
   if (normalize && n >= 1) {
     double f = y[0], e = y[0];
     for (int r = 0; r < n; ++r) {
@@ -167,6 +175,12 @@ void makesplines(int i, bool invert, bool normalize) {
   }
   if (invert)
     for (int r = 0; r < n; ++r) y[r] = 1.0 - y[r];
+}
+
+void makesplines(int i, bool invert, bool normalize) {
+  const int n = std::max(nvalues(i), 0);
+  std::vector<double> y = curve_y(i);
+  scale_values(y, invert, normalize);
   // A curve lengthened by resampling may need more rows than the store has.
   const int rows = splines.allocated() ? static_cast<int>(splines.extent(2)) : 0;
   if (!splines.allocated() || splines.extent(1) < qd::ndpotpairs || rows < n)

@@ -37,6 +37,10 @@ inline constexpr double free_end = 1.0e10;
 // Second derivatives y2(1..n) of the cubic spline through (x, y); a slope
 // of exactly free_end gives a free (natural) end.
 void spline(const double* x, const double* y, int n, double yp1, double ypn, double* y2);
+// True when the curve (x, y) and the second derivatives of its natural
+// spline are all finite (values too large for the spacing of the
+// distances overflow them).
+bool spline_finite(const std::vector<double>& x, const std::vector<double>& y);
 // Interval of x among xx(1..n): 0 below the first point, n above the last,
 // 1 at the first point and n-1 at the last one.
 int locate(const double* xx, int n, double x);
@@ -50,6 +54,8 @@ double splintfrompairderiv(int i, double x);
 // largest value of a non-negative curve), optionally inverts them (1 - y),
 // builds the pair's spline and marks it current.
 void makesplines(int i, bool invert, bool normalize = true);
+// The values makesplines gives a curve's y values y.
+void scale_values(std::vector<double>& y, bool invert, bool normalize);
 // Unweighted energy of all pairs with a current spline; stores the
 // distances in potdist for the gradient.
 double distpotential_fcn();

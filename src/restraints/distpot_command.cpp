@@ -113,12 +113,35 @@ void distadd(Params& args, int& nargs) {
   }
 }
 
+// Error for a curve whose values are too large for the spacing of its
+// distances: the spline through it overflows.
+void too_steep(int i, const std::string& effect) {
+  errmsg("Curve " + intp(i) + " is too steep for a spline (values too large for the spacing of its distances); " +
+         effect + ".");
+}
+
+bool all_finite(const std::vector<double>& v) {
+  return std::all_of(v.begin(), v.end(), [](double d) { return std::isfinite(d); });
+}
+
 void maketf(Params& args, int& nargs) {
   params(args, nargs, "index=@ii=1..999999 inverse noscale");
   if (haverr()) return;
   int lo = 0, hi = 0;
   index_range(lo, hi);
-  for (int i = lo; i <= hi; ++i) makesplines(i, option("inverse"), !option("noscale"));
+  const bool inverse = option("inverse"), noscale = option("noscale");
+  for (int i = lo; i <= hi; ++i) {
+    // Values too large for the spacing of the distances (kept as they are,
+    // or scaled to 0..1 over distances too close together) overflow the
+    // spline, whose energy and samples would all be NaN.
+    std::vector<double> y = curve_y(i);
+    scale_values(y, inverse, !noscale);
+    if (!spline_finite(curve_x(i), y)) {
+      too_steep(i, "it keeps its previous state");
+      continue;
+    }
+    makesplines(i, inverse, !noscale);
+  }
 }
 
 // The width of the Gaussian sums: the densities divide by sigma squared, so
@@ -146,6 +169,17 @@ void set(Params& args, int& nargs) {
   if (function == "sum") {
     const double sigma = rparam("std");
     if (haverr() || !width_usable(sigma)) return;
+    // A scale so large that the sums overflow would leave infinite values,
+    // which the spline turns into NaN: refused before any curve changes.
+    for (int i = lo; i <= hi; ++i) {
+      Array<double> g;
+      scaledgaussum(i, sigma, number > 0 ? getcurvemax(i) / number : scale, mode, g);
+      for (int r = 1; r <= nvalues(i); ++r)
+        if (!std::isfinite(g(r))) {
+          errmsg("The sum of normal densities of curve " + intp(i) + " is too large for a value; no curve changed.");
+          return;
+        }
+    }
     for (int i = 1; i <= qd::ndpotpairs; ++i) {
       const double s = number > 0 ? getcurvemax(i) / number : scale;
       if (i >= lo && i <= hi) settogauss(i, sigma, s, mode);
@@ -274,6 +308,10 @@ void expandcurve(const Array<bool>& selection, double step) {
     vx = grid(xmin, xmax, step);
     for (const double v : vx)
       gy[static_cast<std::size_t>(i)].push_back(splintfromvalues(x.data(), y.data(), y2.data(), n, v));
+    if (!all_finite(gy[static_cast<std::size_t>(i)])) {
+      too_steep(i, "the curves are unchanged");
+      return;
+    }
   }
   for (int i = 1; i <= np; ++i) {
     if (!selection(i)) continue;
@@ -341,6 +379,10 @@ void mergexcol(const Array<bool>& selection) {
       const std::vector<double> y2 = second_derivatives(i);
       const std::vector<double> x = curve_x(i), y = curve_y(i);
       for (const double v : common) col.push_back(splintfromvalues(x.data(), y.data(), y2.data(), n, v));
+      if (!all_finite(col)) {
+        too_steep(i, "the curves are unchanged");
+        return;
+      }
     }
     g.push_back(std::move(col));
     newx[static_cast<std::size_t>(i)] = 1;

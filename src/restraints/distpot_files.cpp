@@ -112,6 +112,8 @@ struct FilePair {
   bool active = false;
   int xcol = 0, ycol = 0;  // file columns
   int line = 0;            // line of the "#DIST" declaration
+  int ended = 0;           // line of the missing value that ended the curve
+  bool warned = false;     // values after the end reported
   std::vector<double> x, y;
 };
 
@@ -141,7 +143,9 @@ double atof(std::string_view token, int& status) {
     scale = std::pow(10.0, static_cast<double>(*k));
   }
   const auto v = read_f(std::string_view(buf).substr(0, 12), 4);
-  if (!v) {
+  // An exponent beyond the range of a real (1.0e999) is no number either:
+  // the infinity would be written as a cell no reader takes back.
+  if (!v || !std::isfinite(*v * scale)) {
     status = 1;
     return 0.0;
   }
@@ -215,6 +219,7 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
       for (int j = 1; j <= n; ++j) {
         FilePair& f = fp[static_cast<std::size_t>(j - 1)];
         f.active = true;
+        f.ended = 0;
         f.xcol = perpair ? 2 * j - 1 : 1;
         f.ycol = perpair ? 2 * j : j + 1;
       }
@@ -226,7 +231,17 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
       continue;
     }
     for (FilePair& f : fp) {
-      if (f.active && (missing(w(f.xcol).str()) || missing(w(f.ycol).str()))) f.active = false;
+      const bool gap = missing(w(f.xcol).str()) || missing(w(f.ycol).str());
+      if (f.active && gap) {
+        f.active = false;
+        f.ended = count;
+      } else if (!f.active && !gap && !f.warned) {
+        // A missing value ends the curve: values after it are not read,
+        // which the user who meant a gap should learn.
+        wrnmsg("Values of the distance pair declared in line " + intp(f.line) + " from line " + intp(count) +
+               " on ignored, since the missing value in line " + intp(f.ended) + " ended its curve.");
+        f.warned = true;
+      }
     }
     cx.assign(fp.size(), 0.0);
     cy.assign(fp.size(), 0.0);
@@ -302,6 +317,19 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
     if (!perpair && !std::equal(f.x.begin(), f.x.end(), longest->x.begin())) xc = c + ++ncols;
     xstore[static_cast<std::size_t>(j)] = xc;
   }
+
+  // Curves made energy curves at once must give a spline (values too large
+  // for the spacing of the distances would make it NaN).
+  if (maketf)
+    for (const FilePair& f : fp) {
+      std::vector<double> y = f.y;
+      scale_values(y, inverse, true);
+      if (!spline_finite(f.x, y)) {
+        errmsg("The curve of the pair declared in line " + intp(f.line) +
+               " is too steep for a spline (values too large for the spacing of its distances).");
+        return;
+      }
+    }
 
   // Distance sets hold one distance per pair: they go with the old pairs.
   if (n > 0 || !append) {

@@ -145,7 +145,11 @@ TEST_F(DistPot, NumberSyntax) {
   };
   for (const Case c : {Case{"1.5E3", true, 1500.0}, Case{"1.5e3", true, 1500.0}, Case{"1e5", false, 0.0},
                        Case{"7", true, 7.0}, Case{"0.25e-2", true, 0.25 * 0.01}, Case{"-3.5", true, -3.5},
-                       Case{"abc", false, 0.0}, Case{"1.2x", false, 0.0}, Case{"2.5e-1", true, 2.5 * 0.1}}) {
+                       Case{"abc", false, 0.0}, Case{"1.2x", false, 0.0}, Case{"2.5e-1", true, 2.5 * 0.1},
+                       // a lowercase exponent beyond the range of a real was
+                       // read as infinity; the uppercase one fails
+                       Case{"1.0e999", false, 0.0}, Case{"-1.0e999", false, 0.0}, Case{"1.0E999", false, 0.0},
+                       Case{"1.0e-999", true, 0.0}, Case{"1.5e308", true, 1.5e308}}) {
     int status = 0;
     const double v = atof(c.token, status);
     EXPECT_EQ(status == 0, c.ok) << c.token;
@@ -196,6 +200,44 @@ TEST_F(DistPot, ExpandRejectsStepNotPositive) {
     expandcurve(one, step);
     EXPECT_TRUE(tovrakdata::erflag);
     EXPECT_EQ(nvalues(1), 2);
+  }
+}
+
+// Curves too steep for their spline (values too large for the spacing of
+// the distances) would resample to NaN: both resamplings refuse them and
+// leave every curve as it was.
+TEST_F(DistPot, SteepCurvesAreRefusedByTheResampling) {
+  struct Case {
+    std::vector<double> x, y;
+    bool finite;
+  };
+  const double big = 1.7e308;
+  const Case cases[] = {
+      {{4.0, 5.0, 6.0}, {0.5, 1.5, 0.5}, true},
+      {{4.0, 5.0, 6.0}, {big, -big, big}, false},
+      {{1e-300, 2e-300, 3e-300}, {0.0, 1.0, 0.0}, false},
+      {{4.0}, {big}, true},
+      {{4.0, 5.0}, {big, big}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(spline_finite(c.x, c.y), c.finite) << c.x[0] << " " << c.y[0];
+    if (c.finite) continue;
+    curves({{2.0, 3.0, 4.0}, c.x}, {{0.0, 1.0, 0.0}, c.y});
+    Array<bool> sel(1, 2);
+    sel.fill(true);
+    for (const bool merge : {false, true}) {
+      tovrakdata::erflag = false;
+      testing_molecule::ScreenCapture screen;
+      if (merge) {
+        mergexcol(sel);
+      } else {
+        expandcurve(sel, 0.5);
+      }
+      EXPECT_TRUE(tovrakdata::erflag);
+      EXPECT_EQ(nvaluecol, 4);
+      EXPECT_EQ(xvalues(1), (std::vector<double>{2.0, 3.0, 4.0}));
+      EXPECT_EQ(yvalues(2), c.y);
+    }
   }
 }
 
