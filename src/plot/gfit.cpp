@@ -72,21 +72,21 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
   const Array2<double> design = u;
   Array<double> ws(1, std::max(ma, 1));
   Array2<double> v(std::max(ma, 1), std::max(ma, 1));
-  // The decomposition with its edit: true when a singular value was dropped.
+  // The decomposition with its edit: the number of singular values dropped.
   const auto decompose = [&] {
     svd(u, n, ma, n, ma, ws, v);
     double wmax = 0.0;
     for (int j = 1; j <= ma; ++j) wmax = std::max(wmax, ws(j));
     const double thresh = wmax * widen(1.0e-5f);
-    bool dropped = false;
+    int dropped = 0;
     for (int j = 1; j <= ma; ++j)
       if (ws(j) < thresh) {
         ws(j) = 0.0;
-        dropped = true;
+        ++dropped;
       }
     return dropped;
   };
-  if (decompose()) {
+  if (const int dropped = decompose(); dropped > 0) {
     bool scaled = false;
     for (int j = 1; j <= ma; ++j) {
       double cmax = 0.0;
@@ -96,13 +96,23 @@ void gfit(const Array<double>& y, const Array<double>& sig, int n, const double*
       cs(j) = std::ldexp(1.0, -std::clamp(ej, -1000, 1000));
       scaled = scaled || cs(j) != cs(1);
     }
+    // A design that stays as degenerate when scaled (x and 3x, or a
+    // constant x beside the constant 1) has many solutions; the scaled
+    // decomposition picked another one than the shortest, which the
+    // unscaled one gives, with the errors to match. Keep the scaled one
+    // only when it keeps more singular values.
     if (scaled) {
+      const Array2<double> u0 = u, v0 = v;
+      const Array<double> ws0 = ws;
       for (int j = 1; j <= ma; ++j)
         for (int i = 1; i <= n; ++i) u(i, j) = design(i, j) * cs(j);
-      decompose();
-    } else {
-      for (int j = 1; j <= ma; ++j) cs(j) = 1.0;
+      if (decompose() >= dropped) {
+        u = u0, v = v0, ws = ws0;
+        scaled = false;
+      }
     }
+    if (!scaled)
+      for (int j = 1; j <= ma; ++j) cs(j) = 1.0;
   }
   svdbs(u, ws, v, n, ma, n, ma, b, a);
   for (int j = 1; j <= ma; ++j) a(j) = std::ldexp(a(j) * cs(j), ey);

@@ -91,6 +91,22 @@ TEST(Gfit, ColumnsOfVeryDifferentSizeKeepEveryTerm) {
   EXPECT_NEAR(g.chisq, 0.0, 1e-12);
 }
 
+TEST(Gfit, MultipleColumnsGiveTheShortestSolution) {
+  // x and 3x: every a1 + 3 a2 = 2 fits; the shortest is 2 (1, 3) / 10
+  // (numpy.linalg.lstsq), with the errors of the pseudo-inverse
+  // (1, 3) / (10 sqrt(14)). Column scaling by powers of 2 made it (1, 1) / 2.
+  const Fit f = run({2, 4, 6}, {1, 1, 1}, {{1, 3}, {2, 6}, {3, 9}});
+  EXPECT_NEAR(f.a(1), 0.2, 1e-12);
+  EXPECT_NEAR(f.a(2), 0.6, 1e-12);
+  EXPECT_NEAR(f.da(1), 1.0 / (10.0 * std::sqrt(14.0)), 1e-12);
+  EXPECT_NEAR(f.da(2), 3.0 / (10.0 * std::sqrt(14.0)), 1e-12);
+  // The same x in every row beside the constant 1: a1 + 3 a2 = 5, shortest
+  // (0.5, 1.5).
+  const Fit c = run({4.9, 5.0, 5.1, 5.0}, {0, 0, 0, 0}, {{1, 3}, {1, 3}, {1, 3}, {1, 3}});
+  EXPECT_NEAR(c.a(1), 0.5, 1e-12);
+  EXPECT_NEAR(c.a(2), 1.5, 1e-12);
+}
+
 TEST(Gfit, NoDegreesOfFreedomOrNoColumns) {
   const Fit f = run({1, 3}, {0, 0}, {{1, 0}, {1, 1}});
   EXPECT_EQ(f.prob, 1.0);
