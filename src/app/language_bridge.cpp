@@ -143,6 +143,16 @@ Created created[kRows];
 
 Created& created_of(const SystemVariable& v) { return created[&v - rows]; }
 
+// Records the setting's present values with the text.
+void record_values(const SystemVariable& v, Created& c) {
+  c.list.clear();
+  if (v.kind == SystemVariable::real) c.real = v.rref();
+  if (v.kind == SystemVariable::upper_limits)
+    for (int i = 1; i <= nuv; ++i) c.list.push_back(uplval(i));
+  if (v.kind == SystemVariable::tolerances)
+    for (int i = 1; i <= 4; ++i) c.list.push_back(v.lref()(i));
+}
+
 // Creates the variable of a row from its setting's current value.
 void create(const SystemVariable& v) {
   switch (v.kind) {
@@ -164,12 +174,16 @@ void create(const SystemVariable& v) {
   }
   Created& c = created_of(v);
   c.text = current_text(v);
-  c.list.clear();
-  if (v.kind == SystemVariable::real) c.real = v.rref();
-  if (v.kind == SystemVariable::upper_limits)
-    for (int i = 1; i <= nuv; ++i) c.list.push_back(uplval(i));
-  if (v.kind == SystemVariable::tolerances)
-    for (int i = 1; i <= 4; ++i) c.list.push_back(v.lref()(i));
+  record_values(v, c);
+}
+
+// Makes the record of a row hold the setting's present values when its
+// text is the recorded one: a command that imports a new value of that
+// text (the library's corr14 of 0.10 in place of the default's single
+// precision 0.1) is what the text stands for from then on.
+void refresh_created(const SystemVariable& v, std::string_view text) {
+  Created& c = created_of(v);
+  if (!c.text.empty() && text == c.text) record_values(v, c);
 }
 
 // Gives the setting of a row the values it had when its variable was
@@ -273,7 +287,10 @@ void expsys(std::string_view name, Str<1000>& value) {
   // setting as it is: the text is rounded, and reading it would change a
   // setting that holds more digits than it shows, so that a second run of
   // the same commands would not give the first one's results.
-  if (v->kind != SystemVariable::discarded && trimr(given) == current_text(*v)) return;
+  if (v->kind != SystemVariable::discarded && trimr(given) == current_text(*v)) {
+    refresh_created(*v, trimr(given));
+    return;
+  }
   const bool ok = restore_created(*v, trimr(given)) || read_back(*v, value);
   if (ok && (v->name == std::string_view("corr14") || v->name == std::string_view("vdwmode")) &&
       molecule_present())
