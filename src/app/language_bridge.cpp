@@ -261,9 +261,20 @@ bool read_back(const SystemVariable& v, Str<1000>& value) {
       return true;
     }
     case SystemVariable::tolerances: {
+      // An entry given as the variable shows it keeps the digits it holds
+      // beyond its text (0.4 of the default 0.4000000059604645), so that a
+      // list given back after one entry changed, as by a macro's local copy
+      // that ends, leaves the other entries as they were.
+      const std::vector<std::string> items = impexp_detail::items(value.str());
+      Array<double>& t = v.lref();
+      const Array<double> old = t;
       int n = kTolerances;
-      exprm(value, v.lref(), n);
-      return !haverr();
+      exprm(value, t, n);
+      if (haverr()) return false;
+      // (Its text is rewritten the same either way.)
+      for (int i = 1; i <= static_cast<int>(items.size()); ++i)
+        if (trim(items[static_cast<std::size_t>(i - 1)]) == impexp_detail::realtext(old(i))) t(i) = old(i);
+      return true;
     }
   }
   return true;

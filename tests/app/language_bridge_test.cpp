@@ -408,6 +408,31 @@ TEST_F(LanguageBridgeTest, ImportedValueOfTheShownTextIsGivenBack) {
   EXPECT_EQ(wrdc, widen(0.01f));
 }
 
+TEST_F(LanguageBridgeTest, ToleranceEntriesGivenBackAsShownKeepTheirDigits) {
+  // A macro's local copy changes one entry; when it ends, the list shown
+  // before comes back and must not round the others to their text.
+  EXPECT_TRUE(assign("tolerance", "0.03,0.03"));
+  EXPECT_EQ(val("tolerance"), "0.03,0.03,0.4,0.4,0.0,0.0,0.0,0.0");
+  vardata::iunit = 11;
+  vardata::nlvar(11) = vardata::nvar + 1;
+  addvar("nparam", "0");
+  addvar("tolerance", "NULL");
+  EXPECT_TRUE(assign("tolerance", "0.5"));
+  EXPECT_EQ(tolppm(1), 0.5);
+  tovrakdata::erflag = true;  // the macro ends by an error
+  macpop(10);
+  tovrakdata::erflag = false;
+  EXPECT_EQ(tolppm(1), 0.03);
+  EXPECT_EQ(tolppm(2), 0.03);
+  EXPECT_EQ(tolppm(3), widen(0.4f));
+  EXPECT_EQ(tolppm(4), widen(0.4f));
+  // Entries written otherwise are read as written.
+  EXPECT_TRUE(assign("tolerance", "0.03,0.03,0.40,0.4"));
+  EXPECT_EQ(tolppm(3), 0.4);
+  EXPECT_EQ(tolppm(4), widen(0.4f));
+  EXPECT_EQ(val("tolerance"), "0.03,0.03,0.4,0.4,0.0,0.0,0.0,0.0");
+}
+
 TEST_F(LanguageBridgeTest, VariablesWithoutSetting) {
   // weight_dfra is read and discarded.
   EXPECT_TRUE(assign("weight_dfra", "3"));
