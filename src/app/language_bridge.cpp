@@ -143,6 +143,16 @@ Created created[kRows];
 
 Created& created_of(const SystemVariable& v) { return created[&v - rows]; }
 
+// Records the setting's present values with the text.
+void record_values(const SystemVariable& v, Created& c) {
+  c.list.clear();
+  if (v.kind == SystemVariable::real) c.real = v.rref();
+  if (v.kind == SystemVariable::upper_limits)
+    for (int i = 1; i <= nuv; ++i) c.list.push_back(uplval(i));
+  if (v.kind == SystemVariable::tolerances)
+    for (int i = 1; i <= 4; ++i) c.list.push_back(v.lref()(i));
+}
+
 // Creates the variable of a row from its setting's current value.
 void create(const SystemVariable& v) {
   switch (v.kind) {
@@ -164,12 +174,16 @@ void create(const SystemVariable& v) {
   }
   Created& c = created_of(v);
   c.text = current_text(v);
-  c.list.clear();
-  if (v.kind == SystemVariable::real) c.real = v.rref();
-  if (v.kind == SystemVariable::upper_limits)
-    for (int i = 1; i <= nuv; ++i) c.list.push_back(uplval(i));
-  if (v.kind == SystemVariable::tolerances)
-    for (int i = 1; i <= 4; ++i) c.list.push_back(v.lref()(i));
+  record_values(v, c);
+}
+
+// Makes the record of a row hold the setting's present values when its
+// text is the recorded one: a command that imports a new value of that
+// text (the library's corr14 of 0.10 in place of the default's single
+// precision 0.1) is what the text stands for from then on.
+void refresh_created(const SystemVariable& v, std::string_view text) {
+  Created& c = created_of(v);
+  if (!c.text.empty() && text == c.text) record_values(v, c);
 }
 
 // Gives the setting of a row the values it had when its variable was
@@ -247,9 +261,20 @@ bool read_back(const SystemVariable& v, Str<1000>& value) {
       return true;
     }
     case SystemVariable::tolerances: {
+      // An entry given as the variable shows it keeps the digits it holds
+      // beyond its text (0.4 of the default 0.4000000059604645), so that a
+      // list given back after one entry changed, as by a macro's local copy
+      // that ends, leaves the other entries as they were.
+      const std::vector<std::string> items = impexp_detail::items(value.str());
+      Array<double>& t = v.lref();
+      const Array<double> old = t;
       int n = kTolerances;
-      exprm(value, v.lref(), n);
-      return !haverr();
+      exprm(value, t, n);
+      if (haverr()) return false;
+      // (Its text is rewritten the same either way.)
+      for (int i = 1; i <= static_cast<int>(items.size()); ++i)
+        if (trim(items[static_cast<std::size_t>(i - 1)]) == impexp_detail::realtext(old(i))) t(i) = old(i);
+      return true;
     }
   }
   return true;
@@ -273,7 +298,10 @@ void expsys(std::string_view name, Str<1000>& value) {
   // setting as it is: the text is rounded, and reading it would change a
   // setting that holds more digits than it shows, so that a second run of
   // the same commands would not give the first one's results.
-  if (v->kind != SystemVariable::discarded && trimr(given) == current_text(*v)) return;
+  if (v->kind != SystemVariable::discarded && trimr(given) == current_text(*v)) {
+    refresh_created(*v, trimr(given));
+    return;
+  }
   const bool ok = restore_created(*v, trimr(given)) || read_back(*v, value);
   if (ok && (v->name == std::string_view("corr14") || v->name == std::string_view("vdwmode")) &&
       molecule_present())

@@ -383,6 +383,56 @@ TEST_F(LanguageBridgeTest, ShownValueGivenBackKeepsTheSetting) {
   EXPECT_EQ(wrdc, 0.02);
 }
 
+TEST_F(LanguageBridgeTest, ImportedValueOfTheShownTextIsGivenBack) {
+  // The residue library sets corr14 to 0.10 and imports it: the text is
+  // the default's, the value not. Given back later, the text stands for
+  // the library's value, not for the default of single precision.
+  corr14 = 0.1;
+  impr("corr14", corr14);
+  EXPECT_EQ(val("corr14"), "0.1");
+  EXPECT_EQ(corr14, 0.1);
+  EXPECT_TRUE(assign("corr14", "0.5"));
+  EXPECT_TRUE(assign("corr14", "0.1"));
+  EXPECT_EQ(corr14, 0.1);
+  // A local copy that ends gives it back as well.
+  vardata::iunit = 11;
+  vardata::nlvar(11) = vardata::nvar + 1;
+  addvar("nparam", "0");
+  addvar("corr14", "NULL");
+  EXPECT_TRUE(assign("corr14", "0.3"));
+  macpop(10);
+  EXPECT_EQ(corr14, 0.1);
+  // Another text of the setting leaves the record alone.
+  EXPECT_TRUE(assign("weight_rdc", "0.02"));
+  EXPECT_TRUE(assign("weight_rdc", "0.01"));
+  EXPECT_EQ(wrdc, widen(0.01f));
+}
+
+TEST_F(LanguageBridgeTest, ToleranceEntriesGivenBackAsShownKeepTheirDigits) {
+  // A macro's local copy changes one entry; when it ends, the list shown
+  // before comes back and must not round the others to their text.
+  EXPECT_TRUE(assign("tolerance", "0.03,0.03"));
+  EXPECT_EQ(val("tolerance"), "0.03,0.03,0.4,0.4,0.0,0.0,0.0,0.0");
+  vardata::iunit = 11;
+  vardata::nlvar(11) = vardata::nvar + 1;
+  addvar("nparam", "0");
+  addvar("tolerance", "NULL");
+  EXPECT_TRUE(assign("tolerance", "0.5"));
+  EXPECT_EQ(tolppm(1), 0.5);
+  tovrakdata::erflag = true;  // the macro ends by an error
+  macpop(10);
+  tovrakdata::erflag = false;
+  EXPECT_EQ(tolppm(1), 0.03);
+  EXPECT_EQ(tolppm(2), 0.03);
+  EXPECT_EQ(tolppm(3), widen(0.4f));
+  EXPECT_EQ(tolppm(4), widen(0.4f));
+  // Entries written otherwise are read as written.
+  EXPECT_TRUE(assign("tolerance", "0.03,0.03,0.40,0.4"));
+  EXPECT_EQ(tolppm(3), 0.4);
+  EXPECT_EQ(tolppm(4), widen(0.4f));
+  EXPECT_EQ(val("tolerance"), "0.03,0.03,0.4,0.4,0.0,0.0,0.0,0.0");
+}
+
 TEST_F(LanguageBridgeTest, VariablesWithoutSetting) {
   // weight_dfra is read and discarded.
   EXPECT_TRUE(assign("weight_dfra", "3"));
