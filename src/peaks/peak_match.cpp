@@ -160,6 +160,11 @@ bool resolve_lists() {
         found[1] = l;
     }
   }
+  if (names(1) == names(2).str() && found[0] != 0 && found[1] == 0) {
+    // The same name twice asks for two lists of that name.
+    errmsg("Only one peak list " + strq(names(1).str()) + " present; the same name twice needs two lists of it.");
+    return false;
+  }
   for (int j = 0; j < 2; ++j) {
     if (found[j] == 0) {
       errmsg("Peak list " + strq(names(j + 1).str()) + " not found.");
