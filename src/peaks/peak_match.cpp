@@ -160,6 +160,11 @@ bool resolve_lists() {
         found[1] = l;
     }
   }
+  if (names(1) == names(2).str() && found[0] != 0 && found[1] == 0) {
+    // The same name twice asks for two lists of that name.
+    errmsg("Only one peak list " + strq(names(1).str()) + " present; the same name twice needs two lists of it.");
+    return false;
+  }
   for (int j = 0; j < 2; ++j) {
     if (found[j] == 0) {
       errmsg("Peak list " + strq(names(j + 1).str()) + " not found.");
@@ -171,8 +176,23 @@ bool resolve_lists() {
   return true;
 }
 
-bool prepare_lists(bool checknuclei) {
-  dealloc();
+bool split_list_names(std::string_view peaks) {
+  names(1) = "";
+  names(2) = "";
+  if (std::count(peaks.begin(), peaks.end(), ',') > 1) {
+    errmsg("Peaks " + strq(std::string(trim(peaks))) + " must name two lists.");
+    return false;
+  }
+  splitstring(peaks, ',', 2, names);
+  for (int j = 1; j <= 2; ++j) names(j) = std::string(trim(names(j).str()));
+  return true;
+}
+
+namespace {
+
+// Cuts diml into the halves dims and sets numdim; false (with the error)
+// unless there are two halves of as many names.
+bool split_halves() {
   Array<Str<1000>> halves(1, 2);
   splitstring(diml.str(), ',', 2, halves);
   dims(1) = halves(1);
@@ -182,6 +202,14 @@ bool prepare_lists(bool checknuclei) {
     errmsg("Dimensions " + strq(diml.str()) + " must name the same number of dimensions of both lists.");
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool prepare_lists(bool checknuclei) {
+  dealloc();
+  if (!split_halves()) return false;
   Array2<Str<1000>> dimnames(numdim, 2);
   split_dimension_names(numdim, dimnames);
   ppmlocation.allocate(numdim, 2);
@@ -236,6 +264,16 @@ bool prepare_lists(bool checknuclei) {
     dealloc();
     return false;
   }
+  // A width so small that its inverse overflows would turn the distance of
+  // two coinciding peaks into 0 * inf, not a number, and lose their overlap.
+  for (int d = 1; d <= numdim; ++d) {
+    if (!std::isfinite(1.0 / (sigma * tolp(d, 1)))) {
+      errmsg("Width factor sigma is too small for the tolerances of peak list " +
+             strq(q::pklnam(numpkl(1)).str()) + ".");
+      dealloc();
+      return false;
+    }
+  }
   return true;
 }
 
@@ -271,8 +309,12 @@ double calcrealmatch(const Array<double>& offsets) {
   // gives the same values, partners and sums as the scan of all peaks.
   const bool cells = numdim <= 3 && n2 > 64;
   std::unordered_map<std::uint64_t, std::vector<int>> grid;
+  // Cells are clamped far inside the range of the integer (narrow widths put
+  // the positions at huge cell numbers); clamping keeps the order of the
+  // cells, so peaks in cells apart were apart before too.
   auto cell_of = [&](const double* x, int d) {
-    return static_cast<std::int64_t>(std::floor(x[d] * inv[d] / kCellWidths));
+    const double c = std::floor(x[d] * inv[d] / kCellWidths);
+    return static_cast<std::int64_t>(std::clamp(c, -1.0e15, 1.0e15));
   };
   auto key_of = [&](const std::int64_t* c) {
     std::uint64_t k = 0;
@@ -392,23 +434,11 @@ void pmatch(Array<Str<1000>>& params, int& nparams) {
   sigma = rparam("sigma");
   maxpeaks = iparam("maxpeaks");
   diml = getpar("dimensions");
-  names(1) = "";
-  names(2) = "";
-  splitstring(getpar("peaks"), ',', 2, names);
-  for (int j = 1; j <= 2; ++j) names(j) = std::string(trim(names(j).str()));
+  if (!split_list_names(getpar("peaks"))) return;
 
   if (option("expected")) {
     // The names are spectrum types; the lists are expected-peak lists 1 and 2.
-    Array<Str<1000>> halves(1, 2);
-    splitstring(diml.str(), ',', 2, halves);
-    dims(1) = halves(1);
-    dims(2) = halves(2);
-    numdim = count_names(dims(2).str());
-    if (count_names(dims(1).str()) != numdim) {
-      errmsg("Dimensions " + strq(diml.str()) +
-             " must name the same number of dimensions of both lists.");
-      return;
-    }
+    if (!split_halves()) return;
     Array2<Str<1000>> dimnames(numdim, 2);
     split_dimension_names(numdim, dimnames);
     ppmlocation.allocate(numdim, 2);

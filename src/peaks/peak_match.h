@@ -55,6 +55,10 @@ void splitstring(std::string_view text, char separator, int n, Array<Str<1000>>&
 // Releases ppmlocation, peaknums and tolp.
 void dealloc();
 
+// Cuts peaks at its "," into names(1..2), trimmed; false (with the error)
+// when it holds more than two names.
+bool split_list_names(std::string_view peaks);
+
 // Resolves the two list names of names(1..2) into numpkl (".peaks"
 // appended to a name without it; with exactly two lists, blank names mean
 // lists 1 and 2). Reports an error and returns false when fewer than two

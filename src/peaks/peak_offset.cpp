@@ -42,8 +42,7 @@ bool prepare_arrays(std::string_view peaks) {
   names(1) = "";
   names(2) = "";
   if (!trim(peaks).empty()) {
-    splitstring(peaks, ',', 2, names);
-    for (int j = 1; j <= 2; ++j) names(j) = std::string(trim(names(j).str()));
+    if (!split_list_names(peaks)) return false;
   } else if (q::npkl != 2) {
     errmsg("Exactly two peak lists must be selected.");
     return false;

@@ -98,9 +98,14 @@ TEST_F(MatchScore, CellSearchAgreesWithFormula) {
   Array<double> offsets(1, 2);
   offsets(1) = 0.002;
   offsets(2) = -0.05;
-  for (const auto& [sigma, maxpeaks] : std::vector<std::pair<double, int>>{{1.0, 10000}, {2.0, 1}, {0.5, 3}}) {
+  // The last row: widths so narrow that the cell numbers lie far beyond any
+  // integer; without offsets the copies at one position still find each
+  // other (50 of them, 1 each).
+  for (const auto& [sigma, maxpeaks] :
+       std::vector<std::pair<double, int>>{{1.0, 10000}, {2.0, 1}, {0.5, 3}, {1.0e-290, 1}}) {
     pm::sigma = sigma;
     pm::maxpeaks = maxpeaks;
+    if (sigma < 1.0e-100) offsets.fill(0.0);
     const long k = std::max(1L, static_cast<long>(std::max(sigma, 1.0) * maxpeaks));
     double want = 0.0;
     int counted = 0;
@@ -129,6 +134,9 @@ TEST_F(MatchScore, CellSearchAgreesWithFormula) {
     }
     const double got = -pm::calcrealmatch(offsets);
     EXPECT_NEAR(got, want, 1e-9 * want) << sigma << " " << maxpeaks;
+    if (sigma < 1.0e-100) {
+      EXPECT_EQ(got, 50.0);
+    }
     EXPECT_EQ(pm::numpeaks, counted);
     for (int i = 1; i <= n1; ++i) EXPECT_EQ(pm::peaknums_maxmatch(i), partners[i - 1]) << i;
   }
