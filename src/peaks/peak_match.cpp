@@ -78,7 +78,8 @@ void checkdimensions(const Array2<Str<1000>>& dimnames, int ndim, const Array<in
       for (int s = 1; s <= sd::nspec && t == 0; ++s)
         if (sd::spec(s).name == listnames(j).str()) t = s;
       if (t == 0) {
-        errmsg("peaklist" + std::string(pad(listnames(j).str(), 1000)) + "not found in library.");
+        // The name trimmed: as its whole field it ran 1000 characters.
+        errmsg("peaklist " + std::string(trim(listnames(j).str())) + " not found in library.");
         dealloc();
         error = true;
         return;
