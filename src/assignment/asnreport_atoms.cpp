@@ -32,11 +32,13 @@ std::string atom_label(const assigndata& data, const atom_class::coh& c) {
 // that share it with another expected peak, counted on the current
 // assignment. The counts the scorer leaves in the coh belong to the
 // assignment it scored last: after loadsaved, read or a search that ended on
-// another offspring they describe a different assignment.
+// another offspring they describe a different assignment. A coh without a
+// frequency has no assigned peak.
 void assigned_counts(const assigndata& data, atom_class::coh& c, std::int32_t& assigned,
                      std::int32_t& degenerate) {
   assigned = 0;
   degenerate = 0;
+  if (c.measfreq == no_freq) return;
   atom_class::start_peakit(c);
   for (std::int32_t id = 0;;) {
     atom_class::get_nextpeak(c, id);
