@@ -29,12 +29,25 @@ std::string atom_label(const assigndata& data, const atom_class::coh& c) {
 }
 
 // The expected peaks of the coh that hold a measured peak, and those of them
-// that share it. The scorer leaves these counts as they were for a coh that
-// has lost its frequency: such a coh has no assigned peak.
-void assigned_counts(const atom_class::coh& c, std::int32_t& assigned, std::int32_t& degenerate) {
-  const bool held = c.measfreq != no_freq;
-  assigned = held ? c.nasspeaks : 0;
-  degenerate = held ? c.ndegen : 0;
+// that share it with another expected peak, counted on the current
+// assignment. The counts the scorer leaves in the coh belong to the
+// assignment it scored last: after loadsaved, read or a search that ended on
+// another offspring they describe a different assignment. A coh without a
+// frequency has no assigned peak.
+void assigned_counts(const assigndata& data, atom_class::coh& c, std::int32_t& assigned,
+                     std::int32_t& degenerate) {
+  assigned = 0;
+  degenerate = 0;
+  if (c.measfreq == no_freq) return;
+  atom_class::start_peakit(c);
+  for (std::int32_t id = 0;;) {
+    atom_class::get_nextpeak(c, id);
+    if (id == 0) break;
+    const auto& e = data.exps.exppeaks(id);
+    if (e.asspeak == 0) continue;
+    ++assigned;
+    if (data.spec(e.specid).nass(e.asspeak) > 1) ++degenerate;
+  }
 }
 
 }  // namespace
@@ -78,7 +91,7 @@ void print_atominfo(assigndata& data) {
     const char m3 = c.state == 1 && c.nfreq == 1 ? '*' : ' ';
     std::int32_t assigned = 0;
     std::int32_t degenerate = 0;
-    assigned_counts(c, assigned, degenerate);
+    assigned_counts(data, c, assigned, degenerate);
     const auto col6 = static_cast<std::int32_t>(percentage(assigned, c.npeaks));
     std::int32_t col7 = 0;
     char m4 = ' ';

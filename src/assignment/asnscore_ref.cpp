@@ -50,7 +50,11 @@ void append_info(assigndata& data, const exppeak_class::exppeak& e, const std::v
   for (std::int32_t d = 1; d <= e.nrdim; ++d) {
     const std::int32_t c = e.cohs(d);
     const std::int32_t t = twins[static_cast<std::size_t>(c)];
-    const auto& look = data.atoms.cohs(t != 0 ? t : c);
+    // A coh whose twin carries its reference shift is looked up there; the
+    // twin of a pair with only one reference shift has none to lend back,
+    // and the coh keeps its own.
+    const bool lent = t != 0 && data.atoms.cohs(t).reffreq.valset;
+    const auto& look = data.atoms.cohs(lent ? t : c);
     box(d, 1) = look.reffreq.val - s.accdefault(d);
     box(d, 2) = look.reffreq.val + s.accdefault(d);
     if (!data.atoms.cohs(c).reffreq.valset) complete = false;

@@ -26,7 +26,12 @@ list and "assigncs freqassign" assigns from them. The script checks:
 - projection lists=n15hsqc,hnca dimensions=1+2,1+2: the matched count
   equals a one-to-one matching within the tolerances computed here, up to
   the HSQC peaks that have more than one candidate (overlapping peaks);
-  dimensions=1+2,1+3 gives the atom-type message.
+  dimensions=1+2,1+3 gives the atom-type message;
+- analyze atominfo after a short search on noisy lists (numpy seed 3, noise
+  half the tolerance, 5 % of the peaks removed, 5 % artefacts) and
+  loadsaved: for every atom, columns 6 and 7 and the degeneracy mark equal
+  the share of its expected peaks that hold a peak and of those whose peak
+  carries another expected peak, counted from the atomassign listing.
 Exits 1 when the data set is missing.
 """
 import os
@@ -175,6 +180,67 @@ def projection_matching(hsqc, hnca):
     return matched, sum(1 for c in cand if len(c) > 1)
 
 
+def atom_table_failures(out):
+    """Columns 6, 7 and mark 4 of the atominfo lines against the expected
+    peaks of each atom in the atomassign listing."""
+    lines = out.splitlines()
+    start = next((i for i, l in enumerate(lines) if "EXPECTED PEAK ASSIGNMENT" in l), None)
+    if start is None:
+        return ["no atomassign listing"]
+    peaks, atom, order = {}, None, []
+    for l in lines[start + 3:]:
+        t = l.strip()
+        m = re.match(r"^(\S+): (.*?\))(?: (\d+))?$", t)
+        if m and atom is not None:
+            peaks[atom].append((m.group(1), m.group(2), m.group(3)))
+        elif re.match(r"^\S+\s+\S+\s+\S+$", t):
+            atom = len(order) + 1
+            order.append(t)
+            peaks[atom] = []
+        else:
+            break
+    users = {}
+    for plist in peaks.values():
+        for name, expected, peak in plist:
+            if peak:
+                users.setdefault((name, peak), set()).add(expected)
+    row = re.compile(r"^\s*:\s*(\d+) .{23}\s*\S+\s*\S+ (.)  .\|.\|.\|(.).\|\s*(\d+)\s+(\d+)")
+    failures, seen = [], 0
+    for l in lines:
+        m = row.match(l)
+        if not m or int(m.group(1)) not in peaks:
+            continue
+        seen += 1
+        plist = peaks[int(m.group(1))]
+        held = [p for p in plist if p[2]] if m.group(2) != "-" else []
+        shared = [p for p in held if len(users[(p[0], p[2])]) > 1]
+        g = 100.0 * len(shared) / len(held) if held else 0.0
+        want = (int(100.0 * len(held) / len(plist)) if plist else 0, int(g),
+                "*" if held and g >= 100.0 else "+" if held and g > 50.0 else " ")
+        got = (int(m.group(4)), int(m.group(5)), m.group(3))
+        if want != got:
+            failures.append(f"atom {m.group(1)}: columns 6, 7, mark 4 {got}, the listing gives {want}")
+    if seen != len(peaks) or not seen:
+        failures.append(f"{seen} atominfo lines for {len(peaks)} atoms of the listing")
+    return failures[:5] + ([f"... {len(failures) - 5} more"] if len(failures) > 5 else [])
+
+
+def searched_table(quarn, lib, nef, work):
+    """The output of analyze atominfo atomassign after a short search on
+    noisy lists and loadsaved."""
+    counts = make_lists(nef, work, types=["N15HSQC", "HNCO", "HNCA", "HNCACB", "CBCA(CO)NH"],
+                        seed=3, noise=0.5, remove=0.05, artefacts=0.05, side_chains=True,
+                        tolerance=(TOL["H"], TOL["N"], TOL["C"]))
+    lines = [f"read nef {nef}", "write prot ref.prot", "read prot ref.prot reference"]
+    lines += peak_list_lines(counts)
+    lines += ["assigncs init eval seed=3 population=10 accH=0.045 accN=0.6 accC=0.6 swp=1.5",
+              "assigncs initdata", "assigncs localopt localit=2000"]
+    lines += [f"assigncs evolopt temp=1.0 localit=2000 stage={k}" for k in range(1, 7)]
+    lines += ["assigncs loadsaved", "assigncs analyze atominfo atomassign"]
+    proc = run_quarn(quarn, lib, work, lines)
+    return proc.stdout + proc.stderr
+
+
 def run(quarn, lib, work, nef, pdb, counts, working):
     lines = [f"read nef {nef}", "read prot ref.prot reference", f"read pdb {pdb} unknown=skip"]
     lines += peak_list_lines(counts)
@@ -277,6 +343,10 @@ def main(argv):
         text = texts.get(10, "10")
         if ruler is None or ruler.find(text) != 10:
             failures.append(f"ruler {ruler!r}: {text} not in the column of residue 10")
+    with tempfile.TemporaryDirectory() as work:
+        out3 = searched_table(quarn, lib, nef, work)
+        outputs.append(out3)
+        failures += atom_table_failures(out3)
     ok = (f"OK: {len(referenced)} referenced cohs of {len(listed)}, MATCH {s and s[2]} -> {s2 and s2[2]}; "
           f"projection {m and m.group(1)} of {best} ({overlapping} overlapping)")
     return report(failures, ok, outputs)
