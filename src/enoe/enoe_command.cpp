@@ -214,6 +214,7 @@ void spindiff(Params& params, int& nparam) {
   auto crosspeak = ed::crosspeak;
   auto ipdbfm = ed::ipdbfm;
   auto fm_bup_h1h2 = ed::fm_bup_h1h2;
+  auto fm_spins = ed::fm_spins;
   const bool records = ed::spindiff_records;
   const int npdbfm = ed::npdbfm;
   const auto interrupted = [&] {
@@ -221,6 +222,7 @@ void spindiff(Params& params, int& nparam) {
     ed::crosspeak = std::move(crosspeak);
     ed::ipdbfm = std::move(ipdbfm);
     ed::fm_bup_h1h2 = std::move(fm_bup_h1h2);
+    ed::fm_spins = std::move(fm_spins);
     ed::spindiff_records = records;
     ed::npdbfm = npdbfm;
     putlin(2, "Spin diffusion interrupted; the build-ups and corrections from before are kept.");

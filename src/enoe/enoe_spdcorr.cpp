@@ -53,12 +53,14 @@ void spdcorr(const Array<double>& time, int nt, int opt) {
     errmsg("The time dimensions of FM and twospin are not the same.");
     return;
   }
+  if (!enoe_spdfm::same_spins()) return;
   const int n = static_cast<int>(ext(ts, 2)), nt2 = static_cast<int>(ext(ts, 3));
   if (opt == 1 && nt > nt2) {
     errmsg("Only " + plural(nt2, "time point") + " of build-ups stored.");
     return;
   }
   ed::bupcorr.allocate(n, n, nt2);
+  ed::bupcorr_spins = ed::twosp_spins;
   for (int k = 1; k <= nt2; ++k)
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= n; ++i) ed::bupcorr(i, j, k) = enoe_spindiff::correction(ts(i, j, k), fm(i, j, k));

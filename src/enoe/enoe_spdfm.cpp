@@ -92,6 +92,24 @@ int stored_order() {
   return static_cast<int>(std::max(n, 0L));
 }
 
+namespace {
+
+bool equal_spins(const Array<int>& a, const Array<int>& b) {
+  bool same = a.size() == b.size();
+  for (long p = 0; same && p < a.size(); ++p) same = a(a.lbound() + p) == b(b.lbound() + p);
+  return same;
+}
+
+}  // namespace
+
+bool same_spins() {
+  if (!ed::fm_bup_h1h2.allocated() || !ed::twosp_bup_h1h2.allocated()) return true;
+  if (equal_spins(ed::fm_spins, ed::twosp_spins)) return true;
+  errmsg("The full-matrix and two-spin build-ups are not of the same spins: run \"enoe spindiff\" and \"enoe "
+         "twospin\" with the same mode, selection and labile atoms.");
+  return false;
+}
+
 void fmaindx(const Array<int>& list, const Array<bool>& sel, int& ns, int& nu, Array<int>& ifmfl,
              Array<int>& ifmfp, Array<int>& ifmb) {
   const int n = static_cast<int>(list.size());
@@ -123,6 +141,7 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
   if (mode == 3) {
     set_index(list, nl);
     const int n = nl;
+    ed::fm_spins = ed::ipdbfm;
     ed::fm_bup_h1h2.allocate(n, n, nt);
     ed::fm_bup_h1h2.fill(0.0);
     for (int c = 1; c <= q::nsstr; ++c) {
@@ -187,6 +206,9 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
   }
   ed::fm_bup_h1h2.allocate(n, n, nt);
   ed::fm_bup_h1h2.fill(0.0);
+  // The stored block is the complex: protein, then ligand spins.
+  ed::fm_spins.allocate(1, n);
+  for (int p = 1; p <= n; ++p) ed::fm_spins(p) = ifmb(p);
   m.resize(rc.size());
   for (int k = 1; k <= nt; ++k) {
     if (interrupt::pending()) return;
@@ -209,6 +231,13 @@ void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count) 
   // looked up.
   if (fm.allocated() && ts.allocated() && (ext(fm, 3) != ext(ts, 3) || ext(fm, 2) != ext(ts, 2))) {
     errmsg("The time dimensions of FM and twospin are not the same.");
+    return;
+  }
+  if (!same_spins()) return;
+  // Corrections made before the build-ups of other spins were computed.
+  if (kind == 3 && ed::bupcorr.allocated() &&
+      !equal_spins(fm.allocated() ? ed::fm_spins : ed::twosp_spins, ed::bupcorr_spins)) {
+    errmsg("The spin-diffusion corrections are of other spins than the build-ups: run \"enoe spdcorr\" again.");
     return;
   }
   const int nt = static_cast<int>(fm.allocated() ? ext(fm, 3) : ext(ts, 3));
@@ -277,8 +306,10 @@ void twospina(const Array<double>& time, int nt, double b0field, double wroe, in
   ed::twosp_bup_h1h2.fill(0.0);
   enoe_expm::Matrix r;
   Array<double> b;
+  if (mode == 3) set_index(list, n);
+  else if (mode == 4) set_index(ifmb, n);
+  ed::twosp_spins = ed::ipdbfm;
   if (mode == 3) {
-    set_index(list, n);
     for (int c = 1; c <= q::nsstr; ++c) {
       enoe_fma::fma(b0field, wroe, q::isstr(c), r);
       for (int k = 1; k <= n; ++k) {
@@ -297,7 +328,6 @@ void twospina(const Array<double>& time, int nt, double b0field, double wroe, in
       for (int l = 1; l <= n; ++l)
         for (int k = 1; k <= n; ++k) ed::twosp_bup_h1h2(k, l, t) /= count;
   } else if (mode == 4) {
-    set_index(ifmb, n);
     for (int c = 1; c <= q::nsstr; ++c) {
       if (q::isstr(c) == freeconf) continue;
       enoe_fma::fma(b0field, wroe, q::isstr(c), r);

@@ -32,6 +32,10 @@ void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count);
 // The order of the stored matrices (the positions a lookup may search).
 int stored_order();
 
+// False, after an error, when both build-ups are stored but for spins at
+// different positions (made with other modes, ligands or labile atoms).
+bool same_spins();
+
 }  // namespace quarn::enoe_spdfm
 
 namespace quarn::enoe_fma {
