@@ -68,13 +68,13 @@ void spdcorr(const Array<double>& time, int nt, int opt) {
   putlin(2, " ");
   putlin(2, "Spin Diffusion Statistics ");
   putlin(2, " ");
-  const int np = std::min(ed::npdbfm, n);
+  const int np = static_cast<int>(std::min(static_cast<long>(n), ed::bupcorr_spins.size()));
   for (int k = 1; k <= nt; ++k) {
     for (int w = 0; w < 3; ++w) {
       std::vector<std::vector<double>> rows(11);
       for (int p = 1; p <= np; ++p) {
         for (int qq = p + 1; qq <= np; ++qq) {
-          const int a = ed::ipdbfm(p), b = ed::ipdbfm(qq);
+          const int a = ed::bupcorr_spins(p), b = ed::bupcorr_spins(qq);
           const double v = ed::bupcorr(p, qq, k);
           if (v == 0.0 || a < 1 || b < 1) continue;
           if (k == 1 && w == 0 && inflev() >= 4) {

@@ -84,14 +84,6 @@ void fma(double b0field, double wroe, int conf, enoe_expm::Matrix& r) {
 
 namespace enoe_spdfm {
 
-int stored_order() {
-  // The smaller order of the build-ups present.
-  long n = -1;
-  for (const Array3<double>* a : {&ed::fm_bup_h1h2, &ed::twosp_bup_h1h2})
-    if (a->allocated()) n = n < 0 ? a->extent(2) : std::min(n, a->extent(2));
-  return static_cast<int>(std::max(n, 0L));
-}
-
 namespace {
 
 bool equal_spins(const Array<int>& a, const Array<int>& b) {
@@ -244,10 +236,11 @@ void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count) 
   result.allocate(1, nt);
   for (int k = 1; k <= nt; ++k) result(k) = 0.0;
   const Array3<double>& a = kind == 1 ? fm : kind == 2 ? ts : ed::bupcorr;
-  // Positions beyond the stored matrices (an index of the two-state model
-  // not matched by its two-spin run) are not searched.
-  int np = std::min(ed::npdbfm, stored_order());
-  if (kind == 3) np = std::min(np, static_cast<int>(ext(ed::bupcorr, 2)));
+  // The positions are those of the build-up read, as its run placed the
+  // spins; the index of the last run can differ (after the two-state
+  // model with the free structure last it holds the free protein).
+  const Array<int>& at_pos = kind == 1 ? ed::fm_spins : kind == 2 ? ed::twosp_spins : ed::bupcorr_spins;
+  const int np = static_cast<int>(std::min(at_pos.size(), ext(a, 2)));
   const auto members = [](int x) {
     std::vector<int> m;
     if (q::numpro(x) == 1) {
@@ -265,10 +258,10 @@ void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count) 
       bool found = false;
       for (int p = 1; p <= np && !found; ++p) {
         // Only a position holding one of the two members can start a match.
-        if (ed::ipdbfm(p) != w && ed::ipdbfm(p) != x) continue;
+        if (at_pos(p) != w && at_pos(p) != x) continue;
         for (int qq = p; qq <= np; ++qq) {
           if (qq == p && atom1 != atom2) continue;
-          const int u = ed::ipdbfm(p), v = ed::ipdbfm(qq);
+          const int u = at_pos(p), v = at_pos(qq);
           if ((u == w && v == x) || (u == x && v == w)) {
             ++count;
             for (int k = 1; k <= ntk; ++k) result(k) += a(p, qq, k);

@@ -29,9 +29,6 @@ void fmaindx(const Array<int>& list, const Array<bool>& sel, int& ns, int& nu, A
 // left unallocated after an error.
 void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count);
 
-// The order of the stored matrices (the positions a lookup may search).
-int stored_order();
-
 // False, after an error, when both build-ups are stored but for spins at
 // different positions (made with other modes, ligands or labile atoms).
 bool same_spins();
