@@ -225,13 +225,6 @@ void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count) 
     errmsg("The time dimensions of FM and twospin are not the same.");
     return;
   }
-  if (!same_spins()) return;
-  // Corrections made before the build-ups of other spins were computed.
-  if (kind == 3 && ed::bupcorr.allocated() &&
-      !equal_spins(fm.allocated() ? ed::fm_spins : ed::twosp_spins, ed::bupcorr_spins)) {
-    errmsg("The spin-diffusion corrections are of other spins than the build-ups: run \"enoe spdcorr\" again.");
-    return;
-  }
   const int nt = static_cast<int>(fm.allocated() ? ext(fm, 3) : ext(ts, 3));
   result.allocate(1, nt);
   for (int k = 1; k <= nt; ++k) result(k) = 0.0;

@@ -30,7 +30,8 @@ void fmaindx(const Array<int>& list, const Array<bool>& sel, int& ns, int& nu, A
 void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count);
 
 // False, after an error, when both build-ups are stored but for spins at
-// different positions (made with other modes, ligands or labile atoms).
+// different positions (made with other modes, ligands or labile atoms):
+// they cannot be divided element by element.
 bool same_spins();
 
 }  // namespace quarn::enoe_spdfm
