@@ -77,6 +77,8 @@ void enoedestroy() {
   fm_spins.deallocate();
   twosp_spins.deallocate();
   bupcorr_spins.deallocate();
+  fm_times.deallocate();
+  twosp_times.deallocate();
   u_time.deallocate();
   erho.deallocate();
   eizero.deallocate();

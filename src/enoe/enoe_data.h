@@ -116,6 +116,9 @@ inline Array3<double> bupcorr;
 inline Array<int> fm_spins;
 inline Array<int> twosp_spins;
 inline Array<int> bupcorr_spins;
+// The mixing times (s) of the two build-ups.
+inline Array<double> fm_times;
+inline Array<double> twosp_times;
 // True once "enoe spindiff" mode 1 or 2 has corrected the cross peaks of
 // the current records.
 inline bool spindiff_records = false;

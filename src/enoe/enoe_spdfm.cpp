@@ -134,6 +134,7 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
     set_index(list, nl);
     const int n = nl;
     ed::fm_spins = ed::ipdbfm;
+    ed::fm_times = time;
     ed::fm_bup_h1h2.allocate(n, n, nt);
     ed::fm_bup_h1h2.fill(0.0);
     for (int c = 1; c <= q::nsstr; ++c) {
@@ -201,6 +202,7 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
   // The stored block is the complex: protein, then ligand spins.
   ed::fm_spins.allocate(1, n);
   for (int p = 1; p <= n; ++p) ed::fm_spins(p) = ifmb(p);
+  ed::fm_times = time;
   m.resize(rc.size());
   for (int k = 1; k <= nt; ++k) {
     if (interrupt::pending()) return;
@@ -295,6 +297,7 @@ void twospina(const Array<double>& time, int nt, double b0field, double wroe, in
   if (mode == 3) set_index(list, n);
   else if (mode == 4) set_index(ifmb, n);
   ed::twosp_spins = ed::ipdbfm;
+  ed::twosp_times = time;
   if (mode == 3) {
     for (int c = 1; c <= q::nsstr; ++c) {
       enoe_fma::fma(b0field, wroe, q::isstr(c), r);
