@@ -214,6 +214,8 @@ void spindiff(Params& params, int& nparam) {
   auto crosspeak = ed::crosspeak;
   auto ipdbfm = ed::ipdbfm;
   auto fm_bup_h1h2 = ed::fm_bup_h1h2;
+  auto fm_spins = ed::fm_spins;
+  auto fm_times = ed::fm_times;
   const bool records = ed::spindiff_records;
   const int npdbfm = ed::npdbfm;
   const auto interrupted = [&] {
@@ -221,6 +223,8 @@ void spindiff(Params& params, int& nparam) {
     ed::crosspeak = std::move(crosspeak);
     ed::ipdbfm = std::move(ipdbfm);
     ed::fm_bup_h1h2 = std::move(fm_bup_h1h2);
+    ed::fm_spins = std::move(fm_spins);
+    ed::fm_times = std::move(fm_times);
     ed::spindiff_records = records;
     ed::npdbfm = npdbfm;
     putlin(2, "Spin diffusion interrupted; the build-ups and corrections from before are kept.");
@@ -262,6 +266,11 @@ void spdcorr(Params& params, int& nparam) {
   Array<double> times;
   int nt = 0;
   if (!time_list(times, nt)) return;
+  // Without time= the statistics cover every stored mixing time.
+  if (!havpar("time") && ed::twosp_times.allocated()) {
+    times = ed::twosp_times;
+    nt = static_cast<int>(times.size());
+  }
   enoe_spdcorr::spdcorr(times, nt, iparam("opt"));
 }
 

@@ -74,6 +74,11 @@ void enoedestroy() {
   fm_bup_h1h2.deallocate();
   twosp_bup_h1h2.deallocate();
   bupcorr.deallocate();
+  fm_spins.deallocate();
+  twosp_spins.deallocate();
+  bupcorr_spins.deallocate();
+  fm_times.deallocate();
+  twosp_times.deallocate();
   u_time.deallocate();
   erho.deallocate();
   eizero.deallocate();

@@ -111,6 +111,14 @@ inline Array<int> ipdbfm;
 inline Array3<double> twosp_bup_h1h2;
 inline Array3<double> fm_bup_h1h2;
 inline Array3<double> bupcorr;
+// The atoms at the positions of each build-up, as its run placed them: a
+// correction divides elements of one position only when both are the same.
+inline Array<int> fm_spins;
+inline Array<int> twosp_spins;
+inline Array<int> bupcorr_spins;
+// The mixing times (s) of the two build-ups.
+inline Array<double> fm_times;
+inline Array<double> twosp_times;
 // True once "enoe spindiff" mode 1 or 2 has corrected the cross peaks of
 // the current records.
 inline bool spindiff_records = false;

@@ -1,5 +1,6 @@
 #include "enoe/enoe_spdfm.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -53,12 +54,34 @@ void spdcorr(const Array<double>& time, int nt, int opt) {
     errmsg("The time dimensions of FM and twospin are not the same.");
     return;
   }
+  if (!enoe_spdfm::same_spins()) return;
+  const auto same_time = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+  const Array<double>& t1 = ed::fm_times;
+  const Array<double>& t2 = ed::twosp_times;
+  if (fm.allocated() && ts.allocated()) {
+    bool same = t1.size() == t2.size();
+    for (long k = 0; same && k < t1.size(); ++k) same = same_time(t1(t1.lbound() + k), t2(t2.lbound() + k));
+    if (!same) {
+      errmsg("The full-matrix and two-spin build-ups are not of the same mixing times.");
+      return;
+    }
+  }
   const int n = static_cast<int>(ext(ts, 2)), nt2 = static_cast<int>(ext(ts, 3));
   if (opt == 1 && nt > nt2) {
     errmsg("Only " + plural(nt2, "time point") + " of build-ups stored.");
     return;
   }
+  // The tables are labelled with the given times: they must be the stored ones.
+  for (int k = 1; opt == 1 && k <= nt && k <= t2.size(); ++k) {
+    const double stored = t2(t2.lbound() + k - 1);
+    if (!same_time(time(k), stored)) {
+      errmsg("Time point " + intp(k) + " of the build-ups is at " + realf(stored * 1000.0, 0, 2) + " ms, not " +
+             realf(time(k) * 1000.0, 0, 2) + " ms.");
+      return;
+    }
+  }
   ed::bupcorr.allocate(n, n, nt2);
+  ed::bupcorr_spins = ed::twosp_spins;
   for (int k = 1; k <= nt2; ++k)
     for (int j = 1; j <= n; ++j)
       for (int i = 1; i <= n; ++i) ed::bupcorr(i, j, k) = enoe_spindiff::correction(ts(i, j, k), fm(i, j, k));
@@ -66,13 +89,13 @@ void spdcorr(const Array<double>& time, int nt, int opt) {
   putlin(2, " ");
   putlin(2, "Spin Diffusion Statistics ");
   putlin(2, " ");
-  const int np = std::min(ed::npdbfm, n);
+  const int np = static_cast<int>(std::min(static_cast<long>(n), ed::bupcorr_spins.size()));
   for (int k = 1; k <= nt; ++k) {
     for (int w = 0; w < 3; ++w) {
       std::vector<std::vector<double>> rows(11);
       for (int p = 1; p <= np; ++p) {
         for (int qq = p + 1; qq <= np; ++qq) {
-          const int a = ed::ipdbfm(p), b = ed::ipdbfm(qq);
+          const int a = ed::bupcorr_spins(p), b = ed::bupcorr_spins(qq);
           const double v = ed::bupcorr(p, qq, k);
           if (v == 0.0 || a < 1 || b < 1) continue;
           if (k == 1 && w == 0 && inflev() >= 4) {

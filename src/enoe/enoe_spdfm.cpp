@@ -84,12 +84,22 @@ void fma(double b0field, double wroe, int conf, enoe_expm::Matrix& r) {
 
 namespace enoe_spdfm {
 
-int stored_order() {
-  // The smaller order of the build-ups present.
-  long n = -1;
-  for (const Array3<double>* a : {&ed::fm_bup_h1h2, &ed::twosp_bup_h1h2})
-    if (a->allocated()) n = n < 0 ? a->extent(2) : std::min(n, a->extent(2));
-  return static_cast<int>(std::max(n, 0L));
+namespace {
+
+bool equal_spins(const Array<int>& a, const Array<int>& b) {
+  bool same = a.size() == b.size();
+  for (long p = 0; same && p < a.size(); ++p) same = a(a.lbound() + p) == b(b.lbound() + p);
+  return same;
+}
+
+}  // namespace
+
+bool same_spins() {
+  if (!ed::fm_bup_h1h2.allocated() || !ed::twosp_bup_h1h2.allocated()) return true;
+  if (equal_spins(ed::fm_spins, ed::twosp_spins)) return true;
+  errmsg("The full-matrix and two-spin build-ups are not of the same spins: run \"enoe spindiff\" and \"enoe "
+         "twospin\" with the same mode, selection and labile atoms.");
+  return false;
 }
 
 void fmaindx(const Array<int>& list, const Array<bool>& sel, int& ns, int& nu, Array<int>& ifmfl,
@@ -123,6 +133,8 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
   if (mode == 3) {
     set_index(list, nl);
     const int n = nl;
+    ed::fm_spins = ed::ipdbfm;
+    ed::fm_times = time;
     ed::fm_bup_h1h2.allocate(n, n, nt);
     ed::fm_bup_h1h2.fill(0.0);
     for (int c = 1; c <= q::nsstr; ++c) {
@@ -187,6 +199,10 @@ void spdfm(const Array<double>& time, int nt, double b0field, double wroe, int m
   }
   ed::fm_bup_h1h2.allocate(n, n, nt);
   ed::fm_bup_h1h2.fill(0.0);
+  // The stored block is the complex: protein, then ligand spins.
+  ed::fm_spins.allocate(1, n);
+  for (int p = 1; p <= n; ++p) ed::fm_spins(p) = ifmb(p);
+  ed::fm_times = time;
   m.resize(rc.size());
   for (int k = 1; k <= nt; ++k) {
     if (interrupt::pending()) return;
@@ -215,10 +231,11 @@ void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count) 
   result.allocate(1, nt);
   for (int k = 1; k <= nt; ++k) result(k) = 0.0;
   const Array3<double>& a = kind == 1 ? fm : kind == 2 ? ts : ed::bupcorr;
-  // Positions beyond the stored matrices (an index of the two-state model
-  // not matched by its two-spin run) are not searched.
-  int np = std::min(ed::npdbfm, stored_order());
-  if (kind == 3) np = std::min(np, static_cast<int>(ext(ed::bupcorr, 2)));
+  // The positions are those of the build-up read, as its run placed the
+  // spins; the index of the last run can differ (after the two-state
+  // model with the free structure last it holds the free protein).
+  const Array<int>& at_pos = kind == 1 ? ed::fm_spins : kind == 2 ? ed::twosp_spins : ed::bupcorr_spins;
+  const int np = static_cast<int>(std::min(at_pos.size(), ext(a, 2)));
   const auto members = [](int x) {
     std::vector<int> m;
     if (q::numpro(x) == 1) {
@@ -236,10 +253,10 @@ void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count) 
       bool found = false;
       for (int p = 1; p <= np && !found; ++p) {
         // Only a position holding one of the two members can start a match.
-        if (ed::ipdbfm(p) != w && ed::ipdbfm(p) != x) continue;
+        if (at_pos(p) != w && at_pos(p) != x) continue;
         for (int qq = p; qq <= np; ++qq) {
           if (qq == p && atom1 != atom2) continue;
-          const int u = ed::ipdbfm(p), v = ed::ipdbfm(qq);
+          const int u = at_pos(p), v = at_pos(qq);
           if ((u == w && v == x) || (u == x && v == w)) {
             ++count;
             for (int k = 1; k <= ntk; ++k) result(k) += a(p, qq, k);
@@ -277,8 +294,11 @@ void twospina(const Array<double>& time, int nt, double b0field, double wroe, in
   ed::twosp_bup_h1h2.fill(0.0);
   enoe_expm::Matrix r;
   Array<double> b;
+  if (mode == 3) set_index(list, n);
+  else if (mode == 4) set_index(ifmb, n);
+  ed::twosp_spins = ed::ipdbfm;
+  ed::twosp_times = time;
   if (mode == 3) {
-    set_index(list, n);
     for (int c = 1; c <= q::nsstr; ++c) {
       enoe_fma::fma(b0field, wroe, q::isstr(c), r);
       for (int k = 1; k <= n; ++k) {
@@ -297,7 +317,6 @@ void twospina(const Array<double>& time, int nt, double b0field, double wroe, in
       for (int l = 1; l <= n; ++l)
         for (int k = 1; k <= n; ++k) ed::twosp_bup_h1h2(k, l, t) /= count;
   } else if (mode == 4) {
-    set_index(ifmb, n);
     for (int c = 1; c <= q::nsstr; ++c) {
       if (q::isstr(c) == freeconf) continue;
       enoe_fma::fma(b0field, wroe, q::isstr(c), r);

@@ -29,8 +29,10 @@ void fmaindx(const Array<int>& list, const Array<bool>& sel, int& ns, int& nu, A
 // left unallocated after an error.
 void fmasrch(int atom1, int atom2, int kind, Array<double>& result, int& count);
 
-// The order of the stored matrices (the positions a lookup may search).
-int stored_order();
+// False, after an error, when both build-ups are stored but for spins at
+// different positions (made with other modes, ligands or labile atoms):
+// they cannot be divided element by element.
+bool same_spins();
 
 }  // namespace quarn::enoe_spdfm
 

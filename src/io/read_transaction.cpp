@@ -173,7 +173,7 @@ void keep_molecule(SavedState& s) {
 void keep_enoe(SavedState& s) {
   using namespace enoe_data;
   s.keep(u_nt, u_time, ndiag, idiag, ncross, icross, noeizero, diagpeak, crosspeak, erho, eizero, eclass, npdbfm,
-         ipdbfm, twosp_bup_h1h2, fm_bup_h1h2, bupcorr, spindiff_records);
+         ipdbfm, twosp_bup_h1h2, fm_bup_h1h2, bupcorr, fm_spins, twosp_spins, bupcorr_spins, fm_times, twosp_times, spindiff_records);
   const bool built = initialized();
   s.later([built] { set_initialized(built); });
 }
@@ -283,7 +283,7 @@ void ReadTransaction::take_feature_data() {
     const bool built = initialized();
     s.later([built] { set_initialized(built); });
     s.take(u_time, idiag, icross, noeizero, diagpeak, crosspeak, erho, eizero, eclass, ipdbfm, twosp_bup_h1h2,
-           fm_bup_h1h2, bupcorr);
+           fm_bup_h1h2, bupcorr, fm_spins, twosp_spins, bupcorr_spins, fm_times, twosp_times);
   }
 }
 

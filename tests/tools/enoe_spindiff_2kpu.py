@@ -6,7 +6,7 @@ Usage: enoe_spindiff_2kpu.py QUARN LIBDIR DATADIR
 quarn reads 2kpu.pdb and 2kpu.nef, selects structure 1, writes it
 (model1.pdb), sets the correlation time 5 ns and runs "enoe spindiff
 mode=3" and "enoe twospin mode=3" at 600 MHz for the mixing times 0.02 ...
-0.1 s, then "enoe spdcorr opt=1 time=0.1" and prints spindiffcorr of 50
+0.1 s, then "enoe spdcorr opt=1 time=0.02" and prints spindiffcorr of 50
 proton pairs. From model1.pdb (read with gemmi) this script builds the
 relaxation matrix of the same non-labile protons (no relaxation inside a
 three-proton group), exponentiates it by eigen-decomposition and forms the
@@ -130,7 +130,7 @@ def main(argv):
             "atoms set tauc=%g info=none" % TAUC,
             "enoe spindiff b0field=600 mode=3 time=%s" % times] + volumes(1) + [
             "enoe twospin b0field=600 mode=3 time=%s" % times] + volumes(2) + [
-            "enoe spdcorr opt=1 time=0.1"] + prints)
+            "enoe spdcorr opt=1 time=%g" % TIMES[0]] + prints)
         vols = {}
         for m in re.finditer(r"^\s*vol (\d) (\d) (\d+) (\S+)\s*$", run.stdout, re.M):
             vols[(int(m.group(1)), int(m.group(2)), int(m.group(3)))] = float(m.group(4))
