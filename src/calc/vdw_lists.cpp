@@ -109,8 +109,9 @@ void put_entry(int n, int a, int c) {
 // of its atom: the coordinates in double precision (for the decisive test)
 // and in single precision relative to an origin (for the filter), the atom
 // number, check group, block number and radius, and whether the limit of a
-// far pair with it is always the radius sum. Padding slots lie far away and
-// never pass the filter.
+// far pair with it is always the radius sum. Padding slots hold no number
+// as coordinates, so that no test passes them whatever the cut-off (a
+// slot merely far away would be taken once the radii are large enough).
 //
 // Each residue and each run of `lanes` slots gets a bounding sphere (centre
 // of its box, radius to its farthest atom; its reach adds the cut-off).
@@ -127,6 +128,7 @@ void put_entry(int n, int a, int c) {
 // has AVX2 the tests run eight lanes at once, otherwise four (SSE2) or one.
 constexpr int lanes = 8;
 constexpr float far_away = 1.0e15f;
+constexpr float no_coordinate = std::numeric_limits<float>::quiet_NaN();
 // Distinct block numbers kept per residue for the block test (a residue
 // with more counts as able to hold any block).
 constexpr int block_kinds = 4;
@@ -468,8 +470,8 @@ void pack_residues(double cut) {
     }
     residue_blocks(f, m, ri);
     for (; (m - f) % lanes != 0; ++m) {
-      w.fx[m] = w.fy[m] = w.fz[m] = far_away;
-      w.x[m] = w.y[m] = w.z[m] = far_away;
+      w.fx[m] = w.fy[m] = w.fz[m] = no_coordinate;
+      w.x[m] = w.y[m] = w.z[m] = std::numeric_limits<double>::quiet_NaN();
       w.index[m] = navdw + 1;
       w.group[m] = 0;
       w.block[m] = 0;
