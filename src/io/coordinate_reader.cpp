@@ -277,11 +277,15 @@ bool parse_own(std::string_view line, AtomLine& a) {
 // the fields then read as other numbers: 10001.383 10000.000 9997.992
 // gives 10001.38, 310000.0, 009997.9 and an occupancy "92  1.". Such a
 // field has a blank between its characters, which no number written in
-// its columns has.
+// its columns has. A wide z coordinate (-1000002.008) leaves no blank: its
+// columns hold the digits before the point alone ("-1000002", read with
+// three implied decimals), while a coordinate of three decimals always has
+// its point there.
 bool columns_shifted(std::string_view line) {
   for (const auto& [from, to] : {std::pair{31, 38}, {39, 46}, {47, 54}, {55, 60}}) {
     const std::string_view f = trim(subview(line, from, to));
     if (f.find(' ') != std::string_view::npos) return true;
+    if (from < 55 && !f.empty() && f.find('.') == std::string_view::npos && chr(line, to + 1) == '.') return true;
   }
   return false;
 }
