@@ -76,9 +76,14 @@ double long_range_limit(int a, int b) {
 void test_short_pair(int a, int c) {
   const double lim = vdwlim(a, c);
   if (lim <= 0.0) return;
-  double dmin = 0.0, dmax = 0.0;
-  drange(a, c, dmin, dmax);
-  if (lim <= dmin) return;
+  // The covalent test measures the current structure. A rigid one has the
+  // bond lengths and angles of its file, which would decide the list for
+  // the flexible structures that use it later: then every pair is kept.
+  if (i0styp < 2) {
+    double dmin = 0.0, dmax = 0.0;
+    drange(a, c, dmin, dmax);
+    if (lim <= dmin) return;
+  }
   ++nsvw;
   // Room grows with the list, so that a long sequence is not copied over
   // and over; the list is cut to its length at the end.
