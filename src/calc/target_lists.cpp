@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "calc/restraint_violations.h"
@@ -38,6 +39,14 @@ inline bool valid_atom(int a) { return a >= 1 && a <= qd::na; }
 // enters no list, as in the long-range van der Waals list (alllvw): its
 // distance there would be taken from the undefined position.
 std::vector<bool> bundle_placed;
+
+// While inifcn(2) makes the lists of a bundle: a selected structure is
+// rigid.
+bool bundle_rigid = false;
+
+// The lists are made for a rigid structure: the current one, or one of the
+// bundle's.
+bool rigid_in_lists() { return qd::i0styp == 2 || bundle_rigid; }
 
 // Atom a takes part in the lists: placed in the current structure, and in
 // every selected one while the lists of a bundle are made.
@@ -164,16 +173,32 @@ void setdco(int level_upl, int level_lol, int level_vdw, const Array<bool>& mask
 
   // Short-range van der Waals pairs.
   if (level_vdw >= 0 && qd::wvdw > 0.0) {
-    const int n = level_vdw == 0 ? qd::nsvw0 : qd::nsvw;
-    for (int i = 1; i <= n; ++i) {
-      const int a = qd::isvwa(1, i), c = qd::isvwa(2, i);
-      if (!mask(qd::iar(a)) || !mask(qd::iar(c)) || !placed(a) || !placed(c)) continue;
+    const auto take = [&](int a, int c, double limit) {
+      if (!mask(qd::iar(a)) || !mask(qd::iar(c)) || !placed(a) || !placed(c)) return;
       const int e = ++qd::nvdws;
       room_for(e, false);
       qd::ia1(e) = a;
       qd::ia2(e) = c;
-      qd::bound(e) = qd::svw(i);
+      qd::bound(e) = limit;
       qd::weight(e) = 1.0;
+    };
+    const int n = level_vdw == 0 ? qd::nsvw0 : qd::nsvw;
+    for (int i = 1; i <= n; ++i) take(qd::isvwa(1, i), qd::isvwa(2, i), qd::svw(i));
+    if (rigid_in_lists()) {
+      // The short-range list leaves out the pairs that the covalent
+      // geometry it was built in keeps apart; a rigid structure's own bond
+      // lengths and angles may bring them closer, so it takes every near
+      // pair with a limit.
+      std::vector<std::pair<int, int>> listed;
+      listed.reserve(static_cast<std::size_t>(n));
+      for (int i = 1; i <= n; ++i) listed.emplace_back(qd::isvwa(1, i), qd::isvwa(2, i));
+      std::sort(listed.begin(), listed.end());
+      int within = 0;
+      const std::vector<NearPair> near = near_pairs_with_limit(within);
+      const std::size_t m = level_vdw == 0 ? static_cast<std::size_t>(within) : near.size();
+      for (std::size_t i = 0; i < m; ++i)
+        if (!std::binary_search(listed.begin(), listed.end(), std::make_pair(near[i].a, near[i].c)))
+          take(near[i].a, near[i].c, near[i].limit);
     }
   }
 
@@ -202,9 +227,15 @@ void inifcn(int mode) {
   qd::nfcn = 0;
   qd::nswa = 0;
   qd::nlvw = 0;
-  if (mode == 2) bundle_placed = qd::placed_in_selected_structures();
+  if (mode == 2) {
+    bundle_placed = qd::placed_in_selected_structures();
+    for (int s = 1; s <= qd::nsstr; ++s)
+      if (qd::istyp.allocated() && qd::isstr(s) <= qd::istyp.ubound() && qd::istyp(qd::isstr(s)) == 2)
+        bundle_rigid = true;
+  }
   setlev();
   bundle_placed.clear();
+  bundle_rigid = false;
   if (mode == 1) {
     if (qd::nlol < qd::nvdw) {
       int check = 0;

@@ -76,9 +76,14 @@ double long_range_limit(int a, int b) {
 void test_short_pair(int a, int c) {
   const double lim = vdwlim(a, c);
   if (lim <= 0.0) return;
-  double dmin = 0.0, dmax = 0.0;
-  drange(a, c, dmin, dmax);
-  if (lim <= dmin) return;
+  // The covalent test measures the current structure. A rigid one has the
+  // bond lengths and angles of its file, which would decide the list for
+  // the flexible structures that use it later: then every pair is kept.
+  if (i0styp < 2) {
+    double dmin = 0.0, dmax = 0.0;
+    drange(a, c, dmin, dmax);
+    if (lim <= dmin) return;
+  }
   ++nsvw;
   // Room grows with the list, so that a long sequence is not copied over
   // and over; the list is cut to its length at the end.
@@ -89,6 +94,31 @@ void test_short_pair(int a, int c) {
   isvwa(1, nsvw) = p;
   isvwa(2, nsvw) = q;
   svw(nsvw) = lim;
+}
+
+// The candidates of the short-range list in list order: the later van der
+// Waals atoms of the same residue, or (neighbours) the atoms of
+// neighbouring blocks of at most nr, which under vdwmode 2 are the
+// backbones of neighbouring residues.
+template <class Take>
+void walk_near_pairs(bool neighbours, Take take) {
+  if (!neighbours) {
+    for (int i = 1; i <= navdw - 1; ++i) {
+      const int a = iavdw(i);
+      const int r = iar(a);
+      for (int j = i + 1; j <= ifirav(r + 1) - 1; ++j) take(a, iavdw(j));
+    }
+    return;
+  }
+  for (int i = 1; i <= ifirav(nr) - 1; ++i) {
+    const int a = iavdw(i);
+    const int r = iarb(a);
+    if (r > nr) continue;
+    for (int j = ifirav(r + 1); j <= ifirav(r + 2) - 1; ++j) {
+      const int c = iavdw(j);
+      if (iarb(c) <= nr) take(a, c);
+    }
+  }
 }
 
 // Appends a long-range entry (a, c) at position n of the pair list.
@@ -962,23 +992,28 @@ void setsvw() {
     ralo(svw, 0, 0);
     return;
   }
-  for (int i = 1; i <= navdw - 1; ++i) {
-    const int a = iavdw(i);
-    const int r = iar(a);
-    for (int j = i + 1; j <= ifirav(r + 1) - 1; ++j) test_short_pair(a, iavdw(j));
-  }
+  walk_near_pairs(false, test_short_pair);
   nsvw0 = nsvw;
-  for (int i = 1; i <= ifirav(nr) - 1; ++i) {
-    const int a = iavdw(i);
-    const int r = iarb(a);
-    if (r > nr) continue;
-    for (int j = ifirav(r + 1); j <= ifirav(r + 2) - 1; ++j) {
-      const int c = iavdw(j);
-      if (iarb(c) <= nr) test_short_pair(a, c);
-    }
-  }
+  walk_near_pairs(true, test_short_pair);
   ialo2(isvwa, 2, nsvw, 0, 0);
   ralo(svw, nsvw, 0);
+}
+
+std::vector<NearPair> near_pairs_with_limit(int& within) {
+  std::vector<NearPair> pairs;
+  within = 0;
+  if (navdw <= 1) return pairs;
+  const auto take = [&](int a, int c) {
+    const double lim = vdwlim(a, c);
+    if (lim <= 0.0) return;
+    int p = a, q = c;
+    sorta(p, q);
+    pairs.push_back({p, q, lim});
+  };
+  walk_near_pairs(false, take);
+  within = static_cast<int>(pairs.size());
+  walk_near_pairs(true, take);
+  return pairs;
 }
 
 void updvdw(int& check) {

@@ -42,6 +42,17 @@ namespace quarn {
 // Rebuilds the short-range list (called by vdwatm).
 void setsvw();
 
+// The pairs of the short-range list without its covalent test: every near
+// pair with a limit, in the order of the list, and (within) how many lead
+// that lie within one residue. The covalent test holds for the geometry
+// the list was built in only; a rigid structure has its own bond lengths
+// and angles and takes these pairs instead.
+struct NearPair {
+  int a, c;
+  double limit;
+};
+std::vector<NearPair> near_pairs_with_limit(int& within);
+
 // Rebuilds the long-range entries when van der Waals entries are active
 // and check is 0 or the refresh rule says so (regenerating the coordinates
 // first).
