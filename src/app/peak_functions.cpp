@@ -66,10 +66,11 @@ bool no_argument(std::string_view n, Call& c) {
     else
       c.decline();
   } else if (n == "nshifts") {
-    // Shifts of list 1; the arrays hold that list once a molecule exists.
+    // Shifts of list 1 (an entry holding 999.0 is none); the arrays hold
+    // that list once a molecule exists.
     int k = 0;
     for (int a = 1; a <= qd::na && has2(qd::iprot, a, 1); ++a)
-      if (qd::iprot(a, 1) >= 1) ++k;
+      if (qd::has_shift(a, 1)) ++k;
     c.integer(k);
   } else if (n == "global_noise") {
     c.real(spectrum_util::global_noise);

@@ -117,13 +117,15 @@ std::string xeasy_assignment(const Layout& c, int e, bool reference, bool names)
       text += a >= 1 ? atom_label(a) : std::string("-");
     }
   } else {
-    // Shift-list numbers; an assigned atom without an entry in the list's
-    // shift list (or with a number the form cannot hold) is written by name
-    // ("HA.4"), which the reader takes too, so that no assignment is lost.
+    // Shift-list numbers; an assigned atom without a shift in the list's
+    // shift list (no entry, or one holding 999.0, which the shift list is
+    // written and read back as unassigned), or with a number the form
+    // cannot hold, is written by name ("HA.4"), which the reader takes too,
+    // so that no assignment is lost.
     for (int k = 1; k <= c.n; ++k) {
       const int a = assigned_atom(c.dim(k), e, reference);
       const int l = q::ipkl(e);
-      const int number = a >= 1 && l >= 1 && l <= q::iprot.extent(2) ? q::iprot(a, l) : 0;
+      const int number = a >= 1 && l >= 1 && l <= q::iprot.extent(2) && q::has_shift(a, l) ? q::iprot(a, l) : 0;
       if (a >= 1 && (number < 1 || number >= xeasy_shift_numbers)) {
         const std::string t = atom_label(a);
         text += t.size() < 6 ? std::string(6 - t.size(), ' ') + t : " " + t;

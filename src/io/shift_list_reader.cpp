@@ -152,10 +152,13 @@ void read_entries(std::istream& in, int unknown, int& count) {
       if (bad_line(nline, raw, unknown)) break;
       continue;
     }
+    // A row without a shift (999.0) is no entry: kept, it would make the
+    // atom's shift look uncertain and match positions that are not known.
+    const bool unassigned = !q::shift_given(*value);
     bool stop = false;
-    const int a = find_atom(w(5).str(), fit(w(4).str(), 5), unknown, stop);
+    const int a = find_atom(w(5).str(), fit(w(4).str(), 5), unassigned ? 2 : unknown, stop);
     if (stop) break;
-    if (a == 0) continue;
+    if (a == 0 || unassigned) continue;
     ++q::ncu;
     ralo(q::cu, q::ncu, kEntryChunk);
     ralo(q::dcu, q::ncu, kEntryChunk);

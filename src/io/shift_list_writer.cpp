@@ -419,7 +419,8 @@ void nmrstar(std::ostream& out, int list, int mode, const std::string& v, int& c
     if (t.entry(s) == 0) continue;
     const int from = t.from(s) >= 1 ? t.from(s) : s;
     const bool further = counted(from);
-    if (!further) ++count;
+    // A row of an entry without a value (999.0) reads back as unassigned: no shift.
+    if (!further && q::shift_given(t.value(s))) ++count;
     counted(from) = true;
     const int id = unique_ids && further ? ++next : std::abs(t.entry(s));
     const int e = std::max(1, static_cast<int>(q::iael(s)));
@@ -511,7 +512,9 @@ void putpro(std::ostream& out, int list, int mode, std::string_view version, boo
       // Entry number 0: no entry (a list made empty by the store), as in
       // the NMR-STAR form.
       if (!q::shift_entry(q::iprot(i, list)) || !q::asel(i)) continue;
-      if (q::iprot(i, list) > 0) ++count;
+      // An entry without a value (999.0) is written as the format's
+      // unassigned row, but it is no shift.
+      if (q::has_shift(i, list)) ++count;
       // The entry number of an unassigned entry is written without its
       // sign: its shift above 900 ppm marks it. Any other negative entry
       // keeps its sign, so that it reads back as it is held.

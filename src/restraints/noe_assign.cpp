@@ -55,7 +55,7 @@ int hidden_dimension(int l) {
   for (int k = 1; k <= std::min(q::ndim(l), 4); ++k) {
     bool shifted = false, seen = false;
     for (int a = 1; a <= q::na && !seen; ++a) {
-      if (std::max(q::iael(a), 1) != q::ipel(k, l) || q::iprot(a, l) < 1) continue;
+      if (std::max(q::iael(a), 1) != q::ipel(k, l) || !q::has_shift(a, l)) continue;
       shifted = true;
       seen = q::aobs(a, l, k);
     }
@@ -138,7 +138,7 @@ void assign_command(Array<Str<1000>>& params, int& nparam, int& stage) {
     maxdim = std::max(maxdim, q::ndim(l));
     for (int a = 1; a <= q::na; ++a) {
       const int el = std::max(q::iael(a), 1);
-      if ((el == q::ipel(1, l) || el == q::ipel(2, l)) && q::iprot(a, l) > 0 && (q::aobs(a, l, 1) || q::aobs(a, l, 2)))
+      if ((el == q::ipel(1, l) || el == q::ipel(2, l)) && q::has_shift(a, l) && (q::aobs(a, l, 1) || q::aobs(a, l, 2)))
         s.observable(a) = true;
     }
   }

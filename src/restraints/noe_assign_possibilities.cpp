@@ -48,8 +48,10 @@ void deviation(const Setup& s, int a, int l, double x, double tol, double& dev, 
   }
 }
 
+// An entry that holds no value (999.0, as shifts initialize leaves it) is
+// no shift: it would match a peak position that is not known (999.000).
 bool agrees(int a, int l, int k) {
-  return q::iprot(a, l) > 0 && q::aobs(a, l, k);
+  return q::has_shift(a, l) && q::aobs(a, l, k);
 }
 
 // The atoms of the element of dimension k (1, 2) of list l that the list

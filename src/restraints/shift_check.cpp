@@ -15,7 +15,9 @@ namespace {
 // a message takes at most 29.
 constexpr int kMaxEntries = 12;
 
-bool has_shift(int atom, int list) { return q::iprot(atom, list) > 0; }
+// An entry that holds no shift (999.0, as shifts initialize leaves it) is
+// none: it is in no conflict with the shifts of its group.
+bool has_shift(int atom, int list) { return q::has_shift(atom, list); }
 
 }  // namespace
 

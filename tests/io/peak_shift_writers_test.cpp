@@ -75,7 +75,11 @@ class Writers : public readertest::ReaderTest {
     pikpoi();
     return e;
   }
-  void number(int a) { q::iprot(a, 1) = 10 + a; }
+  // An entry that holds a shift; one holding 999.0 is written by name.
+  void number(int a) {
+    q::iprot(a, 1) = 10 + a;
+    q::shift(a, 1) = 4.0;
+  }
   std::string peaks(int form, const std::string& format = "", bool names = false, bool brief = false) {
     std::ostringstream out;
     n_ = m_ = 0;
@@ -128,6 +132,12 @@ TEST_F(Writers, XeasyPeakLines) {
   const auto t = split_lines(peaks(0, "", true));
   EXPECT_EQ(t[6].substr(62), " HA.2      H.3");
   EXPECT_EQ(t[8].substr(62, 12), " -         -");
+
+  // An entry holding no shift (999.0, as shifts initialize leaves it, with
+  // the atom's own number): by name too, as the shift list reads it back
+  // as unassigned.
+  q::iprot(hb, 1) = hb;
+  EXPECT_NE(split_lines(peaks(0))[7].find("  QB.2" + fmt_i(10 + h3, 6)), std::string::npos);
 }
 
 TEST_F(Writers, XeasyListReadsBack) {
