@@ -18,8 +18,10 @@ namespace q = quarndata;
 
 namespace {
 
+// An entry without a shift (999.0, as shifts initialize leaves it) is not
+// measured: its atom overlaps by the statistics like one without an entry.
 bool measured(int a) {
-  return q::iprot.allocated() && q::iprot.ubound(2) >= 1 && q::iprot(a, 1) >= 1;
+  return q::iprot.allocated() && q::iprot.ubound(2) >= 1 && q::has_shift(a, 1);
 }
 
 // Tolerance of atom a: hydrogen (or pseudo atom) or heavy atom.
