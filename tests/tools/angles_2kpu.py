@@ -13,7 +13,7 @@ Checked here:
   - the coordinates written before and after value+360 are the same text;
   - the Ramachandran percentages and the outlier lines (residue and count)
     equal those of the backbone angles computed by gemmi from 2kpu.pdb,
-    binned in 10-degree cells of the region map below, for the residues
+    binned in 10-degree cells of the region map (quarn_tools), for the residues
     2..95 other than GLY;
   - every flipped model's heavy atoms, superimposed on the deposited model
     by the atoms outside symmetric pairs, equal the deposited ones up to
@@ -31,61 +31,12 @@ import tempfile
 
 import gemmi
 
-from quarn_tools import real_data_args, run_quarn
+from quarn_tools import rama_region as region, real_data_args, run_quarn
 
-# Region map: row 1 is psi 170..180, row 36 psi -180..-170; column 1 is
-# phi -180..-170. M most favoured, A additionally allowed, G generously
-# allowed, D disallowed.
-MAP = [
-    "AMMMMMMMMMMAAAGGDDDDDGGGGGDDDDDGGGGA",
-    "AMMMMMMMMMMMAAAGGDDDDDDDDDDDDDDGGGAA",
-    "AMMMMMMMMMMMAAAGGGGDDDDDDDDDDDDGGAAA",
-    "AAMMMMMMMMMMMAAAAGGDDDDDDDDDDDDGGGAA",
-    "AAMMMMMMMMMMMMAAGGGDDDDDDDDDDDDGGGGA",
-    "AAMMMMMMMMMMMAAAGGGDDDDDDDDDDDDDGGGA",
-    "AAAMMMMMMMMMAAAAGGGDDDGGGGGGDDDDDGGA",
-    "AAAAMMMMMMMAAAAAAGGGGGGGGGGGDDDDDGGA",
-    "AAAAAMAAMAAAAAAAAGGGGGGGAAGGDDDDDGGA",
-    "AAAAAAAAAAAAAAGGGGGGGAAAAGGGDDDDDGGG",
-    "AAAAAAAAAAAAGGGGGGGGGAAAAGGGDDDDDGGG",
-    "GAAAAAAAAAAAAGGDDDDGGGAAAGGGGDDDDGGG",
-    "GGAAAAAAAAAAAGGDDDDGGAAAAAAGGDDDDGGG",
-    "GGAAAAAAAAAAGGGDDDDGGAAMAAGGGDDDDGGG",
-    "GAAAAAAAAAAAGGGDDDDGGGAMMAGGGDDDDGGG",
-    "GAAAAAAMAAAAAGGGDDDGGGAAAAAGGDDDDGGG",
-    "GAAAAAMMMMAAAGGGGDDDGGGAAAGGGDDDDGGG",
-    "GAAAAAMMMMMAAAGGGDDDGGGGAAAGGDDDDGGG",
-    "GAAAAMMMMMMMAAAGGGDDGGGAGAAGGDDDDGGG",
-    "GAAAAAMMMMMMMAAGGGGDGGGGGGGGGDDDDGGG",
-    "GGAAAAMMMMMMMMAAGGGDGGGGGGGGGDDDDGGG",
-    "GGAAAAAMMMMMMMAAAGGGDDDDDDDDDDDDDGGG",
-    "GGGAAAAAMMMMMMMAAGGGDDDDDDDDDDDDDGGG",
-    "GAAAAAAAAMMMMMMAAAGGGDDDDDDDDDDDDGGG",
-    "AAGAAAAAAAAMMMMAAAGGGDDDDDDDDDDDDGGG",
-    "GGGAAAAAAAAAAAAAAAAGGDDDDDDDDDDDDGGG",
-    "GGGGGAAAAAAAAAAAAAGGGDDDDDDDDDDDDGGG",
-    "DGGGGAAAAAAAAAAGGGGGGDDDDDDDDDDDDDDD",
-    "DDDGGGGGGGGAGGGGGGGGDDDDDDDDDDDDDDDD",
-    "DDDGGGGAAGGGGGGGGDDDDDDDDDDDDDDDDDDD",
-    "GGGGGAAGGGGGGGDDDDDDDGGGGGDDDDDDDDDD",
-    "GGGGGGAAAAGGGGDDDDDDDGGGGGDDDDDDDDDD",
-    "GAAAGAAAAAGGGGGDDDDDDGGAGGGDDDDDDDDD",
-    "GAAAAAAAAAAGGGGDDDDDDGGAGGGDDDDDDGGG",
-    "GAAAAAAAAAAAAGGDDDDDDGGAAGGDDDDDDGGG",
-    "AAAAAAAAAAAAAGGDDDDDDGGGGGGDDDDDDGGA",
-]
-CODE = {"M": 3, "A": 2, "G": 1, "D": 0}
 SYMMETRIC = {"PHE": [("CD1", "CD2"), ("CE1", "CE2")], "TYR": [("CD1", "CD2"), ("CE1", "CE2")],
              "ASP": [("OD1", "OD2")], "GLU": [("OE1", "OE2")]}
 FLIPPED = {"PHE": ("CA", "CB", "CG", "CD1"), "TYR": ("CA", "CB", "CG", "CD1"),
            "ASP": ("CA", "CB", "CG", "OD1"), "GLU": ("CB", "CG", "CD", "OE1")}
-
-
-def region(phi, psi):
-    col = min(max(int((phi + 180.0) / 10.0) + 1, 1), 36)
-    j = int((psi + 180.0) / 10.0)
-    row = 36 if j <= 0 else max(36 - j, 1)
-    return CODE[MAP[row - 1][col - 1]]
 
 
 def rama_expected(structure):
