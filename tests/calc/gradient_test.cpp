@@ -15,8 +15,10 @@
 
 #include "../molecule/standard_molecule.h"
 #include "central_differences.h"
+#include "calc/conjugate_gradient.h"
 #include "calc/coordinates.h"
 #include "calc/geometry.h"
+#include "calc/quasi_newton.h"
 #include "calc/restraint_violations.h"
 #include "calc/shape_restraints.h"
 #include "calc/target_function.h"
@@ -517,6 +519,59 @@ TEST_F(Gradient, WeightZeroMemberGivesNoNaN) {
   ASSERT_EQ(q::jaco, 1);
   EXPECT_EQ(q::faco(1), 0.0);
   for (int k = 1; k <= q::ndfree; ++k) EXPECT_EQ(g(k), 0.0) << k;
+}
+
+// The conjugate-gradient and the quasi-Newton minimiser on the target
+// function itself (upper limits at 0.6 of the distances of a random start,
+// and the van der Waals term): from a start a little off a minimum both
+// come back to it, with a vanishing gradient.
+TEST_F(Gradient, BothMinimisersReachTheSameMinimum) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    conformation(seed);
+    clear_restraints();
+    distance({{atom(1, "HA"), atom(4, "H")}}, 0.6, true);
+    distance({{atom(1, "CB"), atom(3, "CB")}}, 0.6, true);
+    distance({{atom(2, "H"), atom(4, "HA")}}, 0.6, true);
+    distance({{atom(1, "H"), atom(2, "H")}}, 0.6, true);
+    const int n = q::ndfree;
+    Array<double> x(1, n), g(1, n);
+    for (int k = 1; k <= n; ++k) x(k) = q::dval(k);
+    double f = 0.0;
+    int stop = -1;
+    inifcn(1);
+    cgmin(n, x, g, f, 5000, 1.0, 5000, true, stop);
+    // The start: every angle of that minimum turned by 0.05 rad.
+    Array<double> start = x;
+    for (int k = 1; k <= n; ++k) start(k) += k % 2 == 0 ? 0.05 : -0.05;
+
+    inifcn(1);
+    Array<double> xc = start, gc(1, n);
+    double f_cg = 0.0, f_start = 0.0;
+    target_evaluation(xc, f_start, gc);
+    f_cg = f_start;
+    int stop_cg = -1;
+    cgmin(n, xc, gc, f_cg, 5000, 0.2 * f_start, 5000, false, stop_cg);
+
+    inifcn(1);
+    Array<double> xq = start, gq(1, n);
+    double f_qn = 0.0;
+    int iter = 0, stop_qn = -1;
+    congrd(n, fungrd, 1.0e-12, 5000, iter, f_qn, gq, xq, stop_qn);
+
+    EXPECT_EQ(stop_cg, 0);
+    EXPECT_EQ(stop_qn, 0);
+    EXPECT_LT(f_cg, f_start);
+    EXPECT_NEAR(f_cg, f, 1e-4 * f);
+    EXPECT_NEAR(f_qn, f, 1e-4 * f);
+    double gg_cg = 0.0, gg_qn = 0.0;
+    for (int k = 1; k <= n; ++k) {
+      gg_cg += gc(k) * gc(k);
+      gg_qn += gq(k) * gq(k);
+    }
+    EXPECT_LE(gg_cg, 1e-5);
+    EXPECT_LE(gg_qn, 1e-5);
+  }
 }
 
 // Only direct terms: the angle restraint's derivative lands on its angle.
