@@ -231,8 +231,16 @@ void seltwo(Array<Str<1000>>& words, int& nwords, Array<bool>& flags, int kind) 
       int lo = 1, hi = qd::npkl;
       bool err = false;
       rangei(list, lo, hi, err);
-      for (int k = 1; k <= qd::npkl; ++k)
+      int nlists = 0;
+      for (int k = 1; k <= qd::npkl; ++k) {
         lists(k) = err ? match(qd::pklnam(k).str(), trimr(list)) : (lo <= k && k <= hi);
+        if (lists(k)) ++nlists;
+      }
+      // A text that is neither a list range nor the name of a list (such as
+      // "1,3") selected no peak without a word: say why the result is empty.
+      if (nlists == 0)
+        wrnmsg("No peak list matches " + strq(trimr(list)) + " (" + plural(qd::npkl, "peak list") +
+               "; a number, a range lo..hi or a name pattern).");
     }
   } else if (kind == 4) {
     params(words, nwords,
