@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/peak_list_reader.h"
@@ -411,10 +412,10 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     last_list = q::ipkl(e);
     if (reference) {
       if (!begins) continue;
-      if (q::iparef(1, e) > 0 && q::iparef(2, e) > 0) ++nassign;
+      if (assigned_entry(e, true)) ++nassign;
       ++npeaks;
     } else {
-      if (q::ipa(1, e) > 0 && q::ipa(2, e) > 0) ++nassign;
+      if (assigned_entry(e)) ++nassign;
       if (begins) ++npeaks;
     }
     last_peak = q::npk(e);
