@@ -342,6 +342,16 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
       return;
     }
   }
+  // A format of more dimensions than a selected list has would fill the
+  // missing columns with the unset position 999.9, which reads back as peaks.
+  for (int l = 1; l <= q::npkl && !blank && form != 1; ++l) {
+    if (marked[static_cast<std::size_t>(l)] && q::ndim(l) < c.n) {
+      errmsg("write " + std::string(form == 0 ? "peaks" : "sparky") + ": the format " + strq(trimr(format)) +
+             " has " + plural(c.n, "dimension") + " and the peaks of peak list " + intp(l) + " have " +
+             intp(q::ndim(l)) + "; their positions in the other dimensions are unknown.");
+      return;
+    }
+  }
   if (form == 1) {
     c.n = smallest;
     if (c.n < 2 || c.n > 4 || c.list < 1) {
