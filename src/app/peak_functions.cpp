@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "app/function_call.h"
+#include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "data/quarndata_library.h"
 #include "data/quarndata_molecule.h"
@@ -35,11 +36,11 @@ bool has2(const A& a, long i, long j) {
   return a.allocated() && i >= a.lbound(1) && i <= a.ubound(1) && j >= a.lbound(2) && j <= a.ubound(2);
 }
 
-// Peak entries whose dimensions 1 and 2 are both assigned.
+// Peak entries that count as assignments (assigned_entry).
 int assigned_entries() {
   int k = 0;
   for (int e = 1; e <= qd::npeaks && e <= qd::ipa.ubound(2); ++e)
-    if (qd::ipa(1, e) >= 1 && qd::ipa(2, e) >= 1) ++k;
+    if (assigned_entry(e)) ++k;
   return k;
 }
 

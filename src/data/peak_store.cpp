@@ -172,6 +172,14 @@ void inipik(int i) {
     for (int s = 1; s <= sd::npsl && s <= sd::psl.extent(2); ++s) sd::psl(i, s) = false;
 }
 
+bool assigned_entry(int e, bool reference) {
+  const Array2<int>& a = reference ? q::iparef : q::ipa;
+  if (a(1, e) < 1) return false;
+  const int l = q::ipkl(e);
+  const bool one = l >= 1 && q::ndim.allocated() && l <= q::ndim.ubound() && q::ndim(l) == 1;
+  return one || a(2, e) >= 1;
+}
+
 void coppik(int i, int j) {
   if (i == j) return;
   q::ipkl(j) = q::ipkl(i);

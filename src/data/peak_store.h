@@ -19,6 +19,10 @@ int pikcap();
 void inipik(int i);
 // Entry i into entry j (not the picking-quality values).
 void coppik(int i, int j);
+// True when entry e counts as an assignment: its dimensions 1 and 2 both
+// assigned, or dimension 1 for an entry of a one-dimensional list (with
+// reference, the reference assignment iparef instead of ipa).
+bool assigned_entry(int e, bool reference = false);
 
 // Per-list arrays to exactly npkl lists and na atoms. When npkl has grown,
 // the new last list takes the tolerances, calibration factors and the

@@ -31,14 +31,14 @@ namespace sd = spectradata;
 
 namespace {
 
-// Peaks (entries that begin a peak) and assignments (entries whose first
-// two dimensions are assigned) among the entries first..last.
+// Peaks (entries that begin a peak) and assignments (assigned_entry) among
+// the entries first..last.
 void count_peaks(int first, int last, int& peaks, int& assignments) {
   peaks = 0;
   assignments = 0;
   for (int e = first; e <= last; ++e) {
     if (q::inpk(e) > 0) ++peaks;
-    if (q::ipa(1, e) > 0 && q::ipa(2, e) > 0) ++assignments;
+    if (assigned_entry(e)) ++assignments;
   }
 }
 

@@ -368,7 +368,11 @@ void Reader::store_atoms(int slot, const std::array<int, kMaxDims>& atoms) {
   for (int k = 1; k <= ndim_; ++k) q::ipa(perm(k), slot) = atoms[static_cast<std::size_t>(k - 1)];
 }
 
-bool Reader::passes_assigned(int slot) const { return q::ipa(1, slot) >= 1 && q::ipa(2, slot) >= 1; }
+// The rule of assigned_entry; the list's ndim is set only at the end of the
+// file, so the file's own count of dimensions stands in for it.
+bool Reader::passes_assigned(int slot) const {
+  return q::ipa(1, slot) >= 1 && (ndim_ == 1 || q::ipa(2, slot) >= 1);
+}
 
 void Reader::accept(int slot, bool weigh) {
   count_ = slot;

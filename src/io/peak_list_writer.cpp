@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "data/peak_store.h"
 #include "data/quarndata.h"
 #include "interpreter/messages.h"
 #include "io/peak_list_reader.h"
@@ -341,6 +342,16 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
       return;
     }
   }
+  // A format of more dimensions than a selected list has would fill the
+  // missing columns with the unset position 999.9, which reads back as peaks.
+  for (int l = 1; l <= q::npkl && !blank && form != 1; ++l) {
+    if (marked[static_cast<std::size_t>(l)] && q::ndim(l) < c.n) {
+      errmsg("write " + std::string(form == 0 ? "peaks" : "sparky") + ": the format " + strq(trimr(format)) +
+             " has " + plural(c.n, "dimension") + " and the peaks of peak list " + intp(l) + " have " +
+             intp(q::ndim(l)) + "; their positions in the other dimensions are unknown.");
+      return;
+    }
+  }
   if (form == 1) {
     c.n = smallest;
     if (c.n < 2 || c.n > 4 || c.list < 1) {
@@ -411,10 +422,10 @@ void putpik(std::ostream& out, int form, std::string_view format, bool reference
     last_list = q::ipkl(e);
     if (reference) {
       if (!begins) continue;
-      if (q::iparef(1, e) > 0 && q::iparef(2, e) > 0) ++nassign;
+      if (assigned_entry(e, true)) ++nassign;
       ++npeaks;
     } else {
-      if (q::ipa(1, e) > 0 && q::ipa(2, e) > 0) ++nassign;
+      if (assigned_entry(e)) ++nassign;
       if (begins) ++npeaks;
     }
     last_peak = q::npk(e);
