@@ -152,6 +152,10 @@ double splintfrompairderiv(int i, double x) {
   return splint_deriv(column(paircol(1, i)), column(paircol(2, i)), PairY2{i}, nvalues(i), x);
 }
 
+namespace {
+
+// The values makesplines gives a curve's y values y: scaled to 0..1
+// (normalize) and inverted to 1 - y (invert).
 void scale_values(std::vector<double>& y, bool invert, bool normalize) {
   const int n = static_cast<int>(y.size());
   if (normalize && n >= 1) {
@@ -175,6 +179,13 @@ void scale_values(std::vector<double>& y, bool invert, bool normalize) {
   }
   if (invert)
     for (int r = 0; r < n; ++r) y[r] = 1.0 - y[r];
+}
+
+}  // namespace
+
+bool curve_spline_finite(const std::vector<double>& x, std::vector<double> y, bool invert, bool normalize) {
+  scale_values(y, invert, normalize);
+  return spline_finite(x, y);
 }
 
 void makesplines(int i, bool invert, bool normalize) {

@@ -54,8 +54,9 @@ double splintfrompairderiv(int i, double x);
 // largest value of a non-negative curve), optionally inverts them (1 - y),
 // builds the pair's spline and marks it current.
 void makesplines(int i, bool invert, bool normalize = true);
-// The values makesplines gives a curve's y values y.
-void scale_values(std::vector<double>& y, bool invert, bool normalize);
+// spline_finite for the values makesplines would give the curve's y values
+// (scaled to 0..1 with normalize, inverted with invert).
+bool curve_spline_finite(const std::vector<double>& x, std::vector<double> y, bool invert, bool normalize);
 // Unweighted energy of all pairs with a current spline; stores the
 // distances in potdist for the gradient.
 double distpotential_fcn();

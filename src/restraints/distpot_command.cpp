@@ -134,9 +134,7 @@ void maketf(Params& args, int& nargs) {
     // Values too large for the spacing of the distances (kept as they are,
     // or scaled to 0..1 over distances too close together) overflow the
     // spline, whose energy and samples would all be NaN.
-    std::vector<double> y = curve_y(i);
-    scale_values(y, inverse, !noscale);
-    if (!spline_finite(curve_x(i), y)) {
+    if (!curve_spline_finite(curve_x(i), curve_y(i), inverse, !noscale)) {
       too_steep(i, "it keeps its previous state");
       continue;
     }

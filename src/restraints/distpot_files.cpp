@@ -322,9 +322,7 @@ void readdistpot_fromiunit(std::istream& in, int& ndist, int& npoints, bool appe
   // for the spacing of the distances would make it NaN).
   if (maketf)
     for (const FilePair& f : fp) {
-      std::vector<double> y = f.y;
-      scale_values(y, inverse, true);
-      if (!spline_finite(f.x, y)) {
+      if (!curve_spline_finite(f.x, f.y, inverse, true)) {
         errmsg("The curve of the pair declared in line " + intp(f.line) +
                " is too steep for a spline (values too large for the spacing of its distances).");
         return;
