@@ -46,6 +46,15 @@ struct Tree {
   }
 };
 
+// n points of k coordinates, each drawn in turn from draw().
+template <class Draw>
+Points random_points(std::size_t n, int k, Draw draw) {
+  Points pts(n);
+  for (auto& p : pts)
+    for (int d = 0; d < k; ++d) p.push_back(draw());
+  return pts;
+}
+
 std::vector<int> brute(const Points& pts, const std::vector<double>& low,
                        const std::vector<double>& high) {
   std::vector<int> v;
@@ -174,9 +183,7 @@ TEST(RangeTree, MatchesScanWithDuplicateCoordinates) {
     for (int n : {2, 3, 7, 64, 300}) {
       // Coordinates on a coarse grid: many equal values per dimension.
       std::uniform_int_distribution<int> grid(0, 9);
-      Points pts(static_cast<std::size_t>(n));
-      for (auto& p : pts)
-        for (int d = 0; d < k; ++d) p.push_back(0.5 * grid(gen));
+      Points pts = random_points(static_cast<std::size_t>(n), k, [&] { return 0.5 * grid(gen); });
       pts.push_back(pts.front());  // an exact duplicate point
       check_against_scan(pts, k, 400, gen, std::vector<double>(static_cast<std::size_t>(k), 0.25));
     }
@@ -211,9 +218,8 @@ TEST(LargeRangeTree, BigPointSetsMatchAScan) {
   for (const auto& c : cases) {
     std::uniform_int_distribution<int> grid(-40, 40);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    Points pts(static_cast<std::size_t>(c.n));
-    for (auto& p : pts)
-      for (int d = 0; d < c.k; ++d) p.push_back(c.scale == 0 ? 0.5 * grid(gen) : c.scale * u(gen));
+    Points pts = random_points(static_cast<std::size_t>(c.n), c.k,
+                               [&] { return c.scale == 0 ? 0.5 * grid(gen) : c.scale * u(gen); });
     Tree t(pts, c.k);
     for (int b = 0; b < 150; ++b) {
       std::vector<double> lo, hi;
@@ -239,9 +245,7 @@ TEST(LargeRangeTree, InfiniteAndNaNBounds) {
   std::mt19937 gen(5);
   std::uniform_int_distribution<int> grid(-20, 20);
   for (int k = 1; k <= 3; ++k) {
-    Points pts(3000);
-    for (auto& p : pts)
-      for (int d = 0; d < k; ++d) p.push_back(grid(gen));
+    Points pts = random_points(3000, k, [&] { return static_cast<double>(grid(gen)); });
     pts[17][0] = -inf;
     pts[18][static_cast<std::size_t>(k - 1)] = inf;
     Tree t(pts, k);
@@ -270,9 +274,7 @@ TEST(LargeRangeTree, PointsWithNaNCoordinatesAreNeverFound) {
   std::mt19937 gen(6);
   std::uniform_int_distribution<int> grid(-20, 20);
   for (int k = 1; k <= 3; ++k) {
-    Points pts(2000);
-    for (auto& p : pts)
-      for (int d = 0; d < k; ++d) p.push_back(grid(gen));
+    Points pts = random_points(2000, k, [&] { return static_cast<double>(grid(gen)); });
     for (std::size_t j = 0; j < pts.size(); j += 37)
       pts[j][j % static_cast<std::size_t>(k)] = nan;
     Tree t(pts, k);
