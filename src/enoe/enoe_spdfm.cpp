@@ -84,19 +84,9 @@ void fma(double b0field, double wroe, int conf, enoe_expm::Matrix& r) {
 
 namespace enoe_spdfm {
 
-namespace {
-
-bool equal_spins(const Array<int>& a, const Array<int>& b) {
-  bool same = a.size() == b.size();
-  for (long p = 0; same && p < a.size(); ++p) same = a(a.lbound() + p) == b(b.lbound() + p);
-  return same;
-}
-
-}  // namespace
-
 bool same_spins() {
   if (!ed::fm_bup_h1h2.allocated() || !ed::twosp_bup_h1h2.allocated()) return true;
-  if (equal_spins(ed::fm_spins, ed::twosp_spins)) return true;
+  if (same_values(ed::fm_spins, ed::twosp_spins)) return true;
   errmsg("The full-matrix and two-spin build-ups are not of the same spins: run \"enoe spindiff\" and \"enoe "
          "twospin\" with the same mode, selection and labile atoms.");
   return false;
